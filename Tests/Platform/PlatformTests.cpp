@@ -135,3 +135,37 @@ TEST(QueueExecutor, RunsJobsPostedFromOtherThreadsInOrder) {
     EXPECT_EQ(main.drain(), 5);
     EXPECT_EQ(seen, (std::vector<int>{0, 1, 2, 9}));
 }
+
+TEST(QueueExecutor, RunsTimedJobsInOrderAsTheClockAdvances) {
+    using namespace std::chrono_literals;
+    QueueExecutor main;
+    std::vector<std::string> seen;
+    main.postAfter(3000ms, [&] { seen.push_back("3s"); });
+    main.postAfter(500ms, [&] {
+        seen.push_back("0.5s");
+        main.postAfter(1000ms, [&] { seen.push_back("1.5s"); });
+    });
+    main.post([&] { seen.push_back("now"); });
+    EXPECT_EQ(main.advance(1000ms), 2);
+    EXPECT_EQ(seen, (std::vector<std::string>{"now", "0.5s"}));
+    EXPECT_EQ(main.advance(2000ms), 2);
+    EXPECT_EQ(seen, (std::vector<std::string>{"now", "0.5s", "1.5s", "3s"}));
+    EXPECT_EQ(main.now(), 3000ms);
+    EXPECT_EQ(main.pendingTimed(), 0u);
+}
+
+TEST(RunLoopExecutor, ServesJobsFromOtherThreadsUntilStopped) {
+    using namespace std::chrono_literals;
+    RunLoopExecutor loop;
+    std::vector<int> seen;
+    std::thread poster([&] {
+        loop.post([&] { seen.push_back(1); });
+        loop.postAfter(20ms, [&] {
+            seen.push_back(2);
+            loop.stop();
+        });
+    });
+    loop.run();
+    poster.join();
+    EXPECT_EQ(seen, (std::vector<int>{1, 2}));
+}
