@@ -1,0 +1,12 @@
+#include "ProbeServer/Engine/Threads/ThreadStartError.hpp"
+
+#include <cstring>
+
+namespace kestrava {
+
+ThreadStartError::ThreadStartError(const std::string& name, int code)
+    : std::runtime_error("Não foi possível criar a thread " + name + ": " + std::strerror(code) + " (" +
+                         std::to_string(code) + ")."),
+      code_(code) {}
+
+}  // namespace kestrava

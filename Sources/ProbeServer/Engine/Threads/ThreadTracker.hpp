@@ -1,0 +1,67 @@
+#pragma once
+#include "ProbeServer/Engine/Threads/QualityOfService.hpp"
+#include "ProbeServer/Engine/Threads/StopFlag.hpp"
+
+#include <condition_variable>
+#include <cstddef>
+#include <functional>
+#include <list>
+#include <memory>
+#include <mutex>
+#include <pthread.h>
+#include <stop_token>
+#include <string>
+
+namespace kestrava {
+
+// Starts the server's named threads and can wait, with a time limit, for all
+// of them to end, so that stopping the server is bounded in time. Every thread
+// is joinable and joined by the tracker: none outlives it.
+class ThreadTracker {
+public:
+    static constexpr std::size_t stackSize = 512 * 1024;
+
+    // The stop flag is the one the bodies taking a stop_token watch; one is
+    // made when none is given.
+    explicit ThreadTracker(std::shared_ptr<StopFlag> stop = nullptr);
+    // Sets the stop flag and joins every thread, however long that takes.
+    ~ThreadTracker();
+    ThreadTracker(const ThreadTracker&) = delete;
+    ThreadTracker& operator=(const ThreadTracker&) = delete;
+
+    // Starts one thread running body, with the full name (the kernel gets a
+    // short form), the quality of service and a 512 KiB stack. It counts as
+    // running from before it exists. Throws ThreadStartError when the system
+    // refuses the thread. An exception escaping the body ends that thread only.
+    void spawn(const std::string& name, QualityOfService qos, std::function<void()> body);
+    void spawn(const std::string& name, QualityOfService qos, std::function<void(std::stop_token)> body);
+
+    // Waits until no tracked thread runs or the seconds are up; true when none runs.
+    bool waitAll(double seconds);
+
+    // Threads started and not yet finished.
+    int running() const;
+
+    const std::shared_ptr<StopFlag>& stopFlag() const noexcept { return stop_; }
+    void requestStop() noexcept { stop_->set(); }
+
+private:
+    struct Member {
+        pthread_t handle{};
+        bool started = false;  // handle is valid
+        bool finished = false;
+    };
+    struct Start;
+    static void* run(void* start);
+    void finish(Member* member);
+    void reapLocked(std::unique_lock<std::mutex>& lock);
+
+    std::shared_ptr<StopFlag> stop_;
+    int baseNice_;
+    mutable std::mutex mutex_;
+    std::condition_variable finished_;
+    int running_ = 0;
+    std::list<Member> members_;
+};
+
+}  // namespace kestrava

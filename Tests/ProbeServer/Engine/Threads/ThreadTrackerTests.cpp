@@ -1,0 +1,171 @@
+#include "ProbeServer/Engine/Threads/ThreadTracker.hpp"
+
+#include "Platform/ThreadName.hpp"
+#include "ProbeServer/Engine/Threads/QualityOfService.hpp"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <fstream>
+#include <chrono>
+#include <latch>
+#include <pthread.h>
+#include <semaphore>
+#include <string>
+#include <thread>
+
+namespace kestrava {
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+TEST(ThreadTracker, WaitingWithNoThreadReturnsAtOnce) {
+    ThreadTracker tracker;
+    auto start = Clock::now();
+    EXPECT_TRUE(tracker.waitAll(3));
+    EXPECT_LT(Clock::now() - start, 1s);
+}
+
+TEST(ThreadTracker, ThreadsGetTheirNamesStackAndCountWhileRunning) {
+    ThreadTracker tracker;
+    std::binary_semaphore release(0);
+    std::string fullName;
+    char kernelName[32] = {};
+    std::size_t stack = 0;
+    std::latch inside(1);
+    tracker.spawn("Kestrava.probe.reactor.12", QualityOfService::userInitiated, [&] {
+        fullName = currentThreadName();
+        pthread_getname_np(pthread_self(), kernelName, sizeof kernelName);
+        pthread_attr_t attributes;
+        pthread_getattr_np(pthread_self(), &attributes);
+        pthread_attr_getstacksize(&attributes, &stack);
+        pthread_attr_destroy(&attributes);
+        inside.count_down();
+        release.acquire();
+    });
+    inside.wait();
+    EXPECT_EQ(tracker.running(), 1);
+    EXPECT_FALSE(tracker.waitAll(0.05));
+    release.release();
+    EXPECT_TRUE(tracker.waitAll(5));
+    EXPECT_EQ(tracker.running(), 0);
+    EXPECT_EQ(fullName, "Kestrava.probe.reactor.12");
+    EXPECT_EQ(std::string(kernelName), kernelThreadName("Kestrava.probe.reactor.12"));
+    EXPECT_EQ(stack, ThreadTracker::stackSize);
+}
+
+TEST(ThreadTracker, AThreadThatNeverEndsMakesTheWaitFailAfterItsTime) {
+    ThreadTracker tracker;
+    std::binary_semaphore release(0);
+    tracker.spawn("Kestrava.probe.conn", QualityOfService::userInitiated, [&] { release.acquire(); });
+    auto start = Clock::now();
+    EXPECT_FALSE(tracker.waitAll(0.3));
+    auto waited = Clock::now() - start;
+    EXPECT_GE(waited, 290ms);
+    release.release();
+    EXPECT_TRUE(tracker.waitAll(5));
+}
+
+// Many short threads ending around the moment the waiter goes to sleep: a
+// lost wake-up would leave waitAll sleeping until its 30 s limit.
+TEST(ThreadTracker, ThreadsEndingDuringTheWaitWakeIt) {
+    for (int round = 0; round < 50; ++round) {
+        ThreadTracker tracker;
+        for (int i = 0; i < 8; ++i)
+            tracker.spawn("Kestrava.probe.tcp." + std::to_string(i), QualityOfService::userInitiated,
+                          [i] { std::this_thread::sleep_for(std::chrono::microseconds(50 * i)); });
+        auto start = Clock::now();
+        ASSERT_TRUE(tracker.waitAll(30));
+        ASSERT_LT(Clock::now() - start, 10s);
+        ASSERT_EQ(tracker.running(), 0);
+    }
+}
+
+TEST(ThreadTracker, StopTokenBodiesEndWhenTheFlagIsSet) {
+    auto stop = std::make_shared<StopFlag>();
+    ThreadTracker tracker(stop);
+    std::atomic<int> passes{0};
+    for (int i = 0; i < 3; ++i)
+        tracker.spawn("Kestrava.probe.counters", QualityOfService::utility, [&](std::stop_token token) {
+            while (!token.stop_requested()) {
+                ++passes;
+                std::this_thread::sleep_for(1ms);
+            }
+        });
+    EXPECT_FALSE(tracker.waitAll(0.05));
+    stop->set();
+    EXPECT_TRUE(tracker.waitAll(5));
+    EXPECT_GT(passes.load(), 0);
+}
+
+TEST(ThreadTracker, DestructionStopsAndJoinsEveryThread) {
+    std::atomic<bool> ended{false};
+    {
+        ThreadTracker tracker;
+        tracker.spawn("Kestrava.probe.udp", QualityOfService::userInteractive, [&](std::stop_token token) {
+            while (!token.stop_requested()) std::this_thread::sleep_for(1ms);
+            std::this_thread::sleep_for(20ms);
+            ended = true;
+        });
+    }
+    EXPECT_TRUE(ended.load());
+}
+
+TEST(ThreadTracker, AnExceptionEndsOnlyItsThread) {
+    ThreadTracker tracker;
+    tracker.spawn("Kestrava.probe.conn", QualityOfService::userInitiated, [] { throw std::runtime_error("falhou"); });
+    EXPECT_TRUE(tracker.waitAll(5));
+    std::atomic<bool> ran{false};
+    tracker.spawn("Kestrava.probe.conn", QualityOfService::userInitiated, [&] { ran = true; });
+    EXPECT_TRUE(tracker.waitAll(5));
+    EXPECT_TRUE(ran.load());
+}
+
+long virtualKilobytes() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmSize:", 0) == 0) return std::stol(line.substr(7));
+    return -1;
+}
+
+// An ended thread that nobody joins keeps its 512 KiB stack mapped; the
+// tracker joins ended threads as new ones start, so a long-running server
+// does not grow with every connection it ever served.
+TEST(ThreadTracker, FinishedThreadsAreJoinedAsNewOnesStart) {
+    ThreadTracker tracker;
+    for (int i = 0; i < 50; ++i) tracker.spawn("Kestrava.probe.conn", QualityOfService::userInitiated, [] {});
+    ASSERT_TRUE(tracker.waitAll(5));
+    long before = virtualKilobytes();
+    for (int i = 0; i < 2000; ++i) {
+        tracker.spawn("Kestrava.probe.conn", QualityOfService::userInitiated, [] {});
+        if (i % 100 == 99) {
+            ASSERT_TRUE(tracker.waitAll(5));
+        }
+    }
+    ASSERT_TRUE(tracker.waitAll(5));
+    long after = virtualKilobytes();
+    ASSERT_GT(before, 0);
+    EXPECT_LT(after - before, 256 * 1024) << "kB grown over 2000 threads";  // unjoined would be ~1 GB
+}
+
+TEST(QualityOfService, BackgroundClassesAreNicedDownAndUrgentOnesKeepTheBase) {
+    EXPECT_EQ(niceIncrement(QualityOfService::userInteractive), 0);
+    EXPECT_EQ(niceIncrement(QualityOfService::userInitiated), 0);
+    EXPECT_GT(niceIncrement(QualityOfService::utility), 0);
+    EXPECT_GT(niceIncrement(QualityOfService::background), niceIncrement(QualityOfService::utility));
+
+    int base = currentNice();
+    ThreadTracker tracker;
+    int utilityNice = -100, interactiveNice = -100;
+    tracker.spawn("Kestrava.probe.counters", QualityOfService::utility, [&] { utilityNice = currentNice(); });
+    tracker.spawn("Kestrava.probe.udp", QualityOfService::userInteractive, [&] { interactiveNice = currentNice(); });
+    ASSERT_TRUE(tracker.waitAll(5));
+    EXPECT_EQ(utilityNice, std::min(19, base + niceIncrement(QualityOfService::utility)));
+    EXPECT_EQ(interactiveNice, base);
+    EXPECT_EQ(currentNice(), base);  // the caller's own thread is untouched
+}
+
+}  // namespace
+}  // namespace kestrava
