@@ -1,0 +1,36 @@
+#include "Platform/Epoll/UserEvent.hpp"
+
+#include <cerrno>
+#include <cstdint>
+#include <sys/eventfd.h>
+#include <system_error>
+#include <unistd.h>
+
+namespace kestrava {
+
+UserEvent::UserEvent() {
+    fd_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (fd_ < 0) throw std::system_error(errno, std::generic_category(), "eventfd");
+}
+
+UserEvent::~UserEvent() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+bool UserEvent::trigger() noexcept {
+    const std::uint64_t one = 1;
+    for (;;) {
+        if (::write(fd_, &one, sizeof one) == static_cast<ssize_t>(sizeof one)) return true;
+        // EAGAIN means the counter is already at its top: the loop is woken anyway.
+        if (errno == EAGAIN) return true;
+        if (errno != EINTR) return false;
+    }
+}
+
+void UserEvent::drain() noexcept {
+    std::uint64_t value = 0;
+    while (::read(fd_, &value, sizeof value) < 0 && errno == EINTR) {
+    }
+}
+
+}  // namespace kestrava
