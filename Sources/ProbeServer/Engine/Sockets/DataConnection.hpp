@@ -1,0 +1,42 @@
+#pragma once
+#include <memory>
+#include <mutex>
+#include <optional>
+
+#include "LanCore/Address/IPv4Address.hpp"
+#include "ProbeServer/Engine/Sockets/TCPInfoSample.hpp"
+
+namespace kestrava {
+
+// One data connection of a TCP test. The session, the server core and the
+// connection's stream thread all may shut it down or close it, so `fd` lives
+// behind a lock and becomes -1 once closed: it is closed exactly once.
+// `rawFD` is for the one stream thread's sends and receives, without the lock.
+class DataConnection {
+public:
+    DataConnection(int fd, IPv4Address peer) noexcept : peer(peer), rawFD(fd), fd_(fd) {}
+    ~DataConnection();
+    DataConnection(const DataConnection&) = delete;
+    DataConnection& operator=(const DataConnection&) = delete;
+
+    const IPv4Address peer;
+    const int rawFD;
+
+    // The descriptor now, -1 once closed.
+    int fd() const;
+    bool isOpen() const { return fd() >= 0; }
+    // Closes it when still open.
+    void close();
+    // shutdown(how) when still open (SHUT_WR, SHUT_RDWR, ...).
+    void shutdown(int how);
+    // A kernel sample, taken under the lock; nullopt once closed.
+    std::optional<TCPInfoSample> sample();
+
+private:
+    mutable std::mutex mutex_;
+    int fd_;
+};
+
+using DataConnectionRef = std::shared_ptr<DataConnection>;
+
+}  // namespace kestrava

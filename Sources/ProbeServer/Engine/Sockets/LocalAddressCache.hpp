@@ -1,0 +1,31 @@
+#pragma once
+#include <cstdint>
+#include <unordered_set>
+
+#include "LanCore/Address/IPv4Address.hpp"
+
+namespace kestrava {
+
+// This machine's own IPv4 addresses, read again when older than 2 s. Owned by
+// the one thread that uses it (the UDP service).
+class LocalAddressCache {
+public:
+    static constexpr std::uint64_t maxAgeNs = 2'000'000'000;
+
+    // The addresses now (getifaddrs), host order; empty when the listing fails.
+    static std::unordered_set<std::uint32_t> read();
+
+    // Whether the address is ours; re-reads first when never read or when
+    // more than 2 s passed since the reading (the callers pass the datagram's
+    // receive time).
+    bool contains(IPv4Address address, std::uint64_t nowNs);
+
+    std::uint64_t readNs() const noexcept { return readNs_; }
+    const std::unordered_set<std::uint32_t>& addresses() const noexcept { return addresses_; }
+
+private:
+    std::unordered_set<std::uint32_t> addresses_;
+    std::uint64_t readNs_ = 0;
+};
+
+}  // namespace kestrava
