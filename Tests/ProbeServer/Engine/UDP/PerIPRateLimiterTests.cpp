@@ -1,0 +1,55 @@
+#include <gtest/gtest.h>
+
+#include "ProbeServer/Engine/UDP/PerIPRateLimiter.hpp"
+
+using namespace kestrava;
+
+namespace {
+constexpr std::uint64_t second = 1'000'000'000;
+}
+
+TEST(PerIPRateLimiter, BurstThenOneTokenPerInterval) {
+    PerIPRateLimiter discovery(5, 10);
+    const std::uint64_t t0 = 100 * second;
+    int answered = 0;
+    for (int i = 0; i < 12; ++i) answered += discovery.allow(0x0A000001, t0);
+    EXPECT_EQ(answered, 10);
+    EXPECT_TRUE(discovery.allow(0x0A000001, t0 + second / 5));   // one token regained
+    EXPECT_FALSE(discovery.allow(0x0A000001, t0 + second / 5));
+    // Another source has its own bucket.
+    EXPECT_TRUE(discovery.allow(0x0A000002, t0));
+    // Refill is capped at the burst.
+    int later = 0;
+    for (int i = 0; i < 20; ++i) later += discovery.allow(0x0A000001, t0 + 100 * second);
+    EXPECT_EQ(later, 10);
+    // A clock reading from the past neither refills nor moves the bucket back.
+    EXPECT_FALSE(discovery.allow(0x0A000001, t0));
+    EXPECT_EQ(discovery.buckets.at(0x0A000001).lastNs, t0 + 100 * second);
+}
+
+TEST(PerIPRateLimiter, TableStaysBounded) {
+    PerIPRateLimiter echo(1000, 1000);
+    const std::uint64_t t0 = 50 * second;
+    // 4,096 sources, half of them idle for more than a second.
+    for (std::uint32_t a = 0; a < 2048; ++a) echo.allow(a, t0);
+    for (std::uint32_t a = 2048; a < 4096; ++a) echo.allow(a, t0 + 2 * second);
+    ASSERT_EQ(echo.buckets.size(), 4096u);
+    EXPECT_TRUE(echo.allow(99'999, t0 + 2 * second));
+    EXPECT_EQ(echo.buckets.size(), 2049u);  // the idle half is gone
+    EXPECT_FALSE(echo.buckets.contains(0));
+    EXPECT_TRUE(echo.buckets.contains(4095));
+
+    // None idle: the table is emptied and the newcomer starts full.
+    PerIPRateLimiter busy(5, 10);
+    for (std::uint32_t a = 0; a < 4096; ++a) busy.allow(a, t0);
+    ASSERT_EQ(busy.buckets.size(), 4096u);
+    EXPECT_TRUE(busy.allow(123'456, t0));
+    EXPECT_EQ(busy.buckets.size(), 1u);
+    EXPECT_DOUBLE_EQ(busy.buckets.at(123'456).tokens, 9);
+
+    // A known source never triggers pruning.
+    for (std::uint32_t a = 0; a < 4095; ++a) busy.allow(a + 1'000'000, t0);
+    ASSERT_EQ(busy.buckets.size(), 4096u);
+    busy.allow(123'456, t0 + 10 * second);
+    EXPECT_EQ(busy.buckets.size(), 4096u);
+}
