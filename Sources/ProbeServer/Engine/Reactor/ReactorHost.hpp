@@ -1,0 +1,47 @@
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+
+#include "LanCore/Address/IPv4Address.hpp"
+#include "ProbeServer/Protocol/DataHello.hpp"
+
+namespace kestrava {
+
+class LoadConnectionHandler;
+class ReactorLoop;
+
+// What a reactor loop needs of the running server (the server core implements
+// it). Called on the reactor's thread.
+class ReactorHost {
+public:
+    virtual ~ReactorHost() = default;
+
+    // The server's stop flag.
+    virtual bool isStopping() const noexcept = 0;
+    // The next connection identifier, shared by all reactors: 1, 2, 3, …
+    virtual std::uint64_t nextConnectionID() noexcept = 0;
+    // One accepted socket left the preamble stage (whatever the outcome).
+    virtual void preambleSettled() noexcept = 0;
+    // How long a connection may take to send its opening bytes.
+    virtual std::uint64_t preambleTimeoutNs() const noexcept = 0;
+
+    // A control connection ('C'): the descriptor is blocking and now the
+    // host's, which starts its session thread (or closes it).
+    virtual void startControlSession(int fd, IPv4Address peer) = 0;
+    // A data connection ('D') whose hello parsed; the descriptor is blocking
+    // and now the host's.
+    virtual void routeData(int fd, IPv4Address peer, const DataHello& hello) = 0;
+    // The handler of this loop's load connections ('L'), made once per loop;
+    // null while the server serves no load test (they are then refused).
+    virtual std::unique_ptr<LoadConnectionHandler> makeLoadHandler(ReactorLoop& loop) = 0;
+
+    // The 128 KiB payload block load streams send from.
+    virtual std::span<const std::uint8_t> payloadBlock() const noexcept = 0;
+
+    virtual void logDebug(const std::string& message) = 0;
+    virtual void logWarning(const std::string& message) = 0;
+};
+
+}  // namespace kestrava

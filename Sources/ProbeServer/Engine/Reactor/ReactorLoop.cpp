@@ -1,0 +1,238 @@
+#include "ProbeServer/Engine/Reactor/ReactorLoop.hpp"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
+
+#include "LanCore/Sockets/SocketSupport.hpp"
+#include "ProbeServer/Engine/Sockets/BSDSocket.hpp"
+#include "ProbeServer/Protocol/KVTPServer.hpp"
+
+namespace kestrava {
+
+namespace {
+
+bool isPowerOfTwo(std::int64_t n) { return n > 0 && (n & (n - 1)) == 0; }
+
+int neededFor(std::uint8_t type) {
+    switch (type) {
+    case 'C': return PendingSocket::preambleLength;
+    case 'D': return PendingSocket::dataLength;
+    default: return PendingSocket::loadLength;
+    }
+}
+
+}  // namespace
+
+ReactorLoop::ReactorLoop(Reactor& reactor, ReactorHost& host)
+    : reactor_(reactor), host_(host), events_(eventCapacity), readBuffer_(readBufferSize) {
+    const auto block = host.payloadBlock();
+    block_.assign(block.begin(), block.end());
+    deadlines_.reserve(256);
+    load_ = host.makeLoadHandler(*this);
+}
+
+ReactorLoop::~ReactorLoop() = default;
+
+void ReactorLoop::run() {
+    while (!host_.isStopping()) {
+        std::uint64_t now = SocketSupport::now();
+        std::uint64_t wakeAt = now + longestWaitNs;
+        if (deadlineHead_ < deadlines_.size()) wakeAt = std::min(wakeAt, deadlines_[deadlineHead_].at);
+        if (load_) {
+            if (auto next = load_->nextWakeNs()) wakeAt = std::min(wakeAt, *next);
+        }
+        const std::uint64_t timeout = wakeAt > now ? wakeAt - now : 0;
+
+        const int n = reactor_.epoll().wait(events_, timeout);
+        if (n < 0) {
+            if (n != -EINTR) {
+                ++waitFailures_;
+                if (isPowerOfTwo(waitFailures_))
+                    host_.logWarning("Reator " + std::to_string(reactor_.index()) + ": epoll_wait falhou (" +
+                                     std::strerror(-n) + ")");
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+            continue;
+        }
+        for (int i = 0; i < n; ++i) onEvent(events_[static_cast<std::size_t>(i)]);
+
+        now = SocketSupport::now();
+        expireDeadlines(now);
+        if (load_) load_->fireWakes(now);
+    }
+    shutdown();
+}
+
+void ReactorLoop::onEvent(const epoll_event& event) {
+    const int fd = tagDescriptor(event.data.u64);
+    if (fd == reactor_.wakeDescriptor()) {
+        reactor_.drainWake();
+        drainInbox();
+        return;
+    }
+    if (auto it = pending_.find(fd); it != pending_.end()) {
+        if (tagMatches(event.data.u64, it->second.id)) readPreamble(it->second);
+        return;
+    }
+    if (load_) load_->handle(fd, event.data.u64, event.events);
+}
+
+void ReactorLoop::drainInbox() {
+    Reactor::Inbox inbox = reactor_.takeInbox();
+    const std::uint64_t deadline = SocketSupport::now() + host_.preambleTimeoutNs();
+    for (const AcceptedSocket& accepted : inbox.sockets) {
+        PendingSocket socket;
+        socket.fd = accepted.fd;
+        socket.id = host_.nextConnectionID();
+        socket.peer = accepted.peer;
+        pending_[accepted.fd] = socket;
+        if (reactor_.epoll().add(accepted.fd, EPOLLIN, tag(accepted.fd, socket.id)) != 0) {
+            // Not watchable: it could never finish its preamble.
+            closePending(accepted.fd);
+            continue;
+        }
+        deadlines_.push_back({accepted.fd, socket.id, deadline});
+    }
+    for (ReactorCommand& command : inbox.commands) {
+        if (load_) load_->closeRun(command.runID);
+        if (command.done) command.done->leave();
+    }
+}
+
+void ReactorLoop::readPreamble(PendingSocket& socket) {
+    const int fd = socket.fd;
+    for (;;) {
+        const ssize_t n = ::recv(fd, socket.bytes.data() + socket.have,
+                                 static_cast<std::size_t>(socket.need - socket.have), 0);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            if (errno == EAGAIN || errno == EWOULDBLOCK) return;
+            closePending(fd);
+            return;
+        }
+        if (n == 0) {
+            closePending(fd);
+            return;
+        }
+        const int from = socket.have;
+        socket.have += static_cast<int>(n);
+        for (int i = from; i < socket.have && i < PendingSocket::preambleLength; ++i) {
+            const std::uint8_t byte = socket.bytes[static_cast<std::size_t>(i)];
+            const bool good = i < 8 ? byte == KVTPServer::preamble[static_cast<std::size_t>(i)]
+                                    : KVTPServer::isConnectionType(byte);
+            if (!good) {
+                host_.logDebug("Preâmbulo inválido de " + socket.peer.description() + ": conexão fechada");
+                closePending(fd);
+                return;
+            }
+            if (i == 8) socket.need = neededFor(byte);
+        }
+        if (socket.have >= socket.need) {
+            switch (socket.bytes[8]) {
+            case 'D': handOffData(fd); return;
+            case 'C': handOffControl(fd); return;
+            default: admitLoad(fd); return;
+            }
+        }
+    }
+}
+
+void ReactorLoop::closePending(int fd) {
+    auto it = pending_.find(fd);
+    if (it == pending_.end()) return;
+    pending_.erase(it);
+    ::close(fd);  // also drops the epoll registration
+    host_.preambleSettled();
+}
+
+void ReactorLoop::expireDeadlines(std::uint64_t now) {
+    while (deadlineHead_ < deadlines_.size() && deadlines_[deadlineHead_].at <= now) {
+        const Deadline entry = deadlines_[deadlineHead_++];
+        auto it = pending_.find(entry.fd);
+        if (it != pending_.end() && it->second.id == entry.id) {
+            host_.logDebug("Preâmbulo de " + it->second.peer.description() + " não chegou em 5 s: conexão fechada");
+            closePending(entry.fd);
+        }
+    }
+    if (deadlineHead_ == deadlines_.size()) {
+        deadlines_.clear();
+        deadlineHead_ = 0;
+    } else if (deadlineHead_ > compactAfter && deadlineHead_ * 2 > deadlines_.size()) {
+        deadlines_.erase(deadlines_.begin(), deadlines_.begin() + static_cast<std::ptrdiff_t>(deadlineHead_));
+        deadlineHead_ = 0;
+    }
+}
+
+PendingSocket ReactorLoop::detach(int fd) {
+    auto it = pending_.find(fd);
+    PendingSocket socket = it->second;
+    pending_.erase(it);
+    (void)reactor_.epoll().remove(fd);
+    BSDSocket::setBlocking(fd);
+    host_.preambleSettled();
+    return socket;
+}
+
+void ReactorLoop::handOffControl(int fd) {
+    const PendingSocket socket = detach(fd);
+    if (host_.isStopping()) {
+        ::close(fd);
+        return;
+    }
+    host_.startControlSession(fd, socket.peer);
+}
+
+void ReactorLoop::handOffData(int fd) {
+    const PendingSocket socket = detach(fd);
+    const auto hello = DataHello::parse(ByteView(socket.bytes.data() + PendingSocket::preambleLength,
+                                                 PendingSocket::dataLength - PendingSocket::preambleLength));
+    if (!hello) {
+        ::close(fd);
+        return;
+    }
+    host_.routeData(fd, socket.peer, *hello);
+}
+
+void ReactorLoop::admitLoad(int fd) {
+    auto it = pending_.find(fd);
+    const PendingSocket socket = it->second;
+    pending_.erase(it);
+    host_.preambleSettled();
+    if (load_) {
+        load_->admit(socket);
+        return;
+    }
+    refuseLoad(socket);
+}
+
+void ReactorLoop::refuseLoad(const PendingSocket& socket) {
+    // No load run can exist without a handler: "no run" (reason 1).
+    const std::uint8_t reply[2] = {'N', 1};
+    (void)::send(socket.fd, reply, sizeof reply, MSG_NOSIGNAL | MSG_DONTWAIT);
+    host_.logDebug("Conexão de carga de " + socket.peer.description() + " recusada (motivo 1)");
+    ::close(socket.fd);
+}
+
+void ReactorLoop::shutdown() {
+    Reactor::Inbox inbox = reactor_.closeInbox();
+    for (const AcceptedSocket& accepted : inbox.sockets) {
+        ::close(accepted.fd);
+        host_.preambleSettled();
+    }
+    for (auto& [fd, socket] : pending_) {
+        ::close(fd);
+        host_.preambleSettled();
+    }
+    pending_.clear();
+    deadlines_.clear();
+    deadlineHead_ = 0;
+    if (load_) load_->shutdown();
+    for (ReactorCommand& command : inbox.commands)
+        if (command.done) command.done->leave();
+}
+
+}  // namespace kestrava
