@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <functional>
 #include <gtest/gtest.h>
 #include <net/if.h>
 #include <netinet/in.h>
@@ -101,7 +102,7 @@ TEST(SocketSupportTest, BindOnANonSocketThrowsWithTheErrorNumber) {
     ::close(pipeFds[1]);
 }
 
-TEST(SocketSupportTest, BindToLoopbackSendsThroughIt) {
+TEST(SocketSupportTest, BindToLoopbackSetsTheInterface) {
     const unsigned lo = if_nametoindex("lo");
     if (lo == 0) GTEST_SKIP() << "no loopback interface";
     const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);

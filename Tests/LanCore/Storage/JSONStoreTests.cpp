@@ -198,14 +198,18 @@ TEST_F(JSONStoreTest, WriterKilledMidSaveLeavesAWholeFile) {
         const pid_t pid = ::fork();
         ASSERT_GE(pid, 0);
         if (pid == 0) {
-            JSONStore<History> store("history.json", History{});
-            for (int i = 0;; ++i) store.save(i % 2 ? a : b);
+            try {
+                JSONStore<History> store("history.json", History{});
+                for (int i = 0;; ++i) store.save(i % 2 ? a : b);
+            } catch (...) {
+                _exit(3);
+            }
         }
         std::this_thread::sleep_for(microseconds(2000 + random() % 20000));
         ASSERT_EQ(::kill(pid, SIGKILL), 0);
         int status = 0;
         ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-        ASSERT_TRUE(WIFSIGNALED(status));
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "the writer stopped on its own";
 
         const History loaded = JSONStore<History>("history.json", History{}).load();
         ASSERT_TRUE(loaded == a || loaded == b) << "round " << round << ": " << loaded.size() << " entries";
