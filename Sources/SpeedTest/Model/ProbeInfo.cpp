@@ -1,0 +1,184 @@
+#include "SpeedTest/Model/ProbeInfo.hpp"
+
+#include <cmath>
+
+#include "LanCore/Address/IPv4Subnet.hpp"
+#include "LanCore/Address/TextTrim.hpp"
+#include "SpeedTest/Model/JsonFields.hpp"
+
+namespace kestrava::speedresult {
+
+using nlohmann::json;
+using Interface = ProbeInfo::NetworkInterface;
+
+ProbeInfo::ProbeInfo(std::optional<std::string> name, std::optional<std::string> version, std::optional<std::string> os,
+                     std::optional<int> cpuCount, std::optional<std::string> cpuModel, std::vector<NetworkInterface> interfaces,
+                     std::optional<IPv4Address> address, std::optional<std::uint16_t> port)
+    : name(std::move(name)), version(std::move(version)), os(std::move(os)), cpuCount(cpuCount),
+      cpuModel(std::move(cpuModel)), interfaces(std::move(interfaces)), address(address), port(port) {}
+
+std::optional<std::uint64_t> Interface::linkBitsPerSecond() const {
+    if (!linkMbps || !std::isfinite(*linkMbps) || !(*linkMbps > 0)) return std::nullopt;
+    const double bits = *linkMbps * 1'000'000.0;
+    if (bits >= 18446744073709551616.0) return std::nullopt;  // 2^64
+    return static_cast<std::uint64_t>(bits);
+}
+
+std::optional<IPv4Address> Interface::ipv4() const {
+    if (!ip) return std::nullopt;
+    return IPv4Address::parse(*ip);
+}
+
+std::string ProbeInfo::displayName() const {
+    if (name && !trimSpacesAndTabs(*name).empty()) return *name;
+    if (address) return address->description();
+    return "PC do Probe";
+}
+
+std::string ProbeInfo::nameAndAddress() const {
+    std::string shown = displayName();
+    if (address && shown != address->description()) return shown + " (" + address->description() + ")";
+    return shown;
+}
+
+bool ProbeInfo::hasFeature(std::string_view word) const {
+    for (const auto& f : features)
+        if (f == word) return true;
+    return false;
+}
+
+std::optional<Interface> ProbeInfo::facingInterface() const {
+    if (address) {
+        for (const auto& i : interfaces)
+            if (auto a = i.ipv4(); a && *a == *address) return i;
+        for (const auto& i : interfaces) {
+            auto a = i.ipv4();
+            if (!a || !i.prefix || i.up == false) continue;
+            if (IPv4Subnet(*a, *i.prefix).contains(*address)) return i;
+        }
+    }
+    for (const auto& i : interfaces)
+        if (i.up != false && i.ip) return i;
+    if (!interfaces.empty()) return interfaces.front();
+    return std::nullopt;
+}
+
+std::string_view rawValue(Interface::Kind kind) {
+    switch (kind) {
+    case Interface::Kind::ethernet: return "ethernet";
+    case Interface::Kind::wifi: return "wifi";
+    case Interface::Kind::other: return "other";
+    }
+    return "other";
+}
+
+std::string_view label(Interface::Kind kind) {
+    switch (kind) {
+    case Interface::Kind::ethernet: return "cabo";
+    case Interface::Kind::wifi: return "Wi-Fi";
+    case Interface::Kind::other: return "outra";
+    }
+    return "outra";
+}
+
+void to_json(json& j, const Interface& i) {
+    j = json::object();
+    JsonFields::putOptional(j, "name", i.name);
+    JsonFields::putOptional(j, "description", i.adapter);
+    JsonFields::putOptional(j, "ip", i.ip);
+    JsonFields::putOptional(j, "prefix", i.prefix);
+    JsonFields::putOptional(j, "mac", i.mac);
+    JsonFields::putOptional(j, "linkMbps", i.linkMbps);
+    if (i.kind) j["kind"] = std::string(rawValue(*i.kind));
+    JsonFields::putOptional(j, "up", i.up);
+}
+
+void from_json(const json& j, Interface& i) {
+    JsonFields::object(j, "interface");
+    i = Interface{};
+    i.name = JsonFields::lenient<std::string>(j, "name");
+    i.adapter = JsonFields::lenient<std::string>(j, "description");
+    i.ip = JsonFields::lenient<std::string>(j, "ip");
+    i.prefix = JsonFields::lenient<int>(j, "prefix");
+    i.mac = JsonFields::lenient<std::string>(j, "mac");
+    i.linkMbps = JsonFields::lenient<double>(j, "linkMbps");
+    if (auto kind = JsonFields::lenient<std::string>(j, "kind")) {
+        if (*kind == "ethernet") i.kind = Interface::Kind::ethernet;
+        else if (*kind == "wifi") i.kind = Interface::Kind::wifi;
+        else i.kind = Interface::Kind::other;
+    }
+    i.up = JsonFields::lenient<bool>(j, "up");
+}
+
+void to_json(json& j, const ProbeInfo::LoadCapability& load) {
+    j = json::object();
+    JsonFields::putOptional(j, "maxConnections", load.maxConnections);
+    JsonFields::putOptional(j, "backlog", load.backlog);
+}
+
+void from_json(const json& j, ProbeInfo::LoadCapability& load) {
+    JsonFields::object(j, "load");
+    load.maxConnections = JsonFields::optional<int>(j, "maxConnections");
+    load.backlog = JsonFields::optional<int>(j, "backlog");
+}
+
+void to_json(json& j, const ProbeInfo& info) {
+    j = json::object();
+    JsonFields::putOptional(j, "name", info.name);
+    JsonFields::putOptional(j, "version", info.version);
+    JsonFields::putOptional(j, "os", info.os);
+    JsonFields::putOptional(j, "cpuCount", info.cpuCount);
+    JsonFields::putOptional(j, "cpuModel", info.cpuModel);
+    j["interfaces"] = info.interfaces;
+    if (info.address) j["address"] = info.address->description();
+    JsonFields::putOptional(j, "port", info.port);
+    j["features"] = info.features;
+    if (info.load) j["load"] = *info.load;
+    JsonFields::putOptional(j, "platform", info.platform);
+}
+
+void from_json(const json& j, ProbeInfo& info) {
+    JsonFields::object(j, "agent");
+    info = ProbeInfo{};
+    info.name = JsonFields::lenient<std::string>(j, "name");
+    info.version = JsonFields::lenient<std::string>(j, "version");
+    info.os = JsonFields::lenient<std::string>(j, "os");
+    info.cpuCount = JsonFields::lenient<int>(j, "cpuCount");
+    info.cpuModel = JsonFields::lenient<std::string>(j, "cpuModel");
+    if (auto it = j.find("interfaces"); it != j.end() && it->is_array()) {
+        std::vector<Interface> list;
+        bool whole = true;
+        for (const auto& element : *it) {
+            if (!element.is_object()) {
+                whole = false;
+                break;
+            }
+            list.push_back(element.get<Interface>());
+        }
+        if (whole) info.interfaces = std::move(list);
+    }
+    if (auto text = JsonFields::lenient<std::string>(j, "address")) info.address = IPv4Address::parse(*text);
+    info.port = JsonFields::lenient<std::uint16_t>(j, "port");
+    if (auto it = j.find("features"); it != j.end() && it->is_array()) {
+        std::vector<std::string> words;
+        bool whole = true;
+        for (const auto& element : *it) {
+            if (!element.is_string()) {
+                whole = false;
+                break;
+            }
+            words.push_back(element.get<std::string>());
+        }
+        if (whole) info.features = std::move(words);
+    }
+    if (auto it = j.find("load"); it != j.end()) {
+        try {
+            info.load = it->get<ProbeInfo::LoadCapability>();
+        } catch (const std::exception&) {
+            info.load = std::nullopt;
+        }
+    }
+    info.platform = JsonFields::lenient<std::string>(j, "platform");
+}
+
+}  // namespace kestrava::speedresult

@@ -1,0 +1,139 @@
+#include "SpeedTest/Model/ProbeSideFigures.hpp"
+
+#include <algorithm>
+#include <string>
+
+#include "SpeedTest/Model/JsonFields.hpp"
+
+namespace kestrava::speedresult {
+
+using nlohmann::json;
+
+std::string_view rawValue(Side side) {
+    switch (side) {
+    case Side::probe: return "probe";
+    case Side::mac: return "mac";
+    case Side::origin: return "origin";
+    }
+    return "probe";
+}
+
+std::string_view label(Side side) {
+    switch (side) {
+    case Side::probe: return "PC do Probe";
+    case Side::mac: return "este Mac";
+    case Side::origin: return "Probe de origem";
+    }
+    return "PC do Probe";
+}
+
+std::optional<double> TCPStats::retransmitPercent() const {
+    if (retransmitPackets && sentPackets && *sentPackets != 0)
+        return static_cast<double>(*retransmitPackets) / static_cast<double>(*sentPackets) * 100.0;
+    if (retransmitBytes && sentBytes && *sentBytes != 0)
+        return static_cast<double>(*retransmitBytes) / static_cast<double>(*sentBytes) * 100.0;
+    return std::nullopt;
+}
+
+std::optional<double> UDPQuality::lossPercent() const {
+    if (sent <= 0) return std::nullopt;
+    return static_cast<double>(std::max(lost, 0)) / static_cast<double>(sent) * 100.0;
+}
+
+std::optional<double> UDPQuality::outOfOrderPercent() const {
+    if (received <= 0) return std::nullopt;
+    return static_cast<double>(outOfOrder) / static_cast<double>(received) * 100.0;
+}
+
+std::optional<Quality> UDPQuality::quality() const {
+    auto loss = lossPercent();
+    if (!loss) return std::nullopt;
+    Quality grade = Quality::packetLoss(*loss);
+    // The jitter caps the grade with the jitter scale's own bounds (2/5/15/30 ms).
+    if (jitterMs) grade = std::min(grade.value, Quality::jitter(*jitterMs).value);
+    return grade;
+}
+
+void to_json(json& j, const Side& side) { j = std::string(rawValue(side)); }
+
+void from_json(const json& j, Side& side) {
+    if (j.is_string()) {
+        const auto& text = j.get_ref<const std::string&>();
+        for (Side s : {Side::probe, Side::mac, Side::origin})
+            if (rawValue(s) == text) {
+                side = s;
+                return;
+            }
+    }
+    throw DecodingError("Lado inválido: " + j.dump());
+}
+
+void to_json(json& j, const TCPStats& s) {
+    j = json::object();
+    j["source"] = s.source;
+    JsonFields::putOptional(j, "retransmitPackets", s.retransmitPackets);
+    JsonFields::putOptional(j, "retransmitBytes", s.retransmitBytes);
+    JsonFields::putOptional(j, "sentPackets", s.sentPackets);
+    JsonFields::putOptional(j, "sentBytes", s.sentBytes);
+    JsonFields::putOptional(j, "rttMinMs", s.rttMinMs);
+    JsonFields::putOptional(j, "rttAvgMs", s.rttAvgMs);
+}
+
+void from_json(const json& j, TCPStats& s) {
+    JsonFields::object(j, "tcp");
+    s.source = JsonFields::required<Side>(j, "source");
+    s.retransmitPackets = JsonFields::optional<std::uint64_t>(j, "retransmitPackets");
+    s.retransmitBytes = JsonFields::optional<std::uint64_t>(j, "retransmitBytes");
+    s.sentPackets = JsonFields::optional<std::uint64_t>(j, "sentPackets");
+    s.sentBytes = JsonFields::optional<std::uint64_t>(j, "sentBytes");
+    s.rttMinMs = JsonFields::optional<double>(j, "rttMinMs");
+    s.rttAvgMs = JsonFields::optional<double>(j, "rttAvgMs");
+}
+
+void to_json(json& j, const CPUUsage& u) {
+    j = json::object();
+    JsonFields::putOptional(j, "avg", u.avg);
+    JsonFields::putOptional(j, "max", u.max);
+}
+
+void from_json(const json& j, CPUUsage& u) {
+    JsonFields::object(j, "probeCPU");
+    u.avg = JsonFields::optional<double>(j, "avg");
+    u.max = JsonFields::optional<double>(j, "max");
+}
+
+void to_json(json& j, const UDPQuality& q) {
+    j = json::object();
+    j["direction"] = q.direction;
+    j["measuredBy"] = q.measuredBy;
+    JsonFields::put(j, "requestedMbps", q.requestedMbps);
+    j["packetSize"] = q.packetSize;
+    JsonFields::put(j, "duration", q.duration);
+    j["sent"] = q.sent;
+    j["received"] = q.received;
+    j["lost"] = q.lost;
+    j["duplicates"] = q.duplicates;
+    j["outOfOrder"] = q.outOfOrder;
+    JsonFields::putOptional(j, "jitterMs", q.jitterMs);
+    JsonFields::putOptional(j, "seconds", q.seconds);
+    JsonFields::putOptional(j, "mbps", q.mbps);
+}
+
+void from_json(const json& j, UDPQuality& q) {
+    JsonFields::object(j, "udp");
+    q.direction = JsonFields::required<SpeedDirection>(j, "direction");
+    q.measuredBy = JsonFields::required<Side>(j, "measuredBy");
+    q.requestedMbps = JsonFields::required<double>(j, "requestedMbps");
+    q.packetSize = JsonFields::required<int>(j, "packetSize");
+    q.duration = JsonFields::required<double>(j, "duration");
+    q.sent = JsonFields::required<int>(j, "sent");
+    q.received = JsonFields::required<int>(j, "received");
+    q.lost = JsonFields::required<int>(j, "lost");
+    q.duplicates = JsonFields::required<int>(j, "duplicates");
+    q.outOfOrder = JsonFields::required<int>(j, "outOfOrder");
+    q.jitterMs = JsonFields::optional<double>(j, "jitterMs");
+    q.seconds = JsonFields::optional<double>(j, "seconds");
+    q.mbps = JsonFields::optional<double>(j, "mbps");
+}
+
+}  // namespace kestrava::speedresult
