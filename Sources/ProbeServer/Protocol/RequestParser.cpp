@@ -95,7 +95,12 @@ ProbeRequest::Hello hello(const json& object) {
 
 RequestParser::Result RequestParser::parse(ByteView body) {
     // Invalid UTF-8 and trailing bytes fail here too.
-    const json object = json::parse(body.begin(), body.end(), nullptr, false);
+    json object;
+    try {
+        object = json::parse(body.begin(), body.end(), nullptr, false);
+    } catch (const std::exception&) {
+        object = json(json::value_t::discarded);
+    }
     if (object.is_discarded()) return RequestError::invalid("JSON inválido na mensagem de controle.");
     if (!object.is_object()) return RequestError::invalid("A mensagem de controle deve ser um objeto JSON.");
     const std::string* typeText = StrictJSON::text(StrictJSON::member(object, "type"));

@@ -1,6 +1,8 @@
 #pragma once
 #include <array>
+#include <nlohmann/json.hpp>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace kestrava {
@@ -30,5 +32,8 @@ constexpr std::optional<TCPTestDirection> tcpTestDirection(std::string_view text
         if (rawValue(d) == text) return d;
     return std::nullopt;
 }
+
+// Encoded as its text.
+inline void to_json(nlohmann::json& j, TCPTestDirection d) { j = std::string(rawValue(d)); }
 
 }  // namespace kestrava

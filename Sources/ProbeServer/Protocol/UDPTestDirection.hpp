@@ -1,6 +1,8 @@
 #pragma once
 #include <array>
+#include <nlohmann/json.hpp>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace kestrava {
@@ -23,5 +25,8 @@ constexpr std::optional<UDPTestDirection> udpTestDirection(std::string_view text
         if (rawValue(d) == text) return d;
     return std::nullopt;
 }
+
+// Encoded as its text.
+inline void to_json(nlohmann::json& j, UDPTestDirection d) { j = std::string(rawValue(d)); }
 
 }  // namespace kestrava

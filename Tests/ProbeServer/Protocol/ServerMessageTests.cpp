@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <limits>
 #include <nlohmann/json.hpp>
 
 #include "ProbeServer/Protocol/ServerMessage.hpp"
@@ -138,6 +139,29 @@ TEST(ServerMessage, FramesAreLengthPrefixedAndParseBack) {
     const Bytes f = ServerMessage::frame(tricky);
     const auto parsed = nlohmann::json::parse(f.begin() + 4, f.end());
     EXPECT_EQ(parsed["message"], std::string("Tipo \"x\\y\"\n\t\x01 não"));
+}
+
+TEST(ServerMessage, FrameOfATenByteText) {
+    const Bytes frame = ServerMessage::frame(JSON::object({{"type", JSON::integer(1)}}));
+    ASSERT_EQ(frame.size(), 14u);
+    EXPECT_EQ(Bytes(frame.begin(), frame.begin() + 4), (Bytes{0, 0, 0, 0x0A}));
+    EXPECT_EQ(std::string(frame.begin() + 4, frame.end()), R"({"type":1})");
+}
+
+TEST(ServerMessage, FiguresThatAreNotFiniteAreWrittenAsZero) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    LoadCounters c;
+    const std::string stats = ServerMessage::loadStats(inf, c, nan, -inf).text();
+    EXPECT_EQ(stats, R"({"type":"loadStats","t":0,"active":0,"peakActive":0,"accepted":0,"rejected":0,)"
+                     R"("closedByClient":0,"dropped":0,"requests":0,"rxBytes":0,"txBytes":0,"cpu":0,"memoryMB":0})");
+    UDPSummary s;
+    s.jitterMs = nan;
+    s.mbps = inf;
+    const std::string udp = ServerMessage::udpResult(UDPTestDirection::upload, s, false).text();
+    EXPECT_EQ(udp.find("nan"), std::string::npos);
+    EXPECT_EQ(udp.find("inf"), std::string::npos);
+    EXPECT_TRUE(nlohmann::json::accept(udp));
 }
 
 TEST(UDPTestPacket, LayoutAndParsing) {

@@ -24,8 +24,9 @@ void UDPReceiveCounter::add(std::uint32_t seq, std::uint64_t sentNs, std::uint64
         seen[word] |= bit;
     }
 
+    size = std::max<std::int64_t>(size, 0);
     ++unique;
-    bytes += static_cast<std::uint64_t>(std::max<std::int64_t>(size, 0));
+    bytes += static_cast<std::uint64_t>(size);
     if (!firstArrivalNs) {
         firstArrivalNs = receivedNs;
         firstBytes = size;
