@@ -188,7 +188,7 @@ class FmtDateTest : public ::testing::Test {
 protected:
     void SetUp() override {
         if (const char* tz = std::getenv("TZ")) saved_ = tz;
-        ::setenv("TZ", "America/Sao_Paulo", 1);
+        ::setenv("TZ", "<-03>3", 1);  // São Paulo time, without needing tzdata
         ::tzset();
     }
     void TearDown() override {
@@ -233,7 +233,9 @@ TEST(FmtLocaleTest, ProcessLocaleChangesNothing) {
                Fmt::dBm(-67.25, 1) + "|" + Fmt::duration(7.5) + "|" + Fmt::duration(65) + "|" + Fmt::bytes(1'500'000) +
                "|" + Fmt::number(-0.135, 2);
     };
+    const auto dates = [] { return Fmt::dateTime(christmas) + "|" + Fmt::time(christmas) + "|" + Fmt::relative(christmas, christmas + 90s); };
     const std::string before = sample();
+    const std::string datesBefore = dates();
     EXPECT_EQ(before, "1.234,50|-1.234.567|94,3 Mbps|2,5 Gbps|0,42 ms|12,3%|" + M + "67,2 dBm|7,5 s|1 min 05 s|1,5 MB|" +
                           M + "0,14");
 
@@ -248,9 +250,11 @@ TEST(FmtLocaleTest, ProcessLocaleChangesNothing) {
     std::locale previous = std::locale::global(std::locale(found));
     ASSERT_EQ(*std::localeconv()->decimal_point, ',') << found;
     const std::string after = sample();
+    const std::string datesAfter = dates();
     std::locale::global(previous);
     std::setlocale(LC_ALL, "C");
     EXPECT_EQ(after, before) << "under " << found;
+    EXPECT_EQ(datesAfter, datesBefore) << "under " << found;
 }
 
 }  // namespace
