@@ -101,7 +101,9 @@ RequestParser::Result RequestParser::parse(ByteView body) {
     } catch (const std::exception&) {
         object = json(json::value_t::discarded);
     }
-    if (object.is_discarded()) return RequestError::invalid("JSON inválido na mensagem de controle.");
+    // Without options the decoder takes only an object or an array at the top level.
+    if (object.is_discarded() || !object.is_structured())
+        return RequestError::invalid("JSON inválido na mensagem de controle.");
     if (!object.is_object()) return RequestError::invalid("A mensagem de controle deve ser um objeto JSON.");
     const std::string* typeText = StrictJSON::text(StrictJSON::member(object, "type"));
     if (typeText == nullptr) return RequestError::invalid("Campo " + inQuotes("type") + " ausente.");
