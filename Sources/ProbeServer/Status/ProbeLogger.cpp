@@ -1,0 +1,235 @@
+#include "ProbeServer/Status/ProbeLogger.hpp"
+
+#include "Platform/Folders.hpp"
+
+#include <cerrno>
+#include <ctime>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace kestrava {
+
+namespace {
+
+SystemLog::Type systemType(ProbeLogger::Level level) {
+    switch (level) {
+        case ProbeLogger::Level::info: return SystemLog::Type::info;
+        case ProbeLogger::Level::warning:
+        case ProbeLogger::Level::error: return SystemLog::Type::error;
+        case ProbeLogger::Level::debug: return SystemLog::Type::debug;
+    }
+    return SystemLog::Type::info;
+}
+
+constexpr char hexDigits[] = "0123456789ABCDEF";
+
+void appendHexByte(std::string& out, unsigned char byte) {
+    out += "\\x";
+    out += hexDigits[byte >> 4];
+    out += hexDigits[byte & 15];
+}
+
+void appendCodePoint(std::string& out, std::uint32_t cp) {
+    out += "\\u{";
+    for (int shift = 12; shift >= 0; shift -= 4) out += hexDigits[(cp >> shift) & 15];
+    out += '}';
+}
+
+// Length of the well-formed UTF-8 sequence at s[i] and its code point, or 0.
+std::size_t utf8Sequence(std::string_view s, std::size_t i, std::uint32_t& cp) {
+    auto byte = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
+    unsigned char b0 = byte(i);
+    std::size_t length;
+    std::uint32_t min;
+    if (b0 >= 0xC2 && b0 <= 0xDF) {
+        length = 2, cp = b0 & 0x1F, min = 0x80;
+    } else if (b0 >= 0xE0 && b0 <= 0xEF) {
+        length = 3, cp = b0 & 0x0F, min = 0x800;
+    } else if (b0 >= 0xF0 && b0 <= 0xF4) {
+        length = 4, cp = b0 & 0x07, min = 0x10000;
+    } else {
+        return 0;
+    }
+    if (i + length > s.size()) return 0;
+    for (std::size_t k = 1; k < length; ++k) {
+        unsigned char b = byte(i + k);
+        if ((b & 0xC0) != 0x80) return 0;
+        cp = (cp << 6) | (b & 0x3F);
+    }
+    if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
+    return length;
+}
+
+bool writeAll(int fd, const char* data, std::size_t size, std::size_t& written) {
+    written = 0;
+    while (written < size) {
+        ssize_t n = ::write(fd, data + written, size - written);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        written += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+}  // namespace
+
+ProbeLogger::ProbeLogger(std::optional<std::filesystem::path> fileURL, std::size_t maxBytes, int keep,
+                         bool includeDebug, std::shared_ptr<SystemLog> systemLog)
+    : fileURL_(std::move(fileURL)),
+      maxBytes_(maxBytes < smallestMaxBytes ? smallestMaxBytes : maxBytes),
+      keep_(keep < 1 ? 1 : keep),
+      includeDebug_(includeDebug),
+      system_(systemLog ? std::move(systemLog) : std::make_shared<SystemLog>(systemIdentity, systemCategory)) {}
+
+ProbeLogger::~ProbeLogger() { close(); }
+
+std::filesystem::path ProbeLogger::defaultURL() { return Folders::logs() / "probe.log"; }
+
+std::string_view ProbeLogger::text(Level level) noexcept {
+    switch (level) {
+        case Level::info: return "info";
+        case Level::warning: return "aviso";
+        case Level::error: return "erro";
+        case Level::debug: return "debug";
+    }
+    return "info";
+}
+
+std::optional<ProbeLogger::Level> ProbeLogger::level(std::string_view text) noexcept {
+    for (Level l : {Level::info, Level::warning, Level::error, Level::debug})
+        if (ProbeLogger::text(l) == text) return l;
+    return std::nullopt;
+}
+
+std::string ProbeLogger::escaped(std::string_view message) {
+    std::string out;
+    out.reserve(message.size());
+    for (std::size_t i = 0; i < message.size();) {
+        auto b = static_cast<unsigned char>(message[i]);
+        if (b < 0x80) {
+            switch (b) {
+                case '\n': out += "\\n"; break;
+                case '\r': out += "\\r"; break;
+                case '\t': out += "\\t"; break;
+                default:
+                    if (b < 0x20 || b == 0x7F)
+                        appendHexByte(out, b);
+                    else
+                        out += static_cast<char>(b);
+            }
+            ++i;
+            continue;
+        }
+        std::uint32_t cp = 0;
+        std::size_t length = utf8Sequence(message, i, cp);
+        if (length == 0) {
+            appendHexByte(out, b);
+            ++i;
+        } else if ((cp >= 0x80 && cp <= 0x9F) || cp == 0x2028 || cp == 0x2029) {
+            appendCodePoint(out, cp);
+            i += length;
+        } else {
+            out.append(message.substr(i, length));
+            i += length;
+        }
+    }
+    return out;
+}
+
+std::string ProbeLogger::timestamp(std::chrono::system_clock::time_point when) {
+    auto sinceEpoch = when.time_since_epoch();
+    auto seconds = std::chrono::floor<std::chrono::seconds>(sinceEpoch);
+    auto millis = std::chrono::duration_cast<std::chrono::milliseconds>(sinceEpoch - seconds).count();
+    std::time_t t = static_cast<std::time_t>(seconds.count());
+    std::tm local{};
+    localtime_r(&t, &local);
+    char text[40];
+    std::size_t n = std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
+    std::snprintf(text + n, sizeof text - n, ".%03d", static_cast<int>(millis));
+    return text;
+}
+
+std::filesystem::path ProbeLogger::rotatedURL(int number) const {
+    std::filesystem::path file = fileURL_.value_or("probe.log");
+    return file.parent_path() / (file.stem().string() + "." + std::to_string(number) + ".log");
+}
+
+void ProbeLogger::log(Level level, std::string_view message) {
+    std::string safe = escaped(message);
+    system_->write(systemType(level), safe);
+    if (level == Level::debug && !includeDebug_) return;
+    if (!fileURL_) return;
+
+    std::string line = timestamp(std::chrono::system_clock::now());
+    line += " [";
+    line += text(level);
+    line += "] ";
+    line += safe;
+    line += '\n';
+
+    std::lock_guard lock(mutex_);
+    if (failed_) return;
+    if (handle_ < 0 && !openLocked()) return;
+    // An empty file is not rotated for a line that alone is too long: that
+    // would only push a real older file out.
+    if (size_ > 0 && size_ + line.size() > maxBytes_) {
+        closeLocked();
+        rotateLocked();
+        if (!openLocked()) return;
+    }
+    std::size_t written = 0;
+    bool ok = writeAll(handle_, line.data(), line.size(), written);
+    size_ += written;
+    if (!ok) {
+        failed_ = true;
+        closeLocked();
+    }
+}
+
+void ProbeLogger::close() {
+    std::lock_guard lock(mutex_);
+    closeLocked();
+}
+
+bool ProbeLogger::openLocked() {
+    std::error_code ec;
+    std::filesystem::create_directories(fileURL_->parent_path(), ec);
+    if (ec) {
+        failed_ = true;
+        return false;
+    }
+    int fd = ::open(fileURL_->c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        failed_ = true;
+        return false;
+    }
+    off_t end = ::lseek(fd, 0, SEEK_END);
+    if (end < 0) {
+        ::close(fd);
+        failed_ = true;
+        return false;
+    }
+    handle_ = fd;
+    size_ = static_cast<std::uint64_t>(end);
+    return true;
+}
+
+void ProbeLogger::closeLocked() {
+    if (handle_ >= 0) ::close(handle_);
+    handle_ = -1;
+}
+
+void ProbeLogger::rotateLocked() {
+    std::error_code ec;
+    std::filesystem::remove(rotatedURL(keep_), ec);
+    for (int n = keep_ - 1; n >= 1; --n) {
+        auto from = rotatedURL(n);
+        if (std::filesystem::exists(from, ec)) std::filesystem::rename(from, rotatedURL(n + 1), ec);
+    }
+    std::filesystem::rename(*fileURL_, rotatedURL(1), ec);
+}
+
+}  // namespace kestrava

@@ -1,0 +1,53 @@
+#include "ProbeServer/Status/RecentTestsStore.hpp"
+
+#include "Platform/UserDefaults.hpp"
+
+#include <exception>
+#include <nlohmann/json.hpp>
+
+namespace kestrava {
+
+RecentTestsStore::RecentTestsStore(UserDefaults& defaults) : defaults_(defaults) {}
+
+std::optional<std::string> RecentTestsStore::encode(const std::vector<ProbeTestRecord>& records) {
+    try {
+        nlohmann::ordered_json array = nlohmann::ordered_json::array();
+        for (const ProbeTestRecord& record : records) array.push_back(record);
+        return array.dump();
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
+std::optional<std::vector<ProbeTestRecord>> RecentTestsStore::decode(std::string_view bytes) {
+    try {
+        nlohmann::json document = nlohmann::json::parse(bytes.begin(), bytes.end());
+        if (!document.is_array()) return std::nullopt;
+        std::vector<ProbeTestRecord> records;
+        records.reserve(document.size());
+        for (const nlohmann::json& element : document) records.push_back(element.get<ProbeTestRecord>());
+        return records;
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
+bool RecentTestsStore::save(const std::vector<ProbeTestRecord>& recent) {
+    if (recent.empty() || recent == saved_) return false;
+    saved_ = recent;
+    auto bytes = encode(recent);
+    if (!bytes) return false;
+    defaults_.setData(defaultsKey, *bytes);
+    return true;
+}
+
+std::optional<std::vector<ProbeTestRecord>> RecentTestsStore::restore() {
+    auto data = defaults_.data(defaultsKey);
+    if (!data) return std::nullopt;
+    auto records = decode(std::string_view(reinterpret_cast<const char*>(data->data()), data->size()));
+    if (!records || records->empty()) return std::nullopt;
+    saved_ = *records;
+    return records;
+}
+
+}  // namespace kestrava
