@@ -9,11 +9,14 @@ packages=(
   qt6-base-dev qt6-base-dev-tools libqt6charts6-dev libqt6svg6-dev libqt6svg6
   qt6-qpa-plugins
   ieee-data fonts-inter fonts-material-design-icons-iconfont
-  iproute2 lsof procps
+  iproute2 lsof procps locales
 )
 if [ "${1:-}" = "--test" ]; then
-  packages+=(imagemagick)
+  packages+=(imagemagick nftables xvfb xauth python3)
 fi
+
+sudo=""
+[ "$(id -u)" -eq 0 ] || sudo="sudo"
 
 missing=()
 for p in "${packages[@]}"; do
@@ -21,10 +24,13 @@ for p in "${packages[@]}"; do
     missing+=("$p")
   fi
 done
-[ ${#missing[@]} -eq 0 ] && exit 0
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "Installing: ${missing[*]}"
+  $sudo apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
 
-sudo=""
-[ "$(id -u)" -eq 0 ] || sudo="sudo"
-echo "Installing: ${missing[*]}"
-$sudo apt-get update -qq
-DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+# The formatters are checked under a comma-decimal locale.
+if ! locale -a 2>/dev/null | grep -qi '^pt_BR\.utf-\?8$'; then
+  $sudo localedef -i pt_BR -f UTF-8 pt_BR.UTF-8 || echo "pt_BR.UTF-8 could not be generated" >&2
+fi
