@@ -1,0 +1,199 @@
+#include "LanCore/ICMP/TestNetwork.hpp"
+#include "LanCore/Sockets/SocketError.hpp"
+#include "LanCore/Sockets/SocketSupport.hpp"
+#include "LanCore/Sockets/Tools/UDPSocket.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <chrono>
+#include <future>
+#include <thread>
+
+namespace kestrava {
+namespace {
+
+using namespace std::chrono_literals;
+const IPv4Address loopback(127, 0, 0, 1);
+
+UDPSocket::Options boundToLoopback() { return UDPSocket::Options(std::nullopt, loopback, 0, false, false); }
+
+std::vector<std::uint8_t> bytes(std::size_t n, std::uint8_t fill = 0x5A) { return std::vector<std::uint8_t>(n, fill); }
+
+TEST(UDPSocket, OptionsStartAsDocumented) {
+    const UDPSocket::Options o;
+    EXPECT_FALSE(o.interfaceIndex);
+    EXPECT_FALSE(o.localAddress);
+    EXPECT_EQ(o.localPort, 0);
+    EXPECT_FALSE(o.broadcast);
+    EXPECT_FALSE(o.reuseAddress);
+    EXPECT_EQ(o.multicastTTL, 1);
+    EXPECT_EQ(UDPSocket::Options(5, loopback, 9, true, true).multicastTTL, 1);
+}
+
+TEST(UDPSocket, SendAndReceiveOnLoopback) {
+    UDPSocket receiver(boundToLoopback());
+    ASSERT_NE(receiver.localPort(), 0);
+    UDPSocket sender(UDPSocket::Options(std::nullopt, std::nullopt, 0, true, false));
+    EXPECT_EQ(sender.localPort(), 0);  // not bound before its first send
+
+    const auto before = SocketSupport::now();
+    const std::vector<std::uint8_t> hello = {'o', 'l', 'a'};
+    sender.send(hello, loopback, receiver.localPort());
+    ASSERT_NE(sender.localPort(), 0);
+    auto d = receiver.next(std::chrono::steady_clock::now() + 5s);
+    ASSERT_TRUE(d);
+    EXPECT_EQ(d->data, hello);
+    EXPECT_EQ(d->from, loopback);
+    EXPECT_EQ(d->port, sender.localPort());
+    EXPECT_GE(d->receivedAt, before);
+    EXPECT_LE(d->receivedAt, SocketSupport::now());
+
+    // Replies go back to the sender's port.
+    receiver.send(bytes(10), d->from, d->port);
+    auto back = sender.next(std::chrono::steady_clock::now() + 5s);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->data.size(), 10u);
+    EXPECT_EQ(back->port, receiver.localPort());
+}
+
+TEST(UDPSocket, LongDatagramsAreCutAndEmptyOnesSkipped) {
+    UDPSocket receiver(boundToLoopback());
+    UDPSocket sender;
+    sender.send(bytes(10'000, 0x11), loopback, receiver.localPort());
+    sender.send({}, loopback, receiver.localPort());
+    sender.send(bytes(3, 0x22), loopback, receiver.localPort());
+    auto first = receiver.next(std::chrono::steady_clock::now() + 5s);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->data, bytes(UDPSocket::maxDatagramSize, 0x11));
+    // The empty one is never delivered; the one behind it still is.
+    auto second = receiver.next(std::chrono::steady_clock::now() + 5s);
+    ASSERT_TRUE(second);
+    EXPECT_EQ(second->data, bytes(3, 0x22));
+}
+
+TEST(UDPSocket, KeepsTheNewestDatagrams) {
+    UDPSocket receiver(boundToLoopback());
+    UDPSocket sender;
+    const int count = static_cast<int>(UDPSocket::bufferedDatagrams) + 100;
+    for (int i = 0; i < count; ++i) {
+        const std::vector<std::uint8_t> n = {std::uint8_t(i >> 8), std::uint8_t(i)};
+        sender.send(n, loopback, receiver.localPort());
+        if (i % 64 == 63) std::this_thread::sleep_for(1ms);  // stay within the kernel's buffer
+    }
+    std::this_thread::sleep_for(300ms);
+    std::vector<int> got;
+    while (auto d = receiver.next(std::chrono::steady_clock::now() + 200ms)) got.push_back(d->data[0] << 8 | d->data[1]);
+    ASSERT_EQ(got.size(), UDPSocket::bufferedDatagrams);
+    EXPECT_EQ(got.front(), 100);
+    EXPECT_EQ(got.back(), count - 1);
+}
+
+TEST(UDPSocket, CloseEndsTheStreamOnce) {
+    auto socket = std::make_unique<UDPSocket>(boundToLoopback());
+    auto waiting = std::async(std::launch::async, [&] { return socket->next(); });
+    std::this_thread::sleep_for(100ms);
+    socket->close();
+    ASSERT_EQ(waiting.wait_for(5s), std::future_status::ready);
+    EXPECT_FALSE(waiting.get());
+    EXPECT_TRUE(socket->isClosed());
+    EXPECT_EQ(socket->localPort(), 0);
+    socket->close();
+    EXPECT_FALSE(socket->next());
+    try {
+        socket->send(bytes(1), loopback, 9);
+        FAIL() << "sent on a closed socket";
+    } catch (const SocketError& e) {
+        EXPECT_EQ(e.operation, "sendto UDP");
+        EXPECT_EQ(e.code, EBADF);
+    }
+    socket.reset();  // destruction after close
+}
+
+TEST(UDPSocket, QueuedDatagramsOutliveTheClose) {
+    UDPSocket receiver(boundToLoopback());
+    UDPSocket sender;
+    sender.send(bytes(4), loopback, receiver.localPort());
+    ASSERT_TRUE(receiver.next(std::chrono::steady_clock::now() + 5s));
+    sender.send(bytes(5), loopback, receiver.localPort());
+    std::this_thread::sleep_for(200ms);
+    receiver.close();
+    auto late = receiver.next();
+    ASSERT_TRUE(late);
+    EXPECT_EQ(late->data.size(), 5u);
+    EXPECT_FALSE(receiver.next());
+}
+
+TEST(UDPSocket, CollectQuietSocket) {
+    UDPSocket socket(boundToLoopback());
+    const auto start = std::chrono::steady_clock::now();
+    const auto got = socket.collect(300ms);
+    EXPECT_TRUE(got.empty());
+    EXPECT_GE(std::chrono::steady_clock::now() - start, 300ms);
+    EXPECT_TRUE(socket.isClosed());
+}
+
+TEST(UDPSocket, CollectStopsAtTheMatch) {
+    UDPSocket socket(boundToLoopback());
+    UDPSocket sender;
+    for (std::uint8_t i = 1; i <= 3; ++i) sender.send(std::vector<std::uint8_t>{i}, loopback, socket.localPort());
+    const auto got = socket.collect(30s, [](const UDPSocket::Datagram& d) { return d.data[0] == 2; });
+    ASSERT_EQ(got.size(), 2u);
+    EXPECT_EQ(got[1].data[0], 2);
+    EXPECT_TRUE(socket.isClosed());
+}
+
+TEST(UDPSocket, CollectEndsOnStop) {
+    UDPSocket socket(boundToLoopback());
+    std::stop_source stop;
+    auto collecting = std::async(std::launch::async, [&] { return socket.collect(30s, {}, stop.get_token()); });
+    std::this_thread::sleep_for(100ms);
+    stop.request_stop();
+    ASSERT_EQ(collecting.wait_for(5s), std::future_status::ready);
+    EXPECT_TRUE(collecting.get().empty());
+    EXPECT_TRUE(socket.isClosed());
+}
+
+TEST(UDPSocket, OpeningErrors) {
+    UDPSocket first(boundToLoopback());
+    try {
+        UDPSocket second(UDPSocket::Options(std::nullopt, loopback, first.localPort(), false, false));
+        FAIL() << "bound twice";
+    } catch (const SocketError& e) {
+        EXPECT_EQ(e.operation, "bind UDP");
+        EXPECT_EQ(e.code, EADDRINUSE);
+    }
+    // With address reuse on both, the port is shared.
+    UDPSocket a(UDPSocket::Options(std::nullopt, loopback, 0, false, true));
+    EXPECT_NO_THROW(UDPSocket(UDPSocket::Options(std::nullopt, loopback, a.localPort(), false, true)));
+    // A missing interface; some kernels accept the index, the error names the binding when not.
+    try {
+        UDPSocket bound(UDPSocket::Options(987654, std::nullopt, 0, false, false));
+    } catch (const SocketError& e) {
+        EXPECT_EQ(e.operation, "IP_BOUND_IF");
+    }
+}
+
+TEST(UDPSocket, MulticastInANamespace) {
+    if (auto reason = testnet::unavailableReason(); !reason.empty()) GTEST_SKIP() << reason;
+    testnet::Namespaces spaces;
+    const auto ns = spaces.add("mcast");
+    const auto peer = spaces.add("mpeer");
+    testnet::Namespaces::link(ns, "v0", "10.60.0.1/24", peer, "v1", "10.60.0.2/24");
+    const IPv4Address group(239, 7, 7, 7), local(10, 60, 0, 1);
+    std::unique_ptr<UDPSocket> receiver, sender;
+    {
+        testnet::InNamespace in(ns);
+        receiver = std::make_unique<UDPSocket>(UDPSocket::Options(std::nullopt, std::nullopt, 47999, false, true));
+        receiver->joinMulticast(group, local);
+        sender = std::make_unique<UDPSocket>(UDPSocket::Options(std::nullopt, local, 0, false, false));
+    }
+    sender->send(bytes(7), group, 47999);
+    auto d = receiver->next(std::chrono::steady_clock::now() + 5s);
+    ASSERT_TRUE(d);
+    EXPECT_EQ(d->data.size(), 7u);
+    EXPECT_EQ(d->from, local);
+}
+
+}  // namespace
+}  // namespace kestrava

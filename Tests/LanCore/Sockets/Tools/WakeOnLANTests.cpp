@@ -1,0 +1,168 @@
+#include "LanCore/ICMP/TestNetwork.hpp"
+#include "LanCore/Sockets/SocketError.hpp"
+#include "LanCore/Sockets/Tools/WakeOnLAN.hpp"
+
+#include <gtest/gtest.h>
+
+#include <net/if.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+
+namespace kestrava {
+namespace {
+
+using namespace std::chrono_literals;
+const MACAddress sleeper(std::array<std::uint8_t, 6>{0xAA, 0xBB, 0xCC, 0xDD, 0xEE, 0xFF});
+
+TEST(WakeOnLAN, MagicPacket) {
+    const auto p = WakeOnLAN::magicPacket(sleeper);
+    ASSERT_EQ(p.size(), 102u);
+    for (int i = 0; i < 6; ++i) EXPECT_EQ(p[i], 0xFF);
+    for (int r = 0; r < 16; ++r)
+        for (int i = 0; i < 6; ++i) EXPECT_EQ(p[6 + r * 6 + i], sleeper.bytes[i]) << r << "/" << i;
+}
+
+TEST(WakeOnLAN, Destinations) {
+    struct Row {
+        std::optional<IPv4Subnet> subnet;
+        std::vector<IPv4Address> want;
+    } rows[] = {
+        {std::nullopt, {IPv4Address::broadcast}},
+        {IPv4Subnet(IPv4Address(192, 168, 1, 20), 24), {IPv4Address(192, 168, 1, 255), IPv4Address::broadcast}},
+        {IPv4Subnet(IPv4Address(10, 1, 2, 3), 16), {IPv4Address(10, 1, 255, 255), IPv4Address::broadcast}},
+    };
+    for (const auto& r : rows) EXPECT_EQ(WakeOnLAN::destinations(r.subnet), r.want);
+}
+
+struct Seen {
+    IPv4Address to;
+    std::uint16_t port;
+    std::vector<std::uint8_t> payload;
+    std::chrono::nanoseconds at;
+};
+
+// The sender's namespace and a neighbour on its link that records every UDP
+// datagram it receives, in arrival order.
+class WakeOnLANNetwork : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (auto reason = testnet::unavailableReason(); !reason.empty()) GTEST_SKIP() << reason;
+        sender = spaces.add("wol");
+        receiver = spaces.add("sleeper");
+        testnet::Namespaces::link(sender, "v0", "10.61.0.1/24", receiver, "v1", "10.61.0.2/24");
+        testnet::InNamespace in(receiver);
+        capture = ::socket(AF_INET, SOCK_RAW | SOCK_NONBLOCK | SOCK_CLOEXEC, IPPROTO_UDP);
+        ASSERT_GE(capture, 0);
+        int on = 1;
+        ::setsockopt(capture, SOL_SOCKET, SO_TIMESTAMPNS, &on, sizeof on);
+    }
+    void TearDown() override {
+        if (capture >= 0) ::close(capture);
+    }
+    std::uint32_t senderIndex() {
+        testnet::InNamespace in(sender);
+        return ::if_nametoindex("v0");
+    }
+    std::vector<Seen> received() {
+        std::vector<Seen> seen;
+        std::uint8_t buffer[2048];
+        for (;;) {
+            pollfd p{capture, POLLIN, 0};
+            if (::poll(&p, 1, 300) <= 0) break;
+            alignas(cmsghdr) std::uint8_t control[128];
+            iovec io{buffer, sizeof buffer};
+            msghdr m{};
+            m.msg_iov = &io;
+            m.msg_iovlen = 1;
+            m.msg_control = control;
+            m.msg_controllen = sizeof control;
+            const ssize_t n = ::recvmsg(capture, &m, 0);
+            if (n < 28) continue;
+            timespec stamp{};
+            for (cmsghdr* c = CMSG_FIRSTHDR(&m); c; c = CMSG_NXTHDR(&m, c))
+                if (c->cmsg_level == SOL_SOCKET && c->cmsg_type == SCM_TIMESTAMPNS) std::memcpy(&stamp, CMSG_DATA(c), sizeof stamp);
+            const std::size_t h = (buffer[0] & 0x0F) * 4;
+            in_addr to;
+            std::memcpy(&to, buffer + 16, 4);
+            seen.push_back({IPv4Address(to), std::uint16_t(buffer[h + 2] << 8 | buffer[h + 3]),
+                            std::vector<std::uint8_t>(buffer + h + 8, buffer + n),
+                            std::chrono::seconds(stamp.tv_sec) + std::chrono::nanoseconds(stamp.tv_nsec)});
+        }
+        return seen;
+    }
+    void wake(std::optional<std::uint32_t> index, std::optional<IPv4Subnet> subnet, int repeats,
+              std::stop_token stop = {}) {
+        testnet::InNamespace in(sender);
+        WakeOnLAN::wake(sleeper, index, subnet, repeats, stop);
+    }
+    static std::vector<std::pair<IPv4Address, std::uint16_t>> routes(const std::vector<Seen>& seen) {
+        std::vector<std::pair<IPv4Address, std::uint16_t>> r;
+        for (const auto& s : seen) r.emplace_back(s.to, s.port);
+        return r;
+    }
+    testnet::Namespaces spaces;
+    std::string sender, receiver;
+    int capture = -1;
+    const IPv4Subnet subnet{IPv4Address(10, 61, 0, 1), 24};
+    const IPv4Address directed{10, 61, 0, 255};
+};
+
+TEST_F(WakeOnLANNetwork, OnePassOnTheInterface) {
+    wake(senderIndex(), std::nullopt, 1);
+    const auto seen = received();
+    using Route = std::pair<IPv4Address, std::uint16_t>;
+    EXPECT_EQ(routes(seen), (std::vector<Route>{{IPv4Address::broadcast, 9}, {IPv4Address::broadcast, 7}}));
+    for (const auto& s : seen) EXPECT_EQ(s.payload, WakeOnLAN::magicPacket(sleeper));
+}
+
+TEST_F(WakeOnLANNetwork, PassesWithTheDirectedBroadcastFirst) {
+    wake(senderIndex(), subnet, 3);
+    const auto seen = received();
+    using Route = std::pair<IPv4Address, std::uint16_t>;
+    const std::vector<Route> pass = {{directed, 9}, {directed, 7}, {IPv4Address::broadcast, 9}, {IPv4Address::broadcast, 7}};
+    std::vector<Route> want;
+    for (int i = 0; i < 3; ++i) want.insert(want.end(), pass.begin(), pass.end());
+    ASSERT_EQ(routes(seen), want);
+    // A pause between passes, none within one.
+    EXPECT_GE(seen[4].at - seen[3].at, 100ms);
+    EXPECT_GE(seen[8].at - seen[7].at, 100ms);
+}
+
+TEST_F(WakeOnLANNetwork, PassCountBelowTwoSendsOnePass) {
+    for (int repeats : {0, -5}) {
+        wake(senderIndex(), std::nullopt, repeats);
+        EXPECT_EQ(received().size(), 2u) << repeats;
+    }
+}
+
+TEST_F(WakeOnLANNetwork, StopDropsThePausesNotThePasses) {
+    std::stop_source stop;
+    stop.request_stop();
+    wake(senderIndex(), subnet, 3, stop.get_token());
+    const auto seen = received();
+    ASSERT_EQ(seen.size(), 12u);
+    EXPECT_LT(seen.back().at - seen.front().at, 100ms);
+}
+
+TEST_F(WakeOnLANNetwork, FailedSendStopsEverything) {
+    // Without an interface and without a default route, the limited broadcast
+    // has nowhere to go: the directed one goes out, then the send fails.
+    try {
+        wake(std::nullopt, subnet, 3);
+        FAIL() << "the limited broadcast was sent";
+    } catch (const SocketError& e) {
+        EXPECT_EQ(e.operation, "sendto UDP");
+        EXPECT_EQ(e.code, ENETUNREACH);
+    }
+    using Route = std::pair<IPv4Address, std::uint16_t>;
+    EXPECT_EQ(routes(received()), (std::vector<Route>{{directed, 9}, {directed, 7}}));
+}
+
+}  // namespace
+}  // namespace kestrava
