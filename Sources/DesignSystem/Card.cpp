@@ -1,0 +1,64 @@
+#include "DesignSystem/Card.hpp"
+
+#include "DesignSystem/Logic/DesignTokens.hpp"
+#include "DesignSystem/Surfaces.hpp"
+#include "DesignSystem/SymbolView.hpp"
+#include "DesignSystem/TextLabel.hpp"
+#include "DesignSystem/Typography.hpp"
+
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QVBoxLayout>
+#include <cmath>
+
+namespace kestrava {
+
+Card::Card(std::optional<QString> title, std::optional<std::string> systemImage, double padding, QWidget* accessory,
+           QWidget* parent)
+    : QWidget(parent), accessory_(accessory), padding_(padding) {
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    stack_ = new QVBoxLayout(this);
+    int pad = static_cast<int>(std::lround(padding));
+    // Two extra points at the bottom hold the card's shadow.
+    stack_->setContentsMargins(pad, pad, pad, pad + 2);
+    stack_->setSpacing(12);
+    stack_->setAlignment(Qt::AlignTop);
+    if (title || accessory) {
+        headerRow_ = new QWidget(this);
+        auto* row = new QHBoxLayout(headerRow_);
+        row->setContentsMargins(0, 0, 0, 0);
+        row->setSpacing(8);
+        if (title) {
+            QFont headline = Typography::font(TextStyle::headline);
+            // A label: the icon 6 points before its title.
+            auto* label = new QHBoxLayout;
+            label->setSpacing(6);
+            if (systemImage) {
+                symbol_ = new SymbolView(*systemImage, headline.pixelSize() * 1.15, headerRow_);
+                label->addWidget(symbol_);
+            }
+            title_ = new TextLabel(*title, headerRow_);
+            title_->setLabelFont(headline);
+            label->addWidget(title_);
+            row->addLayout(label);
+        }
+        row->addStretch(1);
+        if (accessory) {
+            accessory->setParent(headerRow_);
+            row->addWidget(accessory, 0, Qt::AlignVCenter);
+        }
+        stack_->addWidget(headerRow_);
+    }
+}
+
+void Card::addContent(QWidget* view) {
+    view->setParent(this);
+    stack_->addWidget(view);
+}
+
+void Card::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    Surfaces::paintCardBackground(p, QRectF(rect()).adjusted(0.5, 0.5, -0.5, -2.5), DS::Radius::card, palette());
+}
+
+}  // namespace kestrava

@@ -1,0 +1,47 @@
+#pragma once
+#include "DesignSystem/TextLabel.hpp"
+
+#include <QVariantAnimation>
+#include <QWidget>
+#include <optional>
+#include <string>
+
+namespace kestrava {
+
+// One symbol in a fixed square, in a fixed colour or a tone of the palette;
+// it can pulse (fade out and back in, repeating) while something runs.
+class SymbolView : public QWidget {
+    Q_OBJECT
+public:
+    explicit SymbolView(std::string name = {}, double size = 13, QWidget* parent = nullptr);
+
+    void setSymbol(std::string name);
+    const std::string& symbol() const { return name_; }
+    void setSymbolSize(double size);
+    double symbolSize() const { return size_; }
+    void setColor(std::optional<QColor> color);
+    void setTone(TextLabel::Tone tone);
+    QColor effectiveColor() const;
+    void setPulsing(bool on);
+    bool isPulsing() const { return pulsing_; }
+
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+    void showEvent(QShowEvent*) override;
+    void hideEvent(QHideEvent*) override;
+
+private:
+    void syncAnimation();
+
+    std::string name_;
+    double size_;
+    std::optional<QColor> color_;
+    TextLabel::Tone tone_ = TextLabel::Tone::primary;
+    bool pulsing_ = false;
+    double opacity_ = 1;
+    QVariantAnimation pulse_;
+};
+
+}  // namespace kestrava

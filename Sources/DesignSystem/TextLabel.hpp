@@ -1,0 +1,69 @@
+#pragma once
+#include <QColor>
+#include <QFont>
+#include <QString>
+#include <QWidget>
+#include <optional>
+
+namespace kestrava {
+
+// A line or paragraph of plain text in a design colour. Outside text is never
+// read as markup. Colours are taken from the palette at paint time, so the
+// label follows the appearance of the window it is in.
+class TextLabel : public QWidget {
+    Q_OBJECT
+public:
+    enum class Tone { primary, secondary, tertiary };
+
+    explicit TextLabel(const QString& text = {}, QWidget* parent = nullptr);
+
+    void setText(const QString& text);
+    QString text() const { return text_; }
+    void setLabelFont(const QFont& font);
+    QFont labelFont() const { return font_; }
+    void setTone(Tone tone);
+    Tone tone() const { return tone_; }
+    // A fixed colour instead of a tone.
+    void setColor(std::optional<QColor> color);
+    QColor effectiveColor() const;
+    // 0: as many lines as the text needs; 1: one line, cut with "…".
+    void setMaxLines(int lines);
+    int maxLines() const { return maxLines_; }
+    void setTabularDigits(bool on);
+    void setAlignment(Qt::Alignment alignment);
+    // One-line text shrinks down to this share of its size before it is cut.
+    void setMinimumScaleFactor(double factor);
+    // The font a one-line text is drawn with at `width`, after shrinking.
+    QFont fittedFont(double width) const;
+
+    // Lines the text takes at `width`, after the line limit.
+    int lineCount(int width) const;
+    bool isTruncated(int width) const;
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+    bool hasHeightForWidth() const override { return maxLines_ != 1; }
+    int heightForWidth(int width) const override;
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+
+private:
+    struct Layout {
+        QStringList lines;
+        bool truncated = false;
+    };
+    Layout layOut(double width) const;
+    double naturalWidth() const;
+
+    QString text_;
+    QFont font_;
+    Tone tone_ = Tone::primary;
+    std::optional<QColor> color_;
+    int maxLines_ = 1;
+    bool tabular_ = false;
+    double minimumScale_ = 1;
+    Qt::Alignment alignment_ = Qt::AlignLeft | Qt::AlignVCenter;
+};
+
+}  // namespace kestrava

@@ -1,0 +1,151 @@
+#include "DesignSystem/Theme.hpp"
+
+#include "DesignSystem/Logic/DesignTokens.hpp"
+
+#include <QWidget>
+#include <algorithm>
+#include <cmath>
+
+namespace kestrava {
+namespace {
+
+QColor rgba(int r, int g, int b, double a = 1) {
+    QColor c(r, g, b);
+    c.setAlphaF(static_cast<float>(a));
+    return c;
+}
+
+// Oklab conversions for the perceptual mix.
+double toLinear(double c) { return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); }
+double toGamma(double c) { return c <= 0.0031308 ? 12.92 * c : 1.055 * std::pow(c, 1 / 2.4) - 0.055; }
+
+struct Lab {
+    double l, a, b;
+};
+
+Lab toLab(const QColor& c) {
+    double r = toLinear(c.redF()), g = toLinear(c.greenF()), b = toLinear(c.blueF());
+    double l = std::cbrt(0.4122214708 * r + 0.5363325363 * g + 0.0514459929 * b);
+    double m = std::cbrt(0.2119034982 * r + 0.6806995451 * g + 0.1073969566 * b);
+    double s = std::cbrt(0.0883024619 * r + 0.2817188376 * g + 0.6299787005 * b);
+    return {0.2104542553 * l + 0.7936177850 * m - 0.0040720468 * s,
+            1.9779984951 * l - 2.4285922050 * m + 0.4505937099 * s,
+            0.0259040371 * l + 0.7827717662 * m - 0.8086757660 * s};
+}
+
+QColor fromLab(const Lab& lab, double alpha) {
+    double l = std::pow(lab.l + 0.3963377774 * lab.a + 0.2158037573 * lab.b, 3);
+    double m = std::pow(lab.l - 0.1055613458 * lab.a - 0.0638541728 * lab.b, 3);
+    double s = std::pow(lab.l - 0.0894841775 * lab.a - 1.2914855480 * lab.b, 3);
+    auto clamp = [](double v) { return std::clamp(toGamma(v), 0.0, 1.0); };
+    QColor c;
+    c.setRgbF(static_cast<float>(clamp(4.0767416621 * l - 3.3077115913 * m + 0.2309699292 * s)),
+              static_cast<float>(clamp(-1.2684380046 * l + 2.6097574011 * m - 0.3413193965 * s)),
+              static_cast<float>(clamp(-0.0041960863 * l - 0.7034186147 * m + 1.7076147010 * s)),
+              static_cast<float>(alpha));
+    return c;
+}
+
+bool isDark(const QPalette& p) { return p.color(QPalette::Window).lightnessF() < 0.5; }
+
+}  // namespace
+
+QPalette Theme::palette(Appearance appearance) {
+    QPalette p;
+    bool dark = appearance == Appearance::dark;
+    QColor window = dark ? rgba(50, 50, 50) : rgba(236, 236, 236);
+    QColor base = dark ? rgba(30, 30, 30) : rgba(255, 255, 255);
+    QColor text = dark ? rgba(255, 255, 255, 0.85) : rgba(0, 0, 0, 0.85);
+    QColor accent = dark ? rgba(10, 132, 255) : rgba(0, 122, 255);
+    QColor button = dark ? rgba(85, 85, 85) : rgba(255, 255, 255);
+    for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+        p.setColor(group, QPalette::Window, window);
+        p.setColor(group, QPalette::WindowText, text);
+        p.setColor(group, QPalette::Base, base);
+        p.setColor(group, QPalette::AlternateBase, window);
+        p.setColor(group, QPalette::Text, text);
+        p.setColor(group, QPalette::Button, button);
+        p.setColor(group, QPalette::ButtonText, text);
+        p.setColor(group, QPalette::Highlight, accent);
+        p.setColor(group, QPalette::HighlightedText, rgba(255, 255, 255));
+        p.setColor(group, QPalette::ToolTipBase, base);
+        p.setColor(group, QPalette::ToolTipText, text);
+        p.setColor(group, QPalette::PlaceholderText, withOpacity(text, 0.5));
+        p.setColor(group, QPalette::Light, dark ? rgba(110, 110, 110) : rgba(255, 255, 255));
+        p.setColor(group, QPalette::Midlight, dark ? rgba(90, 90, 90) : rgba(245, 245, 245));
+        p.setColor(group, QPalette::Mid, dark ? rgba(70, 70, 70) : rgba(200, 200, 200));
+        p.setColor(group, QPalette::Dark, dark ? rgba(20, 20, 20) : rgba(160, 160, 160));
+        p.setColor(group, QPalette::Shadow, rgba(0, 0, 0));
+        p.setColor(group, QPalette::Link, accent);
+    }
+    p.setColor(QPalette::Disabled, QPalette::WindowText, withOpacity(text, 0.25));
+    p.setColor(QPalette::Disabled, QPalette::Text, withOpacity(text, 0.25));
+    p.setColor(QPalette::Disabled, QPalette::ButtonText, withOpacity(text, 0.25));
+    return p;
+}
+
+Appearance Theme::appearance(const QPalette& p) noexcept { return isDark(p) ? Appearance::dark : Appearance::light; }
+
+void Theme::apply(QWidget& widget, Appearance appearance) {
+    widget.setPalette(palette(appearance));
+    widget.setAutoFillBackground(true);
+}
+
+QColor Theme::toQColor(const RgbColor& c) noexcept {
+    QColor q;
+    q.setRgbF(static_cast<float>(c.red), static_cast<float>(c.green), static_cast<float>(c.blue),
+              static_cast<float>(c.opacity));
+    return q;
+}
+
+QColor Theme::withOpacity(QColor color, double opacity) noexcept {
+    color.setAlphaF(static_cast<float>(std::clamp(color.alphaF() * opacity, 0.0, 1.0)));
+    return color;
+}
+
+QColor Theme::mix(const QColor& color, const QColor& other, double amount) noexcept {
+    Lab a = toLab(color), b = toLab(other);
+    Lab m{a.l + (b.l - a.l) * amount, a.a + (b.a - a.a) * amount, a.b + (b.b - a.b) * amount};
+    return fromLab(m, color.alphaF() + (other.alphaF() - color.alphaF()) * amount);
+}
+
+QColor Theme::primary(const QPalette& p) { return p.color(QPalette::WindowText); }
+
+QColor Theme::secondary(const QPalette& p) {
+    QColor c = p.color(QPalette::WindowText);
+    c.setAlphaF(isDark(p) ? 0.55f : 0.5f);
+    return c;
+}
+
+QColor Theme::tertiary(const QPalette& p) {
+    QColor c = p.color(QPalette::WindowText);
+    c.setAlphaF(isDark(p) ? 0.25f : 0.26f);
+    return c;
+}
+
+QColor Theme::controlBackground(const QPalette& p) { return p.color(QPalette::Base); }
+
+QColor Theme::separator(const QPalette& p) {
+    QColor c = p.color(QPalette::WindowText);
+    c.setAlphaF(isDark(p) ? 0.16f : 0.1f);
+    return c;
+}
+
+QColor Theme::windowBackground(const QPalette& p) { return p.color(QPalette::Window); }
+QColor Theme::accent(const QPalette& p) { return p.color(QPalette::Highlight); }
+QColor Theme::systemBlue(const QPalette& p) { return isDark(p) ? rgba(10, 132, 255) : rgba(0, 122, 255); }
+
+namespace DS {
+QColor cardFill(const QPalette& p) { return Theme::controlBackground(p); }
+QColor cardStroke(const QPalette& p) { return Theme::withOpacity(Theme::separator(p), cardStrokeOpacity); }
+QColor insetFill(const QPalette& p) {
+    QColor c = Theme::primary(p);
+    c.setAlphaF(static_cast<float>(insetFillOpacity));
+    return c;
+}
+namespace Metric {
+QColor noise(const QPalette& p) { return Theme::secondary(p); }
+}  // namespace Metric
+}  // namespace DS
+
+}  // namespace kestrava
