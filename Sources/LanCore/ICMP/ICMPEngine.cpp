@@ -93,10 +93,16 @@ ICMPEngine::ICMPEngine(std::optional<std::uint32_t> interfaceIndex) : interfaceI
         throw;
     }
     fd_ = fd;
-    thread_ = std::jthread([this](std::stop_token stop) {
-        setCurrentThreadName("kestrava.icmp");
-        run(stop);
-    });
+    try {
+        thread_ = std::jthread([this](std::stop_token stop) {
+            setCurrentThreadName("kestrava.icmp");
+            run(stop);
+        });
+    } catch (...) {
+        ::close(fd_);
+        ::close(wakeFd_);
+        throw;
+    }
 }
 
 ICMPEngine::~ICMPEngine() { close(); }
@@ -156,8 +162,8 @@ ICMPOutcome ICMPEngine::ping(IPv4Address target, double timeoutSeconds, std::opt
         future = entry.promise.get_future();
         pending_.emplace(sequence, std::move(entry));
         deadlines_.emplace(deadline, sequence);
+        wake();  // under the lock: close() cannot have released the descriptor yet
     }
-    wake();
 
     // Registered after the request, so a stop that came before the call
     // still finds the entry and ends the wait at once.
@@ -252,7 +258,7 @@ void ICMPEngine::drain() {
         const std::uint64_t now = SocketSupport::now();
         const auto length = std::min<std::size_t>(static_cast<std::size_t>(got), sizeof buffer);
         auto parsed = parse(std::span<const std::uint8_t>(buffer, length), identifier_);
-        if (!parsed || parsed->kind != ParsedPacket::Kind::echoReply) continue;
+        if (!parsed) continue;
         std::uint8_t ttl = parsed->ttl;
         if (ttl == 0) {
             for (cmsghdr* c = CMSG_FIRSTHDR(&message); c; c = CMSG_NXTHDR(&message, c)) {
@@ -267,10 +273,18 @@ void ICMPEngine::drain() {
         std::lock_guard lock(mutex_);
         auto it = pending_.find(parsed->sequence);
         if (it == pending_.end()) continue;
-        // Only the target's own answer counts, unless the ping went to everyone.
-        if (source != it->second.target && it->second.target != IPv4Address::broadcast) continue;
         const double rtt = SocketSupport::milliseconds(it->second.sentAt, now);
-        finishLocked(it, ICMPOutcome::reply(source, rtt, ttl));
+        switch (parsed->kind) {
+            case ParsedPacket::Kind::unreachable:
+                finishLocked(it, ICMPOutcome::unreachable(source, rtt, parsed->code));
+                break;
+            case ParsedPacket::Kind::timeExceeded: finishLocked(it, ICMPOutcome::timeExceeded(source, rtt)); break;
+            case ParsedPacket::Kind::echoReply:
+                // Only the target's own answer counts, unless the ping went to everyone.
+                if (source == it->second.target || it->second.target == IPv4Address::broadcast)
+                    finishLocked(it, ICMPOutcome::reply(source, rtt, ttl));
+                break;
+        }
     }
 }
 

@@ -51,10 +51,16 @@ UDPSocket::UDPSocket(const Options& options) {
         throw;
     }
     fd_ = fd;
-    reader_ = std::jthread([this](std::stop_token stop) {
-        setCurrentThreadName("kestrava.udp");
-        run(stop);
-    });
+    try {
+        reader_ = std::jthread([this](std::stop_token stop) {
+            setCurrentThreadName("kestrava.udp");
+            run(stop);
+        });
+    } catch (...) {
+        ::close(fd_);
+        ::close(wakeFd_);
+        throw;
+    }
 }
 
 UDPSocket::UDPSocket() : UDPSocket(Options()) {}

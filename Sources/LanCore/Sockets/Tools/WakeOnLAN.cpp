@@ -21,9 +21,15 @@ std::vector<IPv4Address> WakeOnLAN::destinations(const std::optional<IPv4Subnet>
     return list;
 }
 
-void WakeOnLAN::wake(const MACAddress& address, std::optional<std::uint32_t> interfaceIndex,
-                     const std::optional<IPv4Subnet>& subnet, int repeats, std::stop_token stop) {
+void WakeOnLAN::wake(const MACAddress& address, const std::optional<NetworkContext>& context, int repeats,
+                     std::stop_token stop) {
     const auto packet = magicPacket(address);
+    std::optional<std::uint32_t> interfaceIndex;
+    std::optional<IPv4Subnet> subnet;
+    if (context) {
+        interfaceIndex = context->interfaceIndex;
+        subnet = context->subnet;
+    }
     UDPSocket socket(UDPSocket::Options(interfaceIndex, std::nullopt, 0, true, false));
     const auto targets = destinations(subnet);
     const int passes = repeats < 2 ? 1 : repeats;

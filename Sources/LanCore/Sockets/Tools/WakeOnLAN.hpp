@@ -2,6 +2,7 @@
 #include "LanCore/Address/IPv4Address.hpp"
 #include "LanCore/Address/IPv4Subnet.hpp"
 #include "LanCore/Address/MACAddress.hpp"
+#include "LanCore/Interfaces/NetworkContext.hpp"
 
 #include <array>
 #include <chrono>
@@ -26,13 +27,13 @@ struct WakeOnLAN {
     static std::vector<IPv4Address> destinations(const std::optional<IPv4Subnet>& subnet);
 
     // Sends the packet to every destination, port 9 then 7, pass after pass
-    // (at least one), 120 ms apart. interfaceIndex and subnet are the ones of
-    // the network the computer is on, when known. A stop request drops the
-    // remaining pauses, not the remaining passes. Throws SocketError: the
-    // socket's opening error, or "sendto UDP" when a send fails (nothing more
-    // is sent then).
-    static void wake(const MACAddress& address, std::optional<std::uint32_t> interfaceIndex,
-                     const std::optional<IPv4Subnet>& subnet, int repeats, std::stop_token stop = {});
+    // (at least one), 120 ms apart. With a context the socket is bound to its
+    // interface and its subnet's directed broadcast goes first. A stop request
+    // drops the remaining pauses, not the remaining passes. Throws
+    // SocketError: the socket's opening error, or "sendto UDP" when a send
+    // fails (nothing more is sent then).
+    static void wake(const MACAddress& address, const std::optional<NetworkContext>& context, int repeats,
+                     std::stop_token stop = {});
 };
 
 }  // namespace kestrava

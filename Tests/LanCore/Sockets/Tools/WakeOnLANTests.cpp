@@ -96,10 +96,17 @@ protected:
         }
         return seen;
     }
-    void wake(std::optional<std::uint32_t> index, std::optional<IPv4Subnet> subnet, int repeats,
-              std::stop_token stop = {}) {
+    NetworkContext context(std::optional<IPv4Subnet> subnet) {
+        NetworkContext c;
+        c.interfaceName = "v0";
+        c.interfaceIndex = senderIndex();
+        c.displayName = "v0";
+        c.subnet = subnet;
+        return c;
+    }
+    void wake(std::optional<NetworkContext> context, int repeats, std::stop_token stop = {}) {
         testnet::InNamespace in(sender);
-        WakeOnLAN::wake(sleeper, index, subnet, repeats, stop);
+        WakeOnLAN::wake(sleeper, context, repeats, stop);
     }
     static std::vector<std::pair<IPv4Address, std::uint16_t>> routes(const std::vector<Seen>& seen) {
         std::vector<std::pair<IPv4Address, std::uint16_t>> r;
@@ -114,7 +121,7 @@ protected:
 };
 
 TEST_F(WakeOnLANNetwork, OnePassOnTheInterface) {
-    wake(senderIndex(), std::nullopt, 1);
+    wake(context(std::nullopt), 1);
     const auto seen = received();
     using Route = std::pair<IPv4Address, std::uint16_t>;
     EXPECT_EQ(routes(seen), (std::vector<Route>{{IPv4Address::broadcast, 9}, {IPv4Address::broadcast, 7}}));
@@ -122,7 +129,7 @@ TEST_F(WakeOnLANNetwork, OnePassOnTheInterface) {
 }
 
 TEST_F(WakeOnLANNetwork, PassesWithTheDirectedBroadcastFirst) {
-    wake(senderIndex(), subnet, 3);
+    wake(context(subnet), 3);
     const auto seen = received();
     using Route = std::pair<IPv4Address, std::uint16_t>;
     const std::vector<Route> pass = {{directed, 9}, {directed, 7}, {IPv4Address::broadcast, 9}, {IPv4Address::broadcast, 7}};
@@ -136,7 +143,7 @@ TEST_F(WakeOnLANNetwork, PassesWithTheDirectedBroadcastFirst) {
 
 TEST_F(WakeOnLANNetwork, PassCountBelowTwoSendsOnePass) {
     for (int repeats : {0, -5}) {
-        wake(senderIndex(), std::nullopt, repeats);
+        wake(context(std::nullopt), repeats);
         EXPECT_EQ(received().size(), 2u) << repeats;
     }
 }
@@ -144,17 +151,20 @@ TEST_F(WakeOnLANNetwork, PassCountBelowTwoSendsOnePass) {
 TEST_F(WakeOnLANNetwork, StopDropsThePausesNotThePasses) {
     std::stop_source stop;
     stop.request_stop();
-    wake(senderIndex(), subnet, 3, stop.get_token());
+    wake(context(subnet), 3, stop.get_token());
     const auto seen = received();
     ASSERT_EQ(seen.size(), 12u);
     EXPECT_LT(seen.back().at - seen.front().at, 100ms);
 }
 
 TEST_F(WakeOnLANNetwork, FailedSendStopsEverything) {
-    // Without an interface and without a default route, the limited broadcast
-    // has nowhere to go: the directed one goes out, then the send fails.
+    // A context without an interface index (0 binds to none) and no default
+    // route: the directed broadcast goes out, then the limited one has
+    // nowhere to go and the send fails.
+    auto unbound = context(subnet);
+    unbound.interfaceIndex = 0;
     try {
-        wake(std::nullopt, subnet, 3);
+        wake(unbound, 3);
         FAIL() << "the limited broadcast was sent";
     } catch (const SocketError& e) {
         EXPECT_EQ(e.operation, "sendto UDP");
