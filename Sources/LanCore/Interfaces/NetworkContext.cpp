@@ -27,7 +27,9 @@ std::string text(const nlohmann::json& value, const char* key) {
 }
 
 std::uint64_t unsignedNumber(const nlohmann::json& value, const char* key, std::uint64_t max) {
-    if (!value.is_number_unsigned() || value.get<std::uint64_t>() > max)
+    // A whole number that is not negative, whichever way the JSON holds it.
+    const bool whole = value.is_number_unsigned() || (value.is_number_integer() && value.get<std::int64_t>() >= 0);
+    if (!whole || value.get<std::uint64_t>() > max)
         throw DecodingError(std::string("Valor inválido no contexto de rede: ") + key);
     return value.get<std::uint64_t>();
 }
