@@ -119,6 +119,39 @@ public:
         must({"ip", "-n", nsB, "addr", "add", cidrB, "dev", ifB});
         must({"ip", "-n", nsA, "link", "set", ifA, "up"});
         must({"ip", "-n", nsB, "link", "set", ifB, "up"});
+        // Until the kernel has marked the link up, what is sent on it may be dropped.
+        waitUntilUp(nsA, ifA);
+        waitUntilUp(nsB, ifB);
+    }
+
+    static void waitUntilUp(const std::string& ns, const std::string& interface) {
+        for (int i = 0; i < 500; ++i) {
+            if (operState(ns, interface) == "up") return;
+            ::usleep(10'000);
+        }
+        throw std::runtime_error("link " + interface + " did not come up");
+    }
+
+    static std::string operState(const std::string& ns, const std::string& interface) {
+        int pipeFds[2];
+        if (::pipe(pipeFds) != 0) return {};
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            ::dup2(pipeFds[1], 1);
+            ::close(pipeFds[0]);
+            ::execlp("ip", "ip", "-n", ns.c_str(), "-o", "link", "show", "dev", interface.c_str(),
+                     static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        ::close(pipeFds[1]);
+        std::string out;
+        char chunk[512];
+        ssize_t n;
+        while ((n = ::read(pipeFds[0], chunk, sizeof chunk)) > 0) out.append(chunk, static_cast<std::size_t>(n));
+        ::close(pipeFds[0]);
+        int status;
+        ::waitpid(pid, &status, 0);
+        return out.find("state UP") != std::string::npos ? "up" : "down";
     }
 
     static void allowPing(const std::string& ns) { setSysctl(ns, "net/ipv4/ping_group_range", "0 2147483647"); }

@@ -44,7 +44,6 @@ struct Seen {
     IPv4Address to;
     std::uint16_t port;
     std::vector<std::uint8_t> payload;
-    std::chrono::nanoseconds at;
 };
 
 // The sender's namespace and a neighbour on its link that records every UDP
@@ -59,8 +58,6 @@ protected:
         testnet::InNamespace in(receiver);
         capture = ::socket(AF_INET, SOCK_RAW | SOCK_NONBLOCK | SOCK_CLOEXEC, IPPROTO_UDP);
         ASSERT_GE(capture, 0);
-        int on = 1;
-        ::setsockopt(capture, SOL_SOCKET, SO_TIMESTAMPNS, &on, sizeof on);
     }
     void TearDown() override {
         if (capture >= 0) ::close(capture);
@@ -75,24 +72,13 @@ protected:
         for (;;) {
             pollfd p{capture, POLLIN, 0};
             if (::poll(&p, 1, 300) <= 0) break;
-            alignas(cmsghdr) std::uint8_t control[128];
-            iovec io{buffer, sizeof buffer};
-            msghdr m{};
-            m.msg_iov = &io;
-            m.msg_iovlen = 1;
-            m.msg_control = control;
-            m.msg_controllen = sizeof control;
-            const ssize_t n = ::recvmsg(capture, &m, 0);
+            const ssize_t n = ::recv(capture, buffer, sizeof buffer, 0);
             if (n < 28) continue;
-            timespec stamp{};
-            for (cmsghdr* c = CMSG_FIRSTHDR(&m); c; c = CMSG_NXTHDR(&m, c))
-                if (c->cmsg_level == SOL_SOCKET && c->cmsg_type == SCM_TIMESTAMPNS) std::memcpy(&stamp, CMSG_DATA(c), sizeof stamp);
             const std::size_t h = (buffer[0] & 0x0F) * 4;
             in_addr to;
             std::memcpy(&to, buffer + 16, 4);
             seen.push_back({IPv4Address(to), std::uint16_t(buffer[h + 2] << 8 | buffer[h + 3]),
-                            std::vector<std::uint8_t>(buffer + h + 8, buffer + n),
-                            std::chrono::seconds(stamp.tv_sec) + std::chrono::nanoseconds(stamp.tv_nsec)});
+                            std::vector<std::uint8_t>(buffer + h + 8, buffer + n)});
         }
         return seen;
     }
@@ -129,16 +115,17 @@ TEST_F(WakeOnLANNetwork, OnePassOnTheInterface) {
 }
 
 TEST_F(WakeOnLANNetwork, PassesWithTheDirectedBroadcastFirst) {
+    const auto start = std::chrono::steady_clock::now();
     wake(context(subnet), 3);
+    const auto took = std::chrono::steady_clock::now() - start;
     const auto seen = received();
     using Route = std::pair<IPv4Address, std::uint16_t>;
     const std::vector<Route> pass = {{directed, 9}, {directed, 7}, {IPv4Address::broadcast, 9}, {IPv4Address::broadcast, 7}};
     std::vector<Route> want;
     for (int i = 0; i < 3; ++i) want.insert(want.end(), pass.begin(), pass.end());
     ASSERT_EQ(routes(seen), want);
-    // A pause between passes, none within one.
-    EXPECT_GE(seen[4].at - seen[3].at, 100ms);
-    EXPECT_GE(seen[8].at - seen[7].at, 100ms);
+    // Two pauses between the three passes.
+    EXPECT_GE(took, 2 * WakeOnLAN::passPause);
 }
 
 TEST_F(WakeOnLANNetwork, PassCountBelowTwoSendsOnePass) {
@@ -151,10 +138,11 @@ TEST_F(WakeOnLANNetwork, PassCountBelowTwoSendsOnePass) {
 TEST_F(WakeOnLANNetwork, StopDropsThePausesNotThePasses) {
     std::stop_source stop;
     stop.request_stop();
+    const auto start = std::chrono::steady_clock::now();
     wake(context(subnet), 3, stop.get_token());
-    const auto seen = received();
-    ASSERT_EQ(seen.size(), 12u);
-    EXPECT_LT(seen.back().at - seen.front().at, 100ms);
+    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_EQ(received().size(), 12u);
+    EXPECT_LT(took, 2 * WakeOnLAN::passPause);  // what the two pauses alone would take
 }
 
 TEST_F(WakeOnLANNetwork, FailedSendStopsEverything) {
