@@ -24,7 +24,8 @@ struct ProbeLoadSummary {
 };
 
 // Compact object in declaration order; memoryMaxMB left out when absent.
-// Throws DecodingError for a memoryMaxMB that is not finite.
+// Throws DecodingError for a memoryMaxMB that is not finite (call it on an
+// existing value, as for ProbeTestRecord).
 void to_json(nlohmann::ordered_json& j, const ProbeLoadSummary& summary);
 // Strict: every key but memoryMaxMB required, of its exact type.
 void from_json(const nlohmann::json& j, ProbeLoadSummary& summary);

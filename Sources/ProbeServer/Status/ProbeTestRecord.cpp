@@ -101,7 +101,11 @@ void to_json(nlohmann::ordered_json& j, const ProbeTestRecord& r) {
     RF::put(j, "udpJitterMs", r.udpJitterMs);
     RF::put(j, "stopped", r.stopped);
     RF::put(j, "failure", r.failure);
-    if (r.load) j["load"] = *r.load;
+    if (r.load) {
+        nlohmann::ordered_json load;
+        to_json(load, *r.load);
+        j["load"] = std::move(load);
+    }
 }
 
 void from_json(const nlohmann::json& j, ProbeTestRecord& r) {

@@ -54,7 +54,8 @@ struct ProbeTestRecord {
 
 // Compact object in declaration order, optionals left out when absent, the
 // date as seconds since 2001-01-01 UTC. Throws DecodingError when a double is
-// not finite (JSON cannot hold it).
+// not finite (JSON cannot hold it): call it on an existing value, as
+// to_json(j, record), since json's converting constructor leaks when it throws.
 void to_json(nlohmann::ordered_json& j, const ProbeTestRecord& record);
 // Strict: a missing required key or a value of the wrong type throws
 // DecodingError; unknown keys are ignored, a null optional reads as absent.

@@ -12,7 +12,13 @@ RecentTestsStore::RecentTestsStore(UserDefaults& defaults) : defaults_(defaults)
 std::optional<std::string> RecentTestsStore::encode(const std::vector<ProbeTestRecord>& records) {
     try {
         nlohmann::ordered_json array = nlohmann::ordered_json::array();
-        for (const ProbeTestRecord& record : records) array.push_back(record);
+        for (const ProbeTestRecord& record : records) {
+            // Filled in place: a to_json that throws inside json's converting
+            // constructor would leak the half-built value.
+            nlohmann::ordered_json element;
+            to_json(element, record);
+            array.push_back(std::move(element));
+        }
         return array.dump();
     } catch (const std::exception&) {
         return std::nullopt;

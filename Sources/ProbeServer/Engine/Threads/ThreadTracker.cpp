@@ -32,8 +32,9 @@ ThreadTracker::~ThreadTracker() {
             return true;
         });
         for (const Member& m : members_) handles.push_back(m.handle);
-        members_.clear();
     }
+    // The members stay until every thread is joined: a finishing thread still
+    // marks its own entry.
     for (pthread_t h : handles) {
         // A tracked thread that destroys its own tracker cannot join itself.
         if (pthread_equal(h, pthread_self()))

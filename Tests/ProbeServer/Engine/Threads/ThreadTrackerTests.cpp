@@ -52,7 +52,11 @@ TEST(ThreadTracker, ThreadsGetTheirNamesStackAndCountWhileRunning) {
     EXPECT_EQ(tracker.running(), 0);
     EXPECT_EQ(fullName, "Kestrava.probe.reactor.12");
     EXPECT_EQ(std::string(kernelName), kernelThreadName("Kestrava.probe.reactor.12"));
+#if defined(__SANITIZE_THREAD__)
+    EXPECT_GE(stack, ThreadTracker::stackSize);  // the race detector adds its own room
+#else
     EXPECT_EQ(stack, ThreadTracker::stackSize);
+#endif
 }
 
 TEST(ThreadTracker, AThreadThatNeverEndsMakesTheWaitFailAfterItsTime) {
