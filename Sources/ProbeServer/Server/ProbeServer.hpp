@@ -26,6 +26,7 @@
 
 namespace kestrava {
 
+class MainExecutor;
 class PeerOriginProvider;
 class ServerCore;
 
@@ -106,8 +107,10 @@ public:
     // A copy of the published status.
     ProbeServerStatus status() const;
     // The status stream: the current status first, then every change, each
-    // subscriber keeping only the newest value.
-    auto statusUpdates() { return board_->stream(); }
+    // subscriber keeping only the newest value. Read it with next(), or have
+    // the executor's thread (the main thread) called with each newest status.
+    std::unique_ptr<StatusSubscription> statusUpdates() { return board_->stream(); }
+    std::unique_ptr<StatusSubscription> statusUpdates(MainExecutor& executor, StatusSubscription::Callback onStatus);
 
     // The probe's self-description: fresh when refresh is true, else at most 5 s old.
     ProbeHostInfo hostInfo(bool refresh = false) const;
@@ -146,6 +149,8 @@ private:
     std::shared_ptr<HostInfoProvider> hostInfoProvider_;
     mutable std::mutex mutex_;
     std::shared_ptr<ServerCore> running_;
+    // Stopped cores whose threads outlived the stop's wait.
+    std::vector<std::shared_ptr<ServerCore>> retired_;
 };
 
 }  // namespace kestrava

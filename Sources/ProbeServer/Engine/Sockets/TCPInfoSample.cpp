@@ -25,7 +25,7 @@ std::optional<TCPInfoSample> TCPInfoSample::read(int fd) noexcept {
     if (!KESTRAVA_HAS_FIELD(length, tcpi_total_retrans)) return std::nullopt;
 
     TCPInfoSample sample;
-    sample.smoothedRTTMs = info.tcpi_rtt / 1000;
+    sample.smoothedRTTMs = static_cast<double>(info.tcpi_rtt) / 1000.0;
     sample.txRetransmitPackets = info.tcpi_total_retrans;
     if (KESTRAVA_HAS_FIELD(length, tcpi_data_segs_out)) sample.txPackets = info.tcpi_data_segs_out;
     if (KESTRAVA_HAS_FIELD(length, tcpi_bytes_received)) sample.rxBytes = info.tcpi_bytes_received;

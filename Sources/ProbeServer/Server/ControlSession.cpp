@@ -1,0 +1,406 @@
+#include "ProbeServer/Server/ControlSession.hpp"
+
+#include <algorithm>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <nlohmann/json.hpp>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include "LanCore/Formatting/Fmt.hpp"
+#include "LanCore/Sockets/SocketSupport.hpp"
+#include "ProbeServer/Engine/Sockets/BSDSocket.hpp"
+#include "ProbeServer/Engine/Threads/ThreadStartError.hpp"
+#include "ProbeServer/Protocol/FrameDecoder.hpp"
+#include "ProbeServer/Protocol/KVTPServer.hpp"
+#include "ProbeServer/Protocol/RequestParser.hpp"
+#include "ProbeServer/Protocol/ServerMessage.hpp"
+#include "ProbeServer/Server/ServerCore.hpp"
+#include "ProbeServer/Server/SessionTestHandler.hpp"
+#include "ProbeServer/Status/ProbeLogger.hpp"
+
+namespace kestrava {
+
+namespace {
+
+constexpr std::uint64_t hostInfoMaxAgeNs = 5'000'000'000;
+constexpr std::uint64_t longestWaitNs = 3'600'000'000'000ull;
+
+std::uint64_t secondsToNs(double seconds) {
+    if (!(seconds > 0)) return 0;
+    return static_cast<std::uint64_t>(std::min(seconds, 1e7) * 1e9);
+}
+
+template <class... Ts>
+struct Overloaded : Ts... {
+    using Ts::operator()...;
+};
+template <class... Ts>
+Overloaded(Ts...) -> Overloaded<Ts...>;
+
+}  // namespace
+
+ControlSession::ControlSession(ServerCore& core, int fd, IPv4Address peer)
+    : core_(core),
+      fd_(fd),
+      peer_(peer),
+      queue_(std::make_shared<SessionQueue>()),
+      reader_(std::make_shared<ControlReader::Shared>()),
+      lastActivityNs_(SocketSupport::now()) {}
+
+ControlSession::~ControlSession() = default;
+
+ProbeLogger* ControlSession::logger() const noexcept { return core_.logger(); }
+
+void ControlSession::log(Log level, const std::string& message) const {
+    ProbeLogger* logger = core_.logger();
+    if (!logger) return;
+    switch (level) {
+    case Log::info: logger->info(message); break;
+    case Log::warning: logger->warning(message); break;
+    case Log::debug: logger->debug(message); break;
+    }
+}
+
+// ---------------------------------------------------------------- lifecycle
+
+void ControlSession::run() {
+    const int on = 1;
+    (void)::setsockopt(fd_, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+    BSDSocket::setTimeout(fd_, SO_SNDTIMEO, 10.0);
+    BSDSocket::setKeepalive(fd_, 30, 5, 3);
+
+    core_.addControlQueue(queue_);
+    core_.board().update([](ProbeServerStatus& status) { status.sessions += 1; });
+    log(Log::debug, "Controle: conexão de " + peer_.description());
+    if (core_.services().sessionHandlers) handlers_ = core_.services().sessionHandlers(*this);
+
+    bool reading = true;
+    try {
+        core_.threads().spawn("Kestrava.probe.control", QualityOfService::userInitiated,
+                              [fd = fd_, queue = queue_, shared = reader_] { ControlReader(fd, queue, shared).run(); });
+    } catch (const ThreadStartError&) {
+        reading = false;
+        std::lock_guard lock(reader_->mutex);
+        reader_->finished = true;
+        reader_->done.release();
+    }
+    if (reading && !core_.isStopping()) eventLoop();
+    cleanup();
+
+    reader_->stop.set();
+    ::shutdown(fd_, SHUT_RDWR);
+    const bool readerEnded = ControlReader::awaitOrHandOver(*reader_, 2.0);
+    if (!readerEnded) log(Log::warning, "Leitura do controle de " + peer_.description() + " não terminou a tempo");
+    if (readerEnded) ::close(fd_);
+    core_.removeControlQueue(queue_);
+    core_.board().update([](ProbeServerStatus& status) { status.sessions = std::max<std::int64_t>(0, status.sessions - 1); });
+    handlers_.clear();
+}
+
+void ControlSession::eventLoop() {
+    for (;;) {
+        const std::uint64_t now = SocketSupport::now();
+        std::uint64_t deadline = nextDeadline(now);
+        if (deadline > now + longestWaitNs) deadline = now + longestWaitNs;
+        if (std::optional<SessionEvent> event = queue_->take(deadline)) {
+            if (!handle(*event)) return;
+        }
+        if (!onTimers(SocketSupport::now())) return;
+    }
+}
+
+std::uint64_t ControlSession::nextDeadline(std::uint64_t now) {
+    return std::visit(Overloaded{
+                          [&](const TestState::None&) {
+                              return lastActivityNs_ + secondsToNs(core_.configuration().idleTimeout);
+                          },
+                          [&](const std::shared_ptr<TCPWaiting>& waiting) { return waiting->deadlineNs; },
+                          [&](const std::shared_ptr<TCPRun>& run) {
+                              if (!run->stopping) return std::min(run->endNs, run->nextTickNs);
+                              return run->stopping->forced ? run->stopping->giveUpNs : run->stopping->forceAtNs;
+                          },
+                          [&](const TestState::Handled& handled) { return handled.handler->nextDeadline(now); },
+                      },
+                      test_.value);
+}
+
+bool ControlSession::handle(SessionEvent& event) {
+    return std::visit(
+        Overloaded{
+            [&](SessionEvent::Frame& frame) {
+                lastActivityNs_ = SocketSupport::now();
+                return onFrame(frame.body);
+            },
+            [&](SessionEvent::BadLength& bad) {
+                (void)sendError("invalid", FrameDecoder::Failure(bad.length).what());
+                return false;
+            },
+            [&](SessionEvent::DataConnectionArrived& arrived) {
+                return onDataConnection(arrived.hello, arrived.connection);
+            },
+            [&](SessionEvent::StreamDone& done) { return onStreamDone(done.report); },
+            [&](SessionEvent::Closed&) {
+                log(Log::debug, "Controle de " + peer_.description() + ": conexão encerrada pelo app");
+                return false;
+            },
+            [&](SessionEvent::Shutdown&) {
+                if (const auto* handled = std::get_if<TestState::Handled>(&test_.value))
+                    (void)handled->handler->onEvent(event);
+                return false;
+            },
+            [&](auto&) { return offerEvent(event).value_or(true); },
+        },
+        event.value);
+}
+
+std::optional<bool> ControlSession::offerEvent(const SessionEvent& event) {
+    for (auto& handler : handlers_)
+        if (auto answer = handler->onEvent(event)) return answer;
+    return std::nullopt;
+}
+
+void ControlSession::cleanup() {
+    const bool hadTest = !test_.isNone();
+    std::optional<ProbeTestRecord> record;
+    bool handled = false;
+    std::visit(Overloaded{
+                   [&](const TestState::None&) {},
+                   [&](const std::shared_ptr<TCPWaiting>& waiting) {
+                       closeWaiting(*waiting);
+                       core_.pendingTCP.with([&](auto& pending) {
+                           if (pending && token_ && pending->first == *token_) pending.reset();
+                       });
+                   },
+                   [&](const std::shared_ptr<TCPRun>& run) {
+                       run->stop->set();
+                       for (auto& connection : run->connections) connection->shutdown(SHUT_RDWR);
+                       const std::uint64_t now = SocketSupport::now();
+                       const double seconds = static_cast<double>(now > run->t0 ? now - run->t0 : 0) / 1e9;
+                       const auto [rx, tx] = run->totals();
+                       TCPResultReport report;
+                       report.seconds = seconds;
+                       report.rxBytes = rx;
+                       report.txBytes = tx;
+                       report.stopped = true;
+                       record = tcpRecord(*run, report);
+                   },
+                   [&](const TestState::Handled& h) {
+                       // The handler records, logs and releases its own test.
+                       handled = true;
+                       h.handler->cleanup();
+                   },
+               },
+               test_.value);
+    test_.value = TestState::None{};
+    if (hadTest && !handled) {
+        std::string line = "Teste com " + peer_.description() + " interrompido: o app desconectou";
+        if (record) line += " (" + record->summary() + ")";
+        log(Log::info, line);
+        release(record);
+    }
+    if (token_) core_.removeSession(*token_);
+    log(Log::debug, "Controle de " + peer_.description() + ": sessão encerrada");
+}
+
+// ---------------------------------------------------------------- writing
+
+bool ControlSession::send(const JSON& message) {
+    const Bytes frame = ServerMessage::frame(message);
+    return BSDSocket::sendAll(fd_, frame.data(), frame.size());
+}
+
+bool ControlSession::sendError(std::string code, std::string message) {
+    return send(ServerMessage::error(std::move(code), std::move(message)));
+}
+
+bool ControlSession::sendBody(ByteView body) {
+    std::uint8_t header[4];
+    BigEndian::store(header, static_cast<std::uint32_t>(body.size()));
+    return BSDSocket::sendAll(fd_, header, sizeof header) && BSDSocket::sendAll(fd_, body.data(), body.size());
+}
+
+// ---------------------------------------------------------------- requests
+
+bool ControlSession::onFrame(const Bytes& body) {
+    RequestParser::Result parsed = RequestParser::parse(body);
+    if (const auto* error = std::get_if<RequestError>(&parsed)) return sendError(error->code, error->message);
+    const ProbeRequest& request = std::get<ProbeRequest>(parsed);
+    return std::visit(Overloaded{
+                          [&](const ProbeRequest::Hello& hello) { return onHello(hello.protocol, hello.client); },
+                          [&](const TCPParams& params) { return onTCP(params); },
+                          [&](const ProbeRequest::Info&) { return onInfo(); },
+                          [&](const ProbeRequest::Stop&) { return onStop(); },
+                          [&](const ProbeRequest::Keepalive&) { return true; },
+                          [&](const auto&) { return offerRequest(request); },
+                      },
+                      request.value);
+}
+
+bool ControlSession::onHello(std::optional<std::int64_t> version, std::optional<std::string> client) {
+    if (token_) return sendError("state", "A apresentação (hello) já foi feita nesta sessão.");
+    if (version != KVTPServer::protocolVersion) {
+        const std::string text = version ? std::to_string(*version) : std::string("ausente");
+        (void)sendError("protocol", "Protocolo " + text + " não suportado: o Kestrava Probe usa o KVTP/1.");
+        log(Log::info, "App em " + peer_.description() + " recusado: protocolo " + text);
+        return false;
+    }
+    if (const std::optional<TestLock> holder = core_.testLock.copy()) {
+        (void)send(ServerMessage::busy("O Kestrava Probe está ocupado com " + inUseDescription(holder->kind) + " de " +
+                                       holder->peer.description() + ". Tente de novo em instantes."));
+        log(Log::info, "App em " + peer_.description() + " recebeu \"ocupado\" (teste em andamento com " +
+                      holder->peer.description() + ")");
+        return false;
+    }
+    const SessionToken token = SessionToken::random();
+    core_.addSession(token, std::make_shared<SessionEntry>(queue_, peer_));
+    token_ = token;
+    client_ = std::move(client);
+    log(Log::info, "App conectado: " + peer_.description() + " (" + client_.value_or("sem nome") + ")");
+    return send(ServerMessage::welcome(token, core_.hostInfo().snapshot(hostInfoMaxAgeNs).json()));
+}
+
+bool ControlSession::onInfo() {
+    const bool busy = core_.testLock.copy().has_value();
+    return send(ServerMessage::info(core_.hostInfo().snapshot(hostInfoMaxAgeNs).json(), busy));
+}
+
+bool ControlSession::offerRequest(const ProbeRequest& request) {
+    for (auto& handler : handlers_)
+        if (auto answer = handler->onRequest(request)) return *answer;
+    return refuseUnserved(request);
+}
+
+bool ControlSession::refuseUnserved(const ProbeRequest& request) {
+    switch (request.kind()) {
+    case ProbeRequest::Kind::udp:
+        if (auto refused = refuseTestRequest("UDP")) return *refused;
+        return sendError("internal", "Este Probe não faz teste UDP.");
+    case ProbeRequest::Kind::load:
+        if (test_.isLoad()) return sendError("busy", "Já há um Bombardeio em andamento nesta sessão.");
+        if (!token_) return sendError("state", "Envie hello antes de iniciar um teste.");
+        if (!test_.isNone()) return sendError("state", "Já há um teste em andamento nesta sessão.");
+        return sendError("internal", "Este Probe não faz o Bombardeio.");
+    case ProbeRequest::Kind::peer: {
+        const auto& bytes = std::get<ProbeRequest::Peer>(request.value).bytes;
+        const nlohmann::json object = nlohmann::json::parse(bytes.begin(), bytes.end(), nullptr, false);
+        const bool open = object.is_object() && object.contains("type") && object["type"].is_string() &&
+                          object["type"].get<std::string>() == "peerOpen";
+        if (!open) return sendError("state", "Nenhum teste entre Probes aberto (envie peerOpen).");
+        if (auto refused = refuseTestRequest("entre Probes")) return *refused;
+        return sendError("peer", "Este Probe não faz teste entre Probes.");
+    }
+    default:
+        // "udpDone" outside a UDP upload is ignored.
+        return true;
+    }
+}
+
+std::optional<bool> ControlSession::refuseTestRequest(std::string_view testWord) {
+    if (test_.isLoad())
+        return sendError("busy", "Há um Bombardeio em andamento nesta sessão: o teste " + std::string(testWord) +
+                                     " fica para depois dele.");
+    if (!token_) return sendError("state", "Envie hello antes de iniciar um teste.");
+    if (!test_.isNone()) return sendError("state", "Já há um teste em andamento nesta sessão.");
+    return std::nullopt;
+}
+
+bool ControlSession::onStop() {
+    return std::visit(Overloaded{
+                          [&](const TestState::None&) {
+                              log(Log::debug, "stop de " + peer_.description() + " sem teste em andamento: ignorado");
+                              return true;
+                          },
+                          [&](const std::shared_ptr<TCPWaiting>& waiting) {
+                              closeWaiting(*waiting);
+                              core_.pendingTCP.with([](auto& pending) { pending.reset(); });
+                              test_.value = TestState::None{};
+                              TCPResultReport report;
+                              report.stopped = true;
+                              const bool sent = send(ServerMessage::tcpResult(report));
+                              log(Log::info, "Teste TCP cancelado por " + peer_.description() + " antes de começar");
+                              release(std::nullopt);
+                              return sent;
+                          },
+                          [&](const std::shared_ptr<TCPRun>& run) {
+                              if (!run->stopping) beginStop(*run, true);
+                              return true;
+                          },
+                          [&](const TestState::Handled& handled) { return handled.handler->onStop(); },
+                      },
+                      test_.value);
+}
+
+bool ControlSession::onTimers(std::uint64_t now) {
+    // Copies keep the state objects alive while a handler replaces test_.
+    TestState::Value state = test_.value;
+    return std::visit(Overloaded{
+                          [&](const TestState::None&) {
+                              const std::uint64_t idle = secondsToNs(core_.configuration().idleTimeout);
+                              if (now - lastActivityNs_ < idle || now < lastActivityNs_) return true;
+                              log(Log::info, "Sessão de " + peer_.description() + " ociosa por " +
+                                            Fmt::number(core_.configuration().idleTimeout, 0) + " s: encerrada");
+                              return false;
+                          },
+                          [&](const std::shared_ptr<TCPWaiting>& waiting) { return tcpWaitingTimers(*waiting, now); },
+                          [&](const std::shared_ptr<TCPRun>& run) { return tcpRunningTimers(*run, now); },
+                          [&](const TestState::Handled& handled) { return handled.handler->onTimers(now); },
+                      },
+                      state);
+}
+
+// ---------------------------------------------------------------- the test slot
+
+bool ControlSession::acquire(const SessionToken& token, ProbeTestKind kind, const std::string& detail,
+                             const ProbeLiveTest& live) {
+    const bool taken = core_.testLock.with([&](std::optional<TestLock>& slot) {
+        if (slot) return false;
+        slot = TestLock{token, peer_, kind};
+        return true;
+    });
+    if (!taken) return false;
+    log(Log::info, "Teste " + std::string(label(kind)) + " iniciado por " + peer_.description() + " (" + detail + ")");
+    core_.board().update([&](ProbeServerStatus& status) { status.live = live; });
+    return true;
+}
+
+void ControlSession::release(std::optional<ProbeTestRecord> record) {
+    const bool held = core_.testLock.with([&](std::optional<TestLock>& slot) {
+        if (!slot || !token_ || !(slot->session == *token_)) return false;
+        slot.reset();
+        return true;
+    });
+    if (held) {
+        core_.board().update([&](ProbeServerStatus& status) {
+            status.live.reset();
+            status.load.reset();
+            if (record) {
+                status.append(*record);
+                status.testsCompleted += 1;
+            }
+        });
+    }
+    lastActivityNs_ = SocketSupport::now();
+}
+
+bool ControlSession::busyReply() {
+    const std::optional<TestLock> holder = core_.testLock.copy();
+    const std::string who =
+        holder ? inUseDescription(holder->kind) + " de " + holder->peer.description() : std::string("outro teste");
+    (void)send(ServerMessage::busy("O Kestrava Probe está ocupado com " + who + ". Tente de novo em instantes."));
+    return false;
+}
+
+void ControlSession::updateLive(const std::function<void(ProbeLiveTest&)>& change) {
+    core_.board().update([&](ProbeServerStatus& status) {
+        if (status.live && status.live->peer == peer_) change(*status.live);
+    });
+}
+
+void ControlSession::beginHandledTest(SessionTestHandler* handler, ProbeTestKind kind) {
+    test_.value = TestState::Handled{handler, kind};
+}
+
+void ControlSession::endHandledTest() { test_.value = TestState::None{}; }
+
+}  // namespace kestrava

@@ -1,0 +1,253 @@
+#include "ProbeServer/Server/ServerCore.hpp"
+
+#include <algorithm>
+#include <arpa/inet.h>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
+
+#include "ProbeServer/Engine/Reactor/CompletionGroup.hpp"
+#include "ProbeServer/Engine/Reactor/LoadConnectionHandler.hpp"
+#include "ProbeServer/Engine/Reactor/ReactorLoop.hpp"
+#include "ProbeServer/Engine/Threads/ThreadStartError.hpp"
+#include "ProbeServer/Server/ControlSession.hpp"
+
+namespace kestrava {
+
+namespace {
+bool isPowerOfTwo(std::int64_t n) { return n > 0 && (n & (n - 1)) == 0; }
+constexpr std::uint64_t hostInfoMaxAgeNs = 5'000'000'000;
+}  // namespace
+
+std::vector<std::uint8_t> ServerCore::makeBlock() {
+    std::vector<std::uint8_t> block(blockSize);
+    std::uint64_t s = 0x9E3779B97F4A7C15ull;
+    for (std::size_t word = 0; word < blockSize / 8; ++word) {
+        s ^= s >> 12;
+        s ^= s << 25;
+        s ^= s >> 27;
+        const std::uint64_t value = s * 0x2545F4914F6CDD1Dull;
+        for (int b = 0; b < 8; ++b) block[word * 8 + static_cast<std::size_t>(b)] = static_cast<std::uint8_t>(value >> (8 * b));
+    }
+    return block;
+}
+
+ServerCore::ServerCore(Parts parts)
+    : configuration_(std::move(parts.configuration)),
+      port_(parts.port),
+      listenFD_(parts.listenFD),
+      udp_(parts.udpFD),
+      board_(std::move(parts.board)),
+      hostInfo_(std::move(parts.hostInfo)),
+      logger_(std::move(parts.logger)),
+      stopFlag_(std::make_shared<StopFlag>()),
+      reactors_(std::move(parts.reactors)),
+      loadCapability_(parts.loadCapability),
+      services_(std::move(parts.services)),
+      block_(makeBlock()),
+      threads_(std::make_unique<ThreadTracker>(stopFlag_)) {}
+
+ServerCore::~ServerCore() {
+    stopFlag_->set();
+    for (auto& reactor : reactors_) reactor->wakeUp();
+    threads_.reset();
+    if (!stopped_) {
+        if (listenFD_ >= 0) ::close(listenFD_);
+        if (udp_.fd() >= 0) ::close(udp_.fd());
+    }
+}
+
+void ServerCore::logDebug(const std::string& message) {
+    if (logger_) logger_->debug(message);
+}
+void ServerCore::logWarning(const std::string& message) {
+    if (logger_) logger_->warning(message);
+}
+void ServerCore::logInfo(const std::string& message) {
+    if (logger_) logger_->info(message);
+}
+
+std::uint64_t ServerCore::preambleTimeoutNs() const noexcept {
+    const double seconds = std::clamp(configuration_.timeouts.preamble, 0.0, 3600.0);
+    return static_cast<std::uint64_t>(seconds * 1e9);
+}
+
+void ServerCore::start() {
+    // Warm the host description so that the first hello does not wait for it.
+    threads_->spawn("Kestrava.probe.hostinfo", QualityOfService::utility,
+                    [this] { (void)hostInfo_->snapshot(hostInfoMaxAgeNs); });
+    if (services_.udpService)
+        threads_->spawn("Kestrava.probe.udp", QualityOfService::userInteractive,
+                        [this] { services_.udpService(*this); });
+    for (auto& reactor : reactors_) {
+        Reactor* r = reactor.get();
+        threads_->spawn("Kestrava.probe.reactor." + std::to_string(r->index()), QualityOfService::userInitiated,
+                        [this, r] {
+                            ReactorLoop loop(*r, *this);
+                            loop.run();
+                        });
+    }
+    threads_->spawn("Kestrava.probe.accept", QualityOfService::userInitiated, [this] { acceptLoop(); });
+    threads_->spawn("Kestrava.probe.counters", QualityOfService::utility, [this] { countersLoop(); });
+}
+
+void ServerCore::stop() {
+    if (stopped_) return;
+    stopFlag_->set();
+    countersWake_.release();
+    for (const SessionQueueRef& queue : controlQueues_.copy()) queue->post(SessionEvent{SessionEvent::Shutdown{}});
+    for (auto& reactor : reactors_) reactor->wakeUp();
+    ::shutdown(listenFD_, SHUT_RDWR);
+    if (!threads_->waitAll(configuration_.timeouts.stopWait))
+        logWarning("Algumas threads não terminaram em 3 s ao parar o servidor");
+    ::close(listenFD_);
+    ::close(udp_.fd());
+    stopped_ = true;
+}
+
+void ServerCore::acceptLoop() {
+    std::int64_t failures = 0;
+    std::size_t handedOver = 0;
+    while (!isStopping()) {
+        pollfd p{listenFD_, POLLIN, 0};
+        const int ready = ::poll(&p, 1, 500);
+        if (ready < 0) {
+            if (errno == EINTR) continue;
+            if (isStopping()) return;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            continue;
+        }
+        if (ready == 0) continue;
+        if (isStopping()) return;
+        for (int attempt = 0; attempt < acceptBurst; ++attempt) {
+            sockaddr_in from{};
+            socklen_t length = sizeof from;
+            const int fd = ::accept4(listenFD_, reinterpret_cast<sockaddr*>(&from), &length, SOCK_NONBLOCK | SOCK_CLOEXEC);
+            if (fd >= 0) {
+                failures = 0;
+                handOver(fd, IPv4Address(from.sin_addr), handedOver);
+                continue;
+            }
+            const int code = errno;
+            if (code == EINTR || code == ECONNABORTED) continue;
+            if (code == EAGAIN || code == EWOULDBLOCK) break;
+            if (isStopping()) return;
+            ++failures;
+            if (isPowerOfTwo(failures)) logWarning(std::string("Falha ao aceitar conexão TCP: ") + std::strerror(code));
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            break;
+        }
+    }
+}
+
+void ServerCore::handOver(int fd, IPv4Address peer, std::size_t& handedOver) {
+    if (preambleConnections.load() >= preambleLimit) {
+        logDebug("Conexão de " + peer.description() + " recusada: muitas conexões pendentes");
+        ::close(fd);
+        return;
+    }
+    preambleConnections.fetch_add(1);
+    Reactor& reactor = *reactors_[handedOver % reactors_.size()];
+    ++handedOver;
+    if (!reactor.post(AcceptedSocket{fd, peer})) {
+        preambleConnections.fetch_sub(1);
+        ::close(fd);
+    }
+}
+
+void ServerCore::countersLoop() {
+    std::uint64_t lastEchoes = 0, lastDiscoveries = 0, lastRefused = 0;
+    while (!isStopping()) {
+        (void)countersWake_.try_acquire_for(std::chrono::seconds(1));
+        if (isStopping()) return;
+        const std::uint64_t e = echoes.load(), d = discoveries.load(), r = refusedReplies.load();
+        if (e == lastEchoes && d == lastDiscoveries && r == lastRefused) continue;
+        const bool refusedMore = r != lastRefused;
+        board_->update([&](ProbeServerStatus& status) {
+            status.echoesAnswered = e;
+            status.discoveriesAnswered = d;
+            status.udpRepliesRefused = r;
+            if (refusedMore) status.lastRefusalAt = std::chrono::system_clock::now();
+        });
+        lastEchoes = e;
+        lastDiscoveries = d;
+        lastRefused = r;
+    }
+}
+
+std::shared_ptr<SessionEntry> ServerCore::session(const SessionToken& token) const {
+    return sessions_.with([&](const auto& table) -> std::shared_ptr<SessionEntry> {
+        auto it = table.find(token);
+        return it == table.end() ? nullptr : it->second;
+    });
+}
+
+void ServerCore::addSession(const SessionToken& token, std::shared_ptr<SessionEntry> entry) {
+    sessions_.with([&](auto& table) { table[token] = std::move(entry); });
+}
+
+void ServerCore::removeSession(const SessionToken& token) {
+    sessions_.with([&](auto& table) { table.erase(token); });
+}
+
+void ServerCore::addControlQueue(const SessionQueueRef& queue) {
+    controlQueues_.with([&](auto& queues) { queues.push_back(queue); });
+}
+
+void ServerCore::removeControlQueue(const SessionQueueRef& queue) {
+    controlQueues_.with([&](auto& queues) { std::erase(queues, queue); });
+}
+
+bool ServerCore::requestLoadStop() {
+    SessionQueueRef queue = loadRun.with([](const auto& active) -> SessionQueueRef {
+        return active ? active->queue : nullptr;
+    });
+    if (!queue) return false;
+    queue->post(SessionEvent{SessionEvent::StopLoad{}});
+    return true;
+}
+
+void ServerCore::closeLoadConnections(std::uint64_t runID) {
+    auto group = std::make_shared<CompletionGroup>();
+    for (auto& reactor : reactors_) {
+        group->enter();
+        if (!reactor->post(ReactorCommand{runID, group})) group->leave();
+    }
+    if (!group->waitFor(2.0)) logWarning("Bombardeio: os reatores não fecharam as conexões de carga em 2 s");
+}
+
+void ServerCore::routeData(int fd, IPv4Address peer, const DataHello& hello) {
+    SessionQueueRef queue = pendingTCP.with([&](const auto& pending) -> SessionQueueRef {
+        if (pending && pending->first == hello.session) return pending->second;
+        return nullptr;
+    });
+    if (!queue) {
+        logDebug("Conexão de dados de " + peer.description() + " sem teste correspondente: fechada");
+        ::close(fd);
+        return;
+    }
+    queue->post(SessionEvent{SessionEvent::DataConnectionArrived{hello, std::make_shared<DataConnection>(fd, peer)}});
+}
+
+void ServerCore::startControlSession(int fd, IPv4Address peer) {
+    try {
+        threads_->spawn("Kestrava.probe.conn", QualityOfService::userInitiated, [this, fd, peer] {
+            ControlSession session(*this, fd, peer);
+            session.run();
+        });
+    } catch (const ThreadStartError&) {
+        ::close(fd);
+    }
+}
+
+std::unique_ptr<LoadConnectionHandler> ServerCore::makeLoadHandler(ReactorLoop& loop) {
+    if (!services_.loadConnections) return nullptr;
+    return services_.loadConnections(loop, *this);
+}
+
+}  // namespace kestrava

@@ -1,0 +1,164 @@
+#pragma once
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <semaphore>
+#include <span>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "ProbeServer/Engine/HostInfo/ProbeLoadCapability.hpp"
+#include "ProbeServer/Engine/Reactor/Reactor.hpp"
+#include "ProbeServer/Engine/Reactor/ReactorHost.hpp"
+#include "ProbeServer/Engine/Sockets/UDPEndpoint.hpp"
+#include "ProbeServer/Engine/Threads/StopFlag.hpp"
+#include "ProbeServer/Engine/Threads/ThreadTracker.hpp"
+#include "ProbeServer/Server/Locked.hpp"
+#include "ProbeServer/Server/ProbeServer.hpp"
+#include "ProbeServer/Server/ServerServices.hpp"
+#include "ProbeServer/Server/SessionEntry.hpp"
+#include "ProbeServer/Server/SessionEvent.hpp"
+#include "ProbeServer/Server/TestLock.hpp"
+#include "ProbeServer/Server/UDPUploadState.hpp"
+
+namespace kestrava {
+
+class LoadRun;
+
+// The running server, from a successful ProbeServer::start() to its stop():
+// the bound sockets, the reactors, the threads, and the small tables through
+// which the server's threads find each other. Each table has its own mutex,
+// held for a few instructions; the core never holds two at once.
+class ServerCore : public ReactorHost {
+public:
+    static constexpr std::size_t blockSize = 128 * 1024;
+    static constexpr std::int64_t preambleLimit = 1024;
+    static constexpr int acceptBurst = 256;
+
+    struct Parts {
+        ProbeServer::Configuration configuration;
+        std::uint16_t port = 0;
+        int listenFD = -1;
+        int udpFD = -1;
+        std::shared_ptr<StatusBoard> board;
+        std::shared_ptr<HostInfoProvider> hostInfo;
+        std::shared_ptr<ProbeLogger> logger;
+        std::vector<std::unique_ptr<Reactor>> reactors;
+        ProbeLoadCapability loadCapability;
+        ServerServices services;
+    };
+
+    explicit ServerCore(Parts parts);
+    // Joins every thread still running (they end on the stop flag and on
+    // their own time-outs).
+    ~ServerCore() override;
+    ServerCore(const ServerCore&) = delete;
+    ServerCore& operator=(const ServerCore&) = delete;
+
+    // Starts the host-information warm-up, the UDP service, the reactors,
+    // the accept loop and the counters loop. Once.
+    void start();
+    // Stop flag, shutdown to every session, reactors woken, listener shut,
+    // at most the configured wait for the threads, sockets closed. Once.
+    void stop();
+    // True when every thread of the core has ended.
+    bool finished() const { return threads_->running() == 0; }
+
+    const ProbeServer::Configuration& configuration() const noexcept { return configuration_; }
+    std::uint16_t port() const noexcept { return port_; }
+    UDPEndpoint& udp() noexcept { return udp_; }
+    StatusBoard& board() noexcept { return *board_; }
+    HostInfoProvider& hostInfo() noexcept { return *hostInfo_; }
+    ProbeLogger* logger() const noexcept { return logger_.get(); }
+    ThreadTracker& threads() noexcept { return *threads_; }
+    const std::shared_ptr<StopFlag>& stopFlag() const noexcept { return stopFlag_; }
+    const ProbeLoadCapability& loadCapability() const noexcept { return loadCapability_; }
+    const ServerServices& services() const noexcept { return services_; }
+    std::span<const std::uint8_t> block() const noexcept { return block_; }
+    std::size_t reactorCount() const noexcept { return reactors_.size(); }
+
+    // The probe-wide test slot.
+    Locked<std::optional<TestLock>> testLock;
+    // Sessions that completed hello, by token.
+    std::shared_ptr<SessionEntry> session(const SessionToken& token) const;
+    void addSession(const SessionToken& token, std::shared_ptr<SessionEntry> entry);
+    void removeSession(const SessionToken& token);
+    // The TCP test that waits for its data connections.
+    Locked<std::optional<std::pair<SessionToken, SessionQueueRef>>> pendingTCP;
+    // The UDP upload being received.
+    Locked<std::optional<UDPUploadState>> udpUpload;
+    // The event queue of every live control session.
+    void addControlQueue(const SessionQueueRef& queue);
+    void removeControlQueue(const SessionQueueRef& queue);
+
+    // The running load test (its type belongs to the load-test control); the
+    // session's queue goes with it so that the probe's own stop can reach it.
+    struct ActiveLoad {
+        std::shared_ptr<LoadRun> run;
+        std::uint64_t runID = 0;
+        SessionQueueRef queue;
+    };
+    Locked<std::optional<ActiveLoad>> loadRun;
+    // Asks the running load test to end (the menu's stop button); false when none runs.
+    bool requestLoadStop();
+    // Has every reactor close that run's load connections, waiting at most 2 s.
+    void closeLoadConnections(std::uint64_t runID);
+
+    // Routes a data connection to the TCP test waiting for its token, or closes it.
+    void routeData(int fd, IPv4Address peer, const DataHello& hello) override;
+
+    std::atomic<std::uint64_t> connectionIDs{0};
+    std::atomic<std::uint64_t> runIDs{0};
+    std::atomic<std::int64_t> preambleConnections{0};
+    std::atomic<std::uint64_t> echoes{0};
+    std::atomic<std::uint64_t> discoveries{0};
+    std::atomic<std::uint64_t> refusedReplies{0};
+    // Wakes the counters loop early.
+    void wakeCounters() { countersWake_.release(); }
+
+    // ReactorHost
+    bool isStopping() const noexcept override { return stopFlag_->isSet(); }
+    std::uint64_t nextConnectionID() noexcept override { return connectionIDs.fetch_add(1) + 1; }
+    void preambleSettled() noexcept override { preambleConnections.fetch_sub(1); }
+    std::uint64_t preambleTimeoutNs() const noexcept override;
+    void startControlSession(int fd, IPv4Address peer) override;
+    std::unique_ptr<LoadConnectionHandler> makeLoadHandler(ReactorLoop& loop) override;
+    std::span<const std::uint8_t> payloadBlock() const noexcept override { return block_; }
+    void logDebug(const std::string& message) override;
+    void logWarning(const std::string& message) override;
+    void logInfo(const std::string& message);
+
+    // The shared payload of TCP and load streams: xorshift64* from the
+    // golden-ratio seed, little-endian words.
+    static std::vector<std::uint8_t> makeBlock();
+
+private:
+    void acceptLoop();
+    void handOver(int fd, IPv4Address peer, std::size_t& handedOver);
+    void countersLoop();
+
+    ProbeServer::Configuration configuration_;
+    std::uint16_t port_;
+    int listenFD_;
+    UDPEndpoint udp_;
+    std::shared_ptr<StatusBoard> board_;
+    std::shared_ptr<HostInfoProvider> hostInfo_;
+    std::shared_ptr<ProbeLogger> logger_;
+    std::shared_ptr<StopFlag> stopFlag_;
+    std::vector<std::unique_ptr<Reactor>> reactors_;
+    ProbeLoadCapability loadCapability_;
+    ServerServices services_;
+    std::vector<std::uint8_t> block_;
+    std::counting_semaphore<> countersWake_{0};
+    Locked<std::unordered_map<SessionToken, std::shared_ptr<SessionEntry>>> sessions_;
+    Locked<std::vector<SessionQueueRef>> controlQueues_;
+    bool stopped_ = false;
+    // Last member: destroyed (joining the threads) before anything they use.
+    std::unique_ptr<ThreadTracker> threads_;
+};
+
+}  // namespace kestrava

@@ -1,0 +1,17 @@
+#pragma once
+#include <cstdint>
+#include <optional>
+
+#include "ProbeServer/Engine/UDP/UDPReceiveCounter.hpp"
+#include "ProbeServer/Protocol/SessionToken.hpp"
+
+namespace kestrava {
+
+// The UDP upload the UDP service feeds; the server core keeps at most one.
+struct UDPUploadState {
+    SessionToken session;  // test packets count only with this token
+    UDPReceiveCounter counter;
+    std::optional<std::uint64_t> lastArrivalNs;
+};
+
+}  // namespace kestrava
