@@ -196,7 +196,7 @@ void ProbeLogger::close() {
 
 bool ProbeLogger::openLocked() {
     std::error_code ec;
-    std::filesystem::create_directories(fileURL_->parent_path(), ec);
+    if (auto folder = fileURL_->parent_path(); !folder.empty()) std::filesystem::create_directories(folder, ec);
     if (ec) {
         failed_ = true;
         return false;

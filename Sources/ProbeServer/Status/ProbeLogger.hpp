@@ -1,6 +1,7 @@
 #pragma once
 #include "Platform/Log/SystemLog.hpp"
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
