@@ -82,15 +82,16 @@ std::string_view label(Interface::Kind kind) {
 }
 
 void to_json(json& j, const Interface& i) {
-    j = json::object();
-    JsonFields::putOptional(j, "name", i.name);
-    JsonFields::putOptional(j, "description", i.adapter);
-    JsonFields::putOptional(j, "ip", i.ip);
-    JsonFields::putOptional(j, "prefix", i.prefix);
-    JsonFields::putOptional(j, "mac", i.mac);
-    JsonFields::putOptional(j, "linkMbps", i.linkMbps);
-    if (i.kind) j["kind"] = std::string(rawValue(*i.kind));
-    JsonFields::putOptional(j, "up", i.up);
+    json out = json::object();
+    JsonFields::putOptional(out, "name", i.name);
+    JsonFields::putOptional(out, "description", i.adapter);
+    JsonFields::putOptional(out, "ip", i.ip);
+    JsonFields::putOptional(out, "prefix", i.prefix);
+    JsonFields::putOptional(out, "mac", i.mac);
+    JsonFields::putOptional(out, "linkMbps", i.linkMbps);
+    if (i.kind) out["kind"] = std::string(rawValue(*i.kind));
+    JsonFields::putOptional(out, "up", i.up);
+    j = std::move(out);
 }
 
 void from_json(const json& j, Interface& i) {
@@ -111,9 +112,10 @@ void from_json(const json& j, Interface& i) {
 }
 
 void to_json(json& j, const ProbeInfo::LoadCapability& load) {
-    j = json::object();
-    JsonFields::putOptional(j, "maxConnections", load.maxConnections);
-    JsonFields::putOptional(j, "backlog", load.backlog);
+    json out = json::object();
+    JsonFields::putOptional(out, "maxConnections", load.maxConnections);
+    JsonFields::putOptional(out, "backlog", load.backlog);
+    j = std::move(out);
 }
 
 void from_json(const json& j, ProbeInfo::LoadCapability& load) {
@@ -123,18 +125,19 @@ void from_json(const json& j, ProbeInfo::LoadCapability& load) {
 }
 
 void to_json(json& j, const ProbeInfo& info) {
-    j = json::object();
-    JsonFields::putOptional(j, "name", info.name);
-    JsonFields::putOptional(j, "version", info.version);
-    JsonFields::putOptional(j, "os", info.os);
-    JsonFields::putOptional(j, "cpuCount", info.cpuCount);
-    JsonFields::putOptional(j, "cpuModel", info.cpuModel);
-    j["interfaces"] = info.interfaces;
-    if (info.address) j["address"] = info.address->description();
-    JsonFields::putOptional(j, "port", info.port);
-    j["features"] = info.features;
-    if (info.load) j["load"] = *info.load;
-    JsonFields::putOptional(j, "platform", info.platform);
+    json out = json::object();
+    JsonFields::putOptional(out, "name", info.name);
+    JsonFields::putOptional(out, "version", info.version);
+    JsonFields::putOptional(out, "os", info.os);
+    JsonFields::putOptional(out, "cpuCount", info.cpuCount);
+    JsonFields::putOptional(out, "cpuModel", info.cpuModel);
+    out["interfaces"] = info.interfaces;
+    if (info.address) out["address"] = info.address->description();
+    JsonFields::putOptional(out, "port", info.port);
+    out["features"] = info.features;
+    if (info.load) out["load"] = *info.load;
+    JsonFields::putOptional(out, "platform", info.platform);
+    j = std::move(out);
 }
 
 void from_json(const json& j, ProbeInfo& info) {

@@ -69,14 +69,15 @@ void from_json(const json& j, Side& side) {
 }
 
 void to_json(json& j, const TCPStats& s) {
-    j = json::object();
-    j["source"] = s.source;
-    JsonFields::putOptional(j, "retransmitPackets", s.retransmitPackets);
-    JsonFields::putOptional(j, "retransmitBytes", s.retransmitBytes);
-    JsonFields::putOptional(j, "sentPackets", s.sentPackets);
-    JsonFields::putOptional(j, "sentBytes", s.sentBytes);
-    JsonFields::putOptional(j, "rttMinMs", s.rttMinMs);
-    JsonFields::putOptional(j, "rttAvgMs", s.rttAvgMs);
+    json out = json::object();
+    out["source"] = s.source;
+    JsonFields::putOptional(out, "retransmitPackets", s.retransmitPackets);
+    JsonFields::putOptional(out, "retransmitBytes", s.retransmitBytes);
+    JsonFields::putOptional(out, "sentPackets", s.sentPackets);
+    JsonFields::putOptional(out, "sentBytes", s.sentBytes);
+    JsonFields::putOptional(out, "rttMinMs", s.rttMinMs);
+    JsonFields::putOptional(out, "rttAvgMs", s.rttAvgMs);
+    j = std::move(out);
 }
 
 void from_json(const json& j, TCPStats& s) {
@@ -91,9 +92,10 @@ void from_json(const json& j, TCPStats& s) {
 }
 
 void to_json(json& j, const CPUUsage& u) {
-    j = json::object();
-    JsonFields::putOptional(j, "avg", u.avg);
-    JsonFields::putOptional(j, "max", u.max);
+    json out = json::object();
+    JsonFields::putOptional(out, "avg", u.avg);
+    JsonFields::putOptional(out, "max", u.max);
+    j = std::move(out);
 }
 
 void from_json(const json& j, CPUUsage& u) {
@@ -103,20 +105,21 @@ void from_json(const json& j, CPUUsage& u) {
 }
 
 void to_json(json& j, const UDPQuality& q) {
-    j = json::object();
-    j["direction"] = q.direction;
-    j["measuredBy"] = q.measuredBy;
-    JsonFields::put(j, "requestedMbps", q.requestedMbps);
-    j["packetSize"] = q.packetSize;
-    JsonFields::put(j, "duration", q.duration);
-    j["sent"] = q.sent;
-    j["received"] = q.received;
-    j["lost"] = q.lost;
-    j["duplicates"] = q.duplicates;
-    j["outOfOrder"] = q.outOfOrder;
-    JsonFields::putOptional(j, "jitterMs", q.jitterMs);
-    JsonFields::putOptional(j, "seconds", q.seconds);
-    JsonFields::putOptional(j, "mbps", q.mbps);
+    json out = json::object();
+    out["direction"] = q.direction;
+    out["measuredBy"] = q.measuredBy;
+    JsonFields::put(out, "requestedMbps", q.requestedMbps);
+    out["packetSize"] = q.packetSize;
+    JsonFields::put(out, "duration", q.duration);
+    out["sent"] = q.sent;
+    out["received"] = q.received;
+    out["lost"] = q.lost;
+    out["duplicates"] = q.duplicates;
+    out["outOfOrder"] = q.outOfOrder;
+    JsonFields::putOptional(out, "jitterMs", q.jitterMs);
+    JsonFields::putOptional(out, "seconds", q.seconds);
+    JsonFields::putOptional(out, "mbps", q.mbps);
+    j = std::move(out);
 }
 
 void from_json(const json& j, UDPQuality& q) {

@@ -74,13 +74,14 @@ std::string_view rawValue(R::PacketLoss::Role role) {
 
 
 void to_json(json& j, const R::InterfaceInfo& v) {
-    j = json::object();
-    j["bsdName"] = v.bsdName;
-    j["displayName"] = v.displayName;
-    j["kind"] = v.kind;
-    if (v.localAddress) j["localAddress"] = v.localAddress->description();
-    JsonFields::putOptional(j, "linkSpeedBitsPerSecond", v.linkSpeedBitsPerSecond);
-    JsonFields::putOptional(j, "mtu", v.mtu);
+    json out = json::object();
+    out["bsdName"] = v.bsdName;
+    out["displayName"] = v.displayName;
+    out["kind"] = v.kind;
+    if (v.localAddress) out["localAddress"] = v.localAddress->description();
+    JsonFields::putOptional(out, "linkSpeedBitsPerSecond", v.linkSpeedBitsPerSecond);
+    JsonFields::putOptional(out, "mtu", v.mtu);
+    j = std::move(out);
 }
 
 void from_json(const json& j, R::InterfaceInfo& v) {
@@ -94,12 +95,13 @@ void from_json(const json& j, R::InterfaceInfo& v) {
 }
 
 void to_json(json& j, const R::IdleLatency& v) {
-    j = json::object();
-    JsonFields::put(j, "ms", v.ms);
-    JsonFields::putOptional(j, "meanMs", v.meanMs);
-    JsonFields::putOptional(j, "jitterMs", v.jitterMs);
-    j["samples"] = v.samples;
-    JsonFields::putOptional(j, "server", v.server);
+    json out = json::object();
+    JsonFields::put(out, "ms", v.ms);
+    JsonFields::putOptional(out, "meanMs", v.meanMs);
+    JsonFields::putOptional(out, "jitterMs", v.jitterMs);
+    out["samples"] = v.samples;
+    JsonFields::putOptional(out, "server", v.server);
+    j = std::move(out);
 }
 
 void from_json(const json& j, R::IdleLatency& v) {
@@ -112,23 +114,24 @@ void from_json(const json& j, R::IdleLatency& v) {
 }
 
 void to_json(json& j, const R::Transfer& v) {
-    j = json::object();
-    JsonFields::put(j, "mbps", v.mbps);
-    j["bytes"] = v.bytes;
-    JsonFields::put(j, "seconds", v.seconds);
-    JsonFields::put(j, "measuredSeconds", v.measuredSeconds);
-    j["connections"] = v.connections;
-    JsonFields::putOptional(j, "loadedLatencyMs", v.loadedLatencyMs);
-    JsonFields::putOptional(j, "loadedLatencyMeanMs", v.loadedLatencyMeanMs);
-    j["loadedLatencySamples"] = v.loadedLatencySamples;
+    json out = json::object();
+    JsonFields::put(out, "mbps", v.mbps);
+    out["bytes"] = v.bytes;
+    JsonFields::put(out, "seconds", v.seconds);
+    JsonFields::put(out, "measuredSeconds", v.measuredSeconds);
+    out["connections"] = v.connections;
+    JsonFields::putOptional(out, "loadedLatencyMs", v.loadedLatencyMs);
+    JsonFields::putOptional(out, "loadedLatencyMeanMs", v.loadedLatencyMeanMs);
+    out["loadedLatencySamples"] = v.loadedLatencySamples;
     if (v.timeline) {
         json list = json::array();
         for (double reading : *v.timeline) list.push_back(JsonFields::number(reading, "timeline"));
-        j["timeline"] = std::move(list);
+        out["timeline"] = std::move(list);
     }
-    JsonFields::putOptional(j, "timelineInterval", v.timelineInterval);
-    if (v.tcp) j["tcp"] = *v.tcp;
-    if (v.probeCPU) j["probeCPU"] = *v.probeCPU;
+    JsonFields::putOptional(out, "timelineInterval", v.timelineInterval);
+    if (v.tcp) out["tcp"] = *v.tcp;
+    if (v.probeCPU) out["probeCPU"] = *v.probeCPU;
+    j = std::move(out);
 }
 
 void from_json(const json& j, R::Transfer& v) {
@@ -161,12 +164,13 @@ void from_json(const json& j, R::PacketLoss::Role& v) {
 }
 
 void to_json(json& j, const R::PacketLoss& v) {
-    j = json::object();
-    j["address"] = v.address.description();
-    j["role"] = v.role;
-    j["sent"] = v.sent;
-    j["received"] = v.received;
-    j["responded"] = v.responded;
+    json out = json::object();
+    out["address"] = v.address.description();
+    out["role"] = v.role;
+    out["sent"] = v.sent;
+    out["received"] = v.received;
+    out["responded"] = v.responded;
+    j = std::move(out);
 }
 
 void from_json(const json& j, R::PacketLoss& v) {
@@ -179,10 +183,11 @@ void from_json(const json& j, R::PacketLoss& v) {
 }
 
 void to_json(json& j, const R::ServerInfo& v) {
-    j = json::object();
-    j["host"] = v.host;
-    JsonFields::putOptional(j, "city", v.city);
-    JsonFields::putOptional(j, "country", v.country);
+    json out = json::object();
+    out["host"] = v.host;
+    JsonFields::putOptional(out, "city", v.city);
+    JsonFields::putOptional(out, "country", v.country);
+    j = std::move(out);
 }
 
 void from_json(const json& j, R::ServerInfo& v) {
@@ -193,14 +198,15 @@ void from_json(const json& j, R::ServerInfo& v) {
 }
 
 void to_json(json& j, const R::InternetInfo& v) {
-    j = json::object();
-    JsonFields::putOptional(j, "isp", v.isp);
-    JsonFields::putOptional(j, "asn", v.asn);
-    JsonFields::putOptional(j, "publicIP", v.publicIP);
-    JsonFields::putOptional(j, "clientCity", v.clientCity);
-    JsonFields::putOptional(j, "clientCountry", v.clientCountry);
-    j["servers"] = v.servers;
-    j["tokenScraped"] = v.tokenScraped;
+    json out = json::object();
+    JsonFields::putOptional(out, "isp", v.isp);
+    JsonFields::putOptional(out, "asn", v.asn);
+    JsonFields::putOptional(out, "publicIP", v.publicIP);
+    JsonFields::putOptional(out, "clientCity", v.clientCity);
+    JsonFields::putOptional(out, "clientCountry", v.clientCountry);
+    out["servers"] = v.servers;
+    out["tokenScraped"] = v.tokenScraped;
+    j = std::move(out);
 }
 
 void from_json(const json& j, R::InternetInfo& v) {
@@ -215,11 +221,12 @@ void from_json(const json& j, R::InternetInfo& v) {
 }
 
 void to_json(json& j, const R::LANInfo& v) {
-    j = json::object();
-    j["host"] = v.host.description();
-    j["port"] = v.port;
-    j["https"] = v.https;
-    JsonFields::putOptional(j, "serverSoftware", v.serverSoftware);
+    json out = json::object();
+    out["host"] = v.host.description();
+    out["port"] = v.port;
+    out["https"] = v.https;
+    JsonFields::putOptional(out, "serverSoftware", v.serverSoftware);
+    j = std::move(out);
 }
 
 void from_json(const json& j, R::LANInfo& v) {
@@ -231,12 +238,13 @@ void from_json(const json& j, R::LANInfo& v) {
 }
 
 void to_json(json& j, const R::NetworkLatency::PhaseStats& v) {
-    j = json::object();
-    j["sent"] = v.sent;
-    j["received"] = v.received;
-    JsonFields::putOptional(j, "meanMs", v.meanMs);
-    JsonFields::putOptional(j, "medianMs", v.medianMs);
-    JsonFields::putOptional(j, "p95Ms", v.p95Ms);
+    json out = json::object();
+    out["sent"] = v.sent;
+    out["received"] = v.received;
+    JsonFields::putOptional(out, "meanMs", v.meanMs);
+    JsonFields::putOptional(out, "medianMs", v.medianMs);
+    JsonFields::putOptional(out, "p95Ms", v.p95Ms);
+    j = std::move(out);
 }
 
 void from_json(const json& j, R::NetworkLatency::PhaseStats& v) {
@@ -249,11 +257,12 @@ void from_json(const json& j, R::NetworkLatency::PhaseStats& v) {
 }
 
 void to_json(json& j, const R::NetworkLatency& v) {
-    j = json::object();
-    j["address"] = v.address.description();
-    j["idle"] = v.idle;
-    j["download"] = v.download;
-    j["upload"] = v.upload;
+    json out = json::object();
+    out["address"] = v.address.description();
+    out["idle"] = v.idle;
+    out["download"] = v.download;
+    out["upload"] = v.upload;
+    j = std::move(out);
 }
 
 void from_json(const json& j, R::NetworkLatency& v) {
@@ -270,26 +279,27 @@ void from_json(const json& j, R::NetworkLatency& v) {
 
 void nlohmann::adl_serializer<kestrava::SpeedTestResult>::to_json(json& j, const kestrava::SpeedTestResult& r) {
     using kestrava::JsonFields;
-    j = json::object();
-    j["id"] = r.id();
-    kestrava::ISO8601::encode(j["date"], r.date());
-    j["kind"] = r.kind();
-    j["interface"] = r.interface;
-    if (r.idle) j["idle"] = *r.idle;
-    if (r.download) j["download"] = *r.download;
-    if (r.upload) j["upload"] = *r.upload;
-    j["packetLoss"] = r.packetLoss;
-    if (r.internet) j["internet"] = *r.internet;
-    if (r.lan) j["lan"] = *r.lan;
-    if (r.networkLatency) j["networkLatency"] = *r.networkLatency;
-    JsonFields::put(j, "durationSeconds", r.durationSeconds);
-    j["warnings"] = r.warnings;
-    if (r.probe) j["probe"] = *r.probe;
-    if (r.origin) j["origin"] = *r.origin;
-    if (r.originInterface) j["originInterface"] = *r.originInterface;
-    if (r.echo) j["echo"] = *r.echo;
-    if (r.udpUpload) j["udpUpload"] = *r.udpUpload;
-    if (r.udpDownload) j["udpDownload"] = *r.udpDownload;
+    json out = json::object();
+    out["id"] = r.id();
+    kestrava::ISO8601::encode(out["date"], r.date());
+    out["kind"] = r.kind();
+    out["interface"] = r.interface;
+    if (r.idle) out["idle"] = *r.idle;
+    if (r.download) out["download"] = *r.download;
+    if (r.upload) out["upload"] = *r.upload;
+    out["packetLoss"] = r.packetLoss;
+    if (r.internet) out["internet"] = *r.internet;
+    if (r.lan) out["lan"] = *r.lan;
+    if (r.networkLatency) out["networkLatency"] = *r.networkLatency;
+    JsonFields::put(out, "durationSeconds", r.durationSeconds);
+    out["warnings"] = r.warnings;
+    if (r.probe) out["probe"] = *r.probe;
+    if (r.origin) out["origin"] = *r.origin;
+    if (r.originInterface) out["originInterface"] = *r.originInterface;
+    if (r.echo) out["echo"] = *r.echo;
+    if (r.udpUpload) out["udpUpload"] = *r.udpUpload;
+    if (r.udpDownload) out["udpDownload"] = *r.udpDownload;
+    j = std::move(out);
 }
 
 kestrava::SpeedTestResult nlohmann::adl_serializer<kestrava::SpeedTestResult>::from_json(const json& j) {
