@@ -82,6 +82,8 @@ ICMPEngine::ICMPEngine(std::optional<std::uint32_t> interfaceIndex) : interfaceI
         // Router errors arrive on the error queue, and the reply's TTL as ancillary data.
         SocketSupport::setOption(fd, IPPROTO_IP, IP_RECVERR, 1);
         SocketSupport::setOption(fd, IPPROTO_IP, IP_RECVTTL, 1);
+        // Linux refuses a ping to 255.255.255.255 without it.
+        SocketSupport::setOption(fd, SOL_SOCKET, SO_BROADCAST, 1);
         identifier_ = bindIdentifier(fd);
         wakeFd_ = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
         if (wakeFd_ < 0) {

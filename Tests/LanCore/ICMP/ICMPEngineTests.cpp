@@ -1,6 +1,7 @@
 #include "LanCore/ICMP/ICMPEngine.hpp"
 #include "LanCore/ICMP/TestNetwork.hpp"
 #include "LanCore/Sockets/SocketError.hpp"
+#include "LanCore/Sockets/SocketSupport.hpp"
 
 #include <gtest/gtest.h>
 
@@ -11,6 +12,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <future>
 #include <thread>
 
@@ -312,6 +314,88 @@ TEST_F(ICMPRouted, MixedOutcomesAtOnce) {
     EXPECT_EQ(outcomes[3], ICMPOutcome::timeout());
     EXPECT_EQ(outcomes[4].responder(), routerAddress) << outcomes[4];
     EXPECT_TRUE(outcomes[5].isReply()) << outcomes[5];
+}
+
+// Answers each echo request twice: at once from a third address (spoofed),
+// then 400 ms later from the target itself. The target's kernel stays silent.
+class SlowResponder {
+public:
+    explicit SlowResponder(const std::string& ns) {
+        testnet::setSysctl(ns, "net/ipv4/icmp_echo_ignore_all", "1");
+        testnet::InNamespace in(ns);
+        listen_ = ::socket(AF_INET, SOCK_RAW | SOCK_CLOEXEC, IPPROTO_ICMP);
+        spoof_ = ::socket(AF_INET, SOCK_RAW | SOCK_CLOEXEC, IPPROTO_RAW);
+        thread_ = std::jthread([this](std::stop_token stop) { run(stop); });
+    }
+    ~SlowResponder() {
+        thread_.request_stop();
+        thread_.join();
+        ::close(listen_);
+        ::close(spoof_);
+    }
+    static constexpr IPv4Address thirdParty{10, 213, 2, 99};
+
+private:
+    void run(std::stop_token stop) {
+        std::uint8_t buffer[2048];
+        while (!stop.stop_requested()) {
+            pollfd p{listen_, POLLIN, 0};
+            if (::poll(&p, 1, 50) <= 0) continue;
+            sockaddr_in from{};
+            socklen_t length = sizeof from;
+            const ssize_t n = ::recvfrom(listen_, buffer, sizeof buffer, 0, reinterpret_cast<sockaddr*>(&from), &length);
+            if (n < 28) continue;
+            const std::size_t h = (buffer[0] & 0x0F) * 4;
+            if (buffer[h] != 8) continue;
+            std::vector<std::uint8_t> reply(buffer + h, buffer + n);
+            reply[0] = 0;
+            reply[2] = reply[3] = 0;
+            const auto sum = SocketSupport::internetChecksum(reply);
+            reply[2] = std::uint8_t(sum >> 8);
+            reply[3] = std::uint8_t(sum);
+
+            std::vector<std::uint8_t> spoofed(20, 0);
+            spoofed[0] = 0x45;
+            spoofed[8] = 64;
+            spoofed[9] = IPPROTO_ICMP;
+            const auto src = thirdParty.inAddr();
+            std::memcpy(&spoofed[12], &src, 4);
+            std::memcpy(&spoofed[16], &from.sin_addr, 4);
+            spoofed.insert(spoofed.end(), reply.begin(), reply.end());
+            ::sendto(spoof_, spoofed.data(), spoofed.size(), 0, reinterpret_cast<sockaddr*>(&from), sizeof from);
+
+            for (int i = 0; i < 8 && !stop.stop_requested(); ++i) std::this_thread::sleep_for(50ms);
+            ::sendto(listen_, reply.data(), reply.size(), 0, reinterpret_cast<sockaddr*>(&from), sizeof from);
+        }
+    }
+    int listen_ = -1;
+    int spoof_ = -1;
+    std::jthread thread_;
+};
+
+TEST_F(ICMPRouted, ForeignAndLateRepliesAreIgnored) {
+    SlowResponder responder(destination);
+    // The third party's reply comes first and is passed over; the target's own ends the ping.
+    const auto outcome = engine->ping(destinationAddress, 3.0);
+    ASSERT_TRUE(outcome.isReply()) << outcome;
+    EXPECT_EQ(outcome.responder(), destinationAddress);
+    EXPECT_GE(*outcome.rttMs(), 300.0);
+    // Too late for this one: it times out, and the answer that comes after finds nobody.
+    EXPECT_EQ(engine->ping(destinationAddress, 0.1), ICMPOutcome::timeout());
+    std::this_thread::sleep_for(600ms);
+    EXPECT_TRUE(engine->ping(routerAddress, 3.0).isReply());
+}
+
+TEST_F(ICMPRouted, BroadcastTargetTakesAnyResponder) {
+    testnet::setSysctl(router, "net/ipv4/icmp_echo_ignore_broadcasts", "0");
+    std::unique_ptr<ICMPEngine> bound;
+    {
+        testnet::InNamespace in(host);
+        bound = std::make_unique<ICMPEngine>(indexOf(host, "h0"));
+    }
+    const auto outcome = bound->ping(IPv4Address::broadcast, 3.0);
+    ASSERT_TRUE(outcome.isReply()) << outcome;
+    EXPECT_EQ(outcome.responder(), routerAddress);
 }
 
 TEST_F(ICMPRouted, BoundToTheInterface) {
