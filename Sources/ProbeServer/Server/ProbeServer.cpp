@@ -219,7 +219,7 @@ void ProbeServer::start() {
         throw StartError::socket(error.what());
     }
 
-    ServerServices services = ServerServices::standard();
+    ServerServices services = configuration_.services;
     const std::int64_t cap = std::min<std::int64_t>(limit - 1536, KVTPServer::Load::connectionCeiling);
     std::int64_t maxConnections =
         configuration_.loadMaxConnections ? std::min(*configuration_.loadMaxConnections, cap) : cap;

@@ -19,6 +19,7 @@
 #include "ProbeServer/Engine/HostInfo/HostInfoProvider.hpp"
 #include "ProbeServer/Engine/HostInfo/ProbeHostInfo.hpp"
 #include "ProbeServer/Protocol/KVTPServer.hpp"
+#include "ProbeServer/Server/ServerServices.hpp"
 #include "ProbeServer/Status/ProbeLogger.hpp"
 #include "ProbeServer/Status/ProbeServerStatus.hpp"
 #include "ProbeServer/Status/ProbeTestRecord.hpp"
@@ -63,6 +64,11 @@ public:
             double stopWait = 3;         // how long stop() waits for the server's threads
         };
         Timeouts timeouts;
+
+        // The services beside the TCP test (UDP service and tests, load test,
+        // probe-to-probe relay); none by default. Whoever assembles the probe
+        // (the application, the headless probe, a test) installs them.
+        ServerServices services = ServerServices::standard();
     };
 
     // A failed start. what() is the Portuguese text shown to the user.

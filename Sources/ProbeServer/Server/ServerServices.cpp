@@ -2,8 +2,8 @@
 
 namespace kestrava {
 
-// The TCP test is served by the control session itself; the UDP service, the
-// UDP tests, the load test and the probe-to-probe relay plug in here.
+// The TCP test is served by the control session itself: without services the
+// probe serves TCP tests, "info" and the host description only.
 ServerServices ServerServices::standard() { return {}; }
 
 }  // namespace kestrava

@@ -13,8 +13,9 @@
 // - loadTest / peerRelay: what the host description may announce ("load"
 //   capability, "peer" feature); only true when the services above serve them.
 //
-// standard() (ServerServices.cpp) is what ProbeServer::start uses; the
-// services that are built replace its body.
+// They travel in ProbeServer::Configuration::services, so that the libraries
+// that implement them sit above this one and whoever assembles the probe
+// installs them. standard() is the set without any of them.
 
 #include <functional>
 #include <memory>

@@ -1,0 +1,63 @@
+// The probe's entry: parses the command line and runs the chosen mode.
+#include <csignal>
+#include <cstdio>
+#include <ctime>
+#include <pthread.h>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "HeadlessProbe.hpp"
+#include "ProbeOptions.hpp"
+
+namespace {
+
+// SIGTERM and SIGINT are blocked in every thread and taken here, so that the
+// stop runs on the main thread, outside any signal handler.
+sigset_t stopSignals() {
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGTERM);
+    sigaddset(&set, SIGINT);
+    return set;
+}
+
+bool stopSignalPending(const sigset_t& set) {
+    timespec none{0, 0};
+    return sigtimedwait(&set, nullptr, &none) > 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const sigset_t signals = stopSignals();
+    pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+    std::signal(SIGPIPE, SIG_IGN);
+
+    kestrava::ProbeOptions options;
+    try {
+        options = kestrava::ProbeOptions::parse(std::vector<std::string>(argv + 1, argv + argc));
+    } catch (const std::invalid_argument& error) {
+        std::fprintf(stderr, "%s\n%s", error.what(), kestrava::ProbeOptions::usage().c_str());
+        return 2;
+    }
+    if (options.help) {
+        std::fputs(kestrava::ProbeOptions::usage().c_str(), stdout);
+        return 0;
+    }
+
+    switch (kestrava::chooseMode(options)) {
+    case kestrava::ProbeMode::headless:
+    case kestrava::ProbeMode::tray: {
+        kestrava::HeadlessProbe::Settings settings;
+        settings.port = options.port;
+        settings.version = KESTRAVA_VERSION;
+        bool stopping = false;
+        return kestrava::HeadlessProbe::run(settings, [&] {
+            if (!stopping) stopping = stopSignalPending(signals);
+            return stopping;
+        });
+    }
+    }
+    return 0;
+}
