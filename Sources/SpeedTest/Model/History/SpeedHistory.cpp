@@ -5,7 +5,7 @@
 #include <QTimer>
 #include <algorithm>
 
-#include "LanCore/Storage/JSONStore.hpp"
+#include "LanCore/Storage/JSONStoreFile.hpp"
 #include "SpeedTest/Model/History/FileWorker.hpp"
 #include "SpeedTest/Model/History/SpeedHistoryFiles.hpp"
 
@@ -19,9 +19,10 @@ const char* const saveErrorPrefix = "Não foi possível salvar o histórico: ";
 class QtEventLoopExecutor final : public MainExecutor {
 public:
     void post(Job job) override {
-        QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(job), Qt::QueuedConnection);
+        if (auto* app = QCoreApplication::instance()) QMetaObject::invokeMethod(app, std::move(job), Qt::QueuedConnection);
     }
     void postAfter(Duration delay, Job job) override {
+        if (!QCoreApplication::instance()) return;
         QMetaObject::invokeMethod(
             QCoreApplication::instance(),
             [delay, job = std::move(job)]() mutable {
@@ -40,7 +41,7 @@ void newestFirst(std::vector<SpeedTestResult>& list) {
 
 SpeedHistory::SpeedHistory(const std::string& filename, const std::string& archiveFilename, MainExecutor& main,
                            QObject* parent)
-    : SpeedHistory(JSONStore<int>::directory(), filename, archiveFilename, main, parent) {}
+    : SpeedHistory(JSONStoreFile::directory(), filename, archiveFilename, main, parent) {}
 
 SpeedHistory::SpeedHistory(const std::filesystem::path& folder, const std::string& filename,
                            const std::string& archiveFilename, MainExecutor& main, QObject* parent)
@@ -54,8 +55,9 @@ SpeedHistory::~SpeedHistory() {
 }
 
 SpeedHistory& SpeedHistory::shared() {
-    static QtEventLoopExecutor executor;
-    static SpeedHistory* instance = new SpeedHistory(filename, archiveFilename, executor);
+    // Never destroyed: its file thread may still be finishing a save at exit.
+    static auto* executor = new QtEventLoopExecutor;
+    static auto* instance = new SpeedHistory(filename, archiveFilename, *executor);
     return *instance;
 }
 
