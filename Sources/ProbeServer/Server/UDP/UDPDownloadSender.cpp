@@ -1,5 +1,6 @@
 #include "ProbeServer/Server/UDP/UDPDownloadSender.hpp"
 
+#include <algorithm>
 #include <cerrno>
 #include <vector>
 

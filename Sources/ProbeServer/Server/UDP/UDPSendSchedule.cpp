@@ -1,5 +1,6 @@
 #include "ProbeServer/Server/UDP/UDPSendSchedule.hpp"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <ctime>

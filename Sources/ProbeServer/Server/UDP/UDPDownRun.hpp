@@ -1,0 +1,26 @@
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <netinet/in.h>
+
+#include "ProbeServer/Engine/Threads/StopFlag.hpp"
+#include "ProbeServer/Protocol/UDPParams.hpp"
+#include "ProbeServer/Server/StreamCounter.hpp"
+#include "ProbeServer/Server/ThroughputWindow.hpp"
+
+namespace kestrava {
+
+// A running UDP download. The sender thread shares only the stop flag and the
+// counter (whose value is the number of packets sent, not bytes).
+struct UDPDownRun {
+    UDPParams params;
+    std::shared_ptr<StopFlag> stop = std::make_shared<StopFlag>();
+    StreamCounterRef sent = std::make_shared<StreamCounter>();
+    std::uint64_t startedNs = 0;
+    bool byClient = false;  // the client stopped the test
+    std::uint64_t nextTickNs = 0;  // start + 250 ms at first
+    ThroughputWindow window;
+    sockaddr_in target{};  // where the packets go: the registered address
+};
+
+}  // namespace kestrava

@@ -1,0 +1,455 @@
+#include "ProbeServer/Server/UDP/UDPTestHandler.hpp"
+
+#include <algorithm>
+#include <chrono>
+#include <limits>
+#include <netinet/in.h>
+
+#include "LanCore/Formatting/Fmt.hpp"
+#include "LanCore/Sockets/SocketSupport.hpp"
+#include "ProbeServer/Engine/Threads/ThreadStartError.hpp"
+#include "ProbeServer/Engine/UDP/UDPSendPlan.hpp"
+#include "ProbeServer/Protocol/ServerMessage.hpp"
+#include "ProbeServer/Server/ControlSession.hpp"
+#include "ProbeServer/Server/ServerCore.hpp"
+#include "ProbeServer/Server/UDP/UDPDownloadSender.hpp"
+#include "ProbeServer/Server/UDP/UDPService.hpp"
+#include "ProbeServer/Status/ProbeLogger.hpp"
+
+namespace kestrava {
+
+namespace {
+
+std::uint64_t durationNs(const UDPParams& params) {
+    return static_cast<std::uint64_t>(std::max(0.0, params.duration) * 1e9);
+}
+
+double secondsBetween(std::uint64_t from, std::uint64_t to) {
+    return to > from ? static_cast<double>(to - from) / 1e9 : 0.0;
+}
+
+// The first whole step of 250 ms after now.
+std::uint64_t nextTick(std::uint64_t tick, std::uint64_t now) {
+    if (tick > now) return tick;
+    const std::uint64_t steps = (now - tick) / UDPTestHandler::tickNs + 1;
+    return tick + steps * UDPTestHandler::tickNs;
+}
+
+std::string endWord(bool stopped) { return stopped ? "interrompido pelo app" : "concluído"; }
+
+}  // namespace
+
+UDPTestHandler::UDPTestHandler(ControlSession& session) : session_(session) {}
+
+UDPTestHandler::~UDPTestHandler() {
+    // A sender never outlives the session's wish to stop it.
+    if (auto* down = std::get_if<std::shared_ptr<UDPDownRun>>(&state_)) (*down)->stop->set();
+}
+
+std::string UDPTestHandler::clientAddress() const { return session_.peer().description(); }
+
+void UDPTestHandler::info(const std::string& message) const {
+    if (ProbeLogger* logger = session_.logger()) logger->info(message);
+}
+void UDPTestHandler::warning(const std::string& message) const {
+    if (ProbeLogger* logger = session_.logger()) logger->warning(message);
+}
+void UDPTestHandler::debug(const std::string& message) const {
+    if (ProbeLogger* logger = session_.logger()) logger->debug(message);
+}
+
+std::string UDPTestHandler::detail(const UDPParams& params) {
+    return Fmt::speed(params.rateMbps) + ", " + std::to_string(params.packetSize) + " bytes, " +
+           Fmt::duration(params.duration);
+}
+
+void UDPTestHandler::toNone() {
+    if (std::holds_alternative<std::monostate>(state_)) return;
+    state_ = std::monostate{};
+    session_.endHandledTest();
+}
+
+std::optional<UDPUploadState> UDPTestHandler::takeUpload() {
+    const auto& token = session_.token();
+    std::optional<UDPUploadState> taken;
+    if (!token) return taken;
+    session_.core().udpUpload.with([&](std::optional<UDPUploadState>& upload) {
+        if (upload && upload->session == *token) {
+            taken = std::move(upload);
+            upload.reset();
+        }
+    });
+    return taken;
+}
+
+void UDPTestHandler::clearRegistration() {
+    if (const auto& token = session_.token())
+        if (const SessionEntryRef entry = session_.core().session(*token)) entry->clearRegistration();
+}
+
+// ---- requests and events ----
+
+std::optional<bool> UDPTestHandler::onRequest(const ProbeRequest& request) {
+    if (const auto* params = std::get_if<UDPParams>(&request.value)) return onUDP(*params);
+    if (const auto* done = std::get_if<ProbeRequest::UdpDone>(&request.value)) {
+        // Outside an upload, or a second one: ignored, without a reply.
+        if (auto* up = std::get_if<std::shared_ptr<UDPUploadRun>>(&state_); up && !(*up)->done)
+            (*up)->done = UDPUploadRun::Done{done->sent, SocketSupport::now()};
+        return true;
+    }
+    return std::nullopt;
+}
+
+std::optional<bool> UDPTestHandler::onEvent(const SessionEvent& event) {
+    if (const auto* done = std::get_if<SessionEvent::UDPSendDone>(&event.value)) return onUDPSendDone(done->sent);
+    if (std::holds_alternative<SessionEvent::UDPRegistered>(event.value)) return onRegistered();
+    return std::nullopt;
+}
+
+bool UDPTestHandler::onRegistered() {
+    const auto* wait = std::get_if<UDPDownWait>(&state_);
+    const auto& token = session_.token();
+    // Outside a wait the registration stays for the next "udp" request.
+    if (!wait || !token) return true;
+    const SessionEntryRef entry = session_.core().session(*token);
+    if (!entry) return true;
+    const auto registration = entry->takeRegistration();
+    const std::uint64_t now = SocketSupport::now();
+    if (!registration || now - std::min(now, registration->atNs) > UDPService::registrationMaxAgeNs) return true;
+    const UDPParams params = wait->params;
+    return startUDPDownload(params, *registration);
+}
+
+// ---- the request ----
+
+bool UDPTestHandler::onUDP(const UDPParams& params) {
+    if (const auto refused = session_.refuseTestRequest("UDP")) return *refused;
+    const SessionToken token = *session_.token();
+    const ProbeTestKind kind =
+        params.direction == UDPTestDirection::upload ? ProbeTestKind::udpUpload : ProbeTestKind::udpDownload;
+
+    ProbeLiveTest live;
+    live.kind = kind;
+    live.peer = session_.peer();
+    live.client = session_.client();
+    live.duration = params.duration;
+    live.stage = ProbeLiveTest::Stage::preparing;
+    live.startedAt = std::chrono::system_clock::now();
+    live.rateMbps = params.rateMbps;
+    if (!session_.acquire(token, kind, detail(params), live)) return session_.busyReply();
+    session_.beginHandledTest(this, kind);
+    ServerCore& core = session_.core();
+    const std::uint64_t now = SocketSupport::now();
+
+    if (params.direction == UDPTestDirection::download) {
+        std::optional<UDPRegistration> registration;
+        if (const SessionEntryRef entry = core.session(token)) registration = entry->takeRegistration();
+        if (registration && now - std::min(now, registration->atNs) <= UDPService::registrationMaxAgeNs)
+            return startUDPDownload(params, *registration);
+        state_ = UDPDownWait{params, now + registrationWaitNs};
+        return true;
+    }
+
+    // The counter is sized outside the lock; the one it replaces is freed outside it too.
+    const UDPSendPlan plan{params.rateMbps, params.packetSize, params.duration};
+    std::optional<UDPUploadState> fresh = UDPUploadState{token, UDPReceiveCounter(plan.packetCount()), std::nullopt};
+    core.udpUpload.with([&](std::optional<UDPUploadState>& upload) { std::swap(upload, fresh); });
+    fresh.reset();
+
+    auto run = std::make_shared<UDPUploadRun>();
+    run->params = params;
+    run->startedNs = now;
+    run->deadlineNs = now + durationNs(params) + overtimeNs;
+    run->nextTickNs = now + tickNs;
+    state_ = run;
+    session_.updateLive([](ProbeLiveTest& test) {
+        test.stage = ProbeLiveTest::Stage::running;
+        test.startedAt = std::chrono::system_clock::now();
+    });
+    return session_.send(ServerMessage::ready(core.port()));
+}
+
+bool UDPTestHandler::startUDPDownload(const UDPParams& params, const UDPRegistration& registration) {
+    ServerCore& core = session_.core();
+    if (!session_.send(ServerMessage::ready(core.port()))) {
+        toNone();
+        session_.release(std::nullopt);
+        return false;
+    }
+    auto run = std::make_shared<UDPDownRun>();
+    run->params = params;
+    run->startedNs = SocketSupport::now();
+    run->nextTickNs = run->startedNs + tickNs;
+    run->target = registration.address;
+
+    UDPDownloadSender::Job job;
+    job.endpoint = &core.udp();
+    job.to = registration.address;
+    job.route = registration.route;
+    job.token = *session_.token();
+    job.params = params;
+    job.stop = run->stop;
+    job.serverStop = core.stopFlag();
+    job.sent = run->sent;
+    job.refusedReplies = &core.refusedReplies;
+    job.logger = core.logger();
+    job.queue = session_.queue();
+    try {
+        core.threads().spawn("Kestrava.probe.udp.send", QualityOfService::userInteractive,
+                             [job] { UDPDownloadSender::run(job); });
+    } catch (const ThreadStartError& error) {
+        toNone();
+        warning("Teste UDP download de " + clientAddress() + ": " + error.what());
+        const bool sent = session_.sendError("internal", "Não foi possível iniciar o envio UDP.");
+        session_.release(std::nullopt);
+        return sent;
+    }
+    state_ = run;
+    session_.updateLive([](ProbeLiveTest& test) {
+        test.stage = ProbeLiveTest::Stage::running;
+        test.startedAt = std::chrono::system_clock::now();
+    });
+    debug("UDP download para " + IPv4Address(registration.address.sin_addr).description() + ":" +
+          std::to_string(ntohs(registration.address.sin_port)));
+    return true;
+}
+
+// ---- the ends ----
+
+ProbeTestRecord UDPTestHandler::downloadRecord(const std::string& peer, const std::optional<std::string>& client,
+                                               const UDPParams& params, std::int64_t sent, double seconds,
+                                               bool stopped) {
+    ProbeTestRecord record;
+    record.kind = ProbeTestKind::udpDownload;
+    record.peer = peer;
+    record.client = client;
+    record.date = std::chrono::system_clock::now();
+    record.seconds = seconds;
+    record.txBytes = static_cast<std::uint64_t>(std::max<std::int64_t>(sent, 0)) *
+                     static_cast<std::uint64_t>(std::max<std::int64_t>(params.packetSize, 0));
+    record.txMbps = seconds > 0 ? static_cast<double>(record.txBytes) * 8.0 / seconds / 1e6 : 0.0;
+    record.udpSent = sent;
+    record.stopped = stopped;
+    return record;
+}
+
+ProbeTestRecord UDPTestHandler::uploadRecord(const std::string& peer, const std::optional<std::string>& client,
+                                             const UDPSummary& summary, std::uint64_t rxBytes, double seconds,
+                                             bool stopped) {
+    ProbeTestRecord record;
+    record.kind = ProbeTestKind::udpUpload;
+    record.peer = peer;
+    record.client = client;
+    record.date = std::chrono::system_clock::now();
+    record.seconds = seconds;
+    record.rxBytes = rxBytes;
+    record.rxMbps = summary.mbps.value_or(0.0);
+    record.udpSent = summary.sent;
+    record.udpReceived = summary.received;
+    record.udpLost = summary.lost;
+    record.udpJitterMs = summary.jitterMs;
+    record.stopped = stopped;
+    return record;
+}
+
+bool UDPTestHandler::onUDPSendDone(std::int64_t sent) {
+    auto* down = std::get_if<std::shared_ptr<UDPDownRun>>(&state_);
+    if (!down) return true;  // a sender of a test that already ended
+    const std::shared_ptr<UDPDownRun> run = *down;
+    toNone();
+    clearRegistration();
+    const bool ok = session_.send(ServerMessage::udpDone(sent, run->byClient));
+    const double seconds = secondsBetween(run->startedNs, SocketSupport::now());
+    ProbeTestRecord record =
+        downloadRecord(clientAddress(), session_.client(), run->params, sent, seconds, run->byClient);
+    info("Teste UDP download com " + clientAddress() + " " + endWord(run->byClient) + ": " + record.summary());
+    session_.release(std::move(record));
+    return ok;
+}
+
+bool UDPTestHandler::finishUDPUpload(std::optional<std::uint64_t> sent, bool stopped) {
+    auto* up = std::get_if<std::shared_ptr<UDPUploadRun>>(&state_);
+    if (!up) return true;
+    const std::shared_ptr<UDPUploadRun> run = *up;
+    toNone();
+    const std::optional<UDPUploadState> upload = takeUpload();
+    if (!upload) {
+        session_.release(std::nullopt);
+        return true;
+    }
+    const UDPReceiveCounter& counter = upload->counter;
+    std::int64_t sentCount = 0;
+    if (sent)
+        sentCount = static_cast<std::int64_t>(
+            std::min<std::uint64_t>(*sent, static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())));
+    else if (counter.maxSeq)
+        sentCount = static_cast<std::int64_t>(*counter.maxSeq) + 1;
+    const UDPSummary summary = counter.summary(sentCount);
+    if (summary.received == 0 && sentCount > 0)
+        warning("Teste UDP upload de " + clientAddress() + ": nenhum pacote chegou (" + std::to_string(sentCount) +
+                " enviados). O Firewall pode estar bloqueando UDP na porta " +
+                std::to_string(session_.core().port()) + ".");
+    const bool ok = session_.send(ServerMessage::udpResult(UDPTestDirection::upload, summary, stopped));
+    const double seconds = summary.seconds.value_or(secondsBetween(run->startedNs, SocketSupport::now()));
+    ProbeTestRecord record = uploadRecord(clientAddress(), session_.client(), summary, counter.bytes, seconds, stopped);
+    info("Teste UDP upload com " + clientAddress() + " " + endWord(stopped) + ": " + record.summary() +
+         " (recebidos " + std::to_string(summary.received) + " de " + std::to_string(summary.sent) +
+         ", duplicados " + std::to_string(summary.duplicates) + ", fora de ordem " +
+         std::to_string(summary.outOfOrder) + ")");
+    session_.release(std::move(record));
+    return ok;
+}
+
+// ---- stop, timers, clean-up ----
+
+bool UDPTestHandler::onStop() {
+    if (auto* up = std::get_if<std::shared_ptr<UDPUploadRun>>(&state_)) {
+        const auto done = (*up)->done;
+        return finishUDPUpload(done ? std::optional<std::uint64_t>(done->sent) : std::nullopt, true);
+    }
+    if (std::holds_alternative<UDPDownWait>(state_)) {
+        toNone();
+        const bool ok = session_.send(ServerMessage::udpDone(0, true));
+        session_.release(std::nullopt);
+        return ok;
+    }
+    if (auto* down = std::get_if<std::shared_ptr<UDPDownRun>>(&state_)) {
+        // The sender's UDPSendDone finishes the test.
+        (*down)->byClient = true;
+        (*down)->stop->set();
+    }
+    return true;
+}
+
+std::uint64_t UDPTestHandler::nextDeadline(std::uint64_t nowNs) {
+    if (auto* up = std::get_if<std::shared_ptr<UDPUploadRun>>(&state_)) {
+        const UDPUploadRun& run = **up;
+        return run.done ? nowNs + pollNs : std::min(run.deadlineNs, run.nextTickNs);
+    }
+    if (const auto* wait = std::get_if<UDPDownWait>(&state_)) return wait->deadlineNs;
+    if (auto* down = std::get_if<std::shared_ptr<UDPDownRun>>(&state_)) return (*down)->nextTickNs;
+    return nowNs + EventQueue<SessionEvent>::longestWait.count() * 1'000'000'000ull;
+}
+
+bool UDPTestHandler::onTimers(std::uint64_t nowNs) {
+    if (auto* up = std::get_if<std::shared_ptr<UDPUploadRun>>(&state_)) {
+        const std::shared_ptr<UDPUploadRun> run = *up;
+        return uploadTimers(*run, nowNs);
+    }
+    if (const auto* wait = std::get_if<UDPDownWait>(&state_)) {
+        if (nowNs < wait->deadlineNs) return true;
+        toNone();
+        warning("Teste UDP download de " + clientAddress() + ": o registro KVQR não chegou");
+        const bool ok = session_.sendError(
+            "timeout",
+            "O registro UDP (KVQR) do app não chegou em 5 s: confira se o firewall deste computador libera UDP na "
+            "porta do Probe.");
+        session_.release(std::nullopt);
+        return ok;
+    }
+    if (auto* down = std::get_if<std::shared_ptr<UDPDownRun>>(&state_)) {
+        const std::shared_ptr<UDPDownRun> run = *down;
+        return downRunningTimers(*run, nowNs);
+    }
+    return true;
+}
+
+bool UDPTestHandler::uploadTimers(UDPUploadRun& run, std::uint64_t now) {
+    const auto& token = session_.token();
+    ServerCore& core = session_.core();
+    if (run.done) {
+        const auto lastArrival = core.udpUpload.with([&](const std::optional<UDPUploadState>& upload) {
+            std::optional<std::optional<std::uint64_t>> found;
+            if (upload && token && upload->session == *token) found = upload->lastArrivalNs;
+            return found;
+        });
+        const bool quiet = !lastArrival || !*lastArrival || now - std::min(now, **lastArrival) >= quietNs;
+        const bool waitedEnough = now - std::min(now, run.done->atNs) >= afterDoneNs;
+        if (quiet || waitedEnough) return finishUDPUpload(run.done->sent, false);
+        return true;
+    }
+    if (now >= run.deadlineNs) {
+        toNone();
+        (void)takeUpload();
+        warning("Teste UDP upload de " + clientAddress() + ": udpDone não chegou");
+        const bool ok = session_.sendError("timeout", "O teste UDP passou da duração e o app não enviou udpDone.");
+        session_.release(std::nullopt);
+        return ok;
+    }
+    if (now >= run.nextTickNs) {
+        run.nextTickNs = nextTick(run.nextTickNs, now);
+        const auto [packets, bytes] = core.udpUpload.with([&](const std::optional<UDPUploadState>& upload) {
+            if (upload && token && upload->session == *token)
+                return std::pair<std::int64_t, std::uint64_t>(upload->counter.unique, upload->counter.bytes);
+            return std::pair<std::int64_t, std::uint64_t>(0, 0);
+        });
+        const double rx = run.window.add(now, bytes, 0).first;
+        if (now >= run.startedNs) {
+            const double elapsed = std::min(run.params.duration, secondsBetween(run.startedNs, now));
+            session_.updateLive([&, packets = packets](ProbeLiveTest& test) {
+                test.elapsed = elapsed;
+                test.packets = packets;
+                test.rxMbps = rx;
+            });
+        }
+    }
+    return true;
+}
+
+bool UDPTestHandler::downRunningTimers(UDPDownRun& run, std::uint64_t now) {
+    if (now > run.startedNs && now - run.startedNs > durationNs(run.params) + overtimeNs) {
+        run.stop->set();
+        toNone();
+        clearRegistration();
+        warning("Teste UDP download de " + clientAddress() + ": o envio não terminou a tempo");
+        const bool ok = session_.sendError("internal", "O envio UDP não terminou a tempo.");
+        session_.release(std::nullopt);
+        return ok;
+    }
+    if (now >= run.nextTickNs) {
+        run.nextTickNs = nextTick(run.nextTickNs, now);
+        const std::uint64_t packets = run.sent->bytes.load();
+        const std::uint64_t bytes = packets * static_cast<std::uint64_t>(std::max<std::int64_t>(run.params.packetSize, 0));
+        const double tx = run.window.add(now, 0, bytes).second;
+        if (now >= run.startedNs) {
+            const double elapsed = std::min(run.params.duration, secondsBetween(run.startedNs, now));
+            session_.updateLive([&](ProbeLiveTest& test) {
+                test.elapsed = elapsed;
+                test.packets = static_cast<std::int64_t>(packets);
+                test.txMbps = tx;
+            });
+        }
+    }
+    return true;
+}
+
+void UDPTestHandler::cleanup() {
+    if (std::holds_alternative<std::monostate>(state_)) return;
+    std::optional<ProbeTestRecord> record;
+    const std::uint64_t now = SocketSupport::now();
+    if (auto* up = std::get_if<std::shared_ptr<UDPUploadRun>>(&state_)) {
+        const std::shared_ptr<UDPUploadRun> run = *up;
+        if (const auto upload = takeUpload()) {
+            const UDPReceiveCounter& counter = upload->counter;
+            const std::int64_t sent = counter.maxSeq ? static_cast<std::int64_t>(*counter.maxSeq) + 1 : 0;
+            const UDPSummary summary = counter.summary(sent);
+            const double seconds = counter.firstArrivalNs && counter.lastArrivalNs
+                                       ? secondsBetween(*counter.firstArrivalNs, *counter.lastArrivalNs)
+                                       : secondsBetween(run->startedNs, now);
+            record = uploadRecord(clientAddress(), session_.client(), summary, counter.bytes, seconds, true);
+        }
+    } else if (auto* down = std::get_if<std::shared_ptr<UDPDownRun>>(&state_)) {
+        const std::shared_ptr<UDPDownRun> run = *down;
+        run->stop->set();
+        clearRegistration();
+        record = downloadRecord(clientAddress(), session_.client(), run->params,
+                                static_cast<std::int64_t>(run->sent->bytes.load()), secondsBetween(run->startedNs, now),
+                                true);
+    }
+    toNone();
+    info("Teste com " + clientAddress() + " interrompido: o app desconectou" +
+         (record ? " (" + record->summary() + ")" : std::string()));
+    session_.release(std::move(record));
+}
+
+}  // namespace kestrava

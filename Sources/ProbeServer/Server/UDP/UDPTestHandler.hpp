@@ -1,0 +1,82 @@
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <variant>
+
+#include "ProbeServer/Engine/UDP/UDPSummary.hpp"
+#include "ProbeServer/Protocol/UDPParams.hpp"
+#include "ProbeServer/Server/SessionTestHandler.hpp"
+#include "ProbeServer/Server/UDP/UDPDownRun.hpp"
+#include "ProbeServer/Server/UDP/UDPDownWait.hpp"
+#include "ProbeServer/Server/UDP/UDPUploadRun.hpp"
+#include "ProbeServer/Server/UDPRegistration.hpp"
+#include "ProbeServer/Status/ProbeTestRecord.hpp"
+
+namespace kestrava {
+
+class ControlSession;
+struct UDPUploadState;
+
+// The UDP tests of one control session, on the session's thread. An upload:
+// the client sends, the UDP service counts into the core's upload state, and
+// "udpDone" (then a short quiet time) or "stop" ends it with "udpResult". A
+// download: the probe sends to the address of the client's registration
+// datagram from a paced sender thread, and "udpDone" reports what went out.
+class UDPTestHandler : public SessionTestHandler {
+public:
+    static constexpr std::uint64_t tickNs = 250'000'000;
+    static constexpr std::uint64_t registrationWaitNs = 5'000'000'000;
+    static constexpr std::uint64_t overtimeNs = 10'000'000'000;  // after the duration
+    static constexpr std::uint64_t quietNs = 100'000'000;        // upload: no packet for this long after udpDone
+    static constexpr std::uint64_t afterDoneNs = 1'000'000'000;  // upload: longest wait after udpDone
+    static constexpr std::uint64_t pollNs = 10'000'000;          // upload: timer period after udpDone
+
+    explicit UDPTestHandler(ControlSession& session);
+    ~UDPTestHandler() override;
+
+    std::optional<bool> onRequest(const ProbeRequest& request) override;
+    std::optional<bool> onEvent(const SessionEvent& event) override;
+    std::uint64_t nextDeadline(std::uint64_t nowNs) override;
+    bool onTimers(std::uint64_t nowNs) override;
+    bool onStop() override;
+    void cleanup() override;
+
+    // The "udp" request.
+    bool onUDP(const UDPParams& params);
+    // Starts a download towards a fresh registration.
+    bool startUDPDownload(const UDPParams& params, const UDPRegistration& registration);
+    // The sender thread ended.
+    bool onUDPSendDone(std::int64_t sent);
+    // Ends the upload with "udpResult" and its record.
+    bool finishUDPUpload(std::optional<std::uint64_t> sent, bool stopped);
+
+    // The records, as the ends of the tests make them (exposed for tests).
+    static ProbeTestRecord downloadRecord(const std::string& peer, const std::optional<std::string>& client,
+                                          const UDPParams& params, std::int64_t sent, double seconds, bool stopped);
+    static ProbeTestRecord uploadRecord(const std::string& peer, const std::optional<std::string>& client,
+                                        const UDPSummary& summary, std::uint64_t rxBytes, double seconds,
+                                        bool stopped);
+    // "10 Mbps, 1250 bytes, 3 s".
+    static std::string detail(const UDPParams& params);
+
+private:
+    using State = std::variant<std::monostate, std::shared_ptr<UDPUploadRun>, UDPDownWait, std::shared_ptr<UDPDownRun>>;
+
+    bool uploadTimers(UDPUploadRun& run, std::uint64_t now);
+    bool downRunningTimers(UDPDownRun& run, std::uint64_t now);
+    bool onRegistered();
+    void toNone();
+    std::optional<UDPUploadState> takeUpload();
+    void clearRegistration();
+    std::string clientAddress() const;
+    void info(const std::string& message) const;
+    void warning(const std::string& message) const;
+    void debug(const std::string& message) const;
+
+    ControlSession& session_;
+    State state_;
+};
+
+}  // namespace kestrava
