@@ -1,9 +1,15 @@
 #include "ProbeServer/Server/ServerServices.hpp"
 
+#include "ProbeServer/Server/UDP/UDPServices.hpp"
+
 namespace kestrava {
 
 // The TCP test is served by the control session itself: without services the
 // probe serves TCP tests, "info" and the host description only.
-ServerServices ServerServices::standard() { return {}; }
+ServerServices ServerServices::standard() {
+    ServerServices services;
+    UDPServices::install(services);
+    return services;
+}
 
 }  // namespace kestrava
