@@ -71,6 +71,7 @@ MetricTile::MetricTile(const QString& title, const QString& value, std::optional
         footnote_->setMaxLines(2);
         stack->addWidget(footnote_);
     }
+    stack->addStretch(1);  // a taller tile keeps its content at the top
     refreshAccessibility();
 }
 

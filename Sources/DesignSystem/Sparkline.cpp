@@ -5,6 +5,7 @@
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
+#include <cmath>
 
 namespace kestrava {
 
@@ -62,7 +63,8 @@ void Sparkline::paintEvent(QPaintEvent*) {
     p.setPen(gap);
     for (std::size_t i = 0; i < values_.size(); ++i) {
         if (values_[i]) continue;
-        double x = pointFor(static_cast<double>(i), 0).x();
+        // On a pixel centre, so the rule stays crisp.
+        double x = std::floor(pointFor(static_cast<double>(i), 0).x()) + 0.5;
         p.drawLine(QPointF(x, 0), QPointF(x, height()));
     }
 }

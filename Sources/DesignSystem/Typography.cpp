@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QFontDatabase>
+#include <QGuiApplication>
 #include <QtGlobal>
 #include <cmath>
 #include <mutex>
@@ -49,6 +50,10 @@ bool Typography::textFontLoaded() { return !loaded().text.isEmpty(); }
 bool Typography::symbolFontLoaded() { return !loaded().symbol.isEmpty(); }
 QString Typography::textFamily() { return loaded().text; }
 QString Typography::symbolFamily() { return loaded().symbol; }
+
+void Typography::applyToApplication() {
+    if (textFontLoaded()) QGuiApplication::setFont(font(TextStyle::body));
+}
 
 double Typography::pointSize(TextStyle style) noexcept {
     switch (style) {

@@ -24,6 +24,9 @@ struct Typography {
     static QString textFamily();
     static QString symbolFamily();
 
+    // Makes the body style the application's default font (buttons, fields).
+    static void applyToApplication();
+
     static double pointSize(TextStyle style) noexcept;
     static QFont::Weight defaultWeight(TextStyle style) noexcept;
     static QFont font(TextStyle style);

@@ -24,6 +24,7 @@ public:
         app_ = new QApplication(argc, argv);
         Motion::setEnabled(false);
         Typography::ensureLoaded();
+        Typography::applyToApplication();
     }
     void TearDown() override {
         delete app_;

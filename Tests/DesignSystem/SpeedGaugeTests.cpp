@@ -3,6 +3,8 @@
 #include "DesignSystem/Theme.hpp"
 #include "RenderSupport.hpp"
 
+#include <QPainterPath>
+#include <cmath>
 #include <gtest/gtest.h>
 
 using namespace kestrava;
@@ -18,7 +20,7 @@ TEST(SpeedGaugeWidget, RendersValueArcAndLabelsInBothAppearances) {
         EXPECT_EQ(face.value, "75,0");
         EXPECT_EQ(gauge.accessibleName().toStdString(), "Download: 75,0 Mbps");
         EXPECT_EQ(gauge.dialLayout().diameter, 420);  // min(w, 1.12 h)
-        // The arc passes straight up (270°) at fraction 0.5 > 0.4167? No: it stops at ~248°.
+        // The arc stops at about 248°.
         QRectF dial = gauge.dialRect();
         double r = GaugeArc::radius(dial);
         auto at = [&](double deg) {
@@ -33,4 +35,64 @@ TEST(SpeedGaugeWidget, RendersValueArcAndLabelsInBothAppearances) {
         EXPECT_FALSE(containsColor(image, QRect(at(300) - QPoint(2, 2), QSize(5, 5)), tint, 60));
         EXPECT_TRUE(containsColor(image, QRect(at(160) - QPoint(2, 2), QSize(5, 5)), over(Theme::withOpacity(tint, 0.55), bg), 70));
     }
+}
+
+TEST(SpeedGaugeWidget, EmptyFullAndSmallDials) {
+    QColor tint = Theme::toQColor(DS::Metric::upload);
+    for (auto appearance : {Appearance::light, Appearance::dark}) {
+        QPalette pal = Theme::palette(appearance);
+        SpeedGauge zero(0, "Upload", "arrow.up.circle.fill", tint, SpeedGauge::defaultStops(), std::nullopt, false);
+        QImage z = render(zero, "SpeedGauge-zero", appearance, QSize(300, 286));
+        EXPECT_EQ(zero.face().fraction, 0);
+        for (const auto& l : zero.face().labels) EXPECT_FALSE(l.reached);
+        // Only the dot at the start: at 200° the ring shows just the track.
+        QRectF dial = zero.dialRect();
+        double r = GaugeArc::radius(dial);
+        auto at = [&](const QRectF& d, double rr, double deg) {
+            double rad = deg * M_PI / 180;
+            return QPoint(int(d.center().x() + rr * std::cos(rad)), int(d.center().y() + rr * std::sin(rad)));
+        };
+        QColor track = over(Theme::withOpacity(Theme::secondary(pal), 0.13), Theme::windowBackground(pal));
+        EXPECT_LT(colorDistance(z.pixelColor(at(dial, r, 200)), track), 12);
+        EXPECT_TRUE(containsColor(z, QRect(at(dial, r, 140) - QPoint(3, 3), QSize(7, 7)), Theme::withOpacity(tint, 1), 90));
+
+        SpeedGauge full(1200, "Upload", "arrow.up.circle.fill", tint, SpeedGauge::defaultStops(), QString("pico"), false);
+        QImage f = render(full, "SpeedGauge-full", appearance, QSize(300, 286));
+        EXPECT_EQ(full.face().fraction, 1);
+        EXPECT_EQ(full.face().value, "1,20");
+        EXPECT_EQ(full.face().unit, "Gbps");
+        QRectF fd = full.dialRect();
+        double fr = GaugeArc::radius(fd);
+        for (double deg : {160.0, 270.0, 380.0})
+            EXPECT_GT(colorDistance(f.pixelColor(at(fd, fr, deg)), track), 60) << deg;
+
+        SpeedGauge small(9400, "Download", "arrow.down.circle.fill", Theme::toQColor(DS::Metric::download),
+                         SpeedGauge::stops(9400.0), QString("10G"), true);
+        render(small, "SpeedGauge-small", appearance, QSize(126, 120));
+        EXPECT_EQ(small.dialLayout().lineWidth, 10);
+        EXPECT_EQ(small.face().labels.back().text, "10G");
+        EXPECT_EQ(small.face().value, "9,40");
+    }
+}
+
+TEST(SpeedGaugeWidget, NewValueMovesTheArc) {
+    SpeedGauge gauge(0, "Download", "arrow.down.circle.fill", Qt::blue);
+    gauge.setMbps(100);
+    EXPECT_DOUBLE_EQ(gauge.shownFraction(), 0.5);  // without animation the arc lands at once
+    EXPECT_EQ(gauge.accessibleName(), "Download: 100 Mbps");
+    gauge.setStops(SpeedGauge::stops(2000.0));
+    EXPECT_DOUBLE_EQ(gauge.shownFraction(), 0.5);
+    EXPECT_EQ(gauge.heightForWidth(420), 400);
+}
+
+TEST(GaugeArc, PathRunsClockwiseFromTheStart) {
+    QRectF square(0, 0, 200, 200);
+    EXPECT_DOUBLE_EQ(GaugeArc::radius(square), 93);
+    QPainterPath path = GaugeArc{140, 260, 0.5}.path(square);
+    auto near = [](QPointF a, QPointF b) { return std::hypot(a.x() - b.x(), a.y() - b.y()) < 0.5; };
+    QPointF start(100 + 93 * std::cos(140 * M_PI / 180), 100 + 93 * std::sin(140 * M_PI / 180));
+    EXPECT_TRUE(near(path.pointAtPercent(0), start));
+    EXPECT_TRUE(near(path.pointAtPercent(1), QPointF(100, 7)));  // 140 + 130 = 270°: straight up
+    QPointF dot = GaugeArc{140, 260, 0}.path(square).pointAtPercent(1);
+    EXPECT_TRUE(near(dot, start));
 }

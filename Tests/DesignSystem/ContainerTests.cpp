@@ -1,0 +1,144 @@
+#include "DesignSystem/Card.hpp"
+#include "DesignSystem/FeatureIcon.hpp"
+#include "DesignSystem/PageHeader.hpp"
+#include "DesignSystem/PageScaffold.hpp"
+#include "DesignSystem/SectionTitle.hpp"
+#include "DesignSystem/Surfaces.hpp"
+#include "DesignSystem/SymbolView.hpp"
+#include "DesignSystem/TextLabel.hpp"
+#include "RenderSupport.hpp"
+
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <gtest/gtest.h>
+
+using namespace kestrava;
+using namespace kestrava::test;
+
+namespace {
+
+TextLabel* bodyText(const QString& text) {
+    auto* t = new TextLabel(text);
+    t->setMaxLines(0);
+    return t;
+}
+
+QRect inWindow(QWidget* w, QWidget* window) { return QRect(w->mapTo(window, QPoint(0, 0)), w->size()); }
+
+}  // namespace
+
+TEST(PageScaffold, TitlesComeFromTheFeatureUnlessGiven) {
+    PageScaffold plain(Feature::history);
+    EXPECT_EQ(plain.windowTitle(), "Histórico");
+    EXPECT_EQ(plain.header()->titleLabel()->text(), "Histórico");
+    EXPECT_EQ(plain.header()->subtitleLabel()->text(), "Todos os testes salvos, com exportação");
+
+    PageScaffold titled(Feature::history, QString("Testes salvos"));
+    EXPECT_EQ(titled.windowTitle(), "Testes salvos");
+    EXPECT_EQ(titled.header()->titleLabel()->text(), "Testes salvos");
+    EXPECT_EQ(titled.header()->subtitleLabel()->text(), "Todos os testes salvos, com exportação");
+
+    PageScaffold both(Feature::lan, std::nullopt, QString("Só o subtítulo"));
+    EXPECT_EQ(both.windowTitle(), "Rede local");
+    EXPECT_EQ(both.header()->subtitleLabel()->text(), "Só o subtítulo");
+    EXPECT_EQ(both.header()->subtitleLabel()->maxLines(), 2);
+    EXPECT_EQ(both.header()->titleLabel()->maxLines(), 0);
+}
+
+TEST(PageScaffold, ColumnIsBoundedAndCentred) {
+    for (auto appearance : {Appearance::light, Appearance::dark}) {
+        PageScaffold wide(Feature::lan);
+        auto* action = new QPushButton("Testar");
+        wide.addAction(action);
+        auto* card = new Card(QString("Resultado"), std::string("speedometer"));
+        card->addContent(bodyText("Conteúdo da página"));
+        wide.addContent(card);
+        wide.addContent(bodyText("Segundo bloco"));
+        QImage image = render(wide, "PageScaffold-wide", appearance, QSize(1600, 500));
+        EXPECT_EQ(wide.column()->width(), 1180);
+        int left = wide.column()->mapTo(&wide, QPoint(0, 0)).x();
+        EXPECT_NEAR(left, (wide.viewport()->width() - 1180) / 2, 1);
+        // The actions end at the column's trailing padding, not at the window's edge.
+        QRect a = inWindow(action, &wide);
+        EXPECT_NEAR(a.right() + 1, left + 1180 - 24, 1);
+        // Content starts 24 points in, 24 points below the header.
+        QRect c = inWindow(card, &wide);
+        EXPECT_EQ(c.left(), left + 24);
+        EXPECT_EQ(c.top(), inWindow(wide.header(), &wide).bottom() + 1 + 24);
+        EXPECT_EQ(inWindow(wide.header(), &wide).top(), 16);
+        // Window background outside the column.
+        EXPECT_LT(colorDistance(image.pixelColor(5, 400), Theme::windowBackground(Theme::palette(appearance))), 3);
+
+        PageScaffold narrow(Feature::load, QString("Bombardeio"));
+        narrow.addContent(bodyText("Uma página estreita"));
+        render(narrow, "PageScaffold-narrow", appearance, QSize(700, 300));
+        EXPECT_EQ(narrow.column()->width(), narrow.viewport()->width());
+    }
+}
+
+TEST(PageHeader, LongSubtitleIsCutToTwoLines) {
+    QString longText;
+    for (int i = 0; i < 30; ++i) longText += "Uma frase longa que não cabe. ";
+    PageHeader header(Feature::pathMap, std::nullopt, longText);
+    render(header, "PageHeader-long", Appearance::light, QSize(500, 90));
+    auto* sub = header.subtitleLabel();
+    EXPECT_EQ(sub->lineCount(sub->width()), 2);
+    EXPECT_TRUE(sub->isTruncated(sub->width()));
+    EXPECT_EQ(header.icon()->metrics().size, 44);
+}
+
+TEST(Card, HeaderRowRules) {
+    Card bare;
+    EXPECT_FALSE(bare.hasHeaderRow());
+
+    Card accessoryOnly(std::nullopt, std::nullopt, 16, new QPushButton("Ação"));
+    ASSERT_TRUE(accessoryOnly.hasHeaderRow());
+    EXPECT_EQ(accessoryOnly.titleLabel(), nullptr);
+
+    Card titleOnly(QString("Título"));
+    ASSERT_TRUE(titleOnly.hasHeaderRow());
+    EXPECT_EQ(titleOnly.titleSymbol(), nullptr);
+
+    Card full(QString("Rede"), std::string("wifi"), 16, new QPushButton("Copiar"));
+    ASSERT_NE(full.titleSymbol(), nullptr);
+    EXPECT_EQ(full.titleSymbol()->symbol(), "wifi");
+}
+
+TEST(Card, RendersSurfaceAndPadding) {
+    for (auto appearance : {Appearance::light, Appearance::dark}) {
+        QWidget page;
+        auto* stack = new QVBoxLayout(&page);
+        stack->setContentsMargins(20, 20, 20, 20);
+        stack->setSpacing(20);
+        auto* bare = new Card(std::nullopt, std::nullopt, 16);
+        auto* bareText = bodyText("Sem cabeçalho: o conteúdo começa logo após o respiro.");
+        bare->addContent(bareText);
+        auto* accessory = new QPushButton("Ação");
+        auto* withAccessory = new Card(std::nullopt, std::nullopt, 16, accessory);
+        withAccessory->addContent(bodyText("Só acessório"));
+        auto* full = new Card(QString("Rede local"), std::string("network"), 16, new QPushButton("Copiar"));
+        full->addContent(bodyText("Primeiro"));
+        full->addContent(bodyText("Segundo"));
+        stack->addWidget(bare);
+        stack->addWidget(withAccessory);
+        stack->addWidget(full);
+        stack->addWidget(new SectionTitle("Seção", QString("detalhe")));
+        stack->addWidget(new SectionTitle("Sem detalhe"));
+        auto* inset = new SurfaceBox(SurfaceBox::Kind::inset, 10);
+        inset->setMinimumHeight(30);
+        stack->addWidget(inset);
+        QImage image = render(page, "Cards", appearance, QSize(520, 420));
+        QPalette pal = Theme::palette(appearance);
+        EXPECT_EQ(inWindow(bareText, &page).topLeft(), inWindow(bare, &page).topLeft() + QPoint(16, 16));
+        // Accessory at the trailing edge (inside the padding).
+        EXPECT_NEAR(inWindow(accessory, &page).right(), inWindow(withAccessory, &page).right() - 16, 1);
+        // Card fill inside, window background around.
+        QRect b = inWindow(bare, &page);
+        EXPECT_LT(colorDistance(image.pixelColor(b.center().x(), b.top() + 6), DS::cardFill(pal)), 4);
+        EXPECT_LT(colorDistance(image.pixelColor(8, 8), Theme::windowBackground(pal)), 3);
+        QRect in = inWindow(inset, &page);
+        EXPECT_LT(colorDistance(image.pixelColor(in.center()), over(DS::insetFill(pal), Theme::windowBackground(pal))),
+                  4);
+    }
+}
