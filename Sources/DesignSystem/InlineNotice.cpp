@@ -43,6 +43,7 @@ InlineNotice::InlineNotice(Kind kind, const QString& title, std::optional<QStrin
         message_->setMaxLines(0);  // never truncated
         texts->addWidget(message_);
     }
+    texts->addStretch(1);
     row->addLayout(texts, 1);
     row->addSpacing(8);
     if (actionTitle && action_) {

@@ -40,8 +40,10 @@ PageHeader::PageHeader(Feature feature, std::optional<QString> title, std::optio
     subtitle_->setLabelFont(Typography::font(TextStyle::callout));
     subtitle_->setTone(TextLabel::Tone::secondary);
     subtitle_->setMaxLines(2);
+    texts->addStretch(1);  // the two lines stay together, centred on the icon
     texts->addWidget(title_);
     texts->addWidget(subtitle_);
+    texts->addStretch(1);
     row->addLayout(texts, 1);
     row->addSpacing(16);  // the spacer's minimum
     actions_ = new QHBoxLayout;
