@@ -305,9 +305,9 @@ std::optional<InterfaceInventory::MediaInfo> InterfaceInventory::mediaFrom(const
 }
 
 std::optional<InterfaceInventory::MediaInfo> InterfaceInventory::readMedia(const std::string& name) {
-    auto device = SysClassNet().device(name);
-    if (!device) return std::nullopt;
-    return mediaFrom(*device);
+    auto state = SysClassNet().linkState(name);
+    if (!state) return std::nullopt;
+    return mediaFrom(*state);
 }
 
 std::optional<InterfaceCounters> InterfaceInventory::readCounters(std::uint32_t index) {

@@ -83,6 +83,24 @@ std::optional<SysNetDevice> SysClassNet::device(std::string_view name) const {
     return d;
 }
 
+std::optional<SysNetDevice> SysClassNet::linkState(std::string_view name) const {
+    if (!safeName(name)) return std::nullopt;
+    std::error_code ec;
+    if (!std::filesystem::is_directory(root_ / std::string(name), ec)) return std::nullopt;
+    SysNetDevice d;
+    d.name = std::string(name);
+    if (auto x = read(name, "duplex")) {
+        auto v = trim(*x);
+        if (v == "full" || v == "half") d.duplex = std::string(v);
+    }
+    if (auto c = read(name, "carrier")) {
+        auto v = trim(*c);
+        if (v == "1") d.carrier = true;
+        else if (v == "0") d.carrier = false;
+    }
+    return d;
+}
+
 std::optional<LinkStatistics> SysClassNet::statistics(std::string_view name) const {
     if (!safeName(name)) return std::nullopt;
     auto value = [&](const char* file) -> std::optional<std::uint64_t> {

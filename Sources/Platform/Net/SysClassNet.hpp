@@ -23,6 +23,9 @@ public:
     std::vector<std::string> names() const;
     // nullopt when the interface has no folder (or the name could leave it).
     std::optional<SysNetDevice> device(std::string_view name) const;
+    // Only the link state: carrier and duplex (both absent while down);
+    // nullopt when the interface has no folder.
+    std::optional<SysNetDevice> linkState(std::string_view name) const;
     // The "statistics" folder's counters; nullopt when any of them is unreadable.
     std::optional<LinkStatistics> statistics(std::string_view name) const;
 

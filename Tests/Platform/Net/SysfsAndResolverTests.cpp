@@ -76,6 +76,12 @@ TEST(SysClassNet, ReadsTheFoldersOfWirelessBridgeTunnelAndUsbEthernet) {
     EXPECT_EQ(usb->speedMbps, 1000u);
     EXPECT_EQ(usb->duplex, "full");
     EXPECT_EQ(usb->carrier, true);
+    auto state = sys.linkState("enx0");
+    ASSERT_TRUE(state);
+    EXPECT_EQ(state->carrier, true);
+    EXPECT_EQ(state->duplex, "full");
+    EXPECT_FALSE(sys.linkState("tap7")->carrier);
+    EXPECT_FALSE(sys.linkState("missing"));
     auto stats = sys.statistics("enx0");
     ASSERT_TRUE(stats);
     EXPECT_EQ(stats->rxBytes, 10u);
