@@ -6,7 +6,9 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fcntl.h>
 #include <functional>
 #include <optional>
@@ -30,6 +32,7 @@ public:
     static std::string unavailableReason() {
         if (::geteuid() != 0) return "needs root to create a network namespace";
         static const std::string reason = [] {
+            removeLeftovers();
             NetnsSandbox probe;
             return probe.ok_ ? std::string() : std::string("ip netns add failed: no network namespaces here");
         }();
@@ -141,6 +144,18 @@ public:
     }
 
 private:
+    // Namespaces of earlier runs that died before their clean-up.
+    static void removeLeftovers() {
+        std::error_code ec;
+        for (std::filesystem::directory_iterator it("/run/netns", ec), end; !ec && it != end; it.increment(ec)) {
+            const std::string name = it->path().filename().string();
+            if (!name.starts_with("kvtest-")) continue;
+            const auto dash = name.find('-', 7);
+            const pid_t owner = static_cast<pid_t>(std::atol(name.substr(7, dash - 7).c_str()));
+            if (owner > 0 && ::kill(owner, 0) != 0 && errno == ESRCH) run({"ip", "netns", "del", name}, true);
+        }
+    }
+
     static bool run(const std::vector<std::string>& args, bool quiet = false) {
         std::vector<char*> argv;
         for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
