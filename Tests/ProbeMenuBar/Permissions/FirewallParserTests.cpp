@@ -1,0 +1,185 @@
+#include "ProbeMenuBar/Permissions/FirewallParser.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+namespace kestrava {
+namespace {
+
+using G = FirewallStatus::Global;
+using A = FirewallStatus::AppRule;
+using V = FirewallStatus::Verdict;
+
+TEST(FirewallParser, GlobalStateFromTheStateNumberOrThePhrases) {
+    struct Case {
+        const char* text;
+        G global;
+        std::optional<bool> blockAll;
+    };
+    const Case cases[] = {
+        {"Firewall is enabled. (State = 1)", G::on, std::nullopt},
+        {"Firewall is disabled. (State = 0)", G::off, std::nullopt},
+        {"Firewall is blocking all non-essential incoming connections. (State = 2)", G::on, true},
+        {"O Firewall está ativado. ( estado=1 )", G::on, std::nullopt},
+        {"(STATE = 0)", G::off, std::nullopt},
+        {"Firewall is on", G::on, std::nullopt},
+        {"Firewall is off", G::off, std::nullopt},
+        {"O Firewall está DESATIVADO.", G::off, std::nullopt},
+        {"Firewall desligado", G::off, std::nullopt},
+        {"Firewall ativado", G::on, std::nullopt},
+        {"Firewall ligado", G::on, std::nullopt},
+        {"Enabled", G::on, std::nullopt},
+        {"(State = x)", G::unknown, std::nullopt},
+        {"(State = 99999999999999999999999)", G::unknown, std::nullopt},
+        {"qualquer outra coisa", G::unknown, std::nullopt},
+        {"", G::unknown, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        auto [global, blockAll] = FirewallParser::globalState(c.text);
+        EXPECT_EQ(global, c.global) << c.text;
+        EXPECT_EQ(blockAll, c.blockAll) << c.text;
+    }
+}
+
+TEST(FirewallParser, BlockAllPhrases) {
+    struct Case {
+        const char* text;
+        std::optional<bool> expected;
+    };
+    const Case cases[] = {
+        {"Block all INCOMING connections: ENABLED", true},
+        {"Block all INCOMING connections: DISABLED", false},
+        {"Firewall has unknown block all state, enabled", std::nullopt},
+        {"Undefined block all", std::nullopt},
+        {"enabled", std::nullopt},
+        {"Bloquear todas as conexões de entrada: ativado", true},
+        {"Bloquear todas as conexões de entrada: desativado", false},
+        {"O Firewall está bloqueando todas as conexões", true},
+        {"Bloqueio total ligado", true},
+        {"Bloquear tudo: desligado", false},
+        {"Block all non-essential", true},
+        {"bloquear todas: nao essenciais", true},
+        {"Block all", std::nullopt},
+    };
+    for (const Case& c : cases) EXPECT_EQ(FirewallParser::blockAll(c.text), c.expected) << c.text;
+}
+
+TEST(FirewallParser, StealthModePhrases) {
+    struct Case {
+        const char* text;
+        std::optional<bool> expected;
+    };
+    const Case cases[] = {
+        {"Stealth mode enabled", true},
+        {"Stealth mode disabled", false},
+        {"Firewall stealth mode is on", true},
+        {"Firewall stealth mode is off", false},
+        {"Modo furtivo ativado", true},
+        {"Modo furtivo desativado", false},
+        {"Modo furtivo: ?", std::nullopt},
+        {"Firewall is enabled", std::nullopt},
+    };
+    for (const Case& c : cases) EXPECT_EQ(FirewallParser::stealthMode(c.text), c.expected) << c.text;
+}
+
+TEST(FirewallParser, ListAppsGrammar) {
+    const char* text =
+        "( Allow incoming connections )\n"  // before any entry: ignored
+        "ALF: total number of apps = 4\n"
+        "\n"
+        "1 :  /Applications/Other.app \n"
+        " \t( Allow incoming connections )\n"
+        "( Block incoming connections )\n"  // the entry is already decided
+        "2 : /Applications/Kestrava Probe.app///\n"
+        "(Bloquear conexões de entrada)\n"
+        "x : /not/an/entry\n"
+        "+3 : /Applications/Third.app\n"
+        "(nothing useful)\n"
+        "-4 : /Applications/Fourth.app\n"
+        "(Permitir conexões de entrada)\n";
+    auto apps = FirewallParser::listApps(text);
+    ASSERT_EQ(apps.size(), 4u);
+    EXPECT_EQ(apps[0], (FirewallParser::ListedApp{"/Applications/Other.app", true}));
+    EXPECT_EQ(apps[1], (FirewallParser::ListedApp{"/Applications/Kestrava Probe.app///", false}));
+    EXPECT_EQ(apps[2], (FirewallParser::ListedApp{"/Applications/Third.app", std::nullopt}));
+    EXPECT_EQ(apps[3], (FirewallParser::ListedApp{"/Applications/Fourth.app", true}));
+}
+
+TEST(FirewallParser, AppRuleMatchesEitherPathAndTheLastEntryWins) {
+    const std::vector<std::string> paths{"/Applications/Kestrava Probe.app",
+                                         "/Applications/Kestrava Probe.app/Contents/MacOS/Kestrava Probe"};
+    struct Case {
+        const char* list;
+        A expected;
+        const char* what;
+    };
+    const Case cases[] = {
+        {"1 : /Applications/Kestrava Probe.app//\n(Allow incoming connections)", A::allowed, "trailing slashes"},
+        {"1 : /Applications/Kestrava Probe.app\n(Allow)\n2 : /Applications/Kestrava Probe.app\n(Block)", A::blocked,
+         "listed twice"},
+        {"1 : /Applications/Kestrava Probe.app", A::unknown, "no rule line"},
+        {"1 : /Applications/Other.app\n(Allow)", A::notListed, "another app"},
+        {"", A::notListed, "empty list"},
+        {"1 : /Applications/./x/../Kestrava Probe.app/Contents/MacOS/Kestrava Probe\n(Permitido)", A::allowed,
+         "executable path, dots"},
+        {"1 : /applications/kestrava probe.app\n(Allow)", A::notListed, "case-sensitive"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(FirewallParser::appRule(c.list, paths), c.expected) << c.what;
+    EXPECT_EQ(FirewallParser::appRule("1 : /x\n(Allow)", {}), A::notListed);
+}
+
+TEST(FirewallParser, StandardizedPaths) {
+    ::setenv("HOME", "/home/tec", 1);
+    struct Case {
+        const char* in;
+        const char* out;
+    };
+    const Case cases[] = {
+        {"/", "/"},           {"///", "/"},           {"/a//b/", "/a/b"}, {"/a/./b/../c", "/a/c"},
+        {"/../a", "/a"},      {"~/x/", "/home/tec/x"}, {"~", "/home/tec"}, {"a/../../b", "../b"},
+        {"~other/x", "~other/x"}, {"", ""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(FirewallParser::standardized(c.in), c.out) << c.in;
+}
+
+TEST(FirewallStatus, VerdictTableTitlesAndMessages) {
+    struct Case {
+        G global;
+        std::optional<bool> blockAll;
+        A app;
+        V verdict;
+    };
+    const Case cases[] = {
+        {G::off, true, A::blocked, V::off},           {G::off, std::nullopt, A::unknown, V::off},
+        {G::on, true, A::allowed, V::blockAll},       {G::on, false, A::allowed, V::allowed},
+        {G::on, std::nullopt, A::blocked, V::blocked}, {G::on, false, A::notListed, V::willAsk},
+        {G::on, std::nullopt, A::unknown, V::unknown}, {G::unknown, true, A::allowed, V::unknown},
+    };
+    for (const Case& c : cases) {
+        for (std::optional<bool> stealth : {std::optional<bool>{}, std::optional<bool>{true}, std::optional<bool>{false}}) {
+            FirewallStatus s{c.global, c.blockAll, stealth, c.app, "/x"};
+            EXPECT_EQ(s.verdict(), c.verdict);
+            FirewallStatus plain{c.global, c.blockAll, std::nullopt, c.app, "/x"};
+            EXPECT_EQ(s.title(), plain.title());
+            EXPECT_EQ(s.message(), plain.message());
+        }
+    }
+    FirewallStatus allowed{G::on, false, std::nullopt, A::allowed, ""};
+    EXPECT_EQ(allowed.title(), "Firewall: Kestrava Probe liberado");
+    FirewallStatus unknown{G::unknown, std::nullopt, std::nullopt, A::unknown, ""};
+    EXPECT_EQ(unknown.title(), "Não foi possível verificar o Firewall");
+    EXPECT_EQ(unknown.message(), "Confira em " + FirewallStatus::settingsPath() +
+                                     " se o Kestrava Probe está com \"Permitir conexões de entrada\".");
+    FirewallStatus willAsk{G::on, std::nullopt, std::nullopt, A::notListed, ""};
+    EXPECT_EQ(willAsk.title(), "Firewall ativo: o macOS vai perguntar");
+    EXPECT_TRUE(FirewallStatus::isOK(V::off));
+    EXPECT_TRUE(FirewallStatus::isOK(V::allowed));
+    EXPECT_TRUE(FirewallStatus::isProblem(V::blocked));
+    EXPECT_TRUE(FirewallStatus::isProblem(V::blockAll));
+    EXPECT_FALSE(FirewallStatus::isOK(V::willAsk) || FirewallStatus::isProblem(V::willAsk));
+    EXPECT_FALSE(FirewallStatus::isOK(V::unknown) || FirewallStatus::isProblem(V::unknown));
+}
+
+}  // namespace
+}  // namespace kestrava
