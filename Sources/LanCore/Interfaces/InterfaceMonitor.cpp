@@ -83,6 +83,13 @@ void InterfaceMonitor::stop() {
     if (!started_) return;
     started_ = false;
     ++generation_;
+    // The periodic wait ends early; like a finished wait it is followed by one
+    // refresh request (dropped when one is in flight), then the task is over.
+    std::weak_ptr<InterfaceMonitor*> weak = self_;
+    executor_.post([weak] {
+        if (auto self = weak.lock())
+            if (!(*self)->refreshing_) (*self)->refresh();
+    });
     if (pathWatcher_) {
         pathWatcher_->stop();
         pathWatcher_.reset();

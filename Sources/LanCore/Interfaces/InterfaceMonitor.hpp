@@ -47,8 +47,9 @@ public:
 
     // Begins watching and requests a first refresh; nothing when started.
     void start();
-    // Stops the periodic refresh and the path watcher; a refresh in flight
-    // still publishes. The monitor can be started again.
+    // Stops the periodic refresh and the path watcher; at most one more
+    // refresh follows, and a refresh in flight still publishes. The monitor
+    // can be started again.
     void stop();
     // One refresh now; dropped while one is in flight.
     void refresh();

@@ -149,6 +149,21 @@ TEST(InterfaceMonitor, PeriodicRefreshEndsWithStopButAFlightStillPublishes) {
     EXPECT_EQ(h.executor.pendingTimed(), 0u);
 }
 
+TEST(InterfaceMonitor, StopWhileIdleRefreshesOnceMoreThenNothing) {
+    Harness h;
+    InterfaceMonitor monitor(h.executor, h.options());
+    monitor.start();
+    h.complete();
+    h.executor.advance(1000ms);  // inside the periodic wait
+    monitor.stop();
+    h.executor.drain();
+    EXPECT_EQ(h.jobs.size(), 1u);
+    h.complete();
+    h.executor.advance(10000ms);
+    EXPECT_TRUE(h.jobs.empty());
+    EXPECT_EQ(h.snapshots, 2);
+}
+
 TEST(InterfaceMonitor, LookupsKeepListOrder) {
     Harness h;
     auto first = record("eth0", Kind::ethernet, true, {subnet("10.0.0.2/24")});
