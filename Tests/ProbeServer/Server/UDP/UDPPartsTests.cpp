@@ -1,0 +1,294 @@
+// The UDP service's and sender's pieces without a server: datagram kinds,
+// reply routes, the announcement, the refusal rule, the send schedule and
+// the sender's failure handling.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <fstream>
+#include <thread>
+#include <nlohmann/json.hpp>
+#include <sstream>
+
+#include "LanCore/Sockets/SocketSupport.hpp"
+#include "Platform/Log/SystemLog.hpp"
+#include "ProbeServer/Protocol/UDPTestPacket.hpp"
+#include "ProbeServer/Server/UDP/UDPSendSchedule.hpp"
+#include "ProbeServer/Server/UDP/UDPService.hpp"
+#include "ProbeServer/Server/UDP/UDPTestHandler.hpp"
+#include "ProbeServer/Status/ProbeLogger.hpp"
+#include "Support/TempFolder.hpp"
+#include "UDPTestSupport.hpp"
+
+namespace kestrava {
+namespace {
+
+using testing::bytesOf;
+using testing::Datagram;
+using Kind = UDPService::Kind;
+
+Datagram sized(const std::string& tag, std::size_t size, std::uint8_t fill = 7) {
+    Datagram d = bytesOf(tag);
+    d.resize(size, fill);
+    return d;
+}
+
+TEST(UDPServiceKind, TagsAndLengthsDecideWhatIsAnswered) {
+    struct Case {
+        Datagram datagram;
+        Kind kind;
+    };
+    const std::vector<Case> cases = {
+        {bytesOf(""), Kind::none},
+        {bytesOf("KVQ"), Kind::none},
+        {bytesOf("KVQD"), Kind::none},                       // no version byte
+        {Datagram{'K', 'V', 'Q', 'D', 0}, Kind::none},       // version 0
+        {Datagram{'K', 'V', 'Q', 'D', 1}, Kind::discovery},
+        {Datagram{'K', 'V', 'Q', 'D', 2, 9, 9}, Kind::discovery},
+        {sized("KVQE", 15), Kind::none},
+        {sized("KVQE", 16), Kind::echo},
+        {sized("KVQE", 1472), Kind::echo},
+        {sized("KVQE", 1473), Kind::none},
+        {sized("KVQR", 19), Kind::none},
+        {sized("KVQR", 20), Kind::registration},
+        {sized("KVQR", 21), Kind::none},
+        {sized("KVQU", 31), Kind::none},
+        {sized("KVQU", 32), Kind::testPacket},
+        {sized("KVQU", 1472), Kind::testPacket},
+        {sized("KVQA", 40), Kind::none},  // our own announcement is never answered
+        {sized("kvqe", 64), Kind::none},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(UDPService::kind(c.datagram), c.kind) << std::string(c.datagram.begin(), c.datagram.end()).substr(0, 5)
+                                                        << " of " << c.datagram.size() << " bytes";
+}
+
+TEST(UDPServiceRoute, ReplyLeavesFromTheAddressWrittenToOrThroughTheArrivalInterface) {
+    ReceivedDatagram unicast;
+    unicast.interfaceIndex = 3;
+    unicast.destination = IPv4Address(10, 0, 0, 5);
+    EXPECT_EQ(UDPService::replyRoute(unicast, true), (ReplyRoute{0, IPv4Address(10, 0, 0, 5)}));
+
+    ReceivedDatagram broadcast = unicast;
+    broadcast.destination = IPv4Address(255, 255, 255, 255);
+    EXPECT_EQ(UDPService::replyRoute(broadcast, false), (ReplyRoute{3, IPv4Address::any}));
+
+    ReceivedDatagram bare;  // no packet information
+    EXPECT_EQ(UDPService::replyRoute(bare, false), ReplyRoute::automatic);
+    EXPECT_EQ(UDPService::replyRoute(bare, true), ReplyRoute::automatic);
+}
+
+TEST(UDPServiceAnnouncement, MembersInTheirFixedOrder) {
+    ProbeHostInfo info;
+    info.name = "Bancada \"3\"";
+    info.version = "2.1.0";
+    info.osShort = "Debian GNU/Linux 12";
+    info.load = ProbeLoadCapability{8704, 128};
+    info.peer = true;
+    EXPECT_EQ(UDPService::announcement(info, "192.168.0.10", 47474, true).text(),
+              R"({"name":"Bancada \"3\"","version":"2.1.0","os":"Debian GNU/Linux 12","ip":"192.168.0.10",)"
+              R"("tcpPort":47474,"busy":true,"protocol":1,"features":["load","echoMtu","peer"]})");
+    info.load.reset();
+    info.peer = false;
+    const auto plain = nlohmann::json::parse(UDPService::announcement(info, "10.0.0.1", 1, false).text());
+    EXPECT_EQ(plain["features"], nlohmann::json::array({"echoMtu"}));
+    EXPECT_EQ(plain["busy"], false);
+}
+
+class SilentSystemLog : public SystemLog {
+public:
+    SilentSystemLog() : SystemLog("kestrava-tests", "servidor") {}
+    void write(Type, std::string_view) override {}
+};
+
+std::size_t occurrences(const std::string& text, const std::string& part) {
+    std::size_t count = 0;
+    for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+    return count;
+}
+
+std::string readAll(const std::filesystem::path& path) {
+    std::ifstream file(path);
+    std::stringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+TEST(UDPServiceRefusals, CountsOnlyRefusalsAndLogsThe1st65th129th) {
+    std::vector<std::uint64_t> logged;
+    for (std::uint64_t before = 0; before < 600; ++before)
+        if (UDPService::logsRefusal(before)) logged.push_back(before + 1);
+    EXPECT_EQ(logged, (std::vector<std::uint64_t>{1, 65, 129, 257, 513}));
+
+    testing::TempFolder folder;
+    ProbeLogger logger(folder / "probe.log", 1'000'000, 1, false, std::make_shared<SilentSystemLog>());
+    std::atomic<std::uint64_t> refused{0};
+    for (int error : {EAGAIN, ENOBUFS, EINVAL, EBADF}) UDPService::noteRefusal(refused, &logger, error);
+    EXPECT_EQ(refused.load(), 0u);
+    for (int i = 0; i < 130; ++i)
+        UDPService::noteRefusal(refused, &logger, i % 4 == 0 ? EPERM : i % 4 == 1 ? EACCES : i % 4 == 2 ? ENETUNREACH : EHOSTUNREACH);
+    EXPECT_EQ(refused.load(), 130u);
+    logger.close();
+    const std::string log = readAll(folder / "probe.log");
+    EXPECT_EQ(occurrences(log, "O Linux recusou uma resposta UDP ("), 3u) << log;
+    EXPECT_NE(log.find("O Linux recusou uma resposta UDP (Operation not permitted): confira se o firewall deste "
+                       "computador (nftables ou iptables) libera o Kestrava Probe."),
+              std::string::npos)
+        << log;
+    UDPService::noteRefusal(refused, nullptr, EPERM);  // no logger: counted only
+    EXPECT_EQ(refused.load(), 131u);
+}
+
+// ---- the send schedule ----
+
+TEST(UDPSendSchedule, DueTimesFromTheStartAndTheCountOfTheTest) {
+    const UDPParams params{UDPTestDirection::download, 10, 1250, 5};
+    const UDPSendSchedule s = UDPSendSchedule::make(params, 1'000'000'000);
+    EXPECT_EQ(s.startNs, 1'001'000'000u);
+    EXPECT_DOUBLE_EQ(s.intervalNs, 1'000'000.0);
+    EXPECT_EQ(s.count, 5000);
+    EXPECT_EQ(s.hardEndNs, 1'001'000'000u + 5'500'000'000u);
+    EXPECT_EQ(s.due(0), 1'001'000'000u);
+    EXPECT_EQ(s.due(4999), 1'001'000'000u + 4'999'000'000u);
+
+    // 64 bytes at 3 Mbps: 170,666.67 ns apart, every due time rounded on its own.
+    const UDPSendSchedule odd = UDPSendSchedule::make({UDPTestDirection::download, 3, 64, 1}, 0);
+    EXPECT_EQ(odd.due(1) - odd.startNs, 170'667u);
+    EXPECT_EQ(odd.due(3) - odd.startNs, 512'000u);
+    EXPECT_EQ(odd.count, 5859);
+
+    // A rate so low that not one interval fits still sends one packet.
+    EXPECT_EQ(UDPSendSchedule::make({UDPTestDirection::download, 0.1, 1472, 0.1}, 0).count, 1);
+}
+
+TEST(UDPSendSchedule, LatenessBeyond5msShiftsLaterPacketsOnly) {
+    UDPSendSchedule s = UDPSendSchedule::make({UDPTestDirection::download, 10, 1250, 5}, 0);
+    const std::uint64_t due10 = s.due(10);
+    s.noteSent(due10, due10 + 3'000'000);  // 3 ms late: no shift
+    EXPECT_EQ(s.due(11), s.startNs + 11'000'000u);
+    s.noteSent(due10, due10 + 5'000'000);  // exactly 5 ms: still none
+    EXPECT_EQ(s.shiftNs, 0u);
+    s.noteSent(due10, due10 + 8'000'000);  // 8 ms late: everything after moves by 8 ms
+    EXPECT_EQ(s.due(11), s.startNs + 11'000'000u + 8'000'000u);
+    EXPECT_EQ(s.due(4999), s.startNs + 4'999'000'000u + 8'000'000u);
+    s.noteSent(s.due(12), s.due(12) - 1'000);  // early: nothing
+    EXPECT_EQ(s.shiftNs, 8'000'000u);
+}
+
+TEST(UDPSendSchedule, WaitReachesTheDeadlineAndNeverReturnsEarly) {
+    for (std::uint64_t ahead : {0ull, 5'000ull, 300'000ull, 2'000'000ull}) {
+        const std::uint64_t deadline = SocketSupport::now() + ahead;
+        UDPSendSchedule::waitUntil(deadline);
+        EXPECT_GE(SocketSupport::now(), deadline);
+    }
+    UDPSendSchedule::waitUntil(SocketSupport::now() - 1'000'000);  // in the past: returns at once
+}
+
+// ---- the sender without a server ----
+
+TEST(UDPDownloadSender, DeliversEveryPacketInOrderWithItsHeader) {
+    testing::UDPClient sender, receiver;
+    UDPEndpoint endpoint(sender.fd());
+    UDPDownloadSender::Job job;
+    job.endpoint = &endpoint;
+    job.to = IPv4Address(127, 0, 0, 1).socketAddress(receiver.port());
+    job.token = SessionToken{0x0102030405060708ull, 0x1112131415161718ull};
+    job.params = {UDPTestDirection::download, 5, 200, 1};  // 3,125 packets 320 µs apart
+    job.stop = std::make_shared<StopFlag>();
+    job.sent = std::make_shared<StreamCounter>();
+    job.queue = std::make_shared<SessionQueue>();
+    UDPDownloadSender::run(job);
+
+    const auto packets = receiver.drain(std::chrono::milliseconds(200));
+    ASSERT_EQ(packets.size(), 3125u);
+    std::uint64_t previousSent = 0;
+    for (std::size_t i = 0; i < packets.size(); ++i) {
+        ASSERT_EQ(packets[i].bytes.size(), 200u);
+        const auto packet = UDPTestPacket::parse(packets[i].bytes);
+        ASSERT_TRUE(packet);
+        EXPECT_EQ(packet->session, job.token);
+        EXPECT_EQ(packet->seq, i);
+        EXPECT_GE(packet->sentNs, previousSent);
+        previousSent = packet->sentNs;
+        EXPECT_TRUE(std::all_of(packets[i].bytes.begin() + 32, packets[i].bytes.end(), [](auto b) { return b == 0; }));
+    }
+    EXPECT_EQ(job.sent->bytes.load(), 3125u);
+    const auto done = job.queue->tryTake();
+    ASSERT_TRUE(done);
+    ASSERT_TRUE(std::holds_alternative<SessionEvent::UDPSendDone>(done->value));
+    EXPECT_EQ(std::get<SessionEvent::UDPSendDone>(done->value).sent, 3125);
+}
+
+TEST(UDPDownloadSender, StopFlagEndsSendingEarly) {
+    testing::UDPClient sender, receiver;
+    UDPEndpoint endpoint(sender.fd());
+    UDPDownloadSender::Job job;
+    job.endpoint = &endpoint;
+    job.to = IPv4Address(127, 0, 0, 1).socketAddress(receiver.port());
+    job.params = {UDPTestDirection::download, 1, 1250, 30};
+    job.stop = std::make_shared<StopFlag>();
+    job.sent = std::make_shared<StreamCounter>();
+    std::thread stopper([stop = job.stop] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(150));
+        stop->set();
+    });
+    const auto started = std::chrono::steady_clock::now();
+    const auto outcome = UDPDownloadSender::send(job);
+    stopper.join();
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(2));
+    EXPECT_GE(outcome.sent, 1);
+    EXPECT_LE(outcome.sent, 30);  // one every 10 ms
+    EXPECT_EQ(outcome.failures, 0);
+}
+
+TEST(UDPDownloadSender, FiftyFailuresWithoutSuccessEndSendingAndAreCounted) {
+    // Port 0 is refused by the system at once: every send fails for good.
+    testing::UDPClient sender;
+    UDPEndpoint endpoint(sender.fd());
+    testing::TempFolder folder;
+    ProbeLogger logger(folder / "probe.log", 1'000'000, 1, false, std::make_shared<SilentSystemLog>());
+    std::atomic<std::uint64_t> refused{7};
+    UDPDownloadSender::Job job;
+    job.endpoint = &endpoint;
+    job.to = IPv4Address(127, 0, 0, 1).socketAddress(0);
+    job.params = {UDPTestDirection::download, 100, 1250, 10};  // 100,000 planned
+    job.stop = std::make_shared<StopFlag>();
+    job.sent = std::make_shared<StreamCounter>();
+    job.refusedReplies = &refused;
+    job.logger = &logger;
+    job.queue = std::make_shared<SessionQueue>();
+    UDPDownloadSender::run(job);
+
+    EXPECT_EQ(refused.load(), 57u);
+    const auto done = job.queue->tryTake();
+    ASSERT_TRUE(done);
+    EXPECT_EQ(std::get<SessionEvent::UDPSendDone>(done->value).sent, 0);
+    logger.close();
+    const std::string log = readAll(folder / "probe.log");
+    EXPECT_NE(log.find("UDP download: o Linux recusou 50 envios (" + UDPService::errorText(EINVAL) + ")."),
+              std::string::npos)
+        << log;
+}
+
+// ---- the records ----
+
+TEST(UDPTestRecords, DownloadOf5000PacketsOf1250Bytes) {
+    const auto record = UDPTestHandler::downloadRecord("127.0.0.1", std::string("app"),
+                                                       {UDPTestDirection::download, 10, 1250, 5}, 5000, 5.0, false);
+    EXPECT_EQ(record.kind, ProbeTestKind::udpDownload);
+    EXPECT_EQ(record.txBytes, 6'250'000u);
+    EXPECT_DOUBLE_EQ(record.txMbps, 10.0);
+    EXPECT_EQ(record.rxBytes, 0u);
+    EXPECT_EQ(record.udpSent, 5000);
+    EXPECT_FALSE(record.udpReceived);
+    EXPECT_FALSE(record.udpLost);
+    EXPECT_FALSE(record.streams);
+    EXPECT_EQ(UDPTestHandler::downloadRecord("p", std::nullopt, {}, 3, 0.0, true).txMbps, 0.0);
+}
+
+TEST(UDPTestRecords, DetailText) {
+    EXPECT_EQ(UDPTestHandler::detail({UDPTestDirection::upload, 10, 1250, 3}), "10,0 Mbps, 1250 bytes, 3,0 s");
+}
+
+}  // namespace
+}  // namespace kestrava
