@@ -1,5 +1,7 @@
 #include "ProbeServer/Server/ServerServices.hpp"
 
+#include "ProbeServer/Server/Load/LoadServices.hpp"
+#include "ProbeServer/Server/Relay/RelayServices.hpp"
 #include "ProbeServer/Server/UDP/UDPServices.hpp"
 
 namespace kestrava {
@@ -9,6 +11,8 @@ namespace kestrava {
 ServerServices ServerServices::standard() {
     ServerServices services;
     UDPServices::install(services);
+    LoadServices::install(services);
+    RelayServices::install(services);
     return services;
 }
 

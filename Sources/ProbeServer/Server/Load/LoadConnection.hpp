@@ -1,0 +1,78 @@
+#pragma once
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "ProbeServer/Protocol/LoadWire.hpp"
+#include "ProbeServer/Server/Load/LoadParser.hpp"
+
+namespace kestrava {
+
+class LoadRun;
+
+// One admitted load connection, private to its reactor: the parser's state,
+// the queue of requested responses, the message being written and the
+// pacing credit of the download stream. No buffer of its own beyond the
+// 17-byte header; payload comes from the reactor's block.
+struct LoadConnection {
+    struct PendingResponse {
+        std::uint32_t seq = 0;
+        std::uint64_t sentNs = 0;
+        std::uint32_t length = 0;
+    };
+
+    // Back-pressure on requests: reading stops at this many waiting
+    // responses and resumes at the lower mark.
+    static constexpr std::size_t readPauseAt = 256;
+    static constexpr std::size_t readResumeAt = 64;
+
+    LoadConnection(int fd, std::uint64_t id, std::shared_ptr<LoadRun> run) : fd(fd), id(id), run(std::move(run)) {}
+
+    int fd;
+    std::uint64_t id;
+    std::shared_ptr<LoadRun> run;
+    LoadParser parser;
+    bool goodbye = false;
+
+    std::vector<PendingResponse> responses;
+    std::size_t responseHead = 0;
+
+    std::array<std::uint8_t, LoadWire::responseHeaderSize> header{};
+    bool writing = false;
+    bool writingResponse = false;
+    std::size_t headerLength = 0, headerSent = 0;
+    std::size_t dataLength = 0, dataSent = 0;
+
+    bool downloading = false;
+    bool unlimited = false;
+    double bytesPerSecond = 0;
+    std::size_t blockLength = 0;
+    double capacity = 0;
+    double tokens = 0;
+    std::uint64_t refilledNs = 0;
+    std::uint64_t wakeAt = 0;
+
+    bool readEnabled = true;
+    bool writeEnabled = false;
+
+    std::size_t waitingResponses() const noexcept { return responses.size() - responseHead; }
+    // What one paced block costs: its payload and its 5-byte header.
+    double blockCost() const noexcept { return static_cast<double>(blockLength + LoadWire::blockHeaderSize); }
+
+    // 'D': starts the download stream or changes its rate (0: as fast as
+    // possible). A limited rate sends blocks of about 20 ms with at most about
+    // 100 ms of credit; a re-rate keeps the credit accrued so far.
+    void setRate(std::uint32_t kbps, std::uint64_t nowNs) noexcept;
+    // Brings the credit up to now.
+    void refill(std::uint64_t nowNs) noexcept;
+    // When enough credit for the next block will have accrued (after refill).
+    std::uint64_t nextBlockAt(std::uint64_t nowNs) noexcept;
+    // 'H': no further block (one being written is finished).
+    void halt() noexcept {
+        downloading = false;
+        wakeAt = 0;
+    }
+};
+
+}  // namespace kestrava

@@ -1,0 +1,175 @@
+#include "ProbeServer/Server/Relay/PeerRelayHandler.hpp"
+
+#include <algorithm>
+#include <chrono>
+#include <exception>
+
+#include "LanCore/Peer/PeerOriginProvider.hpp"
+#include "LanCore/Sockets/SocketSupport.hpp"
+#include "ProbeServer/Engine/Sockets/LocalAddressCache.hpp"
+#include "ProbeServer/Protocol/LoadAddressPolicy.hpp"
+#include "ProbeServer/Server/ControlSession.hpp"
+#include "ProbeServer/Server/ServerCore.hpp"
+#include "ProbeServer/Status/ProbeLogger.hpp"
+
+namespace kestrava {
+
+PeerRelayHandler::PeerRelayHandler(ControlSession& session) : session_(session) {}
+
+PeerRelayHandler::~PeerRelayHandler() {
+    // The session always cleans up first; this only guards against a link left open.
+    if (state_ && state_->link) state_->link->close();
+}
+
+void PeerRelayHandler::info(const std::string& message) const {
+    if (ProbeLogger* logger = session_.logger()) logger->info(message);
+}
+
+bool PeerRelayHandler::isSelf(IPv4Address host, std::uint16_t port, std::uint16_t probePort) {
+    if (port != probePort) return false;
+    if (host.isLoopback()) return true;
+    return LocalAddressCache::read().contains(host.raw);
+}
+
+// ---------------------------------------------------------------- the seam
+
+std::optional<bool> PeerRelayHandler::onRequest(const ProbeRequest& request) {
+    if (const auto* peer = std::get_if<ProbeRequest::Peer>(&request.value)) return onPeer(peer->bytes);
+    return std::nullopt;
+}
+
+std::optional<bool> PeerRelayHandler::onEvent(const SessionEvent& event) {
+    if (const auto* outgoing = std::get_if<SessionEvent::PeerOutgoing>(&event.value))
+        return session_.sendBody(outgoing->bytes);
+    if (std::holds_alternative<SessionEvent::PeerEnded>(event.value)) {
+        endPeer("o destino fechou o controle");
+        return true;
+    }
+    if (std::holds_alternative<SessionEvent::Shutdown>(event.value) && state_) return false;
+    return std::nullopt;
+}
+
+std::uint64_t PeerRelayHandler::nextDeadline(std::uint64_t nowNs) {
+    if (!state_) return nowNs;
+    return std::min(session_.lastActivityNs() + silenceNs, state_->nextTickNs);
+}
+
+bool PeerRelayHandler::onTimers(std::uint64_t nowNs) {
+    if (!state_) return true;
+    if (nowNs >= session_.lastActivityNs() && nowNs - session_.lastActivityNs() >= silenceNs) {
+        endPeer("sem sinal do app por 6 s");
+        return true;
+    }
+    if (nowNs >= state_->nextTickNs) {
+        state_->nextTickNs = nowNs + tickNs;
+        const auto link = state_->link;
+        link->tick();
+    }
+    return true;
+}
+
+bool PeerRelayHandler::onStop() {
+    endPeer("parado pelo app");
+    return true;
+}
+
+void PeerRelayHandler::cleanup() {
+    if (!state_) return;
+    const auto state = std::move(state_);
+    session_.endHandledTest();
+    state->link->close();
+    info("Teste com " + session_.peer().description() + " interrompido: o app desconectou");
+    session_.release(std::nullopt);
+}
+
+// ---------------------------------------------------------------- the test
+
+bool PeerRelayHandler::onPeer(const Bytes& bytes) {
+    nlohmann::json object = nlohmann::json::parse(bytes.begin(), bytes.end(), nullptr, false);
+    if (!object.is_object()) object = nlohmann::json::object();
+    const auto type = object.find("type");
+    if (type != object.end() && type->is_string() && type->get<std::string>() == "peerOpen") return onPeerOpen(object);
+    if (state_) {
+        const auto link = state_->link;
+        if (!link->handle(ByteView(bytes.data(), bytes.size()))) endPeer("encerrado pelo app");
+        return true;
+    }
+    return session_.sendError("state", "Nenhum teste entre Probes aberto (envie peerOpen).");
+}
+
+bool PeerRelayHandler::onPeerOpen(const nlohmann::json& object) {
+    if (auto refused = session_.refuseTestRequest("entre Probes")) return *refused;
+    ServerCore& core = session_.core();
+    const std::shared_ptr<PeerOriginProvider> provider = core.configuration().peerOrigin;
+    if (!provider) return session_.sendError("peer", "Este Probe não faz teste entre Probes.");
+
+    std::optional<IPv4Address> host;
+    if (const auto it = object.find("host"); it != object.end() && it->is_string())
+        host = IPv4Address::parse(it->get<std::string>());
+    if (!host) return session_.sendError("peer", "peerOpen: host deve ser um endereço IPv4.");
+
+    std::int64_t port = defaultPort;
+    if (const auto it = object.find("port"); it != object.end()) {
+        if (it->is_number_unsigned())
+            port = static_cast<std::int64_t>(std::min<std::uint64_t>(it->get<std::uint64_t>(), 65535));
+        else if (it->is_number_integer())
+            port = std::clamp<std::int64_t>(it->get<std::int64_t>(), 0, 65535);
+    }
+    const auto target = static_cast<std::uint16_t>(port);
+
+    const IPv4Address client = session_.peer();
+    if (!LoadAddressPolicy::allows(client) || !LoadAddressPolicy::allows(*host))
+        return session_.sendError("forbidden",
+                                  "O teste entre Probes só vale na rede local (10.0.0.0/8, 172.16.0.0/12, "
+                                  "192.168.0.0/16, 169.254.0.0/16 e 127.0.0.0/8), para o app e para o destino.");
+    if (isSelf(*host, target, core.port())) return session_.sendError("peer", "O destino é este mesmo Probe.");
+    // Port 0 reaches no probe: refused here rather than left to a failed connection.
+    if (target == 0) return session_.sendError("peer", "peerOpen: a porta do destino deve estar entre 1 e 65535.");
+
+    const std::string targetText = host->description() + ":" + std::to_string(target);
+    ProbeLiveTest live;
+    live.kind = ProbeTestKind::peer;
+    live.peer = client;
+    live.client = session_.client();
+    live.duration = 0;
+    live.stage = ProbeLiveTest::Stage::preparing;
+    live.startedAt = std::chrono::system_clock::now();
+    if (!session_.acquire(*session_.token(), ProbeTestKind::peer, "origem para " + targetText, live))
+        return session_.busyReply();
+
+    const SessionQueueRef queue = session_.queue();
+    std::shared_ptr<PeerOriginLink> link;
+    std::string failure;
+    try {
+        link = provider->open(
+            *host, target, [queue](std::vector<std::uint8_t> bytes) { queue->post(SessionEvent{SessionEvent::PeerOutgoing{std::move(bytes)}}); },
+            [queue] { queue->post(SessionEvent{SessionEvent::PeerEnded{}}); });
+        if (!link) failure = "Não foi possível abrir o teste entre Probes.";
+    } catch (const std::exception& error) {
+        failure = error.what();
+        if (failure.empty()) failure = "Não foi possível abrir o teste entre Probes.";
+    } catch (...) {
+        failure = "Não foi possível abrir o teste entre Probes.";
+    }
+    if (!failure.empty()) {
+        session_.release(std::nullopt);
+        info("Teste entre Probes de " + client.description() + ": " + failure);
+        return session_.sendError("peer", failure);
+    }
+
+    state_ = std::make_shared<PeerSessionState>(PeerSessionState{link, SocketSupport::now() + tickNs});
+    session_.beginHandledTest(this, ProbeTestKind::peer);
+    const std::vector<std::uint8_t>& ready = link->ready();
+    return session_.sendBody(ByteView(ready.data(), ready.size()));
+}
+
+void PeerRelayHandler::endPeer(const std::string& reason) {
+    if (!state_) return;
+    const auto state = std::move(state_);
+    session_.endHandledTest();
+    state->link->close();
+    info("Teste entre Probes: " + state->link->summary() + " (" + reason + ")");
+    session_.release(std::nullopt);
+}
+
+}  // namespace kestrava

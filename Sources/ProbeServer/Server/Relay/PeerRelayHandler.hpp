@@ -1,0 +1,54 @@
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "LanCore/Address/IPv4Address.hpp"
+#include "ProbeServer/Server/Relay/PeerSessionState.hpp"
+#include "ProbeServer/Server/SessionTestHandler.hpp"
+
+namespace kestrava {
+
+class ControlSession;
+
+// The probe-to-probe relay of one control session: "peerOpen" opens a link to
+// the target probe through the configured PeerOriginProvider, then every
+// client message of type "peer…" goes to the link unchanged, everything the
+// link emits goes to the client, and the link is ticked every 100 ms. The
+// test ends on "peerClose", "stop", 6 s of silence from the client, the
+// link's own end or the session's end, without a record.
+class PeerRelayHandler : public SessionTestHandler {
+public:
+    static constexpr std::uint64_t tickNs = 100'000'000;
+    static constexpr std::uint64_t silenceNs = 6'000'000'000;
+    static constexpr std::uint16_t defaultPort = 47474;
+
+    explicit PeerRelayHandler(ControlSession& session);
+    ~PeerRelayHandler() override;
+
+    std::optional<bool> onRequest(const ProbeRequest& request) override;
+    std::optional<bool> onEvent(const SessionEvent& event) override;
+    std::uint64_t nextDeadline(std::uint64_t nowNs) override;
+    bool onTimers(std::uint64_t nowNs) override;
+    bool onStop() override;
+    void cleanup() override;
+
+    bool onPeer(const Bytes& bytes);
+    bool onPeerOpen(const nlohmann::json& object);
+    void endPeer(const std::string& reason);
+
+    // Whether host:port is this very probe: a loopback address or one of this
+    // machine's own addresses, on the probe's port.
+    static bool isSelf(IPv4Address host, std::uint16_t port, std::uint16_t probePort);
+
+private:
+    void info(const std::string& message) const;
+
+    ControlSession& session_;
+    std::shared_ptr<PeerSessionState> state_;
+};
+
+}  // namespace kestrava
