@@ -103,6 +103,8 @@ void ServerCore::stop() {
     for (const SessionQueueRef& queue : controlQueues_.copy()) queue->post(SessionEvent{SessionEvent::Shutdown{}});
     for (auto& reactor : reactors_) reactor->wakeUp();
     ::shutdown(listenFD_, SHUT_RDWR);
+    // Wakes the UDP service's receive at once instead of at its 0.5 s time-out.
+    ::shutdown(udp_.fd(), SHUT_RDWR);
     if (!threads_->waitAll(configuration_.timeouts.stopWait))
         logWarning("Algumas threads não terminaram em 3 s ao parar o servidor");
     ::close(listenFD_);

@@ -14,8 +14,10 @@ Reactor::Reactor(int index) : index_(index) {
     } catch (const std::system_error& e) {
         throw ReactorStartError("Não foi possível criar o epoll (" + std::string(std::strerror(e.code().value())) + ").");
     }
-    // The wake-up is told apart by its descriptor, never by the tag.
-    if (const int code = epoll_->add(wake_->descriptor(), EPOLLIN, 0); code != 0)
+    // Its tag carries the descriptor and identifier 0; the loop tells it apart
+    // by the descriptor, which no connection can hold while it is open.
+    if (const int code = epoll_->add(wake_->descriptor(), EPOLLIN, static_cast<std::uint32_t>(wake_->descriptor()));
+        code != 0)
         throw ReactorStartError("Não foi possível preparar o epoll (" + std::string(std::strerror(code)) + ").");
 }
 
