@@ -66,8 +66,8 @@ public:
         Timeouts timeouts;
 
         // The services beside the TCP test (UDP service and tests, load test,
-        // probe-to-probe relay); none by default. Whoever assembles the probe
-        // (the application, the headless probe, a test) installs them.
+        // probe-to-probe relay); all of them by default. A test may run the
+        // bare server with ServerServices{}.
         ServerServices services = ServerServices::standard();
     };
 

@@ -6,8 +6,8 @@
 
 namespace kestrava {
 
-// The TCP test is served by the control session itself: without services the
-// probe serves TCP tests, "info" and the host description only.
+// The TCP test is served by the control session itself; everything else
+// plugs in here.
 ServerServices ServerServices::standard() {
     ServerServices services;
     UDPServices::install(services);

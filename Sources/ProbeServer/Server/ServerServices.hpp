@@ -13,9 +13,9 @@
 // - loadTest / peerRelay: what the host description may announce ("load"
 //   capability, "peer" feature); only true when the services above serve them.
 //
-// They travel in ProbeServer::Configuration::services, so that the libraries
-// that implement them sit above this one and whoever assembles the probe
-// installs them. standard() is the set without any of them.
+// They travel in ProbeServer::Configuration::services (standard() by
+// default: every service installed); a default-constructed ServerServices is
+// the bare server (TCP tests, "info" and the host description only).
 
 #include <functional>
 #include <memory>
