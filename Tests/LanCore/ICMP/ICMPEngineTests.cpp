@@ -294,6 +294,28 @@ TEST_F(ICMPRouted, UnreachableFromTheRouter) {
     }
 }
 
+TEST_F(ICMPRouted, AHundredPingsAtOnceAllResolve) {
+    // One engine, 100 requests in flight together: every fourth one expires at
+    // the router, the others reach the far host; each caller gets its own answer.
+    std::vector<std::future<ICMPOutcome>> results;
+    for (int i = 0; i < 100; ++i) {
+        const std::optional<std::uint8_t> ttl = i % 4 == 0 ? std::optional<std::uint8_t>(1) : std::nullopt;
+        results.push_back(std::async(std::launch::async, [&, ttl] { return engine->ping(destinationAddress, 5.0, ttl); }));
+    }
+    for (int i = 0; i < 100; ++i) {
+        ASSERT_EQ(results[i].wait_for(20s), std::future_status::ready) << i;
+        const auto outcome = results[i].get();
+        if (i % 4 == 0) {
+            ASSERT_NE(outcome.as<ICMPOutcome::TimeExceeded>(), nullptr) << i << ": " << outcome;
+            EXPECT_EQ(outcome.responder(), routerAddress);
+        } else {
+            ASSERT_TRUE(outcome.isReply()) << i << ": " << outcome;
+            EXPECT_EQ(outcome.responder(), destinationAddress);
+            EXPECT_EQ(outcome.as<ICMPOutcome::Reply>()->ttl, 63);
+        }
+    }
+}
+
 TEST_F(ICMPRouted, BlackholeTimesOut) {
     EXPECT_EQ(engine->ping(IPv4Address(10, 213, 8, 1), 0.5), ICMPOutcome::timeout());
 }

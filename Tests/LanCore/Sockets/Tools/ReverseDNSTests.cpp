@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 
 namespace kestrava {
@@ -88,6 +89,58 @@ TEST_F(ReverseDNSIsolated, ZeroLimitNeverHangs) {
             EXPECT_FALSE(name->empty());
         }
     }
+}
+
+// The namespace's own hosts file, seen as `ip netns exec` shows it: written
+// under /etc/netns/<name>/ and bound over /etc/hosts in a private mount
+// namespace of a child process. The folder goes at the end, also on failure.
+class NamespaceHostsFile {
+public:
+    NamespaceHostsFile(const std::string& ns, const std::string& text) : folder_("/etc/netns/" + ns) {
+        std::filesystem::create_directories(folder_);
+        std::ofstream(folder_ / "hosts") << text;
+    }
+    ~NamespaceHostsFile() {
+        std::error_code ec;
+        std::filesystem::remove_all(folder_, ec);
+        std::filesystem::remove(folder_.parent_path(), ec);  // only when no other namespace has files there
+    }
+    std::filesystem::path hosts() const { return folder_ / "hosts"; }
+
+private:
+    std::filesystem::path folder_;
+};
+
+TEST_F(ReverseDNSIsolated, NamesFromTheNamespacesHostsFile) {
+    NamespaceHostsFile file(ns, "127.0.0.1 localhost\n10.62.0.77 impressora.lab impressora\n");
+    const std::string hosts = file.hosts().string();
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_SLAVE, nullptr) != 0 ||
+            ::mount(hosts.c_str(), "/etc/hosts", nullptr, MS_BIND, nullptr) != 0)
+            ::_exit(10);
+        try {
+            testnet::InNamespace in(ns);
+            if (ReverseDNS::name(IPv4Address(10, 62, 0, 77), 5s) != "impressora.lab") ::_exit(2);
+            // Not in the file, and no name server reachable from the namespace.
+            const auto start = std::chrono::steady_clock::now();
+            if (ReverseDNS::name(IPv4Address(10, 62, 0, 78), 1s)) ::_exit(3);
+            if (std::chrono::steady_clock::now() - start >= 1500ms) ::_exit(4);
+            ::_exit(0);
+        } catch (...) {
+            ::_exit(11);
+        }
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 10) GTEST_SKIP() << "no private mount namespace here";
+    EXPECT_EQ(WEXITSTATUS(status), 0)
+        << "2: the file's name was not found, 3: a name for an unknown address, 4: the limit was passed, 11: no namespace";
+    // The machine's own hosts file never had the name.
+    testnet::InNamespace in(ns);
+    EXPECT_EQ(ReverseDNS::name(IPv4Address(10, 62, 0, 77), 2s), std::nullopt);
 }
 
 }  // namespace

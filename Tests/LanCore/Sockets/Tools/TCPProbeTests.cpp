@@ -10,6 +10,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <fstream>
 #include <cerrno>
 #include <stdexcept>
 
@@ -127,7 +129,7 @@ protected:
     void SetUp() override {
         if (auto reason = testnet::unavailableReason(); !reason.empty()) GTEST_SKIP() << reason;
         host = spaces.add("tcp");
-        const auto peer = spaces.add("peer");
+        peer = spaces.add("peer");
         testnet::Namespaces::link(host, "v0", "10.58.0.1/24", peer, "v1", "10.58.0.2/24");
         testnet::must({"ip", "-n", host, "route", "add", "unreachable", "10.59.0.0/16"});
         // Give up on a silent neighbour after about 300 ms instead of 3 s.
@@ -140,7 +142,7 @@ protected:
         return f();
     }
     testnet::Namespaces spaces;
-    std::string host;
+    std::string host, peer;
 };
 
 TEST_F(TCPProbeNetwork, RefusalsAndSilence) {
@@ -171,6 +173,42 @@ TEST_F(TCPProbeNetwork, StopDuringScanStartsNothingMore) {
     });
     ASSERT_EQ(results.size(), 1u);
     EXPECT_EQ(results[0], (PortProbeResult{1, PortState::filtered, std::nullopt}));
+}
+
+TEST_F(TCPProbeNetwork, AFirewallDropIsFilteredAtTheTimeLimit) {
+    // The neighbour listens on 8080 but its firewall drops every segment to it.
+    int listener;
+    {
+        testnet::InNamespace in(peer);
+        listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        const sockaddr_in a = IPv4Address::any.socketAddress(8080);
+        ASSERT_EQ(::bind(listener, reinterpret_cast<const sockaddr*>(&a), sizeof a), 0);
+        ASSERT_EQ(::listen(listener, 16), 0);
+    }
+    const IPv4Address neighbour(10, 58, 0, 2);
+    EXPECT_EQ(inHost([&] { return TCPProbe::probe(neighbour, 8080, 2.0); }).state, PortState::open);
+
+    const std::string rules = std::string(::testing::TempDir()) + "kestrava-drop-" + std::to_string(::getpid()) + ".nft";
+    std::ofstream(rules) << "table inet kestrava_test {\n"
+                            "  chain input { type filter hook input priority 0; tcp dport 8080 drop; }\n"
+                            "}\n";
+    const int loaded = testnet::run({"ip", "netns", "exec", peer, "nft", "-f", rules});
+    std::remove(rules.c_str());
+    if (loaded != 0) {
+        ::close(listener);
+        GTEST_SKIP() << "nft could not load a rule set in the namespace";
+    }
+    for (double limit : {0.3, 0.8}) {
+        const auto start = std::chrono::steady_clock::now();
+        const auto r = inHost([&] { return TCPProbe::probe(neighbour, 8080, limit); });
+        const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        EXPECT_EQ(r, (PortProbeResult{8080, PortState::filtered, std::nullopt})) << limit;
+        EXPECT_GE(took, limit * 0.95) << "ended before the limit";
+        EXPECT_LT(took, limit + 2.0) << "waited well past the limit";
+    }
+    // Other ports of the same host still answer: the rule is the cause.
+    EXPECT_EQ(inHost([&] { return TCPProbe::probe(neighbour, 8081, 2.0); }).state, PortState::closed);
+    ::close(listener);
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <net/if.h>
+
 #include <cerrno>
 #include <chrono>
 #include <future>
@@ -193,6 +195,47 @@ TEST(UDPSocket, MulticastInANamespace) {
     ASSERT_TRUE(d);
     EXPECT_EQ(d->data.size(), 7u);
     EXPECT_EQ(d->from, local);
+}
+
+TEST(UDPSocket, BroadcastsReachAListenerInANamespace) {
+    if (auto reason = testnet::unavailableReason(); !reason.empty()) GTEST_SKIP() << reason;
+    testnet::Namespaces spaces;
+    const auto ns = spaces.add("bcast");
+    const auto peer = spaces.add("blisten");
+    testnet::Namespaces::link(ns, "v0", "10.62.0.1/24", peer, "v1", "10.62.0.2/24");
+    const IPv4Address local(10, 62, 0, 1), directed(10, 62, 0, 255);
+    std::unique_ptr<UDPSocket> listener, sender, plain;
+    {
+        testnet::InNamespace in(peer);
+        listener = std::make_unique<UDPSocket>(UDPSocket::Options(std::nullopt, std::nullopt, 48001, false, true));
+    }
+    {
+        testnet::InNamespace in(ns);
+        // Tied to the link: the limited broadcast has no route of its own here.
+        sender = std::make_unique<UDPSocket>(UDPSocket::Options(::if_nametoindex("v0"), std::nullopt, 0, true, false));
+        plain = std::make_unique<UDPSocket>(UDPSocket::Options(std::nullopt, std::nullopt, 0, false, false));
+    }
+    struct Row {
+        IPv4Address to;
+        std::uint8_t tag;
+    } rows[] = {{directed, 1}, {IPv4Address::broadcast, 2}};
+    for (const auto& r : rows) {
+        sender->send(std::vector<std::uint8_t>{r.tag, 0, 0}, r.to, 48001);
+        auto d = listener->next(std::chrono::steady_clock::now() + 5s);
+        ASSERT_TRUE(d) << r.to.description();
+        EXPECT_EQ(d->data, (std::vector<std::uint8_t>{r.tag, 0, 0}));
+        EXPECT_EQ(d->from, local);
+        EXPECT_EQ(d->port, sender->localPort());
+    }
+    // Without the broadcast option the system refuses the send.
+    try {
+        plain->send(bytes(3), directed, 48001);
+        FAIL() << "a broadcast went out without the option";
+    } catch (const SocketError& e) {
+        EXPECT_EQ(e.operation, "sendto UDP");
+        EXPECT_EQ(e.code, EACCES);
+    }
+    EXPECT_FALSE(listener->next(std::chrono::steady_clock::now() + 200ms));
 }
 
 }  // namespace
