@@ -1,0 +1,192 @@
+#include "ProbeMenuBar/Views/LiveTestCard.hpp"
+
+#include "DesignSystem/Logic/DesignTokens.hpp"
+#include "DesignSystem/SymbolView.hpp"
+#include "DesignSystem/TextLabel.hpp"
+#include "DesignSystem/Theme.hpp"
+#include "LanCore/Formatting/Fmt.hpp"
+#include "ProbeMenuBar/Views/ActivitySpinner.hpp"
+#include "ProbeMenuBar/Views/PanelFonts.hpp"
+#include "ProbeMenuBar/Views/ProbeTint.hpp"
+#include "ProbeMenuBar/Views/ProgressTrack.hpp"
+#include "ProbeMenuBar/Views/SelectableText.hpp"
+#include "ProbeMenuBar/Views/SpeedFigure.hpp"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <cmath>
+
+namespace kestrava {
+
+LiveTestCard::KindStyle LiveTestCard::style(ProbeTestKind kind) {
+    QString name = QString::fromUtf8(label(kind).data(), static_cast<int>(label(kind).size()));
+    if (!name.isEmpty()) name[0] = name[0].toUpper();
+    switch (kind) {
+        case ProbeTestKind::tcpDownload:
+        case ProbeTestKind::udpDownload:
+            return {name, "arrow.down.circle.fill", Theme::toQColor(DS::Metric::download)};
+        case ProbeTestKind::tcpUpload:
+        case ProbeTestKind::udpUpload: return {name, "arrow.up.circle.fill", Theme::toQColor(DS::Metric::upload)};
+        case ProbeTestKind::tcpBidir:
+            return {name, "arrow.up.arrow.down.circle.fill", Theme::toQColor(DS::Metric::signal)};
+        case ProbeTestKind::load: return {name, "bolt.horizontal.circle.fill", ProbeTint::load()};
+        case ProbeTestKind::peer: return {name, "arrow.triangle.swap", Theme::toQColor(DS::Metric::signal)};
+    }
+    return {name, "arrow.down.circle.fill", Theme::toQColor(DS::Metric::download)};
+}
+
+QString LiveTestCard::streamsText(const std::optional<std::int64_t>& streams) {
+    if (!streams) return {};
+    if (*streams == 1) return QStringLiteral("· 1 fluxo");
+    return QStringLiteral("· ") + QString::number(*streams) + QStringLiteral(" fluxos");
+}
+
+QString LiveTestCard::waitingText(ProbeTestKind kind) {
+    if (kind == ProbeTestKind::udpUpload || kind == ProbeTestKind::udpDownload)
+        return QStringLiteral("Esperando o registro UDP do app…");
+    return QStringLiteral("Abrindo as conexões de dados…");
+}
+
+QString LiveTestCard::elapsedText(const ProbeLiveTest& live) {
+    return QString::fromStdString(Fmt::duration(live.elapsed)) + QStringLiteral(" de ") +
+           QString::fromStdString(Fmt::duration(live.duration));
+}
+
+QString LiveTestCard::extraText(const ProbeLiveTest& live) {
+    if (live.cpu) return QStringLiteral("CPU ") + QString::fromStdString(Fmt::percent(*live.cpu, 0));
+    if (live.packets) return QString::fromStdString(Fmt::integer(*live.packets)) + QStringLiteral(" pacotes");
+    return {};
+}
+
+double LiveTestCard::progress(const ProbeLiveTest& live) {
+    if (!(live.duration > 0)) return 0;
+    double value = live.elapsed / live.duration;
+    return std::isfinite(value) ? std::clamp(value, 0.0, 1.0) : 0.0;
+}
+
+double LiveTestCard::figureMbps(const ProbeLiveTest& live) {
+    switch (live.kind) {
+        case ProbeTestKind::tcpDownload:
+        case ProbeTestKind::udpDownload: return live.txMbps;
+        case ProbeTestKind::tcpUpload:
+        case ProbeTestKind::udpUpload: return live.rxMbps;
+        case ProbeTestKind::load: return live.rxMbps + live.txMbps;
+        case ProbeTestKind::tcpBidir: return live.txMbps;
+        case ProbeTestKind::peer: return 0;
+    }
+    return 0;
+}
+
+LiveTestCard::LiveTestCard(const ProbeLiveTest& live, QWidget* parent) : SurfaceBox(Kind::inset, 10, parent) {
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    auto* stack = new QVBoxLayout(this);
+    stack->setContentsMargins(12, 12, 12, 12);
+    stack->setSpacing(8);
+
+    auto* title = new QHBoxLayout;
+    title->setSpacing(6);
+    symbol_ = new SymbolView({}, Typography::pointSize(TextStyle::callout) + 3, this);
+    title_ = new TextLabel({}, this);
+    title_->setLabelFont(Typography::font(TextStyle::callout, QFont::DemiBold));
+    streams_ = new TextLabel({}, this);
+    streams_->setLabelFont(Typography::font(TextStyle::callout));
+    streams_->setTone(TextLabel::Tone::secondary);
+    peer_ = SelectableText::make({}, PanelFonts::monospaced(TextStyle::callout), this);
+    title->addWidget(symbol_, 0, Qt::AlignVCenter);
+    title->addWidget(title_, 0, Qt::AlignVCenter);
+    title->addWidget(streams_, 0, Qt::AlignVCenter);
+    title->addStretch(1);
+    title->addWidget(peer_, 0, Qt::AlignVCenter);
+    stack->addLayout(title);
+
+    waiting_ = new QWidget(this);
+    auto* waitingRow = new QHBoxLayout(waiting_);
+    waitingRow->setContentsMargins(0, 0, 0, 0);
+    waitingRow->setSpacing(8);
+    waitingRow->addWidget(new ActivitySpinner(16, waiting_), 0, Qt::AlignVCenter);
+    waitingText_ = new TextLabel({}, waiting_);
+    waitingText_->setLabelFont(Typography::font(TextStyle::callout));
+    waitingText_->setTone(TextLabel::Tone::secondary);
+    waitingRow->addWidget(waitingText_, 1, Qt::AlignVCenter);
+    stack->addWidget(waiting_);
+
+    figures_ = new QWidget(this);
+    auto* figures = new QHBoxLayout(figures_);
+    figures->setContentsMargins(0, 0, 0, 0);
+    figures->setSpacing(12);
+    single_ = new SpeedFigure(28, std::nullopt, {}, figures_);
+    down_ = new SpeedFigure(22, "arrow.down", Theme::toQColor(DS::Metric::download), figures_);
+    up_ = new SpeedFigure(22, "arrow.up", Theme::toQColor(DS::Metric::upload), figures_);
+    figures->addWidget(single_, 0, Qt::AlignBottom);
+    figures->addWidget(down_, 0, Qt::AlignBottom);
+    figures->addWidget(up_, 0, Qt::AlignBottom);
+    figures->addStretch(1);
+    auto* side = new QVBoxLayout;
+    side->setSpacing(2);
+    elapsed_ = new TextLabel({}, figures_);
+    extra_ = new TextLabel({}, figures_);
+    for (TextLabel* line : {elapsed_, extra_}) {
+        line->setLabelFont(Typography::font(TextStyle::caption));
+        line->setTone(TextLabel::Tone::secondary);
+        line->setTabularDigits(true);
+        line->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        side->addWidget(line, 0, Qt::AlignRight);
+    }
+    figures->addLayout(side);
+    stack->addWidget(figures_);
+
+    progress_ = new ProgressTrack({}, this);
+    progress_->setAccessibleName(QStringLiteral("Andamento do teste"));
+    stack->addWidget(progress_);
+
+    client_ = new TextLabel({}, this);
+    client_->setLabelFont(Typography::font(TextStyle::caption));
+    client_->setTone(TextLabel::Tone::tertiary);
+    client_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    stack->addWidget(client_);
+
+    live_ = live;
+    live_.elapsed = std::nan("");  // differs from every value, so setLive applies everything
+    setLive(live);
+}
+
+void LiveTestCard::setLive(const ProbeLiveTest& live) {
+    if (live == live_) return;
+    live_ = live;
+    const KindStyle kind = style(live.kind);
+    symbol_->setSymbol(kind.symbol);
+    symbol_->setColor(kind.color);
+    title_->setText(kind.title);
+    streams_->setText(streamsText(live.streams));
+    streams_->setVisible(live.streams.has_value());
+    peer_->setText(QString::fromStdString(live.peer.description()));
+
+    const bool preparing = live.stage == ProbeLiveTest::Stage::preparing;
+    waiting_->setVisible(preparing);
+    waitingText_->setText(waitingText(live.kind));
+    figures_->setVisible(!preparing);
+    progress_->setVisible(!preparing);
+
+    const bool bidir = live.kind == ProbeTestKind::tcpBidir;
+    single_->setVisible(!bidir);
+    down_->setVisible(bidir);
+    up_->setVisible(bidir);
+    single_->setMbps(figureMbps(live));
+    down_->setMbps(live.txMbps);
+    up_->setMbps(live.rxMbps);
+    elapsed_->setText(elapsedText(live));
+    const QString extra = extraText(live);
+    extra_->setText(extra);
+    extra_->setVisible(!extra.isEmpty());
+    progress_->setTint(kind.color);
+    progress_->setProgress(progress(live));
+
+    // The client's own words: shown as plain text, on one line.
+    client_->setText(live.client ? QString::fromStdString(*live.client) : QString());
+    client_->setVisible(live.client.has_value());
+    setAccessibleName(kind.title + QStringLiteral(" ") + peer_->text());
+}
+
+}  // namespace kestrava

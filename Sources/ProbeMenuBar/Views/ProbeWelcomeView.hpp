@@ -1,0 +1,98 @@
+#pragma once
+#include "ProbeMenuBar/Views/CheckBadge.hpp"
+#include "ProbeMenuBar/Views/ProbeViewActions.hpp"
+#include "ProbeMenuBar/Views/ProbeViewState.hpp"
+
+#include <QString>
+#include <QWidget>
+
+class QPushButton;
+class QVBoxLayout;
+
+namespace kestrava {
+
+class InlineNotice;
+class TextLabel;
+class ToggleSwitch;
+
+// The first-run assistant: a greeting, a failed server start, the three steps
+// that decide whether other computers reach this probe (Local Network, the
+// firewall, opening at login), the installation warning, this computer's
+// addresses and "Pronto". It keeps no state: apply() draws a state of the
+// model and every action goes out through ProbeViewActions.
+class ProbeWelcomeView : public QWidget {
+public:
+    static constexpr int width = 560;
+
+    explicit ProbeWelcomeView(ProbeViewActions actions, QWidget* parent = nullptr);
+
+    void apply(const ProbeViewState& state);
+    const ProbeViewState& state() const { return state_; }
+
+    struct Badge {
+        CheckBadge::State state;
+        QString text;
+        friend bool operator==(const Badge&, const Badge&) = default;
+    };
+    static Badge localNetworkBadge(const ProbeViewState& state);
+    static Badge firewallBadge(const ProbeViewState& state);
+    static QString firewallMessage(const ProbeViewState& state);
+    static Badge loginBadge(LoginItemState loginItem);
+    static QString loginMessage(const ProbeViewState& state);
+
+    // Texts that name the system's places, in their Linux form.
+    static QString firewallStepTitle();
+    static QString installTitle();
+    static QString installMessage();
+    static QString installActionTitle();
+    static QString loginItemsButtonTitle();
+
+    InlineNotice* serverNotice() const { return serverNotice_; }
+    InlineNotice* installNotice() const { return installNotice_; }
+    CheckBadge* localNetworkBadgeView() const { return badges_[0]; }
+    CheckBadge* firewallBadgeView() const { return badges_[1]; }
+    CheckBadge* loginBadgeView() const { return badges_[2]; }
+    TextLabel* stepMessage(int step) const { return messages_[step - 1]; }
+    QWidget* stepCard(int step) const { return cards_[step - 1]; }
+    QPushButton* localNetworkPrimaryButton() const { return lnPrimary_; }
+    QPushButton* localNetworkSecondaryButton() const { return lnSecondary_; }
+    QPushButton* verifyFirewallButton() const { return verifyFirewall_; }
+    QPushButton* openFirewallButton() const { return openFirewall_; }
+    ToggleSwitch* loginSwitch() const { return loginSwitch_; }
+    QPushButton* loginItemsButton() const { return loginItems_; }
+    QWidget* addressSection() const { return addresses_; }
+    QPushButton* logButton() const { return log_; }
+    QPushButton* doneButton() const { return done_; }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    QWidget* makeStep(int number, const QString& title, const char* symbol, QWidget* controls);
+    void showServerNotice();
+    void showAddresses();
+    void finish();
+
+    ProbeViewActions actions_;
+    ProbeViewState state_;
+    bool drawn_ = false;
+
+    QVBoxLayout* stack_;
+    QWidget* serverSlot_;
+    InlineNotice* serverNotice_ = nullptr;
+    InlineNotice* installNotice_;
+    CheckBadge* badges_[3] = {};
+    TextLabel* messages_[3] = {};
+    QWidget* cards_[3] = {};
+    QPushButton* lnPrimary_;
+    QPushButton* lnSecondary_;
+    QPushButton* verifyFirewall_;
+    QPushButton* openFirewall_;
+    ToggleSwitch* loginSwitch_;
+    QPushButton* loginItems_;
+    QWidget* addresses_;
+    QPushButton* log_;
+    QPushButton* done_;
+};
+
+}  // namespace kestrava

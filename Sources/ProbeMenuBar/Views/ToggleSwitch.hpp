@@ -1,0 +1,17 @@
+#pragma once
+#include <QAbstractButton>
+
+namespace kestrava {
+
+// The small on/off switch of the login-item rows. It only asks: the owner
+// sets the shown state back from what the model reports.
+class ToggleSwitch : public QAbstractButton {
+public:
+    explicit ToggleSwitch(const QString& accessibleLabel, QWidget* parent = nullptr);
+    QSize sizeHint() const override { return {32, 18}; }
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+};
+
+}  // namespace kestrava
