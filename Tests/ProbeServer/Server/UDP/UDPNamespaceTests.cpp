@@ -46,6 +46,8 @@ TEST_F(UDPNamespaceTest, BroadcastDiscoveryIsAnsweredFromTheArrivalInterface) {
     const std::string probe = spaces.add("probe"), left = spaces.add("left"), right = spaces.add("right");
     netns::Namespaces::link(probe, "kvp-l", "10.91.1.1/24", left, "kvc-l", "10.91.1.2/24");
     netns::Namespaces::link(probe, "kvp-r", "10.91.2.1/24", right, "kvc-r", "10.91.2.2/24");
+    // A second address on the same link: a reply to it must not leave from the first.
+    netns::must({"ip", "-n", probe, "addr", "add", "10.91.2.7/24", "dev", "kvp-r"});
     {
         netns::Inside in(probe);
         auto c = configuration();
@@ -84,6 +86,23 @@ TEST_F(UDPNamespaceTest, BroadcastDiscoveryIsAnsweredFromTheArrivalInterface) {
         EXPECT_EQ(direct->source(), side.probeAddress);
         EXPECT_EQ(nlohmann::json::parse(direct->bytes.begin() + 4, direct->bytes.end())["ip"],
                   side.probeAddress.description());
+    }
+    {
+        netns::Inside in(right);
+        UDPClient client(IPv4Address::any);
+        const IPv4Address secondary(10, 91, 2, 7);
+        ASSERT_TRUE(client.sendTo(Datagram{'K', 'V', 'Q', 'D', 1}, secondary, port));
+        const auto reply = client.receive(1000ms);
+        ASSERT_TRUE(reply);
+        EXPECT_EQ(reply->source(), secondary);
+        EXPECT_EQ(nlohmann::json::parse(reply->bytes.begin() + 4, reply->bytes.end())["ip"], "10.91.2.7");
+        Datagram echo = testing::bytesOf("KVQE");
+        echo.resize(40, 5);
+        ASSERT_TRUE(client.sendTo(echo, secondary, port));
+        const auto echoed = client.receive(1000ms);
+        ASSERT_TRUE(echoed);
+        EXPECT_EQ(echoed->source(), secondary);
+        EXPECT_EQ(echoed->bytes, echo);
     }
 }
 

@@ -142,6 +142,13 @@ TEST_F(UDPServerTest, UploadAt10MbpsLosesNothingAndIgnoresForeignPackets) {
 
     const auto outcome = testing::sendUpload(client, loopback, port, *token, {UDPTestDirection::upload, 10, 1250, 3});
     ASSERT_EQ(outcome.sent, 3000);
+    // The live test follows the upload every 250 ms.
+    const auto live = server->status().live;
+    ASSERT_TRUE(live);
+    EXPECT_GE(live->packets.value_or(0), 2500);
+    EXPECT_NEAR(live->rxMbps, 10.0, 2.0);
+    EXPECT_EQ(live->rateMbps, 10.0);
+    EXPECT_GT(live->elapsed, 2.4);
     ASSERT_TRUE(control.send({{"type", "udpDone"}, {"sent", outcome.sent}}));
     const auto result = control.readType("udpResult");
     ASSERT_TRUE(result);
@@ -284,14 +291,22 @@ TEST_F(UDPServerTest, StopDuringADownloadEndsItWithTheCountSent) {
     registerFrom(client, *token);
     ASSERT_TRUE(control.send(udpRequest("download", 1, 1250, 10)));  // 100 packets a second
     ASSERT_TRUE(control.readType("ready"));
-    std::this_thread::sleep_for(500ms);
+    // The live test follows the sender every 250 ms.
+    EXPECT_TRUE(eventually(
+        [&] {
+            const auto live = server->status().live;
+            return live && live->kind == ProbeTestKind::udpDownload && live->stage == ProbeLiveTest::Stage::running &&
+                   live->packets.value_or(0) >= 20 && live->txMbps > 0.8 && live->txMbps < 1.2;
+        },
+        1500ms));
+    std::this_thread::sleep_for(100ms);
     ASSERT_TRUE(control.send({{"type", "stop"}}));
     const auto done = control.readType("udpDone", 3000ms);
     ASSERT_TRUE(done);
     EXPECT_EQ((*done)["stopped"], true);
     const std::int64_t sent = (*done)["sent"];
     EXPECT_GE(sent, 30);
-    EXPECT_LE(sent, 80);
+    EXPECT_LE(sent, 200);
     EXPECT_EQ(static_cast<std::int64_t>(client.drain(200ms).size()), sent);
     ASSERT_TRUE(eventually([&] { return server->status().last.has_value(); }));
     EXPECT_TRUE(server->status().last->stopped);
@@ -394,6 +409,23 @@ TEST_F(UDPServerTest, AnnouncementSaysBusyWhileATestRuns) {
     const auto reply = ask(client, Datagram{'K', 'V', 'Q', 'D', 1});
     ASSERT_TRUE(reply);
     EXPECT_EQ(nlohmann::json::parse(reply->bytes.begin() + 4, reply->bytes.end())["busy"], true);
+}
+
+// The services a probe gets by default include the UDP side.
+class UDPStandardServicesTest : public testing::ServerFixture {};
+
+TEST_F(UDPStandardServicesTest, TheDefaultConfigurationReadsTheUDPPort) {
+    const ServerServices standard = ServerServices::standard();
+    EXPECT_TRUE(standard.udpService);
+    EXPECT_TRUE(standard.sessionHandlers);
+    startServer();
+    UDPClient client;
+    Datagram echo = bytesOf("KVQE");
+    echo.resize(16, 0);
+    ASSERT_TRUE(client.sendTo(echo, loopback, port));
+    const auto reply = client.receive(1000ms);
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(reply->bytes, echo);
 }
 
 }  // namespace
