@@ -1,0 +1,24 @@
+#pragma once
+#include <optional>
+#include <string>
+
+namespace kestrava {
+
+// One thing for the user to fix, with the button that helps.
+// ProbeAppModel::Issue; identified by id: "server", "localNetwork",
+// "firewall", "install", "login".
+struct ProbeAppIssue {
+    enum class Severity { problem, attention, info };
+    enum class Action { openPrivacy, openFirewall, retryServer, revealInFinder, openLoginItems };
+
+    std::string id;
+    Severity severity = Severity::info;
+    std::string title;
+    std::string message;
+    std::optional<std::string> actionTitle;
+    std::optional<Action> action;
+
+    friend bool operator==(const ProbeAppIssue&, const ProbeAppIssue&) = default;
+};
+
+}  // namespace kestrava

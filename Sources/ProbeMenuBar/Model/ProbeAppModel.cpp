@@ -1,0 +1,597 @@
+#include "ProbeMenuBar/Model/ProbeAppModel.hpp"
+
+#include "LanCore/Formatting/Fmt.hpp"
+#include "LanCore/Interfaces/BackgroundJobs.hpp"
+#include "LanCore/Interfaces/InterfaceInventory.hpp"
+#include "LanCore/Interfaces/SystemSettings.hpp"
+#include "LanCore/Sockets/SocketSupport.hpp"
+#include "Platform/MainExecutor.hpp"
+#include "Platform/Process/ProcessRunner.hpp"
+#include "Platform/UserDefaults.hpp"
+#include "ProbeMenuBar/Model/ProbeTexts.hpp"
+#include "ProbeMenuBar/Permissions/AutostartEntry.hpp"
+#include "ProbeMenuBar/Permissions/FirewallChecker.hpp"
+#include "ProbeMenuBar/Permissions/InstallLocation.hpp"
+#include "ProbeMenuBar/Permissions/LoginItem.hpp"
+#include "ProbeMenuBar/Permissions/SingleInstanceLock.hpp"
+#include "ProbeServer/Status/RecentTestsStore.hpp"
+#include "ProbeServer/Status/StatusSubscription.hpp"
+
+#include <QCoreApplication>
+
+#include <algorithm>
+#include <bit>
+#include <stdexcept>
+#include <sys/utsname.h>
+
+namespace kestrava {
+
+namespace {
+
+using namespace std::chrono_literals;
+
+void openWithDesktop(const std::string& target) {
+    // A settings page: the first of its programs the desktop has.
+    for (const auto& command : SystemSettings::commands(target))
+        if (ProcessRunner::spawnDetached(command)) return;
+    if (!SystemSettings::commands(target).empty()) return;
+    ProcessRunner::spawnDetached({"xdg-open", target});
+}
+
+std::string systemVersionText() {
+    utsname name{};
+    if (::uname(&name) != 0) return "Linux";
+    return std::string(name.sysname) + " " + name.release;
+}
+
+const char* localNetworkWord(LocalNetworkAccess::Status status) {
+    switch (status) {
+    case LocalNetworkAccess::Status::granted: return "permitida";
+    case LocalNetworkAccess::Status::denied: return "negada";
+    case LocalNetworkAccess::Status::unknown: break;
+    }
+    return "sem confirmação";
+}
+
+// The host that makes the system ask for the permission: the subnet's last
+// host, or the one below it when that one is this machine or the router.
+// Nothing for a /30 or narrower subnet.
+std::optional<IPv4Address> promptTarget(const NetworkContext& context) {
+    if (!context.subnet) return std::nullopt;
+    const std::uint32_t mask = context.subnet->netmask.raw;
+    if (std::popcount(mask) >= 31 || mask >= 0xFFFF'FFFCu) return std::nullopt;
+    const std::uint32_t broadcast = context.subnet->address.raw | ~mask;
+    std::uint32_t target = broadcast - 1;
+    if (target == context.subnet->address.raw || (context.gateway && target == context.gateway->raw))
+        target = broadcast - 2;
+    return IPv4Address(target);
+}
+
+}  // namespace
+
+ProbeAppModel::Environment ProbeAppModel::Environment::system(MainExecutor& executor) {
+    Environment env;
+    env.executor = &executor;
+    env.pathWatcher = [] { return PathWatcher::system(); };
+    env.terminate = [] {
+        if (QCoreApplication::instance()) QCoreApplication::exit(0);
+    };
+    env.executable = FirewallChecker::currentExecutable();
+    if (QCoreApplication::instance()) env.version = QCoreApplication::applicationVersion().toStdString();
+    env.systemVersion = systemVersionText();
+    env.instanceLock = SingleInstanceLock::defaultPath();
+    return env;
+}
+
+ProbeServer::Configuration ProbeAppModel::defaultConfiguration() {
+    ProbeServer::Configuration configuration;
+    configuration.port = 47474;
+    configuration.bindAddress = IPv4Address::any;
+    configuration.idleTimeout = 60;
+    configuration.udpBufferBytes = 4 * 1024 * 1024;
+    configuration.loadMaxConnections.reset();
+    configuration.loadKeepaliveTimeout = 6;
+    configuration.loadTimeLimit.reset();
+    configuration.reactorThreads.reset();
+    return configuration;
+}
+
+ProbeAppModel::ProbeAppModel(UserDefaults& defaults, std::optional<ProbeServer::Configuration> configuration,
+                             std::shared_ptr<ProbeLogger> logger, Environment environment, QObject* parent)
+    : QObject(parent), env_(std::move(environment)), defaults_(defaults), logger_(std::move(logger)) {
+    if (!env_.executor) throw std::invalid_argument("ProbeAppModel needs a main-thread executor");
+    if (!env_.monotonicNow) env_.monotonicNow = [] { return std::chrono::steady_clock::now(); };
+    if (!env_.wallNow) env_.wallNow = [] { return std::chrono::system_clock::now(); };
+    if (!env_.inventory) env_.inventory = [] { return InterfaceInventory::snapshot(); };
+    if (!env_.localNetworkCheck)
+        env_.localNetworkCheck = [](const NetworkContext& c, std::chrono::milliseconds t) {
+            return LocalNetworkAccess::check(c, t);
+        };
+    if (!env_.triggerPrompt)
+        env_.triggerPrompt = [](IPv4Address target, std::uint32_t index) { LocalNetworkAccess::triggerPrompt(target, index); };
+    if (!env_.firewallCheck)
+        env_.firewallCheck = [](const std::vector<std::string>& paths, std::uint16_t port) {
+            return FirewallChecker::check(paths, port);
+        };
+    if (!env_.portOwnerLookup) env_.portOwnerLookup = [](std::uint16_t port) { return PortOwner::lookup(port); };
+    if (!env_.loginItem) env_.loginItem = std::make_shared<AutostartEntry>(AutostartEntry::forCurrentApplication());
+    if (!env_.openURL) env_.openURL = openWithDesktop;
+    if (env_.systemVersion.empty()) env_.systemVersion = systemVersionText();
+
+    version_ = env_.version.empty() ? "1.0.0" : env_.version;
+    logURL_ = logger_ ? logger_->fileURL() : std::nullopt;
+
+    ProbeServer::Configuration config = configuration ? std::move(*configuration) : defaultConfiguration();
+    config.version = version_;
+    // Probe-to-probe: the origin side is not part of this build yet. Until it
+    // is, a configuration without a peer provider keeps none, and the server
+    // refuses "peerOpen". Install the origin here once it exists.
+    server_ = std::make_unique<ProbeServer>(std::move(config), logger_);
+
+    isInApplications_ = !env_.executable.empty() && InstallLocation::isInApplications(env_.executable);
+    needsWelcome_ = defaults_.boolean(welcomeCompletedKey) != true;
+    localNetwork_ = LocalNetworkState{LocalNetworkState::Value::unknown, isInApplications_};
+
+    recentStore_ = std::make_unique<RecentTestsStore>(defaults_);
+    if (auto restored = recentStore_->restore()) {
+        server_->restoreRecentTests(*restored);
+        status_ = server_->status();
+    }
+    jobs_ = std::make_unique<BackgroundJobs>("Kestrava.probe.app.checks");
+    alive_ = std::make_shared<Alive>();
+}
+
+ProbeAppModel::~ProbeAppModel() {
+    // Nothing posted from here on reaches this object.
+    alive_.reset();
+    if (statusTask_) statusTask_->cancel();
+    if (pathMonitor_) pathMonitor_->stop();
+    jobs_.reset();
+    if (server_) server_->stop();
+}
+
+// ---- Plumbing ----
+
+void ProbeAppModel::post(Job job) {
+    std::weak_ptr<Alive> alive = alive_;
+    env_.executor->post([alive, job = std::move(job)] {
+        if (alive.lock()) job();
+    });
+}
+
+void ProbeAppModel::postAfter(std::chrono::milliseconds delay, Job job) {
+    std::weak_ptr<Alive> alive = alive_;
+    env_.executor->postAfter(delay, [alive, job = std::move(job)] {
+        if (alive.lock()) job();
+    });
+}
+
+void ProbeAppModel::background(Job work) {
+    if (env_.runInBackground) env_.runInBackground(std::move(work));
+    else jobs_->run(std::move(work));
+}
+
+ProbeAppModel::SteadyTime ProbeAppModel::monotonicNow() const { return env_.monotonicNow(); }
+ProbeAppModel::Date ProbeAppModel::wallNow() const { return env_.wallNow(); }
+
+// ---- Observed setters ----
+
+#define KESTRAVA_SET(member, signal) \
+    if (member == value) return;     \
+    member = std::move(value);       \
+    emit signal();                   \
+    emit changed();
+
+void ProbeAppModel::setServerState(ServerState value) { KESTRAVA_SET(serverState_, serverStateChanged) }
+void ProbeAppModel::setStatus(const ProbeServerStatus& incoming) {
+    ProbeServerStatus value = incoming;
+    KESTRAVA_SET(status_, statusChanged)
+}
+void ProbeAppModel::setHost(std::optional<ProbeHostInfo> value) { KESTRAVA_SET(host_, hostChanged) }
+void ProbeAppModel::setLocalNetwork(LocalNetworkState value) { KESTRAVA_SET(localNetwork_, localNetworkChanged) }
+void ProbeAppModel::setCheckingLocalNetwork(bool value) {
+    KESTRAVA_SET(isCheckingLocalNetwork_, isCheckingLocalNetworkChanged)
+}
+void ProbeAppModel::setFirewall(std::optional<FirewallStatus> value) { KESTRAVA_SET(firewall_, firewallChanged) }
+void ProbeAppModel::setCheckingFirewall(bool value) { KESTRAVA_SET(isCheckingFirewall_, isCheckingFirewallChanged) }
+void ProbeAppModel::setLoginItemState(LoginItemState value) { KESTRAVA_SET(loginItem_, loginItemChanged) }
+void ProbeAppModel::setLoginItemError(std::optional<std::string> value) {
+    KESTRAVA_SET(loginItemError_, loginItemErrorChanged)
+}
+
+#undef KESTRAVA_SET
+
+// ---- Start-up ----
+
+void ProbeAppModel::start() {
+    if (started_) return;
+    started_ = true;
+
+    if (env_.instanceLock) {
+        instanceLock_ = std::make_unique<SingleInstanceLock>(*env_.instanceLock);
+        if (!instanceLock_->acquire()) {
+            auto holder = instanceLock_->holderPid();
+            if (logger_)
+                logger_->warning("Outra cópia do Kestrava Probe já está aberta (pid " +
+                                 (holder ? std::to_string(*holder) : std::string("?")) + "): esta foi encerrada");
+            emit alreadyRunning(QStringLiteral("O Kestrava Probe já está aberto"),
+                                QStringLiteral("Ele fica na área de notificação do painel. Esta cópia será fechada."));
+            if (env_.terminate) env_.terminate();
+            return;
+        }
+    }
+
+    if (logger_)
+        logger_->info("Kestrava Probe " + version_ + " iniciado (" + env_.systemVersion + ") em " + env_.executable);
+    SocketSupport::raiseFileDescriptorLimit(4096);
+    startServer();
+
+    std::weak_ptr<Alive> alive = alive_;
+    statusTask_ = server_->statusUpdates(*env_.executor, [this, alive](const ProbeServerStatus& received) {
+        if (alive.lock()) followStatus(received);
+    });
+
+    refreshLoginItem();
+    refreshHost(true);
+    watchNetwork();
+    checkLocalNetwork(true, [this] { checkFirewall([this] { firewallRecheck(0); }); });
+    scheduleLocalNetworkRechecks();
+}
+
+void ProbeAppModel::startServer() {
+    setServerState(ServerState::starting());
+    try {
+        server_->start();
+        setServerState(ServerState::listening(server_->port()));
+    } catch (const ProbeServer::StartError& error) {
+        if (error.kind() == ProbeServer::StartError::Kind::portInUse) {
+            const std::uint16_t port = server_->configuration().port;
+            const std::string p = std::to_string(port);
+            const std::string title = "A porta " + p + " já está em uso";
+            setServerState(ServerState::failed(
+                title, "Outro programa já usa a porta " + p +
+                           " (talvez outra cópia do Kestrava Probe ou o Probe em modo console). Feche-o e clique em "
+                           "Tentar de novo."));
+            if (logger_) logger_->error("Porta " + p + " em uso: o Probe não pôde abrir");
+            auto lookup = env_.portOwnerLookup;
+            background([this, lookup, port, p, title] {
+                std::optional<PortOwner::Owner> owner;
+                try {
+                    owner = lookup(port);
+                } catch (const std::exception&) {
+                }
+                post([this, owner, p, title] {
+                    if (!owner || !serverState_.isFailed()) return;
+                    setServerState(ServerState::failed(title, "\"" + owner->command + "\" (pid " +
+                                                                  std::to_string(owner->pid) + ") já usa a porta " + p +
+                                                                  ". Feche esse programa e clique em Tentar de novo."));
+                });
+            });
+        } else {
+            setServerState(ServerState::failed("Não foi possível abrir o servidor", error.what()));
+            if (logger_) logger_->error(std::string("Falha ao abrir o servidor: ") + error.what());
+        }
+    } catch (const std::exception& error) {
+        setServerState(ServerState::failed("Não foi possível abrir o servidor", error.what()));
+        if (logger_) logger_->error(std::string("Falha ao abrir o servidor: ") + error.what());
+    }
+}
+
+void ProbeAppModel::followStatus(const ProbeServerStatus& received) {
+    setStatus(received);
+    recentStore_->save(received.recent);
+    if (received.udpRepliesRefused != 0 && systemLocalNetwork_ != LocalNetworkAccess::Status::granted)
+        recomputeLocalNetwork();
+}
+
+void ProbeAppModel::refreshHost(bool force) {
+    const auto now = monotonicNow();
+    if (!force && lastHostRefresh_ && now - *lastHostRefresh_ < 2s) return;
+    lastHostRefresh_ = now;
+    std::function<ProbeHostInfo()> provider = env_.hostInfo;
+    if (!provider) {
+        ProbeServer* server = server_.get();
+        provider = [server] { return server->hostInfo(true); };
+    }
+    background([this, provider] {
+        std::optional<ProbeHostInfo> info;
+        try {
+            info = provider();
+        } catch (const std::exception&) {
+        }
+        if (info) post([this, info] { setHost(info); });
+    });
+}
+
+void ProbeAppModel::watchNetwork() {
+    if (!env_.pathWatcher) return;
+    pathMonitor_ = env_.pathWatcher();
+    if (!pathMonitor_) return;
+    MainExecutor* executor = env_.executor;
+    std::weak_ptr<Alive> alive = alive_;
+    bool watching = pathMonitor_->start([this, executor, alive] {
+        executor->post([this, alive] {
+            if (alive.lock()) networkChanged();
+        });
+    });
+    // A path monitor tells the current path once as it starts.
+    if (watching) post([this] { networkChanged(); });
+}
+
+void ProbeAppModel::networkChanged() {
+    refreshHost(true);
+    postAfter(1s, [this] { checkLocalNetwork(false); });
+}
+
+// ---- Local Network ----
+
+std::optional<NetworkContext> ProbeAppModel::chooseNetwork(const std::vector<NetInterface>& interfaces) {
+    for (const auto& i : interfaces)
+        if (i.isPrimary && i.isConnected() && i.kind != NetInterface::Kind::vpn) return i.context();
+    for (const auto& i : interfaces) {
+        if (!i.isConnected() || i.kind == NetInterface::Kind::vpn) continue;
+        auto subnet = i.primarySubnet();
+        if (subnet && subnet->address.isPrivate()) return i.context();
+    }
+    return std::nullopt;
+}
+
+void ProbeAppModel::checkLocalNetwork(bool prompt, Job done) {
+    setCheckingLocalNetwork(true);
+    auto inventory = env_.inventory;
+    background([this, inventory, prompt, done] {
+        std::optional<NetworkContext> context;
+        try {
+            context = chooseNetwork(inventory());
+        } catch (const std::exception&) {
+        }
+        post([this, context, prompt, done] { finishLocalNetworkCheck(context, prompt, done); });
+    });
+}
+
+void ProbeAppModel::finishLocalNetworkCheck(std::optional<NetworkContext> context, bool prompt, Job done) {
+    lastLocalNetworkCheck_ = monotonicNow();
+    if (!context) {
+        systemLocalNetwork_.reset();
+        recomputeLocalNetwork();
+        setCheckingLocalNetwork(false);
+        if (done) done();
+        return;
+    }
+    if (prompt) {
+        if (auto target = promptTarget(*context)) {
+            env_.triggerPrompt(*target, context->interfaceIndex);
+            prompted_ = true;
+            if (logger_) logger_->debug("Pedido de Rede Local disparado (" + context->interfaceName + ")");
+        }
+    }
+    auto check = env_.localNetworkCheck;
+    background([this, check, context, done] {
+        LocalNetworkAccess::Status result = LocalNetworkAccess::Status::unknown;
+        try {
+            result = check(*context, localNetworkTimeout);
+        } catch (const std::exception&) {
+        }
+        post([this, result, done] {
+            if ((!systemLocalNetwork_ || *systemLocalNetwork_ != result) && logger_)
+                logger_->info(std::string("Rede Local: ") + localNetworkWord(result));
+            systemLocalNetwork_ = result;
+            recomputeLocalNetwork();
+            setCheckingLocalNetwork(false);
+            if (done) done();
+        });
+    });
+}
+
+void ProbeAppModel::recomputeLocalNetwork() {
+    auto value = LocalNetworkState::derive(systemLocalNetwork_, status_.lastRefusalAt, prompted_, wallNow());
+    setLocalNetwork(LocalNetworkState{value, isInApplications_});
+}
+
+void ProbeAppModel::scheduleLocalNetworkRechecks() { localNetworkRecheck(++recheckGeneration_, 0); }
+
+void ProbeAppModel::localNetworkRecheck(std::uint64_t generation, std::size_t index) {
+    if (index >= localNetworkPauses.size()) return;
+    postAfter(localNetworkPauses[index], [this, generation, index] {
+        if (generation != recheckGeneration_) return;
+        if (localNetwork_.value == LocalNetworkState::Value::granted) return;
+        checkLocalNetwork(false, [this, generation, index] { localNetworkRecheck(generation, index + 1); });
+    });
+}
+
+void ProbeAppModel::requestLocalNetwork() {
+    checkLocalNetwork(true, [this] {
+        if (localNetwork_.value == LocalNetworkState::Value::denied) openPrivacySettings();
+    });
+    scheduleLocalNetworkRechecks();
+}
+
+// ---- Firewall ----
+
+void ProbeAppModel::checkFirewall(Job done) {
+    setCheckingFirewall(true);
+    auto check = env_.firewallCheck;
+    auto paths = FirewallChecker::appPaths(env_.executable);
+    const std::uint16_t port = this->port();
+    background([this, check, paths, port, done] {
+        FirewallStatus result{FirewallStatus::Global::unknown, std::nullopt, std::nullopt,
+                              FirewallStatus::AppRule::unknown, paths.empty() ? std::string() : paths.front()};
+        try {
+            result = check(paths, port);
+        } catch (const std::exception&) {
+        }
+        post([this, result, done] {
+            lastFirewallCheck_ = monotonicNow();
+            if ((!firewall_ || *firewall_ != result) && logger_) logger_->info("Firewall: " + result.title());
+            setFirewall(result);
+            setCheckingFirewall(false);
+            if (done) done();
+        });
+    });
+}
+
+void ProbeAppModel::verifyFirewall() { checkFirewall(); }
+
+void ProbeAppModel::firewallRecheck(std::size_t index) {
+    if (index >= firewallPauses.size()) return;
+    postAfter(firewallPauses[index], [this, index] {
+        if (!firewall_) return;
+        auto verdict = firewall_->verdict();
+        if (verdict != FirewallStatus::Verdict::willAsk && verdict != FirewallStatus::Verdict::unknown) return;
+        checkFirewall([this, index] { firewallRecheck(index + 1); });
+    });
+}
+
+// ---- Panel ----
+
+void ProbeAppModel::menuOpened() {
+    if (!refreshesOnOpen) return;
+    refreshHost(false);
+    refreshLoginItem();
+    const auto now = monotonicNow();
+    if (!lastFirewallCheck_ || now - *lastFirewallCheck_ > 10s) checkFirewall();
+    if (localNetwork_.value != LocalNetworkState::Value::granted || !lastLocalNetworkCheck_ ||
+        now - *lastLocalNetworkCheck_ > 30s)
+        checkLocalNetwork(false);
+}
+
+// ---- Derived ----
+
+std::uint16_t ProbeAppModel::port() const {
+    if (serverState_.isListening()) return serverState_.port;
+    return server_->port();
+}
+
+std::vector<ProbeHostInfo::Interface> ProbeAppModel::addresses() const {
+    std::vector<ProbeHostInfo::Interface> list;
+    if (!host_) return list;
+    for (const auto& i : host_->interfaces) {
+        if (i.ip.isLoopback() || i.detailedKind == NetInterface::Kind::vpn) continue;
+        list.push_back(i);
+    }
+    std::stable_sort(list.begin(), list.end(), [](const auto& a, const auto& b) {
+        if (a.isPrimary != b.isPrimary) return a.isPrimary;
+        if (a.up != b.up) return a.up;
+        return InterfaceInventory::naturalCompare(a.bsdName, b.bsdName) < 0;
+    });
+    return list;
+}
+
+std::vector<ProbeAppModel::Issue> ProbeAppModel::issues() const {
+    using S = Issue::Severity;
+    using A = Issue::Action;
+    std::vector<Issue> list;
+    if (serverState_.isFailed())
+        list.push_back({"server", S::problem, serverState_.title, serverState_.message, "Tentar de novo", A::retryServer});
+    if (localNetwork_.value == LocalNetworkState::Value::denied || localNetwork_.value == LocalNetworkState::Value::waiting)
+        list.push_back({"localNetwork", localNetwork_.value == LocalNetworkState::Value::denied ? S::problem : S::attention,
+                        localNetwork_.title(), localNetwork_.message(), "Abrir Privacidade e Segurança", A::openPrivacy});
+    if (firewall_) {
+        auto verdict = firewall_->verdict();
+        using V = FirewallStatus::Verdict;
+        if (verdict == V::blockAll || verdict == V::blocked || verdict == V::willAsk || verdict == V::unknown)
+            list.push_back({"firewall", FirewallStatus::isProblem(verdict) ? S::problem : S::info, firewall_->title(),
+                            firewall_->message(), "Abrir Firewall", A::openFirewall});
+    }
+    if (!isInApplications_)
+        list.push_back({"install", S::attention, "Instale o Kestrava Probe",
+                        "O Kestrava Probe está rodando fora de uma instalação (da pasta de compilação, por exemplo). "
+                        "Instale-o em /usr ou /opt e abra de novo.",
+                        "Mostrar na pasta", A::revealInFinder});
+    if (loginItem_ == LoginItemState::requiresApproval)
+        list.push_back({"login", S::info, "Aprove \"Abrir ao iniciar sessão\"",
+                        LoginItemState(LoginItemState::requiresApproval).detail().value_or(""),
+                        "Abrir Aplicativos de inicialização", A::openLoginItems});
+    return list;
+}
+
+bool ProbeAppModel::hasProblem() const {
+    auto list = issues();
+    return std::any_of(list.begin(), list.end(), [](const Issue& i) { return i.severity == Issue::Severity::problem; });
+}
+
+std::string ProbeAppModel::headline() const {
+    switch (serverState_.kind) {
+    case ServerState::Kind::failed: return serverState_.title;
+    case ServerState::Kind::starting: return "Abrindo o servidor\xE2\x80\xA6";
+    case ServerState::Kind::listening: break;
+    }
+    if (status_.load) return ProbeTexts::loadLine(*status_.load);
+    if (status_.live) return ProbeTexts::liveLine(*status_.live);
+    return "Pronto para testes";
+}
+
+std::string ProbeAppModel::statusSymbol() const {
+    return ProbeTexts::statusSymbol(serverState_, status_.live, hasProblem(), status_.load);
+}
+
+// ---- Commands ----
+
+void ProbeAppModel::retryServer() {
+    if (serverState_.isFailed()) startServer();
+}
+
+void ProbeAppModel::perform(Issue::Action action) {
+    switch (action) {
+    case Issue::Action::openPrivacy: openPrivacySettings(); break;
+    case Issue::Action::openFirewall: openFirewallSettings(); break;
+    case Issue::Action::retryServer: retryServer(); break;
+    case Issue::Action::revealInFinder:
+        // The folder the running program lies in, in the file manager.
+        if (!env_.executable.empty()) env_.openURL(std::filesystem::path(env_.executable).parent_path().string());
+        break;
+    case Issue::Action::openLoginItems: openLoginItemsSettings(); break;
+    }
+}
+
+void ProbeAppModel::refreshLoginItem() { setLoginItemState(LoginItemState::fromStatus(env_.loginItem->status())); }
+
+void ProbeAppModel::setLoginItem(bool on) {
+    auto [state, error] = LoginItem::set(on, *env_.loginItem);
+    setLoginItemState(state);
+    setLoginItemError(error);
+    if (!logger_) return;
+    if (error) logger_->warning(*error);
+    else logger_->info(std::string("Abrir ao iniciar sessão: ") + (state.isOn() ? "ligado" : "desligado"));
+}
+
+void ProbeAppModel::openPrivacySettings() { env_.openURL(SystemSettings::privacyAndSecurity()); }
+void ProbeAppModel::openFirewallSettings() { env_.openURL(SystemSettings::networkAndFirewall()); }
+void ProbeAppModel::openLoginItemsSettings() { env_.loginItem->openSettings(); }
+
+void ProbeAppModel::completeWelcome() {
+    if (needsWelcome_) {
+        needsWelcome_ = false;
+        emit needsWelcomeChanged();
+        emit changed();
+    }
+    defaults_.set(welcomeCompletedKey, true);
+}
+
+void ProbeAppModel::stopLoad() {
+    if (!status_.load || status_.load->stage != ProbeLiveLoad::Stage::running) return;
+    if (logger_)
+        logger_->info("Parar o Bombardeio: pedido no menu (" + status_.load->peer.description() + ", " +
+                      Fmt::integer(status_.load->active) + " conexões ativas)");
+    (void)server_->stopLoad();
+}
+
+void ProbeAppModel::openLog() {
+    if (!logURL_) return;
+    std::error_code error;
+    if (!std::filesystem::exists(*logURL_, error) && logger_) logger_->info("Registro aberto pelo menu");
+    env_.openURL(logURL_->string());
+}
+
+void ProbeAppModel::showAbout() { emit aboutRequested(QString::fromUtf8(aboutCredits)); }
+
+void ProbeAppModel::quit() {
+    server_->stop();
+    if (logger_) {
+        logger_->info("Kestrava Probe encerrado pelo menu");
+        logger_->close();
+    }
+    if (env_.terminate) env_.terminate();
+}
+
+}  // namespace kestrava
