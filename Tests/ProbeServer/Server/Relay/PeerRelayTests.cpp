@@ -1,0 +1,279 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "LanCore/Peer/PeerOriginError.hpp"
+#include "LanCore/Peer/PeerOriginProvider.hpp"
+#include "ProbeServer/Server/Load/LoadTestSupport.hpp"
+
+namespace kestrava::loadtesting {
+namespace {
+
+Bytes jsonBytes(const nlohmann::json& j) {
+    const std::string text = j.dump();
+    return Bytes(text.begin(), text.end());
+}
+
+class FakeLink : public PeerOriginLink {
+public:
+    FakeLink(PeerOriginProvider::Emit emit, PeerOriginProvider::Ended ended)
+        : emit_(std::move(emit)), ended_(std::move(ended)),
+          ready_(jsonBytes({{"type", "peerReady"}, {"local", {{"ip", "127.0.0.1"}}}})) {}
+    ~FakeLink() override {
+        if (target_.joinable()) target_.join();
+    }
+
+    const std::vector<std::uint8_t>& ready() const override { return ready_; }
+    bool handle(std::span<const std::uint8_t> message) override {
+        const std::string text(message.begin(), message.end());
+        {
+            std::lock_guard lock(mutex_);
+            handled_.push_back(text);
+        }
+        const auto object = nlohmann::json::parse(text);
+        if (object["type"] == "peerClose") return false;
+        // Answers synchronously, from inside handle.
+        emit_(jsonBytes({{"type", "peerMessage"}, {"message", object.value("message", nlohmann::json())}}));
+        return true;
+    }
+    void tick() override { ticks.fetch_add(1); }
+    void close() override { closes.fetch_add(1); }
+    std::string summary() const override { return "3 s com 127.0.0.1"; }
+
+    // The target closes its control connection, from the link's own thread.
+    void endFromTarget() {
+        target_ = std::thread([this] {
+            emit_(jsonBytes({{"type", "peerClosed"}}));
+            ended_();
+        });
+    }
+    std::vector<std::string> handled() const {
+        std::lock_guard lock(mutex_);
+        return handled_;
+    }
+
+    std::atomic<int> ticks{0};
+    std::atomic<int> closes{0};
+
+private:
+    PeerOriginProvider::Emit emit_;
+    PeerOriginProvider::Ended ended_;
+    std::vector<std::uint8_t> ready_;
+    mutable std::mutex mutex_;
+    std::vector<std::string> handled_;
+    std::thread target_;
+};
+
+class FakeProvider : public PeerOriginProvider {
+public:
+    std::shared_ptr<PeerOriginLink> open(IPv4Address host, std::uint16_t port, Emit emit, Ended ended) override {
+        std::lock_guard lock(mutex);
+        targets.emplace_back(host.description() + ":" + std::to_string(port));
+        if (failure) throw PeerOriginError(*failure);
+        // A message emitted while open runs reaches the client after ready.
+        emit(jsonBytes({{"type", "peerEarly"}}));
+        link = std::make_shared<FakeLink>(std::move(emit), std::move(ended));
+        return link;
+    }
+
+    std::mutex mutex;
+    std::vector<std::string> targets;
+    std::optional<std::string> failure;
+    std::shared_ptr<FakeLink> link;
+};
+
+class PeerRelayTest : public ProbeFixture {
+protected:
+    void startWithProvider() {
+        auto c = configuration();
+        c.peerOrigin = provider;
+        startServer(c);
+    }
+    std::optional<nlohmann::json> openPeer(ControlConnection& control, const nlohmann::json& extra) {
+        nlohmann::json open{{"type", "peerOpen"}};
+        open.update(extra);
+        control.send(open);
+        return control.read();
+    }
+    std::string lastTarget() {
+        std::lock_guard lock(provider->mutex);
+        return provider->targets.empty() ? std::string() : provider->targets.back();
+    }
+
+    std::shared_ptr<FakeProvider> provider = std::make_shared<FakeProvider>();
+};
+
+TEST_F(PeerRelayTest, WithoutAProviderPeerOpenIsRefused) {
+    startServer(configuration());
+    EXPECT_FALSE(server->hostInfo(true).peer);
+    ControlConnection control(port);
+    ASSERT_TRUE(control.hello());
+    auto reply = openPeer(control, {{"host", "127.0.0.1"}, {"port", 47000}});
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(*reply, (nlohmann::json{{"type", "error"}, {"code", "peer"}, {"message", "Este Probe não faz teste entre Probes."}}));
+}
+
+TEST_F(PeerRelayTest, ReadyFirstThenEmittedMessagesAndClientMessagesReachTheLinkUnchanged) {
+    startWithProvider();
+    EXPECT_TRUE(server->hostInfo(true).peer);
+    ControlConnection control(port);
+    ASSERT_TRUE(control.hello("app do técnico"));
+    auto ready = openPeer(control, {{"host", "127.0.0.1"}, {"port", 47000}});
+    ASSERT_TRUE(ready);
+    EXPECT_EQ((*ready)["type"], "peerReady");
+    auto early = control.read();
+    ASSERT_TRUE(early);
+    EXPECT_EQ((*early)["type"], "peerEarly");
+    EXPECT_EQ(lastTarget(), "127.0.0.1:47000");
+    EXPECT_TRUE(logContains("Teste entre Probes iniciado por 127.0.0.1 (origem para 127.0.0.1:47000)"));
+    const auto live = server->status().live;
+    ASSERT_TRUE(live);
+    EXPECT_EQ(live->kind, ProbeTestKind::peer);
+    EXPECT_EQ(live->stage, ProbeLiveTest::Stage::preparing);
+
+    const std::string body = R"({"type":"peerSend",   "message":{"type":"hello","x":[1,2]}})";
+    control.sendFrame(body);
+    auto relayed = control.read();
+    ASSERT_TRUE(relayed);
+    EXPECT_EQ((*relayed)["type"], "peerMessage");
+    EXPECT_EQ((*relayed)["message"]["x"], nlohmann::json::array({1, 2}));
+    EXPECT_EQ(provider->link->handled(), std::vector<std::string>{body});
+
+    // Ticks every 100 ms while open.
+    std::this_thread::sleep_for(550ms);
+    EXPECT_GE(provider->link->ticks.load(), 3);
+    EXPECT_LE(provider->link->ticks.load(), 7);
+
+    auto again = openPeer(control, {{"host", "127.0.0.1"}, {"port", 47000}});
+    ASSERT_TRUE(again);
+    EXPECT_EQ((*again)["message"], "Já há um teste em andamento nesta sessão.");
+
+    control.sendFrame(R"({"type":"peerClose"})");
+    EXPECT_TRUE(logContains("Teste entre Probes: 3 s com 127.0.0.1 (encerrado pelo app)"));
+    EXPECT_EQ(provider->link->closes.load(), 1);
+    EXPECT_TRUE(eventually([&] { return !server->status().live; }));
+    EXPECT_TRUE(server->status().recent.empty());
+    // The session goes on, without a test.
+    control.sendFrame(R"({"type":"peerSend"})");
+    auto state = control.read();
+    ASSERT_TRUE(state);
+    EXPECT_EQ((*state)["code"], "state");
+    EXPECT_EQ((*state)["message"], "Nenhum teste entre Probes aberto (envie peerOpen).");
+}
+
+TEST_F(PeerRelayTest, TargetsAndPortsAreCheckedBeforeTheSlotIsTaken) {
+    startWithProvider();
+    ControlConnection control(port);
+    ASSERT_TRUE(control.hello());
+    const std::string own = std::to_string(port);
+    struct Case {
+        nlohmann::json fields;
+        std::string target;  // opened towards, or empty when refused
+        std::string code, message;
+    };
+    const std::vector<Case> cases{
+        {{{"host", "127.0.0.1"}}, "127.0.0.1:47474", "", ""},
+        {{{"host", "127.0.0.1"}, {"port", 70000}}, "127.0.0.1:65535", "", ""},
+        {{{"host", "127.0.0.1"}, {"port", "80"}}, "127.0.0.1:47474", "", ""},
+        {{{"host", "10.1.2.3"}, {"port", 47474}}, "10.1.2.3:47474", "", ""},
+        {{{"host", "127.0.0.1"}, {"port", -1}}, "", "peer", "peerOpen: a porta do destino deve estar entre 1 e 65535."},
+        {{{"host", "127.0.0.1"}, {"port", port}}, "", "peer", "O destino é este mesmo Probe."},
+        {{{"host", "127.0.0.9"}, {"port", port}}, "", "peer", "O destino é este mesmo Probe."},
+        {{{"host", "8.8.8.8"}}, "", "forbidden",
+         "O teste entre Probes só vale na rede local (10.0.0.0/8, 172.16.0.0/12, 192.168.0.0/16, 169.254.0.0/16 e "
+         "127.0.0.0/8), para o app e para o destino."},
+        {{{"host", "100.64.0.1"}}, "", "forbidden", ""},
+        {{{"host", "probe.local"}}, "", "peer", "peerOpen: host deve ser um endereço IPv4."},
+        {{{"host", 5}}, "", "peer", "peerOpen: host deve ser um endereço IPv4."},
+        {nlohmann::json::object(), "", "peer", "peerOpen: host deve ser um endereço IPv4."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fields.dump());
+        auto reply = openPeer(control, c.fields);
+        ASSERT_TRUE(reply);
+        if (!c.target.empty()) {
+            EXPECT_EQ((*reply)["type"], "peerReady");
+            EXPECT_EQ(lastTarget(), c.target);
+            EXPECT_TRUE(control.readType("peerEarly"));
+            control.sendFrame(R"({"type":"peerClose"})");
+            EXPECT_TRUE(eventually([&] { return !server->status().live; }));
+            continue;
+        }
+        EXPECT_EQ((*reply)["code"], c.code);
+        if (!c.message.empty()) EXPECT_EQ((*reply)["message"], c.message);
+        EXPECT_FALSE(server->status().live);
+    }
+    std::lock_guard lock(provider->mutex);
+    EXPECT_EQ(provider->targets.size(), 4u);
+}
+
+TEST_F(PeerRelayTest, TheLinksOwnEndComesAfterItsLastMessage) {
+    startWithProvider();
+    ControlConnection control(port);
+    ASSERT_TRUE(control.hello());
+    ASSERT_TRUE(openPeer(control, {{"host", "127.0.0.1"}, {"port", 47000}}));
+    ASSERT_TRUE(control.readType("peerEarly"));
+    provider->link->endFromTarget();
+    auto closed = control.read();
+    ASSERT_TRUE(closed);
+    EXPECT_EQ((*closed)["type"], "peerClosed");
+    EXPECT_TRUE(logContains("Teste entre Probes: 3 s com 127.0.0.1 (o destino fechou o controle)"));
+    EXPECT_EQ(provider->link->closes.load(), 1);
+    EXPECT_TRUE(eventually([&] { return !server->status().live; }));
+}
+
+TEST_F(PeerRelayTest, SixSecondsOfSilenceEndTheTestButNotTheSession) {
+    startWithProvider();
+    ControlConnection control(port);
+    ASSERT_TRUE(control.hello());
+    ASSERT_TRUE(openPeer(control, {{"host", "127.0.0.1"}, {"port", 47000}}));
+    // Keep-alives hold it open for a while…
+    for (int i = 0; i < 3; ++i) {
+        std::this_thread::sleep_for(1s);
+        control.send({{"type", "keepalive"}});
+    }
+    EXPECT_EQ(provider->link->closes.load(), 0);
+    // …then nothing for 6 s.
+    EXPECT_TRUE(logContains("Teste entre Probes: 3 s com 127.0.0.1 (sem sinal do app por 6 s)", 8s));
+    EXPECT_EQ(provider->link->closes.load(), 1);
+    control.send({{"type", "info"}});
+    EXPECT_TRUE(control.readType("info"));
+    auto next = openPeer(control, {{"host", "127.0.0.1"}, {"port", 47001}});
+    ASSERT_TRUE(next);
+    EXPECT_EQ((*next)["type"], "peerReady");
+}
+
+TEST_F(PeerRelayTest, StopAndDisconnectEndTheTestAndAFailedOpenFreesTheSlot) {
+    startWithProvider();
+    {
+        ControlConnection control(port);
+        ASSERT_TRUE(control.hello());
+        ASSERT_TRUE(openPeer(control, {{"host", "127.0.0.1"}, {"port", 47000}}));
+        control.send({{"type", "stop"}});
+        EXPECT_TRUE(logContains("Teste entre Probes: 3 s com 127.0.0.1 (parado pelo app)"));
+        ASSERT_TRUE(openPeer(control, {{"host", "127.0.0.1"}, {"port", 47000}}));
+        const auto link = provider->link;
+        control.close();
+        EXPECT_TRUE(logContains("Teste com 127.0.0.1 interrompido: o app desconectou"));
+        EXPECT_TRUE(eventually([&] { return link->closes.load() == 1; }));
+    }
+    provider->failure = "Não foi possível conectar ao Probe de destino 127.0.0.1:1: Connection refused.";
+    ControlConnection control(port);
+    ASSERT_TRUE(control.hello());
+    auto reply = openPeer(control, {{"host", "127.0.0.1"}, {"port", 1}});
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(*reply, (nlohmann::json{{"type", "error"}, {"code", "peer"}, {"message", *provider->failure}}));
+    EXPECT_TRUE(logContains("Teste entre Probes de 127.0.0.1: " + *provider->failure));
+    EXPECT_FALSE(server->status().live);
+    EXPECT_TRUE(server->status().recent.empty());
+    // The slot is free: another client may test.
+    ControlConnection other(port);
+    EXPECT_TRUE(other.hello());
+}
+
+}  // namespace
+}  // namespace kestrava::loadtesting
