@@ -15,6 +15,7 @@
 #include "ProbeServer/Engine/Reactor/Reactor.hpp"
 #include "ProbeServer/Engine/Reactor/ReactorStartError.hpp"
 #include "ProbeServer/Engine/Sockets/BSDSocket.hpp"
+#include "ProbeServer/Engine/Threads/ThreadStartError.hpp"
 #include "ProbeServer/Server/LoadCapacity.hpp"
 #include "ProbeServer/Server/ServerCore.hpp"
 #include "ProbeServer/Server/ServerServices.hpp"
@@ -247,13 +248,29 @@ void ProbeServer::start() {
     parts.reactors = std::move(reactors);
     parts.loadCapability =
         ProbeLoadCapability{static_cast<int>(std::max<std::int64_t>(maxConnections, 0)), static_cast<int>(backlog)};
+    const bool servesLoad = services.loadTest;
     parts.services = std::move(services);
     auto core = std::make_shared<ServerCore>(std::move(parts));
     {
         std::lock_guard lock(mutex_);
         running_ = core;
     }
-    core->start();
+    try {
+        core->start();
+    } catch (const ThreadStartError& error) {
+        // The system refused a thread: undo the half start.
+        {
+            std::lock_guard lock(mutex_);
+            running_.reset();
+        }
+        core->stop();
+        {
+            std::lock_guard lock(mutex_);
+            if (!core->finished()) retired_.push_back(core);
+        }
+        throw StartError::socket("Não foi possível iniciar as threads do servidor (" +
+                                 std::string(std::strerror(error.code())) + ").");
+    }
 
     board_->update([&](ProbeServerStatus& status) {
         status.isListening = true;
@@ -263,7 +280,7 @@ void ProbeServer::start() {
         logger_->info("Kestrava Probe " + configuration_.version + " ouvindo em TCP e UDP " +
                       configuration_.bindAddress.description() + ":" + std::to_string(bound.port));
         if (maxConnections < 1) {
-            if (services.loadTest)
+            if (servesLoad)
                 logger_->warning("Bombardeio indisponível: só " + std::to_string(limit) + " descritores para o processo");
         } else {
             logger_->info("Bombardeio disponível: até " + Fmt::integer(maxConnections) + " conexões de carga (" +

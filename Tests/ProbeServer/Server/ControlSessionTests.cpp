@@ -187,11 +187,15 @@ TEST_F(ControlSessionTest, StopWithClientsConnectedEndsWithinThreeSeconds) {
     ASSERT_TRUE(testing.hello("b"));
     testing.send({{"type", "tcp"}, {"direction", "download"}, {"streams", 2}, {"duration", 30}});
     ASSERT_TRUE(testing.readType("ready"));
+    RawConnection pending(port);  // still in the preamble stage
+    pending.write("KVTP", 4);
+    std::this_thread::sleep_for(100ms);
     const auto start = std::chrono::steady_clock::now();
     server->stop();
     EXPECT_LT(std::chrono::steady_clock::now() - start, 3s);
     EXPECT_TRUE(idle.closedWithin(1s));
     EXPECT_TRUE(testing.closedWithin(1s));
+    EXPECT_TRUE(pending.closedWithin(1s));
     const ProbeServerStatus status = server->status();
     EXPECT_FALSE(status.isListening);
     EXPECT_EQ(status.sessions, 0);

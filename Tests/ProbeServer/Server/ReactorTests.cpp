@@ -121,6 +121,28 @@ TEST_F(ReactorTest, ManyConnectionsAtOnceAreAllServedAndCountedOut) {
     EXPECT_TRUE(eventually([&] { return server->status().sessions == 0; }, 5s));
 }
 
+TEST_F(ReactorTest, PastTheLimitOfPendingPreamblesNewConnectionsAreClosedAtOnce) {
+    startServer();
+    std::vector<std::unique_ptr<RawConnection>> waiting;
+    for (int i = 0; i < 1024; ++i) {
+        waiting.push_back(std::make_unique<RawConnection>(port));
+        ASSERT_TRUE(waiting.back()->connected()) << i;
+    }
+    // Give the accept loop time to hand all of them over.
+    std::this_thread::sleep_for(300ms);
+    RawConnection refused(port);
+    EXPECT_TRUE(refused.closedWithin(2s));
+    EXPECT_TRUE(logContains("Conexão de 127.0.0.1 recusada: muitas conexões pendentes"));
+    EXPECT_FALSE(waiting.front()->closedWithin(50ms));
+    // Once they leave the preamble stage, connections are taken again.
+    waiting.clear();
+    ASSERT_TRUE(eventually([&] {
+        ControlClient client(port);
+        client.send({{"type", "info"}});
+        return client.readType("info", 1s).has_value();
+    }, 5s));
+}
+
 TEST(ReactorLoopTag, CarriesTheDescriptorAndTheLowBitsOfTheIdentifier) {
     const std::uint64_t tag = ReactorLoop::tag(17, 0x1'0000'0005ull);
     EXPECT_EQ(ReactorLoop::tagDescriptor(tag), 17);
