@@ -91,4 +91,39 @@ inline R fullRecord() {
     return r;
 }
 
+// One record of each sort the history holds: internet and local-network tests
+// without any optional part, an internet test with its provider and losses, an
+// OpenSpeedTest run, and a probe-to-probe test with every part.
+inline std::vector<R> everyKindOfRecord() {
+    std::vector<R> list;
+    list.push_back(minimalRecord(1, SpeedTestKind::internet, sampleDate(-60)));
+    list.push_back(minimalRecord(2, SpeedTestKind::lan, sampleDate(-120)));
+
+    R internet = minimalRecord(3, SpeedTestKind::internet, sampleDate(-180));
+    internet.interface = R::InterfaceInfo("wlan0", "Wi-Fi da sala", InterfaceKind::wifi, IPv4Address(192, 168, 0, 7),
+                                          866'700'000ull, 1500);
+    internet.idle = R::IdleLatency{9.5, 10.25, 1.125, 50, std::nullopt};
+    internet.download = transfer(312.456, 9'007'199'254'740'993ull, 8);  // beyond what a double holds exactly
+    internet.download->loadedLatencyMs = 40.04;
+    internet.download->timeline = std::vector<double>{0.1 + 0.2, 1e-9, 123456.789};
+    internet.upload = transfer(95.5, 119'000'000, 5);
+    internet.packetLoss = {{IPv4Address(192, 168, 0, 1), R::PacketLoss::Role::gateway, 100, 100, true},
+                           {IPv4Address(1, 1, 1, 1), R::PacketLoss::Role::internet, 300, 297, false}};
+    internet.internet = R::InternetInfo{std::string("Operadora São João"), std::string("AS64500"),
+                                        std::string("203.0.113.9"), std::string("campinas"), std::string("BR"),
+                                        {{"s1.example", std::string("são paulo"), std::nullopt}}, false};
+    internet.warnings = {"Conexão instável; \"alta\" perda", "Linha\nnova"};
+    list.push_back(internet);
+
+    R oss = minimalRecord(4, SpeedTestKind::lan, sampleDate(-240));
+    oss.lan = R::LANInfo{IPv4Address(192, 168, 0, 10), 3000, true, std::nullopt};
+    oss.upload = transfer(-0.004, 5, 1);
+    oss.networkLatency = R::NetworkLatency{IPv4Address(192, 168, 0, 10), phase(10, 10, 0.5), phase(10, 4, std::nullopt),
+                                           phase(10, 10, 2.0)};
+    list.push_back(oss);
+
+    list.push_back(fullRecord());
+    return list;
+}
+
 }  // namespace kestrava::testing

@@ -1,9 +1,18 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
 #include <cstdlib>
+#include <fstream>
+#include <nlohmann/json.hpp>
 
 #include "SpeedTest/Model/Records.hpp"
 #include "SpeedTest/Model/SpeedHistoryCSV.hpp"
+#include "Support/TempFolder.hpp"
+
+extern char** environ;
 
 using namespace kestrava;
 using namespace kestrava::testing;
@@ -143,4 +152,51 @@ TEST_F(SpeedHistoryCSVTest, SuggestedFilename) {
     EXPECT_EQ(SpeedHistoryCSV::suggestedFilename(sampleDate()), "Kestrava-velocidade-2025-03-07.csv");
     // 02:30 UTC on 8 March is still the 7th in São Paulo.
     EXPECT_EQ(SpeedHistoryCSV::suggestedFilename(sampleDate(12 * 3600 + 25 * 60)), "Kestrava-velocidade-2025-03-07.csv");
+}
+
+// python3's csv module, told only the delimiter and the encoding, reads the
+// file back; it prints the rows as JSON. Nothing when it could not run.
+std::optional<nlohmann::json> readWithPython(const std::filesystem::path& csv, const std::filesystem::path& out) {
+    static const char* script =
+        "import csv, json, sys\n"
+        "with open(sys.argv[1], encoding='utf-8-sig', newline='') as f:\n"
+        "    rows = list(csv.reader(f, delimiter=';'))\n"
+        "with open(sys.argv[2], 'w', encoding='utf-8') as o:\n"
+        "    json.dump(rows, o, ensure_ascii=False)\n";
+    std::string program = "python3", flag = "-c", code = script, in = csv.string(), target = out.string();
+    char* argv[] = {program.data(), flag.data(), code.data(), in.data(), target.data(), nullptr};
+    pid_t pid = 0;
+    if (::posix_spawnp(&pid, "python3", nullptr, nullptr, argv, environ) != 0) return std::nullopt;
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
+    std::ifstream file(out);
+    return nlohmann::json::parse(file);
+}
+
+TEST_F(SpeedHistoryCSVTest, ASpreadsheetReaderGetsEveryCellBack) {
+    auto records = everyKindOfRecord();
+    R hostile = fullRecord();
+    hostile.probe->name = "-lab\r\npc";
+    hostile.internet->isp = "=cmd|' /C calc'!A0";
+    hostile.warnings = {"a;b", "c\"d", "linha\nnova"};
+    records.push_back(hostile);
+
+    TempFolder folder;
+    const auto text = SpeedHistoryCSV::make(records);
+    std::ofstream(folder / "export.csv", std::ios::binary) << text;
+    const auto rows = readWithPython(folder / "export.csv", folder / "rows.json");
+    if (!rows) GTEST_SKIP() << "python3 is not installed (scripts/deps.sh --test installs it)";
+
+    ASSERT_EQ(rows->size(), records.size() + 1);
+    std::vector<std::string> header;
+    for (const auto& h : SpeedHistoryCSV::header()) header.emplace_back(h);
+    EXPECT_EQ((*rows)[0].get<std::vector<std::string>>(), header);
+    for (std::size_t i = 0; i < rows->size(); ++i) EXPECT_EQ((*rows)[i].size(), 46u) << "row " << i;
+    const auto& last = rows->back();
+    EXPECT_EQ(last[25], "'=cmd|' /C calc'!A0");  // provider: text, never a formula
+    EXPECT_EQ(last[28], "'-lab\r\npc");          // the probe's name, line break and all
+    EXPECT_EQ(last[45], "a;b | c\"d | linha\nnova");
+    EXPECT_EQ((*rows)[3][45], "Conexão instável; \"alta\" perda | Linha\nnova");
 }

@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 
 #include "Platform/AtomicFile.hpp"
+#include "SpeedTest/Model/ChildProcess.hpp"
 #include "SpeedTest/Model/History/SpeedHistory.hpp"
 #include "SpeedTest/Model/Records.hpp"
 #include "Support/TempFolder.hpp"
@@ -16,6 +17,8 @@ namespace {
 
 constexpr const char* historyName = "speedtest-history.json";
 constexpr const char* archiveName = "speedtest-history-arquivo.json";
+constexpr const char* restartFolder = "KESTRAVA_RESTART_FOLDER";
+constexpr const char* restartOutput = "seen-after-restart.json";
 
 class SpeedHistoryTest : public ::testing::Test {
 protected:
@@ -103,6 +106,17 @@ TEST_F(SpeedHistoryTest, AddingToAFullHistoryMovesTheOldestToTheArchive) {
     EXPECT_FALSE(history->lastError());
     EXPECT_EQ(ids(readFile(archiveName)), std::vector<int>{2000});
     EXPECT_EQ(readFile(historyName), history->results());
+
+    // A restarted process loads the same list and leaves both files as they are.
+    const auto historyBytes = AtomicFile::read(folder / historyName), archiveBytes = AtomicFile::read(folder / archiveName);
+    const auto child = runThisBinary("SpeedHistoryRestart.DISABLED_LoadsTheStoredList", {{restartFolder, folder.path().string()}});
+    ASSERT_EQ(child.exitStatus, 0) << child.output;
+    ASSERT_NE(child.output.find("[       OK ] SpeedHistoryRestart.DISABLED_LoadsTheStoredList"), std::string::npos)
+        << child.output;
+    EXPECT_EQ(readFile(restartOutput), history->results());
+    EXPECT_EQ(AtomicFile::read(folder / historyName), historyBytes);
+    EXPECT_EQ(AtomicFile::read(folder / archiveName), archiveBytes);
+
     history->dismissArchiveNotice();
     EXPECT_FALSE(history->archiveNotice());
 
@@ -299,4 +313,21 @@ TEST_F(SpeedHistoryTest, DataFolderFollowsXdg) {
     }
     if (saved) setenv("XDG_DATA_HOME", old.c_str(), 1);
     else unsetenv("XDG_DATA_HOME");
+}
+
+// Run only by the test above, as the restarted process: loads the history
+// of the folder it is given and writes what it shows to restartOutput.
+TEST(SpeedHistoryRestart, DISABLED_LoadsTheStoredList) {
+    const char* folder = std::getenv(restartFolder);
+    if (!folder) GTEST_SKIP() << "started by AddingToAFullHistoryMovesTheOldestToTheArchive only";
+    QueueExecutor main;
+    SpeedHistory history(folder, historyName, archiveName, main);
+    history.loadIfNeeded();
+    while (!history.isLoaded()) {
+        history.waitForFileWork();
+        main.drain();
+    }
+    EXPECT_EQ(history.results().size(), 2000u);
+    EXPECT_FALSE(history.archiveNotice());  // the notice belongs to the process that moved them
+    AtomicFile::write(std::filesystem::path(folder) / restartOutput, json(history.results()).dump());
 }
