@@ -65,6 +65,34 @@ TEST_F(UDPServerTest, EchoReturns16To1472BytesExactlyAndIgnoresOtherSizes) {
     EXPECT_TRUE(eventually([&] { return server->status().echoesAnswered == 5; }, 3000ms));
 }
 
+TEST_F(UDPServerTest, EchoesBeyond1000ASecondFromOneSourceAreDropped) {
+    UDPClient client;
+    Datagram echo = bytesOf("KVQE");
+    echo.resize(32, 0);
+    std::atomic<bool> sending{true};
+    std::size_t answered = 0;
+    std::thread receiver([&] {
+        for (;;) {
+            if (client.receive(sending ? 10ms : 200ms))
+                ++answered;
+            else if (!sending)
+                return;
+        }
+    });
+    // 2,000 echoes over about 200 ms: the burst of 1,000 and about 200 more.
+    const auto started = std::chrono::steady_clock::now();
+    for (int i = 0; i < 2000; ++i) {
+        ASSERT_TRUE(client.sendTo(echo, loopback, port));
+        std::this_thread::sleep_until(started + std::chrono::microseconds(100 * (i + 1)));
+    }
+    const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    sending = false;
+    receiver.join();
+    RecordProperty("answered", static_cast<int>(answered));
+    EXPECT_GE(answered, 1000u);
+    EXPECT_LE(static_cast<double>(answered), 1000.0 + 1000.0 * took + 20.0) << answered << " in " << took << " s";
+}
+
 TEST_F(UDPServerTest, DiscoveryByUnicastAnswersWithTheProbesDescription) {
     UDPClient client;
     EXPECT_FALSE(ask(client, bytesOf("KVQD"), 200ms));
