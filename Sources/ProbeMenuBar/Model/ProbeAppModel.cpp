@@ -159,6 +159,14 @@ void ProbeAppModel::post(Job job) {
     });
 }
 
+ProbeAppModel::MainPoster ProbeAppModel::mainPoster() const { return MainPoster{env_.executor, alive_}; }
+
+void ProbeAppModel::MainPoster::operator()(Job job) const {
+    executor->post([alive = alive, job = std::move(job)] {
+        if (alive.lock()) job();
+    });
+}
+
 void ProbeAppModel::postAfter(std::chrono::milliseconds delay, Job job) {
     std::weak_ptr<Alive> alive = alive_;
     env_.executor->postAfter(delay, [alive, job = std::move(job)] {
@@ -254,7 +262,7 @@ void ProbeAppModel::startServer() {
                            "Tentar de novo."));
             if (logger_) logger_->error("Porta " + p + " em uso: o Probe não pôde abrir");
             auto lookup = env_.portOwnerLookup;
-            background([this, lookup, port, p, title] {
+            background([this, post = mainPoster(), lookup, port, p, title] {
                 std::optional<PortOwner::Owner> owner;
                 try {
                     owner = lookup(port);
@@ -293,7 +301,7 @@ void ProbeAppModel::refreshHost(bool force) {
         ProbeServer* server = server_.get();
         provider = [server] { return server->hostInfo(true); };
     }
-    background([this, provider] {
+    background([this, post = mainPoster(), provider] {
         std::optional<ProbeHostInfo> info;
         try {
             info = provider();
@@ -339,7 +347,7 @@ std::optional<NetworkContext> ProbeAppModel::chooseNetwork(const std::vector<Net
 void ProbeAppModel::checkLocalNetwork(bool prompt, Job done) {
     setCheckingLocalNetwork(true);
     auto inventory = env_.inventory;
-    background([this, inventory, prompt, done] {
+    background([this, post = mainPoster(), inventory, prompt, done] {
         std::optional<NetworkContext> context;
         try {
             context = chooseNetwork(inventory());
@@ -366,7 +374,7 @@ void ProbeAppModel::finishLocalNetworkCheck(std::optional<NetworkContext> contex
         }
     }
     auto check = env_.localNetworkCheck;
-    background([this, check, context, done] {
+    background([this, post = mainPoster(), check, context, done] {
         LocalNetworkAccess::Status result = LocalNetworkAccess::Status::unknown;
         try {
             result = check(*context, localNetworkTimeout);
@@ -413,7 +421,7 @@ void ProbeAppModel::checkFirewall(Job done) {
     auto check = env_.firewallCheck;
     auto paths = FirewallChecker::appPaths(env_.executable);
     const std::uint16_t port = this->port();
-    background([this, check, paths, port, done] {
+    background([this, post = mainPoster(), check, paths, port, done] {
         FirewallStatus result{FirewallStatus::Global::unknown, std::nullopt, std::nullopt,
                               FirewallStatus::AppRule::unknown, paths.empty() ? std::string() : paths.front()};
         try {

@@ -216,6 +216,14 @@ signals:
 
 private:
     struct Alive {};
+    // Hands a job to the main thread, where it runs only while the model
+    // lives. Made on the main thread; callable from any thread.
+    struct MainPoster {
+        MainExecutor* executor;
+        std::weak_ptr<Alive> alive;
+        void operator()(Job job) const;
+    };
+    MainPoster mainPoster() const;
     void post(Job job);
     void postAfter(std::chrono::milliseconds delay, Job job);
     void background(Job work);
