@@ -3,8 +3,9 @@
 // (probe / iperf3). Both figures are what reached the receiving side over the
 // receiver's own time, as iperf3's end.sum_received counts it.
 //
-//   TCPThroughputBenchmark [--seconds=N] [benchmark options]
+//   TCPThroughputBenchmark [--seconds=N] [--rounds=N] [benchmark options]
 //   KESTRAVA_TCP_BENCH_SECONDS=N   the length of every test (default 5, 1 to 60)
+//   KESTRAVA_TCP_BENCH_ROUNDS=N    rounds of both tools per case, medians kept (default 3)
 //   KESTRAVA_IPERF3=PATH           the iperf3 to compare with (default: iperf3 on PATH)
 //   KESTRAVA_TCP_BENCH_LOG=PATH    the probe's log file, debug lines included (default: no log)
 #include <benchmark/benchmark.h>
@@ -19,6 +20,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "IperfServerProcess.hpp"
@@ -37,23 +39,32 @@ struct Row {
     int streams = 0;
     double probeMbps = 0;
     double iperfMbps = 0;
+    // Median of the rounds' ratios, and their spread.
+    double ratio = 0;
+    double lowestRatio = 0;
+    double highestRatio = 0;
     std::string note;
 };
 
 struct Settings {
     int seconds = 5;
+    int rounds = 3;
     std::string iperf3 = "iperf3";
 };
 
 std::vector<Row> rows;
 
-std::optional<int> parseSeconds(const char* text) {
+std::optional<int> parseWhole(const char* text, long lowest, long highest) {
     if (!text || !*text) return std::nullopt;
     char* end = nullptr;
     const long value = std::strtol(text, &end, 10);
-    if (*end != '\0' || value < 1 || value > 60) return std::nullopt;
+    if (*end != '\0' || value < lowest || value > highest) return std::nullopt;
     return static_cast<int>(value);
 }
+
+// Whole seconds within the probe's own limits of a TCP test.
+std::optional<int> parseSeconds(const char* text) { return parseWhole(text, 1, 60); }
+std::optional<int> parseRounds(const char* text) { return parseWhole(text, 1, 99); }
 
 // Takes our own options out of argv; the rest goes to Google Benchmark.
 Settings readSettings(int& argc, char** argv) {
@@ -65,14 +76,27 @@ Settings readSettings(int& argc, char** argv) {
         else
             std::fprintf(stderr, "KESTRAVA_TCP_BENCH_SECONDS=%s ignored: whole seconds from 1 to 60\n", text);
     }
+    if (const char* text = std::getenv("KESTRAVA_TCP_BENCH_ROUNDS")) {
+        if (auto rounds = parseRounds(text))
+            settings.rounds = *rounds;
+        else
+            std::fprintf(stderr, "KESTRAVA_TCP_BENCH_ROUNDS=%s ignored: a whole number from 1 to 99\n", text);
+    }
     int kept = 1;
     for (int i = 1; i < argc; ++i) {
-        const char* option = "--seconds=";
-        if (std::strncmp(argv[i], option, std::strlen(option)) == 0) {
-            if (auto seconds = parseSeconds(argv[i] + std::strlen(option)))
+        const std::string_view argument(argv[i]);
+        if (argument.starts_with("--seconds=")) {
+            if (auto seconds = parseSeconds(argv[i] + std::strlen("--seconds=")))
                 settings.seconds = *seconds;
             else
                 std::fprintf(stderr, "%s ignored: whole seconds from 1 to 60\n", argv[i]);
+            continue;
+        }
+        if (argument.starts_with("--rounds=")) {
+            if (auto rounds = parseRounds(argv[i] + std::strlen("--rounds=")))
+                settings.rounds = *rounds;
+            else
+                std::fprintf(stderr, "%s ignored: a whole number from 1 to 99\n", argv[i]);
             continue;
         }
         argv[kept++] = argv[i];
@@ -116,52 +140,86 @@ private:
     std::unique_ptr<ProbeServer> server_;
 };
 
+double median(std::vector<double> values) {
+    if (values.empty()) return 0;
+    std::sort(values.begin(), values.end());
+    const std::size_t mid = values.size() / 2;
+    return values.size() % 2 == 1 ? values[mid] : (values[mid - 1] + values[mid]) / 2;
+}
+
+// One round: both tools once, the order given; the probe's outcome checked.
+void measureRound(std::uint16_t port, const Settings& settings, TCPTestDirection direction, int streams,
+                  bool iperfFirst, double& probeMbps, double& iperfMbps, double& probeSeconds, std::string& note) {
+    ProbeThroughputClient::Outcome probe;
+    if (iperfFirst) iperfMbps = IperfThroughput::measure(settings.iperf3, direction, streams, settings.seconds);
+    probe = ProbeThroughputClient::run(port, direction, streams, settings.seconds);
+    if (!iperfFirst) iperfMbps = IperfThroughput::measure(settings.iperf3, direction, streams, settings.seconds);
+    probeMbps = probe.receivedMbps();
+    probeSeconds = probe.receiverSeconds;
+    // Every byte the probe sent must have arrived; a gap means the figures
+    // cannot be trusted.
+    if (direction == TCPTestDirection::download && probe.clientBytes != probe.probeTxBytes)
+        note = "client received " + std::to_string(probe.clientBytes) + " B, probe sent " +
+               std::to_string(probe.probeTxBytes) + " B";
+    if (direction == TCPTestDirection::upload && probe.probeRxBytes > probe.clientBytes)
+        note = "probe received more than the client sent";
+}
+
+// Rounds of both tools, alternating who goes first so that neither always
+// meets a warmer (or busier) machine; the medians are kept.
 void measure(benchmark::State& state, std::uint16_t port, const Settings& settings, TCPTestDirection direction,
              int streams, bool iperfFirst) {
     for (auto _ : state) {
         Row row{direction, streams};
+        std::vector<double> probeRates, iperfRates, ratios, seconds;
         try {
-            ProbeThroughputClient::Outcome probe;
-            if (iperfFirst) row.iperfMbps = IperfThroughput::measure(settings.iperf3, direction, streams, settings.seconds);
-            probe = ProbeThroughputClient::run(port, direction, streams, settings.seconds);
-            if (!iperfFirst) row.iperfMbps = IperfThroughput::measure(settings.iperf3, direction, streams, settings.seconds);
-            row.probeMbps = probe.receivedMbps();
-            // Every byte the probe sent must have arrived; a gap means the
-            // figures cannot be trusted.
-            if (direction == TCPTestDirection::download && probe.clientBytes != probe.probeTxBytes)
-                row.note = "client received " + std::to_string(probe.clientBytes) + " B, probe sent " +
-                           std::to_string(probe.probeTxBytes) + " B";
-            if (direction == TCPTestDirection::upload && probe.probeRxBytes > probe.clientBytes)
-                row.note = "probe received more than the client sent";
-            state.SetIterationTime(probe.receiverSeconds);
+            for (int r = 0; r < settings.rounds; ++r) {
+                double probeMbps = 0, iperfMbps = 0, probeSeconds = 0;
+                measureRound(port, settings, direction, streams, iperfFirst != (r % 2 == 1), probeMbps,
+                             iperfMbps, probeSeconds, row.note);
+                probeRates.push_back(probeMbps);
+                iperfRates.push_back(iperfMbps);
+                ratios.push_back(iperfMbps > 0 ? probeMbps / iperfMbps : 0);
+                seconds.push_back(probeSeconds);
+            }
         } catch (const std::exception& error) {
             state.SkipWithError(error.what());
             row.note = error.what();
             rows.push_back(row);
             continue;
         }
+        row.probeMbps = median(probeRates);
+        row.iperfMbps = median(iperfRates);
+        row.ratio = median(ratios);
+        row.lowestRatio = *std::min_element(ratios.begin(), ratios.end());
+        row.highestRatio = *std::max_element(ratios.begin(), ratios.end());
+        state.SetIterationTime(median(seconds));
         state.counters["probe_Mbps"] = row.probeMbps;
         state.counters["iperf3_Mbps"] = row.iperfMbps;
-        state.counters["ratio"] = row.iperfMbps > 0 ? row.probeMbps / row.iperfMbps : 0;
+        state.counters["ratio"] = row.ratio;
         rows.push_back(row);
     }
 }
 
 void printTable(const Settings& settings) {
-    std::printf("\nTCP throughput on 127.0.0.1, %d s per test, probe and iperf3 in the same run\n", settings.seconds);
-    std::printf("(received Mbps; target: ratio >= 1.00 on 1 stream, >= 1.20 on 4 and 8 streams)\n\n");
-    std::printf("%-9s %7s %13s %13s %7s  %s\n", "direction", "streams", "probe Mbps", "iperf3 Mbps", "ratio", "target");
+    std::printf("\nTCP throughput on 127.0.0.1: probe and iperf3 in the same run, %d s per test,\n"
+                "median of %d round(s) each; Mbps as received; ratio = probe / iperf3 (lowest..highest round)\n"
+                "target: ratio >= 1.00 on 1 stream, >= 1.20 on 4 and 8 streams\n\n",
+                settings.seconds, settings.rounds);
+    std::printf("%-9s %7s %13s %13s %7s %13s  %s\n", "direction", "streams", "probe Mbps", "iperf3 Mbps", "ratio",
+                "spread", "target");
     for (const Row& row : rows) {
         const std::string direction(rawValue(row.direction));
         if (row.probeMbps <= 0 || row.iperfMbps <= 0) {
-            std::printf("%-9s %7d %13s %13s %7s  failed: %s\n", direction.c_str(), row.streams, "-", "-", "-",
-                        row.note.c_str());
+            std::printf("%-9s %7d %13s %13s %7s %13s  failed: %s\n", direction.c_str(), row.streams, "-", "-", "-",
+                        "-", row.note.c_str());
             continue;
         }
-        const double ratio = row.probeMbps / row.iperfMbps;
         const double target = row.streams == 1 ? 1.0 : 1.2;
-        std::printf("%-9s %7d %13.1f %13.1f %7.2f  %s%s%s\n", direction.c_str(), row.streams, row.probeMbps,
-                    row.iperfMbps, ratio, ratio >= target ? "met" : "BELOW",
+        char spread[32];
+        std::snprintf(spread, sizeof spread, "%.2f..%.2f", row.lowestRatio, row.highestRatio);
+        std::printf("%-9s %7d %13.1f %13.1f %7.2f %13s  %s%s%s\n", direction.c_str(), row.streams, row.probeMbps,
+                    row.iperfMbps, row.ratio, spread, row.ratio >= target ? "met" : "BELOW",
                     row.note.empty() ? "" : "; ", row.note.c_str());
     }
     std::fflush(stdout);
