@@ -275,3 +275,42 @@ TEST_F(ProbeAppModelScheduleTest, StartRunsOnce) {
 
 }  // namespace
 }  // namespace kestrava::testing
+
+namespace kestrava::testing {
+namespace {
+
+class ProbeAppModelRefusalTest : public ModelFixture {};
+
+TEST_F(ProbeAppModelRefusalTest, RefusedUDPRepliesTurnAnUnconfirmedPermissionIntoDenied) {
+    makeModel();
+    model->start();
+    queue.drain();
+    ASSERT_EQ(model->localNetwork().value, LocalNetworkState::Value::waiting);
+    const auto refusedAt = wallBase + queue.now();
+    model->server().board()->update([&](ProbeServerStatus& s) {
+        s.udpRepliesRefused = 3;
+        s.lastRefusalAt = refusedAt;
+    });
+    ASSERT_TRUE(pump([&] { return model->status().udpRepliesRefused == 3; }));
+    EXPECT_EQ(model->localNetwork().value, LocalNetworkState::Value::denied);
+    EXPECT_TRUE(model->hasProblem());
+
+    // 120 s later the refusal is old; the next check, still unconfirmed, goes back to waiting.
+    queue.advance(121s);
+    model->checkLocalNetwork(false);
+    queue.drain();
+    EXPECT_EQ(model->localNetwork().value, LocalNetworkState::Value::waiting);
+
+    // A granted check wins over a fresh refusal.
+    localAnswers = {LocalNetworkAccess::Status::granted};
+    model->server().board()->update([&](ProbeServerStatus& s) {
+        s.udpRepliesRefused = 4;
+        s.lastRefusalAt = wallBase + queue.now();
+    });
+    model->checkLocalNetwork(false);
+    ASSERT_TRUE(pump([&] { return model->status().udpRepliesRefused == 4; }));
+    EXPECT_EQ(model->localNetwork().value, LocalNetworkState::Value::granted);
+}
+
+}  // namespace
+}  // namespace kestrava::testing
