@@ -276,9 +276,16 @@ TEST_F(TCPTestTest, DataConnectionsThatDoNotFitAreClosedAndTheTestKeepsWaiting) 
     EXPECT_TRUE(logContains("Conexão de dados de 127.0.0.1 com sentido ou fluxo inesperado: fechada"));
     DataClient upload(port, *token, DataDirection::upload, 0);
     EXPECT_TRUE(upload.closedWithin(2s));
+    // Two connections for one slot: whichever reaches the session second is
+    // closed (they may come through different reactors), the other stays.
     DataClient first(port, *token, DataDirection::download, 0);
     DataClient repeated(port, *token, DataDirection::download, 0);
-    EXPECT_TRUE(repeated.closedWithin(2s));
+    int closed = 0;
+    for (int i = 0; i < 40 && closed == 0; ++i) {
+        if (first.closedWithin(25ms)) ++closed;
+        if (repeated.closedWithin(25ms)) ++closed;
+    }
+    EXPECT_EQ(closed, 1);
     EXPECT_TRUE(logContains("Conexão de dados de 127.0.0.1 repetida (fluxo 0): fechada"));
 
     DataClient second(port, *token, DataDirection::download, 1);
