@@ -269,7 +269,7 @@ TEST_F(UDPServerTest, DownloadWithoutRegistrationTimesOutAfter5sWithTheAdvice) {
     EXPECT_GE(waited, 4.9);
     EXPECT_LE(waited, 6.5);
     EXPECT_TRUE(logContains("Teste UDP download de 127.0.0.1: o registro KVQR não chegou"));
-    EXPECT_FALSE(server->status().live);
+    EXPECT_TRUE(eventually([&] { return !server->status().live; }));  // released right after the error
     EXPECT_FALSE(server->status().last);  // no record for a test that never began
     // The session goes on and can test again.
     ASSERT_TRUE(control.send({{"type", "stop"}}));
