@@ -129,6 +129,7 @@ ProbeAppModel::ProbeAppModel(UserDefaults& defaults, std::optional<ProbeServer::
     server_ = std::make_unique<ProbeServer>(std::move(config), logger_);
 
     isInApplications_ = !env_.executable.empty() && InstallLocation::isInApplications(env_.executable);
+    if (!isInApplications_) notInstalledMessage_ = InstallLocation::notInstalledMessage(env_.executable);
     needsWelcome_ = defaults_.boolean(welcomeCompletedKey) != true;
     localNetwork_ = LocalNetworkState{LocalNetworkState::Value::unknown, isInApplications_};
 
@@ -502,10 +503,8 @@ std::vector<ProbeAppModel::Issue> ProbeAppModel::issues() const {
                             firewall_->message(), "Abrir Firewall", A::openFirewall});
     }
     if (!isInApplications_)
-        list.push_back({"install", S::attention, "Instale o Kestrava Probe",
-                        "O Kestrava Probe está rodando fora de uma instalação (da pasta de compilação, por exemplo). "
-                        "Instale-o em /usr ou /opt e abra de novo.",
-                        "Mostrar na pasta", A::revealInFinder});
+        list.push_back({"install", S::attention, "Instale o Kestrava Probe", notInstalledMessage_, "Mostrar na pasta",
+                        A::revealInFinder});
     if (loginItem_ == LoginItemState::requiresApproval)
         list.push_back({"login", S::info, "Aprove \"Abrir ao iniciar sessão\"",
                         LoginItemState(LoginItemState::requiresApproval).detail().value_or(""),

@@ -255,6 +255,7 @@ private:
     std::string version_;
     std::optional<std::filesystem::path> logURL_;
     bool isInApplications_ = false;
+    std::string notInstalledMessage_;
     std::unique_ptr<ProbeServer> server_;
     std::unique_ptr<RecentTestsStore> recentStore_;
 

@@ -1,6 +1,7 @@
 #pragma once
 #include <array>
 #include <filesystem>
+#include <string>
 #include <string_view>
 
 namespace kestrava {
@@ -16,6 +17,11 @@ struct InstallLocation {
 
     // Symbolic links resolved first; case-sensitive prefix test.
     static bool isInApplications(const std::filesystem::path& executable);
+    // The executable lies in a CMake build tree (a folder above it holds
+    // CMakeCache.txt): a developer's copy rather than a download.
+    static bool isInBuildTree(const std::filesystem::path& executable);
+    // The message of the installation notice for a copy that is not installed.
+    static std::string notInstalledMessage(const std::filesystem::path& executable);
 };
 
 }  // namespace kestrava

@@ -35,6 +35,18 @@ TEST(InstallLocation, InstalledPrefixesThroughLinks) {
     EXPECT_FALSE(InstallLocation::isInApplications(folder / "home-link" / "probe-copy"));
 }
 
+TEST(InstallLocation, TheNoticeSaysWhereTheCopyRuns) {
+    testing::TempFolder folder;
+    std::filesystem::create_directories(folder / "build" / "ProbeApp");
+    std::ofstream(folder / "build" / "CMakeCache.txt") << "# cache\n";
+    EXPECT_TRUE(InstallLocation::isInBuildTree(folder / "build" / "ProbeApp" / "kestrava-probe"));
+    EXPECT_FALSE(InstallLocation::isInBuildTree(folder / "Downloads" / "kestrava-probe"));
+    EXPECT_NE(InstallLocation::notInstalledMessage(folder / "build" / "ProbeApp" / "kestrava-probe").find("pasta de compilação"),
+              std::string::npos);
+    EXPECT_EQ(InstallLocation::notInstalledMessage(folder / "Downloads" / "kestrava-probe"),
+              "O Kestrava Probe está rodando fora de /usr e /opt. Instale-o lá e abra de novo.");
+}
+
 TEST(LocalNetworkState, DerivedValue) {
     using S = LocalNetworkAccess::Status;
     const auto now = std::chrono::system_clock::now();
