@@ -1,6 +1,7 @@
 #include "ProbeOptions.hpp"
 
 #include <charconv>
+#include <cstdlib>
 #include <stdexcept>
 
 namespace kestrava {
@@ -41,6 +42,13 @@ std::string ProbeOptions::usage() {
            "  --port N     porta TCP e UDP (padrão 47474; 0 escolhe uma porta livre)\n";
 }
 
-ProbeMode chooseMode(const ProbeOptions&) { return ProbeMode::headless; }
+ProbeMode chooseMode(const ProbeOptions& options) {
+    if (options.headless) return ProbeMode::headless;
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"}) {
+        const char* value = std::getenv(name);
+        if (value && *value) return ProbeMode::tray;
+    }
+    return ProbeMode::headless;
+}
 
 }  // namespace kestrava

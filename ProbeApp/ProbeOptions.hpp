@@ -21,8 +21,8 @@ struct ProbeOptions {
 
 enum class ProbeMode { headless, tray };
 
-// Which mode runs: the tray application is not built yet, so every start is
-// headless; --headless and a missing display will keep choosing it.
+// Which mode runs: headless with --headless or when no display is set
+// (neither DISPLAY nor WAYLAND_DISPLAY), else the tray application.
 ProbeMode chooseMode(const ProbeOptions& options);
 
 }  // namespace kestrava

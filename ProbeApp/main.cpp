@@ -9,6 +9,7 @@
 
 #include "HeadlessProbe.hpp"
 #include "ProbeOptions.hpp"
+#include "TrayApplication.hpp"
 
 namespace {
 
@@ -46,17 +47,23 @@ int main(int argc, char** argv) {
         return 0;
     }
 
+    bool stopping = false;
+    auto shouldStop = [&] {
+        if (!stopping) stopping = stopSignalPending(signals);
+        return stopping;
+    };
     switch (kestrava::chooseMode(options)) {
-    case kestrava::ProbeMode::headless:
-    case kestrava::ProbeMode::tray: {
+    case kestrava::ProbeMode::headless: {
         kestrava::HeadlessProbe::Settings settings;
         settings.port = options.port;
         settings.version = KESTRAVA_VERSION;
-        bool stopping = false;
-        return kestrava::HeadlessProbe::run(settings, [&] {
-            if (!stopping) stopping = stopSignalPending(signals);
-            return stopping;
-        });
+        return kestrava::HeadlessProbe::run(settings, shouldStop);
+    }
+    case kestrava::ProbeMode::tray: {
+        kestrava::TrayApplication::Settings settings;
+        settings.port = options.port;
+        settings.version = KESTRAVA_VERSION;
+        return kestrava::TrayApplication::run(argc, argv, settings, shouldStop);
     }
     }
     return 0;
