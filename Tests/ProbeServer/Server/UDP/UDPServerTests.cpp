@@ -454,6 +454,19 @@ TEST_F(UDPStandardServicesTest, TheDefaultConfigurationReadsTheUDPPort) {
     const auto reply = client.receive(1000ms);
     ASSERT_TRUE(reply);
     EXPECT_EQ(reply->bytes, echo);
+
+    // Beside the other tests' handlers, the registration and the sender's end still reach the UDP test.
+    ControlClient control(port);
+    const auto token = control.hello();
+    ASSERT_TRUE(token);
+    ASSERT_TRUE(client.sendTo(testing::registration(*token), loopback, port));
+    ASSERT_TRUE(client.receive(1000ms));
+    ASSERT_TRUE(control.send({{"type", "udp"}, {"direction", "download"}, {"rateMbps", 1}, {"packetSize", 125}, {"duration", 1}}));
+    ASSERT_TRUE(control.readType("ready"));
+    const auto done = control.readType("udpDone", 5000ms);
+    ASSERT_TRUE(done);
+    EXPECT_EQ((*done)["sent"], 1000);
+    EXPECT_EQ(client.drain(300ms).size(), 1000u);
 }
 
 }  // namespace
