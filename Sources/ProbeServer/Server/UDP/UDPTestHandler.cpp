@@ -253,6 +253,12 @@ ProbeTestRecord UDPTestHandler::uploadRecord(const std::string& peer, const std:
 }
 
 bool UDPTestHandler::onUDPSendDone(std::int64_t sent) {
+    if (staleSenders_ > 0) {
+        // A sender stops within one packet of its flag and reports before any
+        // later sender could: this is the abandoned one.
+        --staleSenders_;
+        return true;
+    }
     auto* down = std::get_if<std::shared_ptr<UDPDownRun>>(&state_);
     if (!down) return true;  // a sender of a test that already ended
     const std::shared_ptr<UDPDownRun> run = *down;
@@ -399,6 +405,7 @@ bool UDPTestHandler::uploadTimers(UDPUploadRun& run, std::uint64_t now) {
 bool UDPTestHandler::downRunningTimers(UDPDownRun& run, std::uint64_t now) {
     if (now > run.startedNs && now - run.startedNs > durationNs(run.params) + overtimeNs) {
         run.stop->set();
+        ++staleSenders_;
         toNone();
         clearRegistration();
         warning("Teste UDP download de " + clientAddress() + ": o envio não terminou a tempo");

@@ -77,6 +77,9 @@ private:
 
     ControlSession& session_;
     State state_;
+    // Senders of downloads ended by the overrun that have not reported yet:
+    // their UDPSendDone must not end a later download.
+    int staleSenders_ = 0;
 };
 
 }  // namespace kestrava
