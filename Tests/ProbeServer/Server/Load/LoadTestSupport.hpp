@@ -149,8 +149,14 @@ inline ::testing::AssertionResult readsResponse(int fd, std::uint32_t seq, std::
 
 class ControlConnection {
 public:
-    explicit ControlConnection(std::uint16_t port) : fd_(connectLoopback(port)) {
+    // Port -1: no connection yet (see adopt).
+    explicit ControlConnection(int port) : fd_(port > 0 ? connectLoopback(static_cast<std::uint16_t>(port)) : -1) {
         if (fd_ >= 0) writeAll(fd_, std::string("KVTP/1\r\nC").data(), 9);
+    }
+    // Takes over a connected socket that already sent its preamble.
+    void adopt(int fd) {
+        close();
+        fd_ = fd;
     }
     ~ControlConnection() { close(); }
     ControlConnection(const ControlConnection&) = delete;

@@ -335,6 +335,8 @@ TEST_F(LoadTest, AdmissionChecksTheTokenAndTheLimit) {
     EXPECT_EQ((*result)["peakActive"], 2);
     EXPECT_EQ((*result)["closedByClient"], 1);
     EXPECT_TRUE(logContains("Conexão de carga de 127.0.0.1 recusada (motivo 2)"));
+    EXPECT_TRUE(logContains("Bombardeio iniciado por 127.0.0.1 (teste de carga): até 2 conexões, no máximo "));
+    EXPECT_TRUE(logContains("3 aceitas, 1 recusadas, 1 fechadas pelo app, 0 quedas; 0 respostas; recebidos 1 byte"));
 }
 
 TEST_F(LoadTest, EveryEndLeavesOneRecordAndResetsEveryLoadSocket) {

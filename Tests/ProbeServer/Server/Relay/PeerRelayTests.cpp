@@ -8,6 +8,7 @@
 
 #include "LanCore/Peer/PeerOriginError.hpp"
 #include "LanCore/Peer/PeerOriginProvider.hpp"
+#include "Platform/Net/NetnsSandbox.hpp"
 #include "ProbeServer/Server/Load/LoadTestSupport.hpp"
 
 namespace kestrava::loadtesting {
@@ -273,6 +274,39 @@ TEST_F(PeerRelayTest, StopAndDisconnectEndTheTestAndAFailedOpenFreesTheSlot) {
     // The slot is free: another client may test.
     ControlConnection other(port);
     EXPECT_TRUE(other.hello());
+}
+
+// The client at an address outside the local ranges, in a namespace of the
+// test's own where the probe also has that address.
+TEST_F(PeerRelayTest, AClientOutsideTheLocalRangesIsForbidden) {
+    KESTRAVA_REQUIRE_NETNS();
+    testing::NetnsSandbox sandbox;
+    ASSERT_TRUE(sandbox.ok());
+    ASSERT_TRUE(sandbox.ip({"addr", "add", "100.64.7.1/32", "dev", "lo"}));
+    sandbox.inThread([&] {
+        auto c = configuration();
+        c.bindAddress = IPv4Address::any;  // only inside the namespace
+        c.peerOrigin = provider;
+        startServer(c);
+        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(IPv4Address(100, 64, 7, 1).raw);
+        ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+        address.sin_port = htons(port);
+        ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+        ASSERT_TRUE(writeAll(fd, std::string("KVTP/1\r\nC").data(), 9));
+        ControlConnection control(-1);
+        control.adopt(fd);
+        ASSERT_TRUE(control.hello());
+        auto reply = openPeer(control, {{"host", "10.0.0.2"}});
+        ASSERT_TRUE(reply);
+        EXPECT_EQ((*reply)["code"], "forbidden");
+        std::lock_guard lock(provider->mutex);
+        EXPECT_TRUE(provider->targets.empty());
+        server->stop();
+        server.reset();
+    });
 }
 
 }  // namespace
