@@ -25,6 +25,7 @@
 
 #include "IperfServerProcess.hpp"
 #include "Platform/Log/SystemLog.hpp"
+#include "Platform/Process/ProcessRunner.hpp"
 #include "IperfThroughput.hpp"
 #include "ProbeServer/Server/ProbeServer.hpp"
 #include "ProbeThroughputClient.hpp"
@@ -50,7 +51,15 @@ struct Settings {
     int seconds = 5;
     int rounds = 3;
     std::string iperf3 = "iperf3";
+    // Its first line of --version: from 3.16 on, iperf3 runs a thread per stream too.
+    std::string iperf3Version;
 };
+
+std::string firstLineOfVersion(const std::string& program) {
+    const ProcessResult run = ProcessRunner::run({program, "--version"});
+    const std::string line = run.output.substr(0, run.output.find('\n'));
+    return line.empty() ? "iperf3 (version unknown)" : line;
+}
 
 std::vector<Row> rows;
 
@@ -202,10 +211,10 @@ void measure(benchmark::State& state, std::uint16_t port, const Settings& settin
 }
 
 void printTable(const Settings& settings) {
-    std::printf("\nTCP throughput on 127.0.0.1: probe and iperf3 in the same run, %d s per test,\n"
+    std::printf("\nTCP throughput on 127.0.0.1: probe and %s in the same run, %d s per test,\n"
                 "median of %d round(s) each; Mbps as received; ratio = probe / iperf3 (lowest..highest round)\n"
                 "target: ratio >= 1.00 on 1 stream, >= 1.20 on 4 and 8 streams\n\n",
-                settings.seconds, settings.rounds);
+                settings.iperf3Version.c_str(), settings.seconds, settings.rounds);
     std::printf("%-9s %7s %13s %13s %7s %13s  %s\n", "direction", "streams", "probe Mbps", "iperf3 Mbps", "ratio",
                 "spread", "target");
     for (const Row& row : rows) {
@@ -228,7 +237,7 @@ void printTable(const Settings& settings) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const Settings settings = readSettings(argc, argv);
+    Settings settings = readSettings(argc, argv);
     benchmark::Initialize(&argc, argv);
     if (argc > 1) std::fprintf(stderr, "TCPThroughputBenchmark: ignoring %d argument(s) it does not know\n", argc - 1);
 
@@ -239,6 +248,7 @@ int main(int argc, char** argv) {
                      settings.iperf3.c_str());
         return 1;
     }
+    settings.iperf3Version = firstLineOfVersion(IperfServerProcess::resolve(settings.iperf3));
 
     int status = 0;
     try {
