@@ -133,11 +133,10 @@ QString ProbeMenuContent::logHelpText() {
 
 ProbeMenuContent::ProbeMenuContent(ProbeViewActions actions, QWidget* parent)
     : QWidget(parent), actions_(std::move(actions)) {
-    setFixedWidth(width);
+    setFixedWidth(panelWidth);
     stack_ = new QVBoxLayout(this);
     stack_->setContentsMargins(14, 14, 14, 14);
     stack_->setSpacing(12);
-    stack_->setSizeConstraint(QLayout::SetMinAndMaxSize);
 
     header_ = new ProbeHeader(this);
     stack_->addWidget(header_);

@@ -27,7 +27,7 @@ class ToggleSwitch;
 // through ProbeViewActions.
 class ProbeMenuContent : public QWidget {
 public:
-    static constexpr int width = 380;
+    static constexpr int panelWidth = 380;
 
     explicit ProbeMenuContent(ProbeViewActions actions, QWidget* parent = nullptr);
 

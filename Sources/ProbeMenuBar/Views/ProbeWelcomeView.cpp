@@ -165,11 +165,10 @@ QWidget* ProbeWelcomeView::makeStep(int number, const QString& title, const char
 
 ProbeWelcomeView::ProbeWelcomeView(ProbeViewActions actions, QWidget* parent)
     : QWidget(parent), actions_(std::move(actions)) {
-    setFixedWidth(width);
+    setFixedWidth(contentWidth);
     stack_ = new QVBoxLayout(this);
     stack_->setContentsMargins(24, 24, 24, 24);
     stack_->setSpacing(16);
-    stack_->setSizeConstraint(QLayout::SetMinAndMaxSize);
 
     // Header.
     auto* header = new QHBoxLayout;

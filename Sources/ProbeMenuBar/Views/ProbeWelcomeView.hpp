@@ -22,7 +22,7 @@ class ToggleSwitch;
 // model and every action goes out through ProbeViewActions.
 class ProbeWelcomeView : public QWidget {
 public:
-    static constexpr int width = 560;
+    static constexpr int contentWidth = 560;
 
     explicit ProbeWelcomeView(ProbeViewActions actions, QWidget* parent = nullptr);
 

@@ -7,6 +7,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
+#include <QEvent>
 #include <QLabel>
 #include <QLayout>
 #include <QVBoxLayout>
@@ -52,14 +53,28 @@ QImage render(QWidget& widget, const QString& name, Appearance appearance, int w
     Theme::apply(widget, appearance);
     widget.setAutoFillBackground(true);
     widget.ensurePolished();
+    // Polishing changes sizes after the layouts cached them: drop every cache
+    // and settle the posted layout requests before measuring.
+    for (QWidget* child : widget.findChildren<QWidget*>()) {
+        child->ensurePolished();
+        if (child->layout()) child->layout()->invalidate();
+        child->updateGeometry();
+    }
+    if (widget.layout()) widget.layout()->invalidate();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     if (widget.layout()) widget.layout()->activate();
     QSize size = widget.sizeHint().expandedTo(widget.minimumSizeHint());
+    size = size.boundedTo(widget.maximumSize());
     if (width > 0) size.setWidth(width);
     if (widget.hasHeightForWidth()) size.setHeight(std::max(size.height(), widget.heightForWidth(size.width())));
     if (widget.layout() && widget.layout()->hasHeightForWidth())
         size.setHeight(std::max(size.height(), widget.layout()->totalHeightForWidth(size.width())));
     widget.resize(size);
-    if (widget.layout()) widget.layout()->activate();
+    // Polishing posts layout requests; settle them before the picture.
+    for (int i = 0; i < 3; ++i) {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        if (widget.layout()) widget.layout()->activate();
+    }
     QImage image = widget.grab().toImage().convertToFormat(QImage::Format_ARGB32);
     const char* root = std::getenv("KESTRAVA_SCREENSHOTS");
     QString folder = QString::fromLocal8Bit(root ? root : "screenshots") + "/ProbeMenuBar";
