@@ -371,7 +371,9 @@ TEST_F(LoadTest, EveryEndLeavesOneRecordAndResetsEveryLoadSocket) {
         EXPECT_EQ(live->maxConnections, maxConnections);
 
         if (c.name == std::string("client stop")) control.send({{"type", "stop"}});
-        if (c.reason == "probe") EXPECT_TRUE(server->stopLoad());
+        if (c.reason == "probe") {
+            EXPECT_TRUE(server->stopLoad());
+        }
         if (!c.resultSent) control.close();
 
         if (c.resultSent) {
@@ -396,10 +398,15 @@ TEST_F(LoadTest, EveryEndLeavesOneRecordAndResetsEveryLoadSocket) {
         EXPECT_EQ(record.load->accepted, 10u);
         EXPECT_FALSE(record.stopped);
         EXPECT_TRUE(logContains("Bombardeio com 127.0.0.1 encerrado (" + std::string(label(record.load->reason)) + ")"));
-        if (c.reason == "probe") EXPECT_TRUE(logContains("Bombardeio de 127.0.0.1: parado no Probe (menu)"));
-        if (!c.resultSent) EXPECT_TRUE(logContains("Bombardeio de 127.0.0.1: a conexão de controle fechou"));
-        if (c.resultSent && c.reason == "lost")
+        if (c.reason == "probe") {
+            EXPECT_TRUE(logContains("Bombardeio de 127.0.0.1: parado no Probe (menu)"));
+        }
+        if (!c.resultSent) {
+            EXPECT_TRUE(logContains("Bombardeio de 127.0.0.1: a conexão de controle fechou"));
+        }
+        if (c.resultSent && c.reason == "lost") {
             EXPECT_TRUE(logContains("Bombardeio de 127.0.0.1: sem sinal do app por 0,5 s"));
+        }
         // The slot is free again.
         EXPECT_FALSE(server->stopLoad());
         server->stop();

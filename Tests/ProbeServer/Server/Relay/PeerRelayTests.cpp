@@ -205,7 +205,9 @@ TEST_F(PeerRelayTest, TargetsAndPortsAreCheckedBeforeTheSlotIsTaken) {
             continue;
         }
         EXPECT_EQ((*reply)["code"], c.code);
-        if (!c.message.empty()) EXPECT_EQ((*reply)["message"], c.message);
+        if (!c.message.empty()) {
+            EXPECT_EQ((*reply)["message"], c.message);
+        }
         EXPECT_FALSE(server->status().live);
     }
     std::lock_guard lock(provider->mutex);
