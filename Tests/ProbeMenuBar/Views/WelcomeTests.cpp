@@ -1,0 +1,338 @@
+#include "ViewTestSupport.hpp"
+
+#include "DesignSystem/InlineNotice.hpp"
+#include "DesignSystem/TextLabel.hpp"
+#include "ProbeMenuBar/Model/ModelFixture.hpp"
+#include "ProbeMenuBar/Views/ProbeModelBinding.hpp"
+#include "ProbeMenuBar/Views/ProbeWelcomeView.hpp"
+#include "ProbeMenuBar/Views/ToggleSwitch.hpp"
+
+#include <QPushButton>
+#include <QShortcut>
+#include <QVBoxLayout>
+#include <condition_variable>
+#include <gtest/gtest.h>
+#include <mutex>
+
+namespace kestrava {
+namespace {
+
+using test::render;
+using test::showsText;
+using B = CheckBadge::State;
+using V = LocalNetworkState::Value;
+using Verdict = FirewallStatus::Verdict;
+
+FirewallStatus firewall(FirewallStatus::Global global, std::optional<bool> blockAll, FirewallStatus::AppRule app,
+                        std::optional<bool> stealth = std::nullopt) {
+    return FirewallStatus{global, blockAll, stealth, app, ""};
+}
+
+ProbeViewState firstRun() {
+    ProbeViewState s;
+    s.serverState = ProbeAppServerState::listening(47474);
+    s.status.isListening = true;
+    s.addresses = {test::wiredInterface()};
+    s.isInApplications = true;
+    return s;
+}
+
+TEST(ProbeWelcomeView, LocalNetworkBadgeAndButtons) {
+    struct Case {
+        V value;
+        bool checking;
+        B state;
+        const char* text;
+    };
+    for (const Case& c : {Case{V::granted, true, B::ok, "Permitida"}, Case{V::granted, false, B::ok, "Permitida"},
+                          Case{V::denied, true, B::checking, "Verificando…"}, Case{V::denied, false, B::problem, "Negada"},
+                          Case{V::waiting, false, B::pending, "Aguardando resposta"},
+                          Case{V::unknown, false, B::pending, "Não confirmada"}}) {
+        ProbeViewState s = firstRun();
+        s.localNetwork.value = c.value;
+        s.isCheckingLocalNetwork = c.checking;
+        EXPECT_EQ(ProbeWelcomeView::localNetworkBadge(s), (ProbeWelcomeView::Badge{c.state, QString::fromUtf8(c.text)}));
+    }
+
+    int privacy = 0, requests = 0;
+    std::vector<bool> checks;
+    ProbeViewActions actions;
+    actions.openPrivacySettings = [&] { ++privacy; };
+    actions.requestLocalNetwork = [&] { ++requests; };
+    actions.checkLocalNetwork = [&](bool prompt) { checks.push_back(prompt); };
+    ProbeWelcomeView view(actions);
+    ProbeViewState s = firstRun();
+    s.localNetwork.value = V::granted;
+    view.apply(s);
+    EXPECT_FALSE(view.localNetworkPrimaryButton()->isVisibleTo(&view));
+    EXPECT_FALSE(view.localNetworkSecondaryButton()->isVisibleTo(&view));
+
+    s.localNetwork.value = V::denied;
+    view.apply(s);
+    EXPECT_EQ(view.localNetworkPrimaryButton()->text(), QStringLiteral("Abrir Privacidade e Segurança"));
+    EXPECT_EQ(view.localNetworkSecondaryButton()->text(), QStringLiteral("Verificar de novo"));
+    view.localNetworkPrimaryButton()->click();
+    view.localNetworkSecondaryButton()->click();
+    EXPECT_EQ(privacy, 1);
+    EXPECT_EQ(checks, std::vector<bool>{false});
+
+    for (V value : {V::waiting, V::unknown}) {
+        s.localNetwork.value = value;
+        view.apply(s);
+        EXPECT_TRUE(view.localNetworkPrimaryButton()->isVisibleTo(&view));
+        EXPECT_EQ(view.localNetworkPrimaryButton()->text(), QStringLiteral("Permitir Rede Local"));
+        EXPECT_EQ(view.localNetworkSecondaryButton()->text(), QStringLiteral("Abrir Privacidade e Segurança"));
+    }
+    view.localNetworkPrimaryButton()->click();
+    view.localNetworkSecondaryButton()->click();
+    EXPECT_EQ(requests, 1);
+    EXPECT_EQ(privacy, 2);
+    EXPECT_EQ(view.stepMessage(1)->text(), QString::fromStdString(s.localNetwork.message()));
+}
+
+TEST(ProbeWelcomeView, FirewallBadgeMessageAndButtons) {
+    using G = FirewallStatus::Global;
+    using A = FirewallStatus::AppRule;
+    struct Case {
+        std::optional<FirewallStatus> status;
+        bool checking;
+        B state;
+        const char* text;
+    };
+    const Case cases[] = {
+        {std::nullopt, true, B::checking, "Verificando…"},
+        {std::nullopt, false, B::pending, "Não verificado"},
+        {firewall(G::off, std::nullopt, A::unknown), false, B::ok, "Desligado"},
+        {firewall(G::on, false, A::allowed), false, B::ok, "Liberado"},
+        {firewall(G::on, false, A::notListed), false, B::pending, "Vai perguntar"},
+        {firewall(G::on, false, A::blocked), false, B::problem, "Bloqueado"},
+        {firewall(G::on, true, A::allowed), false, B::problem, "Bloqueia tudo"},
+        {firewall(G::unknown, std::nullopt, A::unknown), false, B::pending, "Não verificado"},
+    };
+    for (const Case& c : cases) {
+        ProbeViewState s = firstRun();
+        s.firewall = c.status;
+        s.isCheckingFirewall = c.checking;
+        EXPECT_EQ(ProbeWelcomeView::firewallBadge(s), (ProbeWelcomeView::Badge{c.state, QString::fromUtf8(c.text)}));
+    }
+
+    ProbeViewState s = firstRun();
+    const QString firstConnection = ProbeWelcomeView::firewallMessage(s);
+    EXPECT_EQ(firstConnection,
+              QStringLiteral("Se o Firewall estiver ativo, libere a porta 47474 em TCP e UDP para as conexões de entrada do Kestrava."));
+    s.firewall = firewall(G::on, false, A::allowed, true);
+    EXPECT_EQ(ProbeWelcomeView::firewallMessage(s),
+              QString::fromStdString(s.firewall->message()) +
+                  QStringLiteral(" O modo furtivo está ligado: este Mac não responde a ping, mas os testes do Probe funcionam."));
+    s.firewall = firewall(G::on, false, A::blocked);
+    EXPECT_EQ(ProbeWelcomeView::firewallMessage(s),
+              QString::fromStdString(s.firewall->message()) + QStringLiteral(" Caminho: ") +
+                  QString::fromStdString(FirewallStatus::settingsPath()) +
+                  QStringLiteral(" › Kestrava Probe: libere a porta 47474 em TCP e UDP."));
+
+    int verifies = 0, opens = 0;
+    ProbeViewActions actions;
+    actions.verifyFirewall = [&] { ++verifies; };
+    actions.openFirewallSettings = [&] { ++opens; };
+    ProbeWelcomeView view(actions);
+    s = firstRun();
+    view.apply(s);
+    EXPECT_TRUE(view.openFirewallButton()->isVisibleTo(&view));  // no status yet
+    EXPECT_TRUE(view.verifyFirewallButton()->isEnabled());
+    view.verifyFirewallButton()->click();
+    view.openFirewallButton()->click();
+    EXPECT_EQ(verifies, 1);
+    EXPECT_EQ(opens, 1);
+    s.firewall = firewall(G::on, false, A::allowed);
+    view.apply(s);
+    EXPECT_FALSE(view.openFirewallButton()->isVisibleTo(&view));
+    EXPECT_FALSE(view.stepMessage(2)->text().contains(QStringLiteral("Caminho:")));
+}
+
+TEST(ProbeWelcomeView, LoginStepBadgeMessageAndControls) {
+    using L = LoginItemState;
+    EXPECT_EQ(ProbeWelcomeView::loginBadge(L::enabled), (ProbeWelcomeView::Badge{B::ok, QStringLiteral("Ligado")}));
+    EXPECT_EQ(ProbeWelcomeView::loginBadge(L::disabled), (ProbeWelcomeView::Badge{B::pending, QStringLiteral("Desligado")}));
+    EXPECT_EQ(ProbeWelcomeView::loginBadge(L::requiresApproval),
+              (ProbeWelcomeView::Badge{B::pending, QStringLiteral("Falta aprovar")}));
+    EXPECT_EQ(ProbeWelcomeView::loginBadge(L::unavailable), (ProbeWelcomeView::Badge{B::problem, QStringLiteral("Indisponível")}));
+
+    std::vector<bool> wanted;
+    int loginItems = 0;
+    ProbeViewActions actions;
+    actions.setLoginItem = [&](bool on) { wanted.push_back(on); };
+    actions.openLoginItemsSettings = [&] { ++loginItems; };
+    ProbeWelcomeView view(actions);
+    ProbeViewState s = firstRun();
+    view.apply(s);
+    EXPECT_EQ(view.stepMessage(3)->text(),
+              QStringLiteral("O Probe fica disponível na área de notificação do painel sempre que você entrar neste Mac."));
+    EXPECT_FALSE(view.loginItemsButton()->isVisibleTo(&view));
+    view.loginSwitch()->click();
+    EXPECT_EQ(wanted, std::vector<bool>{true});
+    EXPECT_FALSE(view.loginSwitch()->isChecked());  // follows the model, which has not changed
+
+    s.loginItem = L::requiresApproval;
+    view.apply(s);
+    EXPECT_TRUE(view.loginSwitch()->isChecked());
+    EXPECT_EQ(view.loginBadgeView()->text(), QStringLiteral("Falta aprovar"));
+    ASSERT_TRUE(view.loginItemsButton()->isVisibleTo(&view));
+    view.loginItemsButton()->click();
+    EXPECT_EQ(loginItems, 1);
+    EXPECT_EQ(view.stepMessage(3)->text(), QString::fromStdString(*L(L::requiresApproval).detail()));
+    s.loginItemError = "Não foi possível criar a entrada de início automático";
+    view.apply(s);
+    EXPECT_EQ(view.stepMessage(3)->text(), QString::fromStdString(*s.loginItemError));
+}
+
+TEST(ProbeWelcomeView, RendersTheFirstRunAndTheStatesThatNeedTheUser) {
+    int retries = 0, reveals = 0;
+    ProbeViewActions actions;
+    actions.retryServer = [&] { ++retries; };
+    actions.revealInstallation = [&] { ++reveals; };
+
+    ProbeWelcomeView view(actions);
+    ProbeViewState s = firstRun();
+    view.apply(s);
+    EXPECT_EQ(view.serverNotice(), nullptr);
+    EXPECT_FALSE(view.installNotice()->isVisibleTo(&view));
+    EXPECT_TRUE(showsText(view, QStringLiteral("Bem-vindo ao Kestrava Probe")));
+    EXPECT_TRUE(showsText(view, QStringLiteral("NO KESTRAVA, TESTE CONTRA")));
+    EXPECT_TRUE(showsText(view, QStringLiteral("porta 47474, TCP e UDP")));
+    EXPECT_EQ(view.stepCard(2)->accessibleName(), QStringLiteral("Passo 2: Firewall do sistema"));
+    render(view, "welcome-first-run", Appearance::light);
+    render(view, "welcome-first-run", Appearance::dark);
+
+    ProbeWelcomeView troubled(actions);
+    s.serverState = ProbeAppServerState::failed("A porta 47474 já está em uso",
+                                                "\"nc\" (pid 4242) já usa a porta 47474. Feche esse programa e clique em "
+                                                "Tentar de novo.");
+    s.port = 47474;
+    s.addresses.clear();
+    s.localNetwork.value = V::denied;
+    s.localNetwork.isInApplications = false;
+    s.isInApplications = false;
+    s.firewall = firewall(FirewallStatus::Global::on, false, FirewallStatus::AppRule::blocked, true);
+    s.loginItem = LoginItemState::requiresApproval;
+    troubled.apply(s);
+    ASSERT_NE(troubled.serverNotice(), nullptr);
+    EXPECT_EQ(troubled.serverNotice()->titleLabel()->text(), QStringLiteral("A porta 47474 já está em uso"));
+    troubled.serverNotice()->actionButton()->click();
+    EXPECT_EQ(retries, 1);
+    EXPECT_TRUE(troubled.installNotice()->isVisibleTo(&troubled));
+    troubled.installNotice()->actionButton()->click();
+    EXPECT_EQ(reveals, 1);
+    EXPECT_TRUE(showsText(troubled, QStringLiteral("Sem endereço IPv4 agora: conecte este Mac a uma rede.")));
+    render(troubled, "welcome-needs-the-user", Appearance::light);
+
+    // The server's notice leaves once the retry worked.
+    s.serverState = ProbeAppServerState::listening(47474);
+    troubled.apply(s);
+    EXPECT_EQ(troubled.serverNotice(), nullptr);
+}
+
+// The assistant bound to a model whose firewall check is slow: the badge and
+// the button follow the check while it runs.
+class WelcomeWithModel : public testing::ModelFixture {
+protected:
+    void TearDown() override {
+        release();
+        testing::ModelFixture::TearDown();
+    }
+    void release() {
+        std::lock_guard lock(mutex);
+        released = true;
+        wake.notify_all();
+    }
+    ProbeAppModel::Environment slowEnvironment() {
+        ProbeAppModel::Environment env = environment();
+        env.runInBackground = {};  // the model's own threads: the main thread stays free
+        env.firewallCheck = [this](const std::vector<std::string>&, std::uint16_t) {
+            std::unique_lock lock(mutex);
+            ++running;
+            wake.wait(lock, [this] { return released; });
+            return firewallStatus(FirewallStatus::Global::on, false, FirewallStatus::AppRule::allowed);
+        };
+        return env;
+    }
+    std::mutex mutex;
+    std::condition_variable wake;
+    bool released = false;
+    int running = 0;
+};
+
+TEST_F(WelcomeWithModel, VerifyingTheFirewallDisablesItsButtonUntilTheSlowCheckEnds) {
+    makeModel(loopbackConfiguration(), slowEnvironment());
+    int dismissed = 0;
+    std::unique_ptr<ProbeWelcomeView> view(ProbeModelBinding::welcome(*model, [&] { ++dismissed; }));
+    EXPECT_TRUE(view->verifyFirewallButton()->isEnabled());
+    EXPECT_EQ(view->firewallBadgeView()->text(), QStringLiteral("Não verificado"));
+
+    view->verifyFirewallButton()->click();
+    ASSERT_TRUE(pump([&] { return model->isCheckingFirewall(); }));
+    EXPECT_FALSE(view->verifyFirewallButton()->isEnabled());
+    EXPECT_EQ(view->firewallBadgeView()->state(), CheckBadge::State::checking);
+    EXPECT_EQ(view->firewallBadgeView()->text(), QStringLiteral("Verificando…"));
+    render(*view, "welcome-checking-firewall", Appearance::light);
+
+    release();
+    ASSERT_TRUE(pump([&] { return !model->isCheckingFirewall(); }));
+    EXPECT_TRUE(view->verifyFirewallButton()->isEnabled());
+    EXPECT_EQ(view->firewallBadgeView()->text(), QStringLiteral("Liberado"));
+    EXPECT_FALSE(view->openFirewallButton()->isVisibleTo(view.get()));
+    EXPECT_EQ(dismissed, 0);
+}
+
+TEST_F(WelcomeWithModel, ProntoStoresTheFlagAndClosesTheWindow) {
+    makeModel(loopbackConfiguration(), slowEnvironment());
+    release();
+    ASSERT_TRUE(model->needsWelcome());
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    int dismissed = 0;
+    ProbeWelcomeView* view = ProbeModelBinding::welcome(*model, [&] {
+        ++dismissed;
+        window.close();
+    });
+    layout->addWidget(view);
+    window.show();
+    ASSERT_TRUE(window.isVisible());
+    EXPECT_EQ(view->doneButton()->text(), QStringLiteral("Pronto"));
+    view->doneButton()->click();
+    EXPECT_EQ(dismissed, 1);
+    EXPECT_FALSE(window.isVisible());
+    EXPECT_FALSE(model->needsWelcome());
+    EXPECT_EQ(defaults->boolean("probe.welcomeCompleted"), true);
+    // The stored flag is in the settings file itself.
+    UserDefaults reread(defaults->file());
+    EXPECT_EQ(reread.boolean("probe.welcomeCompleted"), true);
+}
+
+TEST_F(WelcomeWithModel, ReturnFinishesAndTheCloseButtonStoresNothing) {
+    makeModel(loopbackConfiguration(), slowEnvironment());
+    release();
+    {
+        QWidget window;
+        auto* layout = new QVBoxLayout(&window);
+        layout->addWidget(ProbeModelBinding::welcome(*model, [&] { window.close(); }));
+        window.show();
+        window.close();  // the window's own close button
+        EXPECT_TRUE(model->needsWelcome());
+        EXPECT_FALSE(defaults->contains("probe.welcomeCompleted"));
+        EXPECT_FALSE(UserDefaults(defaults->file()).contains("probe.welcomeCompleted"));
+    }
+    int dismissed = 0;
+    std::unique_ptr<ProbeWelcomeView> view(ProbeModelBinding::welcome(*model, [&] { ++dismissed; }));
+    bool fired = false;
+    for (QShortcut* shortcut : view->findChildren<QShortcut*>())
+        if (shortcut->key() == QKeySequence(Qt::Key_Return)) {
+            emit shortcut->activated();
+            fired = true;
+        }
+    ASSERT_TRUE(fired);
+    EXPECT_EQ(dismissed, 1);
+    EXPECT_EQ(defaults->boolean("probe.welcomeCompleted"), true);
+}
+
+}  // namespace
+}  // namespace kestrava
