@@ -330,7 +330,13 @@ void ProbeWelcomeView::apply(const ProbeViewState& state) {
     loginSwitch_->setChecked(state.loginItem.isOn());
     loginItems_->setVisible(state.loginItem == LoginItemState::requiresApproval);
 
+    // The model words the installation notice for where this copy runs from.
     installNotice_->setVisible(!state.isInApplications);
+    for (const ProbeAppIssue& issue : state.issues)
+        if (issue.id == "install") {
+            installNotice_->titleLabel()->setText(QString::fromStdString(issue.title));
+            if (installNotice_->messageLabel()) installNotice_->messageLabel()->setText(QString::fromStdString(issue.message));
+        }
 
     if (first || old.addresses != state.addresses || old.port != state.port) showAddresses();
 }

@@ -40,7 +40,8 @@ public:
     static Badge loginBadge(LoginItemState loginItem);
     static QString loginMessage(const ProbeViewState& state);
 
-    // Texts that name the system's places, in their Linux form.
+    // Texts that name the system's places, in their Linux form (the model's
+    // "install" issue, when there is one, words the installation notice).
     static QString firewallStepTitle();
     static QString installTitle();
     static QString installMessage();

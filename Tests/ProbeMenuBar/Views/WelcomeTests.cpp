@@ -214,7 +214,11 @@ TEST(ProbeWelcomeView, RendersTheFirstRunAndTheStatesThatNeedTheUser) {
     s.isInApplications = false;
     s.firewall = firewall(FirewallStatus::Global::on, false, FirewallStatus::AppRule::blocked, true);
     s.loginItem = LoginItemState::requiresApproval;
+    s.issues = {{"install", ProbeAppIssue::Severity::attention, "Instale o Kestrava Probe",
+                 "O Kestrava Probe está rodando da pasta de compilação. Instale-o em /usr ou /opt e abra de novo.",
+                 "Mostrar na pasta", ProbeAppIssue::Action::revealInFinder}};
     troubled.apply(s);
+    EXPECT_EQ(troubled.installNotice()->messageLabel()->text(), QString::fromStdString(s.issues[0].message));
     ASSERT_NE(troubled.serverNotice(), nullptr);
     EXPECT_EQ(troubled.serverNotice()->titleLabel()->text(), QStringLiteral("A porta 47474 já está em uso"));
     troubled.serverNotice()->actionButton()->click();
