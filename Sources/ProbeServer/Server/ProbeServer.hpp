@@ -36,6 +36,8 @@ public:
     // Fixed at creation. The defaults are the application's configuration
     // (port 47474, all interfaces, 60 s idle, 4 MiB UDP buffers, 6 s load
     // keep-alive, automatic reactors and load limit).
+    static constexpr std::int64_t defaultMaxControlSessions = 512;
+
     struct Configuration {
         // The one port for TCP and UDP; 0 picks a port free for both.
         std::uint16_t port = KVTPServer::defaultPort;
@@ -56,6 +58,11 @@ public:
         std::optional<std::int64_t> reactorThreads;
         // Opens probe-to-probe tests; absent: the probe refuses them.
         std::shared_ptr<PeerOriginProvider> peerOrigin;
+        // Control sessions served at once; each holds two threads, so a flood
+        // of control connections is refused here instead of exhausting them.
+        // A probe serves a handful of apps (plus the odd probe-to-probe
+        // origin), so 512 is far above real use and still only ~1,000 threads.
+        std::int64_t maxControlSessions = defaultMaxControlSessions;
 
         // Protocol deadlines, settable so that tests stay short.
         struct Timeouts {

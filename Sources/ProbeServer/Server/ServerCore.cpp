@@ -236,13 +236,44 @@ void ServerCore::routeData(int fd, IPv4Address peer, const DataHello& hello) {
     queue->post(SessionEvent{SessionEvent::DataConnectionArrived{hello, std::make_shared<DataConnection>(fd, peer)}});
 }
 
+bool ServerCore::takeControlPlace() {
+    const std::int64_t limit = std::max<std::int64_t>(1, configuration_.maxControlSessions);
+    std::int64_t held = controlSessions.load();
+    do {
+        if (held >= limit) return false;
+    } while (!controlSessions.compare_exchange_weak(held, held + 1));
+    // A new refusal after the sessions fell back to half the limit is a new
+    // flood, logged again from its first refusal.
+    if (held + 1 <= limit / 2) controlRefusals_.store(0);
+    return true;
+}
+
+void ServerCore::refuseControl(int fd, IPv4Address peer) {
+    ::close(fd);
+    const std::int64_t refusals = controlRefusals_.fetch_add(1) + 1;
+    if (isPowerOfTwo(refusals))
+        logWarning("Conexão de controle de " + peer.description() + " recusada: limite de " +
+                   std::to_string(std::max<std::int64_t>(1, configuration_.maxControlSessions)) +
+                   " sessões atingido (" + std::to_string(refusals) + (refusals == 1 ? " recusa)" : " recusas)"));
+}
+
 void ServerCore::startControlSession(int fd, IPv4Address peer) {
+    // No reply: nothing has been asked yet, and a flood gets nothing to read.
+    if (!takeControlPlace()) {
+        refuseControl(fd, peer);
+        return;
+    }
     try {
         threads_->spawn("Kestrava.probe.conn", QualityOfService::userInitiated, [this, fd, peer] {
+            struct Place {
+                std::atomic<std::int64_t>& held;
+                ~Place() { held.fetch_sub(1); }
+            } place{controlSessions};
             ControlSession session(*this, fd, peer);
             session.run();
         });
     } catch (const ThreadStartError&) {
+        controlSessions.fetch_sub(1);
         ::close(fd);
     }
 }

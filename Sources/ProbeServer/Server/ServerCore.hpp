@@ -114,6 +114,8 @@ public:
     std::atomic<std::uint64_t> connectionIDs{0};
     std::atomic<std::uint64_t> runIDs{0};
     std::atomic<std::int64_t> preambleConnections{0};
+    // Control sessions whose thread was started and has not ended.
+    std::atomic<std::int64_t> controlSessions{0};
     std::atomic<std::uint64_t> echoes{0};
     std::atomic<std::uint64_t> discoveries{0};
     std::atomic<std::uint64_t> refusedReplies{0};
@@ -140,6 +142,9 @@ private:
     void acceptLoop();
     void handOver(int fd, IPv4Address peer, std::size_t& handedOver);
     void countersLoop();
+    // Takes one of the configured control-session places; false when all are held.
+    bool takeControlPlace();
+    void refuseControl(int fd, IPv4Address peer);
 
     ProbeServer::Configuration configuration_;
     std::uint16_t port_;
@@ -156,6 +161,9 @@ private:
     std::counting_semaphore<> countersWake_{0};
     Locked<std::unordered_map<SessionToken, std::shared_ptr<SessionEntry>>> sessions_;
     Locked<std::vector<SessionQueueRef>> controlQueues_;
+    // Control connections refused at the session limit since the sessions
+    // last fell to half of it; logged at the 1st, 2nd, 4th, 8th… refusal.
+    std::atomic<std::int64_t> controlRefusals_{0};
     bool stopped_ = false;
     // Last member: destroyed (joining the threads) before anything they use.
     std::unique_ptr<ThreadTracker> threads_;

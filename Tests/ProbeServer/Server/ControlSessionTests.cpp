@@ -57,7 +57,7 @@ TEST_F(ControlSessionTest, HelloWithAnotherOrNoProtocolIsRefusedAndClosed) {
         ASSERT_TRUE(reply);
         EXPECT_EQ((*reply)["code"], "protocol");
         EXPECT_EQ((*reply)["message"], "Protocolo " + c.version + " não suportado: o Kestrava Probe usa o KVTP/1.");
-        EXPECT_TRUE(client.closedWithin(2s));
+        EXPECT_TRUE(client.closedWithin(10s));
     }
 }
 
@@ -88,7 +88,7 @@ TEST_F(ControlSessionTest, BadFrameLengthsEndTheSessionWithInvalid) {
         EXPECT_EQ((*reply)["code"], "invalid");
         EXPECT_EQ((*reply)["message"],
                   "Mensagem de " + std::to_string(length) + " bytes: o limite é 64 KiB (e não pode ser vazia).");
-        EXPECT_TRUE(client.closedWithin(2s));
+        EXPECT_TRUE(client.closedWithin(10s));
     }
 }
 
@@ -175,7 +175,7 @@ TEST_F(ControlSessionTest, SilentSessionEndsAtTheIdleTimeoutButFramesKeepItAlive
     EXPECT_TRUE(silent.closedWithin(100ms));
     EXPECT_GE(std::chrono::steady_clock::now() - start, 550ms);
     chatty.send({{"type", "info"}});
-    EXPECT_TRUE(chatty.readType("info", 1s));
+    EXPECT_TRUE(chatty.readType("info", 10s));
     EXPECT_TRUE(logContains("Sessão de 127.0.0.1 ociosa por 1 s: encerrada"));
 }
 

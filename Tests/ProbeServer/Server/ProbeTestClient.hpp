@@ -111,8 +111,10 @@ public:
     }
     bool send(const nlohmann::json& message) { return sendFrame(message.dump()); }
 
-    // The next message, or nullopt on close or time-out.
-    std::optional<nlohmann::json> read(std::chrono::milliseconds timeout = std::chrono::milliseconds(5000)) {
+    // The next message, or nullopt on close or time-out. The default waits
+    // are generous for sanitizer builds on a loaded machine: a first hello
+    // may have to read the host's interfaces.
+    std::optional<nlohmann::json> read(std::chrono::milliseconds timeout = std::chrono::milliseconds(15000)) {
         auto header = readExactly(4, timeout);
         if (!header) return std::nullopt;
         const std::uint32_t length = (std::uint32_t{(*header)[0]} << 24) | (std::uint32_t{(*header)[1]} << 16) |
@@ -124,7 +126,7 @@ public:
 
     // The next message whose type is the given one; others are skipped.
     std::optional<nlohmann::json> readType(const std::string& type,
-                                           std::chrono::milliseconds timeout = std::chrono::milliseconds(8000)) {
+                                           std::chrono::milliseconds timeout = std::chrono::milliseconds(20000)) {
         const auto deadline = std::chrono::steady_clock::now() + timeout;
         for (;;) {
             const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());

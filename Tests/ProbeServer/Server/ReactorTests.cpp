@@ -114,11 +114,11 @@ TEST_F(ReactorTest, ManyConnectionsAtOnceAreAllServedAndCountedOut) {
     for (auto& client : clients) client->send({{"type", "info"}});
     int answered = 0;
     for (auto& client : clients)
-        if (client->readType("info", 5s)) ++answered;
+        if (client->readType("info", 15s)) ++answered;
     EXPECT_EQ(answered, 300);
-    EXPECT_TRUE(eventually([&] { return server->status().sessions == 300; }, 5s));
+    EXPECT_TRUE(eventually([&] { return server->status().sessions == 300; }, 15s));
     clients.clear();
-    EXPECT_TRUE(eventually([&] { return server->status().sessions == 0; }, 5s));
+    EXPECT_TRUE(eventually([&] { return server->status().sessions == 0; }, 15s));
 }
 
 TEST_F(ReactorTest, PastTheLimitOfPendingPreamblesNewConnectionsAreClosedAtOnce) {

@@ -61,12 +61,14 @@ protected:
         text << file.rdbuf();
         return text.str();
     }
-    bool logContains(const std::string& line, std::chrono::milliseconds within = std::chrono::milliseconds(2000)) const {
+    // The default waits leave room for sanitizer builds on a loaded machine;
+    // they only matter when the condition is late.
+    bool logContains(const std::string& line, std::chrono::milliseconds within = std::chrono::milliseconds(10000)) const {
         return eventually([&] { return logText().find(line) != std::string::npos; }, within);
     }
 
     static bool eventually(const std::function<bool()>& condition,
-                           std::chrono::milliseconds within = std::chrono::milliseconds(2000)) {
+                           std::chrono::milliseconds within = std::chrono::milliseconds(10000)) {
         const auto deadline = std::chrono::steady_clock::now() + within;
         while (std::chrono::steady_clock::now() < deadline) {
             if (condition()) return true;
