@@ -14,7 +14,7 @@ packages=(
 if [ "${1:-}" = "--test" ]; then
   packages+=(imagemagick nftables xvfb xauth python3)
 fi
-[ "${1:-}" != "--bench" ] || packages+=(iperf3 nginx-light wrk)  # the benchmarks' reference tools
+[ "${1:-}" != "--bench" ] || packages+=(iperf3 nginx wrk)  # the benchmarks' reference tools
 
 sudo=""
 [ "$(id -u)" -eq 0 ] || sudo="sudo"
