@@ -1,0 +1,378 @@
+// The real kestrava-probe under an X server of its own (Xvfb), with the
+// user's folders in a temporary folder: the first launch shows the assistant,
+// a loopback client's TCP download shows in the panel and is kept, quitting
+// frees the port and ends the log with the quit line, a relaunch shows no
+// assistant and keeps the records, and a second copy alerts and leaves
+// without binding.
+#include "LanCore/Address/IPv4Address.hpp"
+#include "ProbeServer/Server/ProbeTestClient.hpp"
+#include "Support/TempFolder.hpp"
+#include "XSession.hpp"
+
+#include <QDir>
+#include <QImage>
+#include <arpa/inet.h>
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sstream>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace kestrava::testing {
+namespace {
+
+using namespace std::chrono_literals;
+
+std::optional<std::string> findInPath(const std::string& name) {
+    const char* path = std::getenv("PATH");
+    std::stringstream folders(path ? path : "/usr/bin:/bin");
+    std::string folder;
+    while (std::getline(folders, folder, ':')) {
+        const std::string candidate = folder + "/" + name;
+        if (::access(candidate.c_str(), X_OK) == 0) return candidate;
+    }
+    return std::nullopt;
+}
+
+bool eventually(const std::function<bool()>& condition, std::chrono::milliseconds limit) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < end) {
+        if (condition()) return true;
+        std::this_thread::sleep_for(50ms);
+    }
+    return condition();
+}
+
+// A child process, killed and reaped when the test leaves early.
+class Child {
+public:
+    Child(const std::string& program, const std::vector<std::string>& arguments, const std::vector<std::string>& env,
+          const posix_spawn_file_actions_t* actions = nullptr) {
+        std::vector<char*> argv{const_cast<char*>(program.c_str())};
+        for (const auto& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        std::vector<char*> envp;
+        for (const auto& e : env) envp.push_back(const_cast<char*>(e.c_str()));
+        envp.push_back(nullptr);
+        if (::posix_spawn(&pid_, program.c_str(), actions, nullptr, argv.data(), envp.data()) != 0) pid_ = -1;
+    }
+    ~Child() {
+        if (pid_ > 0 && !code_) {
+            ::kill(pid_, SIGKILL);
+            (void)wait(5s);
+        }
+    }
+    Child(const Child&) = delete;
+    Child& operator=(const Child&) = delete;
+
+    pid_t pid() const { return pid_; }
+    // The exit code (128 + signal for a signal), or nothing while it still runs.
+    std::optional<int> wait(std::chrono::milliseconds limit) {
+        if (code_) return code_;
+        const auto end = std::chrono::steady_clock::now() + limit;
+        for (;;) {
+            int status = 0;
+            if (::waitpid(pid_, &status, WNOHANG) == pid_) {
+                code_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+                return code_;
+            }
+            if (std::chrono::steady_clock::now() >= end) return std::nullopt;
+            std::this_thread::sleep_for(20ms);
+        }
+    }
+
+private:
+    pid_t pid_ = -1;
+    std::optional<int> code_;
+};
+
+std::uint16_t freePort() {
+    for (int attempt = 0; attempt < 50; ++attempt) {
+        const int tcp = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address = IPv4Address(127, 0, 0, 1).socketAddress(0);
+        ::bind(tcp, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        socklen_t length = sizeof address;
+        ::getsockname(tcp, reinterpret_cast<sockaddr*>(&address), &length);
+        sockaddr_in any = IPv4Address::any.socketAddress(ntohs(address.sin_port));
+        const int udp = ::socket(AF_INET, SOCK_DGRAM, 0);
+        const bool free = ::bind(udp, reinterpret_cast<sockaddr*>(&any), sizeof any) == 0;
+        ::close(udp);
+        ::close(tcp);
+        if (free) return ntohs(address.sin_port);
+    }
+    return 0;
+}
+
+bool connects(std::uint16_t port) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address = IPv4Address(127, 0, 0, 1).socketAddress(port);
+    const bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    ::close(fd);
+    return ok;
+}
+
+bool bindable(std::uint16_t port) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    int yes = 1;
+    ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    sockaddr_in address = IPv4Address::any.socketAddress(port);
+    const bool ok = ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    ::close(fd);
+    return ok;
+}
+
+std::string readFile(const std::filesystem::path& file) {
+    std::ifstream in(file);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+void save(const QImage& image, const QString& name) {
+    const char* root = std::getenv("KESTRAVA_SCREENSHOTS");
+    const QString folder = QString::fromLocal8Bit(root ? root : "screenshots") + "/ProbeMenuBar";
+    QDir().mkpath(folder);
+    EXPECT_TRUE(image.save(folder + "/" + name + ".png")) << name.toStdString();
+}
+
+// Whether the image holds a pixel close to the colour.
+bool contains(const QImage& image, QColor color, int tolerance = 18) {
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            if (std::abs(c.red() - color.red()) + std::abs(c.green() - color.green()) + std::abs(c.blue() - color.blue()) <=
+                tolerance)
+                return true;
+        }
+    return false;
+}
+
+// The virtual display, on a number the X server picks itself.
+class VirtualDisplay {
+public:
+    static std::unique_ptr<VirtualDisplay> start(const std::string& xvfb) {
+        int fds[2];
+        if (::pipe(fds) != 0) return nullptr;
+        ::fcntl(fds[0], F_SETFD, FD_CLOEXEC);
+        std::vector<std::string> env;
+        for (char** e = environ; *e; ++e) env.emplace_back(*e);
+        auto display = std::unique_ptr<VirtualDisplay>(new VirtualDisplay);
+        display->server = std::make_unique<Child>(
+            xvfb, std::vector<std::string>{"-displayfd", std::to_string(fds[1]), "-screen", "0", "1280x900x24", "-nolisten", "tcp"},
+            env);
+        ::close(fds[1]);
+        std::string number;
+        pollfd p{fds[0], POLLIN, 0};
+        const auto end = std::chrono::steady_clock::now() + 10s;
+        while (std::chrono::steady_clock::now() < end && ::poll(&p, 1, 200) >= 0) {
+            char c = 0;
+            if (p.revents & POLLIN) {
+                const ssize_t n = ::read(fds[0], &c, 1);
+                if (n <= 0 || c == '\n') break;
+                number += c;
+            }
+        }
+        ::close(fds[0]);
+        if (number.empty()) return nullptr;
+        display->name = ":" + number;
+        return display;
+    }
+    std::string name;
+    std::unique_ptr<Child> server;
+};
+
+class TrayEndToEnd : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const auto xvfb = findInPath("Xvfb");
+        if (!xvfb) GTEST_SKIP() << "Xvfb is not installed (Debian package xvfb): no display to run the tray on";
+        display = VirtualDisplay::start(*xvfb);
+        ASSERT_TRUE(display) << "Xvfb did not start";
+        for (int i = 0; i < 50 && !x; ++i) {
+            x = XSession::open(display->name);
+            if (!x) std::this_thread::sleep_for(100ms);
+        }
+        if (!x) GTEST_SKIP() << "no X client library to look at the display";
+        ::mkdir((folder.path() / "run").c_str(), 0700);
+    }
+
+    std::vector<std::string> environment() const {
+        std::vector<std::string> env;
+        for (char** e = environ; *e; ++e) {
+            const std::string entry = *e;
+            if (entry.rfind("XDG_", 0) == 0 || entry.rfind("HOME=", 0) == 0 || entry.rfind("DISPLAY=", 0) == 0 ||
+                entry.rfind("WAYLAND_DISPLAY=", 0) == 0 || entry.rfind("QT_QPA_PLATFORM=", 0) == 0)
+                continue;
+            env.push_back(entry);
+        }
+        const auto root = folder.path();
+        env.push_back("HOME=" + root.string());
+        env.push_back("XDG_STATE_HOME=" + (root / "state").string());
+        env.push_back("XDG_CONFIG_HOME=" + (root / "config").string());
+        env.push_back("XDG_DATA_HOME=" + (root / "data").string());
+        env.push_back("XDG_RUNTIME_DIR=" + (root / "run").string());
+        env.push_back("DISPLAY=" + display->name);
+        return env;
+    }
+
+    std::unique_ptr<Child> launch(std::uint16_t port) {
+        return std::make_unique<Child>(KESTRAVA_PROBE_BINARY, std::vector<std::string>{"--port", std::to_string(port)},
+                                       environment());
+    }
+
+    std::filesystem::path logFile() const { return folder.path() / "state" / "Kestrava Probe" / "probe.log"; }
+
+    std::string storedDefaults() const {
+        std::string all;
+        std::error_code error;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(folder.path() / "config", error))
+            if (entry.path().filename() == "defaults.json") all += readFile(entry.path());
+        return all;
+    }
+
+    std::optional<XSession::Window> waitForWindow(pid_t pid, const QString& role, std::chrono::milliseconds limit = 10s) {
+        std::optional<XSession::Window> window;
+        eventually([&] { return (window = x->viewableWindow(pid, role)).has_value(); }, limit);
+        return window;
+    }
+
+    TempFolder folder;
+    std::unique_ptr<VirtualDisplay> display;
+    std::unique_ptr<XSession> x;
+};
+
+// Reads a download connection until the probe closes it.
+void drain(DataClient& connection) {
+    std::vector<std::uint8_t> buffer(256 * 1024);
+    while (::recv(connection.fd(), buffer.data(), buffer.size(), 0) > 0) {
+    }
+}
+
+TEST_F(TrayEndToEnd, FirstRunTestQuitRelaunchAndASecondCopy) {
+    const std::uint16_t port = freePort();
+    ASSERT_NE(port, 0);
+    const QColor downloadArrow = QColor::fromRgbF(0.05f, 0.62f, 0.98f);
+
+    // First launch: the panel window (no tray on a bare X server) and the assistant.
+    auto first = launch(port);
+    ASSERT_GT(first->pid(), 0);
+    ASSERT_TRUE(eventually([&] { return connects(port); }, 10s)) << readFile(logFile());
+    auto welcome = waitForWindow(first->pid(), "welcome");
+    ASSERT_TRUE(welcome) << "the first launch shows no assistant";
+    auto panel = waitForWindow(first->pid(), "panel");
+    ASSERT_TRUE(panel) << "no panel window";
+    x->move(welcome->id, 420, 0);
+    ASSERT_TRUE(eventually([&] { return x->title(panel->id) == QStringLiteral("Kestrava Probe: Pronto para testes"); }, 5s))
+        << x->title(panel->id).toStdString();
+    std::this_thread::sleep_for(300ms);
+    save(x->picture(welcome->id), "e2e-first-run-welcome");
+    const QImage idle = x->picture(panel->id);
+    save(idle, "e2e-first-run-panel");
+    EXPECT_FALSE(contains(idle, downloadArrow)) << "a download mark before any test";
+
+    // A loopback client runs a TCP download: the panel follows it.
+    {
+        ControlClient client(port);
+        auto token = client.hello("Kestrava e2e");
+        ASSERT_TRUE(token);
+        client.send({{"type", "tcp"}, {"direction", "download"}, {"streams", 1}, {"duration", 2.0}});
+        ASSERT_TRUE(client.read());  // ready
+        DataClient data(port, *token, DataDirection::download, 0);
+        std::thread sink([&] { drain(data); });
+        const bool live = eventually(
+            [&] { return x->title(panel->id).startsWith(QStringLiteral("Kestrava Probe: Testando com 127.0.0.1 — download ")); },
+            5s);
+        EXPECT_TRUE(live) << x->title(panel->id).toStdString();
+        std::this_thread::sleep_for(300ms);
+        const QImage running = x->picture(panel->id);
+        save(running, "e2e-panel-live-test");
+        EXPECT_TRUE(contains(running, downloadArrow)) << "no live card in the panel";
+        EXPECT_TRUE(client.readType("result", 10s));
+        sink.join();
+    }
+    ASSERT_TRUE(eventually([&] { return x->title(panel->id) == QStringLiteral("Kestrava Probe: Pronto para testes"); }, 5s));
+    std::this_thread::sleep_for(300ms);
+    const QImage after = x->picture(panel->id);
+    save(after, "e2e-panel-after-test");
+    EXPECT_TRUE(contains(after, downloadArrow)) << "no record under the latest tests";
+    EXPECT_TRUE(eventually([&] { return storedDefaults().find("probe.recentTests") != std::string::npos; }, 3s));
+
+    // A second copy while the first runs: the alert, then it leaves without a server.
+    {
+        const std::uint16_t otherPort = freePort();
+        Child second(KESTRAVA_PROBE_BINARY, {"--port", std::to_string(otherPort)}, environment());
+        ASSERT_GT(second.pid(), 0);
+        std::optional<XSession::Window> alert;
+        ASSERT_TRUE(eventually(
+            [&] {
+                for (const auto& w : x->windowsOf(second.pid()))
+                    if (w.viewable) alert = w;
+                return alert.has_value();
+            },
+            10s))
+            << "the second copy shows no alert";
+        std::this_thread::sleep_for(300ms);
+        save(x->picture(alert->id), "e2e-second-copy-alert");
+        EXPECT_FALSE(connects(otherPort));
+        EXPECT_FALSE(second.wait(300ms).has_value()) << "left before the alert was answered";
+        x->key(alert->id, '\r', false);
+        auto code = second.wait(5s);
+        if (!code) {
+            x->requestClose(alert->id);
+            code = second.wait(5s);
+        }
+        ASSERT_TRUE(code.has_value()) << "the second copy still runs after its alert";
+        EXPECT_EQ(*code, 0);
+        EXPECT_FALSE(connects(otherPort));
+        EXPECT_TRUE(bindable(otherPort));
+        EXPECT_NE(readFile(logFile()).find("Outra cópia do Kestrava Probe já está aberta (pid " +
+                                           std::to_string(first->pid()) + "): esta foi encerrada"),
+                  std::string::npos);
+    }
+    EXPECT_TRUE(connects(port)) << "the first copy stopped serving";
+
+    // "Pronto" (Return) stores the flag and closes the assistant; Ctrl+Q in the panel quits.
+    x->key(welcome->id, '\r', false);
+    EXPECT_TRUE(eventually([&] { return !x->viewableWindow(first->pid(), "welcome"); }, 5s)) << "the assistant stays open";
+    EXPECT_TRUE(eventually([&] { return storedDefaults().find("probe.welcomeCompleted") != std::string::npos; }, 3s));
+    x->key(panel->id, 'q', true);
+    const auto code = first->wait(8s);
+    ASSERT_TRUE(code.has_value()) << "Ctrl+Q did not quit";
+    EXPECT_EQ(*code, 0);
+    EXPECT_FALSE(connects(port));
+    EXPECT_TRUE(bindable(port));
+    const std::string log = readFile(logFile());
+    ASSERT_FALSE(log.empty());
+    const std::string lastLine = log.substr(log.find_last_of('\n', log.size() - 2) + 1);
+    EXPECT_NE(lastLine.find("[info] Kestrava Probe encerrado pelo menu"), std::string::npos) << lastLine;
+
+    // Relaunch: no assistant, the records are back.
+    auto again = launch(port);
+    ASSERT_TRUE(eventually([&] { return connects(port); }, 10s));
+    auto panelAgain = waitForWindow(again->pid(), "panel");
+    ASSERT_TRUE(panelAgain);
+    std::this_thread::sleep_for(700ms);
+    EXPECT_FALSE(x->viewableWindow(again->pid(), "welcome")) << "the assistant came back";
+    const QImage restored = x->picture(panelAgain->id);
+    save(restored, "e2e-relaunch-panel");
+    EXPECT_TRUE(contains(restored, downloadArrow)) << "the records were not restored";
+    ::kill(again->pid(), SIGTERM);
+    EXPECT_EQ(again->wait(5s), 0);
+}
+
+}  // namespace
+}  // namespace kestrava::testing

@@ -1,0 +1,151 @@
+#include "XSession.hpp"
+
+#if __has_include(<X11/Xlib.h>)
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/keysym.h>
+#include <cstring>
+
+namespace kestrava::testing {
+
+namespace {
+Display* d(void* p) { return static_cast<Display*>(p); }
+
+std::optional<QByteArray> property(Display* display, ::Window window, const char* name, Atom type) {
+    Atom atom = XInternAtom(display, name, False);
+    Atom actualType = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(display, window, atom, 0, 1024, False, type, &actualType, &format, &count, &after, &data) !=
+            Success ||
+        !data)
+        return std::nullopt;
+    QByteArray bytes(reinterpret_cast<const char*>(data), static_cast<int>(count * (format == 32 ? sizeof(long) : format / 8)));
+    XFree(data);
+    if (actualType == 0) return std::nullopt;
+    return bytes;
+}
+}  // namespace
+
+std::unique_ptr<XSession> XSession::open(const std::string& display) {
+    Display* x = XOpenDisplay(display.c_str());
+    if (!x) return nullptr;
+    return std::unique_ptr<XSession>(new XSession(x));
+}
+
+XSession::~XSession() { XCloseDisplay(d(display_)); }
+
+void XSession::sync() { XSync(d(display_), False); }
+
+QString XSession::title(unsigned long window) {
+    Display* x = d(display_);
+    if (auto name = property(x, window, "_NET_WM_NAME", XInternAtom(x, "UTF8_STRING", False))) return QString::fromUtf8(*name);
+    if (auto name = property(x, window, "WM_NAME", AnyPropertyType)) return QString::fromLatin1(*name);
+    return {};
+}
+
+std::vector<XSession::Window> XSession::windowsOf(pid_t pid) {
+    Display* x = d(display_);
+    std::vector<Window> found;
+    ::Window root = DefaultRootWindow(x), parent = 0, *children = nullptr;
+    unsigned int count = 0;
+    if (!XQueryTree(x, root, &root, &parent, &children, &count)) return found;
+    for (unsigned int i = 0; i < count; ++i) {
+        auto pidBytes = property(x, children[i], "_NET_WM_PID", XA_CARDINAL);
+        if (!pidBytes || pidBytes->size() < static_cast<int>(sizeof(long))) continue;
+        long value = 0;
+        std::memcpy(&value, pidBytes->constData(), sizeof value);
+        if (value != pid) continue;
+        Window w;
+        w.id = children[i];
+        w.pid = pid;
+        if (auto role = property(x, children[i], "WM_WINDOW_ROLE", AnyPropertyType)) w.role = QString::fromLatin1(*role);
+        w.title = title(children[i]);
+        XWindowAttributes attributes{};
+        if (XGetWindowAttributes(x, children[i], &attributes)) w.viewable = attributes.map_state == IsViewable;
+        found.push_back(w);
+    }
+    if (children) XFree(children);
+    return found;
+}
+
+std::optional<XSession::Window> XSession::viewableWindow(pid_t pid, const QString& role) {
+    for (const Window& w : windowsOf(pid))
+        if (w.viewable && w.role == role) return w;
+    return std::nullopt;
+}
+
+void XSession::move(unsigned long window, int x, int y) {
+    XMoveWindow(d(display_), window, x, y);
+    XSync(d(display_), False);
+}
+
+QImage XSession::picture(unsigned long window) {
+    Display* x = d(display_);
+    XWindowAttributes attributes{};
+    if (!XGetWindowAttributes(x, window, &attributes) || attributes.width <= 0) return {};
+    XImage* image = XGetImage(x, window, 0, 0, static_cast<unsigned>(attributes.width),
+                              static_cast<unsigned>(attributes.height), AllPlanes, ZPixmap);
+    if (!image) return {};
+    QImage out(attributes.width, attributes.height, QImage::Format_RGB32);
+    for (int row = 0; row < attributes.height; ++row)
+        for (int col = 0; col < attributes.width; ++col)
+            out.setPixel(col, row, static_cast<QRgb>(XGetPixel(image, col, row)) | 0xff000000u);
+    XDestroyImage(image);
+    return out;
+}
+
+void XSession::key(unsigned long window, char key, bool control) {
+    Display* x = d(display_);
+    XRaiseWindow(x, window);
+    XSetInputFocus(x, window, RevertToParent, CurrentTime);
+    XSync(x, False);
+    const KeySym sym = key == '\r' ? XK_Return : static_cast<KeySym>(key);
+    XKeyEvent event{};
+    event.display = x;
+    event.window = window;
+    event.root = DefaultRootWindow(x);
+    event.subwindow = 0;
+    event.time = CurrentTime;
+    event.same_screen = True;
+    event.keycode = XKeysymToKeycode(x, sym);
+    event.state = control ? ControlMask : 0;
+    event.type = KeyPress;
+    XSendEvent(x, window, True, KeyPressMask, reinterpret_cast<XEvent*>(&event));
+    event.type = KeyRelease;
+    XSendEvent(x, window, True, KeyReleaseMask, reinterpret_cast<XEvent*>(&event));
+    XSync(x, False);
+}
+
+void XSession::requestClose(unsigned long window) {
+    Display* x = d(display_);
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = XInternAtom(x, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = static_cast<long>(XInternAtom(x, "WM_DELETE_WINDOW", False));
+    event.xclient.data.l[1] = CurrentTime;
+    XSendEvent(x, window, False, NoEventMask, &event);
+    XSync(x, False);
+}
+
+}  // namespace kestrava::testing
+
+#else
+// Without the X client library the test has no way into the display.
+namespace kestrava::testing {
+std::unique_ptr<XSession> XSession::open(const std::string&) { return nullptr; }
+XSession::~XSession() = default;
+std::vector<XSession::Window> XSession::windowsOf(pid_t) { return {}; }
+std::optional<XSession::Window> XSession::viewableWindow(pid_t, const QString&) { return std::nullopt; }
+QString XSession::title(unsigned long) { return {}; }
+void XSession::move(unsigned long, int, int) {}
+QImage XSession::picture(unsigned long) { return {}; }
+void XSession::key(unsigned long, char, bool) {}
+void XSession::requestClose(unsigned long) {}
+void XSession::sync() {}
+}  // namespace kestrava::testing
+#endif

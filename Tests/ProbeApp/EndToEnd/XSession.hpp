@@ -1,0 +1,48 @@
+#pragma once
+// What the end-to-end test needs of the X server it starts: the top-level
+// windows of a process, their titles and roles, pictures of them, keys and
+// the window manager's close request. Xlib stays inside XSession.cpp, so its
+// macros meet no other header.
+#include <QImage>
+#include <QString>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <sys/types.h>
+#include <vector>
+
+namespace kestrava::testing {
+
+class XSession {
+public:
+    struct Window {
+        unsigned long id = 0;
+        pid_t pid = 0;
+        QString role;
+        QString title;
+        bool viewable = false;
+    };
+
+    // Nothing when the display cannot be opened.
+    static std::unique_ptr<XSession> open(const std::string& display);
+    ~XSession();
+
+    // The top-level windows that a process created.
+    std::vector<Window> windowsOf(pid_t pid);
+    std::optional<Window> viewableWindow(pid_t pid, const QString& role);
+    QString title(unsigned long window);
+    void move(unsigned long window, int x, int y);
+    QImage picture(unsigned long window);
+    // Gives the window the keyboard focus, then presses and releases the key
+    // ('\r' for Return, a letter otherwise), with Control when asked.
+    void key(unsigned long window, char key, bool control);
+    // What the window manager sends when its close button is pressed.
+    void requestClose(unsigned long window);
+    void sync();
+
+private:
+    explicit XSession(void* display) : display_(display) {}
+    void* display_;
+};
+
+}  // namespace kestrava::testing
