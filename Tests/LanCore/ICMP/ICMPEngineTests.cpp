@@ -1,5 +1,5 @@
 #include "LanCore/ICMP/ICMPEngine.hpp"
-#include "LanCore/ICMP/TestNetwork.hpp"
+#include "Support/NetworkNamespace.hpp"
 #include "LanCore/Sockets/SocketError.hpp"
 #include "LanCore/Sockets/SocketSupport.hpp"
 

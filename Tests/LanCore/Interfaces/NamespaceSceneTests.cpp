@@ -233,8 +233,8 @@ TEST_F(NamespaceSceneTest, LocalNetworkCheckOnTheSubnet) {
         // An output firewall rule refuses what is sent to port 9. The check
         // sends nothing, so it cannot see the rule and still says granted;
         // a real datagram is refused (the rule is in force).
-        firewall = testing::NamespaceScene::output({"ip", "netns", "exec", scene->main.name(), "nft", "-f", rules}).empty() &&
-                   testing::NamespaceScene::output({"ip", "netns", "exec", scene->main.name(), "nft", "list", "ruleset"})
+        firewall = testnet::output({"ip", "netns", "exec", scene->main.name(), "nft", "-f", rules}).empty() &&
+                   testnet::output({"ip", "netns", "exec", scene->main.name(), "nft", "list", "ruleset"})
                            .find("kestrava_test") != std::string::npos;
         underFirewall = LocalNetworkAccess::check(contextOn("en77"), 1500ms);
         const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);

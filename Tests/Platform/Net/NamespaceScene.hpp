@@ -9,9 +9,6 @@
 //         /etc/netns/<main>/resolv.conf names 192.168.77.53 (what `ip netns
 //         exec` would show as /etc/resolv.conf; resolvBind() binds it so).
 // Both namespaces and the /etc/netns folder go away with the object.
-#include <spawn.h>
-#include <sys/wait.h>
-
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -19,6 +16,7 @@
 #include <vector>
 
 #include "Platform/Net/NetnsSandbox.hpp"
+#include "Support/NetworkNamespace.hpp"
 
 namespace kestrava::testing {
 
@@ -41,45 +39,6 @@ public:
 
     std::vector<std::pair<std::string, std::string>> resolvBind() const {
         return {{(resolvFolder_ / "resolv.conf").string(), "/etc/resolv.conf"}};
-    }
-
-    // "ip -n <main> -o link show dev <name>" reports the link as up.
-    bool linkUp(const std::string& ns, const std::string& name) {
-        for (int i = 0; i < 500; ++i) {
-            if (output({"ip", "-n", ns, "-o", "link", "show", "dev", name}).find("state UP") != std::string::npos)
-                return true;
-            ::usleep(10'000);
-        }
-        return false;
-    }
-
-    // A program's standard output (no shell).
-    static std::string output(std::vector<std::string> args) {
-        int fds[2];
-        if (::pipe(fds) != 0) return {};
-        std::vector<char*> argv;
-        for (auto& a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
-        posix_spawn_file_actions_addclose(&actions, fds[0]);
-        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-        pid_t pid = 0;
-        const int rc = ::posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-        posix_spawn_file_actions_destroy(&actions);
-        ::close(fds[1]);
-        std::string out;
-        if (rc == 0) {
-            char buffer[4096];
-            ssize_t n;
-            while ((n = ::read(fds[0], buffer, sizeof buffer)) > 0) out.append(buffer, static_cast<std::size_t>(n));
-            int status = 0;
-            while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-            }
-        }
-        ::close(fds[0]);
-        return out;
     }
 
     NetnsSandbox main;
@@ -126,7 +85,7 @@ private:
         for (const char* d : {"en77", "br7", "dm0", "tun7"})
             all = all && step(main.ip({"link", "set", d, "multicast", "off", "up"}), "link up");
         all = all && step(peer.ip({"link", "set", "p77", "multicast", "off", "up"}), "peer up") &&
-              step(linkUp(main.name(), "en77") && linkUp(p, "p77"), "veth carrier") &&
+              step(testnet::cameUp(main.name(), "en77") && testnet::cameUp(p, "p77"), "veth carrier") &&
               step(main.ip({"route", "add", "default", "via", "192.168.77.1", "dev", "en77"}), "default route");
         if (!all) return false;
         quiet();  // for the devices moved in after the first time

@@ -22,7 +22,7 @@
 #include <unistd.h>
 #include <vector>
 
-extern char** environ;
+#include "Support/NetworkNamespace.hpp"
 
 namespace kestrava::testing {
 
@@ -156,21 +156,14 @@ private:
         }
     }
 
+    // Its standard output stays the test's; its errors too unless quiet.
     static bool run(const std::vector<std::string>& args, bool quiet = false) {
-        std::vector<char*> argv;
-        for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         if (quiet) posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-        pid_t pid = 0;
-        const int rc = ::posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+        const pid_t pid = testnet::start(args, &actions);
         posix_spawn_file_actions_destroy(&actions);
-        if (rc != 0) return false;
-        int status = 0;
-        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-        }
-        return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+        return testnet::finish(pid) == 0;
     }
 
     std::string name_;

@@ -1,4 +1,4 @@
-#include "LanCore/ICMP/TestNetwork.hpp"
+#include "Support/NetworkNamespace.hpp"
 #include "LanCore/Sockets/Tools/ReverseDNS.hpp"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "LanCore/ICMP/TestNetwork.hpp"
+#include "Support/NetworkNamespace.hpp"
 #include "LanCore/Sockets/SocketError.hpp"
 #include "LanCore/Sockets/SocketSupport.hpp"
 #include "LanCore/Sockets/Tools/UDPSocket.hpp"

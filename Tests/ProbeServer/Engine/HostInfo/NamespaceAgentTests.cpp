@@ -75,7 +75,7 @@ TEST(ProbeAgentInANamespace, CarriesTheInventorysInterfacesAndTheSystemsOwnTexts
     EXPECT_EQ(agent["os"], std::string("Kestrava Teste 9 (") + u.release + ")");
     EXPECT_EQ(agent["version"], "3.1.4");
     // The processors online: what nproc prints unless an affinity mask narrows it.
-    const std::string online = testing::NamespaceScene::output({"getconf", "_NPROCESSORS_ONLN"});
+    const std::string online = testnet::output({"getconf", "_NPROCESSORS_ONLN"});
     ASSERT_FALSE(online.empty()) << "getconf did not run";
     EXPECT_EQ(agent["cpuCount"], std::stoi(online));
     EXPECT_EQ(agent["features"], json::array({"echoMtu"}));

@@ -8,6 +8,7 @@
 #include "ProbeServer/Protocol/UDPTestPacket.hpp"
 #include "ProbeServer/Server/ProbeTestClient.hpp"
 #include "ProbeServer/Server/ServerFixture.hpp"
+#include "Support/NetworkNamespace.hpp"
 #include "UDPTestSupport.hpp"
 
 namespace kestrava {
@@ -17,7 +18,6 @@ using namespace std::chrono_literals;
 using testing::ControlClient;
 using testing::Datagram;
 using testing::UDPClient;
-namespace netns = testing::netns;
 
 const IPv4Address loopback(127, 0, 0, 1);
 
@@ -25,7 +25,8 @@ class UDPNamespaceTest : public testing::ServerFixture {
 protected:
     void SetUp() override {
         ServerFixture::SetUp();
-        const std::string reason = netns::unavailableReason();
+        std::string reason = testnet::unavailableReason();
+        if (reason.empty() && testnet::run({"nft", "--version"}) != 0) reason = "nftables (nft) is missing";
         if (!reason.empty()) GTEST_SKIP() << reason;
     }
     void TearDown() override {
@@ -38,18 +39,18 @@ protected:
         return {{"type", "udp"}, {"direction", direction}, {"rateMbps", rate}, {"packetSize", size}, {"duration", duration}};
     }
 
-    netns::Namespaces spaces;
+    testnet::Namespaces spaces;
 };
 
 // The probe in the middle of two links; a client on each broadcasts.
 TEST_F(UDPNamespaceTest, BroadcastDiscoveryIsAnsweredFromTheArrivalInterface) {
     const std::string probe = spaces.add("probe"), left = spaces.add("left"), right = spaces.add("right");
-    netns::Namespaces::link(probe, "kvp-l", "10.91.1.1/24", left, "kvc-l", "10.91.1.2/24");
-    netns::Namespaces::link(probe, "kvp-r", "10.91.2.1/24", right, "kvc-r", "10.91.2.2/24");
+    testnet::Namespaces::link(probe, "kvp-l", "10.91.1.1/24", left, "kvc-l", "10.91.1.2/24");
+    testnet::Namespaces::link(probe, "kvp-r", "10.91.2.1/24", right, "kvc-r", "10.91.2.2/24");
     // A second address on the same link: a reply to it must not leave from the first.
-    netns::must({"ip", "-n", probe, "addr", "add", "10.91.2.7/24", "dev", "kvp-r"});
+    testnet::must({"ip", "-n", probe, "addr", "add", "10.91.2.7/24", "dev", "kvp-r"});
     {
-        netns::Inside in(probe);
+        testnet::InNamespace in(probe);
         auto c = configuration();
         c.bindAddress = IPv4Address::any;
         startServer(testing::udpOnly(c));
@@ -59,7 +60,7 @@ TEST_F(UDPNamespaceTest, BroadcastDiscoveryIsAnsweredFromTheArrivalInterface) {
         IPv4Address probeAddress;
     };
     for (const Side& side : {Side{right, "kvc-r", IPv4Address(10, 91, 2, 1)}, Side{left, "kvc-l", IPv4Address(10, 91, 1, 1)}}) {
-        netns::Inside in(side.ns);
+        testnet::InNamespace in(side.ns);
         UDPClient client(IPv4Address::any);
         client.enableBroadcast(side.device);
         // The first inventory of the host may still be on its way: ask until it names an address.
@@ -88,7 +89,7 @@ TEST_F(UDPNamespaceTest, BroadcastDiscoveryIsAnsweredFromTheArrivalInterface) {
                   side.probeAddress.description());
     }
     {
-        netns::Inside in(right);
+        testnet::InNamespace in(right);
         UDPClient client(IPv4Address::any);
         const IPv4Address secondary(10, 91, 2, 7);
         ASSERT_TRUE(client.sendTo(Datagram{'K', 'V', 'Q', 'D', 1}, secondary, port));
@@ -108,9 +109,9 @@ TEST_F(UDPNamespaceTest, BroadcastDiscoveryIsAnsweredFromTheArrivalInterface) {
 
 TEST_F(UDPNamespaceTest, UploadThroughATenPercentDropShowsAboutTenPercentLost) {
     const std::string ns = spaces.add("loss");
-    netns::Inside in(ns);
+    testnet::InNamespace in(ns);
     startServer(testing::udpOnly(configuration()));
-    netns::Namespaces::nft(ns,
+    testnet::Namespaces::nft(ns,
                            "table inet kvloss {\n"
                            "  chain input {\n"
                            "    type filter hook input priority 0; policy accept;\n"
@@ -139,9 +140,9 @@ TEST_F(UDPNamespaceTest, UploadThroughATenPercentDropShowsAboutTenPercentLost) {
 
 TEST_F(UDPNamespaceTest, RepliesTheSystemRefusesAreCountedAndLoggedOnce) {
     const std::string ns = spaces.add("reject");
-    netns::Inside in(ns);
+    testnet::InNamespace in(ns);
     startServer(testing::udpOnly(configuration()));
-    netns::Namespaces::nft(ns,
+    testnet::Namespaces::nft(ns,
                            "table inet kvreject {\n"
                            "  chain output {\n"
                            "    type filter hook output priority 0; policy accept;\n"

@@ -1,21 +1,15 @@
 #pragma once
 // What the UDP tests share: a client UDP socket, the datagrams of the probe's
-// UDP protocol, a paced client sender, and network namespaces that the tests
-// create and remove (root only; the tests skip otherwise).
+// UDP protocol and a paced client sender.
 #include <arpa/inet.h>
-#include <fcntl.h>
 #include <net/if.h>
 #include <netinet/in.h>
 #include <poll.h>
-#include <sched.h>
 #include <sys/socket.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <chrono>
 #include <cstdint>
-#include <fstream>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -134,118 +128,5 @@ inline ProbeServer::Configuration udpOnly(ProbeServer::Configuration configurati
     UDPServices::install(configuration.services);
     return configuration;
 }
-
-// ---- network namespaces ----
-
-namespace netns {
-
-// Runs a program without a shell; its exit status, -1 when it could not run.
-inline int run(const std::vector<std::string>& args) {
-    std::vector<char*> argv;
-    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    const pid_t pid = ::fork();
-    if (pid < 0) return -1;
-    if (pid == 0) {
-        const int null = ::open("/dev/null", O_WRONLY);
-        if (null >= 0) {
-            ::dup2(null, 1);
-            ::dup2(null, 2);
-        }
-        ::execvp(argv[0], argv.data());
-        ::_exit(127);
-    }
-    int status = 0;
-    while (::waitpid(pid, &status, 0) < 0)
-        if (errno != EINTR) return -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-inline void must(const std::vector<std::string>& args) {
-    if (run(args) != 0) {
-        std::string line;
-        for (const auto& a : args) line += a + " ";
-        throw std::runtime_error("command failed: " + line);
-    }
-}
-
-// Empty when namespaces and nftables can be used here, else why not.
-inline std::string unavailableReason() {
-    if (::geteuid() != 0) return "needs root to create network namespaces";
-    if (run({"ip", "-V"}) != 0) return "the ip tool (iproute2) is missing";
-    if (run({"nft", "--version"}) != 0) return "nftables (nft) is missing";
-    return {};
-}
-
-// The calling thread works in the namespace until destruction. Sockets and
-// threads created meanwhile stay in it.
-class Inside {
-public:
-    explicit Inside(const std::string& name) {
-        previous_ = ::open("/proc/thread-self/ns/net", O_RDONLY | O_CLOEXEC);
-        const int target = ::open(("/run/netns/" + name).c_str(), O_RDONLY | O_CLOEXEC);
-        if (previous_ < 0 || target < 0 || ::setns(target, CLONE_NEWNET) != 0) {
-            if (target >= 0) ::close(target);
-            if (previous_ >= 0) ::close(previous_);
-            throw std::runtime_error("cannot enter namespace " + name);
-        }
-        ::close(target);
-    }
-    ~Inside() {
-        ::setns(previous_, CLONE_NEWNET);
-        ::close(previous_);
-    }
-    Inside(const Inside&) = delete;
-    Inside& operator=(const Inside&) = delete;
-
-private:
-    int previous_ = -1;
-};
-
-// Namespaces named after this process, removed (with their veths and
-// nftables tables) at destruction, also when the test fails.
-class Namespaces {
-public:
-    Namespaces() = default;
-    ~Namespaces() {
-        for (auto it = names_.rbegin(); it != names_.rend(); ++it) run({"ip", "netns", "delete", *it});
-    }
-    Namespaces(const Namespaces&) = delete;
-    Namespaces& operator=(const Namespaces&) = delete;
-
-    // A new namespace with loopback up.
-    std::string add(const std::string& role) {
-        static std::atomic<int> counter{0};
-        const std::string name = "kvu" + std::to_string(::getpid()) + "-" + std::to_string(counter++) + "-" + role;
-        must({"ip", "netns", "add", name});
-        names_.push_back(name);
-        must({"ip", "-n", name, "link", "set", "lo", "up"});
-        return name;
-    }
-
-    // A veth pair between two namespaces, each end with its address (CIDR) and up.
-    static void link(const std::string& nsA, const std::string& ifA, const std::string& cidrA, const std::string& nsB,
-                     const std::string& ifB, const std::string& cidrB) {
-        must({"ip", "-n", nsA, "link", "add", ifA, "type", "veth", "peer", "name", ifB, "netns", nsB});
-        must({"ip", "-n", nsA, "addr", "add", cidrA, "dev", ifA});
-        must({"ip", "-n", nsB, "addr", "add", cidrB, "dev", ifB});
-        must({"ip", "-n", nsA, "link", "set", ifA, "up"});
-        must({"ip", "-n", nsB, "link", "set", ifB, "up"});
-    }
-
-    // Loads an nftables rule set into the namespace.
-    static void nft(const std::string& ns, const std::string& rules, const std::string& file) {
-        {
-            std::ofstream out(file);
-            out << rules;
-        }
-        must({"ip", "netns", "exec", ns, "nft", "-f", file});
-    }
-
-private:
-    std::vector<std::string> names_;
-};
-
-}  // namespace netns
 
 }  // namespace kestrava::testing

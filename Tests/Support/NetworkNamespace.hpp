@@ -2,43 +2,53 @@
 // Network namespaces for tests that need more than loopback: created by the
 // test, entered by one thread at a time, removed when the test ends (also
 // when it fails). Needs root; tests skip with a reason otherwise.
-
 #include <fcntl.h>
 #include <sched.h>
-#include <sys/stat.h>
+#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
-#include <cstdio>
+#include <cerrno>
 #include <fstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+extern char** environ;
+
 namespace kestrava::testnet {
 
-// Runs a program without a shell; returns its exit status (-1 when it could not run).
-inline int run(const std::vector<std::string>& args) {
+// Starts a program without a shell; its process id, -1 when it could not start.
+inline pid_t start(const std::vector<std::string>& args, const posix_spawn_file_actions_t* actions) {
     std::vector<char*> argv;
     for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
-    const pid_t pid = ::fork();
+    pid_t pid = 0;
+    if (::posix_spawnp(&pid, argv[0], actions, nullptr, argv.data(), environ) != 0) return -1;
+    return pid;
+}
+
+// Waits for a started program; its exit status, -1 when it did not start or exit.
+inline int finish(pid_t pid) {
     if (pid < 0) return -1;
-    if (pid == 0) {
-        const int null = ::open("/dev/null", O_WRONLY);
-        if (null >= 0) {
-            ::dup2(null, 1);
-            ::dup2(null, 2);
-        }
-        ::execvp(argv[0], argv.data());
-        ::_exit(127);
-    }
     int status = 0;
     while (::waitpid(pid, &status, 0) < 0) {
         if (errno != EINTR) return -1;
     }
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Runs a program without a shell, its output thrown away; its exit status
+// (-1 when it could not run).
+inline int run(const std::vector<std::string>& args) {
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    const pid_t pid = start(args, &actions);
+    posix_spawn_file_actions_destroy(&actions);
+    return finish(pid);
 }
 
 inline void must(const std::vector<std::string>& args) {
@@ -49,6 +59,29 @@ inline void must(const std::vector<std::string>& args) {
     }
 }
 
+// A program's standard output (no shell; its errors thrown away).
+inline std::string output(const std::vector<std::string>& args) {
+    int fds[2];
+    if (::pipe(fds) != 0) return {};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
+    posix_spawn_file_actions_addclose(&actions, fds[0]);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    const pid_t pid = start(args, &actions);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(fds[1]);
+    std::string out;
+    if (pid >= 0) {
+        char buffer[4096];
+        ssize_t n;
+        while ((n = ::read(fds[0], buffer, sizeof buffer)) > 0) out.append(buffer, static_cast<std::size_t>(n));
+        finish(pid);
+    }
+    ::close(fds[0]);
+    return out;
+}
+
 // Empty when namespaces can be used here, else why not.
 inline std::string unavailableReason() {
     if (::geteuid() != 0) return "needs root to create network namespaces";
@@ -56,8 +89,20 @@ inline std::string unavailableReason() {
     return {};
 }
 
+// "ip -n <ns> -o link show dev <interface>" reports the link as up within
+// about five seconds. Until the kernel has marked a link up, what is sent on
+// it may be dropped.
+inline bool cameUp(const std::string& ns, const std::string& interface) {
+    for (int i = 0; i < 500; ++i) {
+        if (output({"ip", "-n", ns, "-o", "link", "show", "dev", interface}).find("state UP") != std::string::npos)
+            return true;
+        ::usleep(10'000);
+    }
+    return false;
+}
+
 // Enters a network namespace on the calling thread; the previous one comes
-// back at destruction. Sockets keep the namespace they were created in.
+// back at destruction. Sockets and threads created meanwhile stay in it.
 class InNamespace {
 public:
     explicit InNamespace(const std::string& name) {
@@ -91,7 +136,8 @@ inline void setSysctl(const std::string& ns, const std::string& path, const std:
     if (!file) throw std::runtime_error("cannot set " + path);
 }
 
-// Namespaces named after this process, removed at destruction.
+// Namespaces named after this process, removed (with their veths and
+// nftables tables) at destruction, also when the test fails.
 class Namespaces {
 public:
     Namespaces() = default;
@@ -119,42 +165,24 @@ public:
         must({"ip", "-n", nsB, "addr", "add", cidrB, "dev", ifB});
         must({"ip", "-n", nsA, "link", "set", ifA, "up"});
         must({"ip", "-n", nsB, "link", "set", ifB, "up"});
-        // Until the kernel has marked the link up, what is sent on it may be dropped.
         waitUntilUp(nsA, ifA);
         waitUntilUp(nsB, ifB);
     }
 
     static void waitUntilUp(const std::string& ns, const std::string& interface) {
-        for (int i = 0; i < 500; ++i) {
-            if (operState(ns, interface) == "up") return;
-            ::usleep(10'000);
-        }
-        throw std::runtime_error("link " + interface + " did not come up");
-    }
-
-    static std::string operState(const std::string& ns, const std::string& interface) {
-        int pipeFds[2];
-        if (::pipe(pipeFds) != 0) return {};
-        const pid_t pid = ::fork();
-        if (pid == 0) {
-            ::dup2(pipeFds[1], 1);
-            ::close(pipeFds[0]);
-            ::execlp("ip", "ip", "-n", ns.c_str(), "-o", "link", "show", "dev", interface.c_str(),
-                     static_cast<char*>(nullptr));
-            ::_exit(127);
-        }
-        ::close(pipeFds[1]);
-        std::string out;
-        char chunk[512];
-        ssize_t n;
-        while ((n = ::read(pipeFds[0], chunk, sizeof chunk)) > 0) out.append(chunk, static_cast<std::size_t>(n));
-        ::close(pipeFds[0]);
-        int status;
-        ::waitpid(pid, &status, 0);
-        return out.find("state UP") != std::string::npos ? "up" : "down";
+        if (!cameUp(ns, interface)) throw std::runtime_error("link " + interface + " did not come up");
     }
 
     static void allowPing(const std::string& ns) { setSysctl(ns, "net/ipv4/ping_group_range", "0 2147483647"); }
+
+    // Loads an nftables rule set into the namespace (written to `file` first).
+    static void nft(const std::string& ns, const std::string& rules, const std::string& file) {
+        {
+            std::ofstream out(file);
+            out << rules;
+        }
+        must({"ip", "netns", "exec", ns, "nft", "-f", file});
+    }
 
 private:
     std::vector<std::string> names_;
