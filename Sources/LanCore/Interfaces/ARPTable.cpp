@@ -1,14 +1,13 @@
 #include "LanCore/Interfaces/ARPTable.hpp"
 
+#include "Platform/Host/TextFile.hpp"
 #include "Platform/Net/NetlinkSocket.hpp"
 #include "Platform/Net/ProcNetArp.hpp"
 #include "Platform/Net/Rtnetlink.hpp"
 
-#include <fstream>
 #include <linux/neighbour.h>
 #include <linux/rtnetlink.h>
 #include <net/if.h>
-#include <sstream>
 
 namespace kestrava {
 
@@ -51,11 +50,9 @@ std::vector<ARPEntry> ARPTable::fromProcArp(const std::string& text, std::option
 std::vector<ARPEntry> ARPTable::read(std::optional<std::uint32_t> interfaceIndex) {
     if (auto dump = NetlinkSocket::request(RTM_GETNEIGH, AF_INET, sizeof(ndmsg)))
         return fromNeighbours(Rtnetlink::parseNeighbours(*dump), interfaceIndex);
-    std::ifstream in("/proc/net/arp");
-    if (!in) return {};
-    std::ostringstream text;
-    text << in.rdbuf();
-    return fromProcArp(text.str(), interfaceIndex,
+    const auto text = TextFile::read("/proc/net/arp");
+    if (!text) return {};
+    return fromProcArp(*text, interfaceIndex,
                        [](const std::string& name) { return static_cast<std::uint32_t>(::if_nametoindex(name.c_str())); });
 }
 

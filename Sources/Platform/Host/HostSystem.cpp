@@ -25,16 +25,6 @@ std::optional<std::uint64_t> number(std::string_view s) {
     if (ec != std::errc{} || ptr != s.data() + s.size()) return std::nullopt;
     return v;
 }
-
-template <typename F>
-void forEachLine(std::string_view text, F f) {
-    while (!text.empty()) {
-        auto end = text.find('\n');
-        f(text.substr(0, end));
-        if (end == std::string_view::npos) break;
-        text.remove_prefix(end + 1);
-    }
-}
 }  // namespace
 
 std::optional<std::string> HostSystem::productName(const std::filesystem::path& dmi,
@@ -48,7 +38,7 @@ std::optional<std::string> HostSystem::productName(const std::filesystem::path& 
 
 std::map<std::string, std::string> HostSystem::parseOsRelease(std::string_view text) {
     std::map<std::string, std::string> out;
-    forEachLine(text, [&](std::string_view line) {
+    TextFile::forEachLine(text, [&](std::string_view line) {
         line = TextFile::trim(line);
         if (line.empty() || line.front() == '#') return;
         auto eq = line.find('=');
@@ -90,7 +80,7 @@ std::optional<std::string> HostSystem::machine() {
 
 std::optional<std::string> HostSystem::parseCpuModel(std::string_view cpuinfo) {
     std::optional<std::string> modelName, model, hardware;
-    forEachLine(cpuinfo, [&](std::string_view line) {
+    TextFile::forEachLine(cpuinfo, [&](std::string_view line) {
         auto colon = line.find(':');
         if (colon == std::string_view::npos) return;
         auto key = TextFile::trim(line.substr(0, colon));
@@ -159,7 +149,7 @@ std::vector<HostSystem::CpuLevel> HostSystem::cpuLevels(const std::filesystem::p
 
 std::optional<HostSystem::CpuTimes> HostSystem::parseProcStat(std::string_view text) {
     std::optional<CpuTimes> result;
-    forEachLine(text, [&](std::string_view line) {
+    TextFile::forEachLine(text, [&](std::string_view line) {
         if (result || !line.starts_with("cpu ")) return;
         std::istringstream fields{std::string(line.substr(4))};
         std::uint64_t v[8] = {};
@@ -178,7 +168,7 @@ std::optional<HostSystem::CpuTimes> HostSystem::cpuTimes(const std::filesystem::
 
 std::optional<HostSystem::Memory> HostSystem::parseMeminfo(std::string_view text) {
     std::optional<std::uint64_t> total, available, free;
-    forEachLine(text, [&](std::string_view line) {
+    TextFile::forEachLine(text, [&](std::string_view line) {
         auto colon = line.find(':');
         if (colon == std::string_view::npos) return;
         auto key = line.substr(0, colon);

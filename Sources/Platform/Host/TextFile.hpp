@@ -15,6 +15,17 @@ struct TextFile {
     static std::string_view trim(std::string_view text);
     // The bytes before the first zero byte as UTF-8, invalid sequences replaced by U+FFFD.
     static std::string utf8BeforeZero(std::string_view bytes);
+    // Calls f with each line, without its '\n'; no call for the empty text or
+    // after a final line end.
+    template <typename F>
+    static void forEachLine(std::string_view text, F f) {
+        while (!text.empty()) {
+            auto end = text.find('\n');
+            f(text.substr(0, end));
+            if (end == std::string_view::npos) break;
+            text.remove_prefix(end + 1);
+        }
+    }
 };
 
 }  // namespace kestrava

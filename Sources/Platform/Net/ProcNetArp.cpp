@@ -1,19 +1,17 @@
 #include "Platform/Net/ProcNetArp.hpp"
 
+#include "Platform/Host/TextFile.hpp"
 #include "Platform/Net/SysClassNet.hpp"
 
 #include <arpa/inet.h>
-#include <fstream>
 #include <sstream>
 
 namespace kestrava {
 
 std::vector<ProcNetArp::Entry> ProcNetArp::read(const std::filesystem::path& file) {
-    std::ifstream in(file);
-    if (!in) return {};
-    std::ostringstream text;
-    text << in.rdbuf();
-    return parse(text.str());
+    const auto text = TextFile::read(file);
+    if (!text) return {};
+    return parse(*text);
 }
 
 std::vector<ProcNetArp::Entry> ProcNetArp::parse(std::string_view text) {

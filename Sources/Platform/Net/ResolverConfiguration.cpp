@@ -1,23 +1,14 @@
 #include "Platform/Net/ResolverConfiguration.hpp"
 
+#include "Platform/Host/TextFile.hpp"
+
 #include <algorithm>
 #include <charconv>
-#include <fstream>
-#include <sstream>
 #include <system_error>
 
 namespace kestrava {
 
 namespace {
-std::string readFile(const std::filesystem::path& path, bool& ok) {
-    std::ifstream in(path, std::ios::binary);
-    ok = static_cast<bool>(in);
-    if (!ok) return {};
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 std::vector<std::string_view> words(std::string_view line) {
     std::vector<std::string_view> out;
     std::size_t i = 0;
@@ -28,16 +19,6 @@ std::vector<std::string_view> words(std::string_view line) {
         if (i > start) out.push_back(line.substr(start, i - start));
     }
     return out;
-}
-
-template <typename F>
-void forEachLine(std::string_view text, F f) {
-    while (!text.empty()) {
-        auto end = text.find('\n');
-        f(text.substr(0, end));
-        if (end == std::string_view::npos) break;
-        text.remove_prefix(end + 1);
-    }
 }
 
 bool isStub(const std::string& s) { return s == "127.0.0.53" || s == "127.0.0.54"; }
@@ -58,7 +39,7 @@ std::string bareServer(std::string_view entry) {
 
 std::vector<std::string> ResolverConfiguration::parseResolvConf(std::string_view text) {
     std::vector<std::string> servers;
-    forEachLine(text, [&](std::string_view line) {
+    TextFile::forEachLine(text, [&](std::string_view line) {
         auto w = words(line);
         if (w.size() >= 2 && w[0] == "nameserver") servers.emplace_back(w[1]);
     });
@@ -67,7 +48,7 @@ std::vector<std::string> ResolverConfiguration::parseResolvConf(std::string_view
 
 std::vector<std::string> ResolverConfiguration::parseResolvedLink(std::string_view text) {
     std::vector<std::string> servers;
-    forEachLine(text, [&](std::string_view line) {
+    TextFile::forEachLine(text, [&](std::string_view line) {
         if (!line.starts_with("DNS=")) return;
         for (auto entry : words(line.substr(4))) {
             auto server = bareServer(entry);
@@ -78,12 +59,10 @@ std::vector<std::string> ResolverConfiguration::parseResolvedLink(std::string_vi
 }
 
 std::vector<std::string> ResolverConfiguration::globalServers() const {
-    bool ok = false;
-    auto servers = parseResolvConf(readFile(paths_.resolvConf, ok));
+    auto servers = parseResolvConf(TextFile::read(paths_.resolvConf).value_or(""));
     if (!servers.empty() && std::all_of(servers.begin(), servers.end(), isStub)) {
-        bool upstreamOk = false;
-        auto upstream = parseResolvConf(readFile(paths_.resolvedUpstream, upstreamOk));
-        if (upstreamOk && !upstream.empty()) return upstream;
+        auto upstream = parseResolvConf(TextFile::read(paths_.resolvedUpstream).value_or(""));
+        if (!upstream.empty()) return upstream;
     }
     return servers;
 }
@@ -96,10 +75,9 @@ std::map<std::uint32_t, std::vector<std::string>> ResolverConfiguration::linkSer
         std::uint32_t index = 0;
         auto [ptr, err] = std::from_chars(name.data(), name.data() + name.size(), index);
         if (err != std::errc{} || ptr != name.data() + name.size() || index == 0) continue;
-        bool ok = false;
-        auto text = readFile(it->path(), ok);
-        if (!ok) continue;
-        auto servers = parseResolvedLink(text);
+        auto text = TextFile::read(it->path());
+        if (!text) continue;
+        auto servers = parseResolvedLink(*text);
         if (!servers.empty()) out[index] = std::move(servers);
     }
     return out;
