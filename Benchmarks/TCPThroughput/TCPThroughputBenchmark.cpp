@@ -24,9 +24,9 @@
 #include <vector>
 
 #include "IperfServerProcess.hpp"
+#include "IperfThroughput.hpp"
 #include "Platform/Log/SystemLog.hpp"
 #include "Platform/Process/ProcessRunner.hpp"
-#include "IperfThroughput.hpp"
 #include "ProbeServer/Server/ProbeServer.hpp"
 #include "ProbeThroughputClient.hpp"
 
