@@ -208,6 +208,7 @@ protected:
         }
         if (!x) GTEST_SKIP() << "no X client library to look at the display";
         ::mkdir((folder.path() / "run").c_str(), 0700);
+        std::ofstream(folder.path() / "lsan.supp") << "leak:libdbus-1.so\n";
     }
 
     std::vector<std::string> environment() const {
@@ -215,10 +216,16 @@ protected:
         for (char** e = environ; *e; ++e) {
             const std::string entry = *e;
             if (entry.rfind("XDG_", 0) == 0 || entry.rfind("HOME=", 0) == 0 || entry.rfind("DISPLAY=", 0) == 0 ||
-                entry.rfind("WAYLAND_DISPLAY=", 0) == 0 || entry.rfind("QT_QPA_PLATFORM=", 0) == 0)
+                entry.rfind("WAYLAND_DISPLAY=", 0) == 0 || entry.rfind("QT_QPA_PLATFORM=", 0) == 0 ||
+                entry.rfind("LSAN_OPTIONS=", 0) == 0)
                 continue;
             env.push_back(entry);
         }
+        // Under the leak checker: the desktop bus library keeps a buffer for
+        // the life of the process, which is not ours to free.
+        const char* lsan = std::getenv("LSAN_OPTIONS");
+        env.push_back(std::string("LSAN_OPTIONS=") + (lsan && *lsan ? std::string(lsan) + ":" : std::string()) +
+                      "suppressions=" + (folder.path() / "lsan.supp").string());
         const auto root = folder.path();
         env.push_back("HOME=" + root.string());
         env.push_back("XDG_STATE_HOME=" + (root / "state").string());
