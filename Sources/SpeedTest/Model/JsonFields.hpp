@@ -1,7 +1,6 @@
 #pragma once
 #include <cmath>
 #include <cstdint>
-#include <limits>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
@@ -9,6 +8,7 @@
 #include <vector>
 
 #include "LanCore/Address/DecodingError.hpp"
+#include "LanCore/Storage/JSONScalar.hpp"
 
 namespace kestrava {
 
@@ -26,52 +26,10 @@ struct JsonFields {
         return j;
     }
 
-    // A value of exactly type T, or nullopt. Integers accept a number with no
-    // fraction inside T's range; floating point accepts any number.
-    template <typename T>
-    static std::optional<T> convert(const json& v) {
-        if constexpr (std::is_same_v<T, bool>) {
-            if (v.is_boolean()) return v.get<bool>();
-            return std::nullopt;
-        } else if constexpr (std::is_same_v<T, std::string>) {
-            if (v.is_string()) return v.get<std::string>();
-            return std::nullopt;
-        } else if constexpr (std::is_floating_point_v<T>) {
-            if (v.is_number()) return v.get<T>();
-            return std::nullopt;
-        } else if constexpr (std::is_integral_v<T>) {
-            if (v.is_number_unsigned()) {
-                auto u = v.get<std::uint64_t>();
-                if (u > static_cast<std::uint64_t>(std::numeric_limits<T>::max())) return std::nullopt;
-                return static_cast<T>(u);
-            }
-            if (v.is_number_integer()) {
-                auto s = v.get<std::int64_t>();
-                if constexpr (std::is_unsigned_v<T>) {
-                    if (s < 0 || static_cast<std::uint64_t>(s) > std::numeric_limits<T>::max()) return std::nullopt;
-                } else {
-                    if (s < std::numeric_limits<T>::min() || s > std::numeric_limits<T>::max()) return std::nullopt;
-                }
-                return static_cast<T>(s);
-            }
-            if (v.is_number_float()) {
-                double d = v.get<double>();
-                if (!std::isfinite(d) || std::trunc(d) != d) return std::nullopt;
-                if (d < static_cast<double>(std::numeric_limits<T>::min()) ||
-                    d >= static_cast<double>(std::numeric_limits<T>::max()) + 1.0)
-                    return std::nullopt;
-                return static_cast<T>(d);
-            }
-            return std::nullopt;
-        } else {
-            static_assert(sizeof(T) == 0, "no plain conversion for this type");
-        }
-    }
-
     template <typename T>
     static T decode(const json& v, const char* key) {
         if constexpr (std::is_arithmetic_v<T> || std::is_same_v<T, std::string>) {
-            auto got = convert<T>(v);
+            auto got = JSONScalar::convert<T>(v);
             if (!got) throw DecodingError(std::string("Valor inválido no campo \"") + key + "\"");
             return *got;
         } else {
@@ -122,7 +80,7 @@ struct JsonFields {
     static std::optional<T> lenient(const json& obj, const char* key) {
         auto it = obj.find(key);
         if (it == obj.end()) return std::nullopt;
-        return convert<T>(*it);
+        return JSONScalar::convert<T>(*it);
     }
 
     static json number(double value, const char* key) {
