@@ -8,7 +8,6 @@
 #include <linux/errqueue.h>
 #include <netinet/in.h>
 #include <poll.h>
-#include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -85,11 +84,7 @@ ICMPEngine::ICMPEngine(std::optional<std::uint32_t> interfaceIndex) : interfaceI
         // Linux refuses a ping to 255.255.255.255 without it.
         SocketSupport::setOption(fd, SOL_SOCKET, SO_BROADCAST, 1);
         identifier_ = bindIdentifier(fd);
-        wakeFd_ = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
-        if (wakeFd_ < 0) {
-            const int code = errno;
-            throw SocketError("eventfd", code);
-        }
+        wakeFd_ = SocketSupport::makeWakeEvent();
     } catch (...) {
         ::close(fd);
         throw;
@@ -193,10 +188,7 @@ void ICMPEngine::close() {
     wakeFd_ = -1;
 }
 
-void ICMPEngine::wake() noexcept {
-    const std::uint64_t one = 1;
-    [[maybe_unused]] auto written = ::write(wakeFd_, &one, sizeof one);
-}
+void ICMPEngine::wake() noexcept { SocketSupport::wake(wakeFd_); }
 
 void ICMPEngine::run(std::stop_token stop) {
     while (!stop.stop_requested()) {

@@ -6,7 +6,6 @@
 
 #include <netinet/in.h>
 #include <poll.h>
-#include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -41,11 +40,7 @@ UDPSocket::UDPSocket(const Options& options) {
             }
         }
         SocketSupport::setNonBlocking(fd);
-        wakeFd_ = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
-        if (wakeFd_ < 0) {
-            const int code = errno;
-            throw SocketError("eventfd", code);
-        }
+        wakeFd_ = SocketSupport::makeWakeEvent();
     } catch (...) {
         ::close(fd);
         throw;
@@ -171,8 +166,7 @@ std::vector<UDPSocket::Datagram> UDPSocket::collect(std::chrono::nanoseconds dur
 
 void UDPSocket::close() {
     if (closed_.exchange(true)) return;
-    const std::uint64_t one = 1;
-    [[maybe_unused]] auto written = ::write(wakeFd_, &one, sizeof one);
+    SocketSupport::wake(wakeFd_);
     reader_.request_stop();
     if (reader_.joinable() && reader_.get_id() != std::this_thread::get_id()) reader_.join();
     {
