@@ -71,6 +71,11 @@ std::optional<SysNetDevice> SysClassNet::device(std::string_view name) const {
     }
     if (auto a = read(name, "address")) d.address = parseAddress(trim(*a));
     if (auto s = read(name, "speed")) d.speedMbps = parseSpeed(*s);
+    readLinkState(name, d);
+    return d;
+}
+
+void SysClassNet::readLinkState(std::string_view name, SysNetDevice& d) const {
     if (auto x = read(name, "duplex")) {
         auto v = trim(*x);
         if (v == "full" || v == "half") d.duplex = std::string(v);
@@ -80,7 +85,6 @@ std::optional<SysNetDevice> SysClassNet::device(std::string_view name) const {
         if (v == "1") d.carrier = true;
         else if (v == "0") d.carrier = false;
     }
-    return d;
 }
 
 std::optional<SysNetDevice> SysClassNet::linkState(std::string_view name) const {
@@ -89,15 +93,7 @@ std::optional<SysNetDevice> SysClassNet::linkState(std::string_view name) const 
     if (!std::filesystem::is_directory(root_ / std::string(name), ec)) return std::nullopt;
     SysNetDevice d;
     d.name = std::string(name);
-    if (auto x = read(name, "duplex")) {
-        auto v = trim(*x);
-        if (v == "full" || v == "half") d.duplex = std::string(v);
-    }
-    if (auto c = read(name, "carrier")) {
-        auto v = trim(*c);
-        if (v == "1") d.carrier = true;
-        else if (v == "0") d.carrier = false;
-    }
+    readLinkState(name, d);
     return d;
 }
 

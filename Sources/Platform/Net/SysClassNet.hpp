@@ -41,6 +41,8 @@ public:
 private:
     static bool safeName(std::string_view name);
     std::optional<std::string> read(std::string_view name, const char* file) const;
+    // Duplex and carrier, which the full read and the quick link state share.
+    void readLinkState(std::string_view name, SysNetDevice& d) const;
 
     std::filesystem::path root_;
 };
