@@ -1,8 +1,8 @@
 #include "LanCore/Address/OUIDatabase.hpp"
 
+#include "Platform/AtomicFile.hpp"
+
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <system_error>
 
 namespace kestrava {
@@ -31,15 +31,6 @@ bool isValidUTF8(std::string_view s) noexcept {
         i += length;
     }
     return true;
-}
-
-std::optional<std::string> readFile(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::ostringstream out;
-    out << in.rdbuf();
-    if (in.bad()) return std::nullopt;
-    return std::move(out).str();
 }
 
 }  // namespace
@@ -94,7 +85,7 @@ OUIDatabase::Table OUIDatabase::parse(std::string_view text) {
 std::shared_ptr<const OUIDatabase::Table> OUIDatabase::table() {
     std::lock_guard lock(mutex_);
     if (!table_) {
-        auto text = readFile(file_);
+        auto text = AtomicFile::read(file_);
         table_ = std::make_shared<const Table>(text ? parse(*text) : Table{});
     }
     return table_;
