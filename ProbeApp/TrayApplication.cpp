@@ -47,9 +47,11 @@ QWidget* windowAround(QWidget* content, Qt::WindowFlags flags, const QString& ti
     return window;
 }
 
-QIcon statusIcon(const std::string& symbol, const QPalette& palette) {
+// Tray panels are light on some desktops and dark on others, and Qt cannot
+// tell which: a mid grey reads on both.
+QIcon statusIcon(const std::string& symbol) {
     QIcon icon;
-    const QColor color = Theme::primary(palette);
+    const QColor color(138, 138, 138);
     for (int size : {16, 22, 24, 32, 48}) icon.addPixmap(SymbolIcon::pixmap(symbol, color, size, 1));
     return icon;
 }
@@ -139,7 +141,7 @@ int TrayApplication::run(int& argc, char** argv, const Settings& settings, const
     auto label = [&model] { return QStringLiteral("Kestrava Probe: ") + QString::fromStdString(model.headline()); };
     auto refreshLabel = [&] {
         if (tray) {
-            tray->setIcon(statusIcon(model.statusSymbol(), QApplication::palette()));
+            tray->setIcon(statusIcon(model.statusSymbol()));
             tray->setToolTip(label());
         } else if (panel) {
             // Without a tray the window's title carries what the tray's label would.
@@ -149,7 +151,9 @@ int TrayApplication::run(int& argc, char** argv, const Settings& settings, const
     if (hasTray) {
         tray = std::make_unique<QSystemTrayIcon>();
         QObject::connect(tray.get(), &QSystemTrayIcon::activated, &app, [&](QSystemTrayIcon::ActivationReason reason) {
-            if (reason != QSystemTrayIcon::Trigger && reason != QSystemTrayIcon::DoubleClick) return;
+            if (reason != QSystemTrayIcon::Trigger && reason != QSystemTrayIcon::DoubleClick &&
+                reason != QSystemTrayIcon::Context)
+                return;
             if (panel->isVisible()) {
                 panel->hide();
                 return;

@@ -381,5 +381,34 @@ TEST_F(TrayEndToEnd, FirstRunTestQuitRelaunchAndASecondCopy) {
     EXPECT_EQ(again->wait(5s), 0);
 }
 
+// Where the desktop has a tray, the panel waits for the icon: no panel window
+// at start, and a click on the icon opens it as a frameless popup.
+TEST_F(TrayEndToEnd, WithATrayTheIconOpensThePanelAsAPopup) {
+    ASSERT_TRUE(x->pretendTrayHost());
+    const std::uint16_t port = freePort();
+    auto probe = launch(port);
+    ASSERT_TRUE(eventually([&] { return connects(port); }, 10s)) << readFile(logFile());
+    ASSERT_TRUE(waitForWindow(probe->pid(), "welcome"));
+    std::optional<XSession::Window> icon;
+    eventually(
+        [&] {
+            for (const auto& w : x->windowsOf(probe->pid()))
+                if (w.role.isEmpty() && w.width <= 64 && w.height <= 64 && w.width > 1) icon = w;  // the 22-point icon
+            return icon.has_value();
+        },
+        5s);
+    EXPECT_FALSE(x->viewableWindow(probe->pid(), "panel")) << "the panel opened by itself";
+    if (!icon) GTEST_SKIP() << "Qt made no tray icon window for the stand-in tray host";
+    x->click(icon->id);
+    auto panel = waitForWindow(probe->pid(), "panel", 5s);
+    ASSERT_TRUE(panel) << "a click on the icon opened no panel";
+    EXPECT_TRUE(x->overrideRedirect(panel->id)) << "the panel is not a popup";
+    std::this_thread::sleep_for(300ms);
+    save(x->picture(panel->id), "e2e-tray-popup-panel");
+    ::kill(probe->pid(), SIGTERM);
+    EXPECT_EQ(probe->wait(5s), 0);
+    EXPECT_NE(readFile(logFile()).find("Kestrava Probe encerrado"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace kestrava::testing

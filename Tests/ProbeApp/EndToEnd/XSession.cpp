@@ -6,6 +6,7 @@
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
 #include <cstring>
+#include <string>
 
 namespace kestrava::testing {
 
@@ -64,7 +65,11 @@ std::vector<XSession::Window> XSession::windowsOf(pid_t pid) {
         if (auto role = property(x, children[i], "WM_WINDOW_ROLE", AnyPropertyType)) w.role = QString::fromLatin1(*role);
         w.title = title(children[i]);
         XWindowAttributes attributes{};
-        if (XGetWindowAttributes(x, children[i], &attributes)) w.viewable = attributes.map_state == IsViewable;
+        if (XGetWindowAttributes(x, children[i], &attributes)) {
+            w.viewable = attributes.map_state == IsViewable;
+            w.width = attributes.width;
+            w.height = attributes.height;
+        }
         found.push_back(w);
     }
     if (children) XFree(children);
@@ -119,6 +124,51 @@ void XSession::key(unsigned long window, char key, bool control) {
     XSync(x, False);
 }
 
+bool XSession::pretendTrayHost() {
+    Display* x = d(display_);
+    const ::Window root = DefaultRootWindow(x);
+    const ::Window host = XCreateSimpleWindow(x, root, 0, 0, 1, 1, 0, 0, 0);
+    const Atom selection = XInternAtom(x, ("_NET_SYSTEM_TRAY_S" + std::to_string(DefaultScreen(x))).c_str(), False);
+    XSetSelectionOwner(x, selection, host, CurrentTime);
+    XSync(x, False);
+    if (XGetSelectionOwner(x, selection) != host) return false;
+    // Tell the clients that a tray host arrived, as the tray protocol asks.
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = root;
+    event.xclient.message_type = XInternAtom(x, "MANAGER", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = CurrentTime;
+    event.xclient.data.l[1] = static_cast<long>(selection);
+    event.xclient.data.l[2] = static_cast<long>(host);
+    XSendEvent(x, root, False, StructureNotifyMask, &event);
+    XSync(x, False);
+    return true;
+}
+
+void XSession::click(unsigned long window) {
+    Display* x = d(display_);
+    XButtonEvent event{};
+    event.display = x;
+    event.window = window;
+    event.root = DefaultRootWindow(x);
+    event.time = CurrentTime;
+    event.x = event.y = 4;
+    event.same_screen = True;
+    event.button = Button1;
+    event.type = ButtonPress;
+    XSendEvent(x, window, True, ButtonPressMask, reinterpret_cast<XEvent*>(&event));
+    event.type = ButtonRelease;
+    event.state = Button1Mask;
+    XSendEvent(x, window, True, ButtonReleaseMask, reinterpret_cast<XEvent*>(&event));
+    XSync(x, False);
+}
+
+bool XSession::overrideRedirect(unsigned long window) {
+    XWindowAttributes attributes{};
+    return XGetWindowAttributes(d(display_), window, &attributes) && attributes.override_redirect;
+}
+
 void XSession::requestClose(unsigned long window) {
     Display* x = d(display_);
     XEvent event{};
@@ -146,6 +196,9 @@ void XSession::move(unsigned long, int, int) {}
 QImage XSession::picture(unsigned long) { return {}; }
 void XSession::key(unsigned long, char, bool) {}
 void XSession::requestClose(unsigned long) {}
+bool XSession::pretendTrayHost() { return false; }
+void XSession::click(unsigned long) {}
+bool XSession::overrideRedirect(unsigned long) { return false; }
 void XSession::sync() {}
 }  // namespace kestrava::testing
 #endif

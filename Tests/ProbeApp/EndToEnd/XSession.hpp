@@ -21,6 +21,7 @@ public:
         QString role;
         QString title;
         bool viewable = false;
+        int width = 0, height = 0;
     };
 
     // Nothing when the display cannot be opened.
@@ -36,6 +37,12 @@ public:
     // Gives the window the keyboard focus, then presses and releases the key
     // ('\r' for Return, a letter otherwise), with Control when asked.
     void key(unsigned long window, char key, bool control);
+    // Takes the system tray's selection with a window of ours, as a tray host
+    // would; icons then dock to it (nothing shows them).
+    bool pretendTrayHost();
+    // A left click in the window's top-left corner.
+    void click(unsigned long window);
+    bool overrideRedirect(unsigned long window);
     // What the window manager sends when its close button is pressed.
     void requestClose(unsigned long window);
     void sync();
