@@ -1,6 +1,7 @@
 #include "LanCore/Address/OUIDatabase.hpp"
 
 #include "Platform/AtomicFile.hpp"
+#include "Platform/UTF8.hpp"
 
 #include <cstdlib>
 #include <system_error>
@@ -10,24 +11,10 @@ namespace kestrava {
 namespace {
 
 bool isValidUTF8(std::string_view s) noexcept {
+    std::uint32_t cp = 0;
     for (std::size_t i = 0; i < s.size();) {
-        const auto c = static_cast<unsigned char>(s[i]);
-        std::size_t length;
-        if (c < 0x80) length = 1;
-        else if (c >= 0xC2 && c <= 0xDF) length = 2;
-        else if (c >= 0xE0 && c <= 0xEF) length = 3;
-        else if (c >= 0xF0 && c <= 0xF4) length = 4;
-        else return false;
-        if (i + length > s.size()) return false;
-        for (std::size_t k = 1; k < length; ++k)
-            if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return false;
-        if (length == 3) {
-            const auto d = static_cast<unsigned char>(s[i + 1]);
-            if ((c == 0xE0 && d < 0xA0) || (c == 0xED && d >= 0xA0)) return false;  // overlong, surrogate
-        } else if (length == 4) {
-            const auto d = static_cast<unsigned char>(s[i + 1]);
-            if ((c == 0xF0 && d < 0x90) || (c == 0xF4 && d >= 0x90)) return false;
-        }
+        const std::size_t length = UTF8::sequence(s, i, cp);
+        if (length == 0) return false;
         i += length;
     }
     return true;

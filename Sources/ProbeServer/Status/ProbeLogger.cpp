@@ -1,6 +1,7 @@
 #include "ProbeServer/Status/ProbeLogger.hpp"
 
 #include "Platform/Folders.hpp"
+#include "Platform/UTF8.hpp"
 
 #include <cerrno>
 #include <ctime>
@@ -34,31 +35,6 @@ void appendCodePoint(std::string& out, std::uint32_t cp) {
     out += "\\u{";
     for (int shift = 12; shift >= 0; shift -= 4) out += hexDigits[(cp >> shift) & 15];
     out += '}';
-}
-
-// Length of the well-formed UTF-8 sequence at s[i] and its code point, or 0.
-std::size_t utf8Sequence(std::string_view s, std::size_t i, std::uint32_t& cp) {
-    auto byte = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
-    unsigned char b0 = byte(i);
-    std::size_t length;
-    std::uint32_t min;
-    if (b0 >= 0xC2 && b0 <= 0xDF) {
-        length = 2, cp = b0 & 0x1F, min = 0x80;
-    } else if (b0 >= 0xE0 && b0 <= 0xEF) {
-        length = 3, cp = b0 & 0x0F, min = 0x800;
-    } else if (b0 >= 0xF0 && b0 <= 0xF4) {
-        length = 4, cp = b0 & 0x07, min = 0x10000;
-    } else {
-        return 0;
-    }
-    if (i + length > s.size()) return 0;
-    for (std::size_t k = 1; k < length; ++k) {
-        unsigned char b = byte(i + k);
-        if ((b & 0xC0) != 0x80) return 0;
-        cp = (cp << 6) | (b & 0x3F);
-    }
-    if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
-    return length;
 }
 
 bool writeAll(int fd, const char* data, std::size_t size, std::size_t& written) {
@@ -124,7 +100,7 @@ std::string ProbeLogger::escaped(std::string_view message) {
             continue;
         }
         std::uint32_t cp = 0;
-        std::size_t length = utf8Sequence(message, i, cp);
+        std::size_t length = UTF8::sequence(message, i, cp);
         if (length == 0) {
             appendHexByte(out, b);
             ++i;

@@ -32,6 +32,25 @@ TEST(HostSystem, InvalidUtf8IsRepaired) {
     EXPECT_EQ(TextFile::utf8BeforeZero(std::string("ab\xFF" "c\0d", 6)), "ab\xEF\xBF\xBD" "c");
     EXPECT_EQ(TextFile::utf8BeforeZero("Informática"), "Informática");
     EXPECT_EQ(TextFile::utf8BeforeZero("\xC3"), "\xEF\xBF\xBD");  // cut sequence
+    // Each byte of an ill-formed sequence becomes one U+FFFD; the edges of the
+    // well-formed range stay as they are.
+    const std::string bad = "\xEF\xBF\xBD";
+    struct Case {
+        const char* in;
+        std::string out;
+    };
+    const Case cases[] = {
+        {"\xC0\xAF", bad + bad},                    // overlong slash
+        {"\xE0\x80\xAF", bad + bad + bad},           // overlong, three bytes
+        {"\xED\xA0\x80", bad + bad + bad},           // lone surrogate
+        {"\xF4\x90\x80\x80", bad + bad + bad + bad},  // above U+10FFFF
+        {"\xF5\x80", bad + bad},
+        {"\xF4\x8F\xBF\xBF", "\xF4\x8F\xBF\xBF"},     // U+10FFFF
+        {"\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80"},     // U+1F600
+        {"\xEE\x80\x80", "\xEE\x80\x80"},             // U+E000, just past the surrogates
+        {"a\x80" "b", "a" + bad + "b"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(TextFile::utf8BeforeZero(c.in), c.out) << c.in;
 }
 
 TEST(HostSystem, OsReleaseQuotesAndComments) {
