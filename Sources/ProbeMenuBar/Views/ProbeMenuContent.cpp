@@ -9,6 +9,7 @@
 #include "LanCore/Formatting/Fmt.hpp"
 #include "ProbeMenuBar/Views/AddressRow.hpp"
 #include "ProbeMenuBar/Views/IssueRow.hpp"
+#include "ProbeMenuBar/Views/LayoutSweep.hpp"
 #include "ProbeMenuBar/Views/LiveTestCard.hpp"
 #include "ProbeMenuBar/Views/LoadTestCard.hpp"
 #include "ProbeMenuBar/Views/MenuSectionLabel.hpp"
@@ -28,6 +29,7 @@
 #include <QStringList>
 #include <QVBoxLayout>
 #include <limits>
+#include <utility>
 
 namespace kestrava {
 
@@ -38,15 +40,6 @@ QString integer(std::uint64_t value) {
     return QString::fromStdString(Fmt::integer(static_cast<std::int64_t>(value > largest ? largest : value)));
 }
 QString integer(std::int64_t value) { return QString::fromStdString(Fmt::integer(value)); }
-
-// Removes and deletes everything a section's layout holds.
-void clear(QLayout* layout) {
-    while (QLayoutItem* item = layout->takeAt(0)) {
-        if (QWidget* widget = item->widget()) delete widget;
-        if (QLayout* child = item->layout()) clear(child);
-        delete item;
-    }
-}
 
 QVBoxLayout* sectionLayout(QWidget* section, int spacing) {
     auto* layout = new QVBoxLayout(section);
@@ -248,10 +241,7 @@ void ProbeMenuContent::apply(const ProbeViewState& state) {
 void ProbeMenuContent::showCard() {
     QLayout* layout = cardSlot_->layout();
     if (state_.status.load) {
-        if (liveCard_) {
-            delete liveCard_;
-            liveCard_ = nullptr;
-        }
+        LayoutSweep::retire(std::exchange(liveCard_, nullptr));
         if (loadCard_) {
             loadCard_->setLoad(*state_.status.load);
         } else {
@@ -261,10 +251,7 @@ void ProbeMenuContent::showCard() {
             layout->addWidget(loadCard_);
         }
     } else if (state_.status.live) {
-        if (loadCard_) {
-            delete loadCard_;
-            loadCard_ = nullptr;
-        }
+        LayoutSweep::retire(std::exchange(loadCard_, nullptr));
         if (liveCard_) {
             liveCard_->setLive(*state_.status.live);
         } else {
@@ -272,17 +259,15 @@ void ProbeMenuContent::showCard() {
             layout->addWidget(liveCard_);
         }
     } else {
-        delete liveCard_;
-        delete loadCard_;
-        liveCard_ = nullptr;
-        loadCard_ = nullptr;
+        LayoutSweep::retire(std::exchange(liveCard_, nullptr));
+        LayoutSweep::retire(std::exchange(loadCard_, nullptr));
     }
     cardSlot_->setVisible(liveCard_ || loadCard_);
 }
 
 void ProbeMenuContent::showAddresses() {
     QLayout* layout = addresses_->layout();
-    clear(layout);
+    LayoutSweep::clear(layout);
     layout->addWidget(new MenuSectionLabel(QStringLiteral("Endereços deste Mac"), QStringLiteral("use no Kestrava"), addresses_));
     if (!state_.addresses.empty()) {
         for (const auto& item : state_.addresses) layout->addWidget(new AddressRow(item, state_.port, addresses_));
@@ -295,7 +280,7 @@ void ProbeMenuContent::showAddresses() {
 
 void ProbeMenuContent::showLastRound() {
     QLayout* layout = lastRound_->layout();
-    clear(layout);
+    LayoutSweep::clear(layout);
     const std::vector<ProbeTestRecord> round = state_.status.lastRound();
     const bool visible = !state_.isBusy && !round.empty();
     lastRound_->setVisible(visible);
@@ -328,7 +313,7 @@ void ProbeMenuContent::showLastRound() {
 
 void ProbeMenuContent::showPermissions() {
     QLayout* layout = permissions_->layout();
-    clear(layout);
+    LayoutSweep::clear(layout);
     layout->addWidget(new MenuSectionLabel(QStringLiteral("Liberações"), std::nullopt, permissions_));
     if (!state_.issues.empty()) {
         for (const ProbeAppIssue& issue : state_.issues)

@@ -7,6 +7,7 @@
 #include "DesignSystem/Theme.hpp"
 #include "DesignSystem/Typography.hpp"
 #include "ProbeMenuBar/Views/AddressRow.hpp"
+#include "ProbeMenuBar/Views/LayoutSweep.hpp"
 #include "ProbeMenuBar/Views/MenuSectionLabel.hpp"
 #include "ProbeMenuBar/Views/PanelButton.hpp"
 #include "ProbeMenuBar/Views/ProbeAppIcon.hpp"
@@ -19,6 +20,7 @@
 #include <QShortcut>
 #include <QShowEvent>
 #include <QVBoxLayout>
+#include <utility>
 
 namespace kestrava {
 
@@ -56,13 +58,6 @@ protected:
 private:
     QString text_;
 };
-
-void clear(QLayout* layout) {
-    while (QLayoutItem* item = layout->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
-}
 
 }  // namespace
 
@@ -342,8 +337,7 @@ void ProbeWelcomeView::apply(const ProbeViewState& state) {
 }
 
 void ProbeWelcomeView::showServerNotice() {
-    delete serverNotice_;
-    serverNotice_ = nullptr;
+    LayoutSweep::retire(std::exchange(serverNotice_, nullptr));
     if (state_.serverState.isFailed()) {
         serverNotice_ = new InlineNotice(InlineNotice::Kind::error, QString::fromStdString(state_.serverState.title),
                                          QString::fromStdString(state_.serverState.message), QStringLiteral("Tentar de novo"),
@@ -358,7 +352,7 @@ void ProbeWelcomeView::showServerNotice() {
 
 void ProbeWelcomeView::showAddresses() {
     QLayout* layout = addresses_->layout();
-    clear(layout);
+    LayoutSweep::clear(layout);
     layout->addWidget(new MenuSectionLabel(QStringLiteral("No Kestrava, teste contra"),
                                            QStringLiteral("porta ") + QString::number(state_.port) + QStringLiteral(", TCP e UDP"),
                                            addresses_));

@@ -13,6 +13,8 @@
 #include "ProbeMenuBar/Views/ToggleSwitch.hpp"
 #include "ProbeServer/Server/ProbeTestClient.hpp"
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QKeySequence>
 #include <QPushButton>
 #include <QShowEvent>
@@ -330,6 +332,34 @@ TEST_F(PanelWithModel, ATCPDownloadShowsTheLiveCardThenTheRecord) {
     EXPECT_TRUE(showsText(*panel, QString::fromStdString(model->status().recent.front().summary())));
     render(*panel, "panel-model-record", Appearance::light);
     model->server().stop();
+}
+
+}  // namespace
+}  // namespace kestrava
+
+namespace kestrava {
+namespace {
+
+// A retry that succeeds at once redraws the section from inside the row's
+// own button: the row leaves safely and the all-clear takes its place.
+TEST(ProbeMenuContent, AnActionThatRedrawsItsOwnRowAtOnce) {
+    ProbeViewActions actions;
+    ProbeMenuContent* panelPointer = nullptr;
+    ProbeViewState fixed = listening();
+    actions.perform = [&](ProbeAppIssue::Action) { panelPointer->apply(fixed); };
+    ProbeMenuContent panel(actions);
+    panelPointer = &panel;
+    ProbeViewState failed = fixed;
+    failed.serverState = ProbeAppServerState::failed("Não foi possível abrir o servidor", "Sem permissão.");
+    failed.issues = {{"server", ProbeAppIssue::Severity::problem, failed.serverState.title, failed.serverState.message,
+                      "Tentar de novo", ProbeAppIssue::Action::retryServer}};
+    panel.apply(failed);
+    auto rows = childrenOf<IssueRow>(panel.permissionsSection());
+    ASSERT_EQ(rows.size(), 1u);
+    rows.front()->actionButton()->click();
+    EXPECT_TRUE(childrenOf<IssueRow>(panel.permissionsSection()).empty());
+    EXPECT_TRUE(showsText(panel, QStringLiteral("Tudo liberado")));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 }  // namespace

@@ -32,6 +32,8 @@ public:
         Typography::applyToApplication();
     }
     void TearDown() override {
+        // Views taken out of their sections wait for the event loop to be deleted.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         delete app_;
         app_ = nullptr;
     }

@@ -1,0 +1,23 @@
+#include "ProbeMenuBar/Views/LayoutSweep.hpp"
+
+#include <QLayout>
+#include <QWidget>
+
+namespace kestrava {
+
+void LayoutSweep::retire(QWidget* widget) {
+    if (!widget) return;
+    widget->hide();
+    widget->setParent(nullptr);
+    widget->deleteLater();
+}
+
+void LayoutSweep::clear(QLayout* layout) {
+    while (QLayoutItem* item = layout->takeAt(0)) {
+        retire(item->widget());
+        if (QLayout* child = item->layout()) clear(child);
+        delete item;
+    }
+}
+
+}  // namespace kestrava
