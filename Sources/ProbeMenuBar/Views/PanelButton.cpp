@@ -4,20 +4,46 @@
 #include "DesignSystem/Theme.hpp"
 #include "DesignSystem/Typography.hpp"
 
+#include <QEvent>
 #include <QIcon>
+#include <string>
 
 namespace kestrava {
+
+namespace {
+
+// Draws its symbol in the label colour, again for each new palette (light or dark).
+class SymbolButton : public QPushButton {
+public:
+    SymbolButton(const QString& title, std::string symbol, bool onAccent, QWidget* parent)
+        : QPushButton(title, parent), symbol_(std::move(symbol)), onAccent_(onAccent) {
+        paintSymbol();
+    }
+
+protected:
+    void changeEvent(QEvent* event) override {
+        if (event->type() == QEvent::PaletteChange) paintSymbol();
+        QPushButton::changeEvent(event);
+    }
+
+private:
+    void paintSymbol() {
+        if (symbol_.empty()) return;
+        const QColor tint = onAccent_ ? QColor(Qt::white) : Theme::primary(palette());
+        setIcon(QIcon(SymbolIcon::pixmap(symbol_, tint, 14, 2)));
+    }
+    std::string symbol_;
+    bool onAccent_;
+};
+
+}  // namespace
 
 QString PanelButton::escaped(const QString& title) { return QString(title).replace('&', QStringLiteral("&&")); }
 
 QPushButton* PanelButton::make(const QString& title, const char* symbol, Style style, QWidget* parent) {
-    auto* button = new QPushButton(escaped(title), parent);
+    auto* button = new SymbolButton(escaped(title), symbol ? symbol : "", style == Style::prominent, parent);
     button->setFont(Typography::font(TextStyle::callout));
     button->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    if (symbol && *symbol) {
-        const QColor tint = style == Style::prominent ? QColor(Qt::white) : Theme::accent(parent ? parent->palette() : QPalette());
-        button->setIcon(QIcon(SymbolIcon::pixmap(symbol, tint, 14, 2)));
-    }
     switch (style) {
         case Style::bordered: break;
         case Style::prominent: button->setDefault(false); button->setProperty("prominent", true);
