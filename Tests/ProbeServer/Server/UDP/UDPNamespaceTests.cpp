@@ -112,13 +112,13 @@ TEST_F(UDPNamespaceTest, UploadThroughATenPercentDropShowsAboutTenPercentLost) {
     testnet::InNamespace in(ns);
     startServer(testing::udpOnly(configuration()));
     testnet::Namespaces::nft(ns,
-                           "table inet kvloss {\n"
-                           "  chain input {\n"
-                           "    type filter hook input priority 0; policy accept;\n"
-                           "    udp dport " + std::to_string(port) + " numgen random mod 10 == 0 drop\n"
-                           "  }\n"
-                           "}\n",
-                           (folder / "loss.nft").string());
+                             "table inet kvloss {\n"
+                             "  chain input {\n"
+                             "    type filter hook input priority 0; policy accept;\n"
+                             "    udp dport " + std::to_string(port) + " numgen random mod 10 == 0 drop\n"
+                             "  }\n"
+                             "}\n",
+                             (folder / "loss.nft").string());
     ControlClient control(port);
     const auto token = control.hello();
     ASSERT_TRUE(token);
@@ -143,13 +143,13 @@ TEST_F(UDPNamespaceTest, RepliesTheSystemRefusesAreCountedAndLoggedOnce) {
     testnet::InNamespace in(ns);
     startServer(testing::udpOnly(configuration()));
     testnet::Namespaces::nft(ns,
-                           "table inet kvreject {\n"
-                           "  chain output {\n"
-                           "    type filter hook output priority 0; policy accept;\n"
-                           "    udp sport " + std::to_string(port) + " reject\n"
-                           "  }\n"
-                           "}\n",
-                           (folder / "reject.nft").string());
+                             "table inet kvreject {\n"
+                             "  chain output {\n"
+                             "    type filter hook output priority 0; policy accept;\n"
+                             "    udp sport " + std::to_string(port) + " reject\n"
+                             "  }\n"
+                             "}\n",
+                             (folder / "reject.nft").string());
     UDPClient client;
     Datagram echo = testing::bytesOf("KVQE");
     echo.resize(64, 0);
