@@ -97,6 +97,7 @@ int TrayApplication::run(int& argc, char** argv, const Settings& settings, const
     QObject::connect(&model, &ProbeAppModel::alreadyRunning, &app, [&](const QString& message, const QString& informative) {
         anotherCopy = true;
         QMessageBox alert(QMessageBox::Warning, QString::fromUtf8(applicationName), message, QMessageBox::Ok);
+        alert.setTextFormat(Qt::PlainText);
         alert.setInformativeText(informative);
         alert.setWindowRole(QStringLiteral("alreadyRunning"));
         alert.exec();
