@@ -2,7 +2,10 @@
 
 #include <cerrno>
 #include <chrono>
+#include <sys/mman.h>
+#include <sys/sendfile.h>
 #include <sys/socket.h>
+#include <unistd.h>
 #include <thread>
 #include <vector>
 
@@ -18,8 +21,35 @@ void TCPStreams::send(const DataConnectionRef& connection, std::int64_t slot, co
     BSDSocket::setTimeout(fd, SO_SNDTIMEO, ioTimeout);
     std::uint64_t total = 0;
     std::size_t offset = 0;
+    // The block also lives in a memory file, so that the kernel sends its pages
+    // without copying them from user memory first: on loopback that copy is a
+    // third of a stream's cost. Without the file, plain send() as before.
+    // (sendfile has no MSG_NOSIGNAL: this relies on SIGPIPE being ignored.)
+    int blockFile = ::memfd_create("kvtp-payload", MFD_CLOEXEC);
+    for (std::size_t written = 0; blockFile >= 0 && written < block.size();) {
+        const ssize_t w = ::write(blockFile, block.data() + written, block.size() - written);
+        if (w > 0) {
+            written += static_cast<std::size_t>(w);
+        } else if (w < 0 && errno == EINTR) {
+            continue;
+        } else {
+            ::close(blockFile);
+            blockFile = -1;
+        }
+    }
     while (!stop->isSet() && !block.empty()) {
-        const ssize_t n = ::send(fd, block.data() + offset, block.size() - offset, MSG_NOSIGNAL);
+        ssize_t n;
+        if (blockFile >= 0) {
+            off_t at = static_cast<off_t>(offset);
+            n = ::sendfile(fd, blockFile, &at, block.size() - offset);
+            if (n < 0 && (errno == EINVAL || errno == ENOSYS)) {
+                ::close(blockFile);
+                blockFile = -1;
+                continue;
+            }
+        } else {
+            n = ::send(fd, block.data() + offset, block.size() - offset, MSG_NOSIGNAL);
+        }
         if (n > 0) {
             counter->bytes.fetch_add(static_cast<std::uint64_t>(n), std::memory_order_relaxed);
             total += static_cast<std::uint64_t>(n);
@@ -30,6 +60,7 @@ void TCPStreams::send(const DataConnectionRef& connection, std::int64_t slot, co
         if (n < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) continue;
         break;
     }
+    if (blockFile >= 0) ::close(blockFile);
     const std::uint64_t endedNs = SocketSupport::now();
     connection->shutdown(SHUT_WR);
     std::optional<TCPInfoSample> sample = connection->sample();
@@ -49,6 +80,12 @@ void TCPStreams::receive(const DataConnectionRef& connection, std::int64_t slot,
                          const std::shared_ptr<StopFlag>& stop, const SessionQueueRef& queue) {
     const int fd = connection->rawFD;
     BSDSocket::setTimeout(fd, SO_RCVTIMEO, ioTimeout);
+    // Wake this thread once per buffer rather than once per segment: the
+    // wake-ups are paid by the sender (on loopback, the client's own thread).
+    // The receive time-out still returns what has come, so slow links only
+    // see their counter move in larger steps.
+    const int lowWater = static_cast<int>(receiveBufferSize);
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVLOWAT, &lowWater, sizeof lowWater);
     std::vector<std::uint8_t> buffer(receiveBufferSize);
     std::uint64_t total = 0;
     while (!stop->isSet()) {

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <ctime>
 #include <sys/socket.h>
 
 #include "LanCore/Sockets/SocketSupport.hpp"
@@ -13,13 +12,6 @@ namespace kestrava {
 UDPEndpoint::UDPEndpoint(int fd) noexcept : fd_(fd) {
     const int on = 1;
     (void)::setsockopt(fd_, IPPROTO_IP, IP_PKTINFO, &on, sizeof on);
-    (void)::setsockopt(fd_, SOL_SOCKET, SO_TIMESTAMPNS, &on, sizeof on);
-}
-
-std::int64_t UDPEndpoint::wallClockNs() noexcept {
-    timespec ts{};
-    ::clock_gettime(CLOCK_REALTIME, &ts);
-    return static_cast<std::int64_t>(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec;
 }
 
 std::optional<ReceivedDatagram> UDPEndpoint::receive(std::span<std::uint8_t> data,
@@ -35,20 +27,16 @@ std::optional<ReceivedDatagram> UDPEndpoint::receive(std::span<std::uint8_t> dat
     message.msg_controllen = control.size();
     const ssize_t n = ::recvmsg(fd_, &message, 0);
     if (n < 0) return std::nullopt;
-    const std::uint64_t uptime = SocketSupport::now();
-    const std::int64_t wall = wallClockNs();
-
     ReceivedDatagram datagram;
     datagram.length = static_cast<std::size_t>(n);
     datagram.from = from;
-    datagram.receivedNs = uptime;
+    datagram.receivedNs = SocketSupport::now();
     const std::size_t returned = std::min<std::size_t>(control.size(), message.msg_controllen);
-    applyControl(datagram, control.first(returned), uptime, wall);
+    applyControl(datagram, control.first(returned));
     return datagram;
 }
 
-void UDPEndpoint::applyControl(ReceivedDatagram& datagram, std::span<const std::uint8_t> control,
-                               std::uint64_t uptimeNowNs, std::int64_t wallNowNs) noexcept {
+void UDPEndpoint::applyControl(ReceivedDatagram& datagram, std::span<const std::uint8_t> control) noexcept {
     const std::size_t header = CMSG_LEN(0);
     std::size_t offset = 0;
     while (control.size() - offset >= header) {
@@ -62,17 +50,6 @@ void UDPEndpoint::applyControl(ReceivedDatagram& datagram, std::span<const std::
             std::memcpy(&info, body, sizeof info);
             datagram.interfaceIndex = static_cast<std::uint32_t>(info.ipi_ifindex);
             datagram.destination = IPv4Address(info.ipi_addr);
-        } else if (cm.cmsg_level == SOL_SOCKET && cm.cmsg_type == SCM_TIMESTAMPNS && bodyLength >= sizeof(timespec)) {
-            timespec ts{};
-            std::memcpy(&ts, body, sizeof ts);
-            const std::int64_t stamp = static_cast<std::int64_t>(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec;
-            if (stamp != 0) {
-                // How long before the receive returned the packet arrived; a
-                // stamp after the reading (a wall clock set back) counts as 0.
-                const std::int64_t age = wallNowNs > stamp ? wallNowNs - stamp : 0;
-                if (static_cast<std::uint64_t>(age) <= uptimeNowNs)
-                    datagram.receivedNs = uptimeNowNs - static_cast<std::uint64_t>(age);
-            }
         }
         const std::size_t step = CMSG_ALIGN(cm.cmsg_len);
         if (step == 0 || step > control.size() - offset) break;

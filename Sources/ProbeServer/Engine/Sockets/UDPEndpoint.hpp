@@ -10,17 +10,17 @@
 namespace kestrava {
 
 // The server's one UDP socket, read with packet information (interface and
-// destination address) and kernel receive times, and answered through a chosen
-// interface and source. Never closes the descriptor: the server core does.
+// destination address) and answered through a chosen interface and source.
+// Never closes the descriptor: the server core does.
 //
-// Linux gives receive times on the wall clock only (SO_TIMESTAMPNS); each is
-// turned into the uptime clock by how long before the receive returned it lies.
+// Linux stamps received packets on the wall clock only, which can step; the
+// arrival time is the uptime clock read as the receive returns.
 class UDPEndpoint {
 public:
     // A control buffer this large holds both control messages we ask for.
     static constexpr std::size_t controlBufferSize = 256;
 
-    // Turns on IP_PKTINFO and SO_TIMESTAMPNS on the socket.
+    // Turns on IP_PKTINFO on the socket.
     explicit UDPEndpoint(int fd) noexcept;
 
     int fd() const noexcept { return fd_; }
@@ -34,14 +34,9 @@ public:
     std::int32_t send(std::span<const std::uint8_t> bytes, const sockaddr_in& to, ReplyRoute route) const noexcept;
 
     // Reads the control messages the kernel returned into the datagram's
-    // interface, destination and (given the clock readings taken right after
-    // the receive) its arrival time. A malformed message ends the walk; what
-    // was not found keeps its value.
-    static void applyControl(ReceivedDatagram& datagram, std::span<const std::uint8_t> control,
-                             std::uint64_t uptimeNowNs, std::int64_t wallNowNs) noexcept;
-
-    // The wall clock in nanoseconds since 1970 (CLOCK_REALTIME).
-    static std::int64_t wallClockNs() noexcept;
+    // interface and destination. A malformed message ends the walk; what was
+    // not found keeps its value.
+    static void applyControl(ReceivedDatagram& datagram, std::span<const std::uint8_t> control) noexcept;
 
 private:
     int fd_;

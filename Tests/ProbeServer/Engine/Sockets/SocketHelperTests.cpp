@@ -75,15 +75,11 @@ TEST(BSDSocket, TimeoutSplitsSecondsAndMicroseconds) {
     ::close(fd);
 }
 
-TEST(UDPEndpoint, ReceivesWithInterfaceDestinationAndKernelTimeAndRepliesThroughARoute) {
+TEST(UDPEndpoint, ReceivesWithInterfaceDestinationAndUptimeAtReceiptAndRepliesThroughARoute) {
     UDPPair pair;
     UDPEndpoint endpoint(pair.server);
     std::array<std::uint8_t, 2048> data{};
     std::array<std::uint8_t, UDPEndpoint::controlBufferSize> control{};
-    // The kernel turns receive stamps on a moment after the first socket asks.
-    ::sendto(pair.client, "w", 1, 0, reinterpret_cast<sockaddr*>(&pair.serverAddress), sizeof pair.serverAddress);
-    ASSERT_TRUE(endpoint.receive(data, control).has_value());
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
 
     const std::uint64_t before = SocketSupport::now();
     const char message[] = "KVQE-ping";
@@ -98,9 +94,9 @@ TEST(UDPEndpoint, ReceivesWithInterfaceDestinationAndKernelTimeAndRepliesThrough
     EXPECT_EQ(datagram->from.sin_port, pair.clientAddress.sin_port);
     EXPECT_EQ(datagram->interfaceIndex, ::if_nametoindex("lo"));
     EXPECT_EQ(datagram->destination, IPv4Address(127, 0, 0, 1));
-    // The kernel's arrival time lies before the receive returned, by about the wait.
-    EXPECT_GE(datagram->receivedNs, before);
-    EXPECT_LT(datagram->receivedNs, after - 20'000'000);
+    // The arrival time is the uptime clock as the receive returned, after the wait.
+    EXPECT_GE(datagram->receivedNs, before + 30'000'000);
+    EXPECT_LE(datagram->receivedNs, after);
 
     const ReplyRoute route{::if_nametoindex("lo"), IPv4Address(127, 0, 0, 1)};
     EXPECT_EQ(endpoint.send(std::span(data.data(), datagram->length), datagram->from, route), 0);
@@ -132,11 +128,12 @@ TEST(UDPEndpoint, WithoutPacketInformationTheFieldsStayAtTheirDefaults) {
     EXPECT_FALSE(endpoint.receive(data, std::span<std::uint8_t>()).has_value());  // times out
 }
 
-TEST(UDPEndpoint, ControlWalkStopsAtAMalformedLengthAndIgnoresAZeroTimestamp) {
+TEST(UDPEndpoint, ControlWalkReadsPacketInformationAndStopsAtAMalformedLength) {
     in_pktinfo info{};
     info.ipi_ifindex = 7;
     info.ipi_addr.s_addr = htonl(0xC0A80105);
     const auto pktinfo = cmsg(IPPROTO_IP, IP_PKTINFO, &info, sizeof info);
+    // A message of a kind we do not read is stepped over.
     timespec zero{};
     const auto stamp = cmsg(SOL_SOCKET, SCM_TIMESTAMPNS, &zero, sizeof zero);
 
@@ -144,7 +141,7 @@ TEST(UDPEndpoint, ControlWalkStopsAtAMalformedLengthAndIgnoresAZeroTimestamp) {
     datagram.receivedNs = 123;
     std::vector<std::uint8_t> control = stamp;
     control.insert(control.end(), pktinfo.begin(), pktinfo.end());
-    UDPEndpoint::applyControl(datagram, control, 5'000, 1'000);
+    UDPEndpoint::applyControl(datagram, control);
     EXPECT_EQ(datagram.receivedNs, 123u);
     EXPECT_EQ(datagram.interfaceIndex, 7u);
     EXPECT_EQ(datagram.destination, IPv4Address(192, 168, 1, 5));
@@ -156,15 +153,8 @@ TEST(UDPEndpoint, ControlWalkStopsAtAMalformedLengthAndIgnoresAZeroTimestamp) {
     std::memcpy(broken.data(), &bad, sizeof bad);
     broken.insert(broken.end(), pktinfo.begin(), pktinfo.end());
     ReceivedDatagram untouched;
-    UDPEndpoint::applyControl(untouched, broken, 5'000, 1'000);
+    UDPEndpoint::applyControl(untouched, broken);
     EXPECT_EQ(untouched.interfaceIndex, 0u);
-
-    // A timestamp 400 ns before the wall-clock reading moves the arrival back by as much.
-    timespec at{0, 600};
-    const auto real = cmsg(SOL_SOCKET, SCM_TIMESTAMPNS, &at, sizeof at);
-    ReceivedDatagram stamped;
-    UDPEndpoint::applyControl(stamped, real, 5'000, 1'000);
-    EXPECT_EQ(stamped.receivedNs, 4'600u);
 }
 
 TEST(LocalAddressCache, KnowsLoopbackAndReadsAgainOnlyAfterTwoSeconds) {
