@@ -18,6 +18,7 @@
 #include "Platform/UserDefaults.hpp"
 #include "ProbeOptions.hpp"
 #include "ProbeServer/Status/RecentTestsStore.hpp"
+#include "Support/FreePort.hpp"
 #include "Support/TempFolder.hpp"
 
 extern char** environ;
@@ -27,22 +28,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-std::uint16_t freePort() {
-    // A port free for TCP and UDP at once, released again for the probe.
-    for (int attempt = 0; attempt < 50; ++attempt) {
-        const int tcp = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address = IPv4Address(127, 0, 0, 1).socketAddress(0);
-        ::bind(tcp, reinterpret_cast<sockaddr*>(&address), sizeof address);
-        socklen_t length = sizeof address;
-        ::getsockname(tcp, reinterpret_cast<sockaddr*>(&address), &length);
-        const int udp = ::socket(AF_INET, SOCK_DGRAM, 0);
-        const bool free = ::bind(udp, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-        ::close(udp);
-        ::close(tcp);
-        if (free) return ntohs(address.sin_port);
-    }
-    return 0;
-}
+using kestrava::testing::freePort;
 
 bool connects(std::uint16_t port) {
     const int fd = ::socket(AF_INET, SOCK_STREAM, 0);

@@ -6,6 +6,7 @@
 // without binding.
 #include "LanCore/Address/IPv4Address.hpp"
 #include "ProbeServer/Server/ProbeTestClient.hpp"
+#include "Support/FreePort.hpp"
 #include "Support/TempFolder.hpp"
 #include "XSession.hpp"
 
@@ -100,22 +101,7 @@ private:
     std::optional<int> code_;
 };
 
-std::uint16_t freePort() {
-    for (int attempt = 0; attempt < 50; ++attempt) {
-        const int tcp = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address = IPv4Address(127, 0, 0, 1).socketAddress(0);
-        ::bind(tcp, reinterpret_cast<sockaddr*>(&address), sizeof address);
-        socklen_t length = sizeof address;
-        ::getsockname(tcp, reinterpret_cast<sockaddr*>(&address), &length);
-        sockaddr_in any = IPv4Address::any.socketAddress(ntohs(address.sin_port));
-        const int udp = ::socket(AF_INET, SOCK_DGRAM, 0);
-        const bool free = ::bind(udp, reinterpret_cast<sockaddr*>(&any), sizeof any) == 0;
-        ::close(udp);
-        ::close(tcp);
-        if (free) return ntohs(address.sin_port);
-    }
-    return 0;
-}
+using kestrava::testing::freePort;
 
 bool connects(std::uint16_t port) {
     const int fd = ::socket(AF_INET, SOCK_STREAM, 0);

@@ -4,6 +4,7 @@
 #include "ProbeServer/Engine/Threads/QualityOfService.hpp"
 
 #include <gtest/gtest.h>
+#include <malloc.h>
 
 #include <atomic>
 #include <fstream>
@@ -138,6 +139,9 @@ long virtualKilobytes() {
 // tracker joins ended threads as new ones start, so a long-running server
 // does not grow with every connection it ever served.
 TEST(ThreadTracker, FinishedThreadsAreJoinedAsNewOnesStart) {
+    // Each new thread may otherwise get a malloc arena of its own (64 MiB of
+    // address space each), which would swamp the stacks this test counts.
+    mallopt(M_ARENA_MAX, 1);
     ThreadTracker tracker;
     for (int i = 0; i < 50; ++i) tracker.spawn("Kestrava.probe.conn", QualityOfService::userInitiated, [] {});
     ASSERT_TRUE(tracker.waitAll(5));
