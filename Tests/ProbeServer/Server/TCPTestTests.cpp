@@ -119,7 +119,9 @@ TEST_F(TCPTestTest, EachDirectionWithSeveralStreamsEndsWithResultAndRecord) {
             rx += streams[i]["rxBytes"].get<std::uint64_t>();
             tx += streams[i]["txBytes"].get<std::uint64_t>();
             (upload ? sent : received) += transfer.bytes[i];
-            if (!upload) EXPECT_TRUE(streams[i].contains("rttMs"));
+            if (!upload) {
+                EXPECT_TRUE(streams[i].contains("rttMs"));
+            }
         }
         EXPECT_EQ(rx, (*result)["rxBytes"].get<std::uint64_t>());
         EXPECT_EQ(tx, (*result)["txBytes"].get<std::uint64_t>());
@@ -130,7 +132,9 @@ TEST_F(TCPTestTest, EachDirectionWithSeveralStreamsEndsWithResultAndRecord) {
         EXPECT_LE(rx, sent);
         EXPECT_GE((*result)["seconds"].get<double>(), 0.9);
         EXPECT_FALSE(result->contains("stopped"));
-        if (c.tx) EXPECT_TRUE((*result).contains("rtt"));
+        if (c.tx) {
+            EXPECT_TRUE((*result).contains("rtt"));
+        }
 
         ++completed;
         ASSERT_TRUE(eventually([&] { return server->status().testsCompleted == completed; }));

@@ -188,7 +188,9 @@ TEST(TCPInfoSample, ReadsAConnectionAndNothingElse) {
     const auto sample = TCPInfoSample::read(client);
     ASSERT_TRUE(sample.has_value());
     EXPECT_GE(sample->txPackets, 1u);
-    if (sample->txBytes) EXPECT_GE(*sample->txBytes, 100'000u);
+    if (sample->txBytes) {
+        EXPECT_GE(*sample->txBytes, 100'000u);
+    }
     EXPECT_FALSE(sample->currentRTTMs.has_value());
     EXPECT_GE(sample->smoothedRTTMs, 0.0);
 
