@@ -65,15 +65,6 @@ SpeedGauge::SpeedGauge(double mbps, QString title, std::string systemImage, QCol
         shownFraction_ = v.toDouble();
         update();
     });
-    pulse_.setStartValue(1.0);
-    pulse_.setKeyValueAt(0.5, 0.35);
-    pulse_.setEndValue(1.0);
-    pulse_.setDuration(1200);
-    pulse_.setLoopCount(-1);
-    connect(&pulse_, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
-        symbolOpacity_ = v.toDouble();
-        update();
-    });
     refreshAccessibility();
 }
 
@@ -96,7 +87,7 @@ void SpeedGauge::setMbps(double mbps) {
 
 void SpeedGauge::setRunning(bool running) {
     running_ = running;
-    syncPulse();
+    pulse_.sync(running_);
     update();
 }
 
@@ -112,17 +103,8 @@ void SpeedGauge::setStops(std::vector<double> stops) {
     update();
 }
 
-void SpeedGauge::syncPulse() {
-    bool run = running_ && isVisible() && Motion::enabled();
-    if (run && pulse_.state() != QAbstractAnimation::Running) pulse_.start();
-    if (!run) {
-        pulse_.stop();
-        symbolOpacity_ = 1;
-    }
-}
-
-void SpeedGauge::showEvent(QShowEvent*) { syncPulse(); }
-void SpeedGauge::hideEvent(QHideEvent*) { syncPulse(); }
+void SpeedGauge::showEvent(QShowEvent*) { pulse_.sync(running_); }
+void SpeedGauge::hideEvent(QHideEvent*) { pulse_.sync(running_); }
 
 void SpeedGauge::refreshAccessibility() {
     setAccessibleName(qs(SpeedGaugeFace::compute(mbps_, stops_, title_.toStdString()).accessibilityLabel));
@@ -222,7 +204,7 @@ void SpeedGauge::paintEvent(QPaintEvent*) {
     double rowWidth = symbolSize + 6 + titleWidth;
     double x = c.x() - rowWidth / 2;
     p.save();
-    p.setOpacity(symbolOpacity_);
+    p.setOpacity(pulse_.opacity());
     SymbolIcon::paint(p, QRectF(x, y, symbolSize, tm.height()), systemImage_, tint_, symbolSize);
     p.restore();
     p.setFont(titleFont);

@@ -1,5 +1,6 @@
 #pragma once
 #include "DesignSystem/Logic/GaugeScale.hpp"
+#include "DesignSystem/SymbolPulse.hpp"
 
 #include <QColor>
 #include <QPainterPath>
@@ -59,7 +60,6 @@ protected:
     void hideEvent(QHideEvent*) override;
 
 private:
-    void syncPulse();
     void refreshAccessibility();
 
     double mbps_;
@@ -70,9 +70,8 @@ private:
     std::optional<QString> caption_;
     bool running_;
     double shownFraction_ = 0;
-    double symbolOpacity_ = 1;
     QVariantAnimation arc_;
-    QVariantAnimation pulse_;
+    SymbolPulse pulse_{this};
 };
 
 }  // namespace kestrava

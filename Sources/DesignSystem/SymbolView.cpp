@@ -1,6 +1,5 @@
 #include "DesignSystem/SymbolView.hpp"
 
-#include "DesignSystem/Motion.hpp"
 #include "DesignSystem/SymbolIcon.hpp"
 #include "DesignSystem/Theme.hpp"
 
@@ -12,15 +11,6 @@ namespace kestrava {
 SymbolView::SymbolView(std::string name, double size, QWidget* parent)
     : QWidget(parent), name_(std::move(name)), size_(size) {
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    pulse_.setStartValue(1.0);
-    pulse_.setKeyValueAt(0.5, 0.35);
-    pulse_.setEndValue(1.0);
-    pulse_.setDuration(1200);
-    pulse_.setLoopCount(-1);
-    connect(&pulse_, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
-        opacity_ = v.toDouble();
-        update();
-    });
 }
 
 void SymbolView::setSymbol(std::string name) {
@@ -58,21 +48,11 @@ QColor SymbolView::effectiveColor() const {
 void SymbolView::setPulsing(bool on) {
     if (pulsing_ == on) return;
     pulsing_ = on;
-    syncAnimation();
+    pulse_.sync(pulsing_);
 }
 
-void SymbolView::syncAnimation() {
-    bool run = pulsing_ && isVisible() && Motion::enabled();
-    if (run && pulse_.state() != QAbstractAnimation::Running) pulse_.start();
-    if (!run) {
-        pulse_.stop();
-        opacity_ = 1;
-        update();
-    }
-}
-
-void SymbolView::showEvent(QShowEvent*) { syncAnimation(); }
-void SymbolView::hideEvent(QHideEvent*) { syncAnimation(); }
+void SymbolView::showEvent(QShowEvent*) { pulse_.sync(pulsing_); }
+void SymbolView::hideEvent(QHideEvent*) { pulse_.sync(pulsing_); }
 
 QSize SymbolView::sizeHint() const {
     int edge = static_cast<int>(std::ceil(size_ * 1.15));
@@ -81,7 +61,7 @@ QSize SymbolView::sizeHint() const {
 
 void SymbolView::paintEvent(QPaintEvent*) {
     QPainter p(this);
-    p.setOpacity(opacity_);
+    p.setOpacity(pulse_.opacity());
     SymbolIcon::paint(p, rect(), name_, effectiveColor(), size_);
 }
 

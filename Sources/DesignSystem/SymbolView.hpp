@@ -1,7 +1,7 @@
 #pragma once
+#include "DesignSystem/SymbolPulse.hpp"
 #include "DesignSystem/TextLabel.hpp"
 
-#include <QVariantAnimation>
 #include <QWidget>
 #include <optional>
 #include <string>
@@ -33,15 +33,12 @@ protected:
     void hideEvent(QHideEvent*) override;
 
 private:
-    void syncAnimation();
-
     std::string name_;
     double size_;
     std::optional<QColor> color_;
     TextLabel::Tone tone_ = TextLabel::Tone::primary;
     bool pulsing_ = false;
-    double opacity_ = 1;
-    QVariantAnimation pulse_;
+    SymbolPulse pulse_{this};
 };
 
 }  // namespace kestrava
