@@ -1,5 +1,6 @@
 #pragma once
 #include "DesignSystem/Theme.hpp"
+#include "Support/Qt/OffscreenRender.hpp"
 
 #include <QColor>
 #include <QImage>
@@ -12,8 +13,6 @@ namespace kestrava::test {
 // Lays the widget out at `size` (its size hint when empty) in the appearance's
 // palette, renders it and writes $KESTRAVA_SCREENSHOTS/DesignSystem/<name>-<light|dark>.png.
 QImage render(QWidget& widget, const QString& name, Appearance appearance, QSize size = {});
-// Distance of two colours, 0…~441, ignoring alpha.
-double colorDistance(const QColor& a, const QColor& b);
 // Whether any pixel inside `rect` is within `tolerance` of `color`.
 bool containsColor(const QImage& image, const QRect& rect, const QColor& color, double tolerance = 30);
 // The colour composed over the appearance's window background.

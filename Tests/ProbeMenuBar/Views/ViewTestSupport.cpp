@@ -1,55 +1,16 @@
 #include "ViewTestSupport.hpp"
 
-#include "DesignSystem/Motion.hpp"
 #include "DesignSystem/TextLabel.hpp"
-#include "DesignSystem/Typography.hpp"
 
 #include <QAbstractButton>
-#include <QApplication>
-#include <QDir>
+#include <QCoreApplication>
 #include <QEvent>
 #include <QLabel>
 #include <QLayout>
 #include <QVBoxLayout>
-#include <cmath>
-#include <cstdlib>
-#include <gtest/gtest.h>
+#include <algorithm>
 
 namespace kestrava::test {
-namespace {
-
-// One QApplication for the whole binary, created before the first test.
-class QtEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override {
-        if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
-        static int argc = 1;
-        static char name[] = "ProbeMenuBarViewsTests";
-        static char* argv[] = {name, nullptr};
-        app_ = new QApplication(argc, argv);
-        Motion::setEnabled(false);
-        Typography::ensureLoaded();
-        Typography::applyToApplication();
-    }
-    void TearDown() override {
-        // Views taken out of their sections wait for the event loop to be deleted.
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        delete app_;
-        app_ = nullptr;
-    }
-
-private:
-    QApplication* app_ = nullptr;
-};
-
-[[maybe_unused]] auto* const environment = ::testing::AddGlobalTestEnvironment(new QtEnvironment);
-
-double distance(const QColor& a, const QColor& b) {
-    double dr = a.red() - b.red(), dg = a.green() - b.green(), db = a.blue() - b.blue();
-    return std::sqrt(dr * dr + dg * dg + db * db);
-}
-
-}  // namespace
 
 QImage render(QWidget& widget, const QString& name, Appearance appearance, int width) {
     Theme::apply(widget, appearance);
@@ -78,11 +39,7 @@ QImage render(QWidget& widget, const QString& name, Appearance appearance, int w
         if (widget.layout()) widget.layout()->activate();
     }
     QImage image = widget.grab().toImage().convertToFormat(QImage::Format_ARGB32);
-    const char* root = std::getenv("KESTRAVA_SCREENSHOTS");
-    QString folder = QString::fromLocal8Bit(root ? root : "screenshots") + "/ProbeMenuBar";
-    QDir().mkpath(folder);
-    QString file = folder + "/" + name + (appearance == Appearance::dark ? "-dark.png" : "-light.png");
-    EXPECT_TRUE(image.save(file)) << file.toStdString();
+    saveScreenshot(image, QStringLiteral("ProbeMenuBar"), name, appearance);
     return image;
 }
 
@@ -98,14 +55,6 @@ std::unique_ptr<QWidget> panelHost(QWidget* component) {
 QImage renderInPanel(QWidget* component, const QString& name, Appearance appearance) {
     auto host = panelHost(component);
     return render(*host, name, appearance, 380);
-}
-
-bool containsColor(const QImage& image, const QRect& rect, const QColor& color, double tolerance) {
-    QRect r = rect.intersected(image.rect());
-    for (int y = r.top(); y <= r.bottom(); ++y)
-        for (int x = r.left(); x <= r.right(); ++x)
-            if (distance(image.pixelColor(x, y), color) <= tolerance) return true;
-    return false;
 }
 
 bool showsText(const QWidget& root, const QString& text) {

@@ -5,6 +5,7 @@
 #include "ProbeServer/Status/ProbeLiveLoad.hpp"
 #include "ProbeServer/Status/ProbeLiveTest.hpp"
 #include "ProbeServer/Status/ProbeTestRecord.hpp"
+#include "Support/Qt/OffscreenRender.hpp"
 
 #include <QImage>
 #include <QString>

@@ -1,0 +1,67 @@
+#include "OffscreenRender.hpp"
+
+#include "DesignSystem/Motion.hpp"
+#include "DesignSystem/Typography.hpp"
+
+#include <QApplication>
+#include <QDir>
+#include <QEvent>
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <gtest/gtest.h>
+
+namespace kestrava::test {
+namespace {
+
+// One QApplication for the whole binary, created before the first test. It is
+// registered from this file, which every render links, so it is never dropped
+// from the static library.
+class QtEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override {
+        if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        static int argc = 1;
+        static char* argv[] = {program_invocation_short_name, nullptr};
+        app_ = new QApplication(argc, argv);
+        Motion::setEnabled(false);
+        Typography::ensureLoaded();
+        Typography::applyToApplication();
+    }
+    void TearDown() override {
+        // Views taken out of their sections wait for the event loop to be deleted.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        delete app_;
+        app_ = nullptr;
+    }
+
+private:
+    QApplication* app_ = nullptr;
+};
+
+[[maybe_unused]] auto* const environment = ::testing::AddGlobalTestEnvironment(new QtEnvironment);
+
+}  // namespace
+
+void saveScreenshot(const QImage& image, const QString& folder, const QString& name, Appearance appearance) {
+    const char* root = std::getenv("KESTRAVA_SCREENSHOTS");
+    QString path = QString::fromLocal8Bit(root ? root : "screenshots") + "/" + folder;
+    QDir().mkpath(path);
+    QString file = path + "/" + name + (appearance == Appearance::dark ? "-dark.png" : "-light.png");
+    EXPECT_TRUE(image.save(file)) << file.toStdString();
+}
+
+double colorDistance(const QColor& a, const QColor& b) {
+    double dr = a.red() - b.red(), dg = a.green() - b.green(), db = a.blue() - b.blue();
+    return std::sqrt(dr * dr + dg * dg + db * db);
+}
+
+bool containsColor(const QImage& image, const QRect& rect, const QColor& color, double tolerance) {
+    QRect r = rect.intersected(image.rect());
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x)
+            if (colorDistance(image.pixelColor(x, y), color) <= tolerance) return true;
+    return false;
+}
+
+}  // namespace kestrava::test

@@ -1,0 +1,22 @@
+#pragma once
+// What the widget test binaries share: one offscreen QApplication for the whole
+// binary (motion off, the app's fonts loaded), registered as a GoogleTest
+// environment by linking this library, and the PNG and pixel checks of renders.
+#include "DesignSystem/Theme.hpp"
+
+#include <QColor>
+#include <QImage>
+#include <QRect>
+#include <QString>
+
+namespace kestrava::test {
+
+// Writes $KESTRAVA_SCREENSHOTS/<folder>/<name>-<light|dark>.png; a failed write fails the test.
+void saveScreenshot(const QImage& image, const QString& folder, const QString& name, Appearance appearance);
+// Distance of two colours, 0…~441, ignoring alpha.
+double colorDistance(const QColor& a, const QColor& b);
+// Whether any pixel inside `rect` is within `tolerance` of `color`. Each test
+// folder's support header redeclares it with the tolerance that folder uses.
+bool containsColor(const QImage& image, const QRect& rect, const QColor& color, double tolerance);
+
+}  // namespace kestrava::test
