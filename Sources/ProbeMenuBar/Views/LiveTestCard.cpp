@@ -4,12 +4,12 @@
 #include "DesignSystem/SymbolView.hpp"
 #include "DesignSystem/TextLabel.hpp"
 #include "DesignSystem/Theme.hpp"
+#include "DesignSystem/Typography.hpp"
 #include "LanCore/Formatting/Fmt.hpp"
 #include "ProbeMenuBar/Views/ActivitySpinner.hpp"
-#include "ProbeMenuBar/Views/PanelFonts.hpp"
+#include "ProbeMenuBar/Views/LiveCardParts.hpp"
 #include "ProbeMenuBar/Views/ProbeTint.hpp"
 #include "ProbeMenuBar/Views/ProgressTrack.hpp"
-#include "ProbeMenuBar/Views/SelectableText.hpp"
 #include "ProbeMenuBar/Views/SpeedFigure.hpp"
 
 #include <QHBoxLayout>
@@ -80,26 +80,15 @@ double LiveTestCard::figureMbps(const ProbeLiveTest& live) {
 }
 
 LiveTestCard::LiveTestCard(const ProbeLiveTest& live, QWidget* parent) : SurfaceBox(Kind::inset, 10, parent) {
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    auto* stack = new QVBoxLayout(this);
-    stack->setContentsMargins(12, 12, 12, 12);
-    stack->setSpacing(8);
+    QVBoxLayout* stack = LiveCardParts::stack(this);
 
-    auto* title = new QHBoxLayout;
-    title->setSpacing(6);
     symbol_ = new SymbolView({}, Typography::pointSize(TextStyle::callout) + 3, this);
     title_ = new TextLabel({}, this);
     title_->setLabelFont(Typography::font(TextStyle::callout, QFont::DemiBold));
     streams_ = new TextLabel({}, this);
     streams_->setLabelFont(Typography::font(TextStyle::callout));
     streams_->setTone(TextLabel::Tone::secondary);
-    peer_ = SelectableText::make({}, PanelFonts::monospaced(TextStyle::callout), this);
-    title->addWidget(symbol_, 0, Qt::AlignVCenter);
-    title->addWidget(title_, 0, Qt::AlignVCenter);
-    title->addWidget(streams_, 0, Qt::AlignVCenter);
-    title->addStretch(1);
-    title->addWidget(peer_, 0, Qt::AlignVCenter);
-    stack->addLayout(title);
+    peer_ = LiveCardParts::addTitleRow(stack, {symbol_, title_, streams_}, this);
 
     waiting_ = new QWidget(this);
     auto* waitingRow = new QHBoxLayout(waiting_);
@@ -123,29 +112,16 @@ LiveTestCard::LiveTestCard(const ProbeLiveTest& live, QWidget* parent) : Surface
     figures->addWidget(down_, 0, Qt::AlignBottom);
     figures->addWidget(up_, 0, Qt::AlignBottom);
     figures->addStretch(1);
-    auto* side = new QVBoxLayout;
-    side->setSpacing(2);
     elapsed_ = new TextLabel({}, figures_);
     extra_ = new TextLabel({}, figures_);
-    for (TextLabel* line : {elapsed_, extra_}) {
-        line->setLabelFont(Typography::font(TextStyle::caption));
-        line->setTone(TextLabel::Tone::secondary);
-        line->setTabularDigits(true);
-        line->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        side->addWidget(line, 0, Qt::AlignRight);
-    }
-    figures->addLayout(side);
+    LiveCardParts::addSideLines(figures, {elapsed_, extra_});
     stack->addWidget(figures_);
 
     progress_ = new ProgressTrack({}, this);
     progress_->setAccessibleName(QStringLiteral("Andamento do teste"));
     stack->addWidget(progress_);
 
-    client_ = new TextLabel({}, this);
-    client_->setLabelFont(Typography::font(TextStyle::caption));
-    client_->setTone(TextLabel::Tone::tertiary);
-    client_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    stack->addWidget(client_);
+    client_ = LiveCardParts::addClientLine(stack, this);
 
     live_ = live;
     live_.elapsed = std::nan("");  // differs from every value, so setLive applies everything
@@ -183,9 +159,7 @@ void LiveTestCard::setLive(const ProbeLiveTest& live) {
     progress_->setTint(kind.color);
     progress_->setProgress(progress(live));
 
-    // The client's own words: shown as plain text, on one line.
-    client_->setText(live.client ? QString::fromStdString(*live.client) : QString());
-    client_->setVisible(live.client.has_value());
+    LiveCardParts::showClient(client_, live.client);
     setAccessibleName(kind.title + QStringLiteral(" ") + peer_->text());
 }
 

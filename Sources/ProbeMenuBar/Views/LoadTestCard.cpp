@@ -5,10 +5,10 @@
 #include "DesignSystem/TextLabel.hpp"
 #include "DesignSystem/Theme.hpp"
 #include "LanCore/Formatting/Fmt.hpp"
+#include "ProbeMenuBar/Views/LiveCardParts.hpp"
 #include "ProbeMenuBar/Views/PanelFonts.hpp"
 #include "ProbeMenuBar/Views/ProbeTint.hpp"
 #include "ProbeMenuBar/Views/ProgressTrack.hpp"
-#include "ProbeMenuBar/Views/SelectableText.hpp"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -94,13 +94,8 @@ std::pair<double, double> LoadTestCard::barValue(const ProbeLiveLoad& load) {
 
 LoadTestCard::LoadTestCard(const ProbeLiveLoad& load, std::function<void()> stop, QWidget* parent)
     : SurfaceBox(Kind::inset, 10, parent), stop_(std::move(stop)) {
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    auto* stack = new QVBoxLayout(this);
-    stack->setContentsMargins(12, 12, 12, 12);
-    stack->setSpacing(8);
+    QVBoxLayout* stack = LiveCardParts::stack(this);
 
-    auto* title = new QHBoxLayout;
-    title->setSpacing(6);
     auto* symbol = new SymbolView("bolt.horizontal.circle.fill", Typography::pointSize(TextStyle::callout) + 3, this);
     symbol->setColor(ProbeTint::load());
     auto* name = new TextLabel(QStringLiteral("Bombardeio"), this);
@@ -109,13 +104,7 @@ LoadTestCard::LoadTestCard(const ProbeLiveLoad& load, std::function<void()> stop
     elapsed_->setLabelFont(Typography::font(TextStyle::callout));
     elapsed_->setTone(TextLabel::Tone::secondary);
     elapsed_->setTabularDigits(true);
-    peer_ = SelectableText::make({}, PanelFonts::monospaced(TextStyle::callout), this);
-    title->addWidget(symbol, 0, Qt::AlignVCenter);
-    title->addWidget(name, 0, Qt::AlignVCenter);
-    title->addWidget(elapsed_, 0, Qt::AlignVCenter);
-    title->addStretch(1);
-    title->addWidget(peer_, 0, Qt::AlignVCenter);
-    stack->addLayout(title);
+    peer_ = LiveCardParts::addTitleRow(stack, {symbol, name, elapsed_}, this);
 
     auto* figures = new QHBoxLayout;
     figures->setSpacing(12);
@@ -131,18 +120,9 @@ LoadTestCard::LoadTestCard(const ProbeLiveLoad& load, std::function<void()> stop
     big->addWidget(unit_, 0, Qt::AlignBottom);
     figures->addLayout(big);
     figures->addStretch(1);
-    auto* side = new QVBoxLayout;
-    side->setSpacing(2);
     peak_ = new TextLabel({}, this);
     resource_ = new TextLabel({}, this);
-    for (TextLabel* line : {peak_, resource_}) {
-        line->setLabelFont(Typography::font(TextStyle::caption));
-        line->setTone(TextLabel::Tone::secondary);
-        line->setTabularDigits(true);
-        line->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        side->addWidget(line, 0, Qt::AlignRight);
-    }
-    figures->addLayout(side);
+    LiveCardParts::addSideLines(figures, {peak_, resource_});
     stack->addLayout(figures);
 
     progress_ = new ProgressTrack(ProbeTint::load(), this);
@@ -175,11 +155,7 @@ LoadTestCard::LoadTestCard(const ProbeLiveLoad& load, std::function<void()> stop
     bottom->addWidget(stopButton_, 0, Qt::AlignVCenter);
     stack->addLayout(bottom);
 
-    client_ = new TextLabel({}, this);
-    client_->setLabelFont(Typography::font(TextStyle::caption));
-    client_->setTone(TextLabel::Tone::tertiary);
-    client_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    stack->addWidget(client_);
+    client_ = LiveCardParts::addClientLine(stack, this);
 
     load_ = load;
     load_.elapsed = std::nan("");  // differs from every value, so setLoad applies everything
@@ -202,8 +178,7 @@ void LoadTestCard::setLoad(const ProbeLiveLoad& load) {
     traffic_->setText(trafficText(load));
     stopButton_->setText(stopTitle(load.stage));
     stopButton_->setEnabled(load.stage == ProbeLiveLoad::Stage::running);
-    client_->setText(load.client ? QString::fromStdString(*load.client) : QString());
-    client_->setVisible(load.client.has_value());
+    LiveCardParts::showClient(client_, load.client);
     setAccessibleName(QStringLiteral("Bombardeio ") + peer_->text());
 }
 

@@ -1,0 +1,60 @@
+#include "ProbeMenuBar/Views/LiveCardParts.hpp"
+
+#include "DesignSystem/TextLabel.hpp"
+#include "DesignSystem/Typography.hpp"
+#include "ProbeMenuBar/Views/PanelFonts.hpp"
+#include "ProbeMenuBar/Views/SelectableText.hpp"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QVBoxLayout>
+
+namespace kestrava {
+
+QVBoxLayout* LiveCardParts::stack(QWidget* card) {
+    card->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    auto* stack = new QVBoxLayout(card);
+    stack->setContentsMargins(12, 12, 12, 12);
+    stack->setSpacing(8);
+    return stack;
+}
+
+QLabel* LiveCardParts::addTitleRow(QVBoxLayout* stack, std::initializer_list<QWidget*> leading, QWidget* card) {
+    auto* title = new QHBoxLayout;
+    title->setSpacing(6);
+    QLabel* peer = SelectableText::make({}, PanelFonts::monospaced(TextStyle::callout), card);
+    for (QWidget* widget : leading) title->addWidget(widget, 0, Qt::AlignVCenter);
+    title->addStretch(1);
+    title->addWidget(peer, 0, Qt::AlignVCenter);
+    stack->addLayout(title);
+    return peer;
+}
+
+void LiveCardParts::addSideLines(QHBoxLayout* row, std::initializer_list<TextLabel*> lines) {
+    auto* side = new QVBoxLayout;
+    side->setSpacing(2);
+    for (TextLabel* line : lines) {
+        line->setLabelFont(Typography::font(TextStyle::caption));
+        line->setTone(TextLabel::Tone::secondary);
+        line->setTabularDigits(true);
+        line->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        side->addWidget(line, 0, Qt::AlignRight);
+    }
+    row->addLayout(side);
+}
+
+TextLabel* LiveCardParts::addClientLine(QVBoxLayout* stack, QWidget* card) {
+    auto* client = new TextLabel({}, card);
+    client->setLabelFont(Typography::font(TextStyle::caption));
+    client->setTone(TextLabel::Tone::tertiary);
+    client->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    stack->addWidget(client);
+    return client;
+}
+
+void LiveCardParts::showClient(TextLabel* line, const std::optional<std::string>& client) {
+    line->setText(client ? QString::fromStdString(*client) : QString());
+    line->setVisible(client.has_value());
+}
+
+}  // namespace kestrava
