@@ -48,10 +48,11 @@ function(kestrava_test name)
     set_target_properties(${name} PROPERTIES AUTOMOC ON)
   endif()
   target_compile_definitions(${name} PRIVATE
-    KESTRAVA_SOURCE_DIR="${CMAKE_SOURCE_DIR}" KESTRAVA_BINARY_DIR="${CMAKE_BINARY_DIR}")
+    KESTRAVA_SOURCE_DIR="${CMAKE_SOURCE_DIR}" KESTRAVA_BINARY_DIR="${CMAKE_BINARY_DIR}"
+    KESTRAVA_SCREENSHOTS_DIR="${CMAKE_BINARY_DIR}/screenshots")
   gtest_discover_tests(${name}
     DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;KESTRAVA_SCREENSHOTS=${CMAKE_BINARY_DIR}/screenshots"
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
                TIMEOUT 300)
 endfunction()
 

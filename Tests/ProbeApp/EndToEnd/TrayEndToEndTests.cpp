@@ -130,7 +130,7 @@ std::string readFile(const std::filesystem::path& file) {
 
 void save(const QImage& image, const QString& name) {
     const char* root = std::getenv("KESTRAVA_SCREENSHOTS");
-    const QString folder = QString::fromLocal8Bit(root ? root : "screenshots") + "/ProbeMenuBar";
+    const QString folder = QString::fromLocal8Bit(root ? root : KESTRAVA_SCREENSHOTS_DIR) + "/ProbeMenuBar";
     QDir().mkpath(folder);
     EXPECT_TRUE(image.save(folder + "/" + name + ".png")) << name.toStdString();
 }

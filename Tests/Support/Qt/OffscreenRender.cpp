@@ -45,7 +45,7 @@ private:
 
 void saveScreenshot(const QImage& image, const QString& folder, const QString& name, Appearance appearance) {
     const char* root = std::getenv("KESTRAVA_SCREENSHOTS");
-    QString path = QString::fromLocal8Bit(root ? root : "screenshots") + "/" + folder;
+    QString path = QString::fromLocal8Bit(root ? root : KESTRAVA_SCREENSHOTS_DIR) + "/" + folder;
     QDir().mkpath(path);
     QString file = path + "/" + name + (appearance == Appearance::dark ? "-dark.png" : "-light.png");
     EXPECT_TRUE(image.save(file)) << file.toStdString();
