@@ -1,6 +1,7 @@
 #include "ProbeServer/Engine/UDP/PerIPRateLimiter.hpp"
 
 #include <algorithm>
+#include <cmath>
 
 namespace kestrava {
 
@@ -20,7 +21,11 @@ bool PerIPRateLimiter::allow(std::uint32_t address, std::uint64_t nowNs) {
 }
 
 void PerIPRateLimiter::prune(std::uint64_t nowNs) {
-    const double idleSeconds = std::max(rate > 0 ? burst / rate : 1.0, 1.0);
+    // A bucket is idle once it would have refilled completely. Without a rate
+    // it never refills (burst / 0 is infinite), so none is idle; only a
+    // meaningless 0 / 0 falls back to one second.
+    const double refill = burst / rate;
+    const double idleSeconds = std::isnan(refill) ? 1.0 : std::max(refill, 1.0);
     const double idleNs = idleSeconds * 1e9;
     std::erase_if(buckets, [&](const auto& entry) {
         return !(static_cast<double>(nowNs - entry.second.lastNs) < idleNs);

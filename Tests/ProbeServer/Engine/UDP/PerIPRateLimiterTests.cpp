@@ -53,3 +53,27 @@ TEST(PerIPRateLimiter, TableStaysBounded) {
     busy.allow(123'456, t0 + 10 * second);
     EXPECT_EQ(busy.buckets.size(), 4096u);
 }
+
+TEST(PerIPRateLimiter, IdleTimeIsTheRefillTimeAtLeastOneSecond) {
+    const std::uint64_t t0 = 50 * second;
+    struct Case {
+        double rate;
+        double burst;
+        std::uint64_t age;  // of the old buckets when the newcomer arrives
+        std::size_t left;   // buckets after the newcomer
+    };
+    const Case cases[] = {
+        {5, 10, 2 * second - 1, 1},   // refill takes 2 s: none idle, table emptied
+        {5, 10, 2 * second, 2049},    // the older half is idle
+        {1000, 1000, second, 2049},   // at least one second
+        {0, 10, 1000 * second, 1},    // no rate: never refills, so never idle
+    };
+    for (const auto& c : cases) {
+        PerIPRateLimiter limiter(c.rate, c.burst);
+        for (std::uint32_t a = 0; a < 2048; ++a) limiter.allow(a, t0);
+        for (std::uint32_t a = 2048; a < 4096; ++a) limiter.allow(a, t0 + c.age);
+        ASSERT_EQ(limiter.buckets.size(), 4096u);
+        EXPECT_TRUE(limiter.allow(99'999, t0 + c.age)) << c.rate << " / " << c.burst;
+        EXPECT_EQ(limiter.buckets.size(), c.left) << c.rate << " / " << c.burst;
+    }
+}
