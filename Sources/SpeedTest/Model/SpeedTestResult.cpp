@@ -55,8 +55,10 @@ R::InterfaceInfo R::originInterfaceInfo(const ProbeInfo& origin, const std::opti
     if (interface && interface->kind == ProbeInfo::NetworkInterface::Kind::wifi) info.kind = InterfaceKind::wifi;
     if (interface) {
         info.localAddress = interface->ipv4();
-        // A negative, non-finite or out-of-range speed from the probe's report is left out.
-        info.linkSpeedBitsPerSecond = interface->linkBitsPerSecond();
+        // A known speed of 0 is kept as 0; a negative, non-finite or out-of-range
+        // speed from the probe's report is left out.
+        if (interface->linkMbps && *interface->linkMbps == 0) info.linkSpeedBitsPerSecond = 0;
+        else info.linkSpeedBitsPerSecond = interface->linkBitsPerSecond();
     }
     return info;
 }

@@ -206,6 +206,9 @@ TEST(SpeedTestResult, InterfaceInfoFromContextAndOrigin) {
         wifi.linkMbps = bad;
         EXPECT_FALSE(R::originInterfaceInfo(origin, wifi).linkSpeedBitsPerSecond) << bad;
     }
+    // A reported 0 is a known speed: 0 bits per second, not an absent one.
+    wifi.linkMbps = 0.0;
+    EXPECT_EQ(R::originInterfaceInfo(origin, wifi).linkSpeedBitsPerSecond, 0ull);
     wifi.kind.reset();
     wifi.ip = "10.1.1.1";
     EXPECT_EQ(R::originInterfaceInfo(origin, wifi).kind, InterfaceKind::other);
