@@ -173,8 +173,9 @@ void SpeedHistory::persist(std::vector<SpeedTestResult> overflow) {
         auto outcome = files_->save(snapshot, overflow, deleted);
         onMain([this, outcome = std::move(outcome)]() mutable {
             if (outcome.archived > 0)
+                // The notice names the shipped archive file, whatever this instance writes to.
                 setArchiveNotice(std::to_string(outcome.archived) + " teste(s) mais antigo(s) foram movidos para " +
-                                 archiveFilename_ + ", na pasta de dados do Kestrava.");
+                                 std::string(SpeedHistory::archiveFilename) + ", na pasta de dados do Kestrava.");
             if (!outcome.keptBack.empty()) {
                 // Not in the archive: they stay in the list until a later add moves them.
                 auto list = results_;

@@ -127,6 +127,18 @@ TEST_F(SpeedHistoryTest, AddingToAFullHistoryMovesTheOldestToTheArchive) {
     EXPECT_EQ(ids(readFile(archiveName)), (std::vector<int>{2000, 6000}));  // appended at the end
 }
 
+TEST_F(SpeedHistoryTest, TheArchiveNoticeNamesTheFixedArchiveFile) {
+    writeHistory(records(2000, 1, 1));
+    SpeedHistory history(folder.path(), historyName, "other-archive.json", main);
+    history.loadIfNeeded();
+    settle(history);
+    history.add(minimalRecord(5000, SpeedTestKind::lan, sampleDate()));
+    settle(history);
+    EXPECT_EQ(ids(readFile("other-archive.json")), std::vector<int>{2000});
+    EXPECT_EQ(history.archiveNotice(),
+              "1 teste(s) mais antigo(s) foram movidos para speedtest-history-arquivo.json, na pasta de dados do Kestrava.");
+}
+
 TEST_F(SpeedHistoryTest, AnOversizedFileIsShownWholeThenCutInOneBatch) {
     writeHistory(records(2500, 1, 1));
     auto history = loaded();
