@@ -37,7 +37,7 @@ std::optional<double> TCPStats::retransmitPercent() const {
 
 std::optional<double> UDPQuality::lossPercent() const {
     if (sent <= 0) return std::nullopt;
-    return static_cast<double>(std::max(lost, 0)) / static_cast<double>(sent) * 100.0;
+    return static_cast<double>(std::max<std::int64_t>(lost, 0)) / static_cast<double>(sent) * 100.0;
 }
 
 std::optional<double> UDPQuality::outOfOrderPercent() const {
@@ -127,13 +127,13 @@ void from_json(const json& j, UDPQuality& q) {
     q.direction = JsonFields::required<SpeedDirection>(j, "direction");
     q.measuredBy = JsonFields::required<Side>(j, "measuredBy");
     q.requestedMbps = JsonFields::required<double>(j, "requestedMbps");
-    q.packetSize = JsonFields::required<int>(j, "packetSize");
+    q.packetSize = JsonFields::required<std::int64_t>(j, "packetSize");
     q.duration = JsonFields::required<double>(j, "duration");
-    q.sent = JsonFields::required<int>(j, "sent");
-    q.received = JsonFields::required<int>(j, "received");
-    q.lost = JsonFields::required<int>(j, "lost");
-    q.duplicates = JsonFields::required<int>(j, "duplicates");
-    q.outOfOrder = JsonFields::required<int>(j, "outOfOrder");
+    q.sent = JsonFields::required<std::int64_t>(j, "sent");
+    q.received = JsonFields::required<std::int64_t>(j, "received");
+    q.lost = JsonFields::required<std::int64_t>(j, "lost");
+    q.duplicates = JsonFields::required<std::int64_t>(j, "duplicates");
+    q.outOfOrder = JsonFields::required<std::int64_t>(j, "outOfOrder");
     q.jitterMs = JsonFields::optional<double>(j, "jitterMs");
     q.seconds = JsonFields::optional<double>(j, "seconds");
     q.mbps = JsonFields::optional<double>(j, "mbps");

@@ -44,13 +44,14 @@ struct UDPQuality {
     SpeedDirection direction = SpeedDirection::download;
     Side measuredBy = Side::probe;
     double requestedMbps = 0;
-    int packetSize = 0;
+    // Counts as wide as the peer's integers, so a large count still reads back.
+    std::int64_t packetSize = 0;
     double duration = 0;
-    int sent = 0;
-    int received = 0;
-    int lost = 0;
-    int duplicates = 0;
-    int outOfOrder = 0;
+    std::int64_t sent = 0;
+    std::int64_t received = 0;
+    std::int64_t lost = 0;
+    std::int64_t duplicates = 0;
+    std::int64_t outOfOrder = 0;
     std::optional<double> jitterMs;
     std::optional<double> seconds;
     std::optional<double> mbps;

@@ -128,6 +128,17 @@ TEST(SpeedTestResultJson, StrictFailures) {
     EXPECT_NO_THROW(unknownKey.get<R>());
 }
 
+TEST(SpeedTestResultJson, UdpCountsBeyondThirtyTwoBitsReadBack) {
+    json j = fullRecord();
+    j["udpUpload"]["sent"] = 3'000'000'000LL;
+    j["udpUpload"]["lost"] = 3'000'000'000LL;
+    const auto r = j.get<R>();
+    ASSERT_TRUE(r.udpUpload);
+    EXPECT_EQ(r.udpUpload->sent, 3'000'000'000LL);
+    EXPECT_DOUBLE_EQ(*r.udpUpload->lossPercent(), 100.0);
+    EXPECT_EQ(json(r)["udpUpload"]["sent"], 3'000'000'000LL);
+}
+
 TEST(SpeedTestResultJson, BadAddressReportsTheText) {
     json j = fullRecord();
     j["lan"]["host"] = "10.0.0.300";
