@@ -64,7 +64,8 @@ std::string UDPTestHandler::detail(const UDPParams& params) {
 }
 
 void UDPTestHandler::toNone() {
-    if (std::holds_alternative<std::monostate>(state_)) return;
+    // Also without a state of our own yet: a download that fails to start from
+    // the request itself must not leave the session inside a test.
     state_ = std::monostate{};
     session_.endHandledTest();
 }
