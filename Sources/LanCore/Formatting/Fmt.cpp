@@ -109,8 +109,9 @@ std::string Fmt::number(double value, int decimals) {
     decimals = std::clamp(decimals, 0, kMaxDecimals);
     auto [integerPart, fraction] = roundedDigits(std::fabs(value), decimals);
     std::string out;
-    const bool zero = integerPart == "0" && fraction.find_first_not_of('0') == std::string::npos;
-    if (std::signbit(value) && !zero) out += minus;
+    // A negative value keeps its sign even when it rounds to zero ("−0,0"); a
+    // zero, negative zero included, has none.
+    if (value < 0) out += minus;
     out += grouped(integerPart);
     if (decimals > 0) {
         out += ',';

@@ -22,7 +22,8 @@ struct Fmt {
 
     // Exactly `decimals` fraction digits, halves to even on the shortest
     // decimal text of the double (0.125 -> "0,12", 0.135 -> "0,14"). A value
-    // that is not finite prints "—"; one that rounds to zero has no sign.
+    // that is not finite prints "—"; a negative value that rounds to zero keeps
+    // its sign ("−0,00"), a negative zero has none.
     static std::string number(double value, int decimals);
     // Grouped integer; a negative keeps the plain hyphen.
     static std::string integer(std::int64_t value);

@@ -47,8 +47,11 @@ TEST(FmtTest, NumberRoundsHalfEvenOnTheShortestText) {
         {123, 0, "123"},
         {0, 2, "0,00"},
         {0.0001, 3, "0,000"},
-        {-0.0001, 2, "0,00"},  // rounds to zero: no sign
+        {-0.0001, 2, M + "0,00"},  // a negative value keeps its sign, even at zero
+        {-0.04, 1, M + "0,0"},
+        {-0.4, 0, M + "0"},
         {-0.0, 0, "0"},
+        {-0.0, 2, "0,00"},
         {1e-7, 8, "0,00000010"},
         {1e21, 0, "1.000.000.000.000.000.000.000"},
         {-1234567.891, 2, M + "1.234.567,89"},
@@ -141,6 +144,7 @@ TEST(FmtTest, PercentAndDecibels) {
     EXPECT_EQ(Fmt::percent(std::nullopt), Dash);
     EXPECT_EQ(Fmt::percent(NaN, 1), Dash);
     EXPECT_EQ(Fmt::percent(-0.5, 1), M + "0,5%");
+    EXPECT_EQ(Fmt::percent(-0.04, 1), M + "0,0%");
     EXPECT_EQ(Fmt::dBm(-67, 0), M + "67 dBm");
     EXPECT_EQ(Fmt::dBm(Inf, 0), Dash);
     EXPECT_EQ(Fmt::dB(32.25, 1), "32,2 dB");
