@@ -29,6 +29,8 @@ std::string_view systemImage(ProbeTestKind kind) noexcept;
 bool probeSends(ProbeTestKind kind) noexcept;
 // The probe receives test data (TCP upload and both ways, UDP upload).
 bool probeReceives(ProbeTestKind kind) noexcept;
+// A UDP test (upload or download).
+bool isUDP(ProbeTestKind kind) noexcept;
 
 void to_json(nlohmann::json& j, ProbeTestKind kind);
 void to_json(nlohmann::ordered_json& j, ProbeTestKind kind);

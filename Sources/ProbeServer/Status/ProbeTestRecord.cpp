@@ -62,8 +62,7 @@ std::string ProbeTestRecord::summary() const {
         case ProbeTestKind::peer:
         case ProbeTestKind::load: break;
     }
-    bool udp = kind == ProbeTestKind::udpUpload || kind == ProbeTestKind::udpDownload;
-    if (udp) {
+    if (isUDP(kind)) {
         if (auto loss = udpLossPercent()) {
             int decimals = (*loss > 0 && *loss < 1) ? 2 : 1;
             parts.push_back("perda " + Fmt::percent(*loss, decimals));

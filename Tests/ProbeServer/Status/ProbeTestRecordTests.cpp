@@ -22,16 +22,16 @@ TEST(ProbeTestKind, TableOfTextsAndDirections) {
         const char* label;
         const char* inUse;
         const char* image;
-        bool sends, receives;
+        bool sends, receives, udp;
     };
     const Row rows[] = {
-        {ProbeTestKind::tcpDownload, "tcpDownload", "download", "um teste download", "arrow.down.circle.fill", true, false},
-        {ProbeTestKind::tcpUpload, "tcpUpload", "upload", "um teste upload", "arrow.up.circle.fill", false, true},
-        {ProbeTestKind::tcpBidir, "tcpBidir", "download e upload", "um teste download e upload", "arrow.up.arrow.down.circle.fill", true, true},
-        {ProbeTestKind::udpUpload, "udpUpload", "UDP upload", "um teste UDP upload", "arrow.up.circle.fill", false, true},
-        {ProbeTestKind::udpDownload, "udpDownload", "UDP download", "um teste UDP download", "arrow.down.circle.fill", true, false},
-        {ProbeTestKind::load, "load", "Bombardeio", "um Bombardeio", "bolt.horizontal.circle.fill", false, false},
-        {ProbeTestKind::peer, "peer", "entre Probes", "um teste entre Probes", "arrow.triangle.swap", false, false},
+        {ProbeTestKind::tcpDownload, "tcpDownload", "download", "um teste download", "arrow.down.circle.fill", true, false, false},
+        {ProbeTestKind::tcpUpload, "tcpUpload", "upload", "um teste upload", "arrow.up.circle.fill", false, true, false},
+        {ProbeTestKind::tcpBidir, "tcpBidir", "download e upload", "um teste download e upload", "arrow.up.arrow.down.circle.fill", true, true, false},
+        {ProbeTestKind::udpUpload, "udpUpload", "UDP upload", "um teste UDP upload", "arrow.up.circle.fill", false, true, true},
+        {ProbeTestKind::udpDownload, "udpDownload", "UDP download", "um teste UDP download", "arrow.down.circle.fill", true, false, true},
+        {ProbeTestKind::load, "load", "Bombardeio", "um Bombardeio", "bolt.horizontal.circle.fill", false, false, false},
+        {ProbeTestKind::peer, "peer", "entre Probes", "um teste entre Probes", "arrow.triangle.swap", false, false, false},
     };
     ASSERT_EQ(std::size(rows), allProbeTestKinds.size());
     for (std::size_t i = 0; i < std::size(rows); ++i) {
@@ -44,6 +44,7 @@ TEST(ProbeTestKind, TableOfTextsAndDirections) {
         EXPECT_EQ(systemImage(r.kind), r.image);
         EXPECT_EQ(probeSends(r.kind), r.sends) << r.raw;
         EXPECT_EQ(probeReceives(r.kind), r.receives) << r.raw;
+        EXPECT_EQ(isUDP(r.kind), r.udp) << r.raw;
     }
     EXPECT_EQ(probeTestKind("TCPDownload"), std::nullopt);
     EXPECT_EQ(probeTestKind(""), std::nullopt);
