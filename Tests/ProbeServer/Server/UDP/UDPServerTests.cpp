@@ -428,6 +428,59 @@ TEST_F(UDPServerTest, ClientThatDisconnectsMidUploadLeavesAStoppedRecord) {
     EXPECT_FALSE(server->status().live);
 }
 
+TEST_F(UDPServerTest, LiveStatusFollowsBothDirectionsAndClearsAtTheEnd) {
+    ControlClient control(port);
+    const auto token = control.hello("bancada");
+    ASSERT_TRUE(token);
+
+    // Upload: running as soon as it is accepted, counting what arrives.
+    ASSERT_TRUE(control.send(udpRequest("upload", 2, 100, 5)));
+    ASSERT_TRUE(control.readType("ready"));
+    std::optional<ProbeLiveTest> live = server->status().live;
+    ASSERT_TRUE(live);
+    EXPECT_EQ(live->kind, ProbeTestKind::udpUpload);
+    EXPECT_EQ(live->peer, loopback);
+    EXPECT_EQ(live->client, "bancada");
+    EXPECT_EQ(live->stage, ProbeLiveTest::Stage::running);
+    EXPECT_FALSE(live->streams);
+    EXPECT_EQ(live->duration, 5.0);
+    EXPECT_EQ(live->rateMbps, 2.0);
+    EXPECT_FALSE(live->cpu);
+    EXPECT_EQ(live->txMbps, 0.0);
+    UDPClient client;
+    for (std::uint32_t seq = 0; seq < 30; ++seq)
+        ASSERT_TRUE(client.sendTo(UDPTestPacket{*token, seq, 1}.bytes(100), loopback, port));
+    ASSERT_TRUE(eventually([&] {
+        const auto now = server->status().live;
+        return now && now->packets == 30 && now->elapsed > 0 && now->elapsed <= 5.0;
+    }));
+    EXPECT_TRUE(logContains("Teste UDP upload iniciado por 127.0.0.1 ("));
+    ASSERT_TRUE(control.send({{"type", "stop"}}));
+    ASSERT_TRUE(control.readType("udpResult"));
+    // The slot is released right after the reply.
+    EXPECT_TRUE(eventually([&] { return !server->status().live; }));
+
+    // Download: preparing while the registration is awaited, running once the sender starts.
+    ASSERT_TRUE(control.send(udpRequest("download", 1, 1000, 3)));
+    ASSERT_TRUE(eventually([&] {
+        const auto now = server->status().live;
+        return now && now->kind == ProbeTestKind::udpDownload && now->stage == ProbeLiveTest::Stage::preparing;
+    }));
+    EXPECT_EQ(server->status().live->rateMbps, 1.0);
+    registerFrom(client, *token);
+    ASSERT_TRUE(control.readType("ready"));
+    ASSERT_TRUE(eventually([&] {
+        const auto now = server->status().live;
+        return now && now->stage == ProbeLiveTest::Stage::running && now->packets.value_or(0) > 0 &&
+               now->txMbps > 0 && now->rxMbps == 0;
+    }));
+    ASSERT_TRUE(control.send({{"type", "stop"}}));
+    const auto done = control.readType("udpDone");
+    ASSERT_TRUE(done);
+    EXPECT_EQ((*done)["stopped"], true);
+    EXPECT_TRUE(eventually([&] { return !server->status().live && server->status().testsCompleted == 2; }));
+}
+
 TEST_F(UDPServerTest, AnnouncementSaysBusyWhileATestRuns) {
     ControlClient control(port);
     ASSERT_TRUE(control.hello());
