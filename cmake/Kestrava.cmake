@@ -35,10 +35,11 @@ function(kestrava_library name)
   set_property(GLOBAL APPEND PROPERTY KESTRAVA_LIBRARIES ${name})
 endfunction()
 
-# kestrava_test(<name> [DEPS <targets...>])
+# kestrava_test(<name> [QT] [SERIAL] [DEPS <targets...>])
 # One GoogleTest executable of every .cpp in the calling folder, registered with CTest.
+# SERIAL runs its tests alone: for tests that measure a rate on the wall clock.
 function(kestrava_test name)
-  cmake_parse_arguments(A "QT" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(A "QT;SERIAL" "" "DEPS" ${ARGN})
   file(GLOB srcs CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp" "${CMAKE_CURRENT_SOURCE_DIR}/*.hpp")
   add_executable(${name} ${srcs})
   target_include_directories(${name} PRIVATE "${CMAKE_SOURCE_DIR}/Tests" "${CMAKE_SOURCE_DIR}/Sources")
@@ -50,10 +51,15 @@ function(kestrava_test name)
   target_compile_definitions(${name} PRIVATE
     KESTRAVA_SOURCE_DIR="${CMAKE_SOURCE_DIR}" KESTRAVA_BINARY_DIR="${CMAKE_BINARY_DIR}"
     KESTRAVA_SCREENSHOTS_DIR="${CMAKE_BINARY_DIR}/screenshots")
+  set(serial FALSE)
+  if(A_SERIAL)
+    set(serial TRUE)
+  endif()
   gtest_discover_tests(${name}
     DISCOVERY_TIMEOUT 60
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
-               TIMEOUT 300)
+               TIMEOUT 300
+               RUN_SERIAL ${serial})
 endfunction()
 
 # kestrava_benchmark(<name> [DEPS <targets...>])
