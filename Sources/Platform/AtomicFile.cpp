@@ -76,7 +76,11 @@ std::optional<std::filesystem::path> AtomicFile::setAside(const std::filesystem:
     auto bytes = read(path);
     if (!bytes) return std::nullopt;
     std::filesystem::path target = path.string() + ".bad";
-    for (int i = 1; std::filesystem::exists(target); ++i) target = path.string() + ".bad." + std::to_string(i);
+    for (int i = 1; std::filesystem::exists(target); ++i) {
+        // The same bad file read again must not pile up copies of it.
+        if (read(target) == bytes) return target;
+        target = path.string() + ".bad." + std::to_string(i);
+    }
     try {
         write(target, *bytes);
     } catch (const std::system_error&) {

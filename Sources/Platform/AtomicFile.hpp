@@ -17,7 +17,8 @@ struct AtomicFile {
     static std::optional<std::string> read(const std::filesystem::path& path);
 
     // Copies a file aside as "<name>.bad", or "<name>.bad.1", ".bad.2", ...
-    // when an earlier one is there, so no set-aside file is overwritten.
+    // when an earlier one is there, so no set-aside file is overwritten; an
+    // earlier copy with the same bytes is reused instead of adding another.
     // Returns the path used, or nullopt when the copy failed.
     static std::optional<std::filesystem::path> setAside(const std::filesystem::path& path);
 };

@@ -73,6 +73,8 @@ TEST(AtomicFile, WritesReadsAndSetsAsideWithoutOverwriting) {
     EXPECT_EQ(AtomicFile::setAside(file), dir / "sub" / "a.json.bad");
     AtomicFile::write(file, "three");
     EXPECT_EQ(AtomicFile::setAside(file), dir / "sub" / "a.json.bad.1");
+    // The same bytes again reuse the earlier copy.
+    EXPECT_EQ(AtomicFile::setAside(file), dir / "sub" / "a.json.bad.1");
     EXPECT_EQ(AtomicFile::read(dir / "sub" / "a.json.bad"), "two");
     EXPECT_EQ(AtomicFile::read(dir / "sub" / "a.json.bad.1"), "three");
     EXPECT_FALSE(AtomicFile::read(dir / "missing"));
