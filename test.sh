@@ -11,3 +11,4 @@ for preset in default sanitize; do
   cmake --build --preset "$preset" -j "$jobs"
   ctest --preset "$preset" -j "$(( jobs > 2 ? jobs / 2 : 1 ))"
 done
+./scripts/fuzz.sh

@@ -7,6 +7,16 @@ if(KESTRAVA_SANITIZE)
   add_link_options(-fsanitize=address,undefined -fno-sanitize-recover=all)
 endif()
 
+# The fuzz build: every library carries libFuzzer's coverage hooks and the
+# sanitizers; only the fuzz targets link the fuzzer's driver.
+if(KESTRAVA_FUZZ)
+  if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    message(FATAL_ERROR "KESTRAVA_FUZZ needs clang (libFuzzer); use the fuzz preset")
+  endif()
+  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=address,undefined -fno-sanitize-recover=all)
+endif()
+
 # Adds every folder below DIR that holds a CMakeLists.txt, in path order.
 function(kestrava_add_components dir)
   file(GLOB_RECURSE lists RELATIVE "${CMAKE_SOURCE_DIR}" CONFIGURE_DEPENDS
@@ -24,8 +34,15 @@ endfunction()
 # QT marks a component that may use Qt; all others must stay Qt-free.
 function(kestrava_library name)
   cmake_parse_arguments(A "QT" "" "DEPS" ${ARGN})
+  if(A_QT AND KESTRAVA_FUZZ)
+    return()  # the fuzz build has no Qt
+  endif()
   file(GLOB srcs CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp" "${CMAKE_CURRENT_SOURCE_DIR}/*.hpp")
   add_library(${name} STATIC ${srcs})
+  if(KESTRAVA_FUZZ)
+    # Built only as far as some fuzz target needs it.
+    set_target_properties(${name} PROPERTIES EXCLUDE_FROM_ALL ON)
+  endif()
   target_include_directories(${name} PUBLIC "${CMAKE_SOURCE_DIR}/Sources" "${CMAKE_BINARY_DIR}/Generated")
   target_compile_options(${name} PRIVATE ${KESTRAVA_WARNINGS})
   target_link_libraries(${name} PUBLIC Threads::Threads nlohmann_json::nlohmann_json ${A_DEPS})
@@ -69,4 +86,23 @@ function(kestrava_benchmark name)
   add_executable(${name} ${srcs})
   target_include_directories(${name} PRIVATE "${CMAKE_SOURCE_DIR}/Sources")
   target_link_libraries(${name} PRIVATE benchmark::benchmark ${A_DEPS})
+endfunction()
+
+# kestrava_fuzzer(<name> [DEPS <targets...>] [SOURCES <files...>])
+# One libFuzzer executable of every .cpp in the calling folder (which defines
+# LLVMFuzzerTestOneInput), built only in the fuzz preset. SOURCES adds Qt-free
+# files of a Qt component, whose library the fuzz build leaves out. The seed
+# inputs are the folder's corpus/; a <name>.dict beside it is used as the
+# dictionary. scripts/fuzz.sh runs every target.
+function(kestrava_fuzzer name)
+  cmake_parse_arguments(A "" "" "DEPS;SOURCES" ${ARGN})
+  file(GLOB srcs CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp" "${CMAKE_CURRENT_SOURCE_DIR}/*.hpp")
+  add_executable(${name} ${srcs} ${A_SOURCES})
+  target_include_directories(${name} PRIVATE "${CMAKE_SOURCE_DIR}/Fuzz" "${CMAKE_SOURCE_DIR}/Sources")
+  target_compile_options(${name} PRIVATE ${KESTRAVA_WARNINGS})
+  target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+  target_link_libraries(${name} PRIVATE Threads::Threads nlohmann_json::nlohmann_json ${A_DEPS})
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/Fuzzers")
+  # scripts/fuzz.sh finds each target and its folder through this file.
+  file(GENERATE OUTPUT "${CMAKE_BINARY_DIR}/Fuzzers/${name}.source" CONTENT "${CMAKE_CURRENT_SOURCE_DIR}\n")
 endfunction()

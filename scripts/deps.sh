@@ -15,6 +15,7 @@ if [ "${1:-}" = "--test" ]; then
   packages+=(imagemagick nftables xvfb xauth python3)
 fi
 [ "${1:-}" != "--bench" ] || packages+=(iperf3 nginx wrk)  # the benchmarks' reference tools
+[ "${1:-}" != "--fuzz" ] || packages+=(clang libclang-rt-dev)  # libFuzzer
 
 sudo=""
 [ "$(id -u)" -eq 0 ] || sudo="sudo"
