@@ -1,6 +1,6 @@
 #pragma once
 #include "DesignSystem/Logic/NetworkRequirement.hpp"
-#include "LanCore/Interfaces/ObserverList.hpp"
+#include "Base/ObserverList.hpp"
 
 #include <QWidget>
 #include <functional>

@@ -1,7 +1,7 @@
 #include "LanCore/Address/IPv4Address.hpp"
 
-#include "LanCore/Address/DecodingError.hpp"
-#include "LanCore/Address/TextTrim.hpp"
+#include "Base/DecodingError.hpp"
+#include "Base/TextTrim.hpp"
 
 #include <arpa/inet.h>
 #include <cstring>

@@ -1,6 +1,6 @@
 #include "LanCore/Address/IPv4Subnet.hpp"
 
-#include "LanCore/Address/DecodingError.hpp"
+#include "Base/DecodingError.hpp"
 
 #include <bit>
 #include <charconv>

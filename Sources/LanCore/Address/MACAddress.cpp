@@ -1,7 +1,7 @@
 #include "LanCore/Address/MACAddress.hpp"
 
-#include "LanCore/Address/DecodingError.hpp"
-#include "LanCore/Address/TextTrim.hpp"
+#include "Base/DecodingError.hpp"
+#include "Base/TextTrim.hpp"
 
 #include <nlohmann/json.hpp>
 #include <ostream>

@@ -1,6 +1,6 @@
 #include "LanCore/Formatting/Quality.hpp"
 
-#include "LanCore/Address/DecodingError.hpp"
+#include "Base/DecodingError.hpp"
 
 #include <nlohmann/json.hpp>
 #include <ostream>

@@ -1,7 +1,7 @@
 #pragma once
 #include "LanCore/Address/IPv4Address.hpp"
 #include "LanCore/Address/MACAddress.hpp"
-#include "LanCore/Interfaces/HashCombine.hpp"
+#include "Base/HashCombine.hpp"
 
 #include <cstdint>
 

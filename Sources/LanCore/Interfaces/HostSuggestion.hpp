@@ -1,6 +1,6 @@
 #pragma once
 #include "LanCore/Address/IPv4Address.hpp"
-#include "LanCore/Interfaces/HashCombine.hpp"
+#include "Base/HashCombine.hpp"
 
 #include <cstdint>
 #include <optional>

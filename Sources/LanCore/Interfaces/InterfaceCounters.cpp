@@ -1,7 +1,7 @@
 #include "LanCore/Interfaces/InterfaceCounters.hpp"
 
-#include "LanCore/Address/DecodingError.hpp"
-#include "LanCore/Interfaces/HashCombine.hpp"
+#include "Base/DecodingError.hpp"
+#include "Base/HashCombine.hpp"
 
 #include <nlohmann/json.hpp>
 

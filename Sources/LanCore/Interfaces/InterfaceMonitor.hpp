@@ -1,7 +1,7 @@
 #pragma once
-#include "LanCore/Interfaces/BackgroundJobs.hpp"
+#include "Platform/Threads/BackgroundJobs.hpp"
 #include "LanCore/Interfaces/NetInterface.hpp"
-#include "LanCore/Interfaces/ObserverList.hpp"
+#include "Base/ObserverList.hpp"
 #include "LanCore/Interfaces/PathWatcher.hpp"
 
 #include <chrono>

@@ -1,7 +1,7 @@
 #include "LanCore/Interfaces/NetworkContext.hpp"
 
-#include "LanCore/Address/DecodingError.hpp"
-#include "LanCore/Interfaces/HashCombine.hpp"
+#include "Base/DecodingError.hpp"
+#include "Base/HashCombine.hpp"
 
 #include <limits>
 #include <nlohmann/json.hpp>

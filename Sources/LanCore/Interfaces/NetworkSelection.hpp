@@ -1,9 +1,9 @@
 #pragma once
-#include "LanCore/Interfaces/BackgroundJobs.hpp"
+#include "Platform/Threads/BackgroundJobs.hpp"
 #include "LanCore/Interfaces/LocalNetworkAccess.hpp"
 #include "LanCore/Interfaces/NetInterface.hpp"
 #include "LanCore/Interfaces/NetworkContext.hpp"
-#include "LanCore/Interfaces/ObserverList.hpp"
+#include "Base/ObserverList.hpp"
 
 #include <chrono>
 #include <functional>

@@ -1,7 +1,7 @@
 #include "ProbeMenuBar/Model/ProbeAppModel.hpp"
 
 #include "LanCore/Formatting/Fmt.hpp"
-#include "LanCore/Interfaces/BackgroundJobs.hpp"
+#include "Platform/Threads/BackgroundJobs.hpp"
 #include "LanCore/Interfaces/InterfaceInventory.hpp"
 #include "LanCore/Interfaces/SystemSettings.hpp"
 #include "LanCore/Sockets/SocketSupport.hpp"

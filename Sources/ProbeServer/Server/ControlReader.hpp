@@ -3,7 +3,7 @@
 #include <mutex>
 #include <semaphore>
 
-#include "ProbeServer/Engine/Threads/StopFlag.hpp"
+#include "Base/StopFlag.hpp"
 #include "ProbeServer/Server/SessionEvent.hpp"
 
 namespace kestrava {

@@ -10,7 +10,7 @@
 #include "LanCore/Formatting/Fmt.hpp"
 #include "LanCore/Sockets/SocketSupport.hpp"
 #include "ProbeServer/Engine/Sockets/BSDSocket.hpp"
-#include "ProbeServer/Engine/Threads/ThreadStartError.hpp"
+#include "Platform/Threads/ThreadStartError.hpp"
 #include "ProbeServer/Protocol/FrameDecoder.hpp"
 #include "ProbeServer/Protocol/KVTPServer.hpp"
 #include "ProbeServer/Protocol/RequestParser.hpp"

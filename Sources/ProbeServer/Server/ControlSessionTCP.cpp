@@ -5,7 +5,7 @@
 
 #include "LanCore/Formatting/Fmt.hpp"
 #include "LanCore/Sockets/SocketSupport.hpp"
-#include "ProbeServer/Engine/Threads/ThreadStartError.hpp"
+#include "Platform/Threads/ThreadStartError.hpp"
 #include "ProbeServer/Protocol/ServerMessage.hpp"
 #include "ProbeServer/Server/ControlSession.hpp"
 #include "ProbeServer/Server/ServerCore.hpp"

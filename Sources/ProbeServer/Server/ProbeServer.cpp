@@ -15,7 +15,7 @@
 #include "ProbeServer/Engine/Reactor/Reactor.hpp"
 #include "ProbeServer/Engine/Reactor/ReactorStartError.hpp"
 #include "ProbeServer/Engine/Sockets/BSDSocket.hpp"
-#include "ProbeServer/Engine/Threads/ThreadStartError.hpp"
+#include "Platform/Threads/ThreadStartError.hpp"
 #include "ProbeServer/Server/LoadCapacity.hpp"
 #include "ProbeServer/Server/ServerCore.hpp"
 #include "ProbeServer/Server/ServerServices.hpp"

@@ -14,7 +14,7 @@
 #include "ProbeServer/Engine/Reactor/CompletionGroup.hpp"
 #include "ProbeServer/Engine/Reactor/LoadConnectionHandler.hpp"
 #include "ProbeServer/Engine/Reactor/ReactorLoop.hpp"
-#include "ProbeServer/Engine/Threads/ThreadStartError.hpp"
+#include "Platform/Threads/ThreadStartError.hpp"
 #include "ProbeServer/Server/ControlSession.hpp"
 
 namespace kestrava {

@@ -7,7 +7,7 @@
 
 #include "ProbeServer/Engine/HostInfo/CPUMeter.hpp"
 #include "ProbeServer/Engine/Sockets/DataConnection.hpp"
-#include "ProbeServer/Engine/Threads/StopFlag.hpp"
+#include "Base/StopFlag.hpp"
 #include "ProbeServer/Protocol/DataDirection.hpp"
 #include "ProbeServer/Protocol/TCPParams.hpp"
 #include "ProbeServer/Server/StreamCounter.hpp"

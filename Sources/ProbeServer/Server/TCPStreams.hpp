@@ -4,7 +4,7 @@
 #include <span>
 
 #include "ProbeServer/Engine/Sockets/DataConnection.hpp"
-#include "ProbeServer/Engine/Threads/StopFlag.hpp"
+#include "Base/StopFlag.hpp"
 #include "ProbeServer/Server/SessionEvent.hpp"
 #include "ProbeServer/Server/StreamCounter.hpp"
 

@@ -1,6 +1,6 @@
 #include "ProbeServer/Status/ProbeTestKind.hpp"
 
-#include "LanCore/Address/DecodingError.hpp"
+#include "Base/DecodingError.hpp"
 
 #include <nlohmann/json.hpp>
 

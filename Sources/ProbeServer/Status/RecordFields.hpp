@@ -1,5 +1,5 @@
 #pragma once
-#include "LanCore/Address/DecodingError.hpp"
+#include "Base/DecodingError.hpp"
 #include "LanCore/Storage/JSONScalar.hpp"
 
 #include <cmath>

@@ -7,7 +7,7 @@
 #include <type_traits>
 #include <vector>
 
-#include "LanCore/Address/DecodingError.hpp"
+#include "Base/DecodingError.hpp"
 #include "LanCore/Storage/JSONScalar.hpp"
 
 namespace kestrava {

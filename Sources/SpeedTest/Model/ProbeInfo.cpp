@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "LanCore/Address/IPv4Subnet.hpp"
-#include "LanCore/Address/TextTrim.hpp"
+#include "Base/TextTrim.hpp"
 #include "SpeedTest/Model/JsonFields.hpp"
 
 namespace kestrava::speedresult {

@@ -1,5 +1,5 @@
-#include "LanCore/Address/Clamped.hpp"
-#include "LanCore/Address/DecodingError.hpp"
+#include "Base/Clamped.hpp"
+#include "Base/DecodingError.hpp"
 #include "LanCore/Address/IPv4Address.hpp"
 
 #include <arpa/inet.h>

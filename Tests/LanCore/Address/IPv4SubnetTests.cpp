@@ -1,4 +1,4 @@
-#include "LanCore/Address/DecodingError.hpp"
+#include "Base/DecodingError.hpp"
 #include "LanCore/Address/IPv4Subnet.hpp"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 #include "Builders.hpp"
-#include "LanCore/Address/DecodingError.hpp"
+#include "Base/DecodingError.hpp"
 #include "LanCore/Interfaces/HostSuggestion.hpp"
 #include "LanCore/Interfaces/InterfaceCounters.hpp"
 #include "LanCore/Interfaces/NetInterface.hpp"

@@ -1,6 +1,6 @@
 #include "ProbeServer/Engine/HostInfo/HostInfoProvider.hpp"
 
-#include "LanCore/Interfaces/BackgroundJobs.hpp"
+#include "Platform/Threads/BackgroundJobs.hpp"
 #include "LanCore/Interfaces/InterfaceInventory.hpp"
 #include "Platform/UptimeClock.hpp"
 

@@ -3,7 +3,7 @@
 #include <memory>
 #include <netinet/in.h>
 
-#include "ProbeServer/Engine/Threads/StopFlag.hpp"
+#include "Base/StopFlag.hpp"
 #include "ProbeServer/Protocol/UDPParams.hpp"
 #include "ProbeServer/Server/StreamCounter.hpp"
 #include "ProbeServer/Server/ThroughputWindow.hpp"

@@ -7,7 +7,7 @@
 
 #include "ProbeServer/Engine/Sockets/ReplyRoute.hpp"
 #include "ProbeServer/Engine/Sockets/UDPEndpoint.hpp"
-#include "ProbeServer/Engine/Threads/StopFlag.hpp"
+#include "Base/StopFlag.hpp"
 #include "ProbeServer/Protocol/SessionToken.hpp"
 #include "ProbeServer/Protocol/UDPParams.hpp"
 #include "ProbeServer/Server/SessionEvent.hpp"

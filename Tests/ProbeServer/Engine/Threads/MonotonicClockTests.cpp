@@ -1,5 +1,4 @@
 #include "ProbeServer/Engine/Threads/MonotonicClock.hpp"
-#include "ProbeServer/Engine/Threads/StopFlag.hpp"
 
 #include <gtest/gtest.h>
 
@@ -32,19 +31,6 @@ TEST(MonotonicClock, OnLinuxTicksAreNanoseconds) {
     EXPECT_EQ(MonotonicClock::nanoseconds(987654321), 987654321u);
     EXPECT_EQ(MonotonicClock::ticks(987654321), 987654321u);
     EXPECT_EQ(MonotonicClock::ticks(125, {125, 3}), 3u);
-}
-
-TEST(StopFlag, StartsClearAndStaysSet) {
-    StopFlag flag;
-    EXPECT_FALSE(flag.isSet());
-    auto token = flag.token();
-    bool called = false;
-    std::stop_callback wake(token, [&] { called = true; });
-    flag.set();
-    flag.set();
-    EXPECT_TRUE(flag.isSet());
-    EXPECT_TRUE(token.stop_requested());
-    EXPECT_TRUE(called);
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
-#include "ProbeServer/Engine/Threads/ThreadTracker.hpp"
+#include "Platform/Threads/ThreadTracker.hpp"
 
 #include "Platform/ThreadName.hpp"
-#include "ProbeServer/Engine/Threads/ThreadStartError.hpp"
+#include "Platform/Threads/ThreadStartError.hpp"
 
 #include <chrono>
 #include <cstdio>

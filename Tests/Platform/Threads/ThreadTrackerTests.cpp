@@ -1,7 +1,7 @@
-#include "ProbeServer/Engine/Threads/ThreadTracker.hpp"
+#include "Platform/Threads/ThreadTracker.hpp"
 
 #include "Platform/ThreadName.hpp"
-#include "ProbeServer/Engine/Threads/QualityOfService.hpp"
+#include "Platform/Threads/QualityOfService.hpp"
 
 #include <gtest/gtest.h>
 #include <malloc.h>

@@ -1,4 +1,4 @@
-#include "LanCore/Interfaces/BackgroundJobs.hpp"
+#include "Platform/Threads/BackgroundJobs.hpp"
 
 #include "Platform/ThreadName.hpp"
 

@@ -1,4 +1,4 @@
-#include "ProbeServer/Engine/Threads/ThreadStartError.hpp"
+#include "Platform/Threads/ThreadStartError.hpp"
 
 #include <cstring>
 

@@ -1,4 +1,4 @@
-#include "ProbeServer/Engine/Threads/QualityOfService.hpp"
+#include "Platform/Threads/QualityOfService.hpp"
 
 #include <cerrno>
 #include <sys/resource.h>

@@ -1,4 +1,4 @@
-#include "LanCore/Address/TextTrim.hpp"
+#include "Base/TextTrim.hpp"
 
 #include <array>
 

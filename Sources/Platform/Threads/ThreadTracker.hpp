@@ -1,6 +1,6 @@
 #pragma once
-#include "ProbeServer/Engine/Threads/QualityOfService.hpp"
-#include "ProbeServer/Engine/Threads/StopFlag.hpp"
+#include "Platform/Threads/QualityOfService.hpp"
+#include "Base/StopFlag.hpp"
 
 #include <condition_variable>
 #include <cstddef>
