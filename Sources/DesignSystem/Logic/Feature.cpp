@@ -24,7 +24,7 @@ constexpr std::array<Entry, 11> entries{{
     // The internet engine measures against Fast.com, which Netflix runs.
     {Feature::internet, "internet", "Internet", "Velocidade pelos servidores do Fast.com (Netflix)",
      "globe.americas.fill", {0.02, 0.62, 0.86}},
-    {Feature::lan, "lan", "Rede local", "Velocidade e qualidade entre este Mac e um Kestrava Probe (ou OpenSpeedTest)",
+    {Feature::lan, "lan", "Rede local", "Velocidade e qualidade entre este computador e um Kestrava Probe (ou OpenSpeedTest)",
      "arrow.left.arrow.right", {0.12, 0.55, 0.95}},
     {Feature::fiber, "fiber", "Fibra óptica", "Montagem de conector, potência, perdas e laudos", "light.beacon.max",
      {0.12, 0.66, 0.38}},
@@ -36,7 +36,7 @@ constexpr std::array<Entry, 11> entries{{
      "Carga e estabilidade: milhares de conexões contra um Kestrava Probe, só na rede local", "burst.fill",
      {0.93, 0.32, 0.22}},
     {Feature::pathMap, "pathMap", "Mapa da rede",
-     "O caminho do Mac até um Kestrava Probe: aparelhos, trechos e o que foi medido em cada um",
+     "O caminho do computador até um Kestrava Probe: aparelhos, trechos e o que foi medido em cada um",
      "point.3.connected.trianglepath.dotted", {0.10, 0.62, 0.66}},
     {Feature::probeDownloads, "probeDownloads", "Download Probe",
      "Kestrava Probe para Windows, Linux, Mac e Android, e a versão de cada Probe da rede", "arrow.down.circle",

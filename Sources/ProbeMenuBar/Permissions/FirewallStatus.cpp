@@ -29,7 +29,7 @@ std::string FirewallStatus::title() const {
     case Verdict::blockAll: return "O Firewall bloqueia todas as conexões de entrada";
     case Verdict::allowed: return "Firewall: Kestrava Probe liberado";
     case Verdict::blocked: return "O Firewall está bloqueando o Kestrava Probe";
-    case Verdict::willAsk: return "Firewall ativo: o macOS vai perguntar";
+    case Verdict::willAsk: return "Firewall ativo: o sistema vai perguntar";
     case Verdict::unknown: break;
     }
     return "Não foi possível verificar o Firewall";
@@ -45,7 +45,7 @@ std::string FirewallStatus::message() const {
     case Verdict::blocked:
         return "Abra o Firewall e libere a porta do Kestrava Probe (TCP e UDP) para conexões de entrada.";
     case Verdict::willAsk:
-        return "Na primeira conexão do Kestrava, o macOS pergunta \"Permitir conexões de entrada?\" para o "
+        return "Na primeira conexão do Kestrava, o sistema pergunta \"Permitir conexões de entrada?\" para o "
                "Kestrava Probe: clique em Permitir.";
     case Verdict::unknown: break;
     }

@@ -84,7 +84,7 @@ std::optional<QString> ProbeMenuContent::detail(const ProbeTestRecord& record) {
         parts << (*record.retransmitPackets == 1 ? QStringLiteral("1 retransmissão")
                                                  : integer(*record.retransmitPackets) + QStringLiteral(" retransmissões"));
     }
-    if (record.cpuAvg) parts << QStringLiteral("CPU do Mac ") + QString::fromStdString(Fmt::percent(*record.cpuAvg, 0));
+    if (record.cpuAvg) parts << QStringLiteral("CPU do computador ") + QString::fromStdString(Fmt::percent(*record.cpuAvg, 0));
     if (record.kind == ProbeTestKind::udpUpload && record.udpReceived && record.udpSent)
         parts << integer(*record.udpReceived) + QStringLiteral(" de ") + integer(*record.udpSent) +
                      QStringLiteral(" pacotes");
@@ -152,7 +152,7 @@ ProbeMenuContent::ProbeMenuContent(ProbeViewActions actions, QWidget* parent)
 
     // Login item.
     auto* login = new QWidget(this);
-    login->setToolTip(QStringLiteral("Abre o Kestrava Probe sozinho quando você entra neste Mac"));
+    login->setToolTip(QStringLiteral("Abre o Kestrava Probe sozinho quando você entra neste computador"));
     auto* loginRow = new QHBoxLayout(login);
     loginRow->setContentsMargins(0, 0, 0, 0);
     loginRow->setSpacing(8);
@@ -268,11 +268,11 @@ void ProbeMenuContent::showCard() {
 void ProbeMenuContent::showAddresses() {
     QLayout* layout = addresses_->layout();
     LayoutSweep::clear(layout);
-    layout->addWidget(new MenuSectionLabel(QStringLiteral("Endereços deste Mac"), QStringLiteral("use no Kestrava"), addresses_));
+    layout->addWidget(new MenuSectionLabel(QStringLiteral("Endereços deste computador"), QStringLiteral("use no Kestrava"), addresses_));
     if (!state_.addresses.empty()) {
         for (const auto& item : state_.addresses) layout->addWidget(new AddressRow(item, state_.port, addresses_));
     } else {
-        layout->addWidget(textLine(state_.host ? QStringLiteral("Sem endereço IPv4: conecte este Mac a uma rede (cabo ou Wi-Fi).")
+        layout->addWidget(textLine(state_.host ? QStringLiteral("Sem endereço IPv4: conecte este computador a uma rede (cabo ou Wi-Fi).")
                                                : QStringLiteral("Lendo as interfaces…"),
                                    TextStyle::callout, TextLabel::Tone::secondary, addresses_));
     }

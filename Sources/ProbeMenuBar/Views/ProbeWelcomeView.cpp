@@ -97,7 +97,7 @@ QString ProbeWelcomeView::firewallMessage(const ProbeViewState& state) {
         text += QStringLiteral(" Caminho: ") + QString::fromStdString(FirewallStatus::settingsPath()) +
                 QStringLiteral(" › Kestrava Probe: libere a porta ") + port + QStringLiteral(" em TCP e UDP.");
     if (state.firewall->stealthMode == true)
-        text += QStringLiteral(" O modo furtivo está ligado: este Mac não responde a ping, mas os testes do Probe funcionam.");
+        text += QStringLiteral(" O modo furtivo está ligado: este computador não responde a ping, mas os testes do Probe funcionam.");
     return text;
 }
 
@@ -114,7 +114,7 @@ ProbeWelcomeView::Badge ProbeWelcomeView::loginBadge(LoginItemState loginItem) {
 QString ProbeWelcomeView::loginMessage(const ProbeViewState& state) {
     if (state.loginItemError) return QString::fromStdString(*state.loginItemError);
     if (auto detail = state.loginItem.detail()) return QString::fromStdString(*detail);
-    return QStringLiteral("O Probe fica disponível na área de notificação do painel sempre que você entrar neste Mac.");
+    return QStringLiteral("O Probe fica disponível na área de notificação do painel sempre que você entrar neste computador.");
 }
 
 QString ProbeWelcomeView::firewallStepTitle() { return QStringLiteral("Firewall do sistema"); }
@@ -178,7 +178,7 @@ ProbeWelcomeView::ProbeWelcomeView(ProbeViewActions actions, QWidget* parent)
     title->setLabelFont(Typography::font(TextStyle::title2, QFont::DemiBold));
     greeting->addWidget(title);
     greeting->addWidget(paragraph(
-        QStringLiteral("Este Mac vira um servidor de testes: o app Kestrava, em outro Mac, mede contra ele a velocidade "
+        QStringLiteral("Este computador vira um servidor de testes: o app Kestrava, em outro computador, mede contra ele a velocidade "
                        "TCP, a latência, o jitter e a perda de pacotes da rede local. Três passos deixam tudo liberado."),
         TextStyle::callout, TextLabel::Tone::secondary, this));
     header->addLayout(greeting, 1);
@@ -357,7 +357,7 @@ void ProbeWelcomeView::showAddresses() {
                                            QStringLiteral("porta ") + QString::number(state_.port) + QStringLiteral(", TCP e UDP"),
                                            addresses_));
     if (state_.addresses.empty()) {
-        layout->addWidget(paragraph(QStringLiteral("Sem endereço IPv4 agora: conecte este Mac a uma rede."), TextStyle::callout,
+        layout->addWidget(paragraph(QStringLiteral("Sem endereço IPv4 agora: conecte este computador a uma rede."), TextStyle::callout,
                                     TextLabel::Tone::secondary, addresses_));
         return;
     }

@@ -21,7 +21,7 @@ std::string_view rawValue(Side side) {
 std::string_view label(Side side) {
     switch (side) {
     case Side::probe: return "PC do Probe";
-    case Side::mac: return "este Mac";
+    case Side::mac: return "este computador";
     case Side::origin: return "Probe de origem";
     }
     return "PC do Probe";

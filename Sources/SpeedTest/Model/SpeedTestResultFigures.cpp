@@ -150,8 +150,8 @@ std::string R::targetDescription() const {
     return out;
 }
 
-std::string R::nearSide() const { return origin ? "a origem " + origin->displayName() : "este Mac"; }
-std::string R::nearShort() const { return origin ? "origem" : "Mac"; }
+std::string R::nearSide() const { return origin ? "a origem " + origin->displayName() : "este computador"; }
+std::string R::nearShort() const { return origin ? "origem" : "computador"; }
 std::string R::farShort() const { return origin ? "destino" : "probe"; }
 
 // ---- Loaded latency ----

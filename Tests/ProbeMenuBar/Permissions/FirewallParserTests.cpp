@@ -172,7 +172,7 @@ TEST(FirewallStatus, VerdictTableTitlesAndMessages) {
     EXPECT_EQ(unknown.message(), "Confira em " + FirewallStatus::settingsPath() +
                                      " se o Kestrava Probe está com \"Permitir conexões de entrada\".");
     FirewallStatus willAsk{G::on, std::nullopt, std::nullopt, A::notListed, ""};
-    EXPECT_EQ(willAsk.title(), "Firewall ativo: o macOS vai perguntar");
+    EXPECT_EQ(willAsk.title(), "Firewall ativo: o sistema vai perguntar");
     EXPECT_TRUE(FirewallStatus::isOK(V::off));
     EXPECT_TRUE(FirewallStatus::isOK(V::allowed));
     EXPECT_TRUE(FirewallStatus::isProblem(V::blocked));

@@ -38,8 +38,8 @@ TEST(MenuSectionLabel, UpperCasesTheTitleAndShowsTheTrailingTextOnlyWhenGiven) {
     MenuSectionLabel plain(QStringLiteral("Liberações"));
     EXPECT_EQ(plain.textLabel()->text(), QStringLiteral("LIBERAÇÕES"));
     EXPECT_EQ(plain.trailingLabel(), nullptr);
-    auto* withTrailing = new MenuSectionLabel(QStringLiteral("Endereços deste Mac"), QStringLiteral("use no Kestrava"));
-    EXPECT_EQ(withTrailing->textLabel()->text(), QStringLiteral("ENDEREÇOS DESTE MAC"));
+    auto* withTrailing = new MenuSectionLabel(QStringLiteral("Endereços deste computador"), QStringLiteral("use no Kestrava"));
+    EXPECT_EQ(withTrailing->textLabel()->text(), QStringLiteral("ENDEREÇOS DESTE COMPUTADOR"));
     ASSERT_NE(withTrailing->trailingLabel(), nullptr);
     EXPECT_EQ(withTrailing->trailingLabel()->text(), QStringLiteral("use no Kestrava"));
     renderInPanel(withTrailing, "section-label", Appearance::light);

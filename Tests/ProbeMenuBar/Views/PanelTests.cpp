@@ -95,7 +95,7 @@ TEST(ProbeMenuContent, IdlePanelShowsAddressesTheLatestSeriesAndTheAllClear) {
 
     EXPECT_EQ(panel.liveCard(), nullptr);
     EXPECT_EQ(panel.loadCard(), nullptr);
-    EXPECT_TRUE(showsText(panel, QStringLiteral("ENDEREÇOS DESTE MAC")));
+    EXPECT_TRUE(showsText(panel, QStringLiteral("ENDEREÇOS DESTE COMPUTADOR")));
     EXPECT_TRUE(showsText(panel, QStringLiteral("use no Kestrava")));
     EXPECT_EQ(childrenOf<AddressRow>(panel.addressSection()).size(), 2u);
     ASSERT_TRUE(panel.lastRoundSection()->isVisibleTo(&panel));
@@ -103,8 +103,8 @@ TEST(ProbeMenuContent, IdlePanelShowsAddressesTheLatestSeriesAndTheAllClear) {
     EXPECT_TRUE(showsText(panel, QStringLiteral("192.168.1.20 · há 40 s")));
     for (const ProbeTestRecord& r : s.status.recent)
         EXPECT_TRUE(showsText(panel, QString::fromStdString(r.summary()))) << r.summary();
-    EXPECT_TRUE(showsText(panel, QStringLiteral("12 retransmissões · CPU do Mac 18%")));
-    EXPECT_TRUE(showsText(panel, QStringLiteral("CPU do Mac 18% · 12.480 de 12.500 pacotes")));
+    EXPECT_TRUE(showsText(panel, QStringLiteral("12 retransmissões · CPU do computador 18%")));
+    EXPECT_TRUE(showsText(panel, QStringLiteral("CPU do computador 18% · 12.480 de 12.500 pacotes")));
     EXPECT_TRUE(showsText(panel, QStringLiteral("Tudo liberado")));
     EXPECT_TRUE(showsText(panel, QStringLiteral("Rede Local permitida · Firewall desligado")));
     EXPECT_TRUE(showsText(panel, QStringLiteral("Abrir ao iniciar sessão")));
@@ -176,7 +176,7 @@ TEST(ProbeMenuContent, AddressPlaceholdersIssuesAndTheLoginRow) {
                  "Abrir Aplicativos de inicialização", ProbeAppIssue::Action::openLoginItems}};
     s.loginItem = LoginItemState::requiresApproval;
     panel.apply(s);
-    EXPECT_TRUE(showsText(panel, QStringLiteral("Sem endereço IPv4: conecte este Mac a uma rede (cabo ou Wi-Fi).")));
+    EXPECT_TRUE(showsText(panel, QStringLiteral("Sem endereço IPv4: conecte este computador a uma rede (cabo ou Wi-Fi).")));
     EXPECT_FALSE(showsText(panel, QStringLiteral("Tudo liberado")));
     auto rows = childrenOf<IssueRow>(panel.permissionsSection());
     ASSERT_EQ(rows.size(), 2u);
@@ -258,9 +258,9 @@ TEST(ProbeMenuContent, RecordRowsMarksAndDetails) {
     load.load = ProbeLoadSummary{};
     load.load->accepted = 12'480;
     load.load->requests = 98'000;
-    EXPECT_EQ(ProbeMenuContent::detail(load), QStringLiteral("12.480 aceitas · 98.000 respostas · CPU do Mac 18%"));
+    EXPECT_EQ(ProbeMenuContent::detail(load), QStringLiteral("12.480 aceitas · 98.000 respostas · CPU do computador 18%"));
     load.load->rejected = 3;
-    EXPECT_EQ(ProbeMenuContent::detail(load), QStringLiteral("12.480 aceitas · 3 recusadas · 98.000 respostas · CPU do Mac 18%"));
+    EXPECT_EQ(ProbeMenuContent::detail(load), QStringLiteral("12.480 aceitas · 3 recusadas · 98.000 respostas · CPU do computador 18%"));
 
     ProbeTestRecord down = test::record(K::tcpDownload, "10.0.0.2", 5s);
     down.cpuAvg.reset();

@@ -123,7 +123,7 @@ TEST(ProbeWelcomeView, FirewallBadgeMessageAndButtons) {
     s.firewall = firewall(G::on, false, A::allowed, true);
     EXPECT_EQ(ProbeWelcomeView::firewallMessage(s),
               QString::fromStdString(s.firewall->message()) +
-                  QStringLiteral(" O modo furtivo está ligado: este Mac não responde a ping, mas os testes do Probe funcionam."));
+                  QStringLiteral(" O modo furtivo está ligado: este computador não responde a ping, mas os testes do Probe funcionam."));
     s.firewall = firewall(G::on, false, A::blocked);
     EXPECT_EQ(ProbeWelcomeView::firewallMessage(s),
               QString::fromStdString(s.firewall->message()) + QStringLiteral(" Caminho: ") +
@@ -166,7 +166,7 @@ TEST(ProbeWelcomeView, LoginStepBadgeMessageAndControls) {
     ProbeViewState s = firstRun();
     view.apply(s);
     EXPECT_EQ(view.stepMessage(3)->text(),
-              QStringLiteral("O Probe fica disponível na área de notificação do painel sempre que você entrar neste Mac."));
+              QStringLiteral("O Probe fica disponível na área de notificação do painel sempre que você entrar neste computador."));
     EXPECT_FALSE(view.loginItemsButton()->isVisibleTo(&view));
     view.loginSwitch()->click();
     EXPECT_EQ(wanted, std::vector<bool>{true});
@@ -226,7 +226,7 @@ TEST(ProbeWelcomeView, RendersTheFirstRunAndTheStatesThatNeedTheUser) {
     EXPECT_TRUE(troubled.installNotice()->isVisibleTo(&troubled));
     troubled.installNotice()->actionButton()->click();
     EXPECT_EQ(reveals, 1);
-    EXPECT_TRUE(showsText(troubled, QStringLiteral("Sem endereço IPv4 agora: conecte este Mac a uma rede.")));
+    EXPECT_TRUE(showsText(troubled, QStringLiteral("Sem endereço IPv4 agora: conecte este computador a uma rede.")));
     render(troubled, "welcome-needs-the-user", Appearance::light);
 
     // The server's notice leaves once the retry worked.

@@ -196,5 +196,5 @@ TEST(ProbeSideFigures, RetransmissionsAndStrictJson) {
     EXPECT_ANY_THROW((json{{"avg", true}}.get<SpeedTestResult::CPUUsage>()));
     EXPECT_EQ((json{{"avg", 12.5}}.get<SpeedTestResult::CPUUsage>()), (SpeedTestResult::CPUUsage{12.5, std::nullopt}));
     EXPECT_EQ(label(SpeedTestResult::Side::origin), "Probe de origem");
-    EXPECT_EQ(label(SpeedTestResult::Side::mac), "este Mac");
+    EXPECT_EQ(label(SpeedTestResult::Side::mac), "este computador");
 }

@@ -163,7 +163,7 @@ TEST(SpeedTestResultFigures, ProbeSide) {
 
     R plain = minimalRecord();
     EXPECT_EQ(plain.serverKindLabel(), "OpenSpeedTest");
-    EXPECT_EQ(plain.nearSide(), "este Mac");
+    EXPECT_EQ(plain.nearSide(), "este computador");
     EXPECT_EQ(plain.farShort(), "probe");
     EXPECT_FALSE(plain.probeCPUAverage());
     EXPECT_TRUE(plain.probeCPUBusyDirections().empty());
