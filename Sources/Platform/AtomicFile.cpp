@@ -1,5 +1,7 @@
 #include "Platform/AtomicFile.hpp"
 
+#include "Platform/UniqueFd.hpp"
+
 #include <cerrno>
 #include <fcntl.h>
 #include <fstream>
@@ -15,11 +17,8 @@ namespace {
 [[noreturn]] void fail(const std::string& what) { throw std::system_error(errno, std::generic_category(), what); }
 
 void syncFolder(const std::filesystem::path& folder) {
-    int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
+    UniqueFd fd(::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (fd) ::fsync(fd.get());
 }
 
 }  // namespace
@@ -33,23 +32,24 @@ void AtomicFile::write(const std::filesystem::path& path, std::string_view bytes
     }
     std::random_device rd;
     const auto temp = path.string() + ".tmp." + std::to_string(::getpid()) + "." + std::to_string(rd());
-    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-    if (fd < 0) fail("open " + temp);
+    UniqueFd fd(::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
+    if (!fd) fail("open " + temp);
     std::size_t done = 0;
     while (done < bytes.size()) {
-        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        ssize_t n = ::write(fd.get(), bytes.data() + done, bytes.size() - done);
         if (n < 0) {
             if (errno == EINTR) continue;
             int saved = errno;
-            ::close(fd);
+            fd.reset();
             ::unlink(temp.c_str());
             errno = saved;
             fail("write " + temp);
         }
         done += static_cast<std::size_t>(n);
     }
-    if (::fsync(fd) != 0 || ::close(fd) != 0) {
-        int saved = errno;
+    int closed = ::fsync(fd.get()) != 0 ? errno : fd.close();
+    if (closed != 0) {
+        int saved = closed;
         ::unlink(temp.c_str());
         errno = saved;
         fail("sync " + temp);

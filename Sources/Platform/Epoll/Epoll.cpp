@@ -8,12 +8,8 @@
 namespace kestrava {
 
 Epoll::Epoll() {
-    fd_ = ::epoll_create1(EPOLL_CLOEXEC);
-    if (fd_ < 0) throw std::system_error(errno, std::generic_category(), "epoll_create1");
-}
-
-Epoll::~Epoll() {
-    if (fd_ >= 0) ::close(fd_);
+    fd_.reset(::epoll_create1(EPOLL_CLOEXEC));
+    if (!fd_) throw std::system_error(errno, std::generic_category(), "epoll_create1");
 }
 
 namespace {
@@ -26,16 +22,16 @@ int control(int epfd, int op, int fd, std::uint32_t events, std::uint64_t data) 
 }  // namespace
 
 int Epoll::add(int fd, std::uint32_t events, std::uint64_t data) noexcept {
-    return control(fd_, EPOLL_CTL_ADD, fd, events, data);
+    return control(fd_.get(), EPOLL_CTL_ADD, fd, events, data);
 }
 
 int Epoll::modify(int fd, std::uint32_t events, std::uint64_t data) noexcept {
-    return control(fd_, EPOLL_CTL_MOD, fd, events, data);
+    return control(fd_.get(), EPOLL_CTL_MOD, fd, events, data);
 }
 
 int Epoll::remove(int fd) noexcept {
     epoll_event ev{};
-    return ::epoll_ctl(fd_, EPOLL_CTL_DEL, fd, &ev) == 0 ? 0 : errno;
+    return ::epoll_ctl(fd_.get(), EPOLL_CTL_DEL, fd, &ev) == 0 ? 0 : errno;
 }
 
 int Epoll::wait(std::span<epoll_event> events, std::uint64_t timeoutNs) noexcept {
@@ -46,7 +42,7 @@ int Epoll::wait(std::span<epoll_event> events, std::uint64_t timeoutNs) noexcept
     const int capacity = events.size() > static_cast<std::size_t>(std::numeric_limits<int>::max())
                              ? std::numeric_limits<int>::max()
                              : static_cast<int>(events.size());
-    const int n = ::epoll_wait(fd_, events.data(), capacity, timeout);
+    const int n = ::epoll_wait(fd_.get(), events.data(), capacity, timeout);
     return n < 0 ? -errno : n;
 }
 

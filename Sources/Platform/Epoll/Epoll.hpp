@@ -1,4 +1,6 @@
 #pragma once
+#include "Platform/UniqueFd.hpp"
+
 #include <cstdint>
 #include <span>
 #include <sys/epoll.h>
@@ -13,11 +15,10 @@ class Epoll {
 public:
     // Throws std::system_error when the kernel refuses an instance.
     Epoll();
-    ~Epoll();
     Epoll(const Epoll&) = delete;
     Epoll& operator=(const Epoll&) = delete;
 
-    int descriptor() const noexcept { return fd_; }
+    int descriptor() const noexcept { return fd_.get(); }
 
     // Each returns 0 or the errno of the failed call.
     int add(int fd, std::uint32_t events, std::uint64_t data) noexcept;
@@ -30,7 +31,7 @@ public:
     int wait(std::span<epoll_event> events, std::uint64_t timeoutNs) noexcept;
 
 private:
-    int fd_ = -1;
+    UniqueFd fd_;
 };
 
 }  // namespace kestrava

@@ -9,18 +9,14 @@
 namespace kestrava {
 
 UserEvent::UserEvent() {
-    fd_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-    if (fd_ < 0) throw std::system_error(errno, std::generic_category(), "eventfd");
-}
-
-UserEvent::~UserEvent() {
-    if (fd_ >= 0) ::close(fd_);
+    fd_.reset(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
+    if (!fd_) throw std::system_error(errno, std::generic_category(), "eventfd");
 }
 
 bool UserEvent::trigger() noexcept {
     const std::uint64_t one = 1;
     for (;;) {
-        if (::write(fd_, &one, sizeof one) == static_cast<ssize_t>(sizeof one)) return true;
+        if (::write(fd_.get(), &one, sizeof one) == static_cast<ssize_t>(sizeof one)) return true;
         // EAGAIN means the counter is already at its top: the loop is woken anyway.
         if (errno == EAGAIN) return true;
         if (errno != EINTR) return false;
@@ -29,7 +25,7 @@ bool UserEvent::trigger() noexcept {
 
 void UserEvent::drain() noexcept {
     std::uint64_t value = 0;
-    while (::read(fd_, &value, sizeof value) < 0 && errno == EINTR) {
+    while (::read(fd_.get(), &value, sizeof value) < 0 && errno == EINTR) {
     }
 }
 

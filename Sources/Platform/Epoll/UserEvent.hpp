@@ -1,4 +1,6 @@
 #pragma once
+#include "Platform/UniqueFd.hpp"
+
 
 namespace kestrava {
 
@@ -8,12 +10,11 @@ class UserEvent {
 public:
     // Throws std::system_error when no eventfd can be made.
     UserEvent();
-    ~UserEvent();
     UserEvent(const UserEvent&) = delete;
     UserEvent& operator=(const UserEvent&) = delete;
 
     // The descriptor to register for EPOLLIN (non-blocking).
-    int descriptor() const noexcept { return fd_; }
+    int descriptor() const noexcept { return fd_.get(); }
 
     // Any thread. Returns false only when the kernel refused the write.
     bool trigger() noexcept;
@@ -21,7 +22,7 @@ public:
     void drain() noexcept;
 
 private:
-    int fd_ = -1;
+    UniqueFd fd_;
 };
 
 }  // namespace kestrava

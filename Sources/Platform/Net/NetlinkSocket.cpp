@@ -16,37 +16,27 @@ constexpr int dumpAttempts = 3;
 }  // namespace
 
 std::optional<NetlinkSocket> NetlinkSocket::open(std::uint32_t groups) {
-    const int fd = ::socket(AF_NETLINK, SOCK_RAW | SOCK_CLOEXEC, NETLINK_ROUTE);
-    if (fd < 0) return std::nullopt;
+    UniqueFd fd(::socket(AF_NETLINK, SOCK_RAW | SOCK_CLOEXEC, NETLINK_ROUTE));
+    if (!fd) return std::nullopt;
     sockaddr_nl local{};
     local.nl_family = AF_NETLINK;
     local.nl_groups = groups;
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0) {
-        ::close(fd);
-        return std::nullopt;
-    }
+    if (::bind(fd.get(), reinterpret_cast<sockaddr*>(&local), sizeof local) != 0) return std::nullopt;
     // Big dumps (many routes or neighbours) arrive in bursts.
     const int size = 1 << 20;
-    (void)::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &size, sizeof size);
-    return NetlinkSocket(fd);
+    (void)::setsockopt(fd.get(), SOL_SOCKET, SO_RCVBUF, &size, sizeof size);
+    return NetlinkSocket(std::move(fd));
 }
 
-NetlinkSocket::NetlinkSocket(NetlinkSocket&& other) noexcept : fd_(other.fd_), sequence_(other.sequence_) {
-    other.fd_ = -1;
-}
+NetlinkSocket::NetlinkSocket(NetlinkSocket&& other) noexcept
+    : fd_(std::move(other.fd_)), sequence_(other.sequence_) {}
 
 NetlinkSocket& NetlinkSocket::operator=(NetlinkSocket&& other) noexcept {
     if (this != &other) {
-        if (fd_ >= 0) ::close(fd_);
-        fd_ = other.fd_;
+        fd_ = std::move(other.fd_);
         sequence_ = other.sequence_;
-        other.fd_ = -1;
     }
     return *this;
-}
-
-NetlinkSocket::~NetlinkSocket() {
-    if (fd_ >= 0) ::close(fd_);
 }
 
 std::optional<std::vector<std::uint8_t>> NetlinkSocket::dump(std::uint16_t type, std::uint8_t family,
@@ -75,19 +65,19 @@ NetlinkSocket::DumpResult NetlinkSocket::dumpOnce(std::uint16_t type, std::uint8
 
     sockaddr_nl kernel{};
     kernel.nl_family = AF_NETLINK;
-    if (::sendto(fd_, request.data(), request.size(), 0, reinterpret_cast<sockaddr*>(&kernel), sizeof kernel) < 0)
+    if (::sendto(fd_.get(), request.data(), request.size(), 0, reinterpret_cast<sockaddr*>(&kernel), sizeof kernel) < 0)
         return DumpResult::failed;
 
     std::vector<std::uint8_t> buffer(64 * 1024);
     bool interrupted = false;
     for (;;) {
-        pollfd p{fd_, POLLIN, 0};
+        pollfd p{fd_.get(), POLLIN, 0};
         const int ready = ::poll(&p, 1, answerTimeoutMs);
         if (ready < 0 && errno == EINTR) continue;
         if (ready <= 0) return DumpResult::failed;
         sockaddr_nl from{};
         socklen_t fromLength = sizeof from;
-        const ssize_t n = ::recvfrom(fd_, buffer.data(), buffer.size(), 0, reinterpret_cast<sockaddr*>(&from), &fromLength);
+        const ssize_t n = ::recvfrom(fd_.get(), buffer.data(), buffer.size(), 0, reinterpret_cast<sockaddr*>(&from), &fromLength);
         if (n < 0) {
             if (errno == EINTR) continue;
             return DumpResult::failed;

@@ -1,6 +1,9 @@
 #pragma once
+#include "Platform/UniqueFd.hpp"
+
 #include <cstdint>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace kestrava {
@@ -13,11 +16,8 @@ public:
 
     NetlinkSocket(NetlinkSocket&& other) noexcept;
     NetlinkSocket& operator=(NetlinkSocket&& other) noexcept;
-    NetlinkSocket(const NetlinkSocket&) = delete;
-    NetlinkSocket& operator=(const NetlinkSocket&) = delete;
-    ~NetlinkSocket();
 
-    int descriptor() const noexcept { return fd_; }
+    int descriptor() const noexcept { return fd_.get(); }
 
     // Sends a dump request of the given type (RTM_GETLINK, RTM_GETADDR, …) for
     // one address family, with a zeroed family header of headerSize bytes, and
@@ -31,11 +31,11 @@ public:
                                                             std::size_t headerSize);
 
 private:
-    explicit NetlinkSocket(int fd) noexcept : fd_(fd) {}
+    explicit NetlinkSocket(UniqueFd fd) noexcept : fd_(std::move(fd)) {}
     enum class DumpResult { complete, interrupted, failed };
     DumpResult dumpOnce(std::uint16_t type, std::uint8_t family, std::size_t headerSize, std::vector<std::uint8_t>& out);
 
-    int fd_ = -1;
+    UniqueFd fd_;
     std::uint32_t sequence_ = 0;
 };
 

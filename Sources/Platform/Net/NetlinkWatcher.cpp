@@ -20,9 +20,10 @@ bool NetlinkWatcher::start(Callback callback) {
     if (thread_.joinable()) return true;
     auto socket = NetlinkSocket::open(RTMGRP_LINK | RTMGRP_IPV4_IFADDR | RTMGRP_IPV6_IFADDR | RTMGRP_IPV4_ROUTE);
     if (!socket) return false;
-    const int wake = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-    if (wake < 0) return false;
-    wakeFd_ = wake;
+    UniqueFd wakeFd(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
+    if (!wakeFd) return false;
+    const int wake = wakeFd.get();  // borrowed by the thread; stop() joins it before closing
+    wake_ = std::move(wakeFd);
     thread_ = std::jthread([socket = std::move(*socket), wake, callback = std::move(callback)](std::stop_token stop) mutable {
         setCurrentThreadName("Kestrava.interfaces.path");
         std::vector<std::uint8_t> buffer(64 * 1024);
@@ -59,10 +60,9 @@ void NetlinkWatcher::stop() {
     if (!thread_.joinable()) return;
     thread_.request_stop();
     const std::uint64_t one = 1;
-    (void)!::write(wakeFd_, &one, sizeof one);
+    (void)!::write(wake_.get(), &one, sizeof one);
     thread_.join();
-    ::close(wakeFd_);
-    wakeFd_ = -1;
+    wake_.reset();
 }
 
 }  // namespace kestrava

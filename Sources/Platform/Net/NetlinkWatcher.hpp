@@ -1,4 +1,6 @@
 #pragma once
+#include "Platform/UniqueFd.hpp"
+
 #include <functional>
 #include <thread>
 
@@ -26,7 +28,7 @@ public:
 
 private:
     std::jthread thread_;
-    int wakeFd_ = -1;
+    UniqueFd wake_;
 };
 
 }  // namespace kestrava

@@ -1,5 +1,7 @@
 #include "Platform/Process/ProcessRunner.hpp"
 
+#include "Platform/UniqueFd.hpp"
+
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
@@ -21,23 +23,6 @@ namespace kestrava {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-class FileDescriptor {
-public:
-    FileDescriptor() = default;
-    explicit FileDescriptor(int fd) : fd_(fd) {}
-    ~FileDescriptor() { reset(); }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    int get() const noexcept { return fd_; }
-    void reset(int fd = -1) noexcept {
-        if (fd_ >= 0) ::close(fd_);
-        fd_ = fd;
-    }
-
-private:
-    int fd_ = -1;
-};
 
 // Our environment with the overrides put in place; the strings live as long
 // as the object.
@@ -155,12 +140,12 @@ ProcessResult ProcessRunner::run(const std::vector<std::string>& arguments, cons
         result.launchError = errno;
         return result;
     }
-    FileDescriptor outRead(outPipe[0]), outWrite(outPipe[1]);
+    UniqueFd outRead(outPipe[0]), outWrite(outPipe[1]);
     if (::pipe2(errPipe, O_CLOEXEC | O_NONBLOCK) != 0) {
         result.launchError = errno;
         return result;
     }
-    FileDescriptor errRead(errPipe[0]), errWrite(errPipe[1]);
+    UniqueFd errRead(errPipe[0]), errWrite(errPipe[1]);
     // The child's ends must block like ordinary standard streams.
     ::fcntl(outWrite.get(), F_SETFL, 0);
     ::fcntl(errWrite.get(), F_SETFL, 0);
@@ -199,7 +184,7 @@ ProcessResult ProcessRunner::run(const std::vector<std::string>& arguments, cons
         return result;
     }
 
-    FileDescriptor pidFD(openPidFD(pid));
+    UniqueFd pidFD(openPidFD(pid));
     bool outOpen = true, errOpen = true, reaped = false;
     int status = 0;
     for (;;) {
@@ -255,48 +240,49 @@ bool ProcessRunner::spawnDetached(const std::vector<std::string>& arguments) {
     const char* path = program->c_str();
     int report[2];
     if (::pipe2(report, O_CLOEXEC) != 0) return false;
+    UniqueFd reportRead(report[0]), reportWrite(report[1]);
 
     pid_t child = ::fork();
-    if (child < 0) {
-        ::close(report[0]);
-        ::close(report[1]);
-        return false;
-    }
+    if (child < 0) return false;
     if (child == 0) {
         // The middle process only forks the program and leaves: the program
-        // is then nobody's child but init's and is reaped there.
-        ::close(report[0]);
+        // is then nobody's child but init's and is reaped there. No destructor
+        // runs past here: every close is explicit.
+        reportRead.reset();
         pid_t grandchild = ::fork();
         if (grandchild == 0) {
             ::setsid();
             sigset_t none;
             sigemptyset(&none);
             ::sigprocmask(SIG_SETMASK, &none, nullptr);
-            int null = ::open("/dev/null", O_RDWR);
-            if (null >= 0) {
-                ::dup2(null, 0);
-                ::dup2(null, 1);
-                ::dup2(null, 2);
-                if (null > 2) ::close(null);
+            UniqueFd null(::open("/dev/null", O_RDWR));
+            if (null) {
+                ::dup2(null.get(), 0);
+                ::dup2(null.get(), 1);
+                ::dup2(null.get(), 2);
+                if (null.get() > 2)
+                    null.reset();
+                else
+                    null.release();  // it is one of the standard descriptors now
             }
             ::execve(path, argv.data(), environment.data());
             int error = errno;
-            ssize_t ignored = ::write(report[1], &error, sizeof error);
+            ssize_t ignored = ::write(reportWrite.get(), &error, sizeof error);
             (void)ignored;
             ::_exit(127);
         }
         ::_exit(grandchild < 0 ? 1 : 0);
     }
-    ::close(report[1]);
+    reportWrite.reset();
     int status = 0;
     while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
     }
     int error = 0;
     ssize_t n;
     do {
-        n = ::read(report[0], &error, sizeof error);
+        n = ::read(reportRead.get(), &error, sizeof error);
     } while (n < 0 && errno == EINTR);
-    ::close(report[0]);
+    reportRead.reset();
     return WIFEXITED(status) && WEXITSTATUS(status) == 0 && n == 0;
 }
 
