@@ -37,6 +37,13 @@ bool available(const std::vector<std::string>& command) {
                                 ProcessRunner::isExecutableFile(command.front()));
 }
 
+// A source that is set and whose program file is not there. A wrapped
+// command (a bare name first) is taken as present.
+bool missing(const std::vector<std::string>& command) {
+    return !command.empty() && command.front().find('/') != std::string::npos &&
+           !ProcessRunner::isExecutableFile(command.front());
+}
+
 std::optional<std::string> readSmallFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     if (!in) return std::nullopt;
@@ -105,6 +112,9 @@ FirewallStatus FirewallChecker::checkApplicationFirewall(const std::vector<std::
 
 FirewallStatus FirewallChecker::check(const std::vector<std::string>& paths, std::uint16_t port, const Tools& tools) {
     if (ProcessRunner::isExecutableFile(tools.applicationFirewall)) return checkApplicationFirewall(paths, tools);
+
+    if (missing(tools.firewallCmd) && missing(tools.ufw) && missing(tools.nft) && missing(tools.iptables))
+        return FirewallStatus::withoutFirewallTool(paths.empty() ? std::string() : paths.front());
 
     Budget budget(tools.budget);
     bool someFrontEndIsOff = false;

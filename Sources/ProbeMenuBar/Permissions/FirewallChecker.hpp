@@ -16,7 +16,8 @@ namespace kestrava {
 // firewall-cmd), ufw ("ufw status verbose", or its configuration file when
 // that is all a user may read) and the nftables ruleset. Blocking: every tool
 // runs through ProcessRunner within one budget, so a tool that hangs gives
-// the unknown status within about 3 s. Never throws.
+// the unknown status within about 3 s. When none of firewalld, ufw, nft and
+// iptables is installed the status says so (nothing filters). Never throws.
 struct FirewallChecker {
     FirewallChecker() = delete;
 
@@ -29,6 +30,8 @@ struct FirewallChecker {
         std::vector<std::string> ufw{"/usr/sbin/ufw"};
         std::string ufwConfiguration = "/etc/ufw/ufw.conf";
         std::vector<std::string> nft{"/usr/sbin/nft"};
+        // Never run (it needs root to read anything); only whether it is there.
+        std::vector<std::string> iptables{"/usr/sbin/iptables"};
         // For the whole check; each tool gets at most runDeadline of it.
         std::chrono::milliseconds budget{3000};
         std::chrono::milliseconds runDeadline{2000};

@@ -19,11 +19,24 @@ FirewallStatus::Verdict FirewallStatus::verdict() const noexcept {
 }
 
 const std::string& FirewallStatus::settingsPath() {
-    static const std::string path = "Configurações › Firewall (ufw, firewalld ou nftables)";
+    static const std::string path = "firewall do sistema (ufw, firewalld ou nftables)";
     return path;
 }
 
+std::string FirewallStatus::allowPortAdvice(std::uint16_t port) {
+    const std::string p = std::to_string(port);
+    return "Para liberar, permita conexões de entrada na porta " + p + " em TCP e UDP (com ufw: sudo ufw allow " + p +
+           "/tcp e sudo ufw allow " + p + "/udp).";
+}
+
+FirewallStatus FirewallStatus::withoutFirewallTool(std::string appPath) {
+    FirewallStatus status{Global::off, std::nullopt, std::nullopt, AppRule::unknown, std::move(appPath)};
+    status.noFirewallTool = true;
+    return status;
+}
+
 std::string FirewallStatus::title() const {
+    if (noFirewallTool) return "Nenhum firewall encontrado neste computador";
     switch (verdict()) {
     case Verdict::off: return "Firewall do sistema desligado";
     case Verdict::blockAll: return "O Firewall bloqueia todas as conexões de entrada";
@@ -36,6 +49,9 @@ std::string FirewallStatus::title() const {
 }
 
 std::string FirewallStatus::message() const {
+    if (noFirewallTool)
+        return "Nenhuma ferramenta de firewall (ufw, firewalld, nftables ou iptables) está instalada neste computador: "
+               "nada bloqueia o Kestrava Probe, a menos que outro programa o faça.";
     switch (verdict()) {
     case Verdict::off: return "Nada a liberar: o Firewall não filtra as conexões de entrada.";
     case Verdict::blockAll:
@@ -49,7 +65,8 @@ std::string FirewallStatus::message() const {
                "Kestrava Probe: clique em Permitir.";
     case Verdict::unknown: break;
     }
-    return "Confira em " + settingsPath() + " se o Kestrava Probe está com \"Permitir conexões de entrada\".";
+    return "Confira no " + settingsPath() +
+           " se a porta do Kestrava Probe está liberada em TCP e UDP para conexões de entrada.";
 }
 
 std::string_view FirewallStatus::rawValue(Global value) noexcept {

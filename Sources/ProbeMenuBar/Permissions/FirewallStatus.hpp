@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -20,6 +21,9 @@ struct FirewallStatus {
     AppRule app = AppRule::unknown;
     // The first of the application's own paths, "" when there is none.
     std::string appPath;
+    // None of the firewall tools is installed: nothing filters, unless a
+    // program we do not know of does. Read as off.
+    bool noFirewallTool = false;
 
     Verdict verdict() const noexcept;
     std::string title() const;
@@ -30,8 +34,12 @@ struct FirewallStatus {
         return verdict == Verdict::blocked || verdict == Verdict::blockAll;
     }
     // Where the user changes the firewall's rules; quoted by the unknown
-    // message and by the first-run assistant.
+    // message.
     static const std::string& settingsPath();
+    // What opens the probe's port on a Linux firewall, TCP and UDP.
+    static std::string allowPortAdvice(std::uint16_t port);
+    // The status of a computer without any firewall tool.
+    static FirewallStatus withoutFirewallTool(std::string appPath);
 
     static std::string_view rawValue(Global value) noexcept;
     static std::string_view rawValue(AppRule value) noexcept;

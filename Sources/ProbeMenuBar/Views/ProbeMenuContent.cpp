@@ -97,7 +97,9 @@ QString ProbeMenuContent::okDetail(const ProbeViewState& state) {
     if (state.localNetwork.value == LocalNetworkState::Value::granted) parts << QStringLiteral("Rede Local permitida");
     if (state.firewall) {
         const FirewallStatus& f = *state.firewall;
-        if (f.global == FirewallStatus::Global::off)
+        if (f.noFirewallTool)
+            parts << QStringLiteral("Nenhum firewall encontrado");
+        else if (f.global == FirewallStatus::Global::off)
             parts << QStringLiteral("Firewall desligado");
         else if (f.global == FirewallStatus::Global::on && f.blockAll != true && f.app == FirewallStatus::AppRule::allowed)
             parts << QStringLiteral("Firewall liberado");

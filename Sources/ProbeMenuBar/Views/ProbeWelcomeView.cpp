@@ -77,7 +77,9 @@ ProbeWelcomeView::Badge ProbeWelcomeView::firewallBadge(const ProbeViewState& st
     if (state.isCheckingFirewall) return {CheckBadge::State::checking, QStringLiteral("Verificando…")};
     if (!state.firewall) return {CheckBadge::State::pending, QStringLiteral("Não verificado")};
     switch (state.firewall->verdict()) {
-        case Verdict::off: return {CheckBadge::State::ok, QStringLiteral("Desligado")};
+        case Verdict::off:
+            if (state.firewall->noFirewallTool) return {CheckBadge::State::ok, QStringLiteral("Nenhum firewall")};
+            return {CheckBadge::State::ok, QStringLiteral("Desligado")};
         case Verdict::allowed: return {CheckBadge::State::ok, QStringLiteral("Liberado")};
         case Verdict::willAsk: return {CheckBadge::State::pending, QStringLiteral("Vai perguntar")};
         case Verdict::blocked: return {CheckBadge::State::problem, QStringLiteral("Bloqueado")};
@@ -94,8 +96,7 @@ QString ProbeWelcomeView::firewallMessage(const ProbeViewState& state) {
                QStringLiteral(" em TCP e UDP para as conexões de entrada do Kestrava.");
     QString text = QString::fromStdString(state.firewall->message());
     if (!FirewallStatus::isOK(state.firewall->verdict()))
-        text += QStringLiteral(" Caminho: ") + QString::fromStdString(FirewallStatus::settingsPath()) +
-                QStringLiteral(" › Kestrava Probe: libere a porta ") + port + QStringLiteral(" em TCP e UDP.");
+        text += QLatin1Char(' ') + QString::fromStdString(FirewallStatus::allowPortAdvice(state.port));
     if (state.firewall->stealthMode == true)
         text += QStringLiteral(" O modo furtivo está ligado: este computador não responde a ping, mas os testes do Probe funcionam.");
     return text;

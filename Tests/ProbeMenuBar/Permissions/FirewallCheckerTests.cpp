@@ -128,6 +128,21 @@ TEST_F(FirewallCheckerTest, LinuxFrontEndsInTheirOrder) {
     EXPECT_EQ(FirewallChecker::check(paths, 47474, tools).verdict(), V::unknown) << "nothing readable";
 }
 
+// No firewall tool installed at all is told apart from tools that cannot be
+// read; one tool present, even unreadable, keeps the unknown status.
+TEST_F(FirewallCheckerTest, NoFirewallToolInstalled) {
+    auto tools = none();
+    for (auto* source : {&tools.firewallCmd, &tools.ufw, &tools.nft, &tools.iptables}) *source = {(folder / "absent").string()};
+    auto status = FirewallChecker::check(paths, 47474, tools);
+    EXPECT_EQ(status, FirewallStatus::withoutFirewallTool(paths.front()));
+    EXPECT_TRUE(FirewallStatus::isOK(status.verdict()));
+
+    tools.iptables = {script("iptables", "echo 'iptables: Permission denied (you must be root).' >&2; exit 4")};
+    status = FirewallChecker::check(paths, 47474, tools);
+    EXPECT_FALSE(status.noFirewallTool);
+    EXPECT_EQ(status.verdict(), V::unknown);
+}
+
 TEST(FirewallCheckerPaths, ExecutableThenItsFolder) {
     EXPECT_EQ(FirewallChecker::appPaths("/usr/bin/kestrava-probe"),
               (std::vector<std::string>{"/usr/bin/kestrava-probe", "/usr/bin"}));

@@ -169,8 +169,20 @@ TEST(FirewallStatus, VerdictTableTitlesAndMessages) {
     EXPECT_EQ(allowed.title(), "Firewall: Kestrava Probe liberado");
     FirewallStatus unknown{G::unknown, std::nullopt, std::nullopt, A::unknown, ""};
     EXPECT_EQ(unknown.title(), "Não foi possível verificar o Firewall");
-    EXPECT_EQ(unknown.message(), "Confira em " + FirewallStatus::settingsPath() +
-                                     " se o Kestrava Probe está com \"Permitir conexões de entrada\".");
+    EXPECT_EQ(unknown.message(),
+              "Confira no firewall do sistema (ufw, firewalld ou nftables) se a porta do Kestrava Probe está liberada "
+              "em TCP e UDP para conexões de entrada.");
+    // No firewall tool at all: said plainly, and nothing to fix.
+    FirewallStatus none = FirewallStatus::withoutFirewallTool("/x");
+    EXPECT_EQ(none.verdict(), V::off);
+    EXPECT_EQ(none.title(), "Nenhum firewall encontrado neste computador");
+    EXPECT_EQ(none.message(),
+              "Nenhuma ferramenta de firewall (ufw, firewalld, nftables ou iptables) está instalada neste computador: "
+              "nada bloqueia o Kestrava Probe, a menos que outro programa o faça.");
+    EXPECT_NE(none, (FirewallStatus{G::off, std::nullopt, std::nullopt, A::unknown, "/x"}));
+    EXPECT_EQ(FirewallStatus::allowPortAdvice(47474),
+              "Para liberar, permita conexões de entrada na porta 47474 em TCP e UDP (com ufw: sudo ufw allow "
+              "47474/tcp e sudo ufw allow 47474/udp).");
     FirewallStatus willAsk{G::on, std::nullopt, std::nullopt, A::notListed, ""};
     EXPECT_EQ(willAsk.title(), "Firewall ativo: o sistema vai perguntar");
     EXPECT_TRUE(FirewallStatus::isOK(V::off));

@@ -286,6 +286,8 @@ TEST(ProbeMenuContent, AllClearDetail) {
     EXPECT_EQ(ProbeMenuContent::okDetail(s), QStringLiteral("Rede Local permitida · Firewall liberado"));
     s.firewall->blockAll = true;
     EXPECT_EQ(ProbeMenuContent::okDetail(s), QStringLiteral("Rede Local permitida"));
+    s.firewall = FirewallStatus::withoutFirewallTool("");
+    EXPECT_EQ(ProbeMenuContent::okDetail(s), QStringLiteral("Rede Local permitida · Nenhum firewall encontrado"));
     s.localNetwork.value = LocalNetworkState::Value::unknown;
     s.firewall.reset();
     EXPECT_EQ(ProbeMenuContent::okDetail(s), QStringLiteral("Porta 47474 aberta em TCP e UDP"));

@@ -126,9 +126,13 @@ TEST(ProbeWelcomeView, FirewallBadgeMessageAndButtons) {
                   QStringLiteral(" O modo furtivo está ligado: este computador não responde a ping, mas os testes do Probe funcionam."));
     s.firewall = firewall(G::on, false, A::blocked);
     EXPECT_EQ(ProbeWelcomeView::firewallMessage(s),
-              QString::fromStdString(s.firewall->message()) + QStringLiteral(" Caminho: ") +
-                  QString::fromStdString(FirewallStatus::settingsPath()) +
-                  QStringLiteral(" › Kestrava Probe: libere a porta 47474 em TCP e UDP."));
+              QString::fromStdString(s.firewall->message()) +
+                  QStringLiteral(" Para liberar, permita conexões de entrada na porta 47474 em TCP e UDP (com ufw: "
+                                 "sudo ufw allow 47474/tcp e sudo ufw allow 47474/udp)."));
+    s.firewall = FirewallStatus::withoutFirewallTool("/x");
+    EXPECT_EQ(ProbeWelcomeView::firewallMessage(s), QString::fromStdString(s.firewall->message()));
+    EXPECT_EQ(ProbeWelcomeView::firewallBadge(s),
+              (ProbeWelcomeView::Badge{CheckBadge::State::ok, QStringLiteral("Nenhum firewall")}));
 
     int verifies = 0, opens = 0;
     ProbeViewActions actions;
