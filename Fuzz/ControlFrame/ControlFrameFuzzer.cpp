@@ -1,6 +1,5 @@
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -12,16 +11,12 @@
 #include "ProbeServer/Protocol/FrameDecoder.hpp"
 #include "ProbeServer/Protocol/KVTPServer.hpp"
 #include "ProbeServer/Protocol/RequestParser.hpp"
+#include "Support/Check.hpp"
 #include "Support/ChunkSizes.hpp"
 
 using namespace kestrava;
 
 namespace {
-
-#define CHECK(condition)       \
-    do {                       \
-        if (!(condition)) std::abort(); \
-    } while (0)
 
 struct Cut {
     std::vector<Bytes> bodies;
@@ -61,12 +56,12 @@ Cut decoderCut(const std::uint8_t* data, std::size_t size, std::uint64_t seed) {
         try {
             while (auto body = decoder.next()) cut.bodies.push_back(std::move(*body));
         } catch (const FrameDecoder::Failure& failure) {
-            CHECK(!ControlFrame::acceptsLength(failure.badLength()));
+            FUZZ_CHECK(!ControlFrame::acceptsLength(failure.badLength()));
             cut.failed = true;
             // It stays failed.
             try {
                 (void)decoder.next();
-                CHECK(false);
+                FUZZ_CHECK(false);
             } catch (const FrameDecoder::Failure&) {
             }
         }
@@ -78,30 +73,30 @@ Cut decoderCut(const std::uint8_t* data, std::size_t size, std::uint64_t seed) {
 void checkRequest(const Bytes& body) {
     const auto result = RequestParser::parse(body);
     if (const auto* error = std::get_if<RequestError>(&result)) {
-        CHECK(error->code == "invalid" || error->code == "limits");
-        CHECK(!error->message.empty());
+        FUZZ_CHECK(error->code == "invalid" || error->code == "limits");
+        FUZZ_CHECK(!error->message.empty());
         return;
     }
     // Only a well-formed JSON object with a text "type" becomes a request.
     const auto reference = nlohmann::json::parse(body.begin(), body.end(), nullptr, false);
-    CHECK(!reference.is_discarded() && reference.is_object());
-    CHECK(reference.contains("type") && reference["type"].is_string());
+    FUZZ_CHECK(!reference.is_discarded() && reference.is_object());
+    FUZZ_CHECK(reference.contains("type") && reference["type"].is_string());
     const auto& request = std::get<ProbeRequest>(result);
     // What the parser lets through keeps within the probe's limits.
     if (const auto* tcp = std::get_if<TCPParams>(&request.value)) {
-        CHECK(KVTPServer::Limits::streams.contains(tcp->streams));
-        CHECK(KVTPServer::Limits::tcpDuration.contains(tcp->duration));
+        FUZZ_CHECK(KVTPServer::Limits::streams.contains(tcp->streams));
+        FUZZ_CHECK(KVTPServer::Limits::tcpDuration.contains(tcp->duration));
     } else if (const auto* udp = std::get_if<UDPParams>(&request.value)) {
-        CHECK(KVTPServer::Limits::udpRateMbps.contains(udp->rateMbps));
-        CHECK(KVTPServer::Limits::udpPacketSize.contains(udp->packetSize));
-        CHECK(KVTPServer::Limits::udpDuration.contains(udp->duration));
+        FUZZ_CHECK(KVTPServer::Limits::udpRateMbps.contains(udp->rateMbps));
+        FUZZ_CHECK(KVTPServer::Limits::udpPacketSize.contains(udp->packetSize));
+        FUZZ_CHECK(KVTPServer::Limits::udpDuration.contains(udp->duration));
     } else if (const auto* load = std::get_if<ProbeRequest::Load>(&request.value)) {
-        CHECK(KVTPServer::Load::maxSeconds.contains(load->maxSeconds));
+        FUZZ_CHECK(KVTPServer::Load::maxSeconds.contains(load->maxSeconds));
     } else if (const auto* peer = std::get_if<ProbeRequest::Peer>(&request.value)) {
-        CHECK(peer->bytes == body);
+        FUZZ_CHECK(peer->bytes == body);
     }
     // The same bytes give the same answer.
-    CHECK(RequestParser::parse(body) == result);
+    FUZZ_CHECK(RequestParser::parse(body) == result);
 }
 
 }  // namespace
@@ -121,9 +116,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     const Cut expected = referenceCut(data, size);
     const Cut got = decoderCut(data, size, seed);
-    CHECK(got.failed == expected.failed);
-    CHECK(got.bodies == expected.bodies);
-    if (!expected.failed) CHECK(got.pending == expected.pending);
+    FUZZ_CHECK(got.failed == expected.failed);
+    FUZZ_CHECK(got.bodies == expected.bodies);
+    if (!expected.failed) FUZZ_CHECK(got.pending == expected.pending);
     for (const Bytes& body : got.bodies) checkRequest(body);
     return 0;
 }

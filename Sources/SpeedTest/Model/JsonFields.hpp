@@ -32,8 +32,14 @@ struct JsonFields {
             auto got = JSONScalar::convert<T>(v);
             if (!got) throw DecodingError(std::string("Valor inválido no campo \"") + key + "\"");
             return *got;
+        } else if constexpr (requires { nlohmann::adl_serializer<T>::from_json(v); }) {
+            return nlohmann::adl_serializer<T>::from_json(v);
         } else {
-            return v.get<T>();
+            // Not v.get<T>(): clang can take a nested record for one without
+            // a default constructor and refuse it.
+            T value{};
+            nlohmann::adl_serializer<T>::from_json(v, value);
+            return value;
         }
     }
 

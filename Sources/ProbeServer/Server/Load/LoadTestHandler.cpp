@@ -150,7 +150,10 @@ bool LoadTestHandler::loadTimers(LoadState& state, std::uint64_t now) {
     const double t = static_cast<double>(now - state.run->startedNs) / 1e9;
     if (!session_.send(ServerMessage::loadStats(t, counters, cpu, memory))) return false;
 
-    const auto [rxMbps, txMbps] = state.window.add(now, counters.rxBytes, counters.txBytes);
+    // Named copies, not a structured binding: the lambda below captures them.
+    const auto rates = state.window.add(now, counters.rxBytes, counters.txBytes);
+    const double rxMbps = rates.first;
+    const double txMbps = rates.second;
     const IPv4Address peer = session_.peer();
     session_.core().board().update([&](ProbeServerStatus& status) {
         if (!status.load || status.load->peer != peer) return;
