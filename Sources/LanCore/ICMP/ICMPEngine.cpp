@@ -69,37 +69,27 @@ std::uint16_t bindIdentifier(int fd) {
 }  // namespace
 
 ICMPEngine::ICMPEngine(std::optional<std::uint32_t> interfaceIndex) : interfaceIndex_(interfaceIndex) {
-    const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, IPPROTO_ICMP);
-    if (fd < 0) {
+    UniqueFd socket(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, IPPROTO_ICMP));
+    if (!socket) {
         const int code = errno;
         throw SocketError("socket ICMP", code);
     }
-    try {
-        if (interfaceIndex) SocketSupport::bind(fd, *interfaceIndex);
-        SocketSupport::setNonBlocking(fd);
-        SocketSupport::setOption(fd, SOL_SOCKET, SO_RCVBUF, 1'048'576);
-        // Router errors arrive on the error queue, and the reply's TTL as ancillary data.
-        SocketSupport::setOption(fd, IPPROTO_IP, IP_RECVERR, 1);
-        SocketSupport::setOption(fd, IPPROTO_IP, IP_RECVTTL, 1);
-        // Linux refuses a ping to 255.255.255.255 without it.
-        SocketSupport::setOption(fd, SOL_SOCKET, SO_BROADCAST, 1);
-        identifier_ = bindIdentifier(fd);
-        wakeFd_ = SocketSupport::makeWakeEvent();
-    } catch (...) {
-        ::close(fd);
-        throw;
-    }
-    fd_ = fd;
-    try {
-        thread_ = std::jthread([this](std::stop_token stop) {
-            setCurrentThreadName("kestrava.icmp");
-            run(stop);
-        });
-    } catch (...) {
-        ::close(fd_);
-        ::close(wakeFd_);
-        throw;
-    }
+    const int fd = socket.get();
+    if (interfaceIndex) SocketSupport::bind(fd, *interfaceIndex);
+    SocketSupport::setNonBlocking(fd);
+    SocketSupport::setOption(fd, SOL_SOCKET, SO_RCVBUF, 1'048'576);
+    // Router errors arrive on the error queue, and the reply's TTL as ancillary data.
+    SocketSupport::setOption(fd, IPPROTO_IP, IP_RECVERR, 1);
+    SocketSupport::setOption(fd, IPPROTO_IP, IP_RECVTTL, 1);
+    // Linux refuses a ping to 255.255.255.255 without it.
+    SocketSupport::setOption(fd, SOL_SOCKET, SO_BROADCAST, 1);
+    identifier_ = bindIdentifier(fd);
+    wakeFd_ = UniqueFd(SocketSupport::makeWakeEvent());
+    fd_ = std::move(socket);
+    thread_ = std::jthread([this](std::stop_token stop) {
+        setCurrentThreadName("kestrava.icmp");
+        run(stop);
+    });
 }
 
 ICMPEngine::~ICMPEngine() { close(); }
@@ -127,14 +117,14 @@ ICMPOutcome ICMPEngine::ping(IPv4Address target, double timeoutSeconds, std::opt
 
         const int wantedTTL = ttl ? int{*ttl} : defaultTTL;
         if (wantedTTL != currentTTL_) {
-            SocketSupport::setOption(fd_, IPPROTO_IP, IP_TTL, wantedTTL);
+            SocketSupport::setOption(fd_.get(), IPPROTO_IP, IP_TTL, wantedTTL);
             currentTTL_ = wantedTTL;
         }
 
         const auto message = makeEchoRequest(identifier_, sequence, payloadSize);
         const sockaddr_in to = target.socketAddress(0);
         auto send = [&] {
-            return ::sendto(fd_, message.data(), message.size(), MSG_DONTWAIT, reinterpret_cast<const sockaddr*>(&to),
+            return ::sendto(fd_.get(), message.data(), message.size(), MSG_DONTWAIT, reinterpret_cast<const sockaddr*>(&to),
                             sizeof to);
         };
         std::uint64_t sentAt = SocketSupport::now();
@@ -182,13 +172,11 @@ void ICMPEngine::close() {
     thread_.request_stop();
     wake();
     if (thread_.joinable()) thread_.join();
-    ::close(fd_);
-    ::close(wakeFd_);
-    fd_ = -1;
-    wakeFd_ = -1;
+    fd_.reset();
+    wakeFd_.reset();
 }
 
-void ICMPEngine::wake() noexcept { SocketSupport::wake(wakeFd_); }
+void ICMPEngine::wake() noexcept { SocketSupport::wake(wakeFd_.get()); }
 
 void ICMPEngine::run(std::stop_token stop) {
     while (!stop.stop_requested()) {
@@ -205,7 +193,7 @@ void ICMPEngine::run(std::stop_token stop) {
                 bounded = true;
             }
         }
-        pollfd fds[2] = {{fd_, POLLIN, 0}, {wakeFd_, POLLIN, 0}};
+        pollfd fds[2] = {{fd_.get(), POLLIN, 0}, {wakeFd_.get(), POLLIN, 0}};
         const int ready = ::ppoll(fds, 2, bounded ? &wait : nullptr, nullptr);
         if (ready < 0 && errno != EINTR) {
             // Nothing sensible is left to wait on; keep the deadlines running.
@@ -215,7 +203,7 @@ void ICMPEngine::run(std::stop_token stop) {
         if (ready > 0) {
             if (fds[1].revents & POLLIN) {
                 std::uint64_t count;
-                [[maybe_unused]] auto got = ::read(wakeFd_, &count, sizeof count);
+                [[maybe_unused]] auto got = ::read(wakeFd_.get(), &count, sizeof count);
             }
             if (fds[0].revents & (POLLIN | POLLERR)) drain();
         }
@@ -239,7 +227,7 @@ void ICMPEngine::drain() {
         message.msg_iovlen = 1;
         message.msg_control = control;
         message.msg_controllen = sizeof control;
-        const ssize_t got = ::recvmsg(fd_, &message, MSG_DONTWAIT);
+        const ssize_t got = ::recvmsg(fd_.get(), &message, MSG_DONTWAIT);
         if (got < 0) {
             const int code = errno;
             if (code == EAGAIN || code == EWOULDBLOCK) break;
@@ -294,7 +282,7 @@ void ICMPEngine::drainErrors(std::uint8_t* buffer) {
         message.msg_iovlen = 1;
         message.msg_control = control;
         message.msg_controllen = sizeof control;
-        const ssize_t got = ::recvmsg(fd_, &message, MSG_ERRQUEUE | MSG_DONTWAIT);
+        const ssize_t got = ::recvmsg(fd_.get(), &message, MSG_ERRQUEUE | MSG_DONTWAIT);
         if (got < 0) break;
         const std::uint64_t now = SocketSupport::now();
         const auto length = std::min<std::size_t>(static_cast<std::size_t>(got), receiveBufferSize);
@@ -327,7 +315,7 @@ void ICMPEngine::drainErrors(std::uint8_t* buffer) {
     // The errors are handled; clear the copy the kernel keeps for the next call.
     int pendingError = 0;
     socklen_t size = sizeof pendingError;
-    ::getsockopt(fd_, SOL_SOCKET, SO_ERROR, &pendingError, &size);
+    ::getsockopt(fd_.get(), SOL_SOCKET, SO_ERROR, &pendingError, &size);
 }
 
 void ICMPEngine::expire(std::uint64_t now) {

@@ -1,6 +1,7 @@
 #pragma once
 #include "LanCore/Address/IPv4Address.hpp"
 #include "LanCore/ICMP/ICMPOutcome.hpp"
+#include "Platform/UniqueFd.hpp"
 
 #include <cstdint>
 #include <future>
@@ -95,8 +96,8 @@ private:
     void finishLocked(std::unordered_map<std::uint16_t, Pending>::iterator it, ICMPOutcome outcome);
     void wake() noexcept;
 
-    int fd_ = -1;
-    int wakeFd_ = -1;
+    UniqueFd fd_;
+    UniqueFd wakeFd_;
     std::optional<std::uint32_t> interfaceIndex_;
     std::uint16_t identifier_ = 0;
 

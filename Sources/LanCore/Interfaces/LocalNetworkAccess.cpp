@@ -3,6 +3,7 @@
 #include "LanCore/Interfaces/NWInterfaceResolver.hpp"
 #include "LanCore/Interfaces/SystemSettings.hpp"
 #include "LanCore/Sockets/SocketSupport.hpp"
+#include "Platform/UniqueFd.hpp"
 
 #include <cerrno>
 #include <netinet/in.h>
@@ -13,20 +14,6 @@ namespace kestrava {
 
 namespace {
 constexpr std::uint16_t discardPort = 9;
-
-class Descriptor {
-public:
-    explicit Descriptor(int fd) : fd_(fd) {}
-    ~Descriptor() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int get() const { return fd_; }
-
-private:
-    int fd_;
-};
 
 int connectUDP(int fd, IPv4Address target) {
     const sockaddr_in address = target.socketAddress(discardPort);
@@ -54,7 +41,7 @@ LocalNetworkAccess::Status LocalNetworkAccess::statusOfConnect(int result, int e
 LocalNetworkAccess::Status LocalNetworkAccess::check(const NetworkContext& context, std::chrono::milliseconds) {
     const auto target = testHost(context);
     if (!target) return Status::unknown;
-    Descriptor socket(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0));
+    UniqueFd socket(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0));
     if (socket.get() < 0) return statusOfConnect(-1, errno);
     // Without the interface the system routes freely, as elsewhere.
     if (auto interface = NWInterfaceResolver::interface(context.interfaceName)) {
@@ -68,7 +55,7 @@ LocalNetworkAccess::Status LocalNetworkAccess::check(const NetworkContext& conte
 }
 
 void LocalNetworkAccess::triggerPrompt(IPv4Address target, std::uint32_t interfaceIndex) noexcept {
-    Descriptor socket(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0));
+    UniqueFd socket(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0));
     if (socket.get() < 0) return;
     try {
         SocketSupport::bind(socket.get(), interfaceIndex);

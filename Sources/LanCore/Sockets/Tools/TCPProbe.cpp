@@ -2,6 +2,7 @@
 
 #include "LanCore/Sockets/SocketSupport.hpp"
 #include "Platform/ThreadName.hpp"
+#include "Platform/UniqueFd.hpp"
 
 #include <netinet/in.h>
 #include <poll.h>
@@ -53,8 +54,9 @@ PortState TCPProbe::classify(int e) noexcept {
 PortProbeResult TCPProbe::probe(IPv4Address host, std::uint16_t port, double timeoutSeconds,
                                 std::optional<std::uint32_t> interfaceIndex) {
     PortProbeResult result{port, PortState::filtered, std::nullopt};
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, IPPROTO_TCP);
-    if (fd < 0) return result;
+    const UniqueFd socket(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, IPPROTO_TCP));
+    if (!socket) return result;
+    const int fd = socket.get();
     if (interfaceIndex) {
         try {
             SocketSupport::bind(fd, *interfaceIndex);
@@ -70,14 +72,12 @@ PortProbeResult TCPProbe::probe(IPv4Address host, std::uint16_t port, double tim
     const sockaddr_in to = host.socketAddress(port);
     const std::uint64_t start = SocketSupport::now();
     if (::connect(fd, reinterpret_cast<const sockaddr*>(&to), sizeof to) == 0) {
-        ::close(fd);
         result.state = PortState::open;
         result.connectMs = SocketSupport::milliseconds(start, SocketSupport::now());
         return result;
     }
     const int immediate = errno;
     if (immediate != EINPROGRESS) {
-        ::close(fd);
         result.state = classify(immediate);
         return result;
     }
@@ -90,7 +90,6 @@ PortProbeResult TCPProbe::probe(IPv4Address host, std::uint16_t port, double tim
         result.state = state;
         if (state != PortState::filtered) result.connectMs = SocketSupport::milliseconds(start, now);
     }
-    ::close(fd);
     return result;
 }
 

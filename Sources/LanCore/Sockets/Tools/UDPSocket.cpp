@@ -3,6 +3,7 @@
 #include "LanCore/Sockets/SocketError.hpp"
 #include "LanCore/Sockets/SocketSupport.hpp"
 #include "Platform/ThreadName.hpp"
+#include "Platform/UniqueFd.hpp"
 
 #include <netinet/in.h>
 #include <poll.h>
@@ -14,48 +15,38 @@
 namespace kestrava {
 
 UDPSocket::UDPSocket(const Options& options) {
-    const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, IPPROTO_UDP);
-    if (fd < 0) {
+    UniqueFd socket(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, IPPROTO_UDP));
+    if (!socket) {
         const int code = errno;
         throw SocketError("socket UDP", code);
     }
-    try {
-        if (options.interfaceIndex) SocketSupport::bind(fd, *options.interfaceIndex);
-        if (options.broadcast) SocketSupport::setOption(fd, SOL_SOCKET, SO_BROADCAST, 1);
-        if (options.reuseAddress) {
-            SocketSupport::setOption(fd, SOL_SOCKET, SO_REUSEADDR, 1);
-            SocketSupport::setOption(fd, SOL_SOCKET, SO_REUSEPORT, 1);
-        }
-        const unsigned char ttl = options.multicastTTL;
-        ::setsockopt(fd, IPPROTO_IP, IP_MULTICAST_TTL, &ttl, sizeof ttl);
-        if (options.localAddress) {
-            const in_addr interface = options.localAddress->inAddr();
-            ::setsockopt(fd, IPPROTO_IP, IP_MULTICAST_IF, &interface, sizeof interface);
-        }
-        if (options.localAddress || options.localPort != 0) {
-            const sockaddr_in local = options.localAddress.value_or(IPv4Address::any).socketAddress(options.localPort);
-            if (::bind(fd, reinterpret_cast<const sockaddr*>(&local), sizeof local) != 0) {
-                const int code = errno;
-                throw SocketError("bind UDP", code);
-            }
-        }
-        SocketSupport::setNonBlocking(fd);
-        wakeFd_ = SocketSupport::makeWakeEvent();
-    } catch (...) {
-        ::close(fd);
-        throw;
+    const int fd = socket.get();
+    if (options.interfaceIndex) SocketSupport::bind(fd, *options.interfaceIndex);
+    if (options.broadcast) SocketSupport::setOption(fd, SOL_SOCKET, SO_BROADCAST, 1);
+    if (options.reuseAddress) {
+        SocketSupport::setOption(fd, SOL_SOCKET, SO_REUSEADDR, 1);
+        SocketSupport::setOption(fd, SOL_SOCKET, SO_REUSEPORT, 1);
     }
-    fd_ = fd;
-    try {
-        reader_ = std::jthread([this](std::stop_token stop) {
-            setCurrentThreadName("kestrava.udp");
-            run(stop);
-        });
-    } catch (...) {
-        ::close(fd_);
-        ::close(wakeFd_);
-        throw;
+    const unsigned char ttl = options.multicastTTL;
+    ::setsockopt(fd, IPPROTO_IP, IP_MULTICAST_TTL, &ttl, sizeof ttl);
+    if (options.localAddress) {
+        const in_addr interface = options.localAddress->inAddr();
+        ::setsockopt(fd, IPPROTO_IP, IP_MULTICAST_IF, &interface, sizeof interface);
     }
+    if (options.localAddress || options.localPort != 0) {
+        const sockaddr_in local = options.localAddress.value_or(IPv4Address::any).socketAddress(options.localPort);
+        if (::bind(fd, reinterpret_cast<const sockaddr*>(&local), sizeof local) != 0) {
+            const int code = errno;
+            throw SocketError("bind UDP", code);
+        }
+    }
+    SocketSupport::setNonBlocking(fd);
+    wakeFd_ = UniqueFd(SocketSupport::makeWakeEvent());
+    fd_ = std::move(socket);
+    reader_ = std::jthread([this](std::stop_token stop) {
+        setCurrentThreadName("kestrava.udp");
+        run(stop);
+    });
 }
 
 UDPSocket::UDPSocket() : UDPSocket(Options()) {}
@@ -64,18 +55,18 @@ UDPSocket::~UDPSocket() { close(); }
 
 std::uint16_t UDPSocket::localPort() const {
     std::shared_lock lock(fdMutex_);
-    if (fd_ < 0) return 0;
+    if (!fd_) return 0;
     sockaddr_in name{};
     socklen_t length = sizeof name;
-    if (::getsockname(fd_, reinterpret_cast<sockaddr*>(&name), &length) != 0) return 0;
+    if (::getsockname(fd_.get(), reinterpret_cast<sockaddr*>(&name), &length) != 0) return 0;
     return ntohs(name.sin_port);
 }
 
 void UDPSocket::send(std::span<const std::uint8_t> payload, IPv4Address to, std::uint16_t port) {
     std::shared_lock lock(fdMutex_);
-    if (fd_ < 0) throw SocketError("sendto UDP", EBADF);
+    if (!fd_) throw SocketError("sendto UDP", EBADF);
     const sockaddr_in address = to.socketAddress(port);
-    if (::sendto(fd_, payload.data(), payload.size(), MSG_NOSIGNAL, reinterpret_cast<const sockaddr*>(&address),
+    if (::sendto(fd_.get(), payload.data(), payload.size(), MSG_NOSIGNAL, reinterpret_cast<const sockaddr*>(&address),
                  sizeof address) < 0) {
         const int code = errno;
         throw SocketError("sendto UDP", code);
@@ -84,17 +75,17 @@ void UDPSocket::send(std::span<const std::uint8_t> payload, IPv4Address to, std:
 
 void UDPSocket::joinMulticast(IPv4Address group, IPv4Address interfaceAddress) {
     std::shared_lock lock(fdMutex_);
-    if (fd_ < 0) return;
+    if (!fd_) return;
     ip_mreq request{};
     request.imr_multiaddr = group.inAddr();
     request.imr_interface = interfaceAddress.inAddr();
-    ::setsockopt(fd_, IPPROTO_IP, IP_ADD_MEMBERSHIP, &request, sizeof request);
+    ::setsockopt(fd_.get(), IPPROTO_IP, IP_ADD_MEMBERSHIP, &request, sizeof request);
 }
 
 void UDPSocket::run(std::stop_token stop) {
     std::vector<std::uint8_t> buffer(maxDatagramSize);
     while (!stop.stop_requested()) {
-        pollfd fds[2] = {{fd_, POLLIN, 0}, {wakeFd_, POLLIN, 0}};
+        pollfd fds[2] = {{fd_.get(), POLLIN, 0}, {wakeFd_.get(), POLLIN, 0}};
         const int ready = ::poll(fds, 2, -1);
         if (ready < 0) {
             if (errno == EINTR) continue;
@@ -111,7 +102,7 @@ void UDPSocket::drain(std::vector<std::uint8_t>& buffer) {
         socklen_t length = sizeof from;
         // An error or an empty datagram ends this round; whatever is left
         // behind it wakes the next one.
-        const ssize_t got = ::recvfrom(fd_, buffer.data(), buffer.size(), MSG_DONTWAIT,
+        const ssize_t got = ::recvfrom(fd_.get(), buffer.data(), buffer.size(), MSG_DONTWAIT,
                                        reinterpret_cast<sockaddr*>(&from), &length);
         if (got <= 0) return;
         Datagram d;
@@ -166,15 +157,13 @@ std::vector<UDPSocket::Datagram> UDPSocket::collect(std::chrono::nanoseconds dur
 
 void UDPSocket::close() {
     if (closed_.exchange(true)) return;
-    SocketSupport::wake(wakeFd_);
+    SocketSupport::wake(wakeFd_.get());
     reader_.request_stop();
     if (reader_.joinable() && reader_.get_id() != std::this_thread::get_id()) reader_.join();
     {
         std::unique_lock lock(fdMutex_);
-        ::close(fd_);
-        ::close(wakeFd_);
-        fd_ = -1;
-        wakeFd_ = -1;
+        fd_.reset();
+        wakeFd_.reset();
     }
     {
         std::lock_guard lock(queueMutex_);

@@ -1,5 +1,6 @@
 #pragma once
 #include "LanCore/Address/IPv4Address.hpp"
+#include "Platform/UniqueFd.hpp"
 
 #include <atomic>
 #include <chrono>
@@ -83,8 +84,8 @@ private:
     void run(std::stop_token stop);
     void drain(std::vector<std::uint8_t>& buffer);
 
-    int fd_ = -1;
-    int wakeFd_ = -1;
+    UniqueFd fd_;
+    UniqueFd wakeFd_;
     mutable std::shared_mutex fdMutex_;  // sends and queries share it; closing takes it alone
     std::atomic<bool> closed_{false};
 
