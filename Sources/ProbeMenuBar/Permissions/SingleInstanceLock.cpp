@@ -21,28 +21,25 @@ std::filesystem::path SingleInstanceLock::defaultPath() {
 SingleInstanceLock::SingleInstanceLock(std::filesystem::path path) : path_(std::move(path)) {}
 
 SingleInstanceLock::~SingleInstanceLock() {
-    if (fd_ >= 0) {
-        if (held_) {
-            // Leave no stale pid behind for the next copy to name.
-            if (::ftruncate(fd_, 0) != 0) {
-            }
+    if (fd_ && held_) {
+        // Leave no stale pid behind for the next copy to name.
+        if (::ftruncate(fd_.get(), 0) != 0) {
         }
-        ::close(fd_);
     }
 }
 
 bool SingleInstanceLock::acquire() {
     if (held_) return true;
-    if (fd_ < 0) {
+    if (!fd_) {
         std::error_code error;
         std::filesystem::create_directories(path_.parent_path(), error);
-        fd_ = ::open(path_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-        if (fd_ < 0) return true;
+        fd_.reset(::open(path_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
+        if (!fd_) return true;
     }
-    if (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
+    if (::flock(fd_.get(), LOCK_EX | LOCK_NB) != 0) {
         holder_.reset();
         char buffer[32] = {};
-        ssize_t n = ::pread(fd_, buffer, sizeof buffer - 1, 0);
+        ssize_t n = ::pread(fd_.get(), buffer, sizeof buffer - 1, 0);
         if (n > 0) {
             pid_t pid = 0;
             std::string_view text(buffer, static_cast<std::size_t>(n));
@@ -54,8 +51,8 @@ bool SingleInstanceLock::acquire() {
     }
     held_ = true;
     std::string pid = std::to_string(::getpid()) + "\n";
-    if (::ftruncate(fd_, 0) == 0) {
-        ssize_t written = ::pwrite(fd_, pid.data(), pid.size(), 0);
+    if (::ftruncate(fd_.get(), 0) == 0) {
+        ssize_t written = ::pwrite(fd_.get(), pid.data(), pid.size(), 0);
         (void)written;
     }
     return true;

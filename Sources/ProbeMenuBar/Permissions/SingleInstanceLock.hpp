@@ -1,4 +1,6 @@
 #pragma once
+#include "Platform/UniqueFd.hpp"
+
 #include <filesystem>
 #include <optional>
 #include <sys/types.h>
@@ -24,13 +26,13 @@ public:
     // file that cannot be opened at all lets the copy run (true): a probe
     // that refuses to start is worse than two probes.
     bool acquire();
-    bool held() const noexcept { return fd_ >= 0 && held_; }
+    bool held() const noexcept { return fd_.valid() && held_; }
     std::optional<pid_t> holderPid() const noexcept { return holder_; }
     const std::filesystem::path& path() const noexcept { return path_; }
 
 private:
     std::filesystem::path path_;
-    int fd_ = -1;
+    UniqueFd fd_;
     bool held_ = false;
     std::optional<pid_t> holder_;
 };
