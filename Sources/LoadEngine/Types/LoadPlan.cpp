@@ -2,7 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "LanCore/Address/DecodingError.hpp"
+#include "Base/DecodingError.hpp"
 #include "LoadEngine/Types/LoadJSON.hpp"
 
 namespace kestrava::load {

@@ -3,7 +3,7 @@
 #include <cerrno>
 #include <nlohmann/json.hpp>
 
-#include "LanCore/Address/DecodingError.hpp"
+#include "Base/DecodingError.hpp"
 #include "LoadEngine/Types/LoadClassifier.hpp"
 #include "LoadEngine/Types/LoadCounters.hpp"
 #include "LoadEngine/Types/LoadEngineError.hpp"

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "LanCore/Address/Clamped.hpp"
+#include "Base/Clamped.hpp"
 
 namespace kestrava {
 

@@ -3,7 +3,7 @@
 #include <array>
 #include <nlohmann/json.hpp>
 
-#include "LanCore/Address/DecodingError.hpp"
+#include "Base/DecodingError.hpp"
 
 namespace kestrava {
 

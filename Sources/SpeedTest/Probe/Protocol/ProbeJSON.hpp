@@ -5,7 +5,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "LanCore/Address/DecodingError.hpp"
+#include "Base/DecodingError.hpp"
 #include "LanCore/Storage/JSONScalar.hpp"
 
 namespace kestrava {

@@ -1,0 +1,80 @@
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "SpeedTest/Probe/Protocol/LoadEndReason.hpp"
+#include "SpeedTest/Probe/Protocol/ProbeFailure.hpp"
+#include "SpeedTest/Probe/Protocol/ProbeLoadResult.hpp"
+
+#include <nlohmann/json.hpp>
+
+using namespace kestrava;
+using F = ProbeFailure;
+
+TEST(ProbeFailure, UserTexts) {
+    const struct {
+        ProbeFailure failure;
+        std::string text;
+    } cases[] = {
+        {F::refused("10.0.0.9:5000"),
+         "10.0.0.9:5000 recusou a conexão: o Kestrava Probe não está aberto nesse PC (porta TCP 47474)."},
+        {F::timeout("a:1"), "a:1 não respondeu a tempo."},
+        {F::unreachable("a:1"), "a:1 está inalcançável por esta interface."},
+        {F::interface("IP_BOUND_IF: x (19)"), "Não foi possível prender o teste à interface escolhida: IP_BOUND_IF: x (19)."},
+        {F::stalled(5), "A transferência parou por mais de 5 s."},
+        {F::noResponse("informações do Probe"), "O Kestrava Probe não respondeu a tempo (informações do Probe)."},
+        {F::protocolViolation("x"), "Resposta inesperada do Kestrava Probe: x."},
+        {F::busy(std::nullopt), "O Kestrava Probe está ocupado com o teste de outro aparelho."},
+        {F::busy("Tente já"), "O Kestrava Probe está ocupado com o teste de outro aparelho: Tente já"},
+        {F::incompatible(std::nullopt), "Versão do Kestrava Probe incompatível com este app."},
+        {F::limits("m"), "O Kestrava Probe recusou os parâmetros do teste: m"},
+        {F::probeError(std::nullopt, std::nullopt), "O Kestrava Probe informou um erro."},
+        {F::probeError("peer", std::nullopt), "O Kestrava Probe informou um erro (peer)."},
+        {F::probeError(std::nullopt, "m"), "O Kestrava Probe informou um erro: m"},
+        {F::probeError("peer", "m"), "O Kestrava Probe informou um erro (peer): m"},
+        {F::udpBlocked("bloqueado"), "bloqueado"},
+        {F::socket("falhou"), "falhou"},
+        {F::closed(),
+         "O Kestrava Probe encerrou a conexão no meio do teste (o programa foi fechado ou o PC saiu da rede?)."},
+    };
+    for (const auto& c : cases) EXPECT_EQ(c.failure.what(), c.text);
+    EXPECT_NE(F::busy(std::nullopt), F::busy(""));
+    EXPECT_EQ(F::busy("a"), F::busy("a"));
+    EXPECT_NE(F::timeout("a"), F::refused("a"));
+}
+
+TEST(ProbeFailure, ErrnoMappingByName) {
+    const std::string target = "10.0.0.9:5000";
+    for (int e : {EADDRNOTAVAIL, ENETDOWN, ENETUNREACH, EHOSTDOWN, EHOSTUNREACH})
+        EXPECT_EQ(F::connect(e, target), F::unreachable(target)) << e;
+    EXPECT_EQ(F::connect(ETIMEDOUT, target), F::timeout(target));
+    EXPECT_EQ(F::connect(ECONNREFUSED, target), F::refused(target));
+    EXPECT_EQ(F::connect(EACCES, target),
+              F::socket(target + ": " + std::strerror(EACCES) + " (" + std::to_string(EACCES) + ")"));
+    for (int e : {EPIPE, ECONNABORTED, ECONNRESET, ENOTCONN, ESHUTDOWN}) EXPECT_EQ(F::transfer(e), F::closed()) << e;
+    for (int e : {ENETDOWN, ENETUNREACH, EHOSTDOWN, EHOSTUNREACH})
+        EXPECT_EQ(F::transfer(e), F::unreachable("O PC do Probe")) << e;
+    EXPECT_EQ(F::transfer(ETIMEDOUT), F::stalled(5));
+    EXPECT_EQ(F::transfer(EBADF),
+              F::socket(std::string("Falha de rede: ") + std::strerror(EBADF) + " (" + std::to_string(EBADF) + ")"));
+}
+
+TEST(LoadEndReason, ProbeWordsTextsAndLabels) {
+    EXPECT_EQ(loadEndReasonFromProbe("client"), LoadEndReason::user);
+    EXPECT_EQ(loadEndReasonFromProbe("lost"), LoadEndReason::lost);
+    for (const char* w : {"Client", "timeout", "user", "condition", ""}) EXPECT_FALSE(loadEndReasonFromProbe(w)) << w;
+    EXPECT_EQ(nlohmann::json(LoadEndReason::controlClosed).dump(), "\"controlClosed\"");
+    EXPECT_EQ(nlohmann::json("lost").get<LoadEndReason>(), LoadEndReason::lost);
+    EXPECT_THROW((void)nlohmann::json("client").get<LoadEndReason>(), std::exception);
+    EXPECT_EQ(label(LoadEndReason::user), "parado por você");
+
+    ProbeLoadResult r;
+    r.seconds = 2.5;
+    EXPECT_EQ(nlohmann::json(r).dump(), R"({"seconds":2.5})");
+    EXPECT_FALSE(r.endReason());
+    r.reason = "time";
+    EXPECT_EQ(r.endReason(), LoadEndReason::time);
+    r.cpu = ProbeLoadResult::CPU{1.5, std::nullopt};
+    EXPECT_EQ(nlohmann::json(r).get<ProbeLoadResult>(), r);
+}
