@@ -4,6 +4,7 @@
 #include "Platform/Folders.hpp"
 
 #include <cmath>
+#include <cstdint>
 #include <system_error>
 
 namespace kestrava {
@@ -93,6 +94,9 @@ std::optional<std::int64_t> UserDefaults::integer(const std::string& key) const 
     std::lock_guard lock(mutex_);
     auto it = values_.find(key);
     if (it == values_.end()) return std::nullopt;
+    // An unsigned value beyond the signed range is no integer of ours, not a negative one.
+    if (it->is_number_unsigned() && it->get<std::uint64_t>() > static_cast<std::uint64_t>(INT64_MAX))
+        return std::nullopt;
     if (it->is_number_integer()) return it->get<std::int64_t>();
     if (it->is_number_float()) {
         double d = it->get<double>();

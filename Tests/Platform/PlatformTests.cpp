@@ -112,6 +112,24 @@ TEST(UserDefaults, KeepsTypedValuesAcrossInstances) {
     EXPECT_FALSE(UserDefaults(file).contains("selectedInterface"));
 }
 
+TEST(UserDefaults, ReadsAnIntegerOnlyWhenItFitsTheSignedRange) {
+    TempFolder dir;
+    auto file = dir / "defaults.json";
+    {
+        std::ofstream(file) << R"({"max":9223372036854775807,"over":9223372036854775808,)"
+                            << R"("top":18446744073709551615,"min":-9223372036854775808,"whole":4.0,"huge":1e19})";
+    }
+    UserDefaults d(file);
+    EXPECT_EQ(d.integer("max"), INT64_MAX);
+    EXPECT_EQ(d.integer("min"), INT64_MIN);
+    EXPECT_EQ(d.integer("whole"), 4);
+    // Refused rather than read back as a negative number.
+    EXPECT_EQ(d.integer("over"), std::nullopt);
+    EXPECT_EQ(d.integer("top"), std::nullopt);
+    EXPECT_EQ(d.integer("huge"), std::nullopt);
+    EXPECT_EQ(d.doubleValue("top"), 18446744073709551615.0);
+}
+
 TEST(UserDefaults, SetsAsideAnUndecodableFileAndStartsEmpty) {
     TempFolder dir;
     auto file = dir / "defaults.json";
