@@ -1,0 +1,36 @@
+#include <cstddef>
+#include <cstdint>
+#include <exception>
+#include <nlohmann/json.hpp>
+#include <vector>
+
+#include "LanCore/Storage/JSONStoreError.hpp"
+#include "LanCore/Storage/JSONStoreFile.hpp"
+#include "SpeedTest/Model/SpeedTestResult.hpp"
+#include "Support/Check.hpp"
+
+using namespace kestrava;
+
+// The history file holds a JSON array of results; the store reads it with
+// get<std::vector<SpeedTestResult>>() and writes it with JSONStoreFile.
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const auto document = nlohmann::json::parse(data, data + size, nullptr, false);
+    if (document.is_discarded()) return 0;
+    std::vector<SpeedTestResult> results;
+    try {
+        results = document.get<std::vector<SpeedTestResult>>();
+    } catch (const std::exception&) {
+        return 0;
+    }
+    // What was read is stored and read back the same.
+    std::string text;
+    try {
+        text = JSONStoreFile::encode(nlohmann::json(results));
+    } catch (const JSONStoreError&) {
+        // Only a text that is not UTF-8 cannot be stored, and the parser let none in.
+        FUZZ_CHECK(false);
+    }
+    const auto again = nlohmann::json::parse(text).get<std::vector<SpeedTestResult>>();
+    FUZZ_CHECK(again == results);
+    return 0;
+}
