@@ -100,6 +100,16 @@ protected:
         control.send(open);
         return control.read();
     }
+    // Opens a test and reads up to its ready and the message the link emitted while opening.
+    bool openReady(ControlConnection& control) {
+        const auto ready = openPeer(control, {{"host", "127.0.0.1"}, {"port", 47000}});
+        return ready && (*ready)["type"] == "peerReady" && control.readType("peerEarly");
+    }
+    // The link of the last open, read as the server wrote it.
+    std::shared_ptr<FakeLink> currentLink() {
+        std::lock_guard lock(provider->mutex);
+        return provider->link;
+    }
     std::string lastTarget() {
         std::lock_guard lock(provider->mutex);
         return provider->targets.empty() ? std::string() : provider->targets.back();
@@ -255,14 +265,20 @@ TEST_F(PeerRelayTest, StopAndDisconnectEndTheTestAndAFailedOpenFreesTheSlot) {
     {
         ControlConnection control(port);
         ASSERT_TRUE(control.hello());
-        ASSERT_TRUE(openPeer(control, {{"host", "127.0.0.1"}, {"port", 47000}}));
+        ASSERT_TRUE(openReady(control));
+        const auto stopped = currentLink();
         control.send({{"type", "stop"}});
         EXPECT_TRUE(logContains("Teste entre Probes: 3 s com 127.0.0.1 (parado pelo app)"));
-        ASSERT_TRUE(openPeer(control, {{"host", "127.0.0.1"}, {"port", 47000}}));
-        const auto link = provider->link;
+        EXPECT_EQ(stopped->closes.load(), 1);
+        ASSERT_TRUE(openReady(control));
+        // The second open made a link of its own: the disconnect must close that one.
+        const auto link = currentLink();
+        ASSERT_NE(link, stopped);
+        EXPECT_EQ(link->closes.load(), 0);
         control.close();
         EXPECT_TRUE(logContains("Teste com 127.0.0.1 interrompido: o app desconectou"));
         EXPECT_TRUE(eventually([&] { return link->closes.load() == 1; }));
+        EXPECT_EQ(stopped->closes.load(), 1);
     }
     provider->failure = "Não foi possível conectar ao Probe de destino 127.0.0.1:1: Connection refused.";
     ControlConnection control(port);
@@ -276,6 +292,19 @@ TEST_F(PeerRelayTest, StopAndDisconnectEndTheTestAndAFailedOpenFreesTheSlot) {
     // The slot is free: another client may test.
     ControlConnection other(port);
     EXPECT_TRUE(other.hello());
+}
+
+TEST_F(PeerRelayTest, AServerStopEndsTheTestAsTheProbesStop) {
+    startWithProvider();
+    ControlConnection control(port);
+    ASSERT_TRUE(control.hello());
+    ASSERT_TRUE(openReady(control));
+    const auto link = currentLink();
+    server->stop();
+    EXPECT_EQ(link->closes.load(), 1);
+    EXPECT_TRUE(logContains("Teste com 127.0.0.1 interrompido: parado no Probe"));
+    EXPECT_EQ(logText().find("o app desconectou"), std::string::npos);
+    EXPECT_FALSE(server->status().live);
 }
 
 // The client at an address outside the local ranges, in a namespace of the
