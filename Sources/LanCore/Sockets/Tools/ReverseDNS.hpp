@@ -16,6 +16,11 @@ struct ReverseDNS {
     // (the lookup then finishes in the background and its answer is dropped).
     static std::optional<std::string> name(IPv4Address address, std::chrono::nanoseconds timeout);
 
+    // Lookups that may run at once, those that outlasted their limit
+    // included. A caller that finds them all taken waits for a place within
+    // its own limit. The process's exit never waits for them.
+    static constexpr int maximumLookups = 8;
+
     // The system's answer without a limit.
     static std::optional<std::string> lookup(IPv4Address address);
 };
