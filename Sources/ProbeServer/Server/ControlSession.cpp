@@ -194,7 +194,7 @@ void ControlSession::cleanup() {
                test_.value);
     test_.value = TestState::None{};
     if (hadTest && !handled) {
-        std::string line = "Teste com " + peer_.description() + " interrompido: o app desconectou";
+        std::string line = "Teste com " + peer_.description() + " interrompido: " + interruption();
         if (record) line += " (" + record->summary() + ")";
         log(Log::info, line);
         release(record);
@@ -395,6 +395,10 @@ void ControlSession::updateLive(const std::function<void(ProbeLiveTest&)>& chang
     core_.board().update([&](ProbeServerStatus& status) {
         if (status.live && status.live->peer == peer_) change(*status.live);
     });
+}
+
+std::string ControlSession::interruption() const {
+    return core_.isStopping() ? "parado no Probe" : "o app desconectou";
 }
 
 void ControlSession::beginHandledTest(SessionTestHandler* handler, ProbeTestKind kind) {

@@ -71,6 +71,9 @@ public:
     void release(std::optional<ProbeTestRecord> record);
     bool busyReply();
     void updateLive(const std::function<void(ProbeLiveTest&)>& change);
+    // Why a test cut short by the end of the session was interrupted, for its
+    // log line: the probe stopping, or else the client going away.
+    std::string interruption() const;
 
     // A handler's test begins or ends in this session.
     void beginHandledTest(SessionTestHandler* handler, ProbeTestKind kind);

@@ -319,6 +319,40 @@ TEST_F(TCPTestTest, AClientThatDisconnectsMidTestLeavesAStoppedRecord) {
     EXPECT_TRUE(logContains("Teste com 127.0.0.1 interrompido: o app desconectou (download "));
 }
 
+// The probe stopping mid-test is the probe's doing, not the client's, even
+// though the session ends the same way.
+TEST_F(TCPTestTest, AServerStopMidTestIsRecordedAsTheProbesStop) {
+    const struct {
+        const char* direction;
+        ProbeTestKind kind;
+        const char* summary;
+    } cases[] = {{"download", ProbeTestKind::tcpDownload, "download "},
+                 {"upload", ProbeTestKind::tcpUpload, "upload "},
+                 {"bidir", ProbeTestKind::tcpBidir, "↓ "}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.direction);
+        startServer();
+        ControlClient client(port);
+        auto token = client.hello();
+        ASSERT_TRUE(token);
+        client.send(tcp(c.direction, 1, 30));
+        ASSERT_TRUE(client.readType("ready"));
+        Transfer transfer(port, *token, c.direction, 1);
+        ASSERT_TRUE(client.readType("started"));
+        ASSERT_TRUE(client.readType("progress"));
+        server->stop();
+        transfer.join();
+        const ProbeServerStatus status = server->status();
+        ASSERT_TRUE(status.last);
+        EXPECT_EQ(status.last->kind, c.kind);
+        EXPECT_TRUE(status.last->stopped);
+        EXPECT_GT(status.last->seconds, 0.0);
+        EXPECT_TRUE(logContains("Teste com 127.0.0.1 interrompido: parado no Probe (" + std::string(c.summary)));
+        EXPECT_FALSE(logContains("o app desconectou", 0ms));
+        server.reset();
+    }
+}
+
 TEST(ThroughputWindow, KeepsTwoSamplesAndMeasuresOverTheWindow) {
     ThroughputWindow window;
     EXPECT_EQ(window.add(0, 0, 0), std::make_pair(0.0, 0.0));

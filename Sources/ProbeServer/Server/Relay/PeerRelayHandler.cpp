@@ -78,7 +78,7 @@ void PeerRelayHandler::cleanup() {
     const auto state = std::move(state_);
     session_.endHandledTest();
     state->link->close();
-    info("Teste com " + session_.peer().description() + " interrompido: o app desconectou");
+    info("Teste com " + session_.peer().description() + " interrompido: " + session_.interruption());
     session_.release(std::nullopt);
 }
 

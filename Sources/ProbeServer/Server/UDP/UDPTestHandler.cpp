@@ -455,7 +455,7 @@ void UDPTestHandler::cleanup() {
                                 true);
     }
     toNone();
-    info("Teste com " + clientAddress() + " interrompido: o app desconectou" +
+    info("Teste com " + clientAddress() + " interrompido: " + session_.interruption() +
          (record ? " (" + record->summary() + ")" : std::string()));
     session_.release(std::move(record));
 }

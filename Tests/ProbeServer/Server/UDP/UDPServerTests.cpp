@@ -428,6 +428,52 @@ TEST_F(UDPServerTest, ClientThatDisconnectsMidUploadLeavesAStoppedRecord) {
     EXPECT_FALSE(server->status().live);
 }
 
+TEST_F(UDPServerTest, AServerStopMidTestIsRecordedAsTheProbesStop) {
+    {
+        ControlClient control(port);
+        const auto token = control.hello();
+        ASSERT_TRUE(token);
+        ASSERT_TRUE(control.send(udpRequest("upload", 1, 100, 5)));
+        ASSERT_TRUE(control.readType("ready"));
+        UDPClient client;
+        for (std::uint32_t seq = 0; seq < 50; ++seq)
+            ASSERT_TRUE(client.sendTo(UDPTestPacket{*token, seq, 1}.bytes(100), loopback, port));
+        ASSERT_TRUE(eventually([&] {
+            const auto live = server->status().live;
+            return live && live->packets.value_or(0) == 50;
+        }));
+        server->stop();
+        const auto record = server->status().last;
+        ASSERT_TRUE(record);
+        EXPECT_EQ(record->kind, ProbeTestKind::udpUpload);
+        EXPECT_TRUE(record->stopped);
+        EXPECT_EQ(record->udpReceived, 50);
+        EXPECT_TRUE(logContains("Teste com 127.0.0.1 interrompido: parado no Probe (UDP upload "));
+    }
+    startServer(testing::udpOnly(configuration()));
+    {
+        ControlClient control(port);
+        const auto token = control.hello();
+        ASSERT_TRUE(token);
+        UDPClient client;
+        registerFrom(client, *token);
+        ASSERT_TRUE(control.send(udpRequest("download", 1, 1250, 10)));
+        ASSERT_TRUE(control.readType("ready"));
+        ASSERT_TRUE(eventually([&] {
+            const auto live = server->status().live;
+            return live && live->packets.value_or(0) >= 10;
+        }));
+        server->stop();
+        const auto record = server->status().last;
+        ASSERT_TRUE(record);
+        EXPECT_EQ(record->kind, ProbeTestKind::udpDownload);
+        EXPECT_TRUE(record->stopped);
+        EXPECT_GE(record->udpSent.value_or(0), 10);
+        EXPECT_TRUE(logContains("Teste com 127.0.0.1 interrompido: parado no Probe (UDP download "));
+    }
+    EXPECT_FALSE(logContains("o app desconectou", 0ms));
+}
+
 TEST_F(UDPServerTest, LiveStatusFollowsBothDirectionsAndClearsAtTheEnd) {
     ControlClient control(port);
     const auto token = control.hello("bancada");
