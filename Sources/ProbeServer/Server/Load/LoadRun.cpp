@@ -1,5 +1,7 @@
 #include "ProbeServer/Server/Load/LoadRun.hpp"
 
+#include <algorithm>
+
 namespace kestrava {
 
 bool LoadRun::takePlace() noexcept {
@@ -17,9 +19,13 @@ bool LoadRun::takePlace() noexcept {
 
 LoadCounters LoadRun::counters() const noexcept {
     LoadCounters c;
-    c.active = active.load();
+    // A place is taken before the admission byte goes out and the connection is
+    // counted as accepted after it: read active first and never report more
+    // active connections than accepted ones.
+    const std::int64_t held = active.load();
     c.peak = peak.load();
     c.accepted = accepted.load();
+    c.active = std::min<std::int64_t>(held, static_cast<std::int64_t>(c.accepted));
     c.rejected = rejected.load();
     c.closedByClient = closedByClient.load();
     c.dropped = dropped.load();

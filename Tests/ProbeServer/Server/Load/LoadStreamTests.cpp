@@ -163,9 +163,14 @@ TEST(LoadRun, PlacesNeverExceedTheLimitUnderContentionAndPeakFollows) {
     run.givePlace();
     EXPECT_TRUE(run.takePlace());
     EXPECT_FALSE(run.takePlace());
-    const LoadCounters counters = run.counters();
-    EXPECT_EQ(counters.active, 1000);
+    // Places taken before their admission went out are not reported as active.
+    run.accepted.store(998);
+    LoadCounters counters = run.counters();
+    EXPECT_EQ(counters.active, 998);
     EXPECT_EQ(counters.peak, 1000);
+    run.accepted.store(1000);
+    counters = run.counters();
+    EXPECT_EQ(counters.active, 1000);
 }
 
 TEST(ProcessMemory, ReadsTheResidentSize) {
