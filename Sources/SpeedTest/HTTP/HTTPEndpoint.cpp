@@ -1,0 +1,39 @@
+#include "SpeedTest/HTTP/HTTPEndpoint.hpp"
+
+#include "SpeedTest/HTTP/HTTPText.hpp"
+
+#include <functional>
+
+namespace kestrava {
+
+std::optional<HTTPEndpoint> HTTPEndpoint::from(const URL& url, bool trustAnyCertificate) {
+    const std::string scheme = detail::asciiLower(url.scheme);
+    if (scheme != "http" && scheme != "https") return std::nullopt;
+    if (url.host.empty()) return std::nullopt;
+    HTTPEndpoint endpoint;
+    endpoint.host = url.host;
+    endpoint.useTLS = scheme == "https";
+    if (url.port) {
+        if (*url.port > 65535) return std::nullopt;
+        endpoint.port = static_cast<std::uint16_t>(*url.port);
+    } else {
+        endpoint.port = endpoint.useTLS ? 443 : 80;
+    }
+    endpoint.trustAnyCertificate = trustAnyCertificate;
+    return endpoint;
+}
+
+std::string HTTPEndpoint::hostHeader() const {
+    if (port == (useTLS ? 443 : 80)) return host;
+    return host + ":" + std::to_string(port);
+}
+
+std::string HTTPEndpoint::description() const { return (useTLS ? "https://" : "http://") + hostHeader(); }
+
+}  // namespace kestrava
+
+std::size_t std::hash<kestrava::HTTPEndpoint>::operator()(const kestrava::HTTPEndpoint& e) const noexcept {
+    std::size_t h = std::hash<std::string>()(e.host);
+    const std::size_t rest = (std::size_t{e.port} << 2) | (std::size_t{e.useTLS} << 1) | std::size_t{e.trustAnyCertificate};
+    return h ^ (rest + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2));
+}
