@@ -115,7 +115,6 @@ HTTPConnection::HTTPConnection(HTTPEndpoint endpoint, NetworkRoute route, Option
 HTTPConnection::~HTTPConnection() {
     std::lock_guard lock(mutex_);
     closeTransportLocked();
-    if (wake_ >= 0) ::close(wake_);
 }
 
 bool HTTPConnection::isReusable() const {
@@ -129,15 +128,12 @@ void HTTPConnection::cancel() {
     cancelled_ = true;
     // An idle connection is closed here; a call under way closes it itself.
     if (!operating_) closeTransportLocked();
-    if (wake_ >= 0) SocketSupport::wake(wake_);
+    if (wake_) SocketSupport::wake(wake_.get());
 }
 
 void HTTPConnection::closeTransportLocked() noexcept {
     tls_.reset();
-    if (socket_ >= 0) {
-        ::close(socket_);
-        socket_ = -1;
-    }
+    socket_.reset();
 }
 
 void HTTPConnection::failLocked(std::exception_ptr error) {
@@ -159,7 +155,7 @@ HTTPConnection::Wait HTTPConnection::waitFor(short events, std::uint64_t deadlin
         const std::uint64_t ms = (deadline - now + 999'999) / 1'000'000;
         timeout = static_cast<int>(std::min<std::uint64_t>(ms, INT_MAX));
     }
-    pollfd fds[2] = {{socket_, events, 0}, {wake_, POLLIN, 0}};
+    pollfd fds[2] = {{socket_.get(), events, 0}, {wake_.get(), POLLIN, 0}};
     const int ready = ::poll(fds, 2, timeout);
     revents = fds[0].revents;
     if (ready < 0) return Wait::ready;  // EINTR: the caller looks again
@@ -175,9 +171,9 @@ void HTTPConnection::connect(std::stop_token stop) {
         if (ready_) return;
         if (started_) throw NetworkFailure::busy();
         started_ = true;
-        if (wake_ < 0) {
+        if (!wake_) {
             try {
-                wake_ = SocketSupport::makeWakeEvent();
+                wake_ = UniqueFd(SocketSupport::makeWakeEvent());
             } catch (const SocketError& e) {
                 closedError_ = std::make_exception_ptr(NetworkFailure::other(e.what()));
                 std::rethrow_exception(closedError_);
@@ -214,12 +210,13 @@ void HTTPConnection::openTransport(std::uint64_t deadline) {
     }
     std::exception_ptr last;
     for (const sockaddr_in& address : lookup.addresses) {
-        const int descriptor = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-        if (descriptor < 0) std::rethrow_exception(NetworkFailure::fromErrno(errno, targetLabel_));
+        UniqueFd owned(::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
+        if (!owned) std::rethrow_exception(NetworkFailure::fromErrno(errno, targetLabel_));
+        const int descriptor = owned.get();
         {
             std::lock_guard lock(mutex_);
             closeTransportLocked();
-            socket_ = descriptor;
+            socket_ = std::move(owned);
         }
         if (route_.interface) {
             try {
@@ -252,7 +249,7 @@ void HTTPConnection::openTransport(std::uint64_t deadline) {
 }
 
 void HTTPConnection::handshake(std::uint64_t deadline) {
-    tls_ = std::make_unique<detail::TLSStream>(socket_, endpoint_.host, endpoint_.trustAnyCertificate);
+    tls_ = std::make_unique<detail::TLSStream>(socket_.get(), endpoint_.host, endpoint_.trustAnyCertificate);
     while (true) {
         const IO io = fromTLS(tls_->handshake(), targetLabel_);
         if (io.error) std::rethrow_exception(io.error);
@@ -341,7 +338,7 @@ void HTTPConnection::sendStep(Exchange& x) {
             size = static_cast<std::size_t>(
                 std::min<std::int64_t>(static_cast<std::int64_t>(block.size() - offset), x.bodyLength - x.bodySent));
         }
-        const IO io = tls_ ? fromTLS(tls_->write(data, size), targetLabel_) : plainWrite(socket_, data, size, targetLabel_);
+        const IO io = tls_ ? fromTLS(tls_->write(data, size), targetLabel_) : plainWrite(socket_.get(), data, size, targetLabel_);
         if (io.error) {
             // The server may have answered and closed before taking the whole
             // body (a 413): read what it sent before calling this a failure.
@@ -372,7 +369,7 @@ void HTTPConnection::sendStep(Exchange& x) {
 void HTTPConnection::receiveStep(Exchange& x, int maxBlocks) {
     for (int turn = 0; turn < maxBlocks && !x.done && !x.parser.isComplete(); ++turn) {
         const IO io = tls_ ? fromTLS(tls_->read(buffer_.data(), buffer_.size()), targetLabel_)
-                           : plainRead(socket_, buffer_.data(), buffer_.size(), targetLabel_);
+                           : plainRead(socket_.get(), buffer_.data(), buffer_.size(), targetLabel_);
         if (io.bytes > 0) {
             x.receiveWait = 0;
             handleReceived(x, buffer_.data(), static_cast<std::size_t>(io.bytes));

@@ -3,6 +3,7 @@
 #include "SpeedTest/HTTP/HTTPRequest.hpp"
 #include "SpeedTest/HTTP/HTTPResponseHead.hpp"
 #include "SpeedTest/HTTP/NetworkRoute.hpp"
+#include "Platform/UniqueFd.hpp"
 
 #include <atomic>
 #include <cstdint>
@@ -114,8 +115,8 @@ private:
     bool ready_ = false;
     bool operating_ = false;  // a connect or perform owns the transport now
     std::atomic<bool> cancelled_{false};
-    int socket_ = -1;
-    int wake_ = -1;
+    UniqueFd socket_;
+    UniqueFd wake_;  // written by cancel() to end a wait at once
 
     std::unique_ptr<detail::TLSStream> tls_;
     std::vector<std::uint8_t> leftover_;
