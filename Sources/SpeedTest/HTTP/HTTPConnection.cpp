@@ -25,7 +25,6 @@ namespace kestrava {
 
 namespace {
 
-constexpr std::uint64_t second = 1'000'000'000;
 // Blocks read or written in one turn of an exchange before the watchdog and
 // the other direction get their turn.
 constexpr int blocksPerTurn = 8;
