@@ -50,10 +50,11 @@ TEST(TLSConnectionTests, CertificateCheckedAgainstTheStoreAndTheName) {
     TestServer server(serving(), Security::trustedCertificate);
     HTTPConnection connection(HTTPEndpoint{"localhost", server.port(), true, false}, NetworkRoute{}, options());
     connection.connect();
-    EXPECT_EQ(server.lastProtocol(), "http/1.1");
 
     ByteCounter download, upload;
     const auto got = connection.perform({"GET", "/downloading", {}, 0}, &download, nullptr, 0);
+    // Asked after an answer: the server's side of the handshake ends after the client's.
+    EXPECT_EQ(server.lastProtocol(), "http/1.1");
     EXPECT_EQ(got.bodyBytes, 1 << 20);
     EXPECT_EQ(download.value(), 1u << 20);
     EXPECT_TRUE(got.reusable);
