@@ -14,7 +14,7 @@ namespace kestrava {
 void ControlReader::finish() {
     std::lock_guard lock(shared_->mutex);
     shared_->finished = true;
-    if (shared_->closeOnExit) ::close(fd_);
+    if (shared_->closeOnExit) shared_->socket.reset();
     shared_->done.release();
 }
 

@@ -4,6 +4,7 @@
 #include <semaphore>
 
 #include "Base/StopFlag.hpp"
+#include "Platform/UniqueFd.hpp"
 #include "ProbeServer/Server/SessionEvent.hpp"
 
 namespace kestrava {
@@ -13,10 +14,12 @@ namespace kestrava {
 // the descriptor, the queue and its shared state, never the session.
 class ControlReader {
 public:
-    // What the reader shares with its session. When the session gives up
-    // waiting for the reader, the reader closes the descriptor when it ends,
-    // so that a descriptor number is never reused under a running read.
+    // What the reader shares with its session, the socket among it. When the
+    // session gives up waiting for the reader, the reader closes the socket
+    // when it ends, so that a descriptor number is never reused under a
+    // running read.
     struct Shared {
+        UniqueFd socket;
         StopFlag stop;
         std::binary_semaphore done{0};
         std::mutex mutex;
@@ -27,13 +30,14 @@ public:
     static constexpr std::size_t readSize = 16 * 1024;
     static constexpr int pollMs = 500;
 
-    ControlReader(int fd, SessionQueueRef queue, std::shared_ptr<Shared> shared)
-        : fd_(fd), queue_(std::move(queue)), shared_(std::move(shared)) {}
+    // The reader borrows the shared socket's descriptor.
+    ControlReader(SessionQueueRef queue, std::shared_ptr<Shared> shared)
+        : fd_(shared->socket.get()), queue_(std::move(queue)), shared_(std::move(shared)) {}
 
     void run();
 
     // The session's side of ending: true when the reader finished in time
-    // (the session closes the descriptor), false when the reader will close it.
+    // (the session closes the socket), false when the reader will close it.
     static bool awaitOrHandOver(Shared& shared, double seconds);
 
 private:

@@ -40,13 +40,15 @@ Overloaded(Ts...) -> Overloaded<Ts...>;
 
 }  // namespace
 
-ControlSession::ControlSession(ServerCore& core, int fd, IPv4Address peer)
+ControlSession::ControlSession(ServerCore& core, UniqueFd fd, IPv4Address peer)
     : core_(core),
-      fd_(fd),
+      fd_(fd.get()),
       peer_(peer),
       queue_(std::make_shared<SessionQueue>()),
       reader_(std::make_shared<ControlReader::Shared>()),
-      lastActivityNs_(SocketSupport::now()) {}
+      lastActivityNs_(SocketSupport::now()) {
+    reader_->socket = std::move(fd);
+}
 
 ControlSession::~ControlSession() = default;
 
@@ -78,7 +80,7 @@ void ControlSession::run() {
     bool reading = true;
     try {
         core_.threads().spawn("Kestrava.probe.control", QualityOfService::userInitiated,
-                              [fd = fd_, queue = queue_, shared = reader_] { ControlReader(fd, queue, shared).run(); });
+                              [queue = queue_, shared = reader_] { ControlReader(queue, shared).run(); });
     } catch (const ThreadStartError&) {
         reading = false;
         std::lock_guard lock(reader_->mutex);
@@ -92,7 +94,7 @@ void ControlSession::run() {
     ::shutdown(fd_, SHUT_RDWR);
     const bool readerEnded = ControlReader::awaitOrHandOver(*reader_, 2.0);
     if (!readerEnded) log(Log::warning, "Leitura do controle de " + peer_.description() + " não terminou a tempo");
-    if (readerEnded) ::close(fd_);
+    if (readerEnded) reader_->socket.reset();
     core_.removeControlQueue(queue_);
     core_.board().update([](ProbeServerStatus& status) { status.sessions = std::max<std::int64_t>(0, status.sessions - 1); });
     handlers_.clear();

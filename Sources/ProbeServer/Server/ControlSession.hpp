@@ -35,7 +35,7 @@ class SessionTestHandler;
 // (SessionTestHandler) and must only be called on the session's thread.
 class ControlSession {
 public:
-    ControlSession(ServerCore& core, int fd, IPv4Address peer);
+    ControlSession(ServerCore& core, UniqueFd fd, IPv4Address peer);
     ~ControlSession();
     ControlSession(const ControlSession&) = delete;
     ControlSession& operator=(const ControlSession&) = delete;
@@ -110,7 +110,7 @@ private:
     void log(Log level, const std::string& message) const;
 
     ServerCore& core_;
-    const int fd_;
+    const int fd_;  // borrowed: the reader's shared state owns the socket
     const IPv4Address peer_;
     SessionQueueRef queue_;
     std::shared_ptr<ControlReader::Shared> reader_;

@@ -54,33 +54,33 @@ sockaddr_in socketAddress(IPv4Address address, std::uint16_t port) { return addr
 
 }  // namespace
 
-int ProbeServer::bindTCP(IPv4Address address, std::uint16_t port) {
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, IPPROTO_TCP);
-    if (fd < 0) throw StartError::socket("Não foi possível criar o socket TCP (" + errorText(errno) + ").");
+UniqueFd ProbeServer::bindTCP(IPv4Address address, std::uint16_t port) {
+    UniqueFd socket(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, IPPROTO_TCP));
+    if (!socket) throw StartError::socket("Não foi possível criar o socket TCP (" + errorText(errno) + ").");
     const int on = 1;
+    const int fd = socket.get();
     (void)::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
     const sockaddr_in where = socketAddress(address, port);
     if (::bind(fd, reinterpret_cast<const sockaddr*>(&where), sizeof where) != 0) {
         const int code = errno;
-        ::close(fd);
         if (code == EADDRINUSE) throw StartError::portInUse(port, "TCP");
         throw StartError::socket("Não foi possível abrir a porta TCP " + std::to_string(port) + ": " + errorText(code) +
                                  ".");
     }
     if (::listen(fd, 1024) != 0) {
         const int code = errno;
-        ::close(fd);
         throw StartError::socket("Não foi possível escutar na porta TCP " + std::to_string(port) + ": " +
                                  errorText(code) + ".");
     }
     const int flags = ::fcntl(fd, F_GETFL, 0);
     if (flags >= 0 && !(flags & O_NONBLOCK)) (void)::fcntl(fd, F_SETFL, flags | O_NONBLOCK);
-    return fd;
+    return socket;
 }
 
-int ProbeServer::bindUDP(IPv4Address address, std::uint16_t port, std::int32_t buffer) {
-    const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, IPPROTO_UDP);
-    if (fd < 0) throw StartError::socket("Não foi possível criar o socket UDP (" + errorText(errno) + ").");
+UniqueFd ProbeServer::bindUDP(IPv4Address address, std::uint16_t port, std::int32_t buffer) {
+    UniqueFd socket(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, IPPROTO_UDP));
+    if (!socket) throw StartError::socket("Não foi possível criar o socket UDP (" + errorText(errno) + ").");
+    const int fd = socket.get();
     (void)::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &buffer, sizeof buffer);
     (void)::setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &buffer, sizeof buffer);
     const int on = 1;
@@ -88,41 +88,33 @@ int ProbeServer::bindUDP(IPv4Address address, std::uint16_t port, std::int32_t b
     const sockaddr_in where = socketAddress(address, port);
     if (::bind(fd, reinterpret_cast<const sockaddr*>(&where), sizeof where) != 0) {
         const int code = errno;
-        ::close(fd);
         if (code == EADDRINUSE) throw StartError::portInUse(port, "UDP");
         throw StartError::socket("Não foi possível abrir a porta UDP " + std::to_string(port) + ": " + errorText(code) +
                                  ".");
     }
     BSDSocket::setTimeout(fd, SO_RCVTIMEO, 0.5);
-    return fd;
+    return socket;
 }
 
 ProbeServer::BoundPair ProbeServer::bindPair(const Configuration& configuration) {
     if (configuration.port != 0) {
-        const int tcp = bindTCP(configuration.bindAddress, configuration.port);
-        try {
-            const int udp = bindUDP(configuration.bindAddress, configuration.port, configuration.udpBufferBytes);
-            return {tcp, udp, configuration.port};
-        } catch (...) {
-            ::close(tcp);
-            throw;
-        }
+        UniqueFd tcp = bindTCP(configuration.bindAddress, configuration.port);
+        UniqueFd udp = bindUDP(configuration.bindAddress, configuration.port, configuration.udpBufferBytes);
+        return {std::move(tcp), std::move(udp), configuration.port};
     }
     for (int attempt = 0; attempt < 50; ++attempt) {
-        const int tcp = bindTCP(configuration.bindAddress, 0);
+        UniqueFd tcp = bindTCP(configuration.bindAddress, 0);
         sockaddr_in bound{};
         socklen_t length = sizeof bound;
-        if (::getsockname(tcp, reinterpret_cast<sockaddr*>(&bound), &length) != 0) {
+        if (::getsockname(tcp.get(), reinterpret_cast<sockaddr*>(&bound), &length) != 0) {
             const int code = errno;
-            ::close(tcp);
             throw StartError::socket("Não foi possível abrir a porta TCP 0: " + errorText(code) + ".");
         }
         const std::uint16_t port = ntohs(bound.sin_port);
         try {
-            const int udp = bindUDP(configuration.bindAddress, port, configuration.udpBufferBytes);
-            return {tcp, udp, port};
+            UniqueFd udp = bindUDP(configuration.bindAddress, port, configuration.udpBufferBytes);
+            return {std::move(tcp), std::move(udp), port};
         } catch (const StartError& error) {
-            ::close(tcp);
             if (error.kind() != StartError::Kind::portInUse) throw;
         }
     }
@@ -202,7 +194,7 @@ void ProbeServer::start() {
     }
 
     const std::int64_t limit = LoadCapacity::raiseDescriptorLimit();
-    const BoundPair bound = bindPair(configuration_);
+    BoundPair bound = bindPair(configuration_);
 
     std::int64_t reactorCount;
     if (configuration_.reactorThreads) {
@@ -215,8 +207,6 @@ void ProbeServer::start() {
     try {
         for (std::int64_t i = 0; i < reactorCount; ++i) reactors.push_back(std::make_unique<Reactor>(static_cast<int>(i)));
     } catch (const ReactorStartError& error) {
-        ::close(bound.tcp);
-        ::close(bound.udp);
         throw StartError::socket(error.what());
     }
 
@@ -240,8 +230,8 @@ void ProbeServer::start() {
     ServerCore::Parts parts;
     parts.configuration = configuration_;
     parts.port = bound.port;
-    parts.listenFD = bound.tcp;
-    parts.udpFD = bound.udp;
+    parts.listenSocket = std::move(bound.tcp);
+    parts.udpSocket = std::move(bound.udp);
     parts.board = board_;
     parts.hostInfo = hostInfoProvider_;
     parts.logger = logger_;

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "LanCore/Address/IPv4Address.hpp"
+#include "Platform/UniqueFd.hpp"
 #include "ProbeServer/Engine/HostInfo/HostInfoProvider.hpp"
 #include "ProbeServer/Engine/HostInfo/ProbeHostInfo.hpp"
 #include "ProbeServer/Protocol/KVTPServer.hpp"
@@ -144,11 +145,11 @@ public:
     bool stopLoad();
 
     // Binding, exposed for the start's tests. Each throws StartError.
-    static int bindTCP(IPv4Address address, std::uint16_t port);
-    static int bindUDP(IPv4Address address, std::uint16_t port, std::int32_t buffer);
+    static UniqueFd bindTCP(IPv4Address address, std::uint16_t port);
+    static UniqueFd bindUDP(IPv4Address address, std::uint16_t port, std::int32_t buffer);
     struct BoundPair {
-        int tcp = -1;
-        int udp = -1;
+        UniqueFd tcp;
+        UniqueFd udp;
         std::uint16_t port = 0;
     };
     static BoundPair bindPair(const Configuration& configuration);

@@ -40,8 +40,10 @@ std::vector<std::uint8_t> ServerCore::makeBlock() {
 ServerCore::ServerCore(Parts parts)
     : configuration_(std::move(parts.configuration)),
       port_(parts.port),
-      listenFD_(parts.listenFD),
-      udp_(parts.udpFD),
+      listenSocket_(std::move(parts.listenSocket)),
+      udpSocket_(std::move(parts.udpSocket)),
+      listenFD_(listenSocket_.get()),
+      udp_(udpSocket_.get()),
       board_(std::move(parts.board)),
       hostInfo_(std::move(parts.hostInfo)),
       logger_(std::move(parts.logger)),
@@ -56,10 +58,6 @@ ServerCore::~ServerCore() {
     stopFlag_->set();
     for (auto& reactor : reactors_) reactor->wakeUp();
     threads_.reset();
-    if (!stopped_) {
-        if (listenFD_ >= 0) ::close(listenFD_);
-        if (udp_.fd() >= 0) ::close(udp_.fd());
-    }
 }
 
 void ServerCore::logDebug(const std::string& message) {
@@ -107,8 +105,8 @@ void ServerCore::stop() {
     ::shutdown(udp_.fd(), SHUT_RDWR);
     if (!threads_->waitAll(configuration_.timeouts.stopWait))
         logWarning("Algumas threads não terminaram em 3 s ao parar o servidor");
-    ::close(listenFD_);
-    ::close(udp_.fd());
+    listenSocket_.reset();
+    udpSocket_.reset();
     stopped_ = true;
 }
 
@@ -129,10 +127,10 @@ void ServerCore::acceptLoop() {
         for (int attempt = 0; attempt < acceptBurst; ++attempt) {
             sockaddr_in from{};
             socklen_t length = sizeof from;
-            const int fd = ::accept4(listenFD_, reinterpret_cast<sockaddr*>(&from), &length, SOCK_NONBLOCK | SOCK_CLOEXEC);
-            if (fd >= 0) {
+            UniqueFd fd(::accept4(listenFD_, reinterpret_cast<sockaddr*>(&from), &length, SOCK_NONBLOCK | SOCK_CLOEXEC));
+            if (fd) {
                 failures = 0;
-                handOver(fd, IPv4Address(from.sin_addr), handedOver);
+                handOver(std::move(fd), IPv4Address(from.sin_addr), handedOver);
                 continue;
             }
             const int code = errno;
@@ -147,19 +145,15 @@ void ServerCore::acceptLoop() {
     }
 }
 
-void ServerCore::handOver(int fd, IPv4Address peer, std::size_t& handedOver) {
+void ServerCore::handOver(UniqueFd fd, IPv4Address peer, std::size_t& handedOver) {
     if (preambleConnections.load() >= preambleLimit) {
         logDebug("Conexão de " + peer.description() + " recusada: muitas conexões pendentes");
-        ::close(fd);
         return;
     }
     preambleConnections.fetch_add(1);
     Reactor& reactor = *reactors_[handedOver % reactors_.size()];
     ++handedOver;
-    if (!reactor.post(AcceptedSocket{fd, peer})) {
-        preambleConnections.fetch_sub(1);
-        ::close(fd);
-    }
+    if (!reactor.post(AcceptedSocket{std::move(fd), peer})) preambleConnections.fetch_sub(1);
 }
 
 void ServerCore::countersLoop() {
@@ -223,17 +217,17 @@ void ServerCore::closeLoadConnections(std::uint64_t runID) {
     if (!group->waitFor(2.0)) logWarning("Bombardeio: os reatores não fecharam as conexões de carga em 2 s");
 }
 
-void ServerCore::routeData(int fd, IPv4Address peer, const DataHello& hello) {
+void ServerCore::routeData(UniqueFd fd, IPv4Address peer, const DataHello& hello) {
     SessionQueueRef queue = pendingTCP.with([&](const auto& pending) -> SessionQueueRef {
         if (pending && pending->first == hello.session) return pending->second;
         return nullptr;
     });
     if (!queue) {
         logDebug("Conexão de dados de " + peer.description() + " sem teste correspondente: fechada");
-        ::close(fd);
         return;
     }
-    queue->post(SessionEvent{SessionEvent::DataConnectionArrived{hello, std::make_shared<DataConnection>(fd, peer)}});
+    queue->post(SessionEvent{
+        SessionEvent::DataConnectionArrived{hello, std::make_shared<DataConnection>(std::move(fd), peer)}});
 }
 
 bool ServerCore::takeControlPlace() {
@@ -248,8 +242,8 @@ bool ServerCore::takeControlPlace() {
     return true;
 }
 
-void ServerCore::refuseControl(int fd, IPv4Address peer) {
-    ::close(fd);
+void ServerCore::refuseControl(UniqueFd fd, IPv4Address peer) {
+    fd.reset();
     const std::int64_t refusals = controlRefusals_.fetch_add(1) + 1;
     if (isPowerOfTwo(refusals))
         logWarning("Conexão de controle de " + peer.description() + " recusada: limite de " +
@@ -257,24 +251,26 @@ void ServerCore::refuseControl(int fd, IPv4Address peer) {
                    " sessões atingido (" + std::to_string(refusals) + (refusals == 1 ? " recusa)" : " recusas)"));
 }
 
-void ServerCore::startControlSession(int fd, IPv4Address peer) {
+void ServerCore::startControlSession(UniqueFd fd, IPv4Address peer) {
     // No reply: nothing has been asked yet, and a flood gets nothing to read.
     if (!takeControlPlace()) {
-        refuseControl(fd, peer);
+        refuseControl(std::move(fd), peer);
         return;
     }
+    // The thread's body must be copyable; the socket goes with its last copy
+    // when the thread cannot start.
+    auto socket = std::make_shared<UniqueFd>(std::move(fd));
     try {
-        threads_->spawn("Kestrava.probe.conn", QualityOfService::userInitiated, [this, fd, peer] {
+        threads_->spawn("Kestrava.probe.conn", QualityOfService::userInitiated, [this, socket, peer] {
             struct Place {
                 std::atomic<std::int64_t>& held;
                 ~Place() { held.fetch_sub(1); }
             } place{controlSessions};
-            ControlSession session(*this, fd, peer);
+            ControlSession session(*this, std::move(*socket), peer);
             session.run();
         });
     } catch (const ThreadStartError&) {
         controlSessions.fetch_sub(1);
-        ::close(fd);
     }
 }
 

@@ -42,8 +42,8 @@ public:
     struct Parts {
         ProbeServer::Configuration configuration;
         std::uint16_t port = 0;
-        int listenFD = -1;
-        int udpFD = -1;
+        UniqueFd listenSocket;
+        UniqueFd udpSocket;
         std::shared_ptr<StatusBoard> board;
         std::shared_ptr<HostInfoProvider> hostInfo;
         std::shared_ptr<ProbeLogger> logger;
@@ -109,7 +109,7 @@ public:
     void closeLoadConnections(std::uint64_t runID);
 
     // Routes a data connection to the TCP test waiting for its token, or closes it.
-    void routeData(int fd, IPv4Address peer, const DataHello& hello) override;
+    void routeData(UniqueFd fd, IPv4Address peer, const DataHello& hello) override;
 
     std::atomic<std::uint64_t> connectionIDs{0};
     std::atomic<std::uint64_t> runIDs{0};
@@ -127,7 +127,7 @@ public:
     std::uint64_t nextConnectionID() noexcept override { return connectionIDs.fetch_add(1) + 1; }
     void preambleSettled() noexcept override { preambleConnections.fetch_sub(1); }
     std::uint64_t preambleTimeoutNs() const noexcept override;
-    void startControlSession(int fd, IPv4Address peer) override;
+    void startControlSession(UniqueFd fd, IPv4Address peer) override;
     std::unique_ptr<LoadConnectionHandler> makeLoadHandler(ReactorLoop& loop) override;
     std::span<const std::uint8_t> payloadBlock() const noexcept override { return block_; }
     void logDebug(const std::string& message) override;
@@ -140,15 +140,19 @@ public:
 
 private:
     void acceptLoop();
-    void handOver(int fd, IPv4Address peer, std::size_t& handedOver);
+    void handOver(UniqueFd fd, IPv4Address peer, std::size_t& handedOver);
     void countersLoop();
     // Takes one of the configured control-session places; false when all are held.
     bool takeControlPlace();
-    void refuseControl(int fd, IPv4Address peer);
+    void refuseControl(UniqueFd fd, IPv4Address peer);
 
     ProbeServer::Configuration configuration_;
     std::uint16_t port_;
-    int listenFD_;
+    // The sockets are closed at the stop, while threads that outlived its wait
+    // may still hold the borrowed numbers (they only fail then).
+    UniqueFd listenSocket_;
+    UniqueFd udpSocket_;
+    const int listenFD_;
     UDPEndpoint udp_;
     std::shared_ptr<StatusBoard> board_;
     std::shared_ptr<HostInfoProvider> hostInfo_;

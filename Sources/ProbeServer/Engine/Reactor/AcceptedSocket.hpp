@@ -1,11 +1,12 @@
 #pragma once
 #include "LanCore/Address/IPv4Address.hpp"
+#include "Platform/UniqueFd.hpp"
 
 namespace kestrava {
 
 // A socket the accept loop took: non-blocking, not yet read.
 struct AcceptedSocket {
-    int fd = -1;
+    UniqueFd fd;
     IPv4Address peer;  // host order
 };
 

@@ -16,9 +16,9 @@ public:
 
     // A connection whose 29 opening bytes are complete. It has left the loop's
     // pending table and the server's preamble count; it is non-blocking and
-    // still registered for EPOLLIN under tag(fd, id). The handler owns the
-    // descriptor from now on: it admits ('K') or refuses ('N' + reason) it.
-    virtual void admit(const PendingSocket& socket) = 0;
+    // still registered for EPOLLIN under tag(fd, id), and handed to the
+    // handler: it admits ('K') or refuses ('N' + reason) it.
+    virtual void admit(PendingSocket socket) = 0;
 
     // An event for a descriptor that is not in the loop's pending table.
     // tag is the event's data; false when the handler does not know it (the

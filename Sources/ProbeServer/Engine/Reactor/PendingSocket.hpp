@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "LanCore/Address/IPv4Address.hpp"
+#include "Platform/UniqueFd.hpp"
 
 namespace kestrava {
 
@@ -15,7 +16,7 @@ struct PendingSocket {
     static constexpr int dataLength = 28;
     static constexpr int loadLength = 29;
 
-    int fd = -1;
+    UniqueFd fd;
     std::uint64_t id = 0;  // never 0
     IPv4Address peer;
     std::array<std::uint8_t, capacity> bytes{};

@@ -27,7 +27,7 @@ bool Reactor::post(AcceptedSocket socket) {
         std::lock_guard lock(mutex_);
         if (inbox_.stopped) return false;
         wasEmpty = inbox_.sockets.empty() && inbox_.commands.empty();
-        inbox_.sockets.push_back(socket);
+        inbox_.sockets.push_back(std::move(socket));
     }
     if (wasEmpty) wake_->trigger();
     return true;

@@ -34,8 +34,8 @@ public:
     int wakeDescriptor() const noexcept { return wake_->descriptor(); }
 
     // Appends under the inbox lock and wakes the loop when the inbox was empty
-    // (one wake-up per batch). False when the reactor has stopped: nothing was
-    // taken, the caller keeps (and closes) the socket or leaves the group.
+    // (one wake-up per batch). False when the reactor has stopped: a socket
+    // is closed then, and the caller leaves the command's group.
     bool post(AcceptedSocket socket);
     bool post(ReactorCommand command);
     // Wakes the loop without posting anything (the server's stop).

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "LanCore/Address/IPv4Address.hpp"
+#include "Platform/UniqueFd.hpp"
 #include "ProbeServer/Protocol/DataHello.hpp"
 
 namespace kestrava {
@@ -27,12 +28,12 @@ public:
     // How long a connection may take to send its opening bytes.
     virtual std::uint64_t preambleTimeoutNs() const noexcept = 0;
 
-    // A control connection ('C'): the descriptor is blocking and now the
-    // host's, which starts its session thread (or closes it).
-    virtual void startControlSession(int fd, IPv4Address peer) = 0;
+    // A control connection ('C'): the descriptor is blocking and handed to
+    // the host, which starts its session thread (or closes it).
+    virtual void startControlSession(UniqueFd fd, IPv4Address peer) = 0;
     // A data connection ('D') whose hello parsed; the descriptor is blocking
-    // and now the host's.
-    virtual void routeData(int fd, IPv4Address peer, const DataHello& hello) = 0;
+    // and handed to the host.
+    virtual void routeData(UniqueFd fd, IPv4Address peer, const DataHello& hello) = 0;
     // The handler of this loop's load connections ('L'), made once per loop;
     // null while the server serves no load test (they are then refused).
     virtual std::unique_ptr<LoadConnectionHandler> makeLoadHandler(ReactorLoop& loop) = 0;

@@ -84,18 +84,20 @@ void ReactorLoop::onEvent(const epoll_event& event) {
 void ReactorLoop::drainInbox() {
     Reactor::Inbox inbox = reactor_.takeInbox();
     const std::uint64_t deadline = SocketSupport::now() + host_.preambleTimeoutNs();
-    for (const AcceptedSocket& accepted : inbox.sockets) {
+    for (AcceptedSocket& accepted : inbox.sockets) {
+        const int fd = accepted.fd.get();
         PendingSocket socket;
-        socket.fd = accepted.fd;
+        socket.fd = std::move(accepted.fd);
         socket.id = host_.nextConnectionID();
         socket.peer = accepted.peer;
-        pending_[accepted.fd] = socket;
-        if (reactor_.epoll().add(accepted.fd, EPOLLIN, tag(accepted.fd, socket.id)) != 0) {
+        const std::uint64_t id = socket.id;
+        pending_.insert_or_assign(fd, std::move(socket));
+        if (reactor_.epoll().add(fd, EPOLLIN, tag(fd, id)) != 0) {
             // Not watchable: it could never finish its preamble.
-            closePending(accepted.fd);
+            closePending(fd);
             continue;
         }
-        deadlines_.push_back({accepted.fd, socket.id, deadline});
+        deadlines_.push_back({fd, id, deadline});
     }
     for (ReactorCommand& command : inbox.commands) {
         if (load_) load_->closeRun(command.runID);
@@ -104,7 +106,7 @@ void ReactorLoop::drainInbox() {
 }
 
 void ReactorLoop::readPreamble(PendingSocket& socket) {
-    const int fd = socket.fd;
+    const int fd = socket.fd.get();
     for (;;) {
         const ssize_t n = ::recv(fd, socket.bytes.data() + socket.have,
                                  static_cast<std::size_t>(socket.need - socket.have), 0);
@@ -144,8 +146,7 @@ void ReactorLoop::readPreamble(PendingSocket& socket) {
 void ReactorLoop::closePending(int fd) {
     auto it = pending_.find(fd);
     if (it == pending_.end()) return;
-    pending_.erase(it);
-    ::close(fd);  // also drops the epoll registration
+    pending_.erase(it);  // closing also drops the epoll registration
     host_.preambleSettled();
 }
 
@@ -169,7 +170,7 @@ void ReactorLoop::expireDeadlines(std::uint64_t now) {
 
 PendingSocket ReactorLoop::detach(int fd) {
     auto it = pending_.find(fd);
-    PendingSocket socket = it->second;
+    PendingSocket socket = std::move(it->second);
     pending_.erase(it);
     (void)reactor_.epoll().remove(fd);
     BSDSocket::setBlocking(fd);
@@ -178,32 +179,26 @@ PendingSocket ReactorLoop::detach(int fd) {
 }
 
 void ReactorLoop::handOffControl(int fd) {
-    const PendingSocket socket = detach(fd);
-    if (host_.isStopping()) {
-        ::close(fd);
-        return;
-    }
-    host_.startControlSession(fd, socket.peer);
+    PendingSocket socket = detach(fd);
+    if (host_.isStopping()) return;
+    host_.startControlSession(std::move(socket.fd), socket.peer);
 }
 
 void ReactorLoop::handOffData(int fd) {
-    const PendingSocket socket = detach(fd);
+    PendingSocket socket = detach(fd);
     const auto hello = DataHello::parse(ByteView(socket.bytes.data() + PendingSocket::preambleLength,
                                                  PendingSocket::dataLength - PendingSocket::preambleLength));
-    if (!hello) {
-        ::close(fd);
-        return;
-    }
-    host_.routeData(fd, socket.peer, *hello);
+    if (!hello) return;
+    host_.routeData(std::move(socket.fd), socket.peer, *hello);
 }
 
 void ReactorLoop::admitLoad(int fd) {
     auto it = pending_.find(fd);
-    const PendingSocket socket = it->second;
+    PendingSocket socket = std::move(it->second);
     pending_.erase(it);
     host_.preambleSettled();
     if (load_) {
-        load_->admit(socket);
+        load_->admit(std::move(socket));
         return;
     }
     refuseLoad(socket);
@@ -212,21 +207,15 @@ void ReactorLoop::admitLoad(int fd) {
 void ReactorLoop::refuseLoad(const PendingSocket& socket) {
     // No load run can exist without a handler: "no run" (reason 1).
     const std::uint8_t reply[2] = {'N', 1};
-    (void)::send(socket.fd, reply, sizeof reply, MSG_NOSIGNAL | MSG_DONTWAIT);
+    (void)::send(socket.fd.get(), reply, sizeof reply, MSG_NOSIGNAL | MSG_DONTWAIT);
     host_.logDebug("Conexão de carga de " + socket.peer.description() + " recusada (motivo 1)");
-    ::close(socket.fd);
 }
 
 void ReactorLoop::shutdown() {
     Reactor::Inbox inbox = reactor_.closeInbox();
-    for (const AcceptedSocket& accepted : inbox.sockets) {
-        ::close(accepted.fd);
-        host_.preambleSettled();
-    }
-    for (auto& [fd, socket] : pending_) {
-        ::close(fd);
-        host_.preambleSettled();
-    }
+    for (std::size_t i = 0; i < inbox.sockets.size(); ++i) host_.preambleSettled();
+    inbox.sockets.clear();
+    for (std::size_t i = 0; i < pending_.size(); ++i) host_.preambleSettled();
     pending_.clear();
     deadlines_.clear();
     deadlineHead_ = 0;

@@ -5,30 +5,25 @@
 
 namespace kestrava {
 
-DataConnection::~DataConnection() { close(); }
-
 int DataConnection::fd() const {
     std::lock_guard lock(mutex_);
-    return fd_;
+    return fd_.get();
 }
 
 void DataConnection::close() {
     std::lock_guard lock(mutex_);
-    if (fd_ >= 0) {
-        ::close(fd_);
-        fd_ = -1;
-    }
+    fd_.reset();
 }
 
 void DataConnection::shutdown(int how) {
     std::lock_guard lock(mutex_);
-    if (fd_ >= 0) ::shutdown(fd_, how);
+    if (fd_) ::shutdown(fd_.get(), how);
 }
 
 std::optional<TCPInfoSample> DataConnection::sample() {
     std::lock_guard lock(mutex_);
-    if (fd_ < 0) return std::nullopt;
-    return TCPInfoSample::read(fd_);
+    if (!fd_) return std::nullopt;
+    return TCPInfoSample::read(fd_.get());
 }
 
 }  // namespace kestrava

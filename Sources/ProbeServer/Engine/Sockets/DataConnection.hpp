@@ -4,18 +4,18 @@
 #include <optional>
 
 #include "LanCore/Address/IPv4Address.hpp"
+#include "Platform/UniqueFd.hpp"
 #include "ProbeServer/Engine/Sockets/TCPInfoSample.hpp"
 
 namespace kestrava {
 
 // One data connection of a TCP test. The session, the server core and the
 // connection's stream thread all may shut it down or close it, so `fd` lives
-// behind a lock and becomes -1 once closed: it is closed exactly once.
+// is owned behind a lock and becomes -1 once closed: it is closed exactly once.
 // `rawFD` is for the one stream thread's sends and receives, without the lock.
 class DataConnection {
 public:
-    DataConnection(int fd, IPv4Address peer) noexcept : peer(peer), rawFD(fd), fd_(fd) {}
-    ~DataConnection();
+    DataConnection(UniqueFd fd, IPv4Address peer) noexcept : peer(peer), rawFD(fd.get()), fd_(std::move(fd)) {}
     DataConnection(const DataConnection&) = delete;
     DataConnection& operator=(const DataConnection&) = delete;
 
@@ -34,7 +34,7 @@ public:
 
 private:
     mutable std::mutex mutex_;
-    int fd_;
+    UniqueFd fd_;
 };
 
 using DataConnectionRef = std::shared_ptr<DataConnection>;

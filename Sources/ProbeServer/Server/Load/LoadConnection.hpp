@@ -4,6 +4,7 @@
 #include <memory>
 #include <vector>
 
+#include "Platform/UniqueFd.hpp"
 #include "ProbeServer/Protocol/LoadWire.hpp"
 #include "ProbeServer/Server/Load/LoadParser.hpp"
 
@@ -27,9 +28,11 @@ struct LoadConnection {
     static constexpr std::size_t readPauseAt = 256;
     static constexpr std::size_t readResumeAt = 64;
 
-    LoadConnection(int fd, std::uint64_t id, std::shared_ptr<LoadRun> run) : fd(fd), id(id), run(std::move(run)) {}
+    LoadConnection(UniqueFd socket, std::uint64_t id, std::shared_ptr<LoadRun> run)
+        : socket(std::move(socket)), fd(this->socket.get()), id(id), run(std::move(run)) {}
 
-    int fd;
+    UniqueFd socket;  // closed with the connection
+    int fd;           // socket's descriptor, borrowed for the calls
     std::uint64_t id;
     std::shared_ptr<LoadRun> run;
     LoadParser parser;

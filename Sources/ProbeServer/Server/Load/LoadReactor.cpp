@@ -46,7 +46,7 @@ LoadReactor::~LoadReactor() { shutdown(); }
 
 // ---------------------------------------------------------------- admission
 
-void LoadReactor::admit(const PendingSocket& socket) {
+void LoadReactor::admit(PendingSocket socket) {
     const auto hello = LoadHello::parse(ByteView(socket.bytes.data() + PendingSocket::preambleLength,
                                                  PendingSocket::loadLength - PendingSocket::preambleLength));
     std::shared_ptr<LoadRun> run;
@@ -80,26 +80,25 @@ void LoadReactor::admit(const PendingSocket& socket) {
     const std::uint8_t admitted = LoadWire::admitted;
     ssize_t sent;
     do {
-        sent = ::send(socket.fd, &admitted, 1, MSG_NOSIGNAL | MSG_DONTWAIT);
+        sent = ::send(socket.fd.get(), &admitted, 1, MSG_NOSIGNAL | MSG_DONTWAIT);
     } while (sent < 0 && errno == EINTR);
     if (sent != 1) {
         run->givePlace();
-        BSDSocket::setAbortiveClose(socket.fd);
-        ::close(socket.fd);
+        BSDSocket::setAbortiveClose(socket.fd.get());
         return;
     }
     run->accepted.fetch_add(1);
-    SocketSupport::setOption(socket.fd, IPPROTO_TCP, TCP_NODELAY, 1);
-    BSDSocket::setKeepalive(socket.fd, 15, 5, 3);
-    loads_[socket.fd] = std::make_unique<LoadConnection>(socket.fd, socket.id, std::move(run));
+    const int fd = socket.fd.get();
+    SocketSupport::setOption(fd, IPPROTO_TCP, TCP_NODELAY, 1);
+    BSDSocket::setKeepalive(fd, 15, 5, 3);
+    loads_[fd] = std::make_unique<LoadConnection>(std::move(socket.fd), socket.id, std::move(run));
 }
 
 void LoadReactor::refuse(const PendingSocket& socket, LoadRefusal reason) {
     const auto reply = LoadWire::refusal(reason);
-    (void)::send(socket.fd, reply.data(), reply.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+    (void)::send(socket.fd.get(), reply.data(), reply.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
     core_.logDebug("Conexão de carga de " + socket.peer.description() + " recusada (motivo " +
                    std::to_string(static_cast<int>(reason)) + ")");
-    ::close(socket.fd);
 }
 
 // ---------------------------------------------------------------- events
@@ -305,9 +304,8 @@ void LoadReactor::fireWakes(std::uint64_t nowNs) {
 void LoadReactor::close(LoadConnection& conn) {
     const int fd = conn.fd;
     std::shared_ptr<LoadRun> run = std::move(conn.run);
-    loads_.erase(fd);
     BSDSocket::setAbortiveClose(fd);
-    ::close(fd);
+    loads_.erase(fd);  // closes it
     run->givePlace();
 }
 

@@ -30,7 +30,7 @@ public:
     LoadReactor(ReactorLoop& loop, ServerCore& core);
     ~LoadReactor() override;
 
-    void admit(const PendingSocket& socket) override;
+    void admit(PendingSocket socket) override;
     bool handle(int fd, std::uint64_t tag, std::uint32_t events) override;
     std::optional<std::uint64_t> nextWakeNs() const override { return wakes_.earliest(); }
     void fireWakes(std::uint64_t nowNs) override;

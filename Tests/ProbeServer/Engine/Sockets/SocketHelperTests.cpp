@@ -200,7 +200,7 @@ TEST(TCPInfoSample, ReadsAConnectionAndNothingElse) {
     EXPECT_FALSE(TCPInfoSample::read(udp).has_value());
     EXPECT_FALSE(TCPInfoSample::read(-1).has_value());
 
-    DataConnection connection(accepted, IPv4Address(127, 0, 0, 1));
+    DataConnection connection(UniqueFd(accepted), IPv4Address(127, 0, 0, 1));
     EXPECT_TRUE(connection.sample().has_value());
     connection.shutdown(SHUT_WR);
     char byte;

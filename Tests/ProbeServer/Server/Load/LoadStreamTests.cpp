@@ -108,7 +108,7 @@ TEST(LoadConnectionPacing, BlocksOfTwentyMillisecondsAndAHundredMillisecondsOfCr
     };
     for (const Case& c : {Case{8000, 20'000, 100'000}, Case{8, 256, 522}, Case{100'000'000, 131'072, 1.25e9},
                           Case{100, 256, 1250}}) {
-        LoadConnection conn(-1, 1, nullptr);
+        LoadConnection conn(UniqueFd(), 1, nullptr);
         conn.setRate(c.kbps, 1'000);
         EXPECT_TRUE(conn.downloading);
         EXPECT_FALSE(conn.unlimited);
@@ -120,7 +120,7 @@ TEST(LoadConnectionPacing, BlocksOfTwentyMillisecondsAndAHundredMillisecondsOfCr
 }
 
 TEST(LoadConnectionPacing, WakesWhenTheNextBlockIsPaidForAndKeepsCreditAcrossARerate) {
-    LoadConnection conn(-1, 1, nullptr);
+    LoadConnection conn(UniqueFd(), 1, nullptr);
     const std::uint64_t t0 = 1'000'000'000;
     conn.setRate(8, t0);  // 1000 bytes per second, blocks of 256
     conn.tokens -= conn.blockCost();
