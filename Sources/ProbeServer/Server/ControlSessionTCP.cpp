@@ -139,6 +139,9 @@ bool ControlSession::startTCP(const std::shared_ptr<TCPWaiting>& waiting) {
     run->rttCount.assign(count, 0);
     for (std::size_t i = 0; i < count; ++i) run->counters.push_back(std::make_shared<StreamCounter>());
 
+    std::shared_ptr<const TCPStreams::PayloadFile> payload;
+    if (run->params.direction != TCPTestDirection::upload)
+        payload = std::make_shared<const TCPStreams::PayloadFile>(core_.block());
     for (std::size_t i = 0; i < count; ++i) {
         DataConnectionRef connection = run->connections[i];
         StreamCounterRef counter = run->counters[i];
@@ -147,9 +150,9 @@ bool ControlSession::startTCP(const std::shared_ptr<TCPWaiting>& waiting) {
         try {
             core_.threads().spawn("Kestrava.probe.tcp." + std::to_string(i), QualityOfService::userInitiated,
                                   [connection, slot, counter, stop = run->stop, queue = queue_, sends,
-                                   block = core_.block()] {
+                                   block = core_.block(), payload] {
                                       if (sends)
-                                          TCPStreams::send(connection, slot, counter, stop, queue, block);
+                                          TCPStreams::send(connection, slot, counter, stop, queue, block, payload);
                                       else
                                           TCPStreams::receive(connection, slot, counter, stop, queue);
                                   });

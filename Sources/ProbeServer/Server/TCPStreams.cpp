@@ -1,5 +1,6 @@
 #include "ProbeServer/Server/TCPStreams.hpp"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <sys/mman.h>
@@ -14,53 +15,73 @@
 
 namespace kestrava {
 
+TCPStreams::PayloadFile::PayloadFile(std::span<const std::uint8_t> block) {
+    if (block.empty()) return;
+    fd_ = ::memfd_create("kvtp-payload", MFD_CLOEXEC);
+    if (fd_ < 0) return;
+    const std::size_t copies = std::max<std::size_t>(1, targetBytes / block.size());
+    for (std::size_t copy = 0; copy < copies; ++copy) {
+        for (std::size_t written = 0; written < block.size();) {
+            const ssize_t w = ::write(fd_, block.data() + written, block.size() - written);
+            if (w > 0) {
+                written += static_cast<std::size_t>(w);
+            } else if (w < 0 && errno == EINTR) {
+                continue;
+            } else {
+                ::close(fd_);
+                fd_ = -1;
+                return;
+            }
+        }
+    }
+    size_ = copies * block.size();
+}
+
+TCPStreams::PayloadFile::~PayloadFile() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
 void TCPStreams::send(const DataConnectionRef& connection, std::int64_t slot, const StreamCounterRef& counter,
                       const std::shared_ptr<StopFlag>& stop, const SessionQueueRef& queue,
-                      std::span<const std::uint8_t> block) {
+                      std::span<const std::uint8_t> block, const std::shared_ptr<const PayloadFile>& file) {
     const int fd = connection->rawFD;
     BSDSocket::setTimeout(fd, SO_SNDTIMEO, ioTimeout);
     std::uint64_t total = 0;
-    std::size_t offset = 0;
-    // The block also lives in a memory file, so that the kernel sends its pages
-    // without copying them from user memory first: on loopback that copy is a
-    // third of a stream's cost. Without the file, plain send() as before.
+    // The kernel sends the file's pages without copying them from user memory
+    // first: on loopback that copy is a third of a stream's cost, and a few
+    // MiB per call instead of one block saves most of the rest. The offset
+    // runs over the whole file, a whole number of blocks, so the bytes on the
+    // wire are the block repeated either way. Without the file, plain send().
     // (sendfile has no MSG_NOSIGNAL: this relies on SIGPIPE being ignored.)
-    int blockFile = ::memfd_create("kvtp-payload", MFD_CLOEXEC);
-    for (std::size_t written = 0; blockFile >= 0 && written < block.size();) {
-        const ssize_t w = ::write(blockFile, block.data() + written, block.size() - written);
-        if (w > 0) {
-            written += static_cast<std::size_t>(w);
-        } else if (w < 0 && errno == EINTR) {
-            continue;
-        } else {
-            ::close(blockFile);
-            blockFile = -1;
-        }
-    }
+    const bool fromFile =
+        !block.empty() && file && file->fd() >= 0 && file->size() > 0 && file->size() % block.size() == 0;
+    std::size_t length = fromFile ? file->size() : block.size();
+    bool sendingFile = fromFile;
+    std::size_t offset = 0;
     while (!stop->isSet() && !block.empty()) {
         ssize_t n;
-        if (blockFile >= 0) {
+        if (sendingFile) {
             off_t at = static_cast<off_t>(offset);
-            n = ::sendfile(fd, blockFile, &at, block.size() - offset);
+            n = ::sendfile(fd, file->fd(), &at, length - offset);
             if (n < 0 && (errno == EINVAL || errno == ENOSYS)) {
-                ::close(blockFile);
-                blockFile = -1;
+                sendingFile = false;
+                offset %= block.size();
+                length = block.size();
                 continue;
             }
         } else {
-            n = ::send(fd, block.data() + offset, block.size() - offset, MSG_NOSIGNAL);
+            n = ::send(fd, block.data() + offset, length - offset, MSG_NOSIGNAL);
         }
         if (n > 0) {
             counter->bytes.fetch_add(static_cast<std::uint64_t>(n), std::memory_order_relaxed);
             total += static_cast<std::uint64_t>(n);
             offset += static_cast<std::size_t>(n);
-            if (offset >= block.size()) offset = 0;
+            if (offset >= length) offset = 0;
             continue;
         }
         if (n < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) continue;
         break;
     }
-    if (blockFile >= 0) ::close(blockFile);
     const std::uint64_t endedNs = SocketSupport::now();
     connection->shutdown(SHUT_WR);
     std::optional<TCPInfoSample> sample = connection->sample();

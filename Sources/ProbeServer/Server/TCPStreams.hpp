@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -17,13 +18,35 @@ namespace kestrava {
 struct TCPStreams {
     TCPStreams() = delete;
 
+    // The payload block repeated to a few MiB in a memory file, shared by the
+    // download streams of one test: one sendfile call then hands the kernel
+    // many blocks without copying them from user memory, and the stream stays
+    // the block repeated, byte for byte. Without memory files (fd -1) the
+    // streams send the block itself.
+    class PayloadFile {
+    public:
+        static constexpr std::size_t targetBytes = 4 * 1024 * 1024;
+        explicit PayloadFile(std::span<const std::uint8_t> block);
+        ~PayloadFile();
+        PayloadFile(const PayloadFile&) = delete;
+        PayloadFile& operator=(const PayloadFile&) = delete;
+        int fd() const noexcept { return fd_; }
+        // A whole number of blocks.
+        std::size_t size() const noexcept { return size_; }
+
+    private:
+        int fd_ = -1;
+        std::size_t size_ = 0;
+    };
+
     static constexpr double ioTimeout = 0.25;          // seconds
     static constexpr std::uint64_t drainNs = 1'000'000'000;
     static constexpr std::size_t receiveBufferSize = 256 * 1024;
 
+    // `file` holds `block` repeated (or is null: the block is sent from memory).
     static void send(const DataConnectionRef& connection, std::int64_t slot, const StreamCounterRef& counter,
                      const std::shared_ptr<StopFlag>& stop, const SessionQueueRef& queue,
-                     std::span<const std::uint8_t> block);
+                     std::span<const std::uint8_t> block, const std::shared_ptr<const PayloadFile>& file);
     static void receive(const DataConnectionRef& connection, std::int64_t slot, const StreamCounterRef& counter,
                         const std::shared_ptr<StopFlag>& stop, const SessionQueueRef& queue);
 };

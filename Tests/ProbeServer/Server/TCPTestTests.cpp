@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <thread>
 
+#include "ProbeServer/Server/ServerCore.hpp"
 #include "ProbeServer/Server/ThroughputWindow.hpp"
 #include "ProbeTestClient.hpp"
 #include "ServerFixture.hpp"
@@ -295,6 +298,56 @@ TEST_F(TCPTestTest, DataConnectionsThatDoNotFitAreClosedAndTheTestKeepsWaiting) 
     DataClient second(port, *token, DataDirection::download, 1);
     EXPECT_TRUE(client.readType("started"));
     EXPECT_TRUE(client.readType("result"));
+}
+
+// A download stream is the payload block repeated from its first byte, past
+// the end of any larger unit the probe hands the kernel at once.
+TEST_F(TCPTestTest, DownloadStreamsAreThePayloadBlockRepeated) {
+    startServer();
+    const std::vector<std::uint8_t> block = ServerCore::makeBlock();
+    ControlClient client(port);
+    auto token = client.hello();
+    ASSERT_TRUE(token);
+    client.send(tcp("download", 2, 1));
+    ASSERT_TRUE(client.readType("ready"));
+    std::vector<std::unique_ptr<DataClient>> connections;
+    for (std::uint16_t s = 0; s < 2; ++s)
+        connections.push_back(std::make_unique<DataClient>(port, *token, DataDirection::download, s));
+    struct Check {
+        std::uint64_t bytes = 0;
+        std::optional<std::uint64_t> firstWrong;
+    };
+    std::vector<Check> checks(connections.size());
+    std::vector<std::thread> readers;
+    for (std::size_t i = 0; i < connections.size(); ++i)
+        readers.emplace_back([&, i] {
+            // Odd sizes, so that reads straddle the block's end.
+            std::vector<std::uint8_t> buffer(100'003);
+            Check& check = checks[i];
+            for (;;) {
+                const ssize_t n = ::recv(connections[i]->fd(), buffer.data(), buffer.size(), 0);
+                if (n <= 0) return;
+                for (std::size_t k = 0; k < static_cast<std::size_t>(n) && !check.firstWrong;) {
+                    const std::size_t at = (check.bytes + k) % block.size();
+                    const std::size_t run = std::min(static_cast<std::size_t>(n) - k, block.size() - at);
+                    if (std::memcmp(buffer.data() + k, block.data() + at, run) != 0) check.firstWrong = check.bytes + k;
+                    k += run;
+                }
+                check.bytes += static_cast<std::uint64_t>(n);
+            }
+        });
+    auto result = client.readType("result");
+    for (auto& reader : readers) reader.join();
+    ASSERT_TRUE(result);
+    std::uint64_t received = 0;
+    for (std::size_t i = 0; i < checks.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_FALSE(checks[i].firstWrong) << "wrong bytes in the run from " << checks[i].firstWrong.value_or(0);
+        // Well past a few MiB on loopback in a second.
+        EXPECT_GT(checks[i].bytes, 8u * 1024 * 1024);
+        received += checks[i].bytes;
+    }
+    EXPECT_EQ((*result)["txBytes"].get<std::uint64_t>(), received);
 }
 
 TEST_F(TCPTestTest, AClientThatDisconnectsMidTestLeavesAStoppedRecord) {
