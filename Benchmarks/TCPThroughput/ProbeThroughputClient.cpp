@@ -21,6 +21,7 @@
 #include "ProbeServer/Protocol/FrameDecoder.hpp"
 #include "ProbeServer/Protocol/KVTPServer.hpp"
 #include "ProbeServer/Protocol/SessionToken.hpp"
+#include "LoopbackLimit.hpp"
 
 namespace kestrava::bench {
 
@@ -29,9 +30,9 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using Failure = ProbeThroughputClient::Failure;
 
-// Same sizes as the probe's own stream threads, so both ends do equal work per call.
-constexpr std::size_t sendBlockSize = 128 * 1024;
-constexpr std::size_t receiveBufferSize = 256 * 1024;
+// Reads of 256 KiB would make this client, not the probe, the limit of one
+// stream; the bare pair of the limit column reads the same size.
+constexpr std::size_t receiveBufferSize = ProbeThroughputClient::readSize;
 
 class Socket {
 public:
@@ -171,7 +172,8 @@ std::uint64_t byteCount(const nlohmann::json& message, const char* key) {
 struct Shared {
     std::atomic<bool> started{false};
     std::atomic<bool> stop{false};
-    std::vector<std::uint8_t> block;
+    // What upload streams send, the way the bare pair's sender does.
+    std::optional<MemoryFile> file;
 };
 
 struct StreamTally {
@@ -198,18 +200,7 @@ void receiveStream(int fd, Shared& shared, StreamTally& tally) {
 
 void sendStream(int fd, Shared& shared, StreamTally& tally) {
     shared.started.wait(false);
-    setTimeout(fd, SO_SNDTIMEO, std::chrono::milliseconds(250));
-    std::size_t offset = 0;
-    while (!shared.stop.load(std::memory_order_relaxed)) {
-        const ssize_t n = ::send(fd, shared.block.data() + offset, shared.block.size() - offset, MSG_NOSIGNAL);
-        if (n > 0) {
-            tally.bytes += static_cast<std::uint64_t>(n);
-            offset = (offset + static_cast<std::size_t>(n)) % shared.block.size();
-            continue;
-        }
-        if (n < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) continue;
-        break;
-    }
+    if (shared.file) tally.bytes = shared.file->sendUntil(fd, shared.stop);
     tally.lastByte = Clock::now();
     // Wait for the probe's end so that closing never resets what it still reads.
     ::shutdown(fd, SHUT_WR);
@@ -240,17 +231,7 @@ ProbeThroughputClient::Outcome ProbeThroughputClient::run(std::uint16_t port, TC
     if (ready.value("type", "") != "ready") throw Failure("expected ready, got " + ready.dump());
 
     Shared shared;
-    if (!download) {
-        // Bytes that do not compress, though nothing on loopback would try.
-        shared.block.resize(sendBlockSize);
-        std::uint64_t x = 0x9E3779B97F4A7C15ull;
-        for (auto& b : shared.block) {
-            x ^= x << 13;
-            x ^= x >> 7;
-            x ^= x << 17;
-            b = static_cast<std::uint8_t>(x);
-        }
-    }
+    if (!download) shared.file.emplace();
 
     // Declared before the threads, so that every thread is joined before its socket closes.
     std::vector<Socket> sockets;

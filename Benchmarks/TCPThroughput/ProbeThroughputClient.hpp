@@ -1,8 +1,9 @@
 #pragma once
 // The client side of the probe's TCP throughput test, written for speed: one
-// thread per data connection, each moving data with large reads or writes,
-// like iperf3 does on its side.
+// thread per data connection, reading 128 KiB per call (download) or sending
+// a memory file with sendfile (upload), as the bare pair of the limit does.
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <stdexcept>
 #include <string>
@@ -13,6 +14,9 @@ namespace kestrava::bench {
 
 class ProbeThroughputClient {
 public:
+    // Bytes per receive call of a download stream.
+    static constexpr std::size_t readSize = 128 * 1024;
+
     struct Outcome {
         // Bytes that arrived at the receiving side (the client for download,
         // the probe for upload) over the receiver's own measured time.

@@ -1,7 +1,9 @@
-// TCP throughput of the probe against iperf3 on loopback, measured in the same
-// run: download and upload with 1, 4 and 8 streams, printed as ratios
-// (probe / iperf3). Both figures are what reached the receiving side over the
-// receiver's own time, as iperf3's end.sum_received counts it.
+// TCP throughput of the probe against iperf3 and against the loopback's own
+// limit, measured in the same run: download and upload with 1, 4 and 8
+// streams, printed as ratios (probe / iperf3, probe / limit). Every figure is
+// what reached the receiving side over the receiver's own time, as iperf3's
+// end.sum_received counts it. The limit is a bare pair of our own per stream
+// (LoopbackLimit): sendfile from a memory file against reads of the client's size.
 //
 //   TCPThroughputBenchmark [--seconds=N] [--rounds=N] [benchmark options]
 //   KESTRAVA_TCP_BENCH_SECONDS=N   the length of every test (default 5, 1 to 60)
@@ -25,6 +27,7 @@
 
 #include "IperfServerProcess.hpp"
 #include "IperfThroughput.hpp"
+#include "LoopbackLimit.hpp"
 #include "Platform/Log/SystemLog.hpp"
 #include "Platform/Process/ProcessRunner.hpp"
 #include "ProbeServer/Server/ProbeServer.hpp"
@@ -40,10 +43,14 @@ struct Row {
     int streams = 0;
     double probeMbps = 0;
     double iperfMbps = 0;
-    // Median of the rounds' ratios, and their spread.
+    double limitMbps = 0;
+    // Medians of the rounds' ratios, and their spread.
     double ratio = 0;
     double lowestRatio = 0;
     double highestRatio = 0;
+    double limitRatio = 0;
+    double lowestLimitRatio = 0;
+    double highestLimitRatio = 0;
     std::string note;
 };
 
@@ -156,13 +163,20 @@ double median(std::vector<double> values) {
     return values.size() % 2 == 1 ? values[mid] : (values[mid - 1] + values[mid]) / 2;
 }
 
-// One round: both tools once, the order given; the probe's outcome checked.
-void measureRound(std::uint16_t port, const Settings& settings, TCPTestDirection direction, int streams,
-                  bool iperfFirst, double& probeMbps, double& iperfMbps, double& probeSeconds, std::string& note) {
+// One round: the three measures once each, in the order of the round; the
+// probe's outcome checked.
+void measureRound(std::uint16_t port, const Settings& settings, TCPTestDirection direction, int streams, int order,
+                  double& probeMbps, double& iperfMbps, double& limitMbps, double& probeSeconds, std::string& note) {
     ProbeThroughputClient::Outcome probe;
-    if (iperfFirst) iperfMbps = IperfThroughput::measure(settings.iperf3, direction, streams, settings.seconds);
-    probe = ProbeThroughputClient::run(port, direction, streams, settings.seconds);
-    if (!iperfFirst) iperfMbps = IperfThroughput::measure(settings.iperf3, direction, streams, settings.seconds);
+    for (int step = 0; step < 3; ++step) {
+        switch ((order + step) % 3) {
+        case 0: probe = ProbeThroughputClient::run(port, direction, streams, settings.seconds); break;
+        case 1: iperfMbps = IperfThroughput::measure(settings.iperf3, direction, streams, settings.seconds); break;
+        default:
+            limitMbps = LoopbackLimit::measure(streams, settings.seconds, ProbeThroughputClient::readSize);
+            break;
+        }
+    }
     probeMbps = probe.receivedMbps();
     probeSeconds = probe.receiverSeconds;
     // Every byte the probe sent must have arrived; a gap means the figures
@@ -174,21 +188,23 @@ void measureRound(std::uint16_t port, const Settings& settings, TCPTestDirection
         note = "probe received more than the client sent";
 }
 
-// Rounds of both tools, alternating who goes first so that neither always
+// Rounds of the three measures, turning who goes first so that none always
 // meets a warmer (or busier) machine; the medians are kept.
 void measure(benchmark::State& state, std::uint16_t port, const Settings& settings, TCPTestDirection direction,
-             int streams, bool iperfFirst) {
+             int streams, int firstOrder) {
     for (auto _ : state) {
         Row row{direction, streams};
-        std::vector<double> probeRates, iperfRates, ratios, seconds;
+        std::vector<double> probeRates, iperfRates, limitRates, ratios, limitRatios, seconds;
         try {
             for (int r = 0; r < settings.rounds; ++r) {
-                double probeMbps = 0, iperfMbps = 0, probeSeconds = 0;
-                measureRound(port, settings, direction, streams, iperfFirst != (r % 2 == 1), probeMbps,
-                             iperfMbps, probeSeconds, row.note);
+                double probeMbps = 0, iperfMbps = 0, limitMbps = 0, probeSeconds = 0;
+                measureRound(port, settings, direction, streams, firstOrder + r, probeMbps, iperfMbps, limitMbps,
+                             probeSeconds, row.note);
                 probeRates.push_back(probeMbps);
                 iperfRates.push_back(iperfMbps);
+                limitRates.push_back(limitMbps);
                 ratios.push_back(iperfMbps > 0 ? probeMbps / iperfMbps : 0);
+                limitRatios.push_back(limitMbps > 0 ? probeMbps / limitMbps : 0);
                 seconds.push_back(probeSeconds);
             }
         } catch (const std::exception& error) {
@@ -202,34 +218,53 @@ void measure(benchmark::State& state, std::uint16_t port, const Settings& settin
         row.ratio = median(ratios);
         row.lowestRatio = *std::min_element(ratios.begin(), ratios.end());
         row.highestRatio = *std::max_element(ratios.begin(), ratios.end());
+        row.limitMbps = median(limitRates);
+        row.limitRatio = median(limitRatios);
+        row.lowestLimitRatio = *std::min_element(limitRatios.begin(), limitRatios.end());
+        row.highestLimitRatio = *std::max_element(limitRatios.begin(), limitRatios.end());
         state.SetIterationTime(median(seconds));
         state.counters["probe_Mbps"] = row.probeMbps;
         state.counters["iperf3_Mbps"] = row.iperfMbps;
+        state.counters["limit_Mbps"] = row.limitMbps;
         state.counters["ratio"] = row.ratio;
+        state.counters["limit_ratio"] = row.limitRatio;
         rows.push_back(row);
     }
 }
 
+// Targets: probe / iperf3 >= 1.00 on 1 stream and >= 1.20 on more; probe /
+// limit >= 0.90 on 1 stream and >= 0.95 on 8 (4 streams: no limit target).
+std::optional<double> limitTarget(int streams) {
+    if (streams == 1) return 0.90;
+    if (streams == 8) return 0.95;
+    return std::nullopt;
+}
+
 void printTable(const Settings& settings) {
-    std::printf("\nTCP throughput on 127.0.0.1: probe and %s in the same run, %d s per test,\n"
-                "median of %d round(s) each; Mbps as received; ratio = probe / iperf3 (lowest..highest round)\n"
-                "target: ratio >= 1.00 on 1 stream, >= 1.20 on 4 and 8 streams\n\n",
+    std::printf("\nTCP throughput on 127.0.0.1: probe, %s and the bare limit pair in the same run,\n"
+                "%d s per test, median of %d round(s) each; Mbps as received; ratios with their\n"
+                "lowest..highest round\n"
+                "targets: probe/iperf3 >= 1.00 on 1 stream, >= 1.20 on 4 and 8; probe/limit >= 0.90 on 1, >= 0.95 on 8\n\n",
                 settings.iperf3Version.c_str(), settings.seconds, settings.rounds);
-    std::printf("%-9s %7s %13s %13s %7s %13s  %s\n", "direction", "streams", "probe Mbps", "iperf3 Mbps", "ratio",
-                "spread", "target");
+    std::printf("%-9s %7s %11s %11s %11s %7s %11s %7s %11s  %s\n", "direction", "streams", "probe Mbps",
+                "iperf3 Mbps", "limit Mbps", "/iperf3", "spread", "/limit", "spread", "targets");
     for (const Row& row : rows) {
         const std::string direction(rawValue(row.direction));
-        if (row.probeMbps <= 0 || row.iperfMbps <= 0) {
-            std::printf("%-9s %7d %13s %13s %7s %13s  failed: %s\n", direction.c_str(), row.streams, "-", "-", "-",
-                        "-", row.note.c_str());
+        if (row.probeMbps <= 0 || row.iperfMbps <= 0 || row.limitMbps <= 0) {
+            std::printf("%-9s %7d %11s %11s %11s %7s %11s %7s %11s  failed: %s\n", direction.c_str(), row.streams,
+                        "-", "-", "-", "-", "-", "-", "-", row.note.c_str());
             continue;
         }
         const double target = row.streams == 1 ? 1.0 : 1.2;
-        char spread[32];
+        char spread[32], limitSpread[32];
         std::snprintf(spread, sizeof spread, "%.2f..%.2f", row.lowestRatio, row.highestRatio);
-        std::printf("%-9s %7d %13.1f %13.1f %7.2f %13s  %s%s%s\n", direction.c_str(), row.streams, row.probeMbps,
-                    row.iperfMbps, row.ratio, spread, row.ratio >= target ? "met" : "BELOW",
-                    row.note.empty() ? "" : "; ", row.note.c_str());
+        std::snprintf(limitSpread, sizeof limitSpread, "%.2f..%.2f", row.lowestLimitRatio, row.highestLimitRatio);
+        std::string verdict = std::string("iperf3 ") + (row.ratio >= target ? "met" : "BELOW");
+        if (const auto limit = limitTarget(row.streams))
+            verdict += std::string(", limit ") + (row.limitRatio >= *limit ? "met" : "BELOW");
+        std::printf("%-9s %7d %11.1f %11.1f %11.1f %7.2f %11s %7.2f %11s  %s%s%s\n", direction.c_str(), row.streams,
+                    row.probeMbps, row.iperfMbps, row.limitMbps, row.ratio, spread, row.limitRatio, limitSpread,
+                    verdict.c_str(), row.note.empty() ? "" : "; ", row.note.c_str());
     }
     std::fflush(stdout);
 }
@@ -256,14 +291,14 @@ int main(int argc, char** argv) {
         int index = 0;
         for (TCPTestDirection direction : {TCPTestDirection::download, TCPTestDirection::upload}) {
             for (int streams : {1, 4, 8}) {
-                // Alternate who goes first, so neither always meets a warmer machine.
-                const bool iperfFirst = index++ % 2 == 1;
+                // Turn who goes first, so none always meets a warmer machine.
+                const int firstOrder = index++ % 3;
                 const std::string name =
                     "TCPThroughput/" + std::string(rawValue(direction)) + "/streams:" + std::to_string(streams);
                 benchmark::RegisterBenchmark(name.c_str(),
                                              [port = probe.port(), &settings, direction, streams,
-                                              iperfFirst](benchmark::State& state) {
-                                                 measure(state, port, settings, direction, streams, iperfFirst);
+                                              firstOrder](benchmark::State& state) {
+                                                 measure(state, port, settings, direction, streams, firstOrder);
                                              })
                     ->Iterations(1)
                     ->UseManualTime()
@@ -278,6 +313,6 @@ int main(int argc, char** argv) {
     }
     printTable(settings);
     for (const Row& row : rows)
-        if (row.probeMbps <= 0 || row.iperfMbps <= 0) status = 1;
+        if (row.probeMbps <= 0 || row.iperfMbps <= 0 || row.limitMbps <= 0) status = 1;
     return status;
 }
