@@ -7,16 +7,20 @@
 #include "ProbeMenuBar/Model/ProbeAppModel.hpp"
 #include "ProbeMenuBar/Model/QtMainExecutor.hpp"
 #include "ProbeMenuBar/Views/ProbeAppIcon.hpp"
+#include "ProbeMenuBar/Views/ProbeDialog.hpp"
 #include "ProbeMenuBar/Views/ProbeMenuContent.hpp"
 #include "ProbeMenuBar/Views/ProbeModelBinding.hpp"
 #include "ProbeMenuBar/Views/ProbeWelcomeView.hpp"
+#include "ProbeMenuBar/Views/PopupPlacement.hpp"
 #include "ProbeServer/Status/ProbeLogger.hpp"
 
 #include <QApplication>
+#include <QCloseEvent>
+#include <QKeyEvent>
+#include <QResizeEvent>
 #include <QCursor>
 #include <QIcon>
 #include <QKeySequence>
-#include <QMessageBox>
 #include <QScreen>
 #include <QShortcut>
 #include <QStyle>
@@ -33,19 +37,96 @@ namespace {
 
 constexpr const char* applicationName = "Kestrava Probe";
 
-// A top-level window that takes the size of the one view it holds.
-QWidget* windowAround(QWidget* content, Qt::WindowFlags flags, const QString& title, const QString& role) {
-    auto* window = new QWidget(nullptr, flags);
+// Lays the one view a top-level window holds out at the view's own size.
+void holdView(QWidget* window, QWidget* content) {
     auto* layout = new QVBoxLayout(window);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSizeConstraint(QLayout::SetFixedSize);
     content->setParent(window);
     layout->addWidget(content);
+    window->setAttribute(Qt::WA_QuitOnClose, false);
+}
+
+// A top-level window that takes the size of the one view it holds.
+QWidget* windowAround(QWidget* content, Qt::WindowFlags flags, const QString& title, const QString& role) {
+    auto* window = new QWidget(nullptr, flags);
+    holdView(window, content);
     window->setWindowTitle(title);
     window->setWindowRole(role);
-    window->setAttribute(Qt::WA_QuitOnClose, false);
     return window;
 }
+
+// The panel's window: a popup by the tray icon, or, where the desktop has no
+// tray, a normal window that closing minimises (it is the probe's only way
+// back, so it never disappears while the probe runs). A popup keeps the edge
+// that faces its icon still as its content grows and shrinks.
+class PanelWindow : public QWidget {
+public:
+    PanelWindow(QWidget* content, const QString& title) : QWidget(nullptr, Qt::Window) {
+        holdView(this, content);
+        setWindowTitle(title);
+        setWindowRole(QStringLiteral("panel"));
+    }
+
+    bool isPopup() const { return popup_; }
+    void setPopup(bool popup) {
+        if (popup == popup_ && windowHandle()) return;
+        popup_ = popup;
+        const bool wasVisible = isVisible();
+        setWindowFlags(popup ? Qt::Popup | Qt::FramelessWindowHint : Qt::Window);
+        setWindowRole(QStringLiteral("panel"));
+        if (wasVisible && !popup) show();
+    }
+
+    // Opens the popup against the icon (the pointer when the desktop does
+    // not tell where the icon is).
+    void popUpAt(const QRect& icon) {
+        anchor_ = icon.isValid() ? icon : QRect(QCursor::pos(), QSize(1, 1));
+        adjustSize();
+        place();
+        show();
+        raise();
+        activateWindow();
+    }
+
+    // Brings the window back from wherever it is (minimised, behind others).
+    void comeForward() {
+        if (isMinimized()) setWindowState(windowState() & ~Qt::WindowMinimized);
+        show();
+        raise();
+        activateWindow();
+    }
+
+protected:
+    void closeEvent(QCloseEvent* event) override {
+        if (popup_) return QWidget::closeEvent(event);
+        event->ignore();
+        showMinimized();
+    }
+    void keyPressEvent(QKeyEvent* event) override {
+        if (popup_ && event->key() == Qt::Key_Escape) {
+            hide();
+            return;
+        }
+        QWidget::keyPressEvent(event);
+    }
+    void resizeEvent(QResizeEvent* event) override {
+        QWidget::resizeEvent(event);
+        if (popup_ && isVisible()) place();
+    }
+
+private:
+    void place() {
+        QScreen* screen = QGuiApplication::screenAt(anchor_.center());
+        if (!screen) screen = QGuiApplication::primaryScreen();
+        const QRect whole = screen ? screen->geometry() : QRect(0, 0, 1280, 800);
+        const QRect free = screen ? screen->availableGeometry() : whole;
+        move(PopupPlacement::topLeft(anchor_, whole, free, size()));
+    }
+
+    bool popup_ = false;
+    QRect anchor_;
+};
 
 // Tray panels are light on some desktops and dark on others, and Qt cannot
 // tell which: a mid grey reads on both.
@@ -54,23 +135,6 @@ QIcon statusIcon(const std::string& symbol) {
     const QColor color(138, 138, 138);
     for (int size : {16, 22, 24, 32, 48}) icon.addPixmap(SymbolIcon::pixmap(symbol, color, size, 1));
     return icon;
-}
-
-// Under the tray icon when the desktop tells where it is, else at the pointer;
-// always inside the screen.
-void placePopup(QWidget& panel, const QRect& anchor) {
-    panel.adjustSize();
-    const QPoint at = anchor.isValid() ? anchor.center() : QCursor::pos();
-    QScreen* screen = QGuiApplication::screenAt(at);
-    if (!screen) screen = QGuiApplication::primaryScreen();
-    const QRect area = screen ? screen->availableGeometry() : QRect(0, 0, 1280, 800);
-    const QSize size = panel.size();
-    int x = at.x() - size.width() / 2;
-    const bool below = at.y() < area.center().y();
-    int y = below ? (anchor.isValid() ? anchor.bottom() : at.y()) + 4 : (anchor.isValid() ? anchor.top() : at.y()) - size.height() - 4;
-    x = std::clamp(x, area.left() + 4, std::max(area.left() + 4, area.right() - size.width() - 4));
-    y = std::clamp(y, area.top() + 4, std::max(area.top() + 4, area.bottom() - size.height() - 4));
-    panel.move(x, y);
 }
 
 }  // namespace
@@ -91,24 +155,25 @@ int TrayApplication::run(int& argc, char** argv, const Settings& settings, const
     QtMainExecutor executor;
     ProbeServer::Configuration configuration = ProbeAppModel::defaultConfiguration();
     if (settings.port) configuration.port = *settings.port;
-    ProbeAppModel model(UserDefaults::standard(), configuration, logger, ProbeAppModel::Environment::system(executor));
+    // Set once the model ends the application (quit, or another copy runs).
+    bool ending = false;
+    ProbeAppModel::Environment environment = ProbeAppModel::Environment::system(executor);
+    environment.terminate = [&ending] {
+        ending = true;
+        QCoreApplication::exit(0);
+    };
+    ProbeAppModel model(UserDefaults::standard(), configuration, logger, std::move(environment));
 
-    bool anotherCopy = false;
     QObject::connect(&model, &ProbeAppModel::alreadyRunning, &app, [&](const QString& message, const QString& informative) {
-        anotherCopy = true;
-        QMessageBox alert(QMessageBox::Warning, QString::fromUtf8(applicationName), message, QMessageBox::Ok);
-        alert.setTextFormat(Qt::PlainText);
-        alert.setInformativeText(informative);
-        alert.setWindowRole(QStringLiteral("alreadyRunning"));
-        alert.exec();
+        std::unique_ptr<ProbeDialog> alert(ProbeDialog::alert(QString::fromUtf8(applicationName), message, informative));
+        Theme::apply(*alert, appearance);
+        alert->exec();
     });
     QObject::connect(&model, &ProbeAppModel::aboutRequested, &app, [&](const QString& credits) {
-        QMessageBox about(QMessageBox::NoIcon, QStringLiteral("Sobre o Kestrava Probe"),
-                          QString::fromUtf8(applicationName) + QLatin1Char(' ') + QApplication::applicationVersion());
-        about.setIconPixmap(ProbeAppIcon::pixmap(64));
-        about.setInformativeText(credits);
-        about.setTextFormat(Qt::PlainText);
-        about.exec();
+        std::unique_ptr<ProbeDialog> about(ProbeDialog::about(
+            QString::fromUtf8(applicationName), QStringLiteral("Versão ") + QApplication::applicationVersion(), credits));
+        Theme::apply(*about, appearance);
+        about->exec();
     });
 
     // The first-run assistant's window ("welcome"): closing it stores nothing.
@@ -126,55 +191,85 @@ int TrayApplication::run(int& argc, char** argv, const Settings& settings, const
         welcome->activateWindow();
     };
 
-    // The panel: a popup under the tray icon, or a window of its own where
-    // the desktop has no tray.
-    const bool hasTray = QSystemTrayIcon::isSystemTrayAvailable();
-    std::unique_ptr<QWidget> panel;
+    // The panel: a popup by the tray icon, or a window of its own while the
+    // desktop has no tray. The tray may come and go while the probe runs.
+    std::unique_ptr<PanelWindow> panel;
+    std::unique_ptr<QSystemTrayIcon> tray;
     ProbeMenuContent* panelView = ProbeModelBinding::panel(model, [&] {
-        if (hasTray && panel) panel->hide();
+        if (panel && panel->isPopup()) panel->hide();
         openWelcome();
     });
-    const Qt::WindowFlags panelFlags = hasTray ? Qt::Popup | Qt::FramelessWindowHint : Qt::Window;
-    panel.reset(windowAround(panelView, panelFlags, QString::fromUtf8(applicationName), QStringLiteral("panel")));
+    panel = std::make_unique<PanelWindow>(panelView, QString::fromUtf8(applicationName));
     Theme::apply(*panel, appearance);
 
-    std::unique_ptr<QSystemTrayIcon> tray;
     auto label = [&model] { return QStringLiteral("Kestrava Probe: ") + QString::fromStdString(model.headline()); };
     auto refreshLabel = [&] {
         if (tray) {
             tray->setIcon(statusIcon(model.statusSymbol()));
             tray->setToolTip(label());
-        } else if (panel) {
-            // Without a tray the window's title carries what the tray's label would.
-            panel->setWindowTitle(label());
+        }
+        // Without a tray the window's title carries what the tray's label would.
+        if (panel) panel->setWindowTitle(tray ? QString::fromUtf8(applicationName) : label());
+    };
+    bool running = false;
+    auto useTray = [&](bool available) {
+        if (available == (tray != nullptr)) return;
+        if (available) {
+            tray = std::make_unique<QSystemTrayIcon>();
+            QObject::connect(tray.get(), &QSystemTrayIcon::activated, &app, [&](QSystemTrayIcon::ActivationReason reason) {
+                if (reason != QSystemTrayIcon::Trigger && reason != QSystemTrayIcon::DoubleClick &&
+                    reason != QSystemTrayIcon::Context)
+                    return;
+                if (panel->isVisible()) {
+                    panel->hide();
+                    return;
+                }
+                panel->popUpAt(tray->geometry());
+            });
+            panel->hide();
+            panel->setPopup(true);
+            refreshLabel();
+            if (!running) return;
+            tray->show();
+            logger->info("Área de notificação encontrada: o painel abre pelo ícone");
+        } else {
+            tray.reset();
+            panel->setPopup(false);
+            refreshLabel();
+            if (!running) return;
+            // The window is the only way back to the probe now.
+            panel->comeForward();
+            logger->info("Sem área de notificação: o painel fica numa janela");
         }
     };
-    if (hasTray) {
-        tray = std::make_unique<QSystemTrayIcon>();
-        QObject::connect(tray.get(), &QSystemTrayIcon::activated, &app, [&](QSystemTrayIcon::ActivationReason reason) {
-            if (reason != QSystemTrayIcon::Trigger && reason != QSystemTrayIcon::DoubleClick &&
-                reason != QSystemTrayIcon::Context)
-                return;
-            if (panel->isVisible()) {
-                panel->hide();
-                return;
-            }
-            placePopup(*panel, tray->geometry());
-            panel->show();
-            panel->activateWindow();
-        });
-    }
+    useTray(QSystemTrayIcon::isSystemTrayAvailable());
+    if (!tray) panel->setPopup(false);
     QObject::connect(&model, &ProbeAppModel::changed, &app, refreshLabel);
     refreshLabel();
+
+    // A second copy was started: the panel (and the assistant while it is due) come forward.
+    QObject::connect(&model, &ProbeAppModel::showRequested, &app, [&] {
+        if (tray) panel->popUpAt(tray->geometry());
+        else panel->comeForward();
+        if (model.needsWelcome()) openWelcome();
+    });
+
+    // Qt tells no change of the tray's presence: it is looked at now and then.
+    QTimer trayWatch;
+    QObject::connect(&trayWatch, &QTimer::timeout, &app, [&] {
+        if (running) useTray(QSystemTrayIcon::isSystemTrayAvailable());
+    });
+    trayWatch.start(1000);
 
     // Started from the event loop, so that the alert of a second copy and
     // quitting act on a running loop.
     QTimer::singleShot(0, &app, [&] {
         const bool showWelcome = model.needsWelcome();
         model.start();
-        if (anotherCopy) return;
+        if (ending) return;
+        running = true;
         if (tray) tray->show();
-        if (!hasTray) panel->show();
+        else panel->show();
         if (showWelcome) openWelcome();
     });
 

@@ -1,5 +1,6 @@
 #include "DesignSystem/InlineNotice.hpp"
 
+#include "DesignSystem/ButtonStyle.hpp"
 #include "DesignSystem/Logic/DesignTokens.hpp"
 #include "DesignSystem/SymbolView.hpp"
 #include "DesignSystem/TextLabel.hpp"
@@ -49,7 +50,8 @@ InlineNotice::InlineNotice(Kind kind, const QString& title, std::optional<QStrin
     if (actionTitle && action_) {
         // Our own texts, but an "&" must never turn into a shortcut marker.
         button_ = new QPushButton(QString(*actionTitle).replace('&', QStringLiteral("&&")), this);
-        button_->setFont(Typography::font(TextStyle::body));
+        button_->setFont(Typography::font(TextStyle::callout));
+        ButtonStyle::apply(*button_, ButtonStyle::Kind::bordered);
         connect(button_, &QPushButton::clicked, this, [this] {
             if (action_) action_();
         });

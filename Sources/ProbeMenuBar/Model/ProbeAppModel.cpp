@@ -12,12 +12,14 @@
 #include "ProbeMenuBar/Permissions/AutostartEntry.hpp"
 #include "ProbeMenuBar/Permissions/FirewallChecker.hpp"
 #include "ProbeMenuBar/Permissions/InstallLocation.hpp"
+#include "ProbeMenuBar/Permissions/InstanceChannel.hpp"
 #include "ProbeMenuBar/Permissions/LoginItem.hpp"
 #include "ProbeMenuBar/Permissions/SingleInstanceLock.hpp"
 #include "ProbeServer/Status/RecentTestsStore.hpp"
 #include "ProbeServer/Status/StatusSubscription.hpp"
 
 #include <QCoreApplication>
+#include <QSocketNotifier>
 
 #include <algorithm>
 #include <bit>
@@ -145,6 +147,9 @@ ProbeAppModel::ProbeAppModel(UserDefaults& defaults, std::optional<ProbeServer::
 ProbeAppModel::~ProbeAppModel() {
     // Nothing posted from here on reaches this object.
     alive_.reset();
+    delete instanceNotifier_;
+    instanceNotifier_ = nullptr;
+    instanceChannel_.reset();
     if (statusTask_) statusTask_->cancel();
     if (pathMonitor_) pathMonitor_->stop();
     jobs_.reset();
@@ -223,11 +228,15 @@ void ProbeAppModel::start() {
             if (logger_)
                 logger_->warning("Outra cópia do Kestrava Probe já está aberta (pid " +
                                  (holder ? std::to_string(*holder) : std::string("?")) + "): esta foi encerrada");
-            emit alreadyRunning(QStringLiteral("O Kestrava Probe já está aberto"),
-                                QStringLiteral("Ele fica na área de notificação do painel. Esta cópia será fechada."));
+            // The running copy shows itself; only when it cannot be reached
+            // is the user told where to find it.
+            if (!InstanceChannel::tell(InstanceChannel::pathBeside(*env_.instanceLock), "show"))
+                emit alreadyRunning(QStringLiteral("O Kestrava Probe já está aberto"),
+                                    QStringLiteral("Ele fica na área de notificação do painel. Esta cópia será fechada."));
             if (env_.terminate) env_.terminate();
             return;
         }
+        listenForOtherCopies();
     }
 
     if (logger_)
@@ -245,6 +254,23 @@ void ProbeAppModel::start() {
     watchNetwork();
     checkLocalNetwork(true, [this] { checkFirewall([this] { firewallRecheck(0); }); });
     scheduleLocalNetworkRechecks();
+}
+
+void ProbeAppModel::listenForOtherCopies() {
+    instanceChannel_ = std::make_unique<InstanceChannel>(InstanceChannel::pathBeside(*env_.instanceLock));
+    if (!instanceChannel_->listen()) {
+        if (logger_) logger_->warning("Canal de outra cópia indisponível em " + instanceChannel_->path().string());
+        instanceChannel_.reset();
+        return;
+    }
+    instanceNotifier_ = new QSocketNotifier(instanceChannel_->fd(), QSocketNotifier::Read, this);
+    QObject::connect(instanceNotifier_, &QSocketNotifier::activated, this, [this] {
+        for (const std::string& request : instanceChannel_->takeRequests()) {
+            if (request != "show") continue;
+            if (logger_) logger_->info("Outra cópia foi aberta: o painel vem para a frente");
+            emit showRequested();
+        }
+    });
 }
 
 void ProbeAppModel::startServer() {

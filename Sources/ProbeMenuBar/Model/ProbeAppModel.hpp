@@ -29,9 +29,12 @@
 #include <QObject>
 #include <QString>
 
+class QSocketNotifier;
+
 namespace kestrava {
 
 class BackgroundJobs;
+class InstanceChannel;
 class MainExecutor;
 class RecentTestsStore;
 class SingleInstanceLock;
@@ -109,7 +112,8 @@ public:
         // The application's version; empty: "1.0.0".
         std::string version;
         std::string systemVersion;
-        // The single-instance lock file; absent: no check.
+        // The single-instance lock file; absent: no check. The running copy
+        // listens beside it for a second copy's request to come forward.
         std::optional<std::filesystem::path> instanceLock;
 
         // The machine's own, on that executor.
@@ -208,9 +212,12 @@ signals:
     void needsWelcomeChanged();
     // After any of the above.
     void changed();
-    // Another copy already runs: show this alert (one "OK" button); the
-    // application terminates right after.
+    // Another copy already runs and could not be asked to come forward:
+    // show this alert (one "OK" button); the application terminates right after.
     void alreadyRunning(const QString& message, const QString& informativeText);
+    // A second copy was started: bring the panel (and the assistant while it
+    // is still due) to the front.
+    void showRequested();
     // Show the about panel with these credits.
     void aboutRequested(const QString& credits);
 
@@ -231,6 +238,7 @@ private:
     Date wallNow() const;
 
     void startServer();
+    void listenForOtherCopies();
     void followStatus(const ProbeServerStatus& received);
     void watchNetwork();
     void networkChanged();
@@ -279,6 +287,8 @@ private:
     std::uint64_t recheckGeneration_ = 0;
 
     std::unique_ptr<SingleInstanceLock> instanceLock_;
+    std::unique_ptr<InstanceChannel> instanceChannel_;
+    QSocketNotifier* instanceNotifier_ = nullptr;
     std::unique_ptr<StatusSubscription> statusTask_;
     std::unique_ptr<PathWatcher> pathMonitor_;
     // Declared after the server: destroyed (and joined) before it.

@@ -1,5 +1,6 @@
 #include "ProbeMenuBar/Views/IssueRow.hpp"
 
+#include "DesignSystem/ButtonStyle.hpp"
 #include "DesignSystem/SymbolView.hpp"
 #include "DesignSystem/TextLabel.hpp"
 #include "DesignSystem/Theme.hpp"
@@ -60,6 +61,7 @@ IssueRow::IssueRow(const ProbeAppIssue& issue, Perform perform, QWidget* parent)
         button_ = new QPushButton(QString::fromStdString(*issue.actionTitle).replace('&', QStringLiteral("&&")), this);
         button_->setFont(Typography::font(TextStyle::callout));
         button_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+        ButtonStyle::apply(*button_, ButtonStyle::Kind::bordered);
         const ProbeAppIssue::Action action = *issue.action;
         QObject::connect(button_, &QPushButton::clicked, this, [this, action] {
             if (perform_) perform_(action);

@@ -1,5 +1,6 @@
 #include "ProbeMenuBar/Views/LoadTestCard.hpp"
 
+#include "DesignSystem/ButtonStyle.hpp"
 #include "DesignSystem/SymbolIcon.hpp"
 #include "DesignSystem/SymbolView.hpp"
 #include "DesignSystem/TextLabel.hpp"
@@ -147,6 +148,7 @@ LoadTestCard::LoadTestCard(const ProbeLiveLoad& load, std::function<void()> stop
     stopButton_ = new QPushButton(this);
     stopButton_->setIcon(QIcon(SymbolIcon::pixmap("stop.circle", ProbeTint::problem(), 14, 2)));
     stopButton_->setFont(Typography::font(TextStyle::callout));
+    ButtonStyle::apply(*stopButton_, ButtonStyle::Kind::bordered);
     stopButton_->setToolTip(
         QStringLiteral("Encerra o Bombardeio agora: o Probe fecha as conexões de carga e o app recebe o resultado"));
     connect(stopButton_, &QPushButton::clicked, this, [this] {

@@ -1,5 +1,6 @@
 #include "ProbeMenuBar/Views/PanelButton.hpp"
 
+#include "DesignSystem/ButtonStyle.hpp"
 #include "DesignSystem/SymbolIcon.hpp"
 #include "DesignSystem/Theme.hpp"
 #include "DesignSystem/Typography.hpp"
@@ -45,18 +46,15 @@ QPushButton* PanelButton::make(const QString& title, const char* symbol, Style s
     button->setFont(Typography::font(TextStyle::callout));
     button->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     switch (style) {
-        case Style::bordered: break;
-        case Style::prominent: button->setDefault(false); button->setProperty("prominent", true);
-            button->setStyleSheet(QStringLiteral(
-                "QPushButton { background: palette(highlight); color: white; border: none; border-radius: 5px;"
-                " padding: 4px 10px; }"
-                "QPushButton:disabled { background: rgba(128,128,128,90); color: rgba(255,255,255,180); }"
-                "QPushButton:pressed { background: palette(dark); }"));
+        case Style::bordered: ButtonStyle::apply(*button, ButtonStyle::Kind::bordered); break;
+        case Style::prominent:
+            button->setProperty("prominent", true);
+            ButtonStyle::apply(*button, ButtonStyle::Kind::prominent);
             break;
         case Style::link:
             button->setFlat(true);
             button->setCursor(Qt::PointingHandCursor);
-            button->setStyleSheet(QStringLiteral("QPushButton { color: palette(highlight); border: none; padding: 2px; }"));
+            ButtonStyle::apply(*button, ButtonStyle::Kind::link);
             break;
     }
     return button;

@@ -237,6 +237,28 @@ protected:
         return all;
     }
 
+    // A small window manager on the display; false when none is installed.
+    bool startWindowManager() {
+        const auto openbox = findInPath("openbox");
+        if (!openbox) return false;
+        std::vector<std::string> env = environment();
+        windowManager = std::make_unique<Child>(*openbox, std::vector<std::string>{"--sm-disable"}, env);
+        return eventually([&] { return x->hasWindowManager(); }, 10s);
+    }
+
+    // The tray icon's window: small, without a role.
+    std::optional<XSession::Window> trayIcon(pid_t pid, std::chrono::milliseconds limit = 5s) {
+        std::optional<XSession::Window> icon;
+        eventually(
+            [&] {
+                for (const auto& w : x->windowsOf(pid))
+                    if (w.role.isEmpty() && w.width <= 64 && w.height <= 64 && w.width > 1) icon = w;
+                return icon.has_value();
+            },
+            limit);
+        return icon;
+    }
+
     std::optional<XSession::Window> waitForWindow(pid_t pid, const QString& role, std::chrono::milliseconds limit = 10s) {
         std::optional<XSession::Window> window;
         eventually([&] { return (window = x->viewableWindow(pid, role)).has_value(); }, limit);
@@ -246,6 +268,7 @@ protected:
     TempFolder folder;
     std::unique_ptr<VirtualDisplay> display;
     std::unique_ptr<XSession> x;
+    std::unique_ptr<Child> windowManager;
 };
 
 // Reads a download connection until the probe closes it.
@@ -304,37 +327,24 @@ TEST_F(TrayEndToEnd, FirstRunTestQuitRelaunchAndASecondCopy) {
     EXPECT_TRUE(contains(after, downloadArrow)) << "no record under the latest tests";
     EXPECT_TRUE(eventually([&] { return storedDefaults().find("probe.recentTests") != std::string::npos; }, 3s));
 
-    // A second copy while the first runs: the alert, then it leaves without a server.
+    // A second copy while the first runs: it asks the first to come forward
+    // and leaves without a server and without a window of its own.
     {
         const std::uint16_t otherPort = freePort();
         Child second(KESTRAVA_PROBE_BINARY, {"--port", std::to_string(otherPort)}, environment());
         ASSERT_GT(second.pid(), 0);
-        std::optional<XSession::Window> alert;
-        ASSERT_TRUE(eventually(
-            [&] {
-                for (const auto& w : x->windowsOf(second.pid()))
-                    if (w.viewable) alert = w;
-                return alert.has_value();
-            },
-            10s))
-            << "the second copy shows no alert";
-        std::this_thread::sleep_for(300ms);
-        save(x->picture(alert->id), "e2e-second-copy-alert");
-        EXPECT_FALSE(connects(otherPort));
-        EXPECT_FALSE(second.wait(300ms).has_value()) << "left before the alert was answered";
-        x->key(alert->id, '\r', false);
-        auto code = second.wait(5s);
-        if (!code) {
-            x->requestClose(alert->id);
-            code = second.wait(5s);
-        }
-        ASSERT_TRUE(code.has_value()) << "the second copy still runs after its alert";
+        const auto code = second.wait(10s);
+        ASSERT_TRUE(code.has_value()) << "the second copy still runs";
         EXPECT_EQ(*code, 0);
         EXPECT_FALSE(connects(otherPort));
         EXPECT_TRUE(bindable(otherPort));
-        EXPECT_NE(readFile(logFile()).find("Outra cópia do Kestrava Probe já está aberta (pid " +
-                                           std::to_string(first->pid()) + "): esta foi encerrada"),
+        const std::string log = readFile(logFile());
+        EXPECT_NE(log.find("Outra cópia do Kestrava Probe já está aberta (pid " + std::to_string(first->pid()) +
+                           "): esta foi encerrada"),
                   std::string::npos);
+        EXPECT_TRUE(eventually([&] { return readFile(logFile()).find("Outra cópia foi aberta: o painel vem para a frente") !=
+                                            std::string::npos; },
+                               5s));
     }
     EXPECT_TRUE(connects(port)) << "the first copy stopped serving";
 
@@ -365,6 +375,135 @@ TEST_F(TrayEndToEnd, FirstRunTestQuitRelaunchAndASecondCopy) {
     EXPECT_TRUE(contains(restored, downloadArrow)) << "the records were not restored";
     ::kill(again->pid(), SIGTERM);
     EXPECT_EQ(again->wait(5s), 0);
+}
+
+// With a window manager but no tray, and without either: closing the panel
+// window leaves it reachable (minimised where a window manager can, shown
+// where none can), a second copy brings it back to the front, and quitting
+// leaves no process behind.
+class NoTrayRoad : public TrayEndToEnd, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(NoTrayRoad, ClosingKeepsThePanelReachableAndASecondCopyBringsItBack) {
+    const bool withWindowManager = GetParam();
+    if (withWindowManager && !startWindowManager()) GTEST_SKIP() << "openbox is not installed (Debian package openbox)";
+    const std::uint16_t port = freePort();
+    auto probe = launch(port);
+    ASSERT_TRUE(eventually([&] { return connects(port); }, 10s)) << readFile(logFile());
+    auto panel = waitForWindow(probe->pid(), "panel");
+    ASSERT_TRUE(panel) << "no panel window";
+    auto welcome = waitForWindow(probe->pid(), "welcome");
+    ASSERT_TRUE(welcome);
+    x->key(welcome->id, '\r', false);  // "Pronto": the assistant is not due any more
+    ASSERT_TRUE(eventually([&] { return !x->viewableWindow(probe->pid(), "welcome"); }, 5s));
+
+    x->requestClose(panel->id);
+    std::this_thread::sleep_for(700ms);
+    EXPECT_FALSE(probe->wait(10ms).has_value()) << "closing the window quit the probe";
+    const bool viewable = x->viewableWindow(probe->pid(), "panel").has_value();
+    const int state = x->wmState(panel->id);
+    if (withWindowManager) EXPECT_EQ(state, 3) << "the closed window is not minimised (viewable: " << viewable << ")";
+    else EXPECT_TRUE(viewable) << "the closed window disappeared with nothing to bring it back";
+
+    Child second(KESTRAVA_PROBE_BINARY, {"--port", std::to_string(freePort())}, environment());
+    ASSERT_TRUE(second.wait(10s).has_value()) << "the second copy still runs";
+    EXPECT_TRUE(eventually([&] { return x->viewableWindow(probe->pid(), "panel").has_value(); }, 5s))
+        << "the second copy did not bring the panel back";
+    if (withWindowManager) EXPECT_EQ(x->wmState(panel->id), 1);
+    EXPECT_FALSE(x->viewableWindow(probe->pid(), "welcome")) << "the assistant came back though it was done";
+    std::this_thread::sleep_for(400ms);
+    save(x->picture(panel->id), withWindowManager ? "e2e-no-tray-panel-back-openbox" : "e2e-no-tray-panel-back");
+
+    x->key(panel->id, 'q', true);
+    const auto code = probe->wait(8s);
+    ASSERT_TRUE(code.has_value()) << "Ctrl+Q did not quit";
+    EXPECT_EQ(*code, 0);
+    EXPECT_FALSE(connects(port));
+    EXPECT_NE(readFile(logFile()).find("Kestrava Probe encerrado pelo menu"), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(Desktops, NoTrayRoad, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "WithWindowManager" : "WithoutWindowManager"; });
+
+// A tray host that arrives while the probe runs takes the panel to its icon;
+// when it leaves, the panel comes back as a window.
+TEST_F(TrayEndToEnd, ThePanelFollowsATrayHostThatComesAndGoes) {
+    startWindowManager();
+    const std::uint16_t port = freePort();
+    auto probe = launch(port);
+    ASSERT_TRUE(eventually([&] { return connects(port); }, 10s)) << readFile(logFile());
+    ASSERT_TRUE(waitForWindow(probe->pid(), "panel")) << "no panel window without a tray";
+
+    ASSERT_TRUE(x->pretendTrayHost());
+    EXPECT_TRUE(eventually([&] { return !x->viewableWindow(probe->pid(), "panel"); }, 5s))
+        << "the panel window stayed though a tray came";
+    EXPECT_TRUE(eventually([&] { return readFile(logFile()).find("Área de notificação encontrada") != std::string::npos; }, 5s));
+
+    x->dropTrayHost();
+    EXPECT_TRUE(waitForWindow(probe->pid(), "panel", 5s)) << "the tray left and the panel did not come back";
+    EXPECT_NE(readFile(logFile()).find("Sem área de notificação: o painel fica numa janela"), std::string::npos);
+    EXPECT_EQ(probe->wait(10ms), std::nullopt);
+    ::kill(probe->pid(), SIGTERM);
+    EXPECT_EQ(probe->wait(5s), 0);
+}
+
+// The popup keeps the edge that faces its icon still while its content grows
+// (a test starts) and shrinks (it ends), and Escape closes it.
+TEST_F(TrayEndToEnd, ThePopupEdgeByTheIconStaysPutAsRowsComeAndGo) {
+    ASSERT_TRUE(x->pretendTrayHost());
+    const std::uint16_t port = freePort();
+    auto probe = launch(port);
+    ASSERT_TRUE(eventually([&] { return connects(port); }, 10s)) << readFile(logFile());
+    auto icon = trayIcon(probe->pid());
+    if (!icon) GTEST_SKIP() << "Qt made no tray icon window for the stand-in tray host";
+    // An icon at the bottom of the screen, as on a bottom panel.
+    x->move(icon->id, 1180, 870);
+    std::this_thread::sleep_for(300ms);
+    const QRect iconAt = x->geometry(icon->id);
+    x->click(icon->id);
+    auto panel = waitForWindow(probe->pid(), "panel", 5s);
+    ASSERT_TRUE(panel);
+    std::this_thread::sleep_for(300ms);
+    const QRect idle = x->geometry(panel->id);
+    ASSERT_FALSE(idle.isEmpty());
+    EXPECT_LE(idle.bottom(), iconAt.top()) << "the popup covers its icon";
+    EXPECT_GE(idle.top(), 0);
+    EXPECT_LE(idle.right(), 1279);
+    const int edge = idle.bottom();
+
+    {
+        ControlClient client(port);
+        auto token = client.hello("Kestrava e2e");
+        ASSERT_TRUE(token);
+        client.send({{"type", "tcp"}, {"direction", "download"}, {"streams", 1}, {"duration", 2.0}});
+        ASSERT_TRUE(client.read());
+        DataClient data(port, *token, DataDirection::download, 0);
+        std::thread sink([&] { drain(data); });
+        QRect live;
+        EXPECT_TRUE(eventually([&] { return (live = x->geometry(panel->id)).height() > idle.height(); }, 5s))
+            << "the live card did not grow the popup";
+        EXPECT_EQ(live.bottom(), edge) << "the edge by the icon moved as the popup grew";
+        EXPECT_GE(live.top(), 0);
+        std::this_thread::sleep_for(400ms);
+        EXPECT_EQ(x->geometry(panel->id).bottom(), edge);
+        save(x->picture(panel->id), "e2e-tray-popup-growing");
+        EXPECT_TRUE(client.readType("result", 10s));
+        sink.join();
+    }
+    QRect after;
+    EXPECT_TRUE(eventually([&] {
+        after = x->geometry(panel->id);
+        return after.height() != idle.height() && readFile(logFile()).find("download") != std::string::npos &&
+               x->viewableWindow(probe->pid(), "panel").has_value();
+    }, 5s));
+    std::this_thread::sleep_for(500ms);
+    after = x->geometry(panel->id);
+    EXPECT_EQ(after.bottom(), edge) << "the edge by the icon moved as the popup shrank";
+    save(x->picture(panel->id), "e2e-tray-popup-after-test");
+
+    x->key(panel->id, '\x1b', false);
+    EXPECT_TRUE(eventually([&] { return !x->viewableWindow(probe->pid(), "panel"); }, 5s)) << "Escape left the popup open";
+    ::kill(probe->pid(), SIGTERM);
+    EXPECT_EQ(probe->wait(5s), 0);
 }
 
 // Where the desktop has a tray, the panel waits for the icon: no panel window

@@ -6,6 +6,7 @@
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
 #include <cstring>
+#include <functional>
 #include <string>
 
 namespace kestrava::testing {
@@ -30,7 +31,12 @@ std::optional<QByteArray> property(Display* display, ::Window window, const char
 }
 }  // namespace
 
+// Windows come and go under a window manager between two requests about
+// them; an error about one that is gone is no reason to end the test.
+int ignoreErrors(Display*, XErrorEvent*) { return 0; }
+
 std::unique_ptr<XSession> XSession::open(const std::string& display) {
+    XSetErrorHandler(ignoreErrors);
     Display* x = XOpenDisplay(display.c_str());
     if (!x) return nullptr;
     return std::unique_ptr<XSession>(new XSession(x));
@@ -50,30 +56,64 @@ QString XSession::title(unsigned long window) {
 std::vector<XSession::Window> XSession::windowsOf(pid_t pid) {
     Display* x = d(display_);
     std::vector<Window> found;
-    ::Window root = DefaultRootWindow(x), parent = 0, *children = nullptr;
-    unsigned int count = 0;
-    if (!XQueryTree(x, root, &root, &parent, &children, &count)) return found;
-    for (unsigned int i = 0; i < count; ++i) {
-        auto pidBytes = property(x, children[i], "_NET_WM_PID", XA_CARDINAL);
-        if (!pidBytes || pidBytes->size() < static_cast<int>(sizeof(long))) continue;
-        long value = 0;
-        std::memcpy(&value, pidBytes->constData(), sizeof value);
-        if (value != pid) continue;
-        Window w;
-        w.id = children[i];
-        w.pid = pid;
-        if (auto role = property(x, children[i], "WM_WINDOW_ROLE", AnyPropertyType)) w.role = QString::fromLatin1(*role);
-        w.title = title(children[i]);
-        XWindowAttributes attributes{};
-        if (XGetWindowAttributes(x, children[i], &attributes)) {
-            w.viewable = attributes.map_state == IsViewable;
-            w.width = attributes.width;
-            w.height = attributes.height;
+    // A window manager puts each client inside a frame of its own: look
+    // below the root's children too.
+    std::function<void(::Window, int)> visit = [&](::Window parentWindow, int depth) {
+        ::Window root = 0, parent = 0, *children = nullptr;
+        unsigned int count = 0;
+        if (!XQueryTree(x, parentWindow, &root, &parent, &children, &count)) return;
+        for (unsigned int i = 0; i < count; ++i) {
+            auto pidBytes = property(x, children[i], "_NET_WM_PID", XA_CARDINAL);
+            if (!pidBytes || pidBytes->size() < static_cast<int>(sizeof(long))) {
+                if (depth < 3) visit(children[i], depth + 1);
+                continue;
+            }
+            long value = 0;
+            std::memcpy(&value, pidBytes->constData(), sizeof value);
+            if (value != pid) continue;
+            Window w;
+            w.id = children[i];
+            w.pid = pid;
+            if (auto role = property(x, children[i], "WM_WINDOW_ROLE", AnyPropertyType)) w.role = QString::fromLatin1(*role);
+            w.title = title(children[i]);
+            XWindowAttributes attributes{};
+            if (XGetWindowAttributes(x, children[i], &attributes)) {
+                w.viewable = attributes.map_state == IsViewable;
+                w.width = attributes.width;
+                w.height = attributes.height;
+            }
+            found.push_back(w);
         }
-        found.push_back(w);
-    }
-    if (children) XFree(children);
+        if (children) XFree(children);
+    };
+    visit(DefaultRootWindow(x), 0);
     return found;
+}
+
+QRect XSession::geometry(unsigned long window) {
+    Display* x = d(display_);
+    XWindowAttributes attributes{};
+    if (!XGetWindowAttributes(x, window, &attributes)) return {};
+    int rx = 0, ry = 0;
+    ::Window child = 0;
+    if (!XTranslateCoordinates(x, window, DefaultRootWindow(x), 0, 0, &rx, &ry, &child)) return {};
+    return {rx, ry, attributes.width, attributes.height};
+}
+
+int XSession::wmState(unsigned long window) {
+    Display* x = d(display_);
+    const Atom atom = XInternAtom(x, "WM_STATE", False);
+    auto bytes = property(x, window, "WM_STATE", atom);
+    if (!bytes || bytes->size() < static_cast<int>(sizeof(long))) return -1;
+    long value = 0;
+    std::memcpy(&value, bytes->constData(), sizeof value);
+    return static_cast<int>(value);
+}
+
+bool XSession::hasWindowManager() {
+    Display* x = d(display_);
+    auto check = property(x, DefaultRootWindow(x), "_NET_SUPPORTING_WM_CHECK", XA_WINDOW);
+    return check && check->size() >= static_cast<int>(sizeof(long));
 }
 
 std::optional<XSession::Window> XSession::viewableWindow(pid_t pid, const QString& role) {
@@ -107,7 +147,8 @@ void XSession::key(unsigned long window, char key, bool control) {
     XRaiseWindow(x, window);
     XSetInputFocus(x, window, RevertToParent, CurrentTime);
     XSync(x, False);
-    const KeySym sym = key == '\r' ? XK_Return : static_cast<KeySym>(key);
+    const KeySym sym = key == '\r' ? XK_Return : key == '\t' ? XK_Tab : key == ' ' ? XK_space : key == '\x1b' ? XK_Escape
+                                                                                             : static_cast<KeySym>(key);
     XKeyEvent event{};
     event.display = x;
     event.window = window;
@@ -132,6 +173,7 @@ bool XSession::pretendTrayHost() {
     XSetSelectionOwner(x, selection, host, CurrentTime);
     XSync(x, False);
     if (XGetSelectionOwner(x, selection) != host) return false;
+    trayHost_ = host;
     // Tell the clients that a tray host arrived, as the tray protocol asks.
     XEvent event{};
     event.xclient.type = ClientMessage;
@@ -144,6 +186,13 @@ bool XSession::pretendTrayHost() {
     XSendEvent(x, root, False, StructureNotifyMask, &event);
     XSync(x, False);
     return true;
+}
+
+void XSession::dropTrayHost() {
+    if (!trayHost_) return;
+    XDestroyWindow(d(display_), trayHost_);
+    trayHost_ = 0;
+    XSync(d(display_), False);
 }
 
 void XSession::click(unsigned long window) {
@@ -192,6 +241,10 @@ XSession::~XSession() = default;
 std::vector<XSession::Window> XSession::windowsOf(pid_t) { return {}; }
 std::optional<XSession::Window> XSession::viewableWindow(pid_t, const QString&) { return std::nullopt; }
 QString XSession::title(unsigned long) { return {}; }
+QRect XSession::geometry(unsigned long) { return {}; }
+int XSession::wmState(unsigned long) { return -1; }
+bool XSession::hasWindowManager() { return false; }
+void XSession::dropTrayHost() {}
 void XSession::move(unsigned long, int, int) {}
 QImage XSession::picture(unsigned long) { return {}; }
 void XSession::key(unsigned long, char, bool) {}

@@ -4,6 +4,7 @@
 // the window manager's close request. Xlib stays inside XSession.cpp, so its
 // macros meet no other header.
 #include <QImage>
+#include <QRect>
 #include <QString>
 #include <cstdint>
 #include <memory>
@@ -32,14 +33,24 @@ public:
     std::vector<Window> windowsOf(pid_t pid);
     std::optional<Window> viewableWindow(pid_t pid, const QString& role);
     QString title(unsigned long window);
+    // Where the window is on the screen, frame left out; empty when unknown.
+    QRect geometry(unsigned long window);
+    // The ICCCM state a window manager gives the window: 0 withdrawn,
+    // 1 normal, 3 iconic (minimised); -1 when it gives none.
+    int wmState(unsigned long window);
+    // Whether a window manager runs (it names itself on the root window).
+    bool hasWindowManager();
     void move(unsigned long window, int x, int y);
     QImage picture(unsigned long window);
     // Gives the window the keyboard focus, then presses and releases the key
-    // ('\r' for Return, a letter otherwise), with Control when asked.
+    // ('\r' Return, '\t' Tab, ' ' space, '\x1b' Escape, a letter otherwise),
+    // with Control when asked.
     void key(unsigned long window, char key, bool control);
     // Takes the system tray's selection with a window of ours, as a tray host
     // would; icons then dock to it (nothing shows them).
     bool pretendTrayHost();
+    // The stand-in tray host leaves, as when a desktop panel quits.
+    void dropTrayHost();
     // A left click in the window's top-left corner.
     void click(unsigned long window);
     bool overrideRedirect(unsigned long window);
@@ -50,6 +61,7 @@ public:
 private:
     explicit XSession(void* display) : display_(display) {}
     void* display_;
+    unsigned long trayHost_ = 0;
 };
 
 }  // namespace kestrava::testing

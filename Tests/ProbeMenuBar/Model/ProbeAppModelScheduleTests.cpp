@@ -1,7 +1,10 @@
 // The system checks and their schedules on the injected clock.
 #include "ModelFixture.hpp"
 
+#include "ProbeMenuBar/Permissions/InstanceChannel.hpp"
 #include "ProbeMenuBar/Permissions/SingleInstanceLock.hpp"
+
+#include <QCoreApplication>
 
 namespace kestrava::testing {
 namespace {
@@ -258,6 +261,51 @@ TEST_F(ProbeAppModelScheduleTest, ASecondCopyStopsBeforeStartingAServer) {
               std::string::npos);
     queue.drain();
     EXPECT_TRUE(localChecks.empty());
+}
+
+// A copy started while one runs asks the running one to come forward over the
+// socket beside the lock and leaves without an alert and without a server.
+TEST_F(ProbeAppModelScheduleTest, ASecondCopyBringsTheRunningOneForward) {
+    int argc = 1;
+    char name[] = "model-tests";
+    char* argv[] = {name, nullptr};
+    QCoreApplication app(argc, argv);
+    auto lockPath = folder / "run" / "probe.lock";
+    auto env = environment();
+    env.instanceLock = lockPath;
+    makeModel(loopbackConfiguration(), env);
+    int shown = 0;
+    QObject::connect(model.get(), &ProbeAppModel::showRequested, [&] { ++shown; });
+    model->start();
+    ASSERT_EQ(terminated, 0);
+    EXPECT_TRUE(std::filesystem::exists(folder / "run" / "probe.socket"));
+
+    int secondTerminated = 0;
+    auto secondEnv = environment();
+    secondEnv.instanceLock = lockPath;
+    secondEnv.terminate = [&] { ++secondTerminated; };
+    ProbeAppModel second(*defaults, loopbackConfiguration(), logger, std::move(secondEnv));
+    bool alerted = false;
+    QObject::connect(&second, &ProbeAppModel::alreadyRunning, [&] { alerted = true; });
+    second.start();
+    EXPECT_EQ(secondTerminated, 1);
+    EXPECT_FALSE(alerted) << "the running copy was reachable";
+    EXPECT_FALSE(second.server().isRunning());
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (shown == 0 && std::chrono::steady_clock::now() < end) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    EXPECT_EQ(shown, 1);
+    EXPECT_NE(logText().find("Outra cópia foi aberta: o painel vem para a frente"), std::string::npos);
+
+    // A line from the channel that is not a request, or too long, does nothing.
+    EXPECT_TRUE(InstanceChannel::tell(folder / "run" / "probe.socket", "quit"));
+    EXPECT_TRUE(InstanceChannel::tell(folder / "run" / "probe.socket", std::string(200, 's')));
+    for (int i = 0; i < 10; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_EQ(shown, 1);
+    EXPECT_TRUE(model->server().isRunning());
+
+    model.reset();
+    EXPECT_FALSE(std::filesystem::exists(folder / "run" / "probe.socket")) << "the socket outlives its copy";
+    EXPECT_FALSE(InstanceChannel::tell(folder / "run" / "probe.socket", "show"));
 }
 
 TEST_F(ProbeAppModelScheduleTest, StartRunsOnce) {

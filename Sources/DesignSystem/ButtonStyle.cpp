@@ -1,0 +1,112 @@
+#include "DesignSystem/ButtonStyle.hpp"
+
+#include "DesignSystem/Logic/DesignTokens.hpp"
+#include "DesignSystem/Theme.hpp"
+
+#include <QAbstractButton>
+#include <QEvent>
+#include <QPointer>
+
+namespace kestrava {
+
+namespace {
+
+QString css(const QColor& c) {
+    return QStringLiteral("rgba(%1,%2,%3,%4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(c.alpha());
+}
+
+// The colours come from the window around the button: its own palette is
+// the style sheet's, and would feed back into it.
+const QPalette& surroundings(const QAbstractButton& button) {
+    const QWidget* around = button.parentWidget() ? button.parentWidget() : &button;
+    return around->palette();
+}
+
+// Sets the style sheet again whenever the palette around the button changes.
+// The button's own palette is the style sheet's, so the parent is watched.
+class Follower : public QObject {
+public:
+    Follower(QAbstractButton& button, ButtonStyle::Kind kind) : QObject(&button), button_(&button), kind_(kind) {
+        button.installEventFilter(this);
+        watchParent();
+        refresh();
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (!button_) return false;
+        const auto type = event->type();
+        if (watched == button_ && type == QEvent::ParentChange) watchParent();
+        if (type == QEvent::PaletteChange || type == QEvent::ParentChange || type == QEvent::Show) refresh();
+        return false;
+    }
+
+private:
+    void watchParent() {
+        if (parent_) parent_->removeEventFilter(this);
+        parent_ = button_->parentWidget();
+        if (parent_) parent_->installEventFilter(this);
+    }
+    void refresh() {
+        const QString sheet = ButtonStyle::styleSheet(kind_, surroundings(*button_));
+        if (sheet != button_->styleSheet()) button_->setStyleSheet(sheet);
+    }
+    QPointer<QAbstractButton> button_;
+    QPointer<QWidget> parent_;
+    ButtonStyle::Kind kind_;
+};
+
+}  // namespace
+
+QString ButtonStyle::styleSheet(Kind kind, const QPalette& palette) {
+    const QColor text = Theme::primary(palette);
+    const QColor accent = Theme::accent(palette);
+    const QColor ring = Theme::withOpacity(accent, 0.85);
+    const int radius = static_cast<int>(DS::Radius::small);
+    const QString shape = QStringLiteral("border-radius: %1px; padding: 4px 12px; min-height: 16px;").arg(radius);
+    // The focus ring takes the border's place and one pixel of the padding, so
+    // the label does not move when focus arrives.
+    const QString focusShape = QStringLiteral("border-width: 2px; padding: 3px 11px;");
+    switch (kind) {
+    case Kind::bordered:
+        return QStringLiteral(
+                   "QPushButton { color: %1; background: %2; border: 1px solid %3; %4 }"
+                   "QPushButton:hover { background: %5; }"
+                   "QPushButton:pressed { background: %6; }"
+                   "QPushButton:focus { border-color: %7; %8 }"
+                   "QPushButton:disabled { color: %9; background: %2; border-color: %3; }")
+            .arg(css(text), css(Theme::withOpacity(text, 0.06)), css(Theme::withOpacity(text, 0.22)), shape,
+                 css(Theme::withOpacity(text, 0.11)), css(Theme::withOpacity(text, 0.18)), css(ring), focusShape,
+                 css(Theme::withOpacity(text, 0.35)));
+    case Kind::prominent:
+        return QStringLiteral(
+                   "QPushButton { color: white; background: %1; border: 1px solid %1; %2 }"
+                   "QPushButton:hover { background: %3; border-color: %3; }"
+                   "QPushButton:pressed { background: %4; border-color: %4; }"
+                   "QPushButton:focus { border-color: %5; %6 }"
+                   "QPushButton:disabled { color: rgba(255,255,255,170); background: %7; border-color: %7; }")
+            .arg(css(accent), shape, css(Theme::mix(accent, Qt::white, 0.15)), css(Theme::mix(accent, Qt::black, 0.2)),
+                 css(Theme::mix(accent, text, 0.55)), focusShape, css(Theme::withOpacity(Theme::secondary(palette), 0.45)));
+    case Kind::link:
+        return QStringLiteral(
+                   "QPushButton { color: %1; background: transparent; border: 2px solid transparent; border-radius: %2px;"
+                   " padding: 1px 3px; }"
+                   "QPushButton:hover { text-decoration: underline; }"
+                   "QPushButton:pressed { color: %3; }"
+                   "QPushButton:focus { border-color: %4; }"
+                   "QPushButton:disabled { color: %5; }")
+            .arg(css(accent))
+            .arg(radius)
+            .arg(css(Theme::mix(accent, Qt::black, 0.25)), css(ring), css(Theme::withOpacity(text, 0.35)));
+    }
+    return {};
+}
+
+void ButtonStyle::apply(QAbstractButton& button, Kind kind) {
+    for (QObject* child : button.children())
+        if (dynamic_cast<Follower*>(child)) delete child;
+    new Follower(button, kind);
+    button.setAttribute(Qt::WA_Hover, true);
+    button.setFocusPolicy(Qt::StrongFocus);
+}
+
+}  // namespace kestrava
