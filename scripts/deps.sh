@@ -12,7 +12,7 @@ packages=(
   iproute2 lsof procps locales
 )
 if [ "${1:-}" = "--test" ]; then
-  packages+=(imagemagick nftables xvfb xauth python3)
+  packages+=(imagemagick nftables xvfb xauth python3 openbox)
 fi
 [ "${1:-}" != "--bench" ] || packages+=(iperf3 nginx wrk)  # the benchmarks' reference tools
 [ "${1:-}" != "--fuzz" ] || packages+=(clang libclang-rt-dev)  # libFuzzer
