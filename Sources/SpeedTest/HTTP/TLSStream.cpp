@@ -186,12 +186,25 @@ TLSStream::Result TLSStream::handshake() {
 }
 
 TLSStream::Result TLSStream::read(std::uint8_t* buffer, std::size_t capacity) {
-    ERR_clear_error();
-    errno = 0;
-    std::size_t got = 0;
-    const int returned = SSL_read_ex(state_->ssl, buffer, capacity, &got);
-    if (returned == 1) return Result{static_cast<std::int64_t>(got)};
-    return state_->outcome(returned);
+    // One call gives one record (16 KiB at most): fill the caller's buffer
+    // from as many as are there, and leave what stopped us for the next call.
+    std::size_t total = 0;
+    while (total < capacity) {
+        ERR_clear_error();
+        errno = 0;
+        std::size_t got = 0;
+        const int returned = SSL_read_ex(state_->ssl, buffer + total, capacity - total, &got);
+        if (returned == 1) {
+            total += got;
+            continue;
+        }
+        if (total > 0) {
+            ERR_clear_error();
+            break;
+        }
+        return state_->outcome(returned);
+    }
+    return Result{static_cast<std::int64_t>(total)};
 }
 
 TLSStream::Result TLSStream::write(const std::uint8_t* data, std::size_t size) {
