@@ -28,7 +28,8 @@ class TLSStream;
 // calling thread; a stop request on the token they are given, or cancel()
 // from any thread, ends them at once with CancellationError. Every failure is
 // a NetworkFailure (or CancellationError) and finishes the connection: later
-// calls throw the same error, and the owner makes a new connection.
+// calls throw the same error, and the owner makes a new connection. The
+// owner destroys it only once no call is under way.
 class HTTPConnection {
 public:
     struct Options {

@@ -469,6 +469,14 @@ TEST(HTTPConnectionTests, RoutesTieConnectionsToTheirInterface) {
     bound.connect();
     EXPECT_EQ(bound.perform(get(), nullptr, nullptr, 0).head.status, 200);
 
+    // A type alone cannot be required here: such connections run unbound.
+    NetworkRoute byType;
+    byType.interfaceType = NetworkRoute::InterfaceType::wifi;
+    byType.warning = "aviso";
+    HTTPConnection unbound(HTTPEndpoint{"127.0.0.1", server.port(), false, false}, byType, quickOptions());
+    unbound.connect();
+    EXPECT_EQ(unbound.perform(get(), nullptr, nullptr, 0).head.status, 200);
+
     NetworkRoute vanished;
     vanished.interface = NWInterfaceResolver::Interface{"gone0", 999'999};
     HTTPConnection unbindable(HTTPEndpoint{"127.0.0.1", server.port(), false, false}, vanished, quickOptions());

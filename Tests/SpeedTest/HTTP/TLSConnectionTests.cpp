@@ -55,6 +55,7 @@ TEST(TLSConnectionTests, CertificateCheckedAgainstTheStoreAndTheName) {
     const auto got = connection.perform({"GET", "/downloading", {}, 0}, &download, nullptr, 0);
     // Asked after an answer: the server's side of the handshake ends after the client's.
     EXPECT_EQ(server.lastProtocol(), "http/1.1");
+    EXPECT_EQ(server.lastServerName(), "localhost");
     EXPECT_EQ(got.bodyBytes, 1 << 20);
     EXPECT_EQ(download.value(), 1u << 20);
     EXPECT_TRUE(got.reusable);
@@ -84,6 +85,8 @@ TEST(TLSConnectionTests, OwnCertificateNeedsTrustAny) {
         HTTPConnection trusting(HTTPEndpoint{host, server.port(), true, true}, NetworkRoute{}, options());
         trusting.connect();
         EXPECT_EQ(trusting.perform({"GET", "/upload", {}, 0}, nullptr, nullptr, 10).text(), "ok");
+        // SNI carries names, never addresses.
+        EXPECT_EQ(server.lastServerName(), host == std::string("localhost") ? "localhost" : "");
     }
 }
 

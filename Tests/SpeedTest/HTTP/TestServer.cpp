@@ -120,6 +120,11 @@ TestServer::~TestServer() {
     for (std::thread& thread : threads_) thread.join();
 }
 
+std::string TestServer::lastServerName() const {
+    std::lock_guard lock(mutex_);
+    return lastServerName_;
+}
+
 std::string TestServer::lastProtocol() const {
     std::lock_guard lock(mutex_);
     return lastProtocol_;
@@ -151,6 +156,7 @@ void TestServer::acceptLoop() {
                 }
                 std::lock_guard lock(mutex_);
                 lastProtocol_ = tls->negotiatedProtocol();
+                lastServerName_ = tls->serverName();
             }
             TestStream stream(descriptor, tls.get());
             handler_(stream);

@@ -57,6 +57,8 @@ public:
     int connections() const noexcept { return connections_.load(); }
     // The ALPN protocol of the latest TLS connection.
     std::string lastProtocol() const;
+    // The SNI name of the latest TLS connection.
+    std::string lastServerName() const;
 
 private:
     void acceptLoop();
@@ -71,6 +73,7 @@ private:
     std::vector<UniqueFd> sockets_;
     std::vector<std::thread> threads_;
     std::string lastProtocol_;
+    std::string lastServerName_;
     std::thread acceptor_;
 };
 

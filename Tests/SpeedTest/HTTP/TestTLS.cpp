@@ -154,4 +154,9 @@ std::string TLSServerSession::negotiatedProtocol() const {
     return std::string(reinterpret_cast<const char*>(data), length);
 }
 
+std::string TLSServerSession::serverName() const {
+    const char* name = SSL_get_servername(state_->ssl, TLSEXT_NAMETYPE_host_name);
+    return name ? name : "";
+}
+
 }  // namespace kestrava::testing

@@ -28,6 +28,8 @@ public:
     ssize_t write(const void* data, std::size_t size);
     // The protocol the client asked for by ALPN, as the server chose it.
     std::string negotiatedProtocol() const;
+    // The host name the client sent by SNI ("" when none).
+    std::string serverName() const;
 
 private:
     struct State;
