@@ -1,0 +1,88 @@
+#pragma once
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <exception>
+#include <mutex>
+#include <stop_token>
+#include <utility>
+#include <vector>
+
+#include "SpeedTest/Probe/Protocol/ProbeFailure.hpp"
+
+namespace kestrava {
+
+// Carries values from one producer thread to one waiting consumer, with timed
+// waits. Once finished it still hands out what it holds, then its failure on
+// every later wait.
+template <typename T>
+class Mailbox {
+public:
+    // A timed wait expired.
+    struct Timeout : std::exception {
+        const char* what() const noexcept override { return "tempo de espera esgotado"; }
+    };
+
+    void push(T value) {
+        {
+            std::lock_guard lock(mutex_);
+            buffer_.push_back(std::move(value));
+        }
+        changed_.notify_all();
+    }
+
+    // The oldest value; waits at most max(timeout, 1 ms). Throws the stored
+    // failure, Timeout, or ProbeCancelled when the token is triggered.
+    T next(double timeout, std::stop_token stop = {}) {
+        const auto deadline = std::chrono::steady_clock::now() + waitFor(timeout);
+        std::unique_lock lock(mutex_);
+        for (;;) {
+            if (head_ < buffer_.size()) return take();
+            if (failure_) std::rethrow_exception(failure_);
+            if (stop.stop_requested()) throw ProbeCancelled();
+            if (std::chrono::steady_clock::now() >= deadline) throw Timeout();
+            changed_.wait_until(lock, stop, deadline, [&] { return head_ < buffer_.size() || failure_; });
+        }
+    }
+
+    // The first failure stays; later ones are ignored.
+    void finish(std::exception_ptr failure) {
+        {
+            std::lock_guard lock(mutex_);
+            if (!failure_) failure_ = std::move(failure);
+        }
+        changed_.notify_all();
+    }
+
+    // Values held and not yet taken.
+    std::size_t pending() const {
+        std::lock_guard lock(mutex_);
+        return buffer_.size() - head_;
+    }
+
+private:
+    static std::chrono::steady_clock::duration waitFor(double seconds) {
+        if (!(seconds > 0.001)) seconds = 0.001;  // NaN too
+        if (seconds > 1e9) seconds = 1e9;
+        return std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(seconds));
+    }
+
+    // Takes the head; compacts once more than 64 were taken and they outnumber the rest.
+    T take() {
+        T value = std::move(buffer_[head_]);
+        ++head_;
+        if (head_ >= 64 && buffer_.size() < 2 * head_) {
+            buffer_.erase(buffer_.begin(), buffer_.begin() + static_cast<std::ptrdiff_t>(head_));
+            head_ = 0;
+        }
+        return value;
+    }
+
+    mutable std::mutex mutex_;
+    std::condition_variable_any changed_;
+    std::vector<T> buffer_;
+    std::size_t head_ = 0;
+    std::exception_ptr failure_;
+};
+
+}  // namespace kestrava

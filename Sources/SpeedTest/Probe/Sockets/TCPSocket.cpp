@@ -1,0 +1,94 @@
+#include "SpeedTest/Probe/Sockets/TCPSocket.hpp"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include "LanCore/Sockets/SocketError.hpp"
+#include "LanCore/Sockets/SocketSupport.hpp"
+#include "SpeedTest/Probe/Protocol/ProbeFailure.hpp"
+
+namespace kestrava {
+
+namespace {
+
+void setBlocking(int fd, bool blocking) noexcept {
+    const int flags = ::fcntl(fd, F_GETFL, 0);
+    if (flags < 0) return;
+    (void)::fcntl(fd, F_SETFL, blocking ? (flags & ~O_NONBLOCK) : (flags | O_NONBLOCK));
+}
+
+std::uint64_t deadlineAfter(double timeout) {
+    double seconds = timeout > 0.05 ? timeout : 0.05;  // NaN too
+    if (seconds > 1e9) seconds = 1e9;
+    return SocketSupport::now() + static_cast<std::uint64_t>(seconds * 1e9);
+}
+
+}  // namespace
+
+TCPSocket::TCPSocket(UniqueFd fd, std::string peer) noexcept
+    : owner_(std::move(fd)), raw_(owner_.get()), peer_(std::move(peer)) {}
+
+void TCPSocket::shutdown() noexcept {
+    if (shutdown_.exchange(true)) return;
+    if (closed_.load()) return;
+    (void)::shutdown(raw_, SHUT_RDWR);
+}
+
+void TCPSocket::close() noexcept {
+    if (closed_.exchange(true)) return;
+    owner_.reset();
+}
+
+std::shared_ptr<TCPSocket> TCPSocket::connect(IPv4Address address, std::uint16_t port,
+                                              std::optional<std::uint32_t> interfaceIndex, double timeout,
+                                              const std::shared_ptr<StopFlag>& stop) {
+    std::string peer = address.description() + ":" + std::to_string(port);
+    UniqueFd fd(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, IPPROTO_TCP));
+    if (!fd) throw ProbeFailure::socket("Não foi possível criar o socket TCP (" + std::to_string(errno) + ").");
+    auto socket = std::make_shared<TCPSocket>(std::move(fd), peer);
+    const int s = socket->fd();
+
+    // Linux has no per-socket no-SIGPIPE option: every send of the client
+    // passes MSG_NOSIGNAL instead.
+    if (interfaceIndex && *interfaceIndex != 0) {
+        try {
+            SocketSupport::bind(s, *interfaceIndex);
+        } catch (const SocketError& e) {
+            throw ProbeFailure::interface(e.description());
+        }
+    }
+
+    setBlocking(s, false);
+    const sockaddr_in target = address.socketAddress(port);
+    if (::connect(s, reinterpret_cast<const sockaddr*>(&target), sizeof target) == 0) {
+        setBlocking(s, true);
+        return socket;
+    }
+    if (errno != EINPROGRESS) throw ProbeFailure::connect(errno, peer);
+
+    const std::uint64_t deadline = deadlineAfter(timeout);
+    for (;;) {
+        if (stop && stop->isSet()) throw ProbeCancelled();
+        if (SocketSupport::now() >= deadline) throw ProbeFailure::timeout(peer);
+        pollfd p{s, POLLOUT, 0};
+        const int ready = ::poll(&p, 1, 100);
+        if (ready < 0) {
+            if (errno == EINTR) continue;
+            throw ProbeFailure::socket(std::string("poll: ") + std::strerror(errno));
+        }
+        if (ready == 0) continue;
+        int error = 0;
+        socklen_t length = sizeof error;
+        if (::getsockopt(s, SOL_SOCKET, SO_ERROR, &error, &length) != 0) error = errno;
+        if (error != 0) throw ProbeFailure::connect(error, peer);
+        setBlocking(s, true);
+        return socket;
+    }
+}
+
+}  // namespace kestrava
