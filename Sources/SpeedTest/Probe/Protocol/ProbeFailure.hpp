@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <exception>
 #include <optional>
+#include <ostream>
 #include <string>
 
 namespace kestrava {
@@ -48,6 +49,7 @@ public:
     friend bool operator==(const ProbeFailure& a, const ProbeFailure& b) {
         return a.kind_ == b.kind_ && a.text_ == b.text_ && a.code_ == b.code_ && a.seconds_ == b.seconds_;
     }
+    friend std::ostream& operator<<(std::ostream& out, const ProbeFailure& f) { return out << f.what(); }
 
 private:
     ProbeFailure(Kind kind, std::optional<std::string> text, std::optional<std::string> code = std::nullopt,

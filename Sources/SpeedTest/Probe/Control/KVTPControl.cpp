@@ -1,0 +1,304 @@
+#include "SpeedTest/Probe/Control/KVTPControl.hpp"
+
+#include <cerrno>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+#include <sys/time.h>
+#include <vector>
+
+#include "LanCore/Sockets/SocketSupport.hpp"
+#include "SpeedTest/Probe/Protocol/KVTP.hpp"
+#include "SpeedTest/Probe/Protocol/KVTPPreamble.hpp"
+#include "SpeedTest/Probe/Sockets/Blocking.hpp"
+
+namespace kestrava {
+
+namespace {
+
+void setTimeout(int fd, int option, double seconds) {
+    timeval tv{};
+    tv.tv_sec = static_cast<time_t>(seconds);
+    tv.tv_usec = static_cast<suseconds_t>((seconds - static_cast<double>(tv.tv_sec)) * 1e6);
+    (void)::setsockopt(fd, SOL_SOCKET, option, &tv, sizeof tv);
+}
+
+std::exception_ptr failure(ProbeFailure f) { return std::make_exception_ptr(std::move(f)); }
+
+}  // namespace
+
+// What the reader thread shares with the connection; the reader holds only this,
+// so a connection dropped without close() still ends its thread.
+struct KVTPControl::Shared {
+    std::shared_ptr<TCPSocket> socket;
+    std::shared_ptr<Mailbox<KVTPIncoming>> messages;
+    std::shared_ptr<PeerHub> hub;
+    std::shared_ptr<StopFlag> stop;
+    std::shared_ptr<std::atomic<bool>> relaying;
+};
+
+KVTPControl::KVTPControl(std::shared_ptr<TCPSocket> socket, IPv4Address host, std::uint16_t port)
+    : socket_(std::move(socket)),
+      messages_(std::make_shared<Mailbox<KVTPIncoming>>()),
+      hub_(std::make_shared<PeerHub>()),
+      host_(host),
+      port_(port),
+      stop_(std::make_shared<StopFlag>()),
+      sendLock_(std::make_shared<std::mutex>()),
+      relaying_(std::make_shared<std::atomic<bool>>(false)) {}
+
+KVTPControl::~KVTPControl() { close(); }
+
+std::chrono::steady_clock::time_point KVTPControl::deadlineAfter(double seconds) {
+    if (!(seconds > 0)) seconds = 0;
+    if (seconds > 1e9) seconds = 1e9;
+    return std::chrono::steady_clock::now() + std::chrono::milliseconds(static_cast<std::int64_t>(seconds * 1000));
+}
+
+double KVTPControl::secondsUntil(std::chrono::steady_clock::time_point deadline) {
+    const double left = std::chrono::duration<double>(deadline - std::chrono::steady_clock::now()).count();
+    return left > 0.001 ? left : 0.001;
+}
+
+void KVTPControl::writeAll(TCPSocket& socket, std::span<const std::uint8_t> bytes) {
+    std::size_t sent = 0;
+    while (sent < bytes.size()) {
+        const ssize_t n = ::send(socket.fd(), bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+        if (n > 0) {
+            sent += static_cast<std::size_t>(n);
+            continue;
+        }
+        if (n == 0) throw ProbeFailure::transfer(EPIPE);
+        if (errno == EINTR) continue;
+        if (errno == EAGAIN || errno == EWOULDBLOCK) {
+            if (socket.isShutdown()) throw ProbeFailure::closed();
+            throw ProbeFailure::stalled(5);
+        }
+        throw ProbeFailure::transfer(errno);
+    }
+}
+
+std::shared_ptr<KVTPControl> KVTPControl::open(IPv4Address host, std::uint16_t port,
+                                               std::optional<std::uint32_t> interfaceIndex, double timeout,
+                                               std::stop_token stop) {
+    auto socket = Blocking::run(
+        [&](const std::shared_ptr<StopFlag>& flag) { return TCPSocket::connect(host, port, interfaceIndex, timeout, flag); },
+        stop);
+    SocketSupport::setOption(socket->fd(), IPPROTO_TCP, TCP_NODELAY, 1);
+    setTimeout(socket->fd(), SO_SNDTIMEO, 5);
+    setTimeout(socket->fd(), SO_RCVTIMEO, 0.25);
+
+    auto control = std::make_shared<KVTPControl>(socket, host, port);
+    try {
+        writeAll(*socket, KVTPPreamble::opening('C'));
+    } catch (...) {
+        socket->close();
+        throw;
+    }
+    auto shared = std::make_shared<Shared>(
+        Shared{control->socket_, control->messages_, control->hub_, control->stop_, control->relaying_});
+    control->reader_.spawn("Kestrava.kvtp.control", QualityOfService::userInitiated, [shared] { readLoop(shared); });
+    return control;
+}
+
+void KVTPControl::readLoop(const std::shared_ptr<Shared>& s) {
+    TCPSocket& socket = *s->socket;
+    auto end = [&](std::exception_ptr error) { s->messages->finish(std::move(error)); };
+    auto cancelled = [&] { end(std::make_exception_ptr(ProbeCancelled())); };
+
+    // Exactly size bytes into out; false when the loop must end (already reported).
+    auto readExactly = [&](std::uint8_t* out, std::size_t size) -> bool {
+        std::size_t have = 0;
+        std::optional<std::uint64_t> firstByteAt;
+        while (have < size) {
+            if (s->stop->isSet()) {
+                cancelled();
+                return false;
+            }
+            const ssize_t n = ::recv(socket.fd(), out + have, size - have, 0);
+            if (n > 0) {
+                if (!firstByteAt) firstByteAt = SocketSupport::now();
+                have += static_cast<std::size_t>(n);
+                continue;
+            }
+            if (n == 0) {
+                end(failure(ProbeFailure::closed()));
+                return false;
+            }
+            if (errno == EINTR) continue;
+            if (errno == EAGAIN || errno == EWOULDBLOCK) {
+                if (firstByteAt && SocketSupport::now() - *firstByteAt >= static_cast<std::uint64_t>(frameSeconds * 1e9)) {
+                    end(failure(ProbeFailure::noResponse("mensagem incompleta")));
+                    return false;
+                }
+                continue;
+            }
+            end(failure(ProbeFailure::transfer(errno)));
+            return false;
+        }
+        return true;
+    };
+
+    std::vector<std::uint8_t> body;
+    for (;;) {
+        if (s->stop->isSet()) return cancelled();
+        std::uint8_t header[4];
+        if (!readExactly(header, sizeof header)) return;
+        const std::uint32_t n = (std::uint32_t{header[0]} << 24) | (std::uint32_t{header[1]} << 16) |
+                                (std::uint32_t{header[2]} << 8) | std::uint32_t{header[3]};
+        if (n == 0 || n > maxFrame)
+            return end(failure(ProbeFailure::protocolViolation("tamanho de mensagem de controle inválido")));
+        body.resize(n);
+        if (!readExactly(body.data(), n)) return;
+
+        KVTPIncoming message;
+        try {
+            message = KVTPIncoming::decode(std::span<const std::uint8_t>(body));
+        } catch (...) {
+            return end(std::current_exception());
+        }
+
+        if (auto* error = message.get<KVTPIncoming::Error>(); error && s->relaying->load() && error->code == "peer") {
+            if (!s->hub->failOldest(failure(ProbeFailure::probeError("peer", error->message))))
+                s->messages->push(std::move(message));
+        } else if (auto* relayed = message.get<KVTPIncoming::PeerMessage>()) {
+            if (relayed->message) s->messages->push(*relayed->message);
+        } else if (message.is<KVTPIncoming::PeerClosed>()) {
+            s->hub->dispatch(message);
+            s->hub->close(failure(ProbeFailure::closed()));
+            return end(failure(ProbeFailure::closed()));
+        } else if (message.is<PeerCounters>() || message.is<KVTPIncoming::PeerEchoReply>() ||
+                   message.is<KVTPIncoming::PeerUdpProgress>() || message.is<KVTPIncoming::PeerUdpSent>() ||
+                   message.is<PeerUDPLive>() || message.is<PeerUDPSummary>() ||
+                   message.is<KVTPIncoming::PeerLoadStarted>() || message.is<KVTPIncoming::PeerLoadSnapshot>() ||
+                   message.is<KVTPIncoming::PeerLoadStopped>() || message.is<KVTPIncoming::PeerTcpOpen>() ||
+                   message.is<KVTPIncoming::PeerUdpRegistered>()) {
+            s->hub->dispatch(message);
+        } else {
+            s->messages->push(std::move(message));
+        }
+        if (s->stop->isSet()) return cancelled();
+    }
+}
+
+void KVTPControl::send(const KVTPOutgoing& message) {
+    if (relaying_->load() && !message.isOriginRequest()) return sendRaw(KVTPOutgoing::wrapped(message));
+    sendRaw(message);
+}
+
+void KVTPControl::sendRaw(const KVTPOutgoing& message) {
+    const auto frame = message.frame();
+    std::lock_guard lock(*sendLock_);
+    writeAll(*socket_, frame);
+}
+
+void KVTPControl::sendQuietly(const KVTPOutgoing& message) noexcept {
+    try {
+        send(message);
+    } catch (...) {
+    }
+}
+
+KVTPIncoming KVTPControl::next(double timeout, const std::string& waitingFor, std::stop_token stop) {
+    const auto deadline = deadlineAfter(timeout);
+    for (;;) {
+        try {
+            KVTPIncoming message = messages_->next(secondsUntil(deadline), stop);
+            if (message.is<KVTPIncoming::Unknown>()) continue;
+            return message;
+        } catch (const Mailbox<KVTPIncoming>::Timeout&) {
+            throw ProbeFailure::noResponse(waitingFor);
+        }
+    }
+}
+
+void KVTPControl::throwIfFailure(const KVTPIncoming& message) {
+    if (auto* busy = message.get<KVTPIncoming::Busy>()) throw ProbeFailure::busy(busy->message);
+    auto* error = message.get<KVTPIncoming::Error>();
+    if (!error) return;
+    if (!error->code) throw ProbeFailure::probeError(std::nullopt, error->message);
+    if (*error->code == "protocol") throw ProbeFailure::incompatible(error->message);
+    if (*error->code == "limits") throw ProbeFailure::limits(error->message);
+    if (*error->code == "busy") throw ProbeFailure::busy(error->message);
+    throw ProbeFailure::probeError(error->code, error->message);
+}
+
+KVTPControl::Peer KVTPControl::openPeer(IPv4Address origin, std::uint16_t originPort,
+                                        std::optional<std::uint32_t> interfaceIndex, double timeout,
+                                        IPv4Address target, std::uint16_t targetPort, std::stop_token stop) {
+    auto control = open(origin, originPort, interfaceIndex, timeout, stop);
+    try {
+        control->send(KVTPOutgoing::Hello{KVTP::clientDescription()});
+        auto info = control->expect(
+            5, "apresentação da origem (welcome)",
+            [](const KVTPIncoming& m) -> std::optional<speedresult::ProbeInfo> {
+                if (auto* w = m.get<KVTPIncoming::Welcome>()) return w->probe;
+                return std::nullopt;
+            },
+            stop);
+        if (!info.supportsPeer())
+            throw ProbeFailure::probeError("peer", "O Probe de origem (versão " + info.version.value_or("antiga") +
+                                                       ") não faz teste entre Probes: atualize-o para a 1.3.0.");
+        control->send(KVTPOutgoing::PeerOpen{target.description(), targetPort});
+        auto ready = control->expect(
+            8, "conexão da origem com o destino",
+            [](const KVTPIncoming& m) -> std::optional<PeerReady> {
+                if (auto* r = m.get<PeerReady>()) return *r;
+                return std::nullopt;
+            },
+            stop);
+        control->relaying_->store(true);
+        control->startOriginKeepalive();
+        return Peer{control, std::move(info), std::move(ready)};
+    } catch (...) {
+        control->close();
+        throw;
+    }
+}
+
+void KVTPControl::startOriginKeepalive() {
+    std::lock_guard lock(keepaliveMutex_);
+    if (keepaliveStop_) return;
+    keepaliveStop_ = std::make_shared<StopFlag>();
+    auto stop = keepaliveStop_;
+    auto socket = socket_;
+    auto sendLock = sendLock_;
+    const auto frame = KVTPOutgoing(KVTPOutgoing::Keepalive{}).frame();
+    keepalive_.spawn("Kestrava.kvtp.keepalive", QualityOfService::userInitiated, [stop, socket, sendLock, frame] {
+        std::mutex sleepMutex;
+        std::condition_variable_any sleeper;
+        while (!stop->isSet()) {
+            try {
+                // Straight to the origin, never wrapped.
+                std::lock_guard lock(*sendLock);
+                writeAll(*socket, frame);
+            } catch (...) {
+            }
+            std::unique_lock lock(sleepMutex);
+            sleeper.wait_for(lock, stop->token(), std::chrono::seconds(1), [] { return false; });
+        }
+    });
+}
+
+void KVTPControl::close() {
+    std::call_once(closed_, [this] {
+        {
+            std::lock_guard lock(keepaliveMutex_);
+            if (keepaliveStop_) keepaliveStop_->set();
+        }
+        keepalive_.wait();
+        if (relaying_->load()) {
+            try {
+                sendRaw(KVTPOutgoing::PeerClose{});
+            } catch (...) {
+            }
+        }
+        hub_->close(failure(ProbeFailure::closed()));
+        stop_->set();
+        socket_->shutdown();
+        reader_.wait();
+        socket_->close();
+    });
+}
+
+}  // namespace kestrava
