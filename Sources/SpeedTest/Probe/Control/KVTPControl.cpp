@@ -9,6 +9,7 @@
 
 #include "LanCore/Sockets/SocketSupport.hpp"
 #include "SpeedTest/Probe/Protocol/KVTP.hpp"
+#include "SpeedTest/Probe/Protocol/KVTPFrame.hpp"
 #include "SpeedTest/Probe/Protocol/KVTPPreamble.hpp"
 #include "SpeedTest/Probe/Sockets/Blocking.hpp"
 
@@ -144,12 +145,10 @@ void KVTPControl::readLoop(const std::shared_ptr<Shared>& s) {
         if (s->stop->isSet()) return cancelled();
         std::uint8_t header[4];
         if (!readExactly(header, sizeof header)) return;
-        const std::uint32_t n = (std::uint32_t{header[0]} << 24) | (std::uint32_t{header[1]} << 16) |
-                                (std::uint32_t{header[2]} << 8) | std::uint32_t{header[3]};
-        if (n == 0 || n > maxFrame)
-            return end(failure(ProbeFailure::protocolViolation("tamanho de mensagem de controle inválido")));
-        body.resize(n);
-        if (!readExactly(body.data(), n)) return;
+        const auto n = KVTPFrame::acceptedLength(std::span<const std::uint8_t, 4>(header));
+        if (!n) return end(failure(ProbeFailure::protocolViolation("tamanho de mensagem de controle inválido")));
+        body.resize(*n);
+        if (!readExactly(body.data(), *n)) return;
 
         KVTPIncoming message;
         try {

@@ -82,7 +82,6 @@ public:
     bool isRelaying() const noexcept { return relaying_->load(); }
     const std::shared_ptr<TCPSocket>& socket() const noexcept { return socket_; }
 
-    static constexpr std::uint32_t maxFrame = 65'536;
     // The time a frame may take once its first byte has arrived.
     static constexpr double frameSeconds = 5;
 
