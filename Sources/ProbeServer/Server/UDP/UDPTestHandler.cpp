@@ -441,9 +441,9 @@ void UDPTestHandler::cleanup() {
             const UDPReceiveCounter& counter = upload->counter;
             const std::int64_t sent = counter.maxSeq ? static_cast<std::int64_t>(*counter.maxSeq) + 1 : 0;
             const UDPSummary summary = counter.summary(sent);
-            const double seconds = counter.firstArrivalNs && counter.lastArrivalNs
-                                       ? secondsBetween(*counter.firstArrivalNs, *counter.lastArrivalNs)
-                                       : secondsBetween(run->startedNs, now);
+            // As a stopped upload counts it: the arrivals' span, or the time
+            // since the start when fewer than two packets span anything.
+            const double seconds = summary.seconds.value_or(secondsBetween(run->startedNs, now));
             record = uploadRecord(clientAddress(), session_.client(), summary, counter.bytes, seconds, true);
         }
     } else if (auto* down = std::get_if<std::shared_ptr<UDPDownRun>>(&state_)) {

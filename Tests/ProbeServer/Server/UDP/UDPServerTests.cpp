@@ -474,6 +474,34 @@ TEST_F(UDPServerTest, AServerStopMidTestIsRecordedAsTheProbesStop) {
     EXPECT_FALSE(logContains("o app desconectou", 0ms));
 }
 
+TEST_F(UDPServerTest, AnUploadOfOnePacketEndedEitherWayCountsTheTimeSinceItsStart) {
+    for (const bool disconnect : {false, true}) {
+        SCOPED_TRACE(disconnect ? "the app disconnects" : "the app stops");
+        const auto before = server->status().last;
+        {
+            ControlClient control(port);
+            const auto token = control.hello();
+            ASSERT_TRUE(token);
+            ASSERT_TRUE(control.send(udpRequest("upload", 1, 100, 5)));
+            ASSERT_TRUE(control.readType("ready"));
+            UDPClient client;
+            ASSERT_TRUE(client.sendTo(UDPTestPacket{*token, 0, 1}.bytes(100), loopback, port));
+            std::this_thread::sleep_for(300ms);
+            if (!disconnect) {
+                ASSERT_TRUE(control.send({{"type", "stop"}}));
+                ASSERT_TRUE(control.readType("udpResult"));
+            }
+        }
+        ASSERT_TRUE(eventually([&] { return server->status().last && server->status().last != before; }, 3000ms));
+        const ProbeTestRecord record = *server->status().last;
+        EXPECT_EQ(record.udpReceived, 1);
+        EXPECT_TRUE(record.stopped);
+        // One arrival spans no time: the record holds the time the test ran, not 0.
+        EXPECT_GE(record.seconds, 0.25);
+        EXPECT_LT(record.seconds, 5.0);
+    }
+}
+
 TEST_F(UDPServerTest, LiveStatusFollowsBothDirectionsAndClearsAtTheEnd) {
     ControlClient control(port);
     const auto token = control.hello("bancada");
