@@ -2,9 +2,12 @@
 
 #include <nlohmann/json.hpp>
 
+#include "LanCore/Storage/JSONScalar.hpp"
+
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <limits>
 
 namespace kestrava {
 
@@ -57,17 +60,24 @@ void putOptional(nlohmann::json& j, const char* key, const std::optional<double>
     if (v) j[key] = *v;
 }
 
+// Missing or null: absent, as the other record readers take it; present: a number.
 std::optional<double> getOptional(const nlohmann::json& j, const char* key) {
     auto it = j.find(key);
-    if (it == j.end()) return std::nullopt;
-    return it->get<double>();
+    if (it == j.end() || it->is_null()) return std::nullopt;
+    auto value = JSONScalar::convert<double>(*it);
+    if (!value) throw nlohmann::json::type_error::create(302, std::string("\"") + key + "\" não é um número", &*it);
+    return value;
 }
 
+// A whole number read at 64 bits and refused, not wrapped, outside 0…INT_MAX.
 int getCount(const nlohmann::json& j, const char* key) {
     const auto& v = j.at(key);
-    if (!v.is_number_integer())
+    const auto count = JSONScalar::convert<std::int64_t>(v);
+    if (!count)
         throw nlohmann::json::type_error::create(302, std::string("\"") + key + "\" não é um número inteiro", &v);
-    return v.get<int>();
+    if (*count < 0 || *count > std::numeric_limits<int>::max())
+        throw nlohmann::json::out_of_range::create(406, std::string("\"") + key + "\" fora do limite", &v);
+    return static_cast<int>(*count);
 }
 
 }  // namespace

@@ -32,8 +32,9 @@ struct PingStatistics {
 };
 
 void to_json(nlohmann::json& j, const PingStatistics& s);
-// Throws nlohmann::json exceptions when "sent" or "received" is missing or
-// not an integer, or an optional value is present but not a number.
+// Throws nlohmann::json exceptions when "sent" or "received" is missing, not
+// a whole number or outside 0…INT_MAX, or an optional value is present, not
+// null and not a number.
 void from_json(const nlohmann::json& j, PingStatistics& s);
 
 }  // namespace kestrava

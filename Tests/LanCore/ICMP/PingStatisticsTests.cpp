@@ -84,6 +84,16 @@ TEST(PingStatistics, DecodingTable) {
         {R"({"sent":3,"received":2.5})", false},
         {R"({"sent":3,"received":2,"avgMs":"fast"})", false},
         {R"([])", false},
+        // Null optional values read as absent; whole floats as counts, as the record readers take them.
+        {R"({"sent":3,"received":2,"minMs":1.5,"avgMs":null,"jitterMs":null})", true},
+        {R"({"sent":3.0,"received":2})", true},
+        {R"({"sent":null,"received":2})", false},
+        // Counts beyond an int, or below 0, are refused rather than wrapped.
+        {R"({"sent":3000000000,"received":2})", false},
+        {R"({"sent":3,"received":4294967298})", false},
+        {R"({"sent":18446744073709551615,"received":2})", false},
+        {R"({"sent":-1,"received":0})", false},
+        {R"({"sent":2147483647,"received":2147483647})", true},
     };
     for (const auto& r : rows) {
         const auto j = nlohmann::json::parse(r.json);
