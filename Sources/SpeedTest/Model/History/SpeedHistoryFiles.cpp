@@ -27,15 +27,25 @@ SpeedHistoryFiles::SpeedHistoryFiles(const std::filesystem::path& folder, const 
 
 std::vector<SpeedTestResult> SpeedHistoryFiles::load() { return history_.load(); }
 
-void SpeedHistoryFiles::appendToArchive(const std::vector<SpeedTestResult>& batch) {
+std::size_t SpeedHistoryFiles::appendToArchive(const std::vector<SpeedTestResult>& batch) {
     // An archive that exists but cannot be read would come back as an empty
     // list, and writing the batch over it would lose every older test.
     std::error_code ec;
     if (std::filesystem::exists(archive_.url(), ec) && !AtomicFile::read(archive_.url()))
         throw JSONStoreError("Não foi possível ler " + archive_.url().filename().string() + ".");
     auto stored = archive_.load();
-    stored.insert(stored.end(), batch.begin(), batch.end());
-    archive_.save(stored);
+    // A test the archive already holds (its history write failed after it
+    // was archived) is not added again.
+    std::unordered_set<Uuid> present;
+    for (const auto& r : stored) present.insert(r.id());
+    std::size_t added = 0;
+    for (const auto& r : batch)
+        if (present.insert(r.id()).second) {
+            stored.push_back(r);
+            ++added;
+        }
+    if (added > 0) archive_.save(stored);
+    return added;
 }
 
 SpeedHistoryFiles::Outcome SpeedHistoryFiles::save(const std::vector<SpeedTestResult>& snapshot,
@@ -51,10 +61,8 @@ SpeedHistoryFiles::Outcome SpeedHistoryFiles::save(const std::vector<SpeedTestRe
         auto batch = unarchived_;
         newestFirst(batch);
         try {
-            appendToArchive(batch);
-            outcome.archived = batch.size();
+            outcome.archived = appendToArchive(batch);
             for (const auto& r : batch) archivedIds.insert(r.id());
-            unarchived_.clear();
         } catch (const std::exception& e) {
             outcome.archiveError = e.what();
         }
@@ -65,10 +73,13 @@ SpeedHistoryFiles::Outcome SpeedHistoryFiles::save(const std::vector<SpeedTestRe
     for (const auto& r : snapshot)
         if (!archivedIds.count(r.id())) written.push_back(r);
     for (const auto& r : unarchived_)
-        if (!contains(written, r.id())) written.push_back(r);
+        if (!archivedIds.count(r.id()) && !contains(written, r.id())) written.push_back(r);
     newestFirst(written);
     try {
         history_.save(written);
+        // Only now is an archived test out of the history file: until then it
+        // stays pending, and the archive, which holds it, does not take it twice.
+        std::erase_if(unarchived_, [&](const SpeedTestResult& r) { return archivedIds.count(r.id()) > 0; });
     } catch (const std::exception& e) {
         outcome.historyError = e.what();
     }

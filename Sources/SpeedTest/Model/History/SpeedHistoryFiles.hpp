@@ -40,7 +40,8 @@ public:
     const std::filesystem::path& archivePath() const { return archive_.url(); }
 
 private:
-    void appendToArchive(const std::vector<SpeedTestResult>& batch);
+    // Adds the tests the archive does not hold yet; returns how many.
+    std::size_t appendToArchive(const std::vector<SpeedTestResult>& batch);
 
     JSONStore<std::vector<SpeedTestResult>> history_;
     JSONStore<std::vector<SpeedTestResult>> archive_;
