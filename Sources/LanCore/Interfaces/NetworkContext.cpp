@@ -35,19 +35,33 @@ std::uint64_t unsignedNumber(const nlohmann::json& value, const char* key, std::
 }
 }  // namespace
 
-void to_json(nlohmann::json& j, const NetworkContext& c) {
-    j = nlohmann::json::object();
+namespace {
+// One writer for both JSON kinds: keys in the order of the fields, which an
+// ordered_json keeps and a plain json sorts.
+template <typename Json>
+void write(Json& j, const NetworkContext& c) {
+    j = Json::object();
     j["interfaceName"] = c.interfaceName;
     j["interfaceIndex"] = c.interfaceIndex;
     j["displayName"] = c.displayName;
-    j["kind"] = c.kind;
-    if (c.subnet) j["subnet"] = *c.subnet;
-    if (c.gateway) j["gateway"] = *c.gateway;
-    j["dnsServers"] = nlohmann::json::array();
-    for (const auto& server : c.dnsServers) j["dnsServers"].push_back(server);
-    if (c.macAddress) j["macAddress"] = *c.macAddress;
+    j["kind"] = std::string(InterfaceKinds::rawValue(c.kind));
+    if (c.subnet) {
+        Json subnet = Json::object();
+        subnet["address"] = c.subnet->address.description();
+        subnet["netmask"] = c.subnet->netmask.description();
+        j["subnet"] = std::move(subnet);
+    }
+    if (c.gateway) j["gateway"] = c.gateway->description();
+    Json servers = Json::array();
+    for (const auto& server : c.dnsServers) servers.push_back(server.description());
+    j["dnsServers"] = std::move(servers);
+    if (c.macAddress) j["macAddress"] = c.macAddress->description();
     if (c.linkSpeedBitsPerSecond) j["linkSpeedBitsPerSecond"] = *c.linkSpeedBitsPerSecond;
 }
+}  // namespace
+
+void to_json(nlohmann::json& j, const NetworkContext& c) { write(j, c); }
+void to_json(nlohmann::ordered_json& j, const NetworkContext& c) { write(j, c); }
 
 void from_json(const nlohmann::json& j, NetworkContext& c) {
     if (!j.is_object()) throw DecodingError("Contexto de rede inválido");

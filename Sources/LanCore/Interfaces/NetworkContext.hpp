@@ -38,6 +38,8 @@ struct NetworkContext {
 // present with their types, kind must be one of the raw texts, addresses,
 // subnet and MAC must parse; a missing or null optional key reads as absent.
 void to_json(nlohmann::json& j, const NetworkContext& context);
+// The same with the keys in the order of the fields, for writers that keep it.
+void to_json(nlohmann::ordered_json& j, const NetworkContext& context);
 void from_json(const nlohmann::json& j, NetworkContext& context);
 
 }  // namespace kestrava

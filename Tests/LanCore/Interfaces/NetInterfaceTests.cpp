@@ -144,6 +144,16 @@ TEST(NetworkContext, MinimalContextRoundTripsWithoutOptionalKeys) {
     EXPECT_EQ(jf.get<NetworkContext>(), full);
     EXPECT_NE(std::hash<NetworkContext>{}(full), std::hash<NetworkContext>{}(c));
 
+    // A writer that keeps the order gets the keys in the order of the fields.
+    const nlohmann::ordered_json ordered = full;
+    EXPECT_EQ(ordered.dump(),
+              R"({"interfaceName":"eth0","interfaceIndex":2,"displayName":"Ethernet","kind":"ethernet",)"
+              R"("subnet":{"address":"192.168.1.20","netmask":"255.255.255.0"},"gateway":"192.168.1.1",)"
+              R"("dnsServers":["1.1.1.1","8.8.8.8"],"macAddress":"3C:22:FB:00:00:01","linkSpeedBitsPerSecond":1000000000})");
+    EXPECT_EQ(nlohmann::json::parse(ordered.dump()), jf);
+    EXPECT_EQ(nlohmann::ordered_json(c).dump(),
+              R"({"interfaceName":"en0","interfaceIndex":4,"displayName":"Wi-Fi","kind":"wifi","dnsServers":[]})");
+
     auto nulls = j;
     nulls["gateway"] = nullptr;
     nulls["subnet"] = nullptr;
