@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 namespace kestrava {
 namespace {
 
@@ -87,6 +89,27 @@ TEST(TLSConnectionTests, OwnCertificateNeedsTrustAny) {
         EXPECT_EQ(trusting.perform({"GET", "/upload", {}, 0}, nullptr, nullptr, 10).text(), "ok");
         // SNI carries names, never addresses.
         EXPECT_EQ(server.lastServerName(), host == std::string("localhost") ? "localhost" : "");
+    }
+}
+
+TEST(TLSConnectionTests, ErrorStatusThenResetDuringAnUpload) {
+    for (const Security security : {Security::plain, Security::trustedCertificate}) {
+        SCOPED_TRACE(security == Security::plain ? "plain" : "TLS");
+        TestServer server(
+            [](TestStream& stream) {
+                if (!stream.readHead()) return;
+                stream.write("HTTP/1.1 413 Request Entity Too Large\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                stream.resetWhenDone();
+            },
+            security);
+        HTTPConnection connection(HTTPEndpoint{"localhost", server.port(), security != Security::plain, false},
+                                  NetworkRoute{}, options());
+        connection.connect();
+        const auto response = connection.perform(HTTPRequest::post("/upload", 30 << 20), nullptr, nullptr, 0);
+        EXPECT_EQ(response.head.status, 413);
+        EXPECT_LT(response.bodyBytesSent, 30 << 20);
+        EXPECT_FALSE(response.reusable);
     }
 }
 

@@ -115,7 +115,8 @@ TestServer::~TestServer() {
     acceptor_.join();
     {
         std::lock_guard lock(mutex_);
-        for (const UniqueFd& socket : sockets_) ::shutdown(socket.get(), SHUT_RDWR);
+        for (const UniqueFd& socket : sockets_)
+            if (socket) ::shutdown(socket.get(), SHUT_RDWR);
     }
     for (std::thread& thread : threads_) thread.join();
 }
@@ -160,6 +161,14 @@ void TestServer::acceptLoop() {
             }
             TestStream stream(descriptor, tls.get());
             handler_(stream);
+            if (stream.resetRequested()) {
+                const linger abortive{1, 0};
+                ::setsockopt(descriptor, SOL_SOCKET, SO_LINGER, &abortive, sizeof abortive);
+                std::lock_guard lock(mutex_);
+                for (UniqueFd& socket : sockets_)
+                    if (socket.get() == descriptor) socket.reset();
+                return;
+            }
             // The client sees the end of the stream; the descriptor closes with the server.
             ::shutdown(descriptor, SHUT_RDWR);
         });

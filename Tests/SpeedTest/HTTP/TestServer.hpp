@@ -31,6 +31,10 @@ public:
     // Waits until the client closes its side or the time passes.
     bool waitForClose(std::chrono::milliseconds limit);
     void shutdownWrite();
+    // When the handler returns, the connection is reset (RST) instead of
+    // closed in order, as a server that drops a request unread does.
+    void resetWhenDone() { reset_ = true; }
+    bool resetRequested() const { return reset_; }
 
     static std::optional<std::int64_t> contentLength(const std::string& head);
 
@@ -40,6 +44,7 @@ private:
     int socket_;
     TLSServerSession* tls_;
     std::string pending_;
+    bool reset_ = false;
 };
 
 // An HTTP server on 127.0.0.1 and a port of the system's choice; every
