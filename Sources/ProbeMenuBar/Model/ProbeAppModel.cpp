@@ -32,12 +32,14 @@ namespace {
 
 using namespace std::chrono_literals;
 
-void openWithDesktop(const std::string& target) {
+bool openWithDesktop(const std::string& target) {
     // A settings page: the first of its programs the desktop has.
-    for (const auto& command : SystemSettings::commands(target))
-        if (ProcessRunner::spawnDetached(command)) return;
-    if (!SystemSettings::commands(target).empty()) return;
-    ProcessRunner::spawnDetached({"xdg-open", target});
+    const auto commands = SystemSettings::commands(target);
+    for (const auto& command : commands)
+        if (ProcessRunner::spawnDetached(command)) return true;
+    if (!commands.empty()) return false;
+    // A file or a folder: the desktop's opener.
+    return ProcessRunner::spawnDetached({"xdg-open", target}) || ProcessRunner::spawnDetached({"gio", "open", target});
 }
 
 std::string systemVersionText() {
@@ -212,6 +214,7 @@ void ProbeAppModel::setLoginItemState(LoginItemState value) { KESTRAVA_SET(login
 void ProbeAppModel::setLoginItemError(std::optional<std::string> value) {
     KESTRAVA_SET(loginItemError_, loginItemErrorChanged)
 }
+void ProbeAppModel::setOpenFailure(std::optional<OpenFailure> value) { KESTRAVA_SET(openFailure_, openFailureChanged) }
 
 #undef KESTRAVA_SET
 
@@ -569,10 +572,14 @@ void ProbeAppModel::perform(Issue::Action action) {
     case Issue::Action::openPrivacy: openPrivacySettings(); break;
     case Issue::Action::openFirewall: openFirewallSettings(); break;
     case Issue::Action::retryServer: retryServer(); break;
-    case Issue::Action::revealInFinder:
+    case Issue::Action::revealInFinder: {
         // The folder the running program lies in, in the file manager.
-        if (!env_.executable.empty()) env_.openURL(std::filesystem::path(env_.executable).parent_path().string());
+        if (env_.executable.empty()) break;
+        const std::string folder = std::filesystem::path(env_.executable).parent_path().string();
+        open(folder, {"Não foi possível abrir a pasta",
+                      "Nenhum gerenciador de arquivos foi encontrado. O Kestrava Probe está em " + folder + "."});
         break;
+    }
     case Issue::Action::openLoginItems: openLoginItemsSettings(); break;
     }
 }
@@ -588,8 +595,32 @@ void ProbeAppModel::setLoginItem(bool on) {
     else logger_->info(std::string("Abrir ao iniciar sessão: ") + (state.isOn() ? "ligado" : "desligado"));
 }
 
-void ProbeAppModel::openPrivacySettings() { env_.openURL(SystemSettings::privacyAndSecurity()); }
-void ProbeAppModel::openFirewallSettings() { env_.openURL(SystemSettings::networkAndFirewall()); }
+void ProbeAppModel::open(const std::string& target, OpenFailure otherwise) {
+    if (env_.openURL(target)) {
+        setOpenFailure(std::nullopt);
+        return;
+    }
+    if (logger_) logger_->warning(otherwise.title + " (" + target + "): " + otherwise.message);
+    setOpenFailure(std::move(otherwise));
+}
+
+void ProbeAppModel::dismissOpenFailure() { setOpenFailure(std::nullopt); }
+
+void ProbeAppModel::openPrivacySettings() {
+    open(SystemSettings::privacyAndSecurity(),
+         {"Não foi possível abrir as configurações de privacidade",
+          "Nenhum painel de configurações foi encontrado (gnome-control-center ou systemsettings). Abra as "
+          "configurações do sistema pelo menu da área de trabalho."});
+}
+
+void ProbeAppModel::openFirewallSettings() {
+    const std::string p = std::to_string(port());
+    open(SystemSettings::networkAndFirewall(),
+         {"Não foi possível abrir o Firewall",
+          "Nenhum programa de firewall com janela foi encontrado (firewall-config ou gufw). No terminal, libere a "
+          "porta com sudo ufw allow " + p + "/tcp e sudo ufw allow " + p + "/udp (ou sudo firewall-cmd --add-port=" + p +
+              "/tcp --add-port=" + p + "/udp)."});
+}
 void ProbeAppModel::openLoginItemsSettings() { env_.loginItem->openSettings(); }
 
 void ProbeAppModel::completeWelcome() {
@@ -613,7 +644,9 @@ void ProbeAppModel::openLog() {
     if (!logURL_) return;
     std::error_code error;
     if (!std::filesystem::exists(*logURL_, error) && logger_) logger_->info("Registro aberto pelo menu");
-    env_.openURL(logURL_->string());
+    open(logURL_->string(), {"Não foi possível abrir o registro",
+                             "Nenhum programa para abrir arquivos foi encontrado. O registro está em " + logURL_->string() +
+                                 " (no terminal: less \"" + logURL_->string() + "\")."});
 }
 
 void ProbeAppModel::showAbout() { emit aboutRequested(QString::fromUtf8(aboutCredits)); }

@@ -69,6 +69,14 @@ public:
     using Date = std::chrono::system_clock::time_point;
     using Job = std::function<void()>;
 
+    // Something the user asked to open that nothing on this desktop opens,
+    // with where or how to reach it instead.
+    struct OpenFailure {
+        std::string title;
+        std::string message;
+        friend bool operator==(const OpenFailure&, const OpenFailure&) = default;
+    };
+
     // Re-check pauses after start-up.
     static constexpr std::array<std::chrono::seconds, 5> localNetworkPauses{std::chrono::seconds{3}, std::chrono::seconds{8},
                                                                             std::chrono::seconds{20}, std::chrono::seconds{45},
@@ -101,8 +109,9 @@ public:
         std::shared_ptr<LoginItemService> loginItem;
         // News of network changes; null: none.
         std::function<std::unique_ptr<PathWatcher>()> pathWatcher;
-        // Opens a settings page (SystemSettings URL), a file or a folder.
-        std::function<void(const std::string&)> openURL;
+        // Opens a settings page (SystemSettings URL), a file or a folder;
+        // false when the desktop has nothing that opens it.
+        std::function<bool(const std::string&)> openURL;
         // Quits the application (after quit() or the already-running alert).
         std::function<void()> terminate;
 
@@ -143,6 +152,9 @@ public:
     LoginItemState loginItem() const noexcept { return loginItem_; }
     const std::optional<std::string>& loginItemError() const noexcept { return loginItemError_; }
     bool needsWelcome() const noexcept { return needsWelcome_; }
+    // The last thing that could not be opened; none once something opened
+    // or the user put the notice away.
+    const std::optional<OpenFailure>& openFailure() const noexcept { return openFailure_; }
 
     // ---- Constant ----
     bool isInApplications() const noexcept { return isInApplications_; }
@@ -193,6 +205,7 @@ public:
     // Emits aboutRequested with the credits.
     void showAbout();
     void quit();
+    void dismissOpenFailure();
 
     // ---- For the Q_PROPERTYs ----
     QString headlineText() const { return QString::fromStdString(headline()); }
@@ -210,6 +223,7 @@ signals:
     void loginItemChanged();
     void loginItemErrorChanged();
     void needsWelcomeChanged();
+    void openFailureChanged();
     // After any of the above.
     void changed();
     // Another copy already runs and could not be asked to come forward:
@@ -256,6 +270,9 @@ private:
     void setCheckingFirewall(bool value);
     void setLoginItemState(LoginItemState value);
     void setLoginItemError(std::optional<std::string> value);
+    void setOpenFailure(std::optional<OpenFailure> value);
+    // Opens the target; when nothing can, logs it and keeps the failure to show.
+    void open(const std::string& target, OpenFailure otherwise);
 
     Environment env_;
     UserDefaults& defaults_;
@@ -277,6 +294,7 @@ private:
     LoginItemState loginItem_ = LoginItemState::disabled;
     std::optional<std::string> loginItemError_;
     bool needsWelcome_ = true;
+    std::optional<OpenFailure> openFailure_;
 
     bool started_ = false;
     std::optional<LocalNetworkAccess::Status> systemLocalNetwork_;

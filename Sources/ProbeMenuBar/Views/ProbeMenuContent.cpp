@@ -13,6 +13,7 @@
 #include "ProbeMenuBar/Views/LiveTestCard.hpp"
 #include "ProbeMenuBar/Views/LoadTestCard.hpp"
 #include "ProbeMenuBar/Views/MenuSectionLabel.hpp"
+#include "ProbeMenuBar/Views/OpenFailureNotice.hpp"
 #include "ProbeMenuBar/Views/PanelButton.hpp"
 #include "ProbeMenuBar/Views/ProbeHeader.hpp"
 #include "ProbeMenuBar/Views/ProbeTint.hpp"
@@ -136,6 +137,11 @@ ProbeMenuContent::ProbeMenuContent(ProbeViewActions actions, QWidget* parent)
     header_ = new ProbeHeader(this);
     stack_->addWidget(header_);
 
+    openFailure_ = new OpenFailureNotice([this] {
+        if (actions_.dismissOpenFailure) actions_.dismissOpenFailure();
+    }, this);
+    stack_->addWidget(openFailure_);
+
     cardSlot_ = new QWidget(this);
     sectionLayout(cardSlot_, 0);
     stack_->addWidget(cardSlot_);
@@ -228,6 +234,7 @@ void ProbeMenuContent::apply(const ProbeViewState& state) {
     const bool first = !shownOnce_;
     shownOnce_ = true;
     header_->apply(state);
+    openFailure_->present(state.openFailure);
     showCard();
     if (first || old.addresses != state.addresses || old.port != state.port || old.host.has_value() != state.host.has_value())
         showAddresses();

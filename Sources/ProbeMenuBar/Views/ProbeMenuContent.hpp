@@ -16,6 +16,7 @@ namespace kestrava {
 
 class LiveTestCard;
 class LoadTestCard;
+class OpenFailureNotice;
 class ProbeHeader;
 class TextLabel;
 class ToggleSwitch;
@@ -51,6 +52,7 @@ public:
     static QString logHelpText();
 
     ProbeHeader* header() const { return header_; }
+    OpenFailureNotice* openFailureNotice() const { return openFailure_; }
     LiveTestCard* liveCard() const { return liveCard_; }
     LoadTestCard* loadCard() const { return loadCard_; }
     QWidget* addressSection() const { return addresses_; }
@@ -81,6 +83,7 @@ private:
 
     QVBoxLayout* stack_;
     ProbeHeader* header_;
+    OpenFailureNotice* openFailure_;
     QWidget* cardSlot_;
     LiveTestCard* liveCard_ = nullptr;
     LoadTestCard* loadCard_ = nullptr;

@@ -23,6 +23,7 @@ ProbeViewActions ProbeViewActions::of(ProbeAppModel& model) {
     actions.openLoginItemsSettings = [m] { m->openLoginItemsSettings(); };
     actions.revealInstallation = [m] { m->perform(ProbeAppIssue::Action::revealInFinder); };
     actions.completeWelcome = [m] { m->completeWelcome(); };
+    actions.dismissOpenFailure = [m] { m->dismissOpenFailure(); };
     return actions;
 }
 

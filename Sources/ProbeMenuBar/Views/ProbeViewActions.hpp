@@ -27,6 +27,7 @@ struct ProbeViewActions {
     std::function<void()> openLoginItemsSettings;
     std::function<void()> revealInstallation;
     std::function<void()> completeWelcome;
+    std::function<void()> dismissOpenFailure;
     // Opens the first-run assistant's window and brings it to the front.
     std::function<void()> openWelcome;
     // Closes the first-run assistant's window.

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace kestrava {
@@ -36,6 +37,8 @@ struct ProbeViewState {
     LoginItemState loginItem = LoginItemState::disabled;
     std::optional<std::string> loginItemError;
     bool isInApplications = true;
+    // What could not be opened, and how to reach it instead.
+    std::optional<std::pair<std::string, std::string>> openFailure;
 
     static ProbeViewState of(const ProbeAppModel& model);
 

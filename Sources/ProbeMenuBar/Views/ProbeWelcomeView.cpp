@@ -9,6 +9,7 @@
 #include "ProbeMenuBar/Views/AddressRow.hpp"
 #include "ProbeMenuBar/Views/LayoutSweep.hpp"
 #include "ProbeMenuBar/Views/MenuSectionLabel.hpp"
+#include "ProbeMenuBar/Views/OpenFailureNotice.hpp"
 #include "ProbeMenuBar/Views/PanelButton.hpp"
 #include "ProbeMenuBar/Views/ProbeAppIcon.hpp"
 #include "ProbeMenuBar/Views/ToggleSwitch.hpp"
@@ -190,6 +191,11 @@ ProbeWelcomeView::ProbeWelcomeView(ProbeViewActions actions, QWidget* parent)
     serverLayout->setContentsMargins(0, 0, 0, 0);
     stack_->addWidget(serverSlot_);
 
+    openFailure_ = new OpenFailureNotice([this] {
+        if (actions_.dismissOpenFailure) actions_.dismissOpenFailure();
+    }, this);
+    stack_->addWidget(openFailure_);
+
     auto controlsRow = [this] {
         auto* controls = new QWidget(this);
         auto* row = new QHBoxLayout(controls);
@@ -295,6 +301,7 @@ void ProbeWelcomeView::apply(const ProbeViewState& state) {
     drawn_ = true;
 
     if (first || old.serverState != state.serverState) showServerNotice();
+    openFailure_->present(state.openFailure);
 
     // Step 1.
     Badge ln = localNetworkBadge(state);

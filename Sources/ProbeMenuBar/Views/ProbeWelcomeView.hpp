@@ -11,6 +11,8 @@ class QVBoxLayout;
 
 namespace kestrava {
 
+class OpenFailureNotice;
+
 class InlineNotice;
 class TextLabel;
 class ToggleSwitch;
@@ -49,6 +51,7 @@ public:
     static QString loginItemsButtonTitle();
 
     InlineNotice* serverNotice() const { return serverNotice_; }
+    OpenFailureNotice* openFailureNotice() const { return openFailure_; }
     InlineNotice* installNotice() const { return installNotice_; }
     CheckBadge* localNetworkBadgeView() const { return badges_[0]; }
     CheckBadge* firewallBadgeView() const { return badges_[1]; }
@@ -80,6 +83,7 @@ private:
 
     QVBoxLayout* stack_;
     QWidget* serverSlot_;
+    OpenFailureNotice* openFailure_;
     InlineNotice* serverNotice_ = nullptr;
     InlineNotice* installNotice_;
     CheckBadge* badges_[3] = {};

@@ -102,7 +102,10 @@ protected:
             return ProbeHostInfo{};
         };
         env.loginItem = loginService;
-        env.openURL = [this](const std::string& url) { opened.push_back(url); };
+        env.openURL = [this](const std::string& url) {
+            opened.push_back(url);
+            return opens;
+        };
         env.terminate = [this] { ++terminated; };
         env.executable = "/opt/kestrava/bin/kestrava-probe";
         env.version = "2.3.4";
@@ -159,6 +162,7 @@ protected:
     std::vector<FirewallStatus> firewallAnswers{
         firewallStatus(FirewallStatus::Global::off, std::nullopt, FirewallStatus::AppRule::unknown)};
     std::vector<std::string> opened;
+    bool opens = true;  // whether the stand-in desktop opens what it is asked
 
     std::unique_ptr<ProbeAppModel> model;
 };

@@ -194,5 +194,50 @@ TEST_F(ProbeAppModelTest, MenuCommandsWithoutTheirConditionsDoNothing) {
     EXPECT_NE(logText().find("Kestrava Probe encerrado pelo menu"), std::string::npos);
 }
 
+// A desktop with nothing to open what the user asked for: a log line and a
+// notice that says where to go instead; the next open that works, or putting
+// the notice away, clears it.
+TEST_F(ProbeAppModelTest, WhatCannotBeOpenedIsLoggedAndShown) {
+    makeModel();
+    opens = false;
+    int changes = 0;
+    QObject::connect(model.get(), &ProbeAppModel::openFailureChanged, [&] { ++changes; });
+    const std::string log = (folder / "logs" / "probe.log").string();
+    struct Case {
+        std::function<void()> ask;
+        std::string title, mentions;
+    };
+    const Case cases[] = {
+        {[&] { model->openLog(); }, "Não foi possível abrir o registro", "O registro está em " + log},
+        {[&] { model->perform(ProbeAppIssue::Action::revealInFinder); }, "Não foi possível abrir a pasta",
+         "O Kestrava Probe está em /opt/kestrava/bin."},
+        {[&] { model->perform(ProbeAppIssue::Action::openFirewall); }, "Não foi possível abrir o Firewall",
+         "sudo ufw allow " + std::to_string(model->port()) + "/tcp"},
+        {[&] { model->openPrivacySettings(); }, "Não foi possível abrir as configurações de privacidade",
+         "gnome-control-center"},
+    };
+    for (const Case& c : cases) {
+        c.ask();
+        ASSERT_TRUE(model->openFailure()) << c.title;
+        EXPECT_EQ(model->openFailure()->title, c.title);
+        EXPECT_NE(model->openFailure()->message.find(c.mentions), std::string::npos) << model->openFailure()->message;
+        EXPECT_NE(logText().find("[aviso] " + c.title), std::string::npos) << c.title;
+    }
+    EXPECT_EQ(changes, 4);
+    model->openLog();
+    EXPECT_EQ(changes, 5);
+    model->openLog();
+    EXPECT_EQ(changes, 5) << "the same failure again is no change";
+
+    opens = true;
+    model->openLog();
+    EXPECT_FALSE(model->openFailure()) << "an open that worked clears the notice";
+    opens = false;
+    model->openLog();
+    ASSERT_TRUE(model->openFailure());
+    model->dismissOpenFailure();
+    EXPECT_FALSE(model->openFailure());
+}
+
 }  // namespace
 }  // namespace kestrava::testing

@@ -1,5 +1,6 @@
 #include "ViewTestSupport.hpp"
 
+#include "DesignSystem/InlineNotice.hpp"
 #include "DesignSystem/Logic/DesignTokens.hpp"
 #include "DesignSystem/TextLabel.hpp"
 #include "ProbeMenuBar/Model/ModelFixture.hpp"
@@ -7,6 +8,7 @@
 #include "ProbeMenuBar/Views/IssueRow.hpp"
 #include "ProbeMenuBar/Views/LiveTestCard.hpp"
 #include "ProbeMenuBar/Views/LoadTestCard.hpp"
+#include "ProbeMenuBar/Views/OpenFailureNotice.hpp"
 #include "ProbeMenuBar/Views/ProbeMenuContent.hpp"
 #include "ProbeMenuBar/Views/ProbeModelBinding.hpp"
 #include "ProbeMenuBar/Views/ProbeTint.hpp"
@@ -226,6 +228,32 @@ TEST(ProbeMenuContent, FooterActionsAndTheQuitShortcut) {
     panel.hide();
     panel.show();
     EXPECT_EQ(recorder.menuOpened, 2);
+}
+
+// Something that could not be opened: a notice under the header with the
+// way around it, put away by its button.
+TEST(ProbeMenuContent, ANoticeForWhatCouldNotBeOpened) {
+    int dismissed = 0;
+    ProbeViewActions actions;
+    actions.dismissOpenFailure = [&] { ++dismissed; };
+    ProbeMenuContent panel(actions);
+    ProbeViewState s = listening();
+    panel.apply(s);
+    EXPECT_FALSE(panel.openFailureNotice()->isVisibleTo(&panel));
+    s.openFailure = std::make_pair(std::string("Não foi possível abrir o registro"),
+                                   std::string("Nenhum programa para abrir arquivos foi encontrado. O registro está em "
+                                               "/home/ana/.local/state/Kestrava Probe/probe.log."));
+    panel.apply(s);
+    EXPECT_TRUE(panel.openFailureNotice()->isVisibleTo(&panel));
+    EXPECT_TRUE(showsText(panel, QStringLiteral("Não foi possível abrir o registro")));
+    for (Appearance appearance : {Appearance::light, Appearance::dark})
+        render(panel, QStringLiteral("panel-open-failure"), appearance);
+    ASSERT_TRUE(panel.openFailureNotice()->notice());
+    panel.openFailureNotice()->notice()->actionButton()->click();
+    EXPECT_EQ(dismissed, 1);
+    s.openFailure.reset();
+    panel.apply(s);
+    EXPECT_FALSE(panel.openFailureNotice()->isVisibleTo(&panel));
 }
 
 TEST(ProbeMenuContent, RecordRowsMarksAndDetails) {

@@ -1,0 +1,33 @@
+#include "ProbeMenuBar/Views/OpenFailureNotice.hpp"
+
+#include "DesignSystem/InlineNotice.hpp"
+#include "ProbeMenuBar/Views/LayoutSweep.hpp"
+
+#include <QVBoxLayout>
+
+namespace kestrava {
+
+OpenFailureNotice::OpenFailureNotice(std::function<void()> dismiss, QWidget* parent)
+    : QWidget(parent), dismiss_(std::move(dismiss)) {
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    setVisible(false);
+}
+
+void OpenFailureNotice::present(const Failure& failure) {
+    if (failure == shown_ && (notice_ != nullptr) == failure.has_value()) return;
+    shown_ = failure;
+    LayoutSweep::retire(std::exchange(notice_, nullptr));
+    if (failure) {
+        notice_ = new InlineNotice(InlineNotice::Kind::warning, QString::fromStdString(failure->first),
+                                   QString::fromStdString(failure->second), QStringLiteral("Fechar"),
+                                   [this] {
+                                       if (dismiss_) dismiss_();
+                                   },
+                                   this);
+        layout()->addWidget(notice_);
+    }
+    setVisible(notice_ != nullptr);
+}
+
+}  // namespace kestrava
