@@ -1,5 +1,6 @@
 #include "SpeedTest/HTTP/HTTPEndpoint.hpp"
 
+#include "Base/HashCombine.hpp"
 #include "SpeedTest/HTTP/HTTPText.hpp"
 
 #include <functional>
@@ -33,7 +34,10 @@ std::string HTTPEndpoint::description() const { return (useTLS ? "https://" : "h
 }  // namespace kestrava
 
 std::size_t std::hash<kestrava::HTTPEndpoint>::operator()(const kestrava::HTTPEndpoint& e) const noexcept {
-    std::size_t h = std::hash<std::string>()(e.host);
-    const std::size_t rest = (std::size_t{e.port} << 2) | (std::size_t{e.useTLS} << 1) | std::size_t{e.trustAnyCertificate};
-    return h ^ (rest + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2));
+    std::size_t seed = 0;
+    kestrava::hashCombine(seed, e.host);
+    kestrava::hashCombine(seed, e.port);
+    kestrava::hashCombine(seed, e.useTLS);
+    kestrava::hashCombine(seed, e.trustAnyCertificate);
+    return seed;
 }

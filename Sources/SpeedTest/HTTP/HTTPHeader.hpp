@@ -1,4 +1,6 @@
 #pragma once
+#include "Base/HashCombine.hpp"
+
 #include <string>
 
 namespace kestrava {
@@ -11,3 +13,13 @@ struct HTTPHeader {
 };
 
 }  // namespace kestrava
+
+template <>
+struct std::hash<kestrava::HTTPHeader> {
+    std::size_t operator()(const kestrava::HTTPHeader& h) const noexcept {
+        std::size_t seed = 0;
+        kestrava::hashCombine(seed, h.name);
+        kestrava::hashCombine(seed, h.value);
+        return seed;
+    }
+};

@@ -40,3 +40,15 @@ struct HTTPRequest {
 };
 
 }  // namespace kestrava
+
+template <>
+struct std::hash<kestrava::HTTPRequest> {
+    std::size_t operator()(const kestrava::HTTPRequest& r) const noexcept {
+        std::size_t seed = 0;
+        kestrava::hashCombine(seed, r.method);
+        kestrava::hashCombine(seed, r.target);
+        for (const auto& header : r.headers) kestrava::hashCombine(seed, header);
+        kestrava::hashCombine(seed, r.bodyLength);
+        return seed;
+    }
+};

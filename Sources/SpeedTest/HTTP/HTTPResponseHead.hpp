@@ -29,3 +29,15 @@ struct HTTPResponseHead {
 };
 
 }  // namespace kestrava
+
+template <>
+struct std::hash<kestrava::HTTPResponseHead> {
+    std::size_t operator()(const kestrava::HTTPResponseHead& h) const noexcept {
+        std::size_t seed = 0;
+        kestrava::hashCombine(seed, h.version);
+        kestrava::hashCombine(seed, h.status);
+        kestrava::hashCombine(seed, h.reason);
+        for (const auto& header : h.headers) kestrava::hashCombine(seed, header);
+        return seed;
+    }
+};

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unordered_set>
+
 namespace kestrava {
 namespace {
 
@@ -141,6 +143,17 @@ TEST(HTTPRequestTests, HeadsWithLineBreaksOrStrayCharactersAreRefused) {
     }
     // Tabs and blanks inside a value are fine.
     EXPECT_NO_THROW((void)HTTPRequest({"GET", "/", {{"X-A", "a b\tc"}}, 0}).serializedHead("h"));
+}
+
+TEST(HTTPMessageTests, ValuesWorkAsKeys) {
+    std::unordered_set<HTTPEndpoint> endpoints{{"h", 80, false, false}, {"h", 80, false, true}, {"h", 80, false, false}};
+    EXPECT_EQ(endpoints.size(), 2u);
+    std::unordered_set<HTTPRequest> requests{{"GET", "/", {{"A", "1"}, {"B", "2"}}, 0},
+                                             {"GET", "/", {{"B", "2"}, {"A", "1"}}, 0},
+                                             {"GET", "/", {{"A", "1"}, {"B", "2"}}, 0}};
+    EXPECT_EQ(requests.size(), 2u);  // header order counts
+    std::unordered_set<HTTPResponseHead> heads{{"HTTP/1.1", 200, "OK", {}}, {"HTTP/1.1", 200, "OK", {}}};
+    EXPECT_EQ(heads.size(), 1u);
 }
 
 TEST(HTTPResponseHeadTests, HeaderLookupIgnoresCaseAndTakesTheLast) {
