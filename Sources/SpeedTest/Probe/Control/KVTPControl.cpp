@@ -26,6 +26,15 @@ void setTimeout(int fd, int option, double seconds) {
 
 std::exception_ptr failure(ProbeFailure f) { return std::make_exception_ptr(std::move(f)); }
 
+// Reader groups of connections closed on their own reader thread: a group
+// cannot be destroyed by its own thread, so it waits here until that thread
+// has finished and another thread (or the exit) joins it.
+std::mutex orphansMutex;
+std::vector<std::unique_ptr<ThreadGroup>>& orphans() {
+    static std::vector<std::unique_ptr<ThreadGroup>> groups;
+    return groups;
+}
+
 }  // namespace
 
 // What the reader thread shares with the connection; the reader holds only this,
@@ -36,6 +45,7 @@ struct KVTPControl::Shared {
     std::shared_ptr<PeerHub> hub;
     std::shared_ptr<StopFlag> stop;
     std::shared_ptr<std::atomic<bool>> relaying;
+    std::atomic<std::thread::id> readerId{};
 };
 
 KVTPControl::KVTPControl(std::shared_ptr<TCPSocket> socket, IPv4Address host, std::uint16_t port)
@@ -46,7 +56,30 @@ KVTPControl::KVTPControl(std::shared_ptr<TCPSocket> socket, IPv4Address host, st
       port_(port),
       stop_(std::make_shared<StopFlag>()),
       sendLock_(std::make_shared<std::mutex>()),
-      relaying_(std::make_shared<std::atomic<bool>>(false)) {}
+      relaying_(std::make_shared<std::atomic<bool>>(false)),
+      reader_(std::make_unique<ThreadGroup>()) {}
+
+void KVTPControl::adoptOrphan(std::unique_ptr<ThreadGroup> group) {
+    std::lock_guard lock(orphansMutex);
+    orphans().push_back(std::move(group));
+}
+
+void KVTPControl::reapOrphans() {
+    std::vector<std::unique_ptr<ThreadGroup>> finished;
+    {
+        std::lock_guard lock(orphansMutex);
+        auto& list = orphans();
+        for (auto it = list.begin(); it != list.end();) {
+            if ((*it)->running() == 0) {
+                finished.push_back(std::move(*it));
+                it = list.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+    // Destroyed outside the lock: each joins its finished thread.
+}
 
 KVTPControl::~KVTPControl() { close(); }
 
@@ -82,6 +115,7 @@ void KVTPControl::writeAll(TCPSocket& socket, std::span<const std::uint8_t> byte
 std::shared_ptr<KVTPControl> KVTPControl::open(IPv4Address host, std::uint16_t port,
                                                std::optional<std::uint32_t> interfaceIndex, double timeout,
                                                std::stop_token stop) {
+    reapOrphans();
     auto socket = Blocking::run(
         [&](const std::shared_ptr<StopFlag>& flag) { return TCPSocket::connect(host, port, interfaceIndex, timeout, flag); },
         stop);
@@ -96,13 +130,19 @@ std::shared_ptr<KVTPControl> KVTPControl::open(IPv4Address host, std::uint16_t p
         socket->close();
         throw;
     }
-    auto shared = std::make_shared<Shared>(
-        Shared{control->socket_, control->messages_, control->hub_, control->stop_, control->relaying_});
-    control->reader_.spawn("Kestrava.kvtp.control", QualityOfService::userInitiated, [shared] { readLoop(shared); });
+    auto shared = std::make_shared<Shared>();
+    shared->socket = control->socket_;
+    shared->messages = control->messages_;
+    shared->hub = control->hub_;
+    shared->stop = control->stop_;
+    shared->relaying = control->relaying_;
+    control->shared_ = shared;
+    control->reader_->spawn("Kestrava.kvtp.control", QualityOfService::userInitiated, [shared] { readLoop(shared); });
     return control;
 }
 
 void KVTPControl::readLoop(const std::shared_ptr<Shared>& s) {
+    s->readerId = std::this_thread::get_id();
     TCPSocket& socket = *s->socket;
     auto end = [&](std::exception_ptr error) { s->messages->finish(std::move(error)); };
     auto cancelled = [&] { end(std::make_exception_ptr(ProbeCancelled())); };
@@ -295,7 +335,10 @@ void KVTPControl::close() {
         hub_->close(failure(ProbeFailure::closed()));
         stop_->set();
         socket_->shutdown();
-        reader_.wait();
+        // A hub handler that drops the last holder closes on the reader thread
+        // itself, which then ends on the stop flag before its next receive.
+        if (shared_ && shared_->readerId.load() == std::this_thread::get_id()) adoptOrphan(std::move(reader_));
+        else reader_->wait();
         socket_->close();
     });
 }

@@ -72,7 +72,8 @@ public:
     static void throwIfFailure(const KVTPIncoming& message);
 
     // Keepalive stopped, "peerClose" when relaying, hub closed, reader ended,
-    // socket closed. Waits for the reader: never call it from a hub handler.
+    // socket closed. Waits for the reader, unless it runs on the reader thread
+    // itself (a hub handler dropping the last holder).
     void close();
 
     PeerHub& hub() noexcept { return *hub_; }
@@ -91,6 +92,8 @@ private:
     struct Shared;
     static void readLoop(const std::shared_ptr<Shared>& shared);
     static void writeAll(TCPSocket& socket, std::span<const std::uint8_t> bytes);
+    static void adoptOrphan(std::unique_ptr<ThreadGroup> group);
+    static void reapOrphans();
     void startOriginKeepalive();
 
     static std::chrono::steady_clock::time_point deadlineAfter(double seconds);
@@ -104,7 +107,8 @@ private:
     std::shared_ptr<StopFlag> stop_;
     std::shared_ptr<std::mutex> sendLock_;
     std::shared_ptr<std::atomic<bool>> relaying_;
-    ThreadGroup reader_;
+    std::shared_ptr<Shared> shared_;
+    std::unique_ptr<ThreadGroup> reader_;
     std::mutex keepaliveMutex_;
     std::shared_ptr<StopFlag> keepaliveStop_;
     ThreadGroup keepalive_;

@@ -321,3 +321,22 @@ TEST(ProbeInfoQuery, NoWelcomeInTheFallbackNamesWhatWasAwaited) {
               ProbeFailure::noResponse("apresentação do Probe"));
     EXPECT_EQ(probe.accepted(), 2);
 }
+
+TEST(FakeProbe, AHandlerMayDropTheLastHolderOnTheReaderThread) {
+    FakeProbe probe([](ScriptedConnection& c) {
+        c.send({{"type", "peerTcpOpen"}});
+        waitForClose(c);
+    });
+    const std::size_t threads = countEntries("/proc/self/task");
+    auto control = KVTPControl::open(loopback, probe.port(), std::nullopt, 2);
+    auto holder = std::make_shared<std::shared_ptr<KVTPControl>>(control);
+    auto dropped = std::make_shared<std::promise<void>>();
+    control->hub().subscribe([holder, dropped](const In&) {
+        holder->reset();
+        dropped->set_value();
+    });
+    control.reset();
+    ASSERT_EQ(dropped->get_future().wait_for(5s), std::future_status::ready);
+    for (int i = 0; i < 500 && countEntries("/proc/self/task") != threads; ++i) std::this_thread::sleep_for(10ms);
+    EXPECT_EQ(countEntries("/proc/self/task"), threads);
+}
