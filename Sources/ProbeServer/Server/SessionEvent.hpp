@@ -29,6 +29,7 @@ struct SessionEvent {
     };
     struct UDPSendDone {    // the UDP download sender ended
         std::int64_t sent = 0;
+        std::uint64_t run = 0;  // which download it sent for (the session's number of it)
     };
     struct PeerOutgoing {   // the probe-to-probe link: one JSON message for the client
         Bytes bytes;

@@ -14,6 +14,7 @@ namespace kestrava {
 // counter (whose value is the number of packets sent, not bytes).
 struct UDPDownRun {
     UDPParams params;
+    std::uint64_t id = 0;  // the session's number of this download, carried by its sender's report
     std::shared_ptr<StopFlag> stop = std::make_shared<StopFlag>();
     StreamCounterRef sent = std::make_shared<StreamCounter>();
     std::uint64_t startedNs = 0;

@@ -67,7 +67,7 @@ void UDPDownloadSender::run(const Job& job) {
                                 "). Confira se o firewall deste computador (nftables ou iptables) libera o envio "
                                 "para a rede.");
     }
-    if (job.queue) job.queue->post(SessionEvent{SessionEvent::UDPSendDone{outcome.sent}});
+    if (job.queue) job.queue->post(SessionEvent{SessionEvent::UDPSendDone{outcome.sent, job.run}});
 }
 
 }  // namespace kestrava

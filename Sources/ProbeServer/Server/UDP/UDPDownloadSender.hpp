@@ -42,6 +42,7 @@ public:
         std::atomic<std::uint64_t>* refusedReplies = nullptr;  // the core's count of refused sends
         ProbeLogger* logger = nullptr;
         SessionQueueRef queue;  // receives UDPSendDone
+        std::uint64_t run = 0;  // carried in UDPSendDone: a late sender is told from the current one
     };
 
     struct Outcome {

@@ -102,7 +102,7 @@ std::optional<bool> UDPTestHandler::onRequest(const ProbeRequest& request) {
 }
 
 std::optional<bool> UDPTestHandler::onEvent(const SessionEvent& event) {
-    if (const auto* done = std::get_if<SessionEvent::UDPSendDone>(&event.value)) return onUDPSendDone(done->sent);
+    if (const auto* done = std::get_if<SessionEvent::UDPSendDone>(&event.value)) return onUDPSendDone(done->sent, done->run);
     if (std::holds_alternative<SessionEvent::UDPRegistered>(event.value)) return onRegistered();
     return std::nullopt;
 }
@@ -182,6 +182,7 @@ bool UDPTestHandler::startUDPDownload(const UDPParams& params, const UDPRegistra
     run->startedNs = SocketSupport::now();
     run->nextTickNs = run->startedNs + tickNs;
     run->target = registration.address;
+    run->id = ++downloads_;
 
     UDPDownloadSender::Job job;
     job.endpoint = &core.udp();
@@ -195,6 +196,7 @@ bool UDPTestHandler::startUDPDownload(const UDPParams& params, const UDPRegistra
     job.refusedReplies = &core.refusedReplies;
     job.logger = core.logger();
     job.queue = session_.queue();
+    job.run = run->id;
     try {
         core.threads().spawn("Kestrava.probe.udp.send", QualityOfService::userInteractive,
                              [job] { UDPDownloadSender::run(job); });
@@ -253,15 +255,10 @@ ProbeTestRecord UDPTestHandler::uploadRecord(const std::string& peer, const std:
     return record;
 }
 
-bool UDPTestHandler::onUDPSendDone(std::int64_t sent) {
-    if (staleSenders_ > 0) {
-        // A sender stops within one packet of its flag and reports before any
-        // later sender could: this is the abandoned one.
-        --staleSenders_;
-        return true;
-    }
+bool UDPTestHandler::onUDPSendDone(std::int64_t sent, std::uint64_t runID) {
     auto* down = std::get_if<std::shared_ptr<UDPDownRun>>(&state_);
-    if (!down) return true;  // a sender of a test that already ended
+    // A sender of a test that already ended, however late it reports.
+    if (!down || (*down)->id != runID) return true;
     const std::shared_ptr<UDPDownRun> run = *down;
     toNone();
     clearRegistration();
@@ -406,7 +403,6 @@ bool UDPTestHandler::uploadTimers(UDPUploadRun& run, std::uint64_t now) {
 bool UDPTestHandler::downRunningTimers(UDPDownRun& run, std::uint64_t now) {
     if (now > run.startedNs && now - run.startedNs > durationNs(run.params) + overtimeNs) {
         run.stop->set();
-        ++staleSenders_;
         toNone();
         clearRegistration();
         warning("Teste UDP download de " + clientAddress() + ": o envio não terminou a tempo");

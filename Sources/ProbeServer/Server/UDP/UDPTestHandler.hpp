@@ -48,7 +48,7 @@ public:
     // Starts a download towards a fresh registration.
     bool startUDPDownload(const UDPParams& params, const UDPRegistration& registration);
     // The sender thread ended.
-    bool onUDPSendDone(std::int64_t sent);
+    bool onUDPSendDone(std::int64_t sent, std::uint64_t run);
     // Ends the upload with "udpResult" and its record.
     bool finishUDPUpload(std::optional<std::uint64_t> sent, bool stopped);
 
@@ -77,9 +77,9 @@ private:
 
     ControlSession& session_;
     State state_;
-    // Senders of downloads ended by the overrun that have not reported yet:
-    // their UDPSendDone must not end a later download.
-    int staleSenders_ = 0;
+    // Numbers the downloads of this session: a sender abandoned at the
+    // overrun that reports late must not end a later download.
+    std::uint64_t downloads_ = 0;
 };
 
 }  // namespace kestrava

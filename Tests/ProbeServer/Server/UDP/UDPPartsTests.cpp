@@ -197,6 +197,7 @@ TEST(UDPDownloadSender, DeliversEveryPacketInOrderWithItsHeader) {
     job.stop = std::make_shared<StopFlag>();
     job.sent = std::make_shared<StreamCounter>();
     job.queue = std::make_shared<SessionQueue>();
+    job.run = 7;
     UDPDownloadSender::run(job);
 
     const auto packets = receiver.drain(std::chrono::milliseconds(200));
@@ -217,6 +218,8 @@ TEST(UDPDownloadSender, DeliversEveryPacketInOrderWithItsHeader) {
     ASSERT_TRUE(done);
     ASSERT_TRUE(std::holds_alternative<SessionEvent::UDPSendDone>(done->value));
     EXPECT_EQ(std::get<SessionEvent::UDPSendDone>(done->value).sent, 3125);
+    // The report names its download, so that a late one is never taken for a later download's.
+    EXPECT_EQ(std::get<SessionEvent::UDPSendDone>(done->value).run, 7u);
 }
 
 TEST(UDPDownloadSender, StopFlagEndsSendingEarly) {
