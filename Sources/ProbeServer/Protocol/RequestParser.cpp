@@ -23,6 +23,23 @@ std::string inQuotes(std::string_view text) {
     return out;
 }
 
+// Outside text repeated in an error: at most this many characters, then "…",
+// so that no reply grows with what the client sent.
+constexpr std::size_t quotedCharacters = 40;
+
+std::string shortened(std::string_view text) {
+    // The parser has checked the UTF-8: continuation bytes are 10xxxxxx.
+    std::size_t characters = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if ((static_cast<unsigned char>(text[i]) & 0xC0) == 0x80) continue;
+        if (characters == quotedCharacters) return std::string(text.substr(0, i)) + "…";
+        ++characters;
+    }
+    return std::string(text);
+}
+
+std::string quotedOutside(std::string_view text) { return inQuotes(shortened(text)); }
+
 std::string fmt3(double value) { return JSON::format(value, 3); }
 
 std::uint64_t integer(const json& object, std::string_view key) {
@@ -49,7 +66,8 @@ TCPParams tcp(const json& object) {
     const std::string& directionText = string(object, "direction");
     const auto direction = tcpTestDirection(directionText);
     if (!direction)
-        throw RequestError::invalid("direction " + inQuotes(directionText) + " inválida (use download, upload ou bidir).");
+        throw RequestError::invalid("direction " + quotedOutside(directionText) +
+                                    " inválida (use download, upload ou bidir).");
     const std::uint64_t streams = integer(object, "streams");
     if (!KVTPServer::Limits::streams.contains(static_cast<std::int64_t>(streams)))
         throw RequestError::limits("streams = " + std::to_string(streams) + " fora do limite (1 a 32).");
@@ -63,7 +81,7 @@ UDPParams udp(const json& object) {
     const std::string& directionText = string(object, "direction");
     const auto direction = udpTestDirection(directionText);
     if (!direction)
-        throw RequestError::invalid("direction " + inQuotes(directionText) + " inválida (use upload ou download).");
+        throw RequestError::invalid("direction " + quotedOutside(directionText) + " inválida (use upload ou download).");
     const double rate = number(object, "rateMbps");
     if (!KVTPServer::Limits::udpRateMbps.contains(rate))
         throw RequestError::limits("rateMbps = " + fmt3(rate) + " fora do limite (0,1 a 1.000).");
@@ -122,9 +140,9 @@ RequestParser::Result RequestParser::parse(ByteView body) {
     } catch (const RequestError& error) {
         return error;
     } catch (const std::exception&) {
-        return RequestError::invalid("Mensagem " + inQuotes(type) + " com campos inválidos.");
+        return RequestError::invalid("Mensagem " + quotedOutside(type) + " com campos inválidos.");
     }
-    return RequestError::invalid("Tipo de mensagem desconhecido: " + inQuotes(type) + ".");
+    return RequestError::invalid("Tipo de mensagem desconhecido: " + quotedOutside(type) + ".");
 }
 
 }  // namespace kestrava

@@ -180,8 +180,32 @@ TEST(RequestParser, DeepOrHugeBodiesFailCleanly) {
     ASSERT_TRUE(std::holds_alternative<RequestError>(result));
     EXPECT_EQ(std::get<RequestError>(result).message, "A mensagem de controle deve ser um objeto JSON.");
 
-    const std::string longType = "{\"type\":\"" + std::string(60000, 'z') + "\"}";
-    const auto unknown = parse(longType);
-    ASSERT_TRUE(std::holds_alternative<RequestError>(unknown));
-    EXPECT_EQ(std::get<RequestError>(unknown).message.size(), std::string("Tipo de mensagem desconhecido: \"\".").size() + 60000);
+}
+
+TEST(RequestParser, TheClientsTextInAnErrorIsCutToFortyCharacters) {
+    auto repeat = [](const std::string& piece, int times) {
+        std::string out;
+        for (int i = 0; i < times; ++i) out += piece;
+        return out;
+    };
+    struct Case {
+        std::string body;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"{\"type\":\"" + std::string(60000, 'z') + "\"}",
+         "Tipo de mensagem desconhecido: \"" + std::string(40, 'z') + "…\"."},
+        // Whole characters, never half of one.
+        {"{\"type\":\"" + repeat("é", 41) + "\"}", "Tipo de mensagem desconhecido: \"" + repeat("é", 40) + "…\"."},
+        {"{\"type\":\"" + repeat("é", 40) + "\"}", "Tipo de mensagem desconhecido: \"" + repeat("é", 40) + "\"."},
+        {"{\"type\":\"tcp\",\"direction\":\"" + std::string(65000, 'd') + "\",\"streams\":1,\"duration\":1}",
+         "direction \"" + std::string(40, 'd') + "…\" inválida (use download, upload ou bidir)."},
+        {"{\"type\":\"udp\",\"direction\":\"" + repeat("\\u0001", 10000) + "\"}",
+         "direction \"" + std::string(40, '\x01') + "…\" inválida (use upload ou download)."},
+    };
+    for (const Case& c : cases) {
+        const auto result = parse(c.body);
+        ASSERT_TRUE(std::holds_alternative<RequestError>(result)) << c.message;
+        EXPECT_EQ(std::get<RequestError>(result).message, c.message);
+    }
 }
