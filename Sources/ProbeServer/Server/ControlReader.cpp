@@ -26,6 +26,35 @@ bool ControlReader::awaitOrHandOver(Shared& shared, double seconds) {
     return false;
 }
 
+void ControlReader::Shared::frameTaken(std::size_t bodySize) {
+    {
+        std::lock_guard lock(flowMutex);
+        queuedBytes -= static_cast<std::int64_t>(bodySize) + frameCharge;
+    }
+    room.notify_one();
+}
+
+void ControlReader::Shared::wake() {
+    { std::lock_guard lock(flowMutex); }
+    room.notify_all();
+}
+
+bool ControlReader::post(Bytes body) {
+    const std::int64_t cost = static_cast<std::int64_t>(body.size()) + frameCharge;
+    {
+        // While the session is behind, nothing more is read: the socket's
+        // buffers fill and TCP slows the client down.
+        std::unique_lock lock(shared_->flowMutex);
+        while (shared_->queuedBytes > 0 && shared_->queuedBytes + cost > queueLimit_) {
+            if (shared_->stop.isSet()) return false;
+            shared_->room.wait_for(lock, std::chrono::milliseconds(pollMs));
+        }
+        shared_->queuedBytes += cost;
+    }
+    queue_->post(SessionEvent{SessionEvent::Frame{std::move(body)}});
+    return true;
+}
+
 void ControlReader::run() {
     if (shared_->stop.isSet()) {
         finish();
@@ -45,7 +74,12 @@ void ControlReader::run() {
             } else {
                 decoder.append(buffer.data(), static_cast<std::size_t>(n));
                 try {
-                    while (auto body = decoder.next()) queue_->post(SessionEvent{SessionEvent::Frame{std::move(*body)}});
+                    while (auto body = decoder.next()) {
+                        if (!post(std::move(*body))) {
+                            finish();
+                            return;
+                        }
+                    }
                 } catch (const FrameDecoder::Failure& failure) {
                     queue_->post(SessionEvent{SessionEvent::BadLength{failure.badLength()}});
                     finish();

@@ -1,4 +1,6 @@
 #pragma once
+#include <condition_variable>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <semaphore>
@@ -25,14 +27,30 @@ public:
         std::mutex mutex;
         bool finished = false;
         bool closeOnExit = false;
+
+        // Frames posted and not yet taken by the session, in bytes (each
+        // charged its body plus frameCharge). The reader waits for room
+        // before posting the next one.
+        std::mutex flowMutex;
+        std::condition_variable room;
+        std::int64_t queuedBytes = 0;
+
+        // The session took a frame of this body size.
+        void frameTaken(std::size_t bodySize);
+        // Wakes a reader waiting for room (the session is ending).
+        void wake();
     };
+
+    // What a frame costs beyond its body: the event and its allocation.
+    static constexpr std::int64_t frameCharge = 64;
 
     static constexpr std::size_t readSize = 16 * 1024;
     static constexpr int pollMs = 500;
 
-    // The reader borrows the shared socket's descriptor.
-    ControlReader(SessionQueueRef queue, std::shared_ptr<Shared> shared)
-        : fd_(shared->socket.get()), queue_(std::move(queue)), shared_(std::move(shared)) {}
+    // The reader borrows the shared socket's descriptor. queueLimit: the bytes
+    // of frames that may wait for the session (at least one frame always fits).
+    ControlReader(SessionQueueRef queue, std::shared_ptr<Shared> shared, std::int64_t queueLimit)
+        : fd_(shared->socket.get()), queue_(std::move(queue)), shared_(std::move(shared)), queueLimit_(queueLimit) {}
 
     void run();
 
@@ -42,10 +60,13 @@ public:
 
 private:
     void finish();
+    // Posts one frame once there is room for it; false when told to stop meanwhile.
+    bool post(Bytes body);
 
     int fd_;
     SessionQueueRef queue_;
     std::shared_ptr<Shared> shared_;
+    std::int64_t queueLimit_;
 };
 
 }  // namespace kestrava

@@ -11,6 +11,7 @@
 #include "LanCore/Sockets/SocketSupport.hpp"
 #include "ProbeServer/Engine/Sockets/BSDSocket.hpp"
 #include "Platform/Threads/ThreadStartError.hpp"
+#include "ProbeServer/Protocol/ControlFrame.hpp"
 #include "ProbeServer/Protocol/FrameDecoder.hpp"
 #include "ProbeServer/Protocol/KVTPServer.hpp"
 #include "ProbeServer/Protocol/RequestParser.hpp"
@@ -46,7 +47,8 @@ ControlSession::ControlSession(ServerCore& core, UniqueFd fd, IPv4Address peer)
       peer_(peer),
       queue_(std::make_shared<SessionQueue>()),
       reader_(std::make_shared<ControlReader::Shared>()),
-      lastActivityNs_(SocketSupport::now()) {
+      lastActivityNs_(SocketSupport::now()),
+      openedNs_(lastActivityNs_) {
     reader_->socket = std::move(fd);
 }
 
@@ -66,38 +68,86 @@ void ControlSession::log(Log level, const std::string& message) const {
 
 // ---------------------------------------------------------------- lifecycle
 
-void ControlSession::run() {
+void ControlSession::serve(ServerCore& core, UniqueFd fd, IPv4Address peer) noexcept {
+    std::unique_ptr<ControlSession> session;
+    try {
+        // Should this throw, the socket closes with whichever of the two holds it.
+        session = std::make_unique<ControlSession>(core, std::move(fd), peer);
+    } catch (const std::exception& error) {
+        core.logWarning("Sessão de controle de " + peer.description() + " não iniciada: " + error.what());
+        return;
+    }
+    session->run();
+}
+
+void ControlSession::run() noexcept {
     const int on = 1;
     (void)::setsockopt(fd_, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
-    BSDSocket::setTimeout(fd_, SO_SNDTIMEO, 10.0);
+    // Each write is bounded by the message's own deadline (send()); this only
+    // keeps one system call from outliving it.
+    BSDSocket::setTimeout(fd_, SO_SNDTIMEO, std::clamp(core_.configuration().timeouts.controlWrite, 0.001, 3600.0));
     BSDSocket::setKeepalive(fd_, 30, 5, 3);
 
-    core_.addControlQueue(queue_);
-    core_.board().update([](ProbeServerStatus& status) { status.sessions += 1; });
-    log(Log::debug, "Controle: conexão de " + peer_.description());
-    if (core_.services().sessionHandlers) handlers_ = core_.services().sessionHandlers(*this);
-
-    bool reading = true;
+    bool counted = false;
+    bool reading = false;
     try {
-        core_.threads().spawn("Kestrava.probe.control", QualityOfService::userInitiated,
-                              [queue = queue_, shared = reader_] { ControlReader(queue, shared).run(); });
-    } catch (const ThreadStartError&) {
-        reading = false;
+        core_.addControlQueue(queue_);
+        core_.board().update([](ProbeServerStatus& status) { status.sessions += 1; });
+        counted = true;
+        log(Log::debug, "Controle: conexão de " + peer_.description());
+        if (core_.services().sessionHandlers) handlers_ = core_.services().sessionHandlers(*this);
+        try {
+            core_.threads().spawn("Kestrava.probe.control", QualityOfService::userInitiated,
+                                  [queue = queue_, shared = reader_,
+                                   limit = core_.configuration().limits.queuedFrameBytes] {
+                                      ControlReader(queue, shared, limit).run();
+                                  });
+            reading = true;
+        } catch (const ThreadStartError&) {
+        }
+        if (reading && !core_.isStopping()) eventLoop();
+    } catch (const std::exception& error) {
+        failed(error.what());
+    } catch (...) {
+        failed("exceção desconhecida");
+    }
+    if (!reading) {
         std::lock_guard lock(reader_->mutex);
         reader_->finished = true;
         reader_->done.release();
     }
-    if (reading && !core_.isStopping()) eventLoop();
-    cleanup();
+    try {
+        cleanup();
+    } catch (const std::exception& error) {
+        // Whatever the handler left, the slot and the token do not outlive the session.
+        log(Log::warning, "Limpeza da sessão de controle de " + peer_.description() + " incompleta: " + error.what());
+        try {
+            test_.value = TestState::None{};
+            release(std::nullopt);
+            if (token_) core_.removeSession(*token_);
+        } catch (...) {
+        }
+    }
 
     reader_->stop.set();
+    reader_->wake();
     ::shutdown(fd_, SHUT_RDWR);
     const bool readerEnded = ControlReader::awaitOrHandOver(*reader_, 2.0);
     if (!readerEnded) log(Log::warning, "Leitura do controle de " + peer_.description() + " não terminou a tempo");
     if (readerEnded) reader_->socket.reset();
     core_.removeControlQueue(queue_);
-    core_.board().update([](ProbeServerStatus& status) { status.sessions = std::max<std::int64_t>(0, status.sessions - 1); });
+    if (counted)
+        core_.board().update(
+            [](ProbeServerStatus& status) { status.sessions = std::max<std::int64_t>(0, status.sessions - 1); });
     handlers_.clear();
+}
+
+void ControlSession::failed(const std::string& what) noexcept {
+    try {
+        log(Log::warning, "Sessão de controle de " + peer_.description() + " encerrada por um erro interno: " + what);
+        (void)sendError("internal", "Erro interno do Probe: a sessão foi encerrada.");
+    } catch (...) {
+    }
 }
 
 void ControlSession::eventLoop() {
@@ -115,7 +165,9 @@ void ControlSession::eventLoop() {
 std::uint64_t ControlSession::nextDeadline(std::uint64_t now) {
     return std::visit(Overloaded{
                           [&](const TestState::None&) {
-                              return lastActivityNs_ + secondsToNs(core_.configuration().idleTimeout);
+                              const std::uint64_t idle = lastActivityNs_ + secondsToNs(core_.configuration().idleTimeout);
+                              if (heardFrom_) return idle;
+                              return std::min(idle, openedNs_ + secondsToNs(core_.configuration().timeouts.firstRequest));
                           },
                           [&](const std::shared_ptr<TCPWaiting>& waiting) { return waiting->deadlineNs; },
                           [&](const std::shared_ptr<TCPRun>& run) {
@@ -131,6 +183,8 @@ bool ControlSession::handle(SessionEvent& event) {
     return std::visit(
         Overloaded{
             [&](SessionEvent::Frame& frame) {
+                reader_->frameTaken(frame.body.size());
+                heardFrom_ = true;
                 lastActivityNs_ = SocketSupport::now();
                 return onFrame(frame.body);
             },
@@ -209,17 +263,29 @@ void ControlSession::cleanup() {
 
 bool ControlSession::send(const JSON& message) {
     const Bytes frame = ServerMessage::frame(message);
-    return BSDSocket::sendAll(fd_, frame.data(), frame.size());
+    return writeFrame(ByteView(frame.data() + 4, frame.size() - 4));
 }
 
 bool ControlSession::sendError(std::string code, std::string message) {
     return send(ServerMessage::error(std::move(code), std::move(message)));
 }
 
-bool ControlSession::sendBody(ByteView body) {
+bool ControlSession::sendBody(ByteView body) { return writeFrame(body); }
+
+bool ControlSession::writeFrame(ByteView body) {
+    if (body.empty() || body.size() > ControlFrame::maxBodySize) {
+        // No peer could read it: the client is told instead, and the session goes on.
+        log(Log::warning, "Mensagem de controle de " + std::to_string(body.size()) + " bytes para " +
+                              peer_.description() + " não enviada: fora do limite de 64 KiB");
+        return sendError("internal", "A resposta do Probe passou do limite de 64 KiB e não foi enviada.");
+    }
     std::uint8_t header[4];
     BigEndian::store(header, static_cast<std::uint32_t>(body.size()));
-    return BSDSocket::sendAll(fd_, header, sizeof header) && BSDSocket::sendAll(fd_, body.data(), body.size());
+    // One deadline for the whole message, whatever the client reads meanwhile.
+    const double seconds = std::clamp(core_.configuration().timeouts.controlWrite, 0.0, 3600.0);
+    const std::uint64_t deadline = SocketSupport::now() + static_cast<std::uint64_t>(seconds * 1e9);
+    return BSDSocket::sendAllBefore(fd_, header, sizeof header, deadline) &&
+           BSDSocket::sendAllBefore(fd_, body.data(), body.size(), deadline);
 }
 
 // ---------------------------------------------------------------- requests
@@ -338,6 +404,12 @@ bool ControlSession::onTimers(std::uint64_t now) {
     TestState::Value state = test_.value;
     return std::visit(Overloaded{
                           [&](const TestState::None&) {
+                              const double firstRequest = core_.configuration().timeouts.firstRequest;
+                              if (!heardFrom_ && now >= openedNs_ && now - openedNs_ >= secondsToNs(firstRequest)) {
+                                  log(Log::info, "Sessão de " + peer_.description() + " ociosa por " +
+                                                     Fmt::number(firstRequest, 0) + " s: encerrada");
+                                  return false;
+                              }
                               const std::uint64_t idle = secondsToNs(core_.configuration().idleTimeout);
                               if (now - lastActivityNs_ < idle || now < lastActivityNs_) return true;
                               log(Log::info, "Sessão de " + peer_.description() + " ociosa por " +

@@ -40,8 +40,13 @@ public:
     ControlSession(const ControlSession&) = delete;
     ControlSession& operator=(const ControlSession&) = delete;
 
+    // The session thread's body: makes the session and runs it; the
+    // descriptor is closed on every way out.
+    static void serve(ServerCore& core, UniqueFd fd, IPv4Address peer) noexcept;
+
     // Serves the connection until the session ends, then closes it. Once.
-    void run();
+    // Whatever a handler throws, the clean-up runs.
+    void run() noexcept;
 
     // --- for the test handlers ---
     ServerCore& core() noexcept { return core_; }
@@ -54,7 +59,9 @@ public:
     std::uint64_t lastActivityNs() const noexcept { return lastActivityNs_; }
     const TestState& test() const noexcept { return test_; }
 
-    // Frames the message and writes all of it (10 s send time-out).
+    // Frames the message and writes all of it within the control write
+    // deadline (10 s by default) for the whole message. A frame over 64 KiB
+    // is not sent: it is logged and the client gets an "internal" error.
     bool send(const JSON& message);
     bool sendError(std::string code, std::string message);
     // Writes an already encoded JSON body as one frame.
@@ -105,6 +112,9 @@ private:
     std::optional<bool> offerEvent(const SessionEvent& event);
     bool refuseUnserved(const ProbeRequest& request);
     void cleanup();
+    // An exception ended the event loop: logged, and the client told.
+    void failed(const std::string& what) noexcept;
+    bool writeFrame(ByteView body);
     void closeWaiting(TCPWaiting& waiting);
     enum class Log { info, warning, debug };
     void log(Log level, const std::string& message) const;
@@ -118,6 +128,9 @@ private:
     std::optional<std::string> client_;
     TestState test_;
     std::uint64_t lastActivityNs_;
+    // The first request has its own, shorter deadline from the start.
+    std::uint64_t openedNs_;
+    bool heardFrom_ = false;
     std::vector<std::unique_ptr<SessionTestHandler>> handlers_;
 };
 

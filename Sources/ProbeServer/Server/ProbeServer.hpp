@@ -70,8 +70,36 @@ public:
             double preamble = 5;         // the opening bytes of a connection (seconds)
             double dataConnections = 5;  // all data connections of a TCP test after "ready"
             double stopWait = 3;         // how long stop() waits for the server's threads
+            // A control session that has sent no complete frame this long after
+            // its preamble is closed, as an idle one is: a place is not held by
+            // a silent socket for the whole idle limit.
+            double firstRequest = 10;
+            // One whole message to a control client, not one system call: a
+            // client that reads a few bytes now and then cannot hold the session.
+            double controlWrite = 10;
         };
         Timeouts timeouts;
+
+        // What one client, or one source address, may hold, so that a hostile
+        // one cannot take what the others need.
+        struct Limits {
+            // Received frames waiting for their session (bodies plus a small
+            // charge per frame); at the bound the reader stops reading and TCP
+            // pushes back on the client.
+            std::int64_t queuedFrameBytes = 256 * 1024;
+            // Accepted sockets whose preamble is not settled yet, probe-wide,
+            // and per source address once the probe-wide table is half full
+            // (so that a load test's burst from its one client gets through).
+            std::int64_t pendingPreambles = 1024;
+            std::int64_t pendingPreamblesPerAddress = 64;
+            // Control sessions per source address (the probe-wide cap is
+            // maxControlSessions); room for several apps behind one NAT.
+            std::int64_t controlSessionsPerAddress = 32;
+            // Sources with a bucket of their own in each UDP rate limiter;
+            // past it new sources share one bucket until old ones go idle.
+            std::int64_t udpLimiterSources = 4096;
+        };
+        Limits limits;
 
         // The services beside the TCP test (UDP service and tests, load test,
         // probe-to-probe relay); all of them by default. A test may run the

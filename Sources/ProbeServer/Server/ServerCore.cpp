@@ -15,6 +15,7 @@
 #include "ProbeServer/Engine/Reactor/LoadConnectionHandler.hpp"
 #include "ProbeServer/Engine/Reactor/ReactorLoop.hpp"
 #include "Platform/Threads/ThreadStartError.hpp"
+#include "ProbeServer/Protocol/ServerMessage.hpp"
 #include "ProbeServer/Server/ControlSession.hpp"
 
 namespace kestrava {
@@ -146,14 +147,39 @@ void ServerCore::acceptLoop() {
 }
 
 void ServerCore::handOver(UniqueFd fd, IPv4Address peer, std::size_t& handedOver) {
-    if (preambleConnections.load() >= preambleLimit) {
+    const std::int64_t total = std::max<std::int64_t>(1, configuration_.limits.pendingPreambles);
+    const std::int64_t pending = preambleConnections.load();
+    if (pending >= total) {
         logDebug("Conexão de " + peer.description() + " recusada: muitas conexões pendentes");
+        return;
+    }
+    // One address cannot fill the probe-wide table and keep everyone else
+    // out. The cap bites once the table is half full: a load test's burst of
+    // connections from its one client is not cut short while there is room.
+    const std::int64_t perAddress = std::max<std::int64_t>(1, configuration_.limits.pendingPreamblesPerAddress);
+    const bool crowded = pending >= total / 2;
+    const bool room = pendingByAddress_.with([&](auto& table) {
+        std::int64_t& held = table[peer.raw];
+        if (crowded && held >= perAddress) return false;
+        ++held;
+        return true;
+    });
+    if (!room) {
+        logDebug("Conexão de " + peer.description() + " recusada: muitas conexões pendentes deste endereço");
         return;
     }
     preambleConnections.fetch_add(1);
     Reactor& reactor = *reactors_[handedOver % reactors_.size()];
     ++handedOver;
-    if (!reactor.post(AcceptedSocket{std::move(fd), peer})) preambleConnections.fetch_sub(1);
+    if (!reactor.post(AcceptedSocket{std::move(fd), peer})) preambleSettled(peer);
+}
+
+void ServerCore::preambleSettled(IPv4Address peer) noexcept {
+    preambleConnections.fetch_sub(1);
+    pendingByAddress_.with([&](auto& table) {
+        auto it = table.find(peer.raw);
+        if (it != table.end() && --it->second <= 0) table.erase(it);
+    });
 }
 
 void ServerCore::countersLoop() {
@@ -230,31 +256,74 @@ void ServerCore::routeData(UniqueFd fd, IPv4Address peer, const DataHello& hello
         SessionEvent::DataConnectionArrived{hello, std::make_shared<DataConnection>(std::move(fd), peer)}});
 }
 
-bool ServerCore::takeControlPlace() {
+ServerCore::Place ServerCore::takeControlPlace(IPv4Address peer) {
     const std::int64_t limit = std::max<std::int64_t>(1, configuration_.maxControlSessions);
-    std::int64_t held = controlSessions.load();
-    do {
-        if (held >= limit) return false;
-    } while (!controlSessions.compare_exchange_weak(held, held + 1));
-    // A new refusal after the sessions fell back to half the limit is a new
-    // flood, logged again from its first refusal.
-    if (held + 1 <= limit / 2) controlRefusals_.store(0);
-    return true;
+    const std::int64_t perAddress = std::max<std::int64_t>(1, configuration_.limits.controlSessionsPerAddress);
+    return controlByAddress_.with([&](auto& table) {
+        const std::int64_t held = controlSessions.load();
+        if (held >= limit) return Place::probeFull;
+        AddressSessions& address = table[peer.raw];
+        if (address.sessions >= perAddress) return Place::addressFull;
+        ++address.sessions;
+        controlSessions.store(held + 1);
+        // A new refusal after the sessions fell back to half the limit is a
+        // new flood, logged again from its first refusal.
+        if (held + 1 <= limit / 2) controlRefusals_.store(0);
+        if (address.sessions <= perAddress / 2) address.refusals = 0;
+        return Place::taken;
+    });
 }
 
-void ServerCore::refuseControl(UniqueFd fd, IPv4Address peer) {
+void ServerCore::releaseControlPlace(IPv4Address peer) noexcept {
+    controlByAddress_.with([&](auto& table) {
+        controlSessions.fetch_sub(1);
+        auto it = table.find(peer.raw);
+        if (it != table.end() && --it->second.sessions <= 0) table.erase(it);
+    });
+}
+
+void ServerCore::refuseControl(UniqueFd fd, IPv4Address peer, Place refusal) {
+    const std::int64_t limit = std::max<std::int64_t>(1, configuration_.maxControlSessions);
+    const std::int64_t perAddress = std::max<std::int64_t>(1, configuration_.limits.controlSessionsPerAddress);
+    const std::string why =
+        refusal == Place::addressFull
+            ? "Já há " + std::to_string(perAddress) + " sessões de controle abertas a partir de " + peer.description() +
+                  ", o limite por endereço. Feche alguma e tente de novo."
+            : "O Kestrava Probe já atende " + std::to_string(limit) +
+                  " sessões de controle, o limite dele. Tente de novo em instantes.";
+    // On the reactor's thread: the frame is small and goes without waiting;
+    // the client's own bytes are read off first so that the close sends a
+    // FIN after the frame rather than a reset.
+    const Bytes frame = ServerMessage::frame(ServerMessage::error("busy", why));
+    (void)::send(fd.get(), frame.data(), frame.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+    (void)::shutdown(fd.get(), SHUT_WR);
+    std::uint8_t sink[4096];
+    for (int i = 0; i < 16 && ::recv(fd.get(), sink, sizeof sink, MSG_DONTWAIT) > 0; ++i) {
+    }
     fd.reset();
-    const std::int64_t refusals = controlRefusals_.fetch_add(1) + 1;
-    if (isPowerOfTwo(refusals))
+
+    std::int64_t refusals = 0;
+    if (refusal == Place::addressFull) {
+        refusals = controlByAddress_.with([&](auto& table) {
+            auto it = table.find(peer.raw);
+            return it == table.end() ? std::int64_t{1} : ++it->second.refusals;
+        });
+    } else {
+        refusals = controlRefusals_.fetch_add(1) + 1;
+    }
+    if (!isPowerOfTwo(refusals)) return;
+    const std::string count = "(" + std::to_string(refusals) + (refusals == 1 ? " recusa)" : " recusas)");
+    if (refusal == Place::addressFull)
         logWarning("Conexão de controle de " + peer.description() + " recusada: limite de " +
-                   std::to_string(std::max<std::int64_t>(1, configuration_.maxControlSessions)) +
-                   " sessões atingido (" + std::to_string(refusals) + (refusals == 1 ? " recusa)" : " recusas)"));
+                   std::to_string(perAddress) + " sessões por endereço atingido " + count);
+    else
+        logWarning("Conexão de controle de " + peer.description() + " recusada: limite de " + std::to_string(limit) +
+                   " sessões atingido " + count);
 }
 
 void ServerCore::startControlSession(UniqueFd fd, IPv4Address peer) {
-    // No reply: nothing has been asked yet, and a flood gets nothing to read.
-    if (!takeControlPlace()) {
-        refuseControl(std::move(fd), peer);
+    if (const Place place = takeControlPlace(peer); place != Place::taken) {
+        refuseControl(std::move(fd), peer, place);
         return;
     }
     // The thread's body must be copyable; the socket goes with its last copy
@@ -262,15 +331,16 @@ void ServerCore::startControlSession(UniqueFd fd, IPv4Address peer) {
     auto socket = std::make_shared<UniqueFd>(std::move(fd));
     try {
         threads_->spawn("Kestrava.probe.conn", QualityOfService::userInitiated, [this, socket, peer] {
-            struct Place {
-                std::atomic<std::int64_t>& held;
-                ~Place() { held.fetch_sub(1); }
-            } place{controlSessions};
-            ControlSession session(*this, std::move(*socket), peer);
-            session.run();
+            // The place is given back on every way out of the thread.
+            struct Held {
+                ServerCore& core;
+                IPv4Address peer;
+                ~Held() { core.releaseControlPlace(peer); }
+            } held{*this, peer};
+            ControlSession::serve(*this, std::move(*socket), peer);
         });
     } catch (const ThreadStartError&) {
-        controlSessions.fetch_sub(1);
+        releaseControlPlace(peer);
     }
 }
 

@@ -36,7 +36,6 @@ class LoadRun;
 class ServerCore : public ReactorHost {
 public:
     static constexpr std::size_t blockSize = 128 * 1024;
-    static constexpr std::int64_t preambleLimit = 1024;
     static constexpr int acceptBurst = 256;
 
     struct Parts {
@@ -125,7 +124,7 @@ public:
     // ReactorHost
     bool isStopping() const noexcept override { return stopFlag_->isSet(); }
     std::uint64_t nextConnectionID() noexcept override { return connectionIDs.fetch_add(1) + 1; }
-    void preambleSettled() noexcept override { preambleConnections.fetch_sub(1); }
+    void preambleSettled(IPv4Address peer) noexcept override;
     std::uint64_t preambleTimeoutNs() const noexcept override;
     void startControlSession(UniqueFd fd, IPv4Address peer) override;
     std::unique_ptr<LoadConnectionHandler> makeLoadHandler(ReactorLoop& loop) override;
@@ -142,9 +141,12 @@ private:
     void acceptLoop();
     void handOver(UniqueFd fd, IPv4Address peer, std::size_t& handedOver);
     void countersLoop();
-    // Takes one of the configured control-session places; false when all are held.
-    bool takeControlPlace();
-    void refuseControl(UniqueFd fd, IPv4Address peer);
+    // Takes one of the configured control-session places, probe-wide and of
+    // the peer's address.
+    enum class Place { taken, probeFull, addressFull };
+    Place takeControlPlace(IPv4Address peer);
+    void releaseControlPlace(IPv4Address peer) noexcept;
+    void refuseControl(UniqueFd fd, IPv4Address peer, Place refusal);
 
     ProbeServer::Configuration configuration_;
     std::uint16_t port_;
@@ -168,6 +170,15 @@ private:
     // Control connections refused at the session limit since the sessions
     // last fell to half of it; logged at the 1st, 2nd, 4th, 8th… refusal.
     std::atomic<std::int64_t> controlRefusals_{0};
+    // Accepted sockets waiting for their preamble, by source address (host order).
+    Locked<std::unordered_map<std::uint32_t, std::int64_t>> pendingByAddress_;
+    // Control sessions by source address, with the refusals at the address's
+    // cap since it last fell to half of it (logged at the 1st, 2nd, 4th…).
+    struct AddressSessions {
+        std::int64_t sessions = 0;
+        std::int64_t refusals = 0;
+    };
+    Locked<std::unordered_map<std::uint32_t, AddressSessions>> controlByAddress_;
     bool stopped_ = false;
     // Last member: destroyed (joining the threads) before anything they use.
     std::unique_ptr<ThreadTracker> threads_;

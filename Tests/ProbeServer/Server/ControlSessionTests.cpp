@@ -3,6 +3,8 @@
 #include <regex>
 #include <thread>
 
+#include "ProbeServer/Server/ControlSession.hpp"
+#include "ProbeServer/Server/SessionTestHandler.hpp"
 #include "ProbeTestClient.hpp"
 #include "ServerFixture.hpp"
 
@@ -201,4 +203,74 @@ TEST_F(ControlSessionTest, StopWithClientsConnectedEndsWithinThreeSeconds) {
     EXPECT_EQ(status.sessions, 0);
     EXPECT_FALSE(status.live.has_value());
     EXPECT_FALSE(ControlClient(port).connected());
+}
+
+namespace {
+
+// Takes the test slot for a "udp" request, then throws; its clean-up may throw too.
+class ThrowingHandler : public SessionTestHandler {
+public:
+    ThrowingHandler(ControlSession& session, bool cleanupThrows) : session_(session), cleanupThrows_(cleanupThrows) {}
+
+    std::optional<bool> onRequest(const ProbeRequest& request) override {
+        if (request.kind() != ProbeRequest::Kind::udp) return std::nullopt;
+        ProbeLiveTest live;
+        live.kind = ProbeTestKind::udpUpload;
+        live.peer = session_.peer();
+        if (!session_.acquire(*session_.token(), ProbeTestKind::udpUpload, "falha", live)) return session_.busyReply();
+        session_.beginHandledTest(this, ProbeTestKind::udpUpload);
+        throw std::runtime_error("falha do teste");
+    }
+    std::optional<bool> onEvent(const SessionEvent&) override { return std::nullopt; }
+    std::uint64_t nextDeadline(std::uint64_t nowNs) override { return nowNs + 3'600'000'000'000ull; }
+    bool onTimers(std::uint64_t) override { return true; }
+    bool onStop() override { return true; }
+    void cleanup() override {
+        if (cleanupThrows_) throw std::runtime_error("limpeza falhou");
+        session_.endHandledTest();
+        session_.release(std::nullopt);
+    }
+
+private:
+    ControlSession& session_;
+    bool cleanupThrows_;
+};
+
+}  // namespace
+
+TEST_F(ControlSessionTest, AnExceptionInASessionEndsItWithItsCleanUpAndFreesItsPlaces) {
+    for (const bool cleanupThrows : {false, true}) {
+        SCOPED_TRACE(cleanupThrows ? "the clean-up throws too" : "the handler throws");
+        auto c = configuration();
+        c.maxControlSessions = 1;  // the place must come back for the next client
+        c.services = ServerServices{};
+        c.services.sessionHandlers = [cleanupThrows](ControlSession& session) {
+            std::vector<std::unique_ptr<SessionTestHandler>> handlers;
+            handlers.push_back(std::make_unique<ThrowingHandler>(session, cleanupThrows));
+            return handlers;
+        };
+        startServer(c);
+        {
+            ControlClient client(port);
+            ASSERT_TRUE(client.hello());
+            client.send({{"type", "udp"}, {"direction", "upload"}, {"rateMbps", 1}, {"packetSize", 200}, {"duration", 1}});
+            auto reply = client.read();
+            ASSERT_TRUE(reply);
+            EXPECT_EQ(*reply, (nlohmann::json{{"type", "error"},
+                                              {"code", "internal"},
+                                              {"message", "Erro interno do Probe: a sessão foi encerrada."}}));
+            EXPECT_TRUE(client.closedWithin(5s));
+        }
+        EXPECT_TRUE(logContains("Sessão de controle de 127.0.0.1 encerrada por um erro interno: falha do teste"));
+        if (cleanupThrows)
+            EXPECT_TRUE(logContains("Limpeza da sessão de controle de 127.0.0.1 incompleta: limpeza falhou"));
+        EXPECT_TRUE(eventually([&] { return server->status().sessions == 0 && !server->status().live; }));
+        // Neither the test slot nor the session's place outlives it.
+        EXPECT_TRUE(eventually([&] {
+            ControlClient next(port);
+            return next.hello("depois da falha").has_value();
+        }, 10s));
+        server->stop();
+        server.reset();
+    }
 }

@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <fcntl.h>
 #include <regex>
 #include <sstream>
 #include <thread>
+#include <unistd.h>
 
 #include "ProbeTestClient.hpp"
 #include "ServerFixture.hpp"
@@ -48,6 +50,29 @@ bool closedNow(int fd) {
 bool answersInfo(ControlClient& client) {
     if (!client.send({{"type", "info"}})) return false;
     return client.readType("info", 15s).has_value();
+}
+
+// The resident memory of this process, which holds the probe.
+std::int64_t residentBytes() {
+    std::ifstream statm("/proc/self/statm");
+    std::int64_t size = 0, resident = 0;
+    statm >> size >> resident;
+    return resident * ::sysconf(_SC_PAGESIZE);
+}
+
+constexpr std::uint32_t address(int a, int b, int c, int d) {
+    return (static_cast<std::uint32_t>(a) << 24) | (static_cast<std::uint32_t>(b) << 16) |
+           (static_cast<std::uint32_t>(c) << 8) | static_cast<std::uint32_t>(d);
+}
+
+// One hello round trip within a second, as a new client from that address
+// would expect (the host description is already warm).
+bool welcomedWithinASecond(std::uint16_t port, std::uint32_t source) {
+    ControlClient client(port, source);
+    if (!client.connected()) return false;
+    client.send({{"type", "hello"}, {"protocol", 1}, {"client", "outro endereço"}});
+    auto welcome = client.read(1s);
+    return welcome && (*welcome)["type"] == "welcome";
 }
 
 }  // namespace
@@ -154,8 +179,9 @@ TEST_F(HostileClientTest, AThousandSocketsThatNeverFinishTheirPreambleDoNotStopA
     c.timeouts.preamble = 60;  // they all stay pending for the whole test
     startServer(c);
     std::vector<std::unique_ptr<RawConnection>> idle;
+    // From twenty addresses, each within its own share of the pending table.
     for (int i = 0; i < 1000; ++i) {
-        idle.push_back(std::make_unique<RawConnection>(port));
+        idle.push_back(std::make_unique<RawConnection>(port, loopbackSource(i % 20)));
         ASSERT_TRUE(idle.back()->connected()) << i;
         // Some say nothing, some stop half-way.
         if (i % 3 == 1) idle.back()->write("KVTP/", 5);
@@ -177,20 +203,22 @@ TEST_F(HostileClientTest, PastThePendingLimitIdleSocketsHoldTheServerOnlyUntilTh
     c.timeouts.preamble = 1.5;
     startServer(c);
     std::vector<std::unique_ptr<RawConnection>> idle;
+    // From twenty-four addresses, each within its own share of the pending table.
     for (int i = 0; i < 1200; ++i) {
-        idle.push_back(std::make_unique<RawConnection>(port));
+        idle.push_back(std::make_unique<RawConnection>(port, loopbackSource(i % 24)));
         ASSERT_TRUE(idle.back()->connected()) << i;
     }
     // The pending table is full: the connections past it are closed at once,
     // without waiting for any deadline.
-    EXPECT_TRUE(logContains("Conexão de 127.0.0.1 recusada: muitas conexões pendentes", 10s));
+    EXPECT_TRUE(logContains("recusada: muitas conexões pendentes\n", 10s));
     // Nobody closes the idle sockets on the client side: the preamble
     // deadline frees the table and a new client gets its welcome.
     ASSERT_TRUE(eventually([&] {
         ControlClient client(port);
         return client.hello("depois do prazo").has_value();
     }, 20s));
-    EXPECT_TRUE(logContains("Preâmbulo de 127.0.0.1 não chegou em 5 s: conexão fechada"));
+    EXPECT_TRUE(logContains("Preâmbulo de " + IPv4Address(loopbackSource(0)).description() +
+                            " não chegou em 5 s: conexão fechada"));
     int closed = 0;
     for (auto& socket : idle)
         if (socket->closedWithin(5s)) ++closed;
@@ -259,4 +287,242 @@ TEST_F(HostileClientTest, AFloodOfControlSessionsOverTheLimitIsRefusedWhileSessi
     { auto clients = flood(9); }
     EXPECT_TRUE(eventually([&] { return occurrences(logText(), line + "1 recusa)") == 2; }));
     ASSERT_TRUE(answersInfo(existing));
+}
+
+TEST_F(HostileClientTest, AFloodOfFramesIsHeldBackByTCPAndTheProbesMemoryStaysBounded) {
+    auto c = configuration();
+    c.timeouts.controlWrite = 60;  // the flooder's session stays blocked on its replies
+    startServer(c);
+    ControlClient steady(port, address(127, 0, 0, 2));
+    ASSERT_TRUE(steady.hello("estável"));
+
+    // No hello. First "info" requests by the thousand, whose replies the
+    // flooder never reads, so that its session is soon stuck writing; then
+    // "keepalive" frames of 64 KiB as fast as TCP takes them.
+    RawConnection flood(port, INADDR_LOOPBACK, 4096);
+    ASSERT_TRUE(flood.sendPreamble('C'));
+    auto framed = [](const std::string& body) {
+        std::vector<std::uint8_t> bytes = header(static_cast<std::uint32_t>(body.size()));
+        bytes.insert(bytes.end(), body.begin(), body.end());
+        return bytes;
+    };
+    std::vector<std::uint8_t> infos;
+    for (int i = 0; i < 20'000; ++i) {
+        const auto one = framed(R"({"type":"info"})");
+        infos.insert(infos.end(), one.begin(), one.end());
+    }
+    std::vector<std::uint8_t> keepalives;
+    for (int i = 0; i < 16; ++i) {
+        const auto one = framed(R"({"type":"keepalive","pad":")" + std::string(65'000, 'x') + R"("})");
+        keepalives.insert(keepalives.end(), one.begin(), one.end());
+    }
+    ::fcntl(flood.fd(), F_SETFL, ::fcntl(flood.fd(), F_GETFL) | O_NONBLOCK);
+
+    const std::int64_t before = residentBytes();
+    const std::uint64_t goal = 512ull << 20;
+    std::uint64_t written = 0;
+    std::size_t offset = 0;
+    const auto start = std::chrono::steady_clock::now();
+    auto lastProgress = start;
+    // At most 4 s, 512 MiB, or until TCP has accepted nothing for a second.
+    while (written < goal && std::chrono::steady_clock::now() - start < 4s &&
+           std::chrono::steady_clock::now() - lastProgress < 1s) {
+        pollfd p{flood.fd(), POLLOUT, 0};
+        if (::poll(&p, 1, 100) <= 0) continue;
+        const bool first = written < infos.size();
+        const auto& bytes = first ? infos : keepalives;
+        const std::size_t at = first ? static_cast<std::size_t>(written) : offset;
+        const ssize_t n = ::send(flood.fd(), bytes.data() + at, bytes.size() - at, MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (n <= 0) continue;
+        written += static_cast<std::uint64_t>(n);
+        if (!first) offset = (offset + static_cast<std::size_t>(n)) % keepalives.size();
+        lastProgress = std::chrono::steady_clock::now();
+    }
+    const std::int64_t grown = residentBytes() - before;
+
+    // The probe took the session's 256 KiB and what the sockets buffer, no more.
+    EXPECT_LT(written, 48ull << 20);
+    EXPECT_LT(grown, 48ll << 20);
+    // Every other client is served meanwhile.
+    EXPECT_TRUE(answersInfo(steady));
+    EXPECT_TRUE(welcomedWithinASecond(port, address(127, 0, 0, 3)));
+
+    // Once the flooder goes, its session ends at once instead of working
+    // through a backlog.
+    flood.close();
+    EXPECT_TRUE(eventually([&] { return server->status().sessions == 1; }, 5s));
+    EXPECT_TRUE(answersInfo(steady));
+}
+
+TEST_F(HostileClientTest, AnotherAddressIsServedWithinASecondWhileOneHoldsItsShareOfPreambles) {
+    auto c = configuration();
+    c.timeouts.preamble = 60;  // the idle sockets would hold their places for the whole test
+    c.limits.pendingPreambles = 64;
+    c.limits.pendingPreamblesPerAddress = 8;
+    startServer(c);
+    ASSERT_TRUE(ControlClient(port, address(127, 0, 0, 3)).hello("aquece a descrição"));
+
+    // One address opens far more idle sockets than the whole table holds.
+    std::vector<std::unique_ptr<RawConnection>> idle;
+    for (int i = 0; i < 200; ++i) {
+        idle.push_back(std::make_unique<RawConnection>(port));
+        ASSERT_TRUE(idle.back()->connected()) << i;
+    }
+    // It keeps what it took while the table was less than half full (32);
+    // the rest are closed at once, not at their deadline.
+    auto closed = [&] {
+        int count = 0;
+        for (auto& socket : idle)
+            if (closedNow(socket->fd())) ++count;
+        return count;
+    };
+    EXPECT_TRUE(eventually([&] { return closed() == 200 - 32; }, 5s)) << closed();
+    EXPECT_TRUE(logContains("Conexão de 127.0.0.1 recusada: muitas conexões pendentes deste endereço"));
+
+    EXPECT_TRUE(welcomedWithinASecond(port, address(127, 0, 0, 2)));
+    EXPECT_TRUE(welcomedWithinASecond(port, address(127, 0, 9, 9)));
+    // The held ones are still pending: nothing was pushed out to make room.
+    EXPECT_EQ(closed(), 200 - 32);
+}
+
+TEST_F(HostileClientTest, ASessionThatSendsNoRequestIsClosedAtTheFirstRequestDeadline) {
+    auto c = configuration();
+    c.timeouts.firstRequest = 1;
+    startServer(c);
+    ControlClient silent(port);
+    ControlClient talking(port);
+    ASSERT_TRUE(answersInfo(talking));  // one request is enough to be past the first deadline
+
+    EXPECT_TRUE(silent.closedWithin(10s));
+    EXPECT_TRUE(logContains("Sessão de 127.0.0.1 ociosa por 1 s: encerrada"));
+    // The other goes on under the usual idle limit (30 s here).
+    std::this_thread::sleep_for(1500ms);
+    EXPECT_TRUE(answersInfo(talking));
+    EXPECT_TRUE(eventually([&] { return server->status().sessions == 1; }, 5s));
+}
+
+TEST_F(HostileClientTest, OneAddressAtItsCapOfSessionsLeavesRoomForOthersAndRefusedClientsAreToldWhy) {
+    auto c = configuration();
+    c.maxControlSessions = 8;
+    c.limits.controlSessionsPerAddress = 4;
+    startServer(c);
+    ASSERT_TRUE(ControlClient(port, address(127, 0, 0, 5)).hello("aquece a descrição"));
+    ASSERT_TRUE(eventually([&] { return server->status().sessions == 0; }, 5s));
+
+    // Silent sessions from one address: the ones past its cap are refused with a reason.
+    const std::string perAddress = "Já há 4 sessões de controle abertas a partir de 127.0.0.1, o limite por endereço. "
+                                   "Feche alguma e tente de novo.";
+    std::vector<std::unique_ptr<ControlClient>> held;
+    int refused = 0;
+    for (int i = 0; i < 7; ++i) {
+        auto client = std::make_unique<ControlClient>(port);
+        if (auto reply = client->read(i < 4 ? 300ms : 5000ms)) {
+            EXPECT_EQ(*reply, (nlohmann::json{{"type", "error"}, {"code", "busy"}, {"message", perAddress}}));
+            EXPECT_TRUE(client->closedWithin(5s));
+            ++refused;
+        } else {
+            held.push_back(std::move(client));
+        }
+    }
+    EXPECT_EQ(refused, 3);
+    EXPECT_EQ(held.size(), 4u);
+    EXPECT_TRUE(logContains("Conexão de controle de 127.0.0.1 recusada: limite de 4 sessões por endereço atingido "
+                            "(2 recusas)"));
+    // A keepalive now and then would keep them forever; the others are served all the same.
+    for (auto& client : held) client->send({{"type", "keepalive"}});
+    EXPECT_TRUE(welcomedWithinASecond(port, address(127, 0, 0, 2)));
+
+    // At the probe-wide cap, the refusal says so.
+    for (int i = 0; i < 4; ++i) held.push_back(std::make_unique<ControlClient>(port, address(127, 0, 0, 3)));
+    ASSERT_TRUE(eventually([&] { return server->status().sessions == 8; }, 5s));
+    ControlClient late(port, address(127, 0, 0, 4));
+    auto reply = late.read(5s);
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(*reply, (nlohmann::json{{"type", "error"},
+                                      {"code", "busy"},
+                                      {"message", "O Kestrava Probe já atende 8 sessões de controle, o limite dele. "
+                                                  "Tente de novo em instantes."}}));
+    EXPECT_TRUE(late.closedWithin(5s));
+    // The held ones are untouched.
+    for (auto& client : held) EXPECT_TRUE(answersInfo(*client));
+}
+
+TEST_F(HostileClientTest, FiveThousandUDPSourcesGetNoMoreThanTheLimitersAllowance) {
+    auto c = configuration();
+    c.limits.udpLimiterSources = 64;
+    c.udpBufferBytes = 4 * 1024 * 1024;
+    startServer(c);
+    const std::uint8_t request[] = {'K', 'V', 'Q', 'D', 1};
+    sockaddr_in probe{};
+    probe.sin_family = AF_INET;
+    probe.sin_port = htons(port);
+    probe.sin_addr.s_addr = htonl(address(127, 0, 0, 1));
+
+    auto sendFrom = [&](std::uint32_t source) {
+        const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+        sockaddr_in local{};
+        local.sin_family = AF_INET;
+        local.sin_addr.s_addr = htonl(source);
+        const bool sent = ::bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof local) == 0 &&
+                          ::sendto(fd, request, sizeof request, 0, reinterpret_cast<sockaddr*>(&probe), sizeof probe) ==
+                              static_cast<ssize_t>(sizeof request);
+        ::close(fd);
+        return sent;
+    };
+    // One discovery each from 127.1.0.0 on, a hundred at a time; forged
+    // sources would not read the answers either.
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < 5000; ++i) {
+        ASSERT_TRUE(sendFrom(address(127, 1, i / 256, i % 256))) << i;
+        if (i % 100 == 99) std::this_thread::sleep_for(2ms);
+    }
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    std::uint64_t answered = 0;
+    // The counter is published once a second: wait until it settles.
+    for (int quiet = 0; quiet < 3;) {
+        std::this_thread::sleep_for(500ms);
+        const std::uint64_t now = server->status().discoveriesAnswered;
+        quiet = now == answered ? quiet + 1 : 0;
+        answered = now;
+    }
+    // The 64 sources in the table once each (their buckets go idle after 2 s,
+    // so at most once more per 2 s of sending), and one shared burst of 10
+    // refilled at 5 a second for the newcomers.
+    const double allowance = 64.0 * (1 + seconds / 2) + 10 + 5 * seconds;
+    EXPECT_GE(answered, 64u);
+    EXPECT_LE(static_cast<double>(answered), allowance) << seconds << " s";
+}
+
+TEST_F(HostileClientTest, NoReplyGrowsWithTheClientsTextAndNoFrameOverTheLimitGoesOut) {
+    startServer();
+    ControlClient client(port);
+    struct Case {
+        std::string body;
+        std::string message;
+    };
+    const std::string x40(40, 'x');
+    const Case cases[] = {
+        {R"({"type":")" + std::string(65'500, 'x') + R"("})", "Tipo de mensagem desconhecido: \"" + x40 + "…\"."},
+        // Escaped on the way out, each of these would take six bytes.
+        {R"({"type":")" + [] {
+             std::string out;
+             for (int i = 0; i < 10'000; ++i) out += "\\u0001";
+             return out;
+         }() + R"("})",
+         "Tipo de mensagem desconhecido: \"" + std::string(40, '\x01') + "…\"."},
+        {R"({"type":"tcp","direction":")" + std::string(65'400, 'x') + R"(","streams":1,"duration":1})",
+         "direction \"" + x40 + "…\" inválida (use download, upload ou bidir)."},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(client.sendFrame(c.body));
+        auto length = client.readExactly(4, 15s);
+        ASSERT_TRUE(length);
+        const std::uint32_t size = (std::uint32_t{(*length)[0]} << 24) | (std::uint32_t{(*length)[1]} << 16) |
+                                   (std::uint32_t{(*length)[2]} << 8) | (*length)[3];
+        EXPECT_LT(size, 400u);
+        auto reply = client.readExactly(size, 15s);
+        ASSERT_TRUE(reply);
+        const auto json = nlohmann::json::parse(reply->begin(), reply->end());
+        EXPECT_EQ(json["message"], c.message);
+    }
 }

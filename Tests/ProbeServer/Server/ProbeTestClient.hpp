@@ -19,10 +19,24 @@
 
 namespace kestrava::testing {
 
+// 127.0.a.b for the n-th of many client addresses (n from 0), never 127.0.0.1.
+inline std::uint32_t loopbackSource(int n) {
+    return (127u << 24) | (static_cast<std::uint32_t>(1 + n / 250) << 8) | static_cast<std::uint32_t>(1 + n % 250);
+}
+
 class RawConnection {
 public:
-    explicit RawConnection(std::uint16_t port) {
+    // source: the local address to connect from (host order), any of 127.0.0.0/8;
+    // receiveBuffer: SO_RCVBUF before connecting, when not 0.
+    explicit RawConnection(std::uint16_t port, std::uint32_t source = INADDR_LOOPBACK, int receiveBuffer = 0) {
         fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (receiveBuffer > 0) (void)::setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
+        if (source != INADDR_LOOPBACK) {
+            sockaddr_in local{};
+            local.sin_family = AF_INET;
+            local.sin_addr.s_addr = htonl(source);
+            if (::bind(fd_, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0) return;
+        }
         sockaddr_in address{};
         address.sin_family = AF_INET;
         address.sin_port = htons(port);
@@ -98,7 +112,7 @@ protected:
 
 class ControlClient : public RawConnection {
 public:
-    explicit ControlClient(std::uint16_t port) : RawConnection(port) {
+    explicit ControlClient(std::uint16_t port, std::uint32_t source = INADDR_LOOPBACK) : RawConnection(port, source) {
         if (connected_) sendPreamble('C');
     }
 

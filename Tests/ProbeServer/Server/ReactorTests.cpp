@@ -110,7 +110,8 @@ TEST_F(ReactorTest, AnInvalidDataHelloIsClosedSilently) {
 TEST_F(ReactorTest, ManyConnectionsAtOnceAreAllServedAndCountedOut) {
     startServer();
     std::vector<std::unique_ptr<ControlClient>> clients;
-    for (int i = 0; i < 300; ++i) clients.push_back(std::make_unique<ControlClient>(port));
+    // From ten addresses: one address alone may hold only its own share of sessions.
+    for (int i = 0; i < 300; ++i) clients.push_back(std::make_unique<ControlClient>(port, loopbackSource(i % 10)));
     for (auto& client : clients) client->send({{"type", "info"}});
     int answered = 0;
     for (auto& client : clients)
@@ -124,15 +125,16 @@ TEST_F(ReactorTest, ManyConnectionsAtOnceAreAllServedAndCountedOut) {
 TEST_F(ReactorTest, PastTheLimitOfPendingPreamblesNewConnectionsAreClosedAtOnce) {
     startServer();
     std::vector<std::unique_ptr<RawConnection>> waiting;
+    // From sixteen addresses, none of them past its own share.
     for (int i = 0; i < 1024; ++i) {
-        waiting.push_back(std::make_unique<RawConnection>(port));
+        waiting.push_back(std::make_unique<RawConnection>(port, loopbackSource(i % 16)));
         ASSERT_TRUE(waiting.back()->connected()) << i;
     }
     // Give the accept loop time to hand all of them over.
     std::this_thread::sleep_for(300ms);
     RawConnection refused(port);
     EXPECT_TRUE(refused.closedWithin(2s));
-    EXPECT_TRUE(logContains("Conexão de 127.0.0.1 recusada: muitas conexões pendentes"));
+    EXPECT_TRUE(logContains("Conexão de 127.0.0.1 recusada: muitas conexões pendentes\n"));
     EXPECT_FALSE(waiting.front()->closedWithin(50ms));
     // Once they leave the preamble stage, connections are taken again.
     waiting.clear();

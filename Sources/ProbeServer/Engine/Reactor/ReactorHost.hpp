@@ -23,8 +23,8 @@ public:
     virtual bool isStopping() const noexcept = 0;
     // The next connection identifier, shared by all reactors: 1, 2, 3, …
     virtual std::uint64_t nextConnectionID() noexcept = 0;
-    // One accepted socket left the preamble stage (whatever the outcome).
-    virtual void preambleSettled() noexcept = 0;
+    // One accepted socket from peer left the preamble stage (whatever the outcome).
+    virtual void preambleSettled(IPv4Address peer) noexcept = 0;
     // How long a connection may take to send its opening bytes.
     virtual std::uint64_t preambleTimeoutNs() const noexcept = 0;
 

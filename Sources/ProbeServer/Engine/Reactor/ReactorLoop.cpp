@@ -146,8 +146,9 @@ void ReactorLoop::readPreamble(PendingSocket& socket) {
 void ReactorLoop::closePending(int fd) {
     auto it = pending_.find(fd);
     if (it == pending_.end()) return;
+    const IPv4Address peer = it->second.peer;
     pending_.erase(it);  // closing also drops the epoll registration
-    host_.preambleSettled();
+    host_.preambleSettled(peer);
 }
 
 void ReactorLoop::expireDeadlines(std::uint64_t now) {
@@ -174,7 +175,7 @@ PendingSocket ReactorLoop::detach(int fd) {
     pending_.erase(it);
     (void)reactor_.epoll().remove(fd);
     BSDSocket::setBlocking(fd);
-    host_.preambleSettled();
+    host_.preambleSettled(socket.peer);
     return socket;
 }
 
@@ -196,7 +197,7 @@ void ReactorLoop::admitLoad(int fd) {
     auto it = pending_.find(fd);
     PendingSocket socket = std::move(it->second);
     pending_.erase(it);
-    host_.preambleSettled();
+    host_.preambleSettled(socket.peer);
     if (load_) {
         load_->admit(std::move(socket));
         return;
@@ -213,9 +214,9 @@ void ReactorLoop::refuseLoad(const PendingSocket& socket) {
 
 void ReactorLoop::shutdown() {
     Reactor::Inbox inbox = reactor_.closeInbox();
-    for (std::size_t i = 0; i < inbox.sockets.size(); ++i) host_.preambleSettled();
+    for (const AcceptedSocket& accepted : inbox.sockets) host_.preambleSettled(accepted.peer);
     inbox.sockets.clear();
-    for (std::size_t i = 0; i < pending_.size(); ++i) host_.preambleSettled();
+    for (const auto& [fd, socket] : pending_) host_.preambleSettled(socket.peer);
     pending_.clear();
     deadlines_.clear();
     deadlineHead_ = 0;

@@ -1,12 +1,16 @@
 #include "ProbeServer/Engine/Sockets/BSDSocket.hpp"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/time.h>
+
+#include "LanCore/Sockets/SocketSupport.hpp"
 
 namespace kestrava {
 
@@ -31,6 +35,29 @@ bool BSDSocket::sendAll(int fd, const void* data, std::size_t size) noexcept {
         }
         if (n < 0 && errno == EINTR) continue;
         return false;
+    }
+    return true;
+}
+
+bool BSDSocket::sendAllBefore(int fd, const void* data, std::size_t size, std::uint64_t deadlineNs) noexcept {
+    const auto* bytes = static_cast<const unsigned char*>(data);
+    std::size_t sent = 0;
+    while (sent < size) {
+        const ssize_t n = ::send(fd, bytes + sent, size - sent, MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (n > 0) {
+            sent += static_cast<std::size_t>(n);
+            continue;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) return false;
+        const std::uint64_t now = SocketSupport::now();
+        if (now >= deadlineNs) return false;
+        // Rounded up, so that a wait never ends just before the deadline and spins.
+        const std::uint64_t leftMs = (deadlineNs - now + 999'999) / 1'000'000;
+        pollfd p{fd, POLLOUT, 0};
+        const int ready = ::poll(&p, 1, static_cast<int>(std::min<std::uint64_t>(leftMs, 1'000'000)));
+        if (ready < 0 && errno != EINTR) return false;
+        if (ready > 0 && (p.revents & (POLLERR | POLLNVAL))) return false;
     }
     return true;
 }

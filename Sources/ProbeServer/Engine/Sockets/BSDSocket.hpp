@@ -1,5 +1,6 @@
 #pragma once
 #include <cstddef>
+#include <cstdint>
 
 namespace kestrava {
 
@@ -16,6 +17,11 @@ struct BSDSocket {
     // raises SIGPIPE (MSG_NOSIGNAL). False as soon as a send fails or sends
     // nothing; a blocking socket's send time-out counts as a failure.
     static bool sendAll(int fd, const void* data, std::size_t size) noexcept;
+
+    // Sends everything before the deadline (SocketSupport::now() nanoseconds),
+    // however the peer's reads trickle in: the deadline bounds the whole
+    // message, not each system call. False on a failure or at the deadline.
+    static bool sendAllBefore(int fd, const void* data, std::size_t size, std::uint64_t deadlineNs) noexcept;
 
     // Clears O_NONBLOCK; failures are ignored.
     static void setBlocking(int fd) noexcept;

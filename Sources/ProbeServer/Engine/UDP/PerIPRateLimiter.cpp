@@ -5,12 +5,8 @@
 
 namespace kestrava {
 
-bool PerIPRateLimiter::allow(std::uint32_t address, std::uint64_t nowNs) {
-    if (buckets.size() > maxSources - 1 && !buckets.contains(address)) prune(nowNs);
-
-    auto [it, inserted] = buckets.try_emplace(address, Bucket{burst, nowNs});
-    Bucket& bucket = it->second;
-    if (!inserted && bucket.lastNs < nowNs) {
+bool PerIPRateLimiter::take(Bucket& bucket, std::uint64_t nowNs) const {
+    if (bucket.lastNs < nowNs) {
         const double gained = static_cast<double>(nowNs - bucket.lastNs) / 1e9 * rate;
         bucket.tokens = std::min(burst, bucket.tokens + gained);
     }
@@ -18,6 +14,26 @@ bool PerIPRateLimiter::allow(std::uint32_t address, std::uint64_t nowNs) {
     if (allowed) bucket.tokens -= 1;
     bucket.lastNs = std::max(bucket.lastNs, nowNs);
     return allowed;
+}
+
+bool PerIPRateLimiter::allow(std::uint32_t address, std::uint64_t nowNs) {
+    if (auto it = buckets.find(address); it != buckets.end()) return take(it->second, nowNs);
+    if (buckets.size() >= maxSources && nowNs >= nextPruneNs) {
+        prune(nowNs);
+        nextPruneNs = nowNs + pruneIntervalNs;
+    }
+    if (buckets.size() < maxSources) {
+        // A newcomer starts with a full bucket and takes its first token.
+        Bucket& bucket = buckets.emplace(address, Bucket{burst, nowNs}).first->second;
+        return take(bucket, nowNs);
+    }
+    // Never a fresh burst for a new source while the table is full: that is
+    // what a forged-source flood would live on.
+    if (!sharedUsed) {
+        shared = Bucket{burst, nowNs};
+        sharedUsed = true;
+    }
+    return take(shared, nowNs);
 }
 
 void PerIPRateLimiter::prune(std::uint64_t nowNs) {
@@ -28,9 +44,8 @@ void PerIPRateLimiter::prune(std::uint64_t nowNs) {
     const double idleSeconds = std::isnan(refill) ? 1.0 : std::max(refill, 1.0);
     const double idleNs = idleSeconds * 1e9;
     std::erase_if(buckets, [&](const auto& entry) {
-        return !(static_cast<double>(nowNs - entry.second.lastNs) < idleNs);
+        return !(static_cast<double>(nowNs - std::min(nowNs, entry.second.lastNs)) < idleNs);
     });
-    if (buckets.size() > maxSources - 1) buckets.clear();
 }
 
 }  // namespace kestrava

@@ -18,7 +18,35 @@ PeerRelayHandler::PeerRelayHandler(ControlSession& session) : session_(session) 
 
 PeerRelayHandler::~PeerRelayHandler() {
     // The session always cleans up first; this only guards against a link left open.
-    if (state_ && state_->link) state_->link->close();
+    if (state_ && state_->link) closeQuietly(*state_->link);
+}
+
+void PeerRelayHandler::closeQuietly(PeerOriginLink& link) noexcept {
+    try {
+        link.close();
+    } catch (...) {
+        // Closing is the last thing done with the link: nothing is left to undo.
+    }
+}
+
+std::string PeerRelayHandler::summaryOf(const PeerOriginLink& link) {
+    try {
+        return link.summary();
+    } catch (const std::exception& error) {
+        return std::string("sem resumo (") + error.what() + ")";
+    } catch (...) {
+        return "sem resumo";
+    }
+}
+
+bool PeerRelayHandler::linkFailed(const std::string& what) {
+    if (!state_) return true;
+    const auto state = std::move(state_);
+    session_.endHandledTest();
+    closeQuietly(*state->link);
+    info("Teste entre Probes de " + session_.peer().description() + " falhou: " + what);
+    session_.release(std::nullopt);
+    return session_.sendError("peer", "O teste entre Probes falhou: " + what);
 }
 
 void PeerRelayHandler::info(const std::string& message) const {
@@ -63,7 +91,13 @@ bool PeerRelayHandler::onTimers(std::uint64_t nowNs) {
     if (nowNs >= state_->nextTickNs) {
         state_->nextTickNs = nowNs + tickNs;
         const auto link = state_->link;
-        link->tick();
+        try {
+            link->tick();
+        } catch (const std::exception& error) {
+            return linkFailed(error.what());
+        } catch (...) {
+            return linkFailed("erro desconhecido");
+        }
     }
     return true;
 }
@@ -77,7 +111,7 @@ void PeerRelayHandler::cleanup() {
     if (!state_) return;
     const auto state = std::move(state_);
     session_.endHandledTest();
-    state->link->close();
+    closeQuietly(*state->link);
     info("Teste com " + session_.peer().description() + " interrompido: " + session_.interruption());
     session_.release(std::nullopt);
 }
@@ -91,7 +125,15 @@ bool PeerRelayHandler::onPeer(const Bytes& bytes) {
     if (type != object.end() && type->is_string() && type->get<std::string>() == "peerOpen") return onPeerOpen(object);
     if (state_) {
         const auto link = state_->link;
-        if (!link->handle(ByteView(bytes.data(), bytes.size()))) endPeer("encerrado pelo app");
+        bool goesOn = true;
+        try {
+            goesOn = link->handle(ByteView(bytes.data(), bytes.size()));
+        } catch (const std::exception& error) {
+            return linkFailed(error.what());
+        } catch (...) {
+            return linkFailed("erro desconhecido");
+        }
+        if (!goesOn) endPeer("encerrado pelo app");
         return true;
     }
     return session_.sendError("state", "Nenhum teste entre Probes aberto (envie peerOpen).");
@@ -159,7 +201,14 @@ bool PeerRelayHandler::onPeerOpen(const nlohmann::json& object) {
 
     state_ = std::make_shared<PeerSessionState>(PeerSessionState{link, SocketSupport::now() + tickNs});
     session_.beginHandledTest(this, ProbeTestKind::peer);
-    const std::vector<std::uint8_t>& ready = link->ready();
+    std::vector<std::uint8_t> ready;
+    try {
+        ready = link->ready();
+    } catch (const std::exception& error) {
+        return linkFailed(error.what());
+    } catch (...) {
+        return linkFailed("erro desconhecido");
+    }
     return session_.sendBody(ByteView(ready.data(), ready.size()));
 }
 
@@ -167,8 +216,8 @@ void PeerRelayHandler::endPeer(const std::string& reason) {
     if (!state_) return;
     const auto state = std::move(state_);
     session_.endHandledTest();
-    state->link->close();
-    info("Teste entre Probes: " + state->link->summary() + " (" + reason + ")");
+    closeQuietly(*state->link);
+    info("Teste entre Probes: " + summaryOf(*state->link) + " (" + reason + ")");
     session_.release(std::nullopt);
 }
 

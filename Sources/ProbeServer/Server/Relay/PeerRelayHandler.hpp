@@ -46,6 +46,12 @@ public:
 
 private:
     void info(const std::string& message) const;
+    // The link threw: its test ends (slot freed, no record) and the client
+    // gets the relay's error; the session goes on when that was written.
+    bool linkFailed(const std::string& what);
+    // close() and summary() of a link that may throw.
+    static void closeQuietly(PeerOriginLink& link) noexcept;
+    static std::string summaryOf(const PeerOriginLink& link);
 
     ControlSession& session_;
     std::shared_ptr<PeerSessionState> state_;

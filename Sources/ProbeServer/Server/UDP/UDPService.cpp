@@ -85,10 +85,14 @@ void UDPService::noteRefusal(std::atomic<std::uint64_t>& refused, ProbeLogger* l
                         "): confira se o firewall deste computador (nftables ou iptables) libera o Kestrava Probe.");
 }
 
-UDPService::UDPService() : data_(dataBufferSize), control_(controlBufferSize) {}
+UDPService::UDPService(std::size_t limiterSources)
+    : data_(dataBufferSize),
+      control_(controlBufferSize),
+      discoveryLimiter_(5, 10, limiterSources),
+      echoLimiter_(1'000, 1'000, limiterSources) {}
 
 void UDPService::run(ServerCore& core) {
-    UDPService service;
+    UDPService service(static_cast<std::size_t>(std::max<std::int64_t>(1, core.configuration().limits.udpLimiterSources)));
     const auto& stop = core.stopFlag();
     while (!stop->isSet()) {
         const auto datagram = core.udp().receive(service.data(), service.control());

@@ -61,7 +61,8 @@ public:
     // The thread body: until the server's stop flag is set.
     static void run(ServerCore& core);
 
-    UDPService();
+    // limiterSources: the sources with a bucket of their own in each rate limiter.
+    explicit UDPService(std::size_t limiterSources = PerIPRateLimiter::defaultMaxSources);
 
     // One received datagram, whose bytes are in data().
     void handle(ServerCore& core, const ReceivedDatagram& datagram);
@@ -77,8 +78,8 @@ private:
 
     std::vector<std::uint8_t> data_;
     std::vector<std::uint8_t> control_;
-    PerIPRateLimiter discoveryLimiter_{5, 10};
-    PerIPRateLimiter echoLimiter_{1'000, 1'000};
+    PerIPRateLimiter discoveryLimiter_;
+    PerIPRateLimiter echoLimiter_;
     LocalAddressCache addresses_;
 };
 

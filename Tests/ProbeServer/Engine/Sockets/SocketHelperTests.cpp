@@ -2,6 +2,8 @@
 
 #include <arpa/inet.h>
 #include <array>
+#include <atomic>
+#include <chrono>
 #include <cstring>
 #include <net/if.h>
 #include <netinet/in.h>
@@ -73,6 +75,54 @@ TEST(BSDSocket, TimeoutSplitsSecondsAndMicroseconds) {
     ::getsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &tv, &length);
     EXPECT_EQ(tv.tv_sec, 10);
     ::close(fd);
+}
+
+TEST(BSDSocket, TheDeadlineBoundsTheWholeMessageWhateverThePeerReadsMeanwhile) {
+    struct Case {
+        const char* what;
+        std::chrono::milliseconds readPause;  // between reads of 512 bytes
+        bool delivered;
+    };
+    const Case cases[] = {
+        {"a peer that reads a little every 20 ms", std::chrono::milliseconds(20), false},
+        {"a peer that reads at once", std::chrono::milliseconds(0), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        int fds[2];
+        ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds), 0);
+        const int small = 4096;
+        (void)::setsockopt(fds[0], SOL_SOCKET, SO_SNDBUF, &small, sizeof small);
+        (void)::setsockopt(fds[1], SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+        const std::vector<std::uint8_t> message(c.delivered ? 256 * 1024 : 4 * 1024 * 1024, 0x5A);
+        std::atomic<std::size_t> received{0};
+        std::thread peer([&] {
+            std::vector<std::uint8_t> buffer(c.readPause.count() ? 512 : 65536);
+            for (ssize_t n; (n = ::recv(fds[1], buffer.data(), buffer.size(), 0)) > 0;) {
+                received += static_cast<std::size_t>(n);
+                if (received == message.size()) break;
+                std::this_thread::sleep_for(c.readPause);
+            }
+        });
+        const auto start = std::chrono::steady_clock::now();
+        const bool sent = BSDSocket::sendAllBefore(fds[0], message.data(), message.size(),
+                                                   SocketSupport::now() + 500'000'000);
+        const auto took = std::chrono::steady_clock::now() - start;
+        ::shutdown(fds[0], SHUT_RDWR);
+        peer.join();
+        ::close(fds[0]);
+        ::close(fds[1]);
+        EXPECT_EQ(sent, c.delivered);
+        if (c.delivered) {
+            EXPECT_EQ(received.load(), message.size());
+        } else {
+            // The peer kept reading, so no single call would have timed out;
+            // the message's deadline ended it all the same.
+            EXPECT_GT(received.load(), 4096u);
+            EXPECT_GE(took, std::chrono::milliseconds(450));
+            EXPECT_LT(took, std::chrono::seconds(5));
+        }
+    }
 }
 
 TEST(UDPEndpoint, ReceivesWithInterfaceDestinationAndUptimeAtReceiptAndRepliesThroughARoute) {

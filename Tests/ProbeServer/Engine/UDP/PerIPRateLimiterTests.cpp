@@ -39,19 +39,46 @@ TEST(PerIPRateLimiter, TableStaysBounded) {
     EXPECT_FALSE(echo.buckets.contains(0));
     EXPECT_TRUE(echo.buckets.contains(4095));
 
-    // None idle: the table is emptied and the newcomer starts full.
+    // None idle: the table stays as it is and newcomers share one bucket,
+    // however many of them there are.
     PerIPRateLimiter busy(5, 10);
     for (std::uint32_t a = 0; a < 4096; ++a) busy.allow(a, t0);
     ASSERT_EQ(busy.buckets.size(), 4096u);
-    EXPECT_TRUE(busy.allow(123'456, t0));
-    EXPECT_EQ(busy.buckets.size(), 1u);
-    EXPECT_DOUBLE_EQ(busy.buckets.at(123'456).tokens, 9);
+    int newcomers = 0;
+    for (std::uint32_t a = 0; a < 5000; ++a) newcomers += busy.allow(100'000 + a, t0 + a * 1000);
+    EXPECT_EQ(newcomers, 10);  // one burst for all 5,000 (5 µs of refill is no token)
+    EXPECT_EQ(busy.buckets.size(), 4096u);
+    EXPECT_FALSE(busy.buckets.contains(100'000));
+    // The known sources keep their own buckets meanwhile.
+    EXPECT_TRUE(busy.allow(0, t0 + second / 100));
+    EXPECT_NEAR(busy.buckets.at(0).tokens, 8.05, 1e-9);  // 10 ms of refill
+    // The shared bucket refills at the rate.
+    EXPECT_TRUE(busy.allow(200'000, t0 + second / 5 + 5000 * 1000));
+    EXPECT_FALSE(busy.allow(200'001, t0 + second / 5 + 5000 * 1000));
+    // Once the old buckets are idle, a newcomer gets a bucket of its own again.
+    EXPECT_TRUE(busy.allow(300'000, t0 + 3 * second));
+    EXPECT_TRUE(busy.buckets.contains(300'000));
+    EXPECT_LT(busy.buckets.size(), 4096u);
 
     // A known source never triggers pruning.
-    for (std::uint32_t a = 0; a < 4095; ++a) busy.allow(a + 1'000'000, t0);
-    ASSERT_EQ(busy.buckets.size(), 4096u);
-    busy.allow(123'456, t0 + 10 * second);
-    EXPECT_EQ(busy.buckets.size(), 4096u);
+    PerIPRateLimiter known(5, 10);
+    for (std::uint32_t a = 0; a < 4096; ++a) known.allow(a, t0);
+    known.allow(7, t0 + 10 * second);
+    EXPECT_EQ(known.buckets.size(), 4096u);
+}
+
+TEST(PerIPRateLimiter, ASmallTableBoundsAForgedSourceFlood) {
+    // Each of 5,000 sources asks 3 times within one second.
+    PerIPRateLimiter limiter(5, 10, 64);
+    const std::uint64_t t0 = 10 * second;
+    int answered = 0;
+    for (int round = 0; round < 3; ++round)
+        for (std::uint32_t a = 0; a < 5000; ++a)
+            answered += limiter.allow(0x7F000000u + a, t0 + static_cast<std::uint64_t>(round) * second / 4);
+    EXPECT_EQ(limiter.buckets.size(), 64u);
+    // 64 sources with their own 3 answers, and one shared burst plus what it
+    // regains in half a second (2.5 tokens).
+    EXPECT_EQ(answered, 64 * 3 + 10 + 2);
 }
 
 TEST(PerIPRateLimiter, IdleTimeIsTheRefillTimeAtLeastOneSecond) {
@@ -63,10 +90,10 @@ TEST(PerIPRateLimiter, IdleTimeIsTheRefillTimeAtLeastOneSecond) {
         std::size_t left;   // buckets after the newcomer
     };
     const Case cases[] = {
-        {5, 10, 2 * second - 1, 1},   // refill takes 2 s: none idle, table emptied
+        {5, 10, 2 * second - 1, 4096},  // refill takes 2 s: none idle, the newcomer shares
         {5, 10, 2 * second, 2049},    // the older half is idle
         {1000, 1000, second, 2049},   // at least one second
-        {0, 10, 1000 * second, 1},    // no rate: never refills, so never idle
+        {0, 10, 1000 * second, 4096},   // no rate: never refills, so never idle
     };
     for (const auto& c : cases) {
         PerIPRateLimiter limiter(c.rate, c.burst);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -37,13 +38,27 @@ public:
         }
         const auto object = nlohmann::json::parse(text);
         if (object["type"] == "peerClose") return false;
+        if (object["type"] == "peerThrow") throw std::runtime_error("falha no destino");
+        if (object["type"] == "peerHuge") {
+            emit_(jsonBytes({{"type", "peerMessage"}, {"pad", std::string(70'000, 'x')}}));
+            return true;
+        }
         // Answers synchronously, from inside handle.
         emit_(jsonBytes({{"type", "peerMessage"}, {"message", object.value("message", nlohmann::json())}}));
         return true;
     }
-    void tick() override { ticks.fetch_add(1); }
-    void close() override { closes.fetch_add(1); }
-    std::string summary() const override { return "3 s com 127.0.0.1"; }
+    void tick() override {
+        ticks.fetch_add(1);
+        if (throwOnTick) throw std::runtime_error("tique falhou");
+    }
+    void close() override {
+        closes.fetch_add(1);
+        if (throwOnClose) throw std::runtime_error("fechar falhou");
+    }
+    std::string summary() const override {
+        if (throwOnClose) throw std::runtime_error("sem números");
+        return "3 s com 127.0.0.1";
+    }
 
     // The target closes its control connection, from the link's own thread.
     void endFromTarget() {
@@ -59,6 +74,8 @@ public:
 
     std::atomic<int> ticks{0};
     std::atomic<int> closes{0};
+    std::atomic<bool> throwOnTick{false};
+    std::atomic<bool> throwOnClose{false};
 
 private:
     PeerOriginProvider::Emit emit_;
@@ -305,6 +322,67 @@ TEST_F(PeerRelayTest, AServerStopEndsTheTestAsTheProbesStop) {
     EXPECT_TRUE(logContains("Teste com 127.0.0.1 interrompido: parado no Probe"));
     EXPECT_EQ(logText().find("o app desconectou"), std::string::npos);
     EXPECT_FALSE(server->status().live);
+}
+
+TEST_F(PeerRelayTest, ALinkThatThrowsEndsItsTestWithTheRelaysErrorAndTheSessionGoesOn) {
+    startWithProvider();
+    ControlConnection control(port);
+    ASSERT_TRUE(control.hello());
+    struct Case {
+        std::string what;
+        std::function<void(FakeLink&)> fail;
+        std::string message;
+    };
+    const std::vector<Case> cases{
+        {"handle", [&](FakeLink&) { control.sendFrame(R"({"type":"peerThrow"})"); }, "falha no destino"},
+        {"tick", [](FakeLink& link) { link.throwOnTick = true; }, "tique falhou"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(openPeer(control, {{"host", "127.0.0.1"}, {"port", 47000}}));
+        ASSERT_TRUE(control.readType("peerEarly"));
+        const auto link = currentLink();
+        c.fail(*link);
+        auto reply = control.readType("error");
+        ASSERT_TRUE(reply);
+        EXPECT_EQ(*reply, (nlohmann::json{{"type", "error"},
+                                          {"code", "peer"},
+                                          {"message", "O teste entre Probes falhou: " + c.message}}));
+        EXPECT_TRUE(logContains("Teste entre Probes de 127.0.0.1 falhou: " + c.message));
+        EXPECT_EQ(link->closes.load(), 1);
+        EXPECT_TRUE(eventually([&] { return !server->status().live; }));
+        control.send({{"type", "info"}});
+        EXPECT_TRUE(control.readType("info"));
+    }
+    // A link whose close and summary throw still ends its test cleanly.
+    ASSERT_TRUE(openPeer(control, {{"host", "127.0.0.1"}, {"port", 47000}}));
+    currentLink()->throwOnClose = true;
+    control.sendFrame(R"({"type":"peerClose"})");
+    EXPECT_TRUE(logContains("Teste entre Probes: sem resumo (sem números) (encerrado pelo app)"));
+    EXPECT_TRUE(eventually([&] { return !server->status().live; }));
+    ControlConnection other(port);
+    EXPECT_TRUE(other.hello());
+}
+
+TEST_F(PeerRelayTest, AMessageOverTheFrameLimitIsNotRelayedAndTheClientIsTold) {
+    startWithProvider();
+    ControlConnection control(port);
+    ASSERT_TRUE(control.hello());
+    ASSERT_TRUE(openPeer(control, {{"host", "127.0.0.1"}, {"port", 47000}}));
+    ASSERT_TRUE(control.readType("peerEarly"));
+    control.sendFrame(R"({"type":"peerHuge"})");
+    auto reply = control.read();
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(*reply, (nlohmann::json{{"type", "error"},
+                                      {"code", "internal"},
+                                      {"message", "A resposta do Probe passou do limite de 64 KiB e não foi enviada."}}));
+    EXPECT_TRUE(logContains("Mensagem de controle de 70031 bytes para 127.0.0.1 não enviada: fora do limite de 64 KiB"));
+    // The test and the session go on.
+    control.sendFrame(R"({"type":"peerSend","message":1})");
+    auto relayed = control.read();
+    ASSERT_TRUE(relayed);
+    EXPECT_EQ((*relayed)["type"], "peerMessage");
+    EXPECT_TRUE(server->status().live);
 }
 
 // The client at an address outside the local ranges, in a namespace of the
