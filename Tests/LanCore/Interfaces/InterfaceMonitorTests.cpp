@@ -194,13 +194,22 @@ TEST(InterfaceMonitor, LookupsKeepListOrder) {
 
 TEST(InterfaceMonitor, AReleasedMonitorIgnoresLateResults) {
     Harness h;
+    h.list = {record("eth0", Kind::ethernet, true, {subnet("10.0.0.2/24")})};
+    int published = 0;
     {
         InterfaceMonitor monitor(h.executor, h.options());
+        (void)monitor.observeInterfaces([&] { ++published; });
+        (void)monitor.observeLastUpdate([&] { ++published; });
         monitor.start();
+        ASSERT_EQ(h.jobs.size(), 1u);  // a refresh is in flight when the monitor goes
     }
     h.complete();  // the snapshot finishes after the monitor is gone
+    EXPECT_EQ(h.snapshots, 1);
     h.executor.advance(5000ms);
-    SUCCEED();
+    // Nothing was published, and no periodic refresh outlived the monitor.
+    EXPECT_EQ(published, 0);
+    EXPECT_EQ(h.snapshots, 1);
+    EXPECT_TRUE(h.jobs.empty());
 }
 
 TEST(InterfaceMonitor, TheSystemMonitorPublishesThisMachinesInterfaces) {
