@@ -262,8 +262,9 @@ TEST_F(ControlSessionTest, AnExceptionInASessionEndsItWithItsCleanUpAndFreesItsP
             EXPECT_TRUE(client.closedWithin(5s));
         }
         EXPECT_TRUE(logContains("Sessão de controle de 127.0.0.1 encerrada por um erro interno: falha do teste"));
-        if (cleanupThrows)
+        if (cleanupThrows) {
             EXPECT_TRUE(logContains("Limpeza da sessão de controle de 127.0.0.1 incompleta: limpeza falhou"));
+        }
         EXPECT_TRUE(eventually([&] { return server->status().sessions == 0 && !server->status().live; }));
         // Neither the test slot nor the session's place outlives it.
         EXPECT_TRUE(eventually([&] {
