@@ -11,7 +11,8 @@
 namespace kestrava {
 
 struct ThreadTracker::Start {
-    ThreadTracker* tracker;
+    std::shared_ptr<Shared> shared;
+    int baseNice;
     Member* member;
     std::string name;
     QualityOfService qos;
@@ -25,13 +26,14 @@ ThreadTracker::~ThreadTracker() {
     stop_->set();
     std::vector<pthread_t> handles;
     {
-        std::unique_lock lock(mutex_);
-        finished_.wait(lock, [this] {
-            for (const Member& m : members_)
+        Shared& s = *shared_;
+        std::unique_lock lock(s.mutex);
+        s.finished.wait(lock, [&s] {
+            for (const Member& m : s.members)
                 if (!m.started) return false;
             return true;
         });
-        for (const Member& m : members_) handles.push_back(m.handle);
+        for (const Member& m : s.members) handles.push_back(m.handle);
     }
     // The members stay until every thread is joined: a finishing thread still
     // marks its own entry.
@@ -49,14 +51,15 @@ void ThreadTracker::spawn(const std::string& name, QualityOfService qos, std::fu
 }
 
 void ThreadTracker::spawn(const std::string& name, QualityOfService qos, std::function<void()> body) {
+    Shared& s = *shared_;
     Member* member;
     {
-        std::unique_lock lock(mutex_);
-        reapLocked(lock);
-        ++running_;
-        member = &members_.emplace_back();
+        std::unique_lock lock(s.mutex);
+        s.reapLocked(lock);
+        ++s.running;
+        member = &s.members.emplace_back();
     }
-    auto start = std::make_unique<Start>(Start{this, member, name, qos, std::move(body)});
+    auto start = std::make_unique<Start>(Start{shared_, baseNice_, member, name, qos, std::move(body)});
 
     pthread_attr_t attributes;
     pthread_attr_init(&attributes);
@@ -65,29 +68,29 @@ void ThreadTracker::spawn(const std::string& name, QualityOfService qos, std::fu
     int code = pthread_create(&handle, &attributes, &ThreadTracker::run, start.get());
     pthread_attr_destroy(&attributes);
 
-    std::unique_lock lock(mutex_);
+    std::unique_lock lock(s.mutex);
     if (code != 0) {
-        --running_;
-        for (auto it = members_.begin(); it != members_.end(); ++it)
+        --s.running;
+        for (auto it = s.members.begin(); it != s.members.end(); ++it)
             if (&*it == member) {
-                members_.erase(it);
+                s.members.erase(it);
                 break;
             }
         lock.unlock();
-        finished_.notify_all();
+        s.finished.notify_all();
         throw ThreadStartError(name, code);
     }
     start.release();  // the thread owns it now
     member->handle = handle;
     member->started = true;
     lock.unlock();
-    finished_.notify_all();
+    s.finished.notify_all();
 }
 
 void* ThreadTracker::run(void* raw) {
     std::unique_ptr<Start> start(static_cast<Start*>(raw));
     setCurrentThreadName(start->name);
-    applyToCurrentThread(start->qos, start->tracker->baseNice_);
+    applyToCurrentThread(start->qos, start->baseNice);
     try {
         start->body();
     } catch (const std::exception& e) {
@@ -97,28 +100,28 @@ void* ThreadTracker::run(void* raw) {
     }
     // Whatever the body captured is let go before the thread counts as finished.
     start->body = nullptr;
-    ThreadTracker* tracker = start->tracker;
+    std::shared_ptr<Shared> shared = std::move(start->shared);
     Member* member = start->member;
     start.reset();
-    tracker->finish(member);
+    shared->finish(member);
     return nullptr;
 }
 
-void ThreadTracker::finish(Member* member) {
+void ThreadTracker::Shared::finish(Member* member) {
     {
-        std::lock_guard lock(mutex_);
-        --running_;
+        std::lock_guard lock(mutex);
+        --running;
         member->finished = true;
     }
-    finished_.notify_all();
+    finished.notify_all();
 }
 
-void ThreadTracker::reapLocked(std::unique_lock<std::mutex>& lock) {
+void ThreadTracker::Shared::reapLocked(std::unique_lock<std::mutex>& lock) {
     std::vector<pthread_t> done;
-    for (auto it = members_.begin(); it != members_.end();) {
+    for (auto it = members.begin(); it != members.end();) {
         if (it->started && it->finished) {
             done.push_back(it->handle);
-            it = members_.erase(it);
+            it = members.erase(it);
         } else {
             ++it;
         }
@@ -142,15 +145,16 @@ bool ThreadTracker::waitAll(double seconds) {
         double capped = seconds < 1e9 ? seconds : 1e9;
         deadline += std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(capped));
     }
-    std::unique_lock lock(mutex_);
-    bool none = finished_.wait_until(lock, deadline, [this] { return running_ <= 0; });
-    reapLocked(lock);
-    return none || running_ <= 0;
+    Shared& s = *shared_;
+    std::unique_lock lock(s.mutex);
+    bool none = s.finished.wait_until(lock, deadline, [&s] { return s.running <= 0; });
+    s.reapLocked(lock);
+    return none || s.running <= 0;
 }
 
 int ThreadTracker::running() const {
-    std::lock_guard lock(mutex_);
-    return running_;
+    std::lock_guard lock(shared_->mutex);
+    return shared_->running;
 }
 
 }  // namespace kestrava

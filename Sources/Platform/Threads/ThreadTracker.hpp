@@ -51,17 +51,23 @@ private:
         bool started = false;  // handle is valid
         bool finished = false;
     };
+    // What a finishing thread still touches. It is shared with every thread,
+    // so a body that lets go of the tracker's last owner (and so destroys the
+    // tracker on its own thread) can still mark itself finished.
+    struct Shared {
+        mutable std::mutex mutex;
+        std::condition_variable finished;
+        int running = 0;
+        std::list<Member> members;
+        void finish(Member* member);
+        void reapLocked(std::unique_lock<std::mutex>& lock);
+    };
     struct Start;
     static void* run(void* start);
-    void finish(Member* member);
-    void reapLocked(std::unique_lock<std::mutex>& lock);
 
     std::shared_ptr<StopFlag> stop_;
     int baseNice_;
-    mutable std::mutex mutex_;
-    std::condition_variable finished_;
-    int running_ = 0;
-    std::list<Member> members_;
+    std::shared_ptr<Shared> shared_ = std::make_shared<Shared>();
 };
 
 }  // namespace kestrava

@@ -117,6 +117,28 @@ TEST(ThreadTracker, DestructionStopsAndJoinsEveryThread) {
     EXPECT_TRUE(ended.load());
 }
 
+// A body can hold the last owner of its own tracker (a connection whose reader
+// thread drops the connection): the tracker then ends on that thread, which
+// must still mark itself finished without touching the freed tracker.
+TEST(ThreadTracker, ATrackerDestroyedOnItsOwnThreadEndsCleanly) {
+    for (int round = 0; round < 20; ++round) {
+        auto tracker = std::make_shared<ThreadTracker>();
+        std::binary_semaphore go{0};
+        std::atomic<bool> released{false};
+        ThreadTracker* raw = tracker.get();
+        raw->spawn("Kestrava.probe.conn", QualityOfService::userInitiated, [&go, &released, held = tracker]() mutable {
+            go.acquire();
+            held.reset();  // the last owner: the tracker ends here
+            released = true;
+        });
+        tracker.reset();
+        go.release();
+        for (int i = 0; i < 500 && !released.load(); ++i) std::this_thread::sleep_for(1ms);
+        EXPECT_TRUE(released.load());
+        std::this_thread::sleep_for(2ms);  // let the detached thread return
+    }
+}
+
 TEST(ThreadTracker, AnExceptionEndsOnlyItsThread) {
     ThreadTracker tracker;
     tracker.spawn("Kestrava.probe.conn", QualityOfService::userInitiated, [] { throw std::runtime_error("falhou"); });
