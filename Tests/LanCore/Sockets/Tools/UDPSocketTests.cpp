@@ -9,7 +9,13 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
+#include <fstream>
 #include <future>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <vector>
 #include <thread>
 
 namespace kestrava {
@@ -74,21 +80,47 @@ TEST(UDPSocket, LongDatagramsAreCutAndEmptyOnesSkipped) {
     EXPECT_EQ(second->data, bytes(3, 0x22));
 }
 
-TEST(UDPSocket, KeepsTheNewestDatagrams) {
-    UDPSocket receiver(boundToLoopback());
-    UDPSocket sender;
-    const int count = static_cast<int>(UDPSocket::bufferedDatagrams) + 100;
-    for (int i = 0; i < count; ++i) {
-        const std::vector<std::uint8_t> n = {std::uint8_t(i >> 8), std::uint8_t(i)};
-        sender.send(n, loopback, receiver.localPort());
-        if (i % 64 == 63) std::this_thread::sleep_for(1ms);  // stay within the kernel's buffer
+// Datagrams the kernel dropped on a loopback socket (the "drops" column of
+// /proc/net/udp), or -1 when the socket is not listed.
+long kernelDrops(std::uint16_t port) {
+    std::ifstream table("/proc/net/udp");
+    std::string line;
+    std::getline(table, line);
+    char wanted[16];
+    std::snprintf(wanted, sizeof wanted, "0100007F:%04X", port);
+    while (std::getline(table, line)) {
+        std::istringstream fields(line);
+        std::vector<std::string> f{std::istream_iterator<std::string>(fields), {}};
+        if (f.size() >= 13 && f[1] == wanted) return std::stol(f.back());
     }
-    std::this_thread::sleep_for(300ms);
-    std::vector<int> got;
-    while (auto d = receiver.next(std::chrono::steady_clock::now() + 200ms)) got.push_back(d->data[0] << 8 | d->data[1]);
-    ASSERT_EQ(got.size(), UDPSocket::bufferedDatagrams);
-    EXPECT_EQ(got.front(), 100);
-    EXPECT_EQ(got.back(), count - 1);
+    return -1;
+}
+
+TEST(UDPSocket, KeepsTheNewestDatagrams) {
+    // The receive thread must keep up with the kernel's buffer for every datagram
+    // to reach the socket's own queue; on a loaded machine it may not, and the
+    // kernel's drop counter says so. Such a round proves nothing and is repeated.
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        UDPSocket receiver(boundToLoopback());
+        UDPSocket sender;
+        const int count = static_cast<int>(UDPSocket::bufferedDatagrams) + 100;
+        for (int i = 0; i < count; ++i) {
+            const std::vector<std::uint8_t> n = {std::uint8_t(i >> 8), std::uint8_t(i)};
+            sender.send(n, loopback, receiver.localPort());
+            if (i % 64 == 63) std::this_thread::sleep_for(1ms);  // stay within the kernel's buffer
+        }
+        std::this_thread::sleep_for(300ms);
+        const long drops = kernelDrops(receiver.localPort());
+        ASSERT_GE(drops, 0);
+        if (drops > 0) continue;
+        std::vector<int> got;
+        while (auto d = receiver.next(std::chrono::steady_clock::now() + 200ms)) got.push_back(d->data[0] << 8 | d->data[1]);
+        ASSERT_EQ(got.size(), UDPSocket::bufferedDatagrams);
+        EXPECT_EQ(got.front(), 100);
+        EXPECT_EQ(got.back(), count - 1);
+        return;
+    }
+    FAIL() << "the kernel dropped datagrams in every round";
 }
 
 TEST(UDPSocket, CloseEndsTheStreamOnce) {
