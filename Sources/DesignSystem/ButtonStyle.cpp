@@ -5,6 +5,7 @@
 
 #include <QAbstractButton>
 #include <QEvent>
+#include <QPainter>
 #include <QPointer>
 
 namespace kestrava {
@@ -60,7 +61,7 @@ private:
 QString ButtonStyle::styleSheet(Kind kind, const QPalette& palette) {
     const QColor text = Theme::primary(palette);
     const QColor accent = Theme::accent(palette);
-    const QColor ring = Theme::withOpacity(accent, 0.85);
+    const QColor ring = focusRingColor(palette);
     const int radius = static_cast<int>(DS::Radius::small);
     const QString shape = QStringLiteral("border-radius: %1px; padding: 4px 12px; min-height: 16px;").arg(radius);
     // The focus ring takes the border's place and one pixel of the padding, so
@@ -85,7 +86,7 @@ QString ButtonStyle::styleSheet(Kind kind, const QPalette& palette) {
                    "QPushButton:focus { border-color: %5; %6 }"
                    "QPushButton:disabled { color: rgba(255,255,255,170); background: %7; border-color: %7; }")
             .arg(css(accent), shape, css(Theme::mix(accent, Qt::white, 0.15)), css(Theme::mix(accent, Qt::black, 0.2)),
-                 css(Theme::mix(accent, text, 0.55)), focusShape, css(Theme::withOpacity(Theme::secondary(palette), 0.45)));
+                 css(Theme::withOpacity(text, 0.75)), focusShape, css(Theme::withOpacity(Theme::secondary(palette), 0.45)));
     case Kind::link:
         return QStringLiteral(
                    "QPushButton { color: %1; background: transparent; border: 2px solid transparent; border-radius: %2px;"
@@ -99,6 +100,18 @@ QString ButtonStyle::styleSheet(Kind kind, const QPalette& palette) {
             .arg(css(Theme::mix(accent, Qt::black, 0.25)), css(ring), css(Theme::withOpacity(text, 0.35)));
     }
     return {};
+}
+
+QColor ButtonStyle::focusRingColor(const QPalette& palette) { return Theme::withOpacity(Theme::accent(palette), 0.85); }
+
+void ButtonStyle::paintFocusRing(QPainter& painter, const QRectF& bounds, double radius, const QPalette& palette) {
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setOpacity(1);
+    painter.setBrush(Qt::NoBrush);
+    painter.setPen(QPen(focusRingColor(palette), 2));
+    painter.drawRoundedRect(bounds.adjusted(1, 1, -1, -1), radius, radius);
+    painter.restore();
 }
 
 void ButtonStyle::apply(QAbstractButton& button, Kind kind) {

@@ -2,7 +2,10 @@
 #include <QString>
 
 class QAbstractButton;
+class QColor;
+class QPainter;
 class QPalette;
+class QRectF;
 
 namespace kestrava {
 
@@ -19,6 +22,10 @@ struct ButtonStyle {
     static void apply(QAbstractButton& button, Kind kind);
     // The style sheet of one look under one palette.
     static QString styleSheet(Kind kind, const QPalette& palette);
+    // The keyboard-focus ring of controls that paint themselves: two pixels
+    // of accent just inside `bounds`, with the given corner radius.
+    static void paintFocusRing(QPainter& painter, const QRectF& bounds, double radius, const QPalette& palette);
+    static QColor focusRingColor(const QPalette& palette);
 };
 
 }  // namespace kestrava

@@ -1,5 +1,8 @@
 #include "DesignSystem/CopyButton.hpp"
 
+#include "DesignSystem/ButtonStyle.hpp"
+#include "DesignSystem/Logic/DesignTokens.hpp"
+
 #include "DesignSystem/SymbolIcon.hpp"
 #include "DesignSystem/Theme.hpp"
 
@@ -42,9 +45,11 @@ void CopyButton::copy() {
 
 void CopyButton::paintEvent(QPaintEvent*) {
     QPainter p(this);
-    p.setOpacity(revealed_ ? 1 : 0);
+    // Shown on hover, and whenever the keyboard is on it.
+    p.setOpacity(revealed_ || hasFocus() ? 1 : 0);
     QColor color = isDown() ? Theme::primary(palette()) : Theme::secondary(palette());
     SymbolIcon::paint(p, rect(), copied_ ? "checkmark" : "doc.on.doc", color, 14);
+    if (hasFocus()) ButtonStyle::paintFocusRing(p, QRectF(rect()), DS::Radius::small, palette());
 }
 
 }  // namespace kestrava

@@ -17,6 +17,7 @@
 #include "ProbeMenuBar/Views/PanelButton.hpp"
 #include "ProbeMenuBar/Views/ProbeHeader.hpp"
 #include "ProbeMenuBar/Views/ProbeTint.hpp"
+#include "ProbeMenuBar/Views/ReadingOrder.hpp"
 #include "ProbeMenuBar/Views/ToggleSwitch.hpp"
 #include "ProbeServer/Status/ProbeLogger.hpp"
 
@@ -245,6 +246,7 @@ void ProbeMenuContent::apply(const ProbeViewState& state) {
         old.port != state.port)
         showPermissions();
     showLoginItem();
+    ReadingOrder::apply(*this);
 }
 
 void ProbeMenuContent::showCard() {

@@ -12,6 +12,7 @@
 #include "ProbeMenuBar/Views/OpenFailureNotice.hpp"
 #include "ProbeMenuBar/Views/PanelButton.hpp"
 #include "ProbeMenuBar/Views/ProbeAppIcon.hpp"
+#include "ProbeMenuBar/Views/ReadingOrder.hpp"
 #include "ProbeMenuBar/Views/ToggleSwitch.hpp"
 
 #include <QHBoxLayout>
@@ -19,6 +20,8 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QShortcut>
+#include <QCoreApplication>
+#include <QEvent>
 #include <QShowEvent>
 #include <QVBoxLayout>
 #include <utility>
@@ -342,6 +345,31 @@ void ProbeWelcomeView::apply(const ProbeViewState& state) {
         }
 
     if (first || old.addresses != state.addresses || old.port != state.port) showAddresses();
+    ReadingOrder::apply(*this);
+    // While the checks settle, controls come and go: until the user presses a
+    // key or clicks, the keys stay at the start.
+    if (isVisible() && !keysUsed_) focusStart();
+}
+
+void ProbeWelcomeView::focusStart() {
+    QWidget* start = nullptr;
+    for (QWidget* widget : ReadingOrder::focusable(*this)) {
+        if (!widget->isVisibleTo(this) || !widget->isEnabled()) continue;
+        if (!start) start = widget;
+        // The keyboard starts at the first step, whatever is above it.
+        if (cards_[0]->isAncestorOf(widget)) {
+            start = widget;
+            break;
+        }
+    }
+    if (start && !start->hasFocus()) start->setFocus(Qt::OtherFocusReason);
+}
+
+bool ProbeWelcomeView::eventFilter(QObject* watched, QEvent* event) {
+    const auto type = event->type();
+    if (type == QEvent::KeyPress || type == QEvent::MouseButtonPress || type == QEvent::ShortcutOverride)
+        if (auto* widget = qobject_cast<QWidget*>(watched); widget && widget->window() == window()) keysUsed_ = true;
+    return QWidget::eventFilter(watched, event);
 }
 
 void ProbeWelcomeView::showServerNotice() {
@@ -384,6 +412,13 @@ void ProbeWelcomeView::showEvent(QShowEvent* event) {
         top->raise();
         top->activateWindow();
     }
+    if (!watchingKeys_ && QCoreApplication::instance()) {
+        // Key and mouse events go to the widget under them, not to the window.
+        QCoreApplication::instance()->installEventFilter(this);
+        watchingKeys_ = true;
+    }
+    keysUsed_ = false;
+    focusStart();
     if (actions_.menuOpened) actions_.menuOpened();
 }
 

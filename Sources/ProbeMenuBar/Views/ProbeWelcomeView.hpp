@@ -74,6 +74,8 @@ protected:
 private:
     QWidget* makeStep(int number, const QString& title, const char* symbol, QWidget* controls);
     void showServerNotice();
+    void focusStart();
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void showAddresses();
     void finish();
 
@@ -82,6 +84,8 @@ private:
     bool drawn_ = false;
 
     QVBoxLayout* stack_;
+    bool watchingKeys_ = false;
+    bool keysUsed_ = false;
     QWidget* serverSlot_;
     OpenFailureNotice* openFailure_;
     InlineNotice* serverNotice_ = nullptr;

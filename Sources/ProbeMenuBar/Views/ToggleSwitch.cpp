@@ -1,5 +1,6 @@
 #include "ProbeMenuBar/Views/ToggleSwitch.hpp"
 
+#include "DesignSystem/ButtonStyle.hpp"
 #include "DesignSystem/Theme.hpp"
 
 #include <QPainter>
@@ -17,7 +18,8 @@ ToggleSwitch::ToggleSwitch(const QString& accessibleLabel, QWidget* parent) : QA
 void ToggleSwitch::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    QRectF track = QRectF(rect()).adjusted(1, 1, -1, -1);
+    // Room for the focus ring around the track.
+    QRectF track = QRectF(rect()).adjusted(3, 3, -3, -3);
     const double radius = track.height() / 2;
     QColor fill = isChecked() ? Theme::accent(palette()) : Theme::withOpacity(Theme::secondary(palette()), 0.35);
     if (!isEnabled()) fill = Theme::withOpacity(fill, 0.5);
@@ -29,11 +31,7 @@ void ToggleSwitch::paintEvent(QPaintEvent*) {
     p.setBrush(Qt::white);
     p.setPen(QPen(QColor(0, 0, 0, 40), 0.5));
     p.drawEllipse(QRectF(x, track.top() + 2, knob, knob));
-    if (hasFocus()) {
-        p.setBrush(Qt::NoBrush);
-        p.setPen(QPen(Theme::withOpacity(Theme::accent(palette()), 0.5), 1.5));
-        p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), radius + 1, radius + 1);
-    }
+    if (hasFocus()) ButtonStyle::paintFocusRing(p, QRectF(rect()), radius + 3, palette());
 }
 
 }  // namespace kestrava

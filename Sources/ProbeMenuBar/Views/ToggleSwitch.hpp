@@ -8,7 +8,7 @@ namespace kestrava {
 class ToggleSwitch : public QAbstractButton {
 public:
     explicit ToggleSwitch(const QString& accessibleLabel, QWidget* parent = nullptr);
-    QSize sizeHint() const override { return {32, 18}; }
+    QSize sizeHint() const override { return {38, 24}; }  // the track and room for the focus ring
 
 protected:
     void paintEvent(QPaintEvent*) override;

@@ -506,6 +506,56 @@ TEST_F(TrayEndToEnd, ThePopupEdgeByTheIconStaysPutAsRowsComeAndGo) {
     EXPECT_EQ(probe->wait(5s), 0);
 }
 
+// The assistant with the keyboard alone, under a window manager: the keys
+// start at step 1, Tab goes on in reading order to the login switch (step 3),
+// space turns it on (the autostart entry appears) and Return finishes.
+TEST_F(TrayEndToEnd, AKeyboardOnlyWalkThroughTheAssistant) {
+    startWindowManager();
+    const std::uint16_t port = freePort();
+    auto probe = launch(port);
+    ASSERT_TRUE(eventually([&] { return connects(port); }, 10s)) << readFile(logFile());
+    auto welcome = waitForWindow(probe->pid(), "welcome");
+    ASSERT_TRUE(welcome);
+    // How many buttons steps 1 and 2 show depends on this machine's checks,
+    // which the log tells: none for a granted Local Network, else two; one
+    // for a firewall with nothing to fix, else two.
+    std::string log;
+    ASSERT_TRUE(eventually([&] {
+        log = readFile(logFile());
+        return log.find("Rede Local: ") != std::string::npos && log.find("Firewall: ") != std::string::npos;
+    }, 10s));
+    std::this_thread::sleep_for(500ms);
+    log = readFile(logFile());
+    auto last = [&](const std::string& prefix) {
+        const auto at = log.rfind(prefix);
+        return log.substr(at + prefix.size(), log.find('\n', at) - at - prefix.size());
+    };
+    const int localNetworkButtons = last("Rede Local: ") == "permitida" ? 0 : 2;
+    const std::string firewall = last("Firewall: ");
+    const bool firewallFine = firewall == "Firewall do sistema desligado" || firewall == "Firewall: Kestrava Probe liberado" ||
+                              firewall == "Nenhum firewall encontrado neste computador";
+    const int controlsBefore = localNetworkButtons + (firewallFine ? 1 : 2);
+    const auto entry = folder.path() / "config" / "autostart";
+    // The keys start on the first of those controls; the switch comes next after them.
+    for (int i = 0; i < controlsBefore; ++i) x->key(welcome->id, '\t', false);
+    std::this_thread::sleep_for(300ms);
+    save(x->picture(welcome->id), "e2e-welcome-keyboard-on-the-switch");
+    x->key(welcome->id, ' ', false);
+    EXPECT_TRUE(eventually(
+        [&] {
+            std::error_code error;
+            return std::filesystem::exists(entry, error) && !std::filesystem::is_empty(entry, error);
+        },
+        5s))
+        << "space on the fifth control did not turn opening at login on";
+    EXPECT_TRUE(eventually([&] { return readFile(logFile()).find("Abrir ao iniciar sessão: ligado") != std::string::npos; }, 3s));
+    x->key(welcome->id, '\r', false);
+    EXPECT_TRUE(eventually([&] { return !x->viewableWindow(probe->pid(), "welcome"); }, 5s)) << "Return did not finish";
+    EXPECT_TRUE(eventually([&] { return storedDefaults().find("probe.welcomeCompleted") != std::string::npos; }, 3s));
+    ::kill(probe->pid(), SIGTERM);
+    EXPECT_EQ(probe->wait(5s), 0);
+}
+
 // Where the desktop has a tray, the panel waits for the icon: no panel window
 // at start, and a click on the icon opens it as a frameless popup.
 TEST_F(TrayEndToEnd, WithATrayTheIconOpensThePanelAsAPopup) {

@@ -5,8 +5,11 @@
 #include "ProbeMenuBar/Model/ModelFixture.hpp"
 #include "ProbeMenuBar/Views/ProbeModelBinding.hpp"
 #include "ProbeMenuBar/Views/ProbeWelcomeView.hpp"
+#include "ProbeMenuBar/Views/ReadingOrder.hpp"
 #include "ProbeMenuBar/Views/ToggleSwitch.hpp"
 
+#include <QApplication>
+#include <QKeyEvent>
 #include <QPushButton>
 #include <QShortcut>
 #include <QVBoxLayout>
@@ -340,6 +343,70 @@ TEST_F(WelcomeWithModel, ReturnFinishesAndTheCloseButtonStoresNothing) {
     ASSERT_TRUE(fired);
     EXPECT_EQ(dismissed, 1);
     EXPECT_EQ(defaults->boolean("probe.welcomeCompleted"), true);
+}
+
+// Keyboard only: the assistant starts at its first step, Tab goes on in
+// reading order, and space works the control it is on; each control shows a
+// focus ring while it has the keyboard.
+TEST(ProbeWelcomeView, AKeyboardWalkFromTheFirstStep) {
+    std::vector<bool> loginItem;
+    ProbeViewActions actions;
+    actions.setLoginItem = [&](bool on) { loginItem.push_back(on); };
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSizeConstraint(QLayout::SetFixedSize);  // as the application's window
+    auto* view = new ProbeWelcomeView(actions, &window);
+    layout->addWidget(view);
+    ProbeViewState s = firstRun();
+    s.isInApplications = false;
+    s.addresses = {test::wiredInterface()};
+    view->apply(s);
+    Theme::apply(window, Appearance::light);
+    window.show();
+    window.activateWindow();
+    QApplication::setActiveWindow(&window);
+    QCoreApplication::processEvents();
+
+    std::vector<QWidget*> order;
+    for (QWidget* w : ReadingOrder::focusable(*view))
+        if (w->isVisibleTo(view) && w->isEnabled()) order.push_back(w);
+    ASSERT_GE(order.size(), 7u);
+    EXPECT_EQ(order[0], view->localNetworkPrimaryButton());
+    EXPECT_EQ(order[1], view->localNetworkSecondaryButton());
+    EXPECT_EQ(order[2], view->verifyFirewallButton());
+    EXPECT_EQ(order[3], view->openFirewallButton());
+    EXPECT_EQ(order[4], view->loginSwitch());
+    EXPECT_EQ(order[order.size() - 2], view->logButton());
+    EXPECT_EQ(order.back(), view->doneButton());
+    ASSERT_EQ(QApplication::focusWidget(), view->localNetworkPrimaryButton()) << "the keyboard does not start at step 1";
+
+    auto press = [](Qt::Key key) {
+        QWidget* target = QApplication::focusWidget();
+        ASSERT_TRUE(target);
+        const QString text = key == Qt::Key_Space ? QStringLiteral(" ") : QString();
+        QKeyEvent down(QEvent::KeyPress, key, Qt::NoModifier, text);
+        QKeyEvent up(QEvent::KeyRelease, key, Qt::NoModifier, text);
+        QCoreApplication::sendEvent(target, &down);
+        QCoreApplication::sendEvent(target, &up);
+        QCoreApplication::processEvents();
+    };
+    for (std::size_t i = 1; i < order.size(); ++i) {
+        press(Qt::Key_Tab);
+        EXPECT_EQ(QApplication::focusWidget(), order[i]) << "Tab number " << i;
+        if (order[i] != view->verifyFirewallButton() && order[i] != view->loginSwitch()) continue;
+        const QString name = order[i] == view->loginSwitch() ? QStringLiteral("welcome-focus-switch")
+                                                             : QStringLiteral("welcome-focus-button");
+        for (Appearance appearance : {Appearance::light, Appearance::dark}) {
+            Theme::apply(window, appearance);
+            for (int settle = 0; settle < 3; ++settle) QCoreApplication::processEvents();
+            test::saveScreenshot(view->stepCard(order[i] == view->loginSwitch() ? 3 : 2)->grab().toImage(), QStringLiteral("ProbeMenuBar"), name,
+                                 appearance);
+        }
+    }
+    view->loginSwitch()->setFocus(Qt::TabFocusReason);
+    press(Qt::Key_Space);
+    EXPECT_EQ(loginItem, std::vector<bool>{true});
 }
 
 }  // namespace
