@@ -148,7 +148,7 @@ void ProbeLogger::log(Level level, std::string_view message) {
 
     std::lock_guard lock(mutex_);
     if (failed_) return;
-    if (handle_ < 0 && !openLocked()) return;
+    if (!handle_ && !openLocked()) return;
     // An empty file is not rotated for a line that alone is too long: that
     // would only push a real older file out.
     if (size_ > 0 && size_ + line.size() > maxBytes_) {
@@ -157,7 +157,7 @@ void ProbeLogger::log(Level level, std::string_view message) {
         if (!openLocked()) return;
     }
     std::size_t written = 0;
-    bool ok = writeAll(handle_, line.data(), line.size(), written);
+    bool ok = writeAll(handle_.get(), line.data(), line.size(), written);
     size_ += written;
     if (!ok) {
         failed_ = true;
@@ -177,25 +177,23 @@ bool ProbeLogger::openLocked() {
         failed_ = true;
         return false;
     }
-    int fd = ::open(fileURL_->c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
-    if (fd < 0) {
+    UniqueFd file(::open(fileURL_->c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644));
+    if (!file) {
         failed_ = true;
         return false;
     }
-    off_t end = ::lseek(fd, 0, SEEK_END);
+    off_t end = ::lseek(file.get(), 0, SEEK_END);
     if (end < 0) {
-        ::close(fd);
         failed_ = true;
         return false;
     }
-    handle_ = fd;
+    handle_ = std::move(file);
     size_ = static_cast<std::uint64_t>(end);
     return true;
 }
 
 void ProbeLogger::closeLocked() {
-    if (handle_ >= 0) ::close(handle_);
-    handle_ = -1;
+    handle_.reset();
 }
 
 void ProbeLogger::rotateLocked() {

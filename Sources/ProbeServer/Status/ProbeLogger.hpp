@@ -1,5 +1,6 @@
 #pragma once
 #include "Platform/Log/SystemLog.hpp"
+#include "Platform/UniqueFd.hpp"
 
 #include <chrono>
 #include <cstdint>
@@ -78,7 +79,7 @@ private:
     std::shared_ptr<SystemLog> system_;
 
     std::mutex mutex_;
-    int handle_ = -1;
+    UniqueFd handle_;
     std::uint64_t size_ = 0;
     bool failed_ = false;
 };
