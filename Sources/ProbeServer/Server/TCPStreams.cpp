@@ -17,28 +17,23 @@ namespace kestrava {
 
 TCPStreams::PayloadFile::PayloadFile(std::span<const std::uint8_t> block) {
     if (block.empty()) return;
-    fd_ = ::memfd_create("kvtp-payload", MFD_CLOEXEC);
-    if (fd_ < 0) return;
+    fd_.reset(::memfd_create("kvtp-payload", MFD_CLOEXEC));
+    if (!fd_) return;
     const std::size_t copies = std::max<std::size_t>(1, targetBytes / block.size());
     for (std::size_t copy = 0; copy < copies; ++copy) {
         for (std::size_t written = 0; written < block.size();) {
-            const ssize_t w = ::write(fd_, block.data() + written, block.size() - written);
+            const ssize_t w = ::write(fd_.get(), block.data() + written, block.size() - written);
             if (w > 0) {
                 written += static_cast<std::size_t>(w);
             } else if (w < 0 && errno == EINTR) {
                 continue;
             } else {
-                ::close(fd_);
-                fd_ = -1;
+                fd_.reset();
                 return;
             }
         }
     }
     size_ = copies * block.size();
-}
-
-TCPStreams::PayloadFile::~PayloadFile() {
-    if (fd_ >= 0) ::close(fd_);
 }
 
 void TCPStreams::send(const DataConnectionRef& connection, std::int64_t slot, const StreamCounterRef& counter,

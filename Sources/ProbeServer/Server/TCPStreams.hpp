@@ -4,6 +4,7 @@
 #include <memory>
 #include <span>
 
+#include "Platform/UniqueFd.hpp"
 #include "ProbeServer/Engine/Sockets/DataConnection.hpp"
 #include "Base/StopFlag.hpp"
 #include "ProbeServer/Server/SessionEvent.hpp"
@@ -27,15 +28,12 @@ struct TCPStreams {
     public:
         static constexpr std::size_t targetBytes = 4 * 1024 * 1024;
         explicit PayloadFile(std::span<const std::uint8_t> block);
-        ~PayloadFile();
-        PayloadFile(const PayloadFile&) = delete;
-        PayloadFile& operator=(const PayloadFile&) = delete;
-        int fd() const noexcept { return fd_; }
+        int fd() const noexcept { return fd_.get(); }
         // A whole number of blocks.
         std::size_t size() const noexcept { return size_; }
 
     private:
-        int fd_ = -1;
+        UniqueFd fd_;
         std::size_t size_ = 0;
     };
 
