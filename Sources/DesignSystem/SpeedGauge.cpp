@@ -112,14 +112,30 @@ void SpeedGauge::refreshAccessibility() {
 
 SpeedGaugeFace SpeedGauge::face() const { return SpeedGaugeFace::compute(mbps_, stops_, title_.toStdString()); }
 
-GaugeLayout SpeedGauge::dialLayout() const { return GaugeLayout::forSize(width(), height()); }
+namespace {
+// The widest glow ring reaches this far past the dial's square (plus a pixel
+// of antialiasing); the dial shrinks by it so that the glow stays inside.
+double glowReach(double diameter) {
+    const GaugeLayout g = GaugeLayout::forDiameter(diameter);
+    const double outer = g.arcRadius + (g.lineWidth + SpeedGauge::glowExtraWidth(g.lineWidth)) / 2;
+    return std::max(0.0, outer - diameter / 2) + 1;
+}
+}  // namespace
+
+double SpeedGauge::glowExtraWidth(double lineWidth) { return 1.2 * lineWidth; }
+
+GaugeLayout SpeedGauge::dialLayout() const {
+    const double outer = GaugeLayout::forSize(width(), height()).diameter;
+    return GaugeLayout::forDiameter(std::max(0.0, outer - 2 * glowReach(outer)));
+}
 
 QRectF SpeedGauge::dialRect() const {
-    double d = dialLayout().diameter;
-    double h = height();
+    const double outer = GaugeLayout::forSize(width(), height()).diameter;
+    const double d = dialLayout().diameter;
+    const double h = height();
     // Centred; when the square is taller than the widget, it moves down so the
-    // top of the ring is not clipped (the open bottom of the ring has room).
-    double centreY = std::max(h / 2, std::min(d / 2, h - 0.36 * d));
+    // top of the ring and its glow are not clipped (the open bottom has room).
+    const double centreY = std::max(h / 2, std::min(outer / 2, h - 0.36 * outer));
     return {(width() - d) / 2, centreY - d / 2, d, d};
 }
 
@@ -149,7 +165,7 @@ void SpeedGauge::paintEvent(QPaintEvent*) {
     double glowOpacity = running_ ? 0.45 : 0.20;
     const int rings = 5;
     for (int i = rings; i >= 1; --i) {
-        double extra = 0.6 * g.lineWidth * 2 * i / rings;
+        double extra = glowExtraWidth(g.lineWidth) * i / rings;
         QColor glow = Theme::withOpacity(tint_, glowOpacity / rings);
         p.strokePath(value, QPen(glow, g.lineWidth + extra, Qt::SolidLine, Qt::RoundCap));
     }

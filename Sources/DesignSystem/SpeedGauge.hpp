@@ -47,7 +47,11 @@ public:
     // The arc's fraction as drawn now (mid-animation it lags the value).
     double shownFraction() const { return shownFraction_; }
     SpeedGaugeFace face() const;
+    // The dial inside the widget, smaller than GaugeLayout::forSize by the
+    // glow's reach so that the glow is never cut at the widget's edges.
     GaugeLayout dialLayout() const;
+    // How much wider than the arc its widest glow ring is.
+    static double glowExtraWidth(double lineWidth);
     QRectF dialRect() const;
 
     QSize sizeHint() const override;

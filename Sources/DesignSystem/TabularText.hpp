@@ -2,19 +2,24 @@
 #include <QFont>
 #include <QPointF>
 #include <QString>
+#include <vector>
 
 class QPainter;
 
 namespace kestrava {
 
 // Text with digits of equal width. Inter's default figures are proportional and
-// Qt 6.4 has no font-feature switch ("tnum"), so each digit is drawn centred in
-// a cell as wide as the font's widest digit.
+// Qt 6.4 has no font-feature switch ("tnum"), so each digit is drawn in a cell
+// as wide as the font's widest digit; everything else (the decimal comma, the
+// unit) keeps its natural width. A digit sits centred in its cell, except
+// next to a separator, where it leans against it: "47,8", not "47 ,8".
 struct TabularText {
     TabularText() = delete;
 
     static double digitCell(const QFont& font);
     static double width(const QString& text, const QFont& font);
+    // Where each character of the text is drawn, from the left end.
+    static std::vector<double> positions(const QString& text, const QFont& font);
     // Draws with the left end of the baseline at `origin`.
     static void draw(QPainter& painter, QPointF origin, const QString& text, const QFont& font);
 };

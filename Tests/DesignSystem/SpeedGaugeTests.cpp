@@ -19,7 +19,17 @@ TEST(SpeedGaugeWidget, RendersValueArcAndLabelsInBothAppearances) {
         EXPECT_NEAR(face.fraction, 2.5 / 6, 1e-9);
         EXPECT_EQ(face.value, "75,0");
         EXPECT_EQ(gauge.accessibleName().toStdString(), "Download: 75,0 Mbps");
-        EXPECT_EQ(gauge.dialLayout().diameter, 420);  // min(w, 1.12 h)
+        // min(w, 1.12 h), less the glow's reach on both sides.
+        EXPECT_LT(gauge.dialLayout().diameter, 420);
+        EXPECT_GT(gauge.dialLayout().diameter, 380);
+        // The glow is drawn inside the widget: its edges show only the background.
+        const QColor background = Theme::windowBackground(Theme::palette(appearance));
+        for (int y = 0; y < image.height(); ++y)
+            for (int x : {0, 1, image.width() - 2, image.width() - 1})
+                ASSERT_LT(colorDistance(image.pixelColor(x, y), background), 4) << "glow cut at x " << x << ", y " << y;
+        for (int x = 0; x < image.width(); ++x)
+            for (int y : {0, 1})
+                ASSERT_LT(colorDistance(image.pixelColor(x, y), background), 4) << "glow cut at x " << x << ", y " << y;
         // The arc stops at about 248°.
         QRectF dial = gauge.dialRect();
         double r = GaugeArc::radius(dial);
