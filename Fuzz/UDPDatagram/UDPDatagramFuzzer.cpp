@@ -57,8 +57,15 @@ void checkCounter(FuzzedDataProvider& in) {
     std::uint64_t bytes = 0;
     while (in.remaining_bytes() >= 8 && added < 5'000) {
         std::uint32_t seq = in.ConsumeIntegral<std::uint32_t>();
-        // Mostly a small window of numbers, so that duplicates happen.
-        if (in.ConsumeBool()) seq %= 512;
+        // Mostly a small window of numbers, so that duplicates happen; now
+        // and then one past the tracked range, or anywhere (a large bitmap).
+        switch (in.ConsumeIntegralInRange<int>(0, 7)) {
+        case 0: break;
+        case 1: seq |= UDPReceiveCounter::trackedSequences; break;
+        case 2:
+        case 3: seq %= 65'536; break;
+        default: seq %= 512; break;
+        }
         const std::uint64_t sent = in.ConsumeBool() ? now - in.ConsumeIntegral<std::uint16_t>() * 1000ull
                                                     : in.ConsumeIntegral<std::uint64_t>();
         now += in.ConsumeIntegral<std::uint16_t>() * 997ull;
