@@ -1,6 +1,7 @@
 #include "ProbeServer/Server/ServerCore.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <arpa/inet.h>
 #include <cerrno>
 #include <chrono>
@@ -21,7 +22,6 @@
 namespace kestrava {
 
 namespace {
-bool isPowerOfTwo(std::int64_t n) { return n > 0 && (n & (n - 1)) == 0; }
 constexpr std::uint64_t hostInfoMaxAgeNs = 5'000'000'000;
 }  // namespace
 
@@ -112,7 +112,7 @@ void ServerCore::stop() {
 }
 
 void ServerCore::acceptLoop() {
-    std::int64_t failures = 0;
+    std::uint64_t failures = 0;
     std::size_t handedOver = 0;
     while (!isStopping()) {
         pollfd p{listenFD_, POLLIN, 0};
@@ -139,7 +139,7 @@ void ServerCore::acceptLoop() {
             if (code == EAGAIN || code == EWOULDBLOCK) break;
             if (isStopping()) return;
             ++failures;
-            if (isPowerOfTwo(failures)) logWarning(std::string("Falha ao aceitar conexão TCP: ") + std::strerror(code));
+            if (std::has_single_bit(failures)) logWarning(std::string("Falha ao aceitar conexão TCP: ") + std::strerror(code));
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
             break;
         }
@@ -311,7 +311,7 @@ void ServerCore::refuseControl(UniqueFd fd, IPv4Address peer, Place refusal) {
     } else {
         refusals = controlRefusals_.fetch_add(1) + 1;
     }
-    if (!isPowerOfTwo(refusals)) return;
+    if (!std::has_single_bit(static_cast<std::uint64_t>(refusals))) return;
     const std::string count = "(" + std::to_string(refusals) + (refusals == 1 ? " recusa)" : " recusas)");
     if (refusal == Place::addressFull)
         logWarning("Conexão de controle de " + peer.description() + " recusada: limite de " +

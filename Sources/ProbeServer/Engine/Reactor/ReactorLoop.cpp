@@ -1,6 +1,7 @@
 #include "ProbeServer/Engine/Reactor/ReactorLoop.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <cstring>
 #include <sys/socket.h>
@@ -14,8 +15,6 @@
 namespace kestrava {
 
 namespace {
-
-bool isPowerOfTwo(std::int64_t n) { return n > 0 && (n & (n - 1)) == 0; }
 
 int neededFor(std::uint8_t type) {
     switch (type) {
@@ -51,7 +50,7 @@ void ReactorLoop::run() {
         if (n < 0) {
             if (n != -EINTR) {
                 ++waitFailures_;
-                if (isPowerOfTwo(waitFailures_))
+                if (std::has_single_bit(static_cast<std::uint64_t>(waitFailures_)))
                     host_.logWarning("Reator " + std::to_string(reactor_.index()) + ": epoll_wait falhou (" +
                                      std::strerror(-n) + ")");
                 std::this_thread::sleep_for(std::chrono::milliseconds(10));

@@ -1,6 +1,7 @@
 #include "ProbeServer/Server/UDP/UDPService.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <cstring>
 
@@ -23,7 +24,6 @@ bool hasTag(ByteView datagram, const std::array<std::uint8_t, 4>& tag) noexcept 
     return datagram.size() >= 4 && std::equal(tag.begin(), tag.end(), datagram.begin());
 }
 
-bool isPowerOfTwo(std::uint64_t n) noexcept { return n != 0 && (n & (n - 1)) == 0; }
 
 }  // namespace
 
@@ -65,7 +65,7 @@ bool UDPService::isRefusal(std::int32_t error) noexcept {
 }
 
 bool UDPService::logsRefusal(std::uint64_t countBefore) noexcept {
-    return countBefore == 0 || (countBefore >= 64 && isPowerOfTwo(countBefore));
+    return countBefore == 0 || (countBefore >= 64 && std::has_single_bit(countBefore));
 }
 
 std::string UDPService::errorText(std::int32_t error) {
