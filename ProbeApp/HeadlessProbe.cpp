@@ -7,11 +7,13 @@
 #include "Platform/UserDefaults.hpp"
 #include "ProbeServer/Status/ProbeLogger.hpp"
 #include "ProbeServer/Status/RecentTestsStore.hpp"
+#include "ProbeServer/Server/Standard/StandardServices.hpp"
 
 namespace kestrava {
 
 ProbeServer::Configuration HeadlessProbe::defaultConfiguration(const std::string& version) {
     ProbeServer::Configuration configuration;
+    configuration.services = standardServices();
     configuration.port = KVTPServer::defaultPort;
     configuration.bindAddress = IPv4Address::any;
     configuration.idleTimeout = static_cast<double>(KVTPServer::idleTimeout.count());

@@ -38,6 +38,7 @@
 #include "ProbeServer/Protocol/Bytes.hpp"
 #include "ProbeServer/Protocol/KVTPServer.hpp"
 #include "ProbeServer/Server/ProbeServer.hpp"
+#include "ProbeServer/Server/Standard/StandardServices.hpp"
 
 using namespace kestrava;
 using Clock = std::chrono::steady_clock;
@@ -416,6 +417,7 @@ int main(int argc, char** argv) {
     std::vector<ProbeFigures> probe;
     {
         ProbeServer::Configuration configuration;
+        configuration.services = standardServices();
         configuration.port = 0;
         configuration.bindAddress = IPv4Address(127, 0, 0, 1);
         configuration.idleTimeout = 600;

@@ -31,6 +31,7 @@
 #include "Platform/Log/SystemLog.hpp"
 #include "Platform/Process/ProcessRunner.hpp"
 #include "ProbeServer/Server/ProbeServer.hpp"
+#include "ProbeServer/Server/Standard/StandardServices.hpp"
 #include "ProbeThroughputClient.hpp"
 
 using namespace kestrava;
@@ -141,6 +142,7 @@ class RunningProbe {
 public:
     RunningProbe() {
         ProbeServer::Configuration configuration;
+        configuration.services = standardServices();
         configuration.port = 0;
         configuration.bindAddress = IPv4Address(127, 0, 0, 1);
         configuration.udpBufferBytes = 256 * 1024;

@@ -17,6 +17,8 @@
 #include "ProbeMenuBar/Permissions/SingleInstanceLock.hpp"
 #include "ProbeServer/Status/RecentTestsStore.hpp"
 #include "ProbeServer/Status/StatusSubscription.hpp"
+#include "ProbeServer/Protocol/KVTPServer.hpp"
+#include "ProbeServer/Server/Standard/StandardServices.hpp"
 
 #include <QCoreApplication>
 #include <QSocketNotifier>
@@ -89,7 +91,8 @@ ProbeAppModel::Environment ProbeAppModel::Environment::system(MainExecutor& exec
 
 ProbeServer::Configuration ProbeAppModel::defaultConfiguration() {
     ProbeServer::Configuration configuration;
-    configuration.port = 47474;
+    configuration.services = standardServices();
+    configuration.port = KVTPServer::defaultPort;
     configuration.bindAddress = IPv4Address::any;
     configuration.idleTimeout = 60;
     configuration.udpBufferBytes = 4 * 1024 * 1024;

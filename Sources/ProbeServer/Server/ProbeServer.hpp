@@ -102,9 +102,9 @@ public:
         Limits limits;
 
         // The services beside the TCP test (UDP service and tests, load test,
-        // probe-to-probe relay); all of them by default. A test may run the
-        // bare server with ServerServices{}.
-        ServerServices services = ServerServices::standard();
+        // probe-to-probe relay): none here, the bare server; the probe sets
+        // standardServices().
+        ServerServices services;
     };
 
     // A failed start. what() is the Portuguese text shown to the user.

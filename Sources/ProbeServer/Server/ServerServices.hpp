@@ -13,9 +13,10 @@
 // - loadTest / peerRelay: what the host description may announce ("load"
 //   capability, "peer" feature); only true when the services above serve them.
 //
-// They travel in ProbeServer::Configuration::services (standard() by
-// default: every service installed); a default-constructed ServerServices is
-// the bare server (TCP tests, "info" and the host description only).
+// They travel in ProbeServer::Configuration::services. A default-constructed
+// ServerServices is the bare server (TCP tests, "info" and the host
+// description only); standardServices() (ProbeServer/Server/Standard, a
+// target above this one) installs every service.
 
 #include <functional>
 #include <memory>
@@ -35,8 +36,6 @@ struct ServerServices {
     std::function<std::unique_ptr<LoadConnectionHandler>(ReactorLoop&, ServerCore&)> loadConnections;
     bool loadTest = false;
     bool peerRelay = false;
-
-    static ServerServices standard();
 };
 
 }  // namespace kestrava

@@ -12,6 +12,7 @@
 #include "Platform/Log/SystemLog.hpp"
 #include "ProbeServer/Server/ProbeServer.hpp"
 #include "ProbeServer/Status/ProbeLogger.hpp"
+#include "ProbeServer/Server/Standard/StandardServices.hpp"
 #include "Support/TempFolder.hpp"
 
 namespace kestrava::testing {
@@ -37,6 +38,7 @@ protected:
 
     ProbeServer::Configuration configuration() const {
         ProbeServer::Configuration c;
+        c.services = standardServices();
         c.port = 0;
         c.bindAddress = IPv4Address(127, 0, 0, 1);
         c.idleTimeout = 30;

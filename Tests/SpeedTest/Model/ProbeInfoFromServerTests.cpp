@@ -5,6 +5,7 @@
 
 #include "ProbeServer/Server/ProbeServer.hpp"
 #include "ProbeServer/Server/ProbeTestClient.hpp"
+#include "ProbeServer/Server/Standard/StandardServices.hpp"
 #include "SpeedTest/Model/SpeedTestResult.hpp"
 
 using namespace kestrava;
@@ -13,6 +14,7 @@ using Iface = Probe::NetworkInterface;
 
 TEST(ProbeInfoFromServer, TheInfoAgentOfARunningProbeDecodes) {
     ProbeServer::Configuration configuration;
+    configuration.services = standardServices();
     configuration.port = 0;
     configuration.bindAddress = IPv4Address(127, 0, 0, 1);
     configuration.version = "7.3.1";

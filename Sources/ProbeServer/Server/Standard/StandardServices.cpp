@@ -1,4 +1,4 @@
-#include "ProbeServer/Server/ServerServices.hpp"
+#include "ProbeServer/Server/Standard/StandardServices.hpp"
 
 #include "ProbeServer/Server/Load/LoadServices.hpp"
 #include "ProbeServer/Server/Relay/RelayServices.hpp"
@@ -8,7 +8,7 @@ namespace kestrava {
 
 // The TCP test is served by the control session itself; everything else
 // plugs in here.
-ServerServices ServerServices::standard() {
+ServerServices standardServices() {
     ServerServices services;
     UDPServices::install(services);
     LoadServices::install(services);

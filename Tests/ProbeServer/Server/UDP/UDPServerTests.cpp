@@ -8,6 +8,7 @@
 #include "ProbeServer/Protocol/UDPTestPacket.hpp"
 #include "ProbeServer/Server/ServerFixture.hpp"
 #include "ProbeServer/Server/ProbeTestClient.hpp"
+#include "ProbeServer/Server/Standard/StandardServices.hpp"
 #include "UDPTestSupport.hpp"
 
 namespace kestrava {
@@ -570,7 +571,7 @@ TEST_F(UDPServerTest, AnnouncementSaysBusyWhileATestRuns) {
 class UDPStandardServicesTest : public testing::ServerFixture {};
 
 TEST_F(UDPStandardServicesTest, TheDefaultConfigurationReadsTheUDPPort) {
-    const ServerServices standard = ServerServices::standard();
+    const ServerServices standard = standardServices();
     EXPECT_TRUE(standard.udpService);
     EXPECT_TRUE(standard.sessionHandlers);
     startServer();
