@@ -74,6 +74,8 @@ public:
         popup_ = popup;
         const bool wasVisible = isVisible();
         setWindowFlags(popup ? Qt::Popup | Qt::FramelessWindowHint : Qt::Window);
+        // A window minimised before the tray came would stay so as a popup.
+        if (popup) setWindowState(Qt::WindowNoState);
         setWindowRole(QStringLiteral("panel"));
         if (wasVisible && !popup) show();
     }

@@ -431,16 +431,30 @@ TEST_F(TrayEndToEnd, ThePanelFollowsATrayHostThatComesAndGoes) {
     const std::uint16_t port = freePort();
     auto probe = launch(port);
     ASSERT_TRUE(eventually([&] { return connects(port); }, 10s)) << readFile(logFile());
-    ASSERT_TRUE(waitForWindow(probe->pid(), "panel")) << "no panel window without a tray";
+    auto window = waitForWindow(probe->pid(), "panel");
+    ASSERT_TRUE(window) << "no panel window without a tray";
+    x->requestClose(window->id);  // minimised, as the tray arrives
+    std::this_thread::sleep_for(500ms);
 
     ASSERT_TRUE(x->pretendTrayHost());
     EXPECT_TRUE(eventually([&] { return !x->viewableWindow(probe->pid(), "panel"); }, 5s))
         << "the panel window stayed though a tray came";
     EXPECT_TRUE(eventually([&] { return readFile(logFile()).find("Área de notificação encontrada") != std::string::npos; }, 5s));
+    if (auto icon = trayIcon(probe->pid())) {
+        x->click(icon->id);
+        auto popup = waitForWindow(probe->pid(), "panel", 5s);
+        ASSERT_TRUE(popup) << "the icon opened no panel";
+        EXPECT_TRUE(x->overrideRedirect(popup->id)) << "the panel did not become a popup";
+    }
 
     x->dropTrayHost();
-    EXPECT_TRUE(waitForWindow(probe->pid(), "panel", 5s)) << "the tray left and the panel did not come back";
-    EXPECT_NE(readFile(logFile()).find("Sem área de notificação: o painel fica numa janela"), std::string::npos);
+    EXPECT_TRUE(eventually([&] {
+        return readFile(logFile()).find("Sem área de notificação: o painel fica numa janela") != std::string::npos;
+    }, 5s));
+    std::optional<XSession::Window> back;
+    EXPECT_TRUE(eventually([&] { return (back = x->viewableWindow(probe->pid(), "panel")) && !x->overrideRedirect(back->id); },
+                           5s))
+        << "the tray left and the panel did not come back as a window";
     EXPECT_EQ(probe->wait(10ms), std::nullopt);
     ::kill(probe->pid(), SIGTERM);
     EXPECT_EQ(probe->wait(5s), 0);
