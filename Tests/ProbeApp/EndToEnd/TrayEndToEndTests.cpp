@@ -396,13 +396,15 @@ TEST_P(NoTrayRoad, ClosingKeepsThePanelReachableAndASecondCopyBringsItBack) {
     x->key(welcome->id, '\r', false);  // "Pronto": the assistant is not due any more
     ASSERT_TRUE(eventually([&] { return !x->viewableWindow(probe->pid(), "welcome"); }, 5s));
 
+    if (withWindowManager) ASSERT_TRUE(eventually([&] { return x->wmState(panel->id) == 1; }, 5s)) << "not managed";
     x->requestClose(panel->id);
-    std::this_thread::sleep_for(700ms);
+    if (withWindowManager)
+        EXPECT_TRUE(eventually([&] { return x->wmState(panel->id) == 3; }, 5s))
+            << "the closed window is not minimised (state " << x->wmState(panel->id) << ")";
+    std::this_thread::sleep_for(500ms);
     EXPECT_FALSE(probe->wait(10ms).has_value()) << "closing the window quit the probe";
-    const bool viewable = x->viewableWindow(probe->pid(), "panel").has_value();
-    const int state = x->wmState(panel->id);
-    if (withWindowManager) EXPECT_EQ(state, 3) << "the closed window is not minimised (viewable: " << viewable << ")";
-    else EXPECT_TRUE(viewable) << "the closed window disappeared with nothing to bring it back";
+    if (!withWindowManager)
+        EXPECT_TRUE(x->viewableWindow(probe->pid(), "panel")) << "the closed window disappeared with nothing to bring it back";
 
     Child second(KESTRAVA_PROBE_BINARY, {"--port", std::to_string(freePort())}, environment());
     ASSERT_TRUE(second.wait(10s).has_value()) << "the second copy still runs";
