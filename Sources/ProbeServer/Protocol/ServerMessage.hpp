@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "ProbeServer/Engine/UDP/UDPSummary.hpp"
+#include "ProbeServer/Protocol/UDPSummary.hpp"
 #include "ProbeServer/Protocol/Bytes.hpp"
 #include "ProbeServer/Protocol/JSON.hpp"
 #include "ProbeServer/Protocol/LoadCounters.hpp"

@@ -3,7 +3,7 @@
 #include <optional>
 #include <vector>
 
-#include "ProbeServer/Engine/UDP/UDPSummary.hpp"
+#include "ProbeServer/Protocol/UDPSummary.hpp"
 
 namespace kestrava {
 

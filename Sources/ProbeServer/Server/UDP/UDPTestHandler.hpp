@@ -5,7 +5,7 @@
 #include <string>
 #include <variant>
 
-#include "ProbeServer/Engine/UDP/UDPSummary.hpp"
+#include "ProbeServer/Protocol/UDPSummary.hpp"
 #include "ProbeServer/Protocol/UDPParams.hpp"
 #include "ProbeServer/Server/SessionTestHandler.hpp"
 #include "ProbeServer/Server/UDP/UDPDownRun.hpp"
