@@ -239,6 +239,22 @@ TEST(SpeedLoopsTests, WorkerGivesUpOnTheThirdErrorStatus) {
     EXPECT_GT(clock.activeSeconds(uptimeNanoseconds()), 0);
 }
 
+TEST(SpeedLoopsTests, WorkerTriesARefusingServerThreeTimes) {
+    const std::uint16_t port = testing::freePort();
+    WorkerHealth health;
+    ActivityClock clock;
+    const auto began = Clock::now();
+    SpeedLoops::worker({"127.0.0.1", port, false, false}, NetworkRoute{}, health, clock, downloadRequest, nullptr,
+                       nullptr, {}, {});
+    EXPECT_GE(Clock::now() - began, 500ms);  // two pauses of 0.25 s
+    EXPECT_EQ(health.alive(), 0);
+    EXPECT_EQ(health.started(), 1);
+    ASSERT_NE(health.lastError(), nullptr);
+    EXPECT_EQ(failureText([&] { std::rethrow_exception(health.lastError()); }),
+              NetworkFailure::refused("127.0.0.1:" + std::to_string(port)).what());
+    EXPECT_EQ(clock.activeSeconds(uptimeNanoseconds()), 0);  // connecting is not request time
+}
+
 TEST(SpeedLoopsTests, WorkerReconnectsWithoutFailuresWhenTheServerClosesEachTime) {
     TestServer server([](TestStream& stream) {
         if (stream.readHead()) stream.write("HTTP/1.1 200 OK\r\nContent-Length: 5\r\nConnection: close\r\n\r\nhello");

@@ -1,5 +1,6 @@
 #include "SpeedTest/Engine/Measurement/LossMonitor.hpp"
 #include "Support/NetworkNamespace.hpp"
+#include "Support/TempFolder.hpp"
 
 #include <gtest/gtest.h>
 
@@ -171,6 +172,43 @@ TEST_F(LossMonitorNetwork, CancelledEchoesCountAsLostOnlyWithoutStop) {
         else
             EXPECT_GT(after.sent, after.received + 2) << "interrupted echoes count as sent, not received";
     }
+}
+
+TEST_F(LossMonitorNetwork, TargetAnsweringOnlyTheThirdCheckIsSampled) {
+    // The peer drops its first two echo requests (84 bytes each).
+    testing::TempFolder folder;
+    testnet::Namespaces::nft(peerNamespace,
+                             "table inet kvcheck {\n"
+                             "  chain input {\n"
+                             "    type filter hook input priority 0; policy accept;\n"
+                             "    icmp type echo-request quota until 168 bytes drop\n"
+                             "  }\n"
+                             "}\n",
+                             (folder / "check.nft").string());
+    LossMonitor monitor({{peer, Role::gateway}}, std::nullopt);
+    const auto began = Clock::now();
+    auto run = start(monitor);
+    ASSERT_TRUE(eventually([&] { return monitor.packetLoss().size() == 1; }));
+    EXPECT_GE(Clock::now() - began, 2s);  // two attempts timed out first
+    EXPECT_TRUE(monitor.packetLoss()[0].responded);
+    ASSERT_TRUE(eventually([&] { return monitor.idleReplyCount() >= 3; }));
+    monitor.stop();
+    ASSERT_EQ(run.wait_for(5s), std::future_status::ready);
+    const auto loss = monitor.packetLoss()[0];
+    EXPECT_EQ(loss.received, loss.sent);  // the check's attempts count nowhere
+}
+
+TEST_F(LossMonitorNetwork, AZeroIntervalEchoesAtTheShortestPause) {
+    LossMonitor monitor({{loopback, Role::target}}, std::nullopt, std::chrono::nanoseconds(0), 2.5);
+    std::stop_source cancel;
+    auto run = start(monitor, cancel.get_token());
+    ASSERT_TRUE(eventually([&] { return monitor.idleReplyCount() >= 1; }));
+    std::this_thread::sleep_for(300ms);
+    monitor.stop();
+    cancel.request_stop();
+    ASSERT_EQ(run.wait_for(5s), std::future_status::ready);
+    // One cycle per 10 ms at most: some thirty-odd echoes, not thousands.
+    EXPECT_LE(monitor.packetLoss().at(0).sent, 60);
 }
 
 TEST(LossMonitorRefused, ReturnsAtOnceWhereICMPSocketsAreRefused) {
