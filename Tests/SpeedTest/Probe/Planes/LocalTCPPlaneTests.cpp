@@ -166,9 +166,10 @@ TEST_F(LocalTCPPlaneTest, FourStreamUploadHasSenderStatisticsFromTheKernel) {
     ASSERT_TRUE(stats.sentPackets && stats.sentBytes && stats.retransmitPackets);
     EXPECT_GT(*stats.sentPackets, 0u);
     EXPECT_GE(*stats.sentBytes, *result.rxBytes);
-    // The kernel's count holds the openings and the resent bytes besides the payload.
+    // The kernel's count holds the openings and the resent bytes besides the
+    // payload, and a send still blocked has already moved part of its window.
     ASSERT_TRUE(stats.retransmitBytes);
-    EXPECT_LE(*stats.sentBytes, plane->bytes() + 4 * 28 + *stats.retransmitBytes)
+    EXPECT_LE(*stats.sentBytes, plane->bytes() + 4 * (28 + LocalTCPPlane::sendWindow) + *stats.retransmitBytes)
         << "retransmitted " << *stats.retransmitPackets << " packets";
     ASSERT_TRUE(stats.rttMinMs && stats.rttAvgMs);
     EXPECT_GE(*stats.rttMinMs, 0.0);
