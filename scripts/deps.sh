@@ -14,7 +14,7 @@ packages=(
 if [ "${1:-}" = "--test" ]; then
   packages+=(imagemagick nftables xvfb xauth python3 openbox)
 fi
-[ "${1:-}" != "--bench" ] || packages+=(iperf iperf3 nginx wrk curl openssl)  # the benchmarks' reference tools
+[ "${1:-}" != "--bench" ] || packages+=(iperf iperf3 nginx wrk nghttp2-client curl openssl)  # the benchmarks' reference tools
 [ "${1:-}" != "--fuzz" ] || packages+=(clang libclang-rt-dev)  # libFuzzer
 
 sudo=""
