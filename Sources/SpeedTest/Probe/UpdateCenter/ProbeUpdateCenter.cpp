@@ -81,10 +81,9 @@ void ProbeUpdateCenter::assign(Statuses next) {
     observers_.notify();
 }
 
-void ProbeUpdateCenter::change(IPv4Address address, const std::function<void(Statuses&)>& edit) {
-    (void)address;
+void ProbeUpdateCenter::put(IPv4Address address, Status status) {
     Statuses next = statuses_;
-    edit(next);
+    next.insert_or_assign(address, std::move(status));
     assign(std::move(next));
 }
 
@@ -166,7 +165,7 @@ void ProbeUpdateCenter::start(const DiscoveredProbe& probe, const std::string& v
     };
     const auto set = [post, a](Status status) {
         post([a, status = std::move(status)](ProbeUpdateCenter& c) {
-            c.change(a, [&](Statuses& s) { s.insert_or_assign(a, status); });
+            c.put(a, status);
         });
     };
 
@@ -189,7 +188,7 @@ void ProbeUpdateCenter::start(const DiscoveredProbe& probe, const std::string& v
                         post([a, L, fraction](ProbeUpdateCenter& c) {
                             const auto it = c.statuses_.find(a);
                             if (it == c.statuses_.end() || !it->second.is<Status::Updating>()) return;
-                            c.change(a, [&](Statuses& s) { s.insert_or_assign(a, Status::Updating{L, fraction}); });
+                            c.put(a, Status::Updating{L, fraction});
                         });
                     },
                     stop);
@@ -209,7 +208,7 @@ void ProbeUpdateCenter::start(const DiscoveredProbe& probe, const std::string& v
                 const IPv4Address a = run->address;
                 post([a, reported](ProbeUpdateCenter& c) {
                     c.updatedAt_[a] = c.now();
-                    c.change(a, [&](Statuses& s) { s.insert_or_assign(a, Status::Updated{reported}); });
+                    c.put(a, Status::Updated{reported});
                 });
             } else {
                 set(Status::Failed{notBackMessage(L, run->env.backTimeout)});

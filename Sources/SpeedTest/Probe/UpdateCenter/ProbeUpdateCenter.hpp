@@ -94,7 +94,7 @@ private:
     void start(const DiscoveredProbe& probe, const std::string& version, const std::optional<NetworkContext>& context,
                Statuses& next);
     void assign(Statuses next);
-    void change(IPv4Address address, const std::function<void(Statuses&)>& edit);
+    void put(IPv4Address address, Status status);
     Date now() const;
 
     std::optional<ProbeUpdateCatalog> catalog_;

@@ -1,5 +1,6 @@
 #pragma once
 #include <string>
+#include <type_traits>
 #include <variant>
 
 namespace kestrava {
@@ -39,7 +40,7 @@ struct ProbeUpdateStatus {
 
     std::variant<Waiting, Updating, Restarting, Updated, Manual, Failed> value;
 
-    template <typename T>
+    template <typename T, typename = std::enable_if_t<!std::is_same_v<std::decay_t<T>, ProbeUpdateStatus>>>
     ProbeUpdateStatus(T v) : value(std::move(v)) {}
 
     template <typename T>
