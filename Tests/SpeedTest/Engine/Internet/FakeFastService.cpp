@@ -89,7 +89,8 @@ struct FakeFastService::State {
         if (target.starts_with("/speedtest/range/0-")) {
             const std::size_t dash = target.find('-');
             const long long size = std::stoll(target.substr(dash + 1));
-            if (method == "POST" || size == 0) return reply(stream, "200 OK", "");
+            if (size == 0) return reply(stream, modes.failProbes ? "500 Internal Server Error" : "200 OK", "");
+            if (method == "POST") return reply(stream, modes.failUploads ? "500 Internal Server Error" : "200 OK", "");
             if (!stream.write("HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(size) + "\r\n\r\n")) return false;
             // Paced pieces, so that a phase's connections do not take the machine.
             static const std::string piece(65536, 'r');

@@ -30,6 +30,8 @@ public:
         bool redirectWithoutLocation = false;
         std::string apiBody;              // replaces the server list when set
         bool oneTarget = false;
+        bool failUploads = false;         // uploads with a body get a 500
+        bool failProbes = false;          // empty-range probes get a 500
     };
 
     FakeFastService();
