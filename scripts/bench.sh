@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds the benchmarks and runs each one; the reference tools they compare
-# against (iperf3, nginx, wrk) are installed when missing.
+# against (iperf, iperf3, nginx, wrk) are installed when missing.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/deps.sh --bench
