@@ -1,6 +1,7 @@
 // The engine against Debian's nginx set up as an OpenSpeedTest server on
 // 127.0.0.1: whole runs over HTTP and HTTPS, and the answers a wrong port or
 // a wrong server gives.
+#include "EngineTestSupport.hpp"
 #include "NginxServer.hpp"
 
 #include "SpeedTest/Engine/Measurement/SpeedEventSink.hpp"
@@ -21,62 +22,10 @@ namespace {
 
 using testing::NginxServer;
 using Kind = OpenSpeedTestProblem::Kind;
-const IPv4Address loopback{127, 0, 0, 1};
-
-// Events as the engine yielded them, in order.
-struct Recorder {
-    std::mutex mutex;
-    std::vector<SpeedEvent> events;
-    std::function<void(const SpeedEvent&)> also;
-
-    SpeedEventSink sink() {
-        return SpeedEventSink([this](SpeedEvent e) {
-            if (also) also(e);
-            std::lock_guard lock(mutex);
-            events.push_back(std::move(e));
-        });
-    }
-    template <class Case>
-    std::vector<Case> all() {
-        std::lock_guard lock(mutex);
-        std::vector<Case> found;
-        for (const auto& e : events)
-            if (auto c = e.as<Case>()) found.push_back(*c);
-        return found;
-    }
-    std::vector<SpeedPhase> phases() {
-        std::vector<SpeedPhase> list;
-        for (const auto& p : all<SpeedEvent::PhaseChange>()) list.push_back(p.phase);
-        return list;
-    }
-    std::vector<std::string> statuses() {
-        std::vector<std::string> list;
-        for (const auto& s : all<SpeedEvent::Status>()) list.push_back(s.text);
-        return list;
-    }
-    std::vector<std::string> warnings() {
-        std::vector<std::string> list;
-        for (const auto& w : all<SpeedEvent::Warning>()) list.push_back(w.text);
-        return list;
-    }
-};
-
-NetworkContext loopbackContext() {
-    NetworkContext context;
-    context.interfaceName = "lo";
-    context.interfaceIndex = 1;
-    context.displayName = "Loopback";
-    context.subnet = IPv4Subnet{loopback, IPv4Address{255, 0, 0, 0}};
-    return context;
-}
-
-OpenSpeedTestEngine::Configuration shortRun(bool measureLoss) {
-    OpenSpeedTestEngine::Configuration c;
-    c.duration = 2;
-    c.connections = 2;
-    c.measureLoss = measureLoss;
-    return c;
-}
+using testing::loopback;
+using testing::loopbackContext;
+using testing::Recorder;
+using testing::shortRun;
 
 class EngineAgainstNginx : public ::testing::Test {
 protected:
