@@ -2,9 +2,25 @@
 
 set(KESTRAVA_WARNINGS -Wall -Wextra -Wno-unused-parameter -Wno-missing-field-initializers)
 
+if(KESTRAVA_WERROR)
+  list(APPEND KESTRAVA_WARNINGS -Werror)
+  # Sanitizer instrumentation defeats g++'s flow analysis: it then flags
+  # optional and variant members as maybe uninitialized where they are not.
+  if(KESTRAVA_SANITIZE OR KESTRAVA_TSAN)
+    list(APPEND KESTRAVA_WARNINGS -Wno-maybe-uninitialized)
+  endif()
+endif()
+
+if(KESTRAVA_SANITIZE AND KESTRAVA_TSAN)
+  message(FATAL_ERROR "KESTRAVA_SANITIZE and KESTRAVA_TSAN cannot be combined: ASan and TSan exclude each other")
+endif()
 if(KESTRAVA_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
   add_link_options(-fsanitize=address,undefined -fno-sanitize-recover=all)
+endif()
+if(KESTRAVA_TSAN)
+  add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=thread)
 endif()
 
 # The fuzz build: every library carries libFuzzer's coverage hooks and the
@@ -18,13 +34,19 @@ if(KESTRAVA_FUZZ)
 endif()
 
 # Adds every folder below DIR that holds a CMakeLists.txt, in path order.
+# kestrava_add_components(<dir> [EXCLUDE_FROM_ALL]): with EXCLUDE_FROM_ALL its
+# targets are built only when something that is built needs them.
 function(kestrava_add_components dir)
+  set(exclude "")
+  if("EXCLUDE_FROM_ALL" IN_LIST ARGN)
+    set(exclude EXCLUDE_FROM_ALL)
+  endif()
   file(GLOB_RECURSE lists RELATIVE "${CMAKE_SOURCE_DIR}" CONFIGURE_DEPENDS
        "${CMAKE_SOURCE_DIR}/${dir}/CMakeLists.txt" "${CMAKE_SOURCE_DIR}/${dir}/*/CMakeLists.txt")
   list(SORT lists)
   foreach(f IN LISTS lists)
     get_filename_component(d "${f}" DIRECTORY)
-    add_subdirectory("${CMAKE_SOURCE_DIR}/${d}" "${CMAKE_BINARY_DIR}/${d}")
+    add_subdirectory("${CMAKE_SOURCE_DIR}/${d}" "${CMAKE_BINARY_DIR}/${d}" ${exclude})
   endforeach()
 endfunction()
 
@@ -60,7 +82,9 @@ function(kestrava_test name)
   file(GLOB srcs CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp" "${CMAKE_CURRENT_SOURCE_DIR}/*.hpp")
   add_executable(${name} ${srcs})
   target_include_directories(${name} PRIVATE "${CMAKE_SOURCE_DIR}/Tests" "${CMAKE_SOURCE_DIR}/Sources")
-  target_compile_options(${name} PRIVATE ${KESTRAVA_WARNINGS})
+  # GoogleTest's assertions expand to an if/else of their own, so a
+  # conditional expectation without braces warns about a dangling else.
+  target_compile_options(${name} PRIVATE ${KESTRAVA_WARNINGS} -Wno-dangling-else)
   target_link_libraries(${name} PRIVATE GTest::gtest GTest::gmock GTest::gtest_main ${A_DEPS})
   if(A_QT)
     set_target_properties(${name} PROPERTIES AUTOMOC ON)
@@ -72,11 +96,15 @@ function(kestrava_test name)
   if(A_SERIAL)
     set(serial TRUE)
   endif()
+  # Labelled by the top folder below Tests/, so a run can pick whole components.
+  file(RELATIVE_PATH rel "${CMAKE_SOURCE_DIR}/Tests" "${CMAKE_CURRENT_SOURCE_DIR}")
+  string(REGEX REPLACE "/.*" "" label "${rel}")
   gtest_discover_tests(${name}
     DISCOVERY_TIMEOUT 60
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
                TIMEOUT 300
-               RUN_SERIAL ${serial})
+               RUN_SERIAL ${serial}
+               LABELS "${label}")
 endfunction()
 
 # kestrava_benchmark(<name> [DEPS <targets...>])
