@@ -11,6 +11,7 @@ namespace kestrava {
 
 // An origin probe receives its target's UDP download on this client's
 // request; the plane follows the origin's running figures.
+// Held by a std::shared_ptr: the origin's reports reach it through a weak reference.
 class RemoteUDPReceiver final : public UDPReceiverPlane, public std::enable_shared_from_this<RemoteUDPReceiver> {
 public:
     static constexpr double finishTimeout = 5.0;

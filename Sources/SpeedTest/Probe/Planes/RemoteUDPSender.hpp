@@ -11,6 +11,7 @@ namespace kestrava {
 
 // An origin probe sends the paced packets to its target on this client's
 // request; the plane follows the origin's reports.
+// Held by a std::shared_ptr: the origin's reports reach it through a weak reference.
 class RemoteUDPSender final : public UDPSenderPlane, public std::enable_shared_from_this<RemoteUDPSender> {
 public:
     // port: the target's UDP port. Sends nothing yet.
