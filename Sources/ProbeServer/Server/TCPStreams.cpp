@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <fcntl.h>
+#include <poll.h>
 #include <sys/mman.h>
 #include <sys/sendfile.h>
 #include <sys/socket.h>
@@ -47,21 +49,34 @@ void TCPStreams::send(const DataConnectionRef& connection, std::int64_t slot, co
     // MiB per call instead of one block saves most of the rest. The offset
     // runs over the whole file, a whole number of blocks, so the bytes on the
     // wire are the block repeated either way. Without the file, plain send().
+    // A blocking sendfile waits out the send time-out once per pipe-full, so a
+    // slow reader could hold a large call for seconds: the file is sent
+    // without blocking, and the wait for room is a poll of the same time-out.
     // (sendfile has no MSG_NOSIGNAL: this relies on SIGPIPE being ignored.)
     const bool fromFile =
         !block.empty() && file && file->fd() >= 0 && file->size() > 0 && file->size() % block.size() == 0;
-    std::size_t length = fromFile ? file->size() : block.size();
-    bool sendingFile = fromFile;
+    const int flags = ::fcntl(fd, F_GETFL);
+    bool sendingFile = fromFile && flags >= 0 && ::fcntl(fd, F_SETFL, flags | O_NONBLOCK) == 0;
+    std::size_t length = sendingFile ? file->size() : block.size();
     std::size_t offset = 0;
+    const auto sendFromMemory = [&] {
+        sendingFile = false;
+        (void)::fcntl(fd, F_SETFL, flags);
+        offset %= block.size();
+        length = block.size();
+    };
     while (!stop->isSet() && !block.empty()) {
         ssize_t n;
         if (sendingFile) {
             off_t at = static_cast<off_t>(offset);
             n = ::sendfile(fd, file->fd(), &at, length - offset);
+            if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+                pollfd room{fd, POLLOUT, 0};
+                (void)::poll(&room, 1, static_cast<int>(ioTimeout * 1000));
+                continue;
+            }
             if (n < 0 && (errno == EINVAL || errno == ENOSYS)) {
-                sendingFile = false;
-                offset %= block.size();
-                length = block.size();
+                sendFromMemory();
                 continue;
             }
         } else {

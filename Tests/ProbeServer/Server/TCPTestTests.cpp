@@ -241,6 +241,42 @@ TEST_F(TCPTestTest, StopDuringTheTransferEndsItEarlyAsStopped) {
     EXPECT_TRUE(logContains("Teste download com 127.0.0.1 interrompido pelo app"));
 }
 
+// A stream blocked by a slow reader still sees the stop within its send
+// time-out, although the probe hands the kernel several MiB per call: it ends
+// by itself, well before the probe would shut its socket down 2 s later.
+TEST_F(TCPTestTest, ASlowReadersStreamEndsByItselfSoonAfterTheStop) {
+    startServer();
+    ControlClient client(port);
+    auto token = client.hello();
+    ASSERT_TRUE(token);
+    client.send(tcp("download", 1, 30));
+    ASSERT_TRUE(client.readType("ready"));
+    DataClient connection(port, *token, DataDirection::download, 0);
+    std::atomic<bool> reading{true};
+    std::thread reader([&] {
+        std::vector<std::uint8_t> buffer(16 * 1024);
+        while (reading) {  // about 1.6 MB/s
+            if (::recv(connection.fd(), buffer.data(), buffer.size(), 0) <= 0) return;
+            std::this_thread::sleep_for(10ms);
+        }
+    });
+    ASSERT_TRUE(client.readType("started"));
+    std::optional<nlohmann::json> progress;
+    do {
+        progress = client.readType("progress");
+        ASSERT_TRUE(progress);
+    } while ((*progress)["t"].get<double>() < 1.0);
+    const double stoppedAt = (*progress)["t"].get<double>();
+    client.send({{"type", "stop"}});
+    auto result = client.readType("result");
+    reading = false;
+    reader.join();
+    ASSERT_TRUE(result);
+    EXPECT_EQ((*result)["stopped"], true);
+    // The stream's end: a send time-out after the stop, not the forced end 2 s after it.
+    EXPECT_LT((*result)["seconds"].get<double>(), stoppedAt + 1.2);
+}
+
 TEST_F(TCPTestTest, MissingDataConnectionsTimeOut) {
     auto c = configuration();
     c.timeouts.dataConnections = 1;
