@@ -203,6 +203,39 @@ TEST(EngineAgainstTestServer, ADownloadThatFailsEndsTheRun) {
     EXPECT_NE(recorder.phases().back(), SpeedPhase::done);
 }
 
+// No route override and an interface that is not there: the route's
+// warning comes first and stays first, connections leave unbound, and the
+// ICMP socket that cannot be tied to the interface leaves no loss figures
+// and no ICMP warning.
+TEST(EngineAgainstTestServer, AnInterfaceThatCannotBeBoundOnlyWarns) {
+    FakeServer fake;
+    fake.start();
+    NetworkContext context = loopbackContext();
+    context.interfaceName = "kvmissing0";
+    context.displayName = "Cabo USB";
+    context.interfaceIndex = 2'000'000'000;
+    Recorder recorder;
+    OpenSpeedTestEngine engine(context, fake.target(), shortRun(true));
+    const SpeedTestResult result = engine.run(recorder.sink());
+
+    ASSERT_FALSE(result.warnings.empty());
+    const std::string& warning = result.warnings.front();
+    EXPECT_TRUE(warning.starts_with("Não foi possível prender o teste a Cabo USB (kvmissing0)")) << warning;
+    EXPECT_EQ(result.warnings.size(), 1u);
+    ASSERT_GE(recorder.events.size(), 3u);
+    EXPECT_NE(recorder.events[0].as<SpeedEvent::PhaseChange>(), nullptr);
+    EXPECT_NE(recorder.events[1].as<SpeedEvent::Status>(), nullptr);
+    ASSERT_NE(recorder.events[2].as<SpeedEvent::Warning>(), nullptr);
+    EXPECT_EQ(recorder.events[2].as<SpeedEvent::Warning>()->text, warning);
+    EXPECT_EQ(result.interface.bsdName, "kvmissing0");
+    EXPECT_FALSE(result.interface.mtu.has_value());
+    EXPECT_TRUE(result.packetLoss.empty());
+    EXPECT_FALSE(result.networkLatency.has_value());
+    EXPECT_TRUE(result.idle.has_value());
+    EXPECT_TRUE(result.download.has_value());
+    EXPECT_TRUE(result.upload.has_value());
+}
+
 // Inside a namespace whose loopback ignores ICMP echo: the server is
 // listed as not answering, with the warning, and no ICMP latency.
 TEST(EngineAgainstTestServer, AServerThatDropsICMPIsNamed) {
