@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <mutex>
 #include <net/if.h>
@@ -242,6 +243,18 @@ TEST_F(FastSpeedEngineTests, SilentProbesAndFailingUploadsLeaveWarnings) {
     std::vector<std::string> warned;
     for (const auto& w : recorder.all<SpeedEvent::Warning>()) warned.push_back(w.text);
     EXPECT_EQ(warned, result.warnings);
+    {
+        // The route's warning comes before the servers are asked for.
+        std::lock_guard lock(recorder.mutex);
+        const auto& events = recorder.events;
+        const auto warning = std::find_if(events.begin(), events.end(),
+                                          [](const SpeedEvent& e) { return e.as<SpeedEvent::Warning>() != nullptr; });
+        const auto asking = std::find_if(events.begin(), events.end(), [](const SpeedEvent& e) {
+            const auto* status = e.as<SpeedEvent::Status>();
+            return status && status->text.starts_with("Buscando servidores");
+        });
+        EXPECT_LT(warning, asking);
+    }
     EXPECT_FALSE(result.idle);
     EXPECT_FALSE(result.upload);
     ASSERT_TRUE(result.download);
@@ -256,6 +269,56 @@ TEST_F(FastSpeedEngineTests, SilentProbesAndFailingUploadsLeaveWarnings) {
         if (p.phase == SpeedPhase::latency) idleEnd = std::max(idleEnd, p.phaseElapsed);
     EXPECT_GT(idleEnd, 9.0);
     EXPECT_LT(idleEnd, 10.0);
+}
+
+TEST_F(FastSpeedEngineTests, LossTargetsAreTheRouterAndTheConfiguredAddress) {
+    FastServiceSettings service;
+    service.lossAddress = IPv4Address(127, 0, 0, 9);
+    NetworkContext context = loopback();
+    auto configuration = shortened();
+    using Role = SpeedTestResult::PacketLoss::Role;
+
+    EXPECT_EQ(FastSpeedEngine(context, configuration, service).lossTargets(),
+              (std::vector<LossMonitor::Target>{{IPv4Address(127, 0, 0, 9), Role::internet}}));
+    context.gateway = IPv4Address(127, 0, 0, 2);
+    EXPECT_EQ(FastSpeedEngine(context, configuration, service).lossTargets(),
+              (std::vector<LossMonitor::Target>{{IPv4Address(127, 0, 0, 2), Role::gateway},
+                                                {IPv4Address(127, 0, 0, 9), Role::internet}}));
+    configuration.measureLoss = false;
+    EXPECT_TRUE(FastSpeedEngine(context, configuration, service).lossTargets().empty());
+    // Without a setting the public address is the built-in one.
+    EXPECT_EQ(FastServiceSettings().lossAddress, LossMonitor::publicAddress);
+}
+
+// A stop request in any phase ends the run with a cancellation, promptly
+// and without a result.
+TEST_F(FastSpeedEngineTests, StopEndsEveryPhasePromptly) {
+    for (const SpeedPhase phase : {SpeedPhase::connecting, SpeedPhase::latency, SpeedPhase::download,
+                                   SpeedPhase::upload}) {
+        FastServerDirectory::clearCachedTokens();
+        FakeFastService service;
+        auto configuration = shortened();
+        configuration.unloadedMinSeconds = 2;  // every phase lasts a second at least
+        FastSpeedEngine engine(loopback(), configuration, service.settings());
+        std::stop_source stop;
+        std::atomic<bool> seen{false};
+        Clock::time_point stoppedAt{};
+        Recorder recorder;
+        recorder.also = [&](const SpeedEvent& event) {
+            const auto* change = event.as<SpeedEvent::PhaseChange>();
+            if (change && change->phase == phase && !seen.exchange(true)) stoppedAt = Clock::now();
+            // A moment into the phase, with its threads running.
+            if (seen && Clock::now() - stoppedAt > 300ms) stop.request_stop();
+            if (seen && phase == SpeedPhase::connecting) stop.request_stop();
+        };
+        EXPECT_THROW(engine.run(recorder.sink(), stop.get_token()), CancellationError) << rawValue(phase);
+        ASSERT_TRUE(seen) << rawValue(phase);
+        EXPECT_LT(Clock::now() - stoppedAt, 10s) << rawValue(phase);
+        EXPECT_TRUE(recorder.all<SpeedEvent::Warning>().empty()) << rawValue(phase);
+        const auto phases = recorder.all<SpeedEvent::PhaseChange>();
+        ASSERT_FALSE(phases.empty());
+        EXPECT_EQ(phases.back().phase, phase);
+    }
 }
 
 // The stop rule with the values the app uses: a download ends no earlier
