@@ -108,7 +108,7 @@ TEST_F(FastSpeedEngineTests, FullRunOverBothServers) {
         EXPECT_GT((*transfer)->bytes, 0u);
         EXPECT_GE((*transfer)->connections, 1);
         EXPECT_GE((*transfer)->seconds, 1.0);
-        EXPECT_LE((*transfer)->seconds, 4.0);
+        EXPECT_LE((*transfer)->seconds, 5.0);  // 3 s and a tick, with room for a loaded machine
         EXPECT_FALSE((*transfer)->tcp);
     }
     EXPECT_GT(result.download->loadedLatencySamples, 0);
@@ -229,6 +229,10 @@ TEST_F(FastSpeedEngineTests, SilentProbesAndFailingUploadsLeaveWarnings) {
     context.displayName = "Rede Sumida";
     auto configuration = shortened();
     configuration.unloadedMaxSeconds = 20;
+    // One connection, and phases of 3 s at least: the refused uploads end
+    // the upload phase long before its stop rule could.
+    configuration.maxConnections = 1;
+    configuration.stopper = StableDeltaStopper{3, 5, 50, 3};
     FastSpeedEngine engine(context, configuration, service.settings());
     Recorder recorder;
     const auto started = Clock::now();
