@@ -319,7 +319,7 @@ bool LoadWorker::openOne(Role role, std::uint64_t now) {
         c.deadline = now + connectTimeout_;
     } else {
         const int error = errno;
-        const auto outcome = LoadClassifier::connectFailure(error);
+        const auto outcome = connectOutcome(error);
         local_.counters.failures.increment(outcome.kind);
         fail(outcome.kind, outcome.detail, error, 0, now);
         release(c);
@@ -340,6 +340,13 @@ std::pair<std::int32_t, std::uint32_t> LoadWorker::allocateSlot() {
     }
     slots_.emplace_back();
     return {static_cast<std::int32_t>(slots_.size() - 1), serialCounter_};
+}
+
+LoadClassifier::ConnectOutcome LoadWorker::connectOutcome(std::int32_t code) const noexcept {
+    // Linux takes any index when the socket is bound and refuses the connect
+    // instead, when the interface does not exist (or has gone).
+    if (code == ENODEV && interfaceIndex_) return {LoadFailureKind::other, LoadFailureDetail::interface, std::nullopt};
+    return LoadClassifier::connectFailure(code);
 }
 
 void LoadWorker::pauseAt(LoadLocalLimit limit, std::uint64_t now) {

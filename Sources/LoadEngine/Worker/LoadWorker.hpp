@@ -14,6 +14,7 @@
 #include "LoadEngine/Histogram/LatencyHistogram.hpp"
 #include "LoadEngine/Scheduling/LoadTimerHeap.hpp"
 #include "LoadEngine/Scheduling/LoadTokenBucket.hpp"
+#include "LoadEngine/Types/LoadClassifier.hpp"
 #include "LoadEngine/Types/LoadCounters.hpp"
 #include "LoadEngine/Types/LoadErrorNote.hpp"
 #include "LoadEngine/Types/LoadTraffic.hpp"
@@ -116,6 +117,7 @@ private:
     bool holds(const Connection& c) const noexcept;
     void fail(LoadFailureKind kind, LoadFailureDetail detail, std::int32_t code, std::uint8_t reason, std::uint64_t now);
     void pauseAt(LoadLocalLimit limit, std::uint64_t now);
+    LoadClassifier::ConnectOutcome connectOutcome(std::int32_t code) const noexcept;
     void sample(Histogram histogram, std::uint64_t nanoseconds);
 
     // The load stream of one connection (LoadWorkerStream.cpp).

@@ -28,7 +28,7 @@ void LoadWorker::connectEvent(Connection& c, std::uint32_t events, std::uint64_t
     if (::getsockopt(c.fd.get(), SOL_SOCKET, SO_ERROR, &error, &length) != 0) error = errno;
     if (error == 0 && (events & (EPOLLHUP | EPOLLERR))) error = ECONNRESET;
     if (error != 0) {
-        const auto outcome = LoadClassifier::connectFailure(error);
+        const auto outcome = connectOutcome(error);
         local_.counters.failures.increment(outcome.kind);
         fail(outcome.kind, outcome.detail, error, 0, now);
         release(c);
@@ -162,7 +162,7 @@ void LoadWorker::peerClosed(Connection& c, std::uint64_t now) {
     switch (c.phase) {
     case Phase::connecting: {
         const std::int32_t code = e == 0 ? ECONNREFUSED : e;
-        const auto outcome = LoadClassifier::connectFailure(code);
+        const auto outcome = connectOutcome(code);
         local_.counters.failures.increment(outcome.kind);
         fail(outcome.kind, outcome.detail, code, 0, now);
         release(c);

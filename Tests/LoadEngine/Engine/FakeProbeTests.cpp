@@ -7,6 +7,7 @@
 #include <chrono>
 #include <functional>
 #include <mutex>
+#include <net/if.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -344,6 +345,41 @@ TEST(LoadEngineFakeProbe, UploadFramesFollowTheRate) {
         ASSERT_EQ(lengths.size(), 3u);
         for (auto l : lengths) EXPECT_EQ(l, c.frame);
     }
+}
+
+}  // namespace
+}  // namespace kestrava::load
+
+namespace kestrava::load {
+namespace {
+
+// Every socket is tied to the chosen interface: loopback works, an index no
+// interface has is refused before anything is sent.
+TEST(LoadEngineFakeProbe, SocketsAreBoundToTheChosenInterface) {
+    FakeProbe probe([](Peer& peer) { peer.write({'K'}); });
+    {
+        auto c = configuration(probe.port);
+        c.interfaceIndex = ::if_nametoindex("lo");
+        ASSERT_NE(*c.interfaceIndex, 0u);
+        LoadEngine engine(c);
+        engine.apply(LoadPlan::concurrent(3, 100, LoadTraffic::hold(0)));
+        engine.start();
+        const auto s = runUntil(engine, [](const LoadSnapshot& s) { return s.active == 3; });
+        EXPECT_EQ(s.active, 3);
+        EXPECT_EQ(s.failures.total(), 0u) << s.lastError.value_or("");
+        engine.stop();
+    }
+    auto c = configuration(probe.port);
+    c.interfaceIndex = 987'654;
+    LoadEngine engine(c);
+    engine.apply(LoadPlan::concurrent(3, 100, LoadTraffic::hold(0)));
+    engine.start();
+    const auto s = runUntil(engine, [](const LoadSnapshot& s) { return s.failures.other >= 3; });
+    EXPECT_GE(s.failures.other, 3u);
+    EXPECT_EQ(s.accepted, 0u);
+    ASSERT_TRUE(s.lastError);
+    EXPECT_TRUE(s.lastError->starts_with("Não foi possível prender a conexão à interface escolhida (")) << *s.lastError;
+    engine.stop();
 }
 
 }  // namespace
