@@ -8,6 +8,7 @@ jobs=$(nproc)
 for preset in default sanitize; do
   echo "=== $preset"
   cmake --preset "$preset" >/dev/null
+  python3 scripts/check-includes.py "build/$preset"
   cmake --build --preset "$preset" -j "$jobs"
   ctest --preset "$preset" -j "$(( jobs > 2 ? jobs / 2 : 1 ))"
 done

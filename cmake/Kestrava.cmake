@@ -50,10 +50,46 @@ function(kestrava_add_components dir)
   endforeach()
 endfunction()
 
+# Each target's name, kind, folder and declared DEPS, one JSON file per target
+# under components/ of the build folder: scripts/check-includes.py reads them.
+file(REMOVE_RECURSE "${CMAKE_BINARY_DIR}/components")
+function(kestrava_record name kind qt deps)
+  set(list "")
+  foreach(d IN LISTS deps)
+    string(APPEND list "\"${d}\",")
+  endforeach()
+  string(REGEX REPLACE ",$" "" list "${list}")
+  file(WRITE "${CMAKE_BINARY_DIR}/components/${name}.json"
+       "{\"name\": \"${name}\", \"kind\": \"${kind}\", \"qt\": ${qt}, \"folder\": \"${CMAKE_CURRENT_SOURCE_DIR}\", \"deps\": [${list}]}\n")
+endfunction()
+
+# A library's headers are reachable only through the library: each header of
+# the folder is linked into an include root of the library's own
+# (include/<name>/<path below Sources/ or Tests/>/), which the library exposes
+# and its users get by linking it. Nothing puts the whole tree on the path.
+function(kestrava_expose_headers name)
+  file(RELATIVE_PATH rel "${CMAKE_SOURCE_DIR}" "${CMAKE_CURRENT_SOURCE_DIR}")
+  string(FIND "${rel}/" "/" slash)  # drop Sources/ or Tests/
+  math(EXPR slash "${slash} + 1")
+  string(SUBSTRING "${rel}/" ${slash} -1 rel)
+  set(root "${CMAKE_BINARY_DIR}/include/${name}")
+  file(REMOVE_RECURSE "${root}")
+  file(MAKE_DIRECTORY "${root}/${rel}")
+  file(GLOB headers CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.hpp")
+  foreach(h IN LISTS headers)
+    get_filename_component(file "${h}" NAME)
+    file(CREATE_LINK "${h}" "${root}/${rel}/${file}" SYMBOLIC)
+  endforeach()
+  target_include_directories(${name} PUBLIC "${root}")
+endfunction()
+
 # kestrava_library(<name> [QT] [DEPS <targets...>])
 # A static library of every .cpp in the calling folder. Headers are included
-# by their path below Sources/ ("LanCore/Address/IPv4Address.hpp").
+# by their path below Sources/ ("LanCore/Address/IPv4Address.hpp"), and only
+# those of the library itself and of what it links are found.
 # QT marks a component that may use Qt; all others must stay Qt-free.
+# Threads and nlohmann-json are private; a library whose headers need one of
+# them for its users lists it in DEPS.
 function(kestrava_library name)
   cmake_parse_arguments(A "QT" "" "DEPS" ${ARGN})
   if(A_QT AND KESTRAVA_FUZZ)
@@ -65,12 +101,17 @@ function(kestrava_library name)
     # Built only as far as some fuzz target needs it.
     set_target_properties(${name} PROPERTIES EXCLUDE_FROM_ALL ON)
   endif()
-  target_include_directories(${name} PUBLIC "${CMAKE_SOURCE_DIR}/Sources" "${CMAKE_BINARY_DIR}/Generated")
+  kestrava_expose_headers(${name})
+  target_include_directories(${name} PUBLIC "${CMAKE_BINARY_DIR}/Generated")
   target_compile_options(${name} PRIVATE ${KESTRAVA_WARNINGS})
-  target_link_libraries(${name} PUBLIC Threads::Threads nlohmann_json::nlohmann_json ${A_DEPS})
+  target_link_libraries(${name} PRIVATE Threads::Threads nlohmann_json::nlohmann_json)
+  target_link_libraries(${name} PUBLIC ${A_DEPS})
+  set(qt false)
   if(A_QT)
     set_target_properties(${name} PROPERTIES AUTOMOC ON AUTORCC ON)
+    set(qt true)
   endif()
+  kestrava_record(${name} library ${qt} "${A_DEPS}")
   set_property(GLOBAL APPEND PROPERTY KESTRAVA_LIBRARIES ${name})
 endfunction()
 
@@ -81,11 +122,13 @@ function(kestrava_test name)
   cmake_parse_arguments(A "QT;SERIAL" "" "DEPS" ${ARGN})
   file(GLOB srcs CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp" "${CMAKE_CURRENT_SOURCE_DIR}/*.hpp")
   add_executable(${name} ${srcs})
-  target_include_directories(${name} PRIVATE "${CMAKE_SOURCE_DIR}/Tests" "${CMAKE_SOURCE_DIR}/Sources")
+  target_include_directories(${name} PRIVATE "${CMAKE_SOURCE_DIR}/Tests")
   # GoogleTest's assertions expand to an if/else of their own, so a
   # conditional expectation without braces warns about a dangling else.
   target_compile_options(${name} PRIVATE ${KESTRAVA_WARNINGS} -Wno-dangling-else)
-  target_link_libraries(${name} PRIVATE GTest::gtest GTest::gmock GTest::gtest_main ${A_DEPS})
+  target_link_libraries(${name} PRIVATE GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads
+                        nlohmann_json::nlohmann_json ${A_DEPS})
+  kestrava_record(${name} test false "${A_DEPS}")
   if(A_QT)
     set_target_properties(${name} PROPERTIES AUTOMOC ON)
   endif()
@@ -112,8 +155,8 @@ function(kestrava_benchmark name)
   cmake_parse_arguments(A "" "" "DEPS" ${ARGN})
   file(GLOB srcs CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
   add_executable(${name} ${srcs})
-  target_include_directories(${name} PRIVATE "${CMAKE_SOURCE_DIR}/Sources")
-  target_link_libraries(${name} PRIVATE benchmark::benchmark ${A_DEPS})
+  target_link_libraries(${name} PRIVATE benchmark::benchmark Threads::Threads nlohmann_json::nlohmann_json ${A_DEPS})
+  kestrava_record(${name} benchmark false "${A_DEPS}")
 endfunction()
 
 # kestrava_fuzzer(<name> [DEPS <targets...>] [SOURCES <files...>])

@@ -1,0 +1,148 @@
+#!/usr/bin/env python3
+"""Checks the component graph the build declares against the code.
+
+Reads the targets the configure step recorded (<build>/components/*.json: name,
+kind, folder, Qt or not, declared DEPS) and fails when
+  - a file includes a header of a library its target does not declare in DEPS
+    (its own library's headers aside);
+  - a Qt-free library includes a Qt header;
+  - a client library (Sources/SpeedTest, Sources/LoadEngine) links a
+    ProbeServer library, directly or through another library;
+  - the libraries' DEPS form a cycle;
+  - a file under Sources/ closes a descriptor itself instead of through
+    UniqueFd.
+
+Usage: scripts/check-includes.py [build folder]   (default: build/default)
+"""
+
+import json
+import re
+import sys
+from pathlib import Path
+
+ROOT = Path(__file__).resolve().parent.parent
+INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]', re.MULTILINE)
+RAW_CLOSE = re.compile(r'(^|[^\w.>])::close\s*\(', re.MULTILINE)
+CLIENT_ROOTS = ("Sources/SpeedTest", "Sources/LoadEngine")
+SERVER_ROOT = "Sources/ProbeServer"
+DESCRIPTOR_OWNER = "Sources/Platform/UniqueFd.cpp"
+
+
+def relative(path):
+    return Path(path).resolve().relative_to(ROOT).as_posix()
+
+
+def under(folder, root):
+    return folder == root or folder.startswith(root + "/")
+
+
+def load_targets(build):
+    records = sorted((build / "components").glob("*.json"))
+    if not records:
+        sys.exit(f"check-includes: no target records in {build}/components (configure first)")
+    targets = {}
+    for record in records:
+        target = json.loads(record.read_text())
+        target["folder"] = relative(target["folder"])
+        targets[target["name"]] = target
+    return targets
+
+
+def header_owner(include, libraries_by_folder):
+    """The library whose folder holds the included header, if any."""
+    for top in ("Sources", "Tests"):
+        candidate = ROOT / top / include
+        if candidate.is_file():
+            return libraries_by_folder.get(relative(candidate.parent))
+    return None
+
+
+def find_cycle(libraries):
+    state = {}
+    stack = []
+
+    def visit(name):
+        state[name] = "open"
+        stack.append(name)
+        for dep in libraries[name]["deps"]:
+            if dep not in libraries:
+                continue
+            if state.get(dep) == "open":
+                return stack[stack.index(dep):] + [dep]
+            if dep not in state:
+                cycle = visit(dep)
+                if cycle:
+                    return cycle
+        stack.pop()
+        state[name] = "done"
+        return None
+
+    for name in sorted(libraries):
+        if name not in state:
+            cycle = visit(name)
+            if cycle:
+                return cycle
+    return None
+
+
+def closure(name, libraries):
+    seen, todo = set(), [name]
+    while todo:
+        for dep in libraries[todo.pop()]["deps"]:
+            if dep in libraries and dep not in seen:
+                seen.add(dep)
+                todo.append(dep)
+    return seen
+
+
+def main():
+    build = Path(sys.argv[1]) if len(sys.argv) > 1 else ROOT / "build" / "default"
+    targets = load_targets(build.resolve())
+    libraries = {n: t for n, t in targets.items() if t["kind"] == "library"}
+    libraries_by_folder = {t["folder"]: n for n, t in libraries.items()}
+    problems = []
+
+    for name, target in sorted(targets.items()):
+        folder = ROOT / target["folder"]
+        declared = set(target["deps"]) | {name}
+        for source in sorted(list(folder.glob("*.cpp")) + list(folder.glob("*.hpp"))):
+            text = source.read_text(errors="replace")
+            for kind, include in INCLUDE.findall(text):
+                if kind == "<":
+                    if target["kind"] == "library" and not target["qt"] and re.match(r"Q[A-Za-z]*(/|$)", include):
+                        problems.append(f"{relative(source)}: includes <{include}>, but {name} is a Qt-free library")
+                    continue
+                owner = header_owner(include, libraries_by_folder)
+                if owner and owner not in declared:
+                    problems.append(f"{relative(source)}: includes \"{include}\" of {owner}, "
+                                    f"which {name} does not declare")
+
+    for name, library in sorted(libraries.items()):
+        if any(under(library["folder"], root) for root in CLIENT_ROOTS):
+            for dep in sorted(closure(name, libraries)):
+                if under(libraries[dep]["folder"], SERVER_ROOT):
+                    problems.append(f"{name}: a client library, links the server library {dep}")
+
+    cycle = find_cycle(libraries)
+    if cycle:
+        problems.append("library cycle: " + " -> ".join(cycle))
+
+    for source in sorted((ROOT / "Sources").rglob("*.[ch]pp")):
+        if relative(source) == DESCRIPTOR_OWNER:
+            continue
+        text = source.read_text(errors="replace")
+        for match in RAW_CLOSE.finditer(text):
+            line = text.count("\n", 0, match.start()) + 1
+            problems.append(f"{relative(source)}:{line}: closes a descriptor itself; UniqueFd owns descriptors")
+
+    for problem in problems:
+        print(problem)
+    if problems:
+        print(f"check-includes: {len(problems)} problem(s)", file=sys.stderr)
+        return 1
+    print(f"check-includes: {len(targets)} targets, {len(libraries)} libraries: the graph holds")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
