@@ -25,10 +25,12 @@ public:
     // Opens count connections in batches (so that the probe's queue of
     // connections in their opening stays short) and reads each admission
     // reply: 'K', or 'N' and its reason.
+    // Further calls add to the connections already open.
     void open(std::uint16_t port, const SessionToken& token, std::size_t count) {
         constexpr std::size_t batch = 250;
-        for (std::size_t first = 0; first < count; first += batch) {
-            const std::size_t end = std::min(count, first + batch);
+        const std::size_t base = fds.size();
+        for (std::size_t first = base; first < base + count; first += batch) {
+            const std::size_t end = std::min(base + count, first + batch);
             for (std::size_t i = first; i < end; ++i) {
                 const int fd = connectLoopback(port);
                 ASSERT_GE(fd, 0) << "connection " << i << ": " << std::strerror(errno);
@@ -309,8 +311,10 @@ TEST_F(LoadTest, AdmissionChecksTheTokenAndTheLimit) {
     EXPECT_EQ((*second)["code"], "busy");
     EXPECT_EQ((*second)["message"], "Já há um Bombardeio em andamento nesta sessão.");
 
+    // One at a time: connections opened together reach the reactors in no set
+    // order, so which of them finds the run full would be left to chance.
     LoadSockets load;
-    load.open(port, *token, 3);
+    for (int i = 0; i < 3; ++i) load.open(port, *token, 1);
     EXPECT_EQ(load.replies, (std::vector<std::string>{"K", "K", "N2"}));
     EXPECT_EQ(endingWithin(load.fds[2], 2s), Ending::closed);
 
