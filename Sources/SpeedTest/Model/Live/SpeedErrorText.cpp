@@ -1,0 +1,22 @@
+#include "SpeedTest/Model/Live/SpeedErrorText.hpp"
+
+#include "SpeedTest/Engine/OpenSpeedTest/OpenSpeedTestProblem.hpp"
+
+namespace kestrava {
+
+std::string SpeedErrorText::message(const std::exception_ptr& error) {
+    const std::string unknown = "Erro desconhecido.";
+    if (!error) return unknown;
+    try {
+        std::rethrow_exception(error);
+    } catch (const OpenSpeedTestProblem& p) {
+        return p.title + ". " + p.message;
+    } catch (const std::exception& e) {
+        const std::string text = e.what();
+        return text.empty() ? unknown : text;
+    } catch (...) {
+        return unknown;
+    }
+}
+
+}  // namespace kestrava
