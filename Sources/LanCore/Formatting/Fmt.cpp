@@ -185,6 +185,12 @@ std::string Fmt::duration(double seconds) {
     return plainInteger(total / 3600) + " h " + twoDigits((total % 3600) / 60) + " min";
 }
 
+std::string Fmt::seconds(double seconds) {
+    if (!std::isfinite(seconds) || seconds < 0) return std::string(missing);
+    const bool whole = std::nearbyint(seconds * 10) == std::nearbyint(seconds) * 10;
+    return number(seconds, whole ? 0 : 1) + " s";
+}
+
 std::string Fmt::bytes(std::uint64_t count) {
     const std::uint64_t limit = static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
     count = std::min(count, limit);

@@ -44,6 +44,9 @@ struct Fmt {
     static std::string dB(std::optional<double> value, int decimals = 0);
     // "7,5 s", "42 s", "1 min 05 s", "2 h 03 min"; negative or not finite "—".
     static std::string duration(double seconds);
+    // A configured time in log lines: "3 s", "0,5 s", "2,5 s" (whole seconds
+    // without decimals, else one); negative or not finite "—".
+    static std::string seconds(double seconds);
     // Decimal units (powers of 1000): "0 bytes", "1 byte", "532 bytes",
     // "15 kB", "1,5 MB", "2,35 GB".
     static std::string bytes(std::uint64_t count);

@@ -1,16 +1,35 @@
 #include "ProbeServer/Protocol/RequestParser.hpp"
 
+#include <cmath>
+#include <cstdint>
 #include <exception>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
 
+#include "LanCore/Formatting/Fmt.hpp"
 #include "ProbeServer/Protocol/JSON.hpp"
 #include "ProbeServer/Protocol/KVTPServer.hpp"
 #include "ProbeServer/Protocol/StrictJSON.hpp"
 
 namespace kestrava {
 namespace {
+
+// A limit as the refusal states it, in pt_BR figures: "1.472", "0,1".
+std::string limitText(std::int64_t value) { return Fmt::integer(value); }
+std::string limitText(double value) {
+    int decimals = 0;
+    while (decimals < 3 && std::nearbyint(value * std::pow(10.0, decimals)) != value * std::pow(10.0, decimals))
+        ++decimals;
+    return Fmt::number(value, decimals);
+}
+
+// "(1 a 32)", "(1 a 60 s)": the range of the limits themselves.
+template <typename T>
+std::string rangeText(const ClosedRange<T>& range, std::string_view unit = {}) {
+    std::string suffix = unit.empty() ? std::string() : " " + std::string(unit);
+    return "(" + limitText(range.lower) + " a " + limitText(range.upper) + suffix + ")";
+}
 
 using nlohmann::json;
 
@@ -70,10 +89,10 @@ TCPParams tcp(const json& object) {
                                     " inválida (use download, upload ou bidir).");
     const std::uint64_t streams = integer(object, "streams");
     if (!KVTPServer::Limits::streams.contains(static_cast<std::int64_t>(streams)))
-        throw RequestError::limits("streams = " + std::to_string(streams) + " fora do limite (1 a 32).");
+        throw RequestError::limits("streams = " + std::to_string(streams) + " fora do limite " + rangeText(KVTPServer::Limits::streams) + ".");
     const double duration = number(object, "duration");
     if (!KVTPServer::Limits::tcpDuration.contains(duration))
-        throw RequestError::limits("duration = " + fmt3(duration) + " s fora do limite (1 a 60 s).");
+        throw RequestError::limits("duration = " + fmt3(duration) + " s fora do limite " + rangeText(KVTPServer::Limits::tcpDuration, "s") + ".");
     return TCPParams{*direction, static_cast<std::int64_t>(streams), duration};
 }
 
@@ -84,20 +103,21 @@ UDPParams udp(const json& object) {
         throw RequestError::invalid("direction " + quotedOutside(directionText) + " inválida (use upload ou download).");
     const double rate = number(object, "rateMbps");
     if (!KVTPServer::Limits::udpRateMbps.contains(rate))
-        throw RequestError::limits("rateMbps = " + fmt3(rate) + " fora do limite (0,1 a 1.000).");
+        throw RequestError::limits("rateMbps = " + fmt3(rate) + " fora do limite " + rangeText(KVTPServer::Limits::udpRateMbps) + ".");
     const std::uint64_t packetSize = integer(object, "packetSize");
     if (!KVTPServer::Limits::udpPacketSize.contains(static_cast<std::int64_t>(packetSize)))
-        throw RequestError::limits("packetSize = " + std::to_string(packetSize) + " fora do limite (64 a 1.472 bytes).");
+        throw RequestError::limits("packetSize = " + std::to_string(packetSize) + " fora do limite " +
+                                   rangeText(KVTPServer::Limits::udpPacketSize, "bytes") + ".");
     const double duration = number(object, "duration");
     if (!KVTPServer::Limits::udpDuration.contains(duration))
-        throw RequestError::limits("duration = " + fmt3(duration) + " s fora do limite (1 a 30 s).");
+        throw RequestError::limits("duration = " + fmt3(duration) + " s fora do limite " + rangeText(KVTPServer::Limits::udpDuration, "s") + ".");
     return UDPParams{*direction, rate, static_cast<std::int64_t>(packetSize), duration};
 }
 
 double load(const json& object) {
     const double maxSeconds = number(object, "maxSeconds");
     if (!KVTPServer::Load::maxSeconds.contains(maxSeconds))
-        throw RequestError::limits("maxSeconds = " + fmt3(maxSeconds) + " fora do limite (10 a 86.400 s).");
+        throw RequestError::limits("maxSeconds = " + fmt3(maxSeconds) + " fora do limite " + rangeText(KVTPServer::Load::maxSeconds, "s") + ".");
     return maxSeconds;
 }
 

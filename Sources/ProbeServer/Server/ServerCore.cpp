@@ -12,6 +12,7 @@
 #include <thread>
 #include <unistd.h>
 
+#include "LanCore/Formatting/Fmt.hpp"
 #include "ProbeServer/Engine/Reactor/CompletionGroup.hpp"
 #include "ProbeServer/Engine/Reactor/LoadConnectionHandler.hpp"
 #include "ProbeServer/Engine/Reactor/ReactorLoop.hpp"
@@ -105,7 +106,8 @@ void ServerCore::stop() {
     // Wakes the UDP service's receive at once instead of at its 0.5 s time-out.
     ::shutdown(udp_.fd(), SHUT_RDWR);
     if (!threads_->waitAll(configuration_.timeouts.stopWait))
-        logWarning("Algumas threads não terminaram em 3 s ao parar o servidor");
+        logWarning("Algumas threads não terminaram em " + Fmt::seconds(configuration_.timeouts.stopWait) +
+                   " ao parar o servidor");
     listenSocket_.reset();
     udpSocket_.reset();
     stopped_ = true;

@@ -166,6 +166,18 @@ TEST(FmtTest, Duration) {
     for (const auto& c : cases) EXPECT_EQ(Fmt::duration(c.seconds), c.text) << c.seconds;
 }
 
+TEST(FmtTest, ConfiguredSeconds) {
+    struct Case {
+        double seconds;
+        const char* text;
+    };
+    const Case cases[] = {
+        {3, "3 s"},     {5, "5 s"},       {0, "0 s"},       {0.5, "0,5 s"},       {2.5, "2,5 s"},
+        {2.96, "3 s"},  {2.94, "2,9 s"},  {3600, "3.600 s"}, {-1, "\u2014"},       {NaN, "\u2014"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(Fmt::seconds(c.seconds), c.text) << c.seconds;
+}
+
 TEST(FmtTest, ByteCounts) {
     struct Case {
         std::uint64_t count;

@@ -218,7 +218,7 @@ TEST_F(HostileClientTest, PastThePendingLimitIdleSocketsHoldTheServerOnlyUntilTh
         return client.hello("depois do prazo").has_value();
     }, 20s));
     EXPECT_TRUE(logContains("Preâmbulo de " + IPv4Address(loopbackSource(0)).description() +
-                            " não chegou em 5 s: conexão fechada"));
+                            " não chegou em 1,5 s: conexão fechada"));
     int closed = 0;
     for (auto& socket : idle)
         if (socket->closedWithin(5s)) ++closed;

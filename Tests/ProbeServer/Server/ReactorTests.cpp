@@ -23,7 +23,7 @@ TEST_F(ReactorTest, APreambleThatDoesNotArriveInTimeIsClosed) {
     EXPECT_TRUE(silent.closedWithin(3s));
     EXPECT_TRUE(partial.closedWithin(1s));
     EXPECT_GE(std::chrono::steady_clock::now() - start, 300ms);
-    EXPECT_TRUE(logContains("Preâmbulo de 127.0.0.1 não chegou em 5 s: conexão fechada"));
+    EXPECT_TRUE(logContains("Preâmbulo de 127.0.0.1 não chegou em 0,4 s: conexão fechada"));
 }
 
 TEST_F(ReactorTest, APreambleSentByteByByteIsAccepted) {

@@ -8,6 +8,7 @@
 #include <thread>
 #include <unistd.h>
 
+#include "LanCore/Formatting/Fmt.hpp"
 #include "LanCore/Sockets/SocketSupport.hpp"
 #include "ProbeServer/Engine/Sockets/BSDSocket.hpp"
 #include "ProbeServer/Protocol/KVTPServer.hpp"
@@ -155,7 +156,8 @@ void ReactorLoop::expireDeadlines(std::uint64_t now) {
         const Deadline entry = deadlines_[deadlineHead_++];
         auto it = pending_.find(entry.fd);
         if (it != pending_.end() && it->second.id == entry.id) {
-            host_.logDebug("Preâmbulo de " + it->second.peer.description() + " não chegou em 5 s: conexão fechada");
+            host_.logDebug("Preâmbulo de " + it->second.peer.description() + " não chegou em " +
+                           Fmt::seconds(static_cast<double>(host_.preambleTimeoutNs()) / 1e9) + ": conexão fechada");
             closePending(entry.fd);
         }
     }
