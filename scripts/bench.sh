@@ -7,8 +7,9 @@ cd "$(dirname "$0")/.."
 cmake --preset default >/dev/null
 cmake --build --preset default -j "$(nproc)"
 status=0
-for b in build/default/Benchmarks/*/*Benchmark; do
-  [ -x "$b" ] || continue
+# Every executable below Benchmarks/, whatever its name.
+for b in build/default/Benchmarks/*/*; do
+  [ -f "$b" ] && [ -x "$b" ] || continue
   echo "=== $(basename "$b")"
   "$b" "$@" || status=1
 done

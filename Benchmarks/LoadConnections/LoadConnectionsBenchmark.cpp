@@ -165,6 +165,21 @@ struct Control {
         }
         return std::nullopt;
     }
+    // The newest message of a type. Periodic reports queue up while nobody
+    // reads the control connection, so the first one queued is stale: the
+    // queue is read to its end, then one sent after that is awaited.
+    std::optional<nlohmann::json> newestType(const std::string& type) {
+        std::optional<nlohmann::json> newest;
+        for (;;) {
+            pollfd p{fd, POLLIN, 0};
+            if (::poll(&p, 1, 0) <= 0) break;
+            auto message = read();
+            if (!message) break;
+            if ((*message)["type"] == type) newest = std::move(message);
+        }
+        if (auto fresh = readType(type)) newest = std::move(fresh);
+        return newest;
+    }
 };
 
 // Closed loop on its share of the connections: one 'Q' outstanding on each,
@@ -298,7 +313,7 @@ ProbeFigures measureProbe(std::uint16_t port, pid_t probe, int connections, int 
     figures.rate = static_cast<double>(done.load() - startCount) / elapsed;
     figures.cpu = cpuPercent(processTicks(probe) - startTicks, elapsed);
     // What the probe itself counts as open right now.
-    if (auto stats = control.readType("loadStats")) figures.held = (*stats)["active"];
+    if (auto stats = control.newestType("loadStats")) figures.held = (*stats)["active"];
     stop = true;
     for (auto& driver : drivers) driver.join();
     control.send({{"type", "stop"}});
