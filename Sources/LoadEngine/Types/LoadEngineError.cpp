@@ -1,5 +1,7 @@
 #include "LoadEngine/Types/LoadEngineError.hpp"
 
+#include "Platform/SystemErrorText.hpp"
+
 #include <cstring>
 
 namespace kestrava::load {
@@ -10,7 +12,7 @@ std::string LoadEngineError::describe(const Value& value) {
     if (auto* s = std::get_if<InvalidSession>(&value))
         return "Token de sessão do Bombardeio inválido: " + std::to_string(s->count) + " bytes (o esperado são 16).";
     const auto& sys = std::get<System>(value);
-    return "Não foi possível preparar o motor do Bombardeio (" + sys.operation + ": " + std::strerror(sys.code) +
+    return "Não foi possível preparar o motor do Bombardeio (" + sys.operation + ": " + systemErrorText(sys.code) +
            ", errno " + std::to_string(sys.code) + ").";
 }
 

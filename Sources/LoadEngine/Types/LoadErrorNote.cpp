@@ -1,5 +1,7 @@
 #include "LoadEngine/Types/LoadErrorNote.hpp"
 
+#include "Platform/SystemErrorText.hpp"
+
 #include <cerrno>
 #include <cmath>
 #include <cstring>
@@ -16,7 +18,7 @@ std::string LoadErrorNote::seconds(double value) {
 
 std::string LoadErrorNote::errnoText(std::int32_t code) {
     if (code == 0) return "erro desconhecido";
-    return std::string(std::strerror(code)) + ", errno " + std::to_string(code);
+    return systemErrorText(code) + ", errno " + std::to_string(code);
 }
 
 std::string LoadErrorNote::message(const LoadEngineConfiguration& c) const {

@@ -1,5 +1,7 @@
 #include "ProbeMenuBar/Permissions/AutostartEntry.hpp"
 
+#include "Platform/SystemErrorText.hpp"
+
 #include "Platform/AtomicFile.hpp"
 #include "Platform/Folders.hpp"
 #include "Platform/Process/ProcessRunner.hpp"
@@ -186,7 +188,7 @@ void AutostartEntry::registerItem() {
         AtomicFile::write(file_, contents());
     } catch (const std::system_error& error) {
         throw std::runtime_error("não foi possível gravar " + file_.string() + " (" +
-                                 std::strerror(error.code().value()) + ")");
+                                 systemErrorText(error.code().value()) + ")");
     }
 }
 
@@ -195,7 +197,7 @@ void AutostartEntry::unregisterItem() {
     std::filesystem::remove(file_, error);
     if (error)
         throw std::runtime_error("não foi possível apagar " + file_.string() + " (" +
-                                 std::strerror(error.value()) + ")");
+                                 systemErrorText(error.value()) + ")");
 }
 
 void AutostartEntry::openSettings() {

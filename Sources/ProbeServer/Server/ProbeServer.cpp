@@ -1,5 +1,7 @@
 #include "ProbeServer/Server/ProbeServer.hpp"
 
+#include "Platform/SystemErrorText.hpp"
+
 #include <algorithm>
 #include <arpa/inet.h>
 #include <cerrno>
@@ -48,7 +50,7 @@ bool operator==(const ProbeServer::StartError& a, const ProbeServer::StartError&
 
 namespace {
 
-std::string errorText(int code) { return std::strerror(code); }
+std::string errorText(int code) { return systemErrorText(code); }
 
 sockaddr_in socketAddress(IPv4Address address, std::uint16_t port) { return address.socketAddress(port); }
 
@@ -259,7 +261,7 @@ void ProbeServer::start() {
             if (!core->finished()) retired_.push_back(core);
         }
         throw StartError::socket("Não foi possível iniciar as threads do servidor (" +
-                                 std::string(std::strerror(error.code())) + ").");
+                                 systemErrorText(error.code()) + ").");
     }
 
     board_->update([&](ProbeServerStatus& status) {

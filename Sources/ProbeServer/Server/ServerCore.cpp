@@ -1,5 +1,7 @@
 #include "ProbeServer/Server/ServerCore.hpp"
 
+#include "Platform/SystemErrorText.hpp"
+
 #include <algorithm>
 #include <bit>
 #include <arpa/inet.h>
@@ -141,7 +143,7 @@ void ServerCore::acceptLoop() {
             if (code == EAGAIN || code == EWOULDBLOCK) break;
             if (isStopping()) return;
             ++failures;
-            if (std::has_single_bit(failures)) logWarning(std::string("Falha ao aceitar conexão TCP: ") + std::strerror(code));
+            if (std::has_single_bit(failures)) logWarning(std::string("Falha ao aceitar conexão TCP: ") + systemErrorText(code));
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
             break;
         }

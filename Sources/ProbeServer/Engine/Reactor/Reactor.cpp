@@ -1,5 +1,7 @@
 #include "ProbeServer/Engine/Reactor/Reactor.hpp"
 
+#include "Platform/SystemErrorText.hpp"
+
 #include <cstring>
 #include <system_error>
 
@@ -12,13 +14,13 @@ Reactor::Reactor(int index) : index_(index) {
         epoll_ = std::make_unique<Epoll>();
         wake_ = std::make_unique<UserEvent>();
     } catch (const std::system_error& e) {
-        throw ReactorStartError("Não foi possível criar o epoll (" + std::string(std::strerror(e.code().value())) + ").");
+        throw ReactorStartError("Não foi possível criar o epoll (" + std::string(systemErrorText(e.code().value())) + ").");
     }
     // Its tag carries the descriptor and identifier 0; the loop tells it apart
     // by the descriptor, which no connection can hold while it is open.
     if (const int code = epoll_->add(wake_->descriptor(), EPOLLIN, static_cast<std::uint32_t>(wake_->descriptor()));
         code != 0)
-        throw ReactorStartError("Não foi possível preparar o epoll (" + std::string(std::strerror(code)) + ").");
+        throw ReactorStartError("Não foi possível preparar o epoll (" + systemErrorText(code) + ").");
 }
 
 bool Reactor::post(AcceptedSocket socket) {

@@ -1,5 +1,7 @@
 #include "ProbeServer/Engine/Reactor/ReactorLoop.hpp"
 
+#include "Platform/SystemErrorText.hpp"
+
 #include <algorithm>
 #include <bit>
 #include <cerrno>
@@ -53,7 +55,7 @@ void ReactorLoop::run() {
                 ++waitFailures_;
                 if (std::has_single_bit(static_cast<std::uint64_t>(waitFailures_)))
                     host_.logWarning("Reator " + std::to_string(reactor_.index()) + ": epoll_wait falhou (" +
-                                     std::strerror(-n) + ")");
+                                     systemErrorText(-n) + ")");
                 std::this_thread::sleep_for(std::chrono::milliseconds(10));
             }
             continue;

@@ -1,5 +1,7 @@
 #include "SpeedTest/Probe/Protocol/ProbeFailure.hpp"
 
+#include "Platform/SystemErrorText.hpp"
+
 #include <cerrno>
 #include <cstring>
 
@@ -56,7 +58,7 @@ ProbeFailure ProbeFailure::connect(int error, const std::string& target) {
         case EHOSTUNREACH: return unreachable(target);
         case ETIMEDOUT: return timeout(target);
         case ECONNREFUSED: return refused(target);
-        default: return socket(target + ": " + std::strerror(error) + " (" + std::to_string(error) + ")");
+        default: return socket(target + ": " + systemErrorText(error) + " (" + std::to_string(error) + ")");
     }
 }
 
@@ -72,7 +74,7 @@ ProbeFailure ProbeFailure::transfer(int error) {
         case EHOSTDOWN:
         case EHOSTUNREACH: return unreachable("O PC do Probe");
         case ETIMEDOUT: return stalled(5);
-        default: return socket(std::string("Falha de rede: ") + std::strerror(error) + " (" + std::to_string(error) + ")");
+        default: return socket(std::string("Falha de rede: ") + systemErrorText(error) + " (" + std::to_string(error) + ")");
     }
 }
 

@@ -1,5 +1,7 @@
 #include "SpeedTest/Probe/Sockets/TCPSocket.hpp"
 
+#include "Platform/SystemErrorText.hpp"
+
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -79,7 +81,7 @@ std::shared_ptr<TCPSocket> TCPSocket::connect(IPv4Address address, std::uint16_t
         const int ready = ::poll(&p, 1, 100);
         if (ready < 0) {
             if (errno == EINTR) continue;
-            throw ProbeFailure::socket(std::string("poll: ") + std::strerror(errno));
+            throw ProbeFailure::socket(std::string("poll: ") + systemErrorText(errno));
         }
         if (ready == 0) continue;
         int error = 0;
