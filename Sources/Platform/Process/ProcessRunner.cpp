@@ -37,7 +37,7 @@ public:
                                         [&](const auto& o) { return o.first == name; });
             if (!replaced) strings_.emplace_back(text);
         }
-        for (const auto& [name, value] : overrides) strings_.push_back(name + "=" + value);
+        for (const auto& [name, value] : overrides) strings_.emplace_back(name).append("=").append(value);
         for (auto& s : strings_) pointers_.push_back(s.data());
         pointers_.push_back(nullptr);
     }
@@ -254,7 +254,7 @@ bool ProcessRunner::spawnDetached(const std::vector<std::string>& arguments) {
             ::setsid();
             sigset_t none;
             sigemptyset(&none);
-            ::sigprocmask(SIG_SETMASK, &none, nullptr);
+            ::pthread_sigmask(SIG_SETMASK, &none, nullptr);
             UniqueFd null(::open("/dev/null", O_RDWR));
             if (null) {
                 ::dup2(null.get(), 0);

@@ -80,7 +80,7 @@ void ThreadTracker::spawn(const std::string& name, QualityOfService qos, std::fu
         s.finished.notify_all();
         throw ThreadStartError(name, code);
     }
-    start.release();  // the thread owns it now
+    (void)start.release();  // the thread owns it now
     member->handle = handle;
     member->started = true;
     lock.unlock();

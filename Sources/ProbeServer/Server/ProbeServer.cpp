@@ -36,7 +36,7 @@ ProbeServer::StartError ProbeServer::StartError::portInUse(std::uint16_t port, s
     return StartError(Kind::portInUse, port, std::move(transport), text);
 }
 
-ProbeServer::StartError ProbeServer::StartError::socket(std::string text) {
+ProbeServer::StartError ProbeServer::StartError::socket(const std::string& text) {
     return StartError(Kind::socket, 0, {}, text);
 }
 

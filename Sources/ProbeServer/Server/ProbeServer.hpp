@@ -115,7 +115,7 @@ public:
         // "A porta TCP 47474 já está em uso por outro programa (…)."
         static StartError portInUse(std::uint16_t port, std::string transport);
         // The text itself.
-        static StartError socket(std::string text);
+        static StartError socket(const std::string& text);
 
         Kind kind() const noexcept { return kind_; }
         // portInUse only.

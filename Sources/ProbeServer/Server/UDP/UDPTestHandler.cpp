@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <limits>
+#include <utility>
 #include <netinet/in.h>
 
 #include "LanCore/Formatting/Fmt.hpp"
@@ -76,8 +77,7 @@ std::optional<UDPUploadState> UDPTestHandler::takeUpload() {
     if (!token) return taken;
     session_.core().udpUpload.with([&](std::optional<UDPUploadState>& upload) {
         if (upload && upload->session == *token) {
-            taken = std::move(upload);
-            upload.reset();
+            taken = std::exchange(upload, std::nullopt);
         }
     });
     return taken;

@@ -132,6 +132,7 @@ struct Members {
 
 }  // namespace
 
+// std::visit throws only for a valueless variant, which no message ever is.
 std::string_view KVTPOutgoing::type() const noexcept { return std::visit(TypeWord{}, value); }
 
 bool KVTPOutgoing::isOriginRequest() const noexcept {

@@ -114,7 +114,7 @@ struct KVTPOutgoing {
     }
 
     // The "type" word.
-    std::string_view type() const noexcept;
+    std::string_view type() const noexcept;  // NOLINT(bugprone-exception-escape): never valueless
     // The origin's own requests, which travel unwrapped while relaying.
     bool isOriginRequest() const noexcept;
 
