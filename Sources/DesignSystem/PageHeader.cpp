@@ -21,7 +21,7 @@ QString PageHeader::subtitleText(Feature feature, const std::optional<QString>& 
                                         static_cast<int>(FeatureCatalog::subtitle(feature).size()));
 }
 
-PageHeader::PageHeader(Feature feature, std::optional<QString> title, std::optional<QString> subtitle,
+PageHeader::PageHeader(Feature feature, const std::optional<QString>& title, const std::optional<QString>& subtitle,
                        QWidget* parent)
     : QWidget(parent) {
     auto* row = new QHBoxLayout(this);

@@ -16,8 +16,8 @@ class TextLabel;
 class PageHeader : public QWidget {
     Q_OBJECT
 public:
-    PageHeader(Feature feature, std::optional<QString> title = std::nullopt,
-               std::optional<QString> subtitle = std::nullopt, QWidget* parent = nullptr);
+    PageHeader(Feature feature, const std::optional<QString>& title = std::nullopt,
+               const std::optional<QString>& subtitle = std::nullopt, QWidget* parent = nullptr);
 
     // Placed at the trailing end, 8 points apart, in the order added.
     void addAction(QWidget* action);

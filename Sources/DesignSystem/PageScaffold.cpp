@@ -33,7 +33,7 @@ protected:
     }
 };
 
-PageScaffold::PageScaffold(Feature feature, std::optional<QString> title, std::optional<QString> subtitle,
+PageScaffold::PageScaffold(Feature feature, const std::optional<QString>& title, const std::optional<QString>& subtitle,
                            QWidget* parent)
     : QScrollArea(parent) {
     setFrameShape(QFrame::NoFrame);

@@ -16,8 +16,8 @@ class PageHeader;
 class PageScaffold : public QScrollArea {
     Q_OBJECT
 public:
-    PageScaffold(Feature feature, std::optional<QString> title = std::nullopt,
-                 std::optional<QString> subtitle = std::nullopt, QWidget* parent = nullptr);
+    PageScaffold(Feature feature, const std::optional<QString>& title = std::nullopt,
+                 const std::optional<QString>& subtitle = std::nullopt, QWidget* parent = nullptr);
 
     PageHeader* header() const { return header_; }
     void addAction(QWidget* action);

@@ -10,7 +10,11 @@ namespace {
 
 std::filesystem::path home() {
     if (const char* h = std::getenv("HOME"); h && *h) return h;
-    if (const passwd* pw = getpwuid(getuid()); pw && pw->pw_dir) return pw->pw_dir;
+    // getpwuid_r: the folders are looked up from any thread.
+    passwd entry{};
+    passwd* pw = nullptr;
+    char buffer[4096];
+    if (getpwuid_r(getuid(), &entry, buffer, sizeof buffer, &pw) == 0 && pw && pw->pw_dir) return pw->pw_dir;
     return "/tmp";
 }
 

@@ -143,6 +143,7 @@ std::vector<HostSystem::CpuLevel> HostSystem::cpuLevels(const std::filesystem::p
     }
     if (byCapacity.size() < 2) return {};
     std::vector<CpuLevel> levels;
+    levels.reserve(byCapacity.size());
     for (const auto& [capacity, count] : byCapacity) levels.push_back({count, std::nullopt});
     return levels;
 }

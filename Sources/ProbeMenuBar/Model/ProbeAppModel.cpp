@@ -196,8 +196,8 @@ ProbeAppModel::Date ProbeAppModel::wallNow() const { return env_.wallNow(); }
 // ---- Observed setters ----
 
 #define KESTRAVA_SET(member, signal) \
-    if (member == value) return;     \
-    member = std::move(value);       \
+    if ((member) == value) return;   \
+    (member) = std::move(value);     \
     emit signal();                   \
     emit changed();
 

@@ -19,7 +19,7 @@ ProbeFailure ProbeFailure::probeError(std::optional<std::string> code, std::opti
 
 std::string ProbeFailure::describe() const {
     const std::string t = text_.value_or("");
-    auto withMessage = [&](std::string head) {
+    auto withMessage = [&](const std::string& head) {
         if (text_) return head + ": " + *text_;
         return head + ".";
     };
