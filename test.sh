@@ -1,15 +1,42 @@
 #!/usr/bin/env bash
-# Sets up, builds and runs every test: the default build, then the ASan+UBSan build.
+# Sets up, builds and runs every test: the default build (warnings are errors),
+# the ASan+UBSan build, ThreadSanitizer over the Platform, LanCore, ProbeServer
+# and SpeedTest tests, clang-tidy over Sources/, then the fuzz targets.
+# Prints the time of each stage; stops at the first that fails.
 set -euo pipefail
 cd "$(dirname "$0")"
-./scripts/deps.sh --test
 
 jobs=$(nproc)
-for preset in default sanitize; do
-  echo "=== $preset"
-  cmake --preset "$preset" >/dev/null
-  python3 scripts/check-includes.py "build/$preset"
-  cmake --build --preset "$preset" -j "$jobs"
-  ctest --preset "$preset" -j "$(( jobs > 2 ? jobs / 2 : 1 ))"
-done
-./scripts/fuzz.sh
+times=()
+report() {
+  [ ${#times[@]} -gt 0 ] || return 0
+  echo "=== stage times"
+  printf '  %s\n' "${times[@]}"
+}
+trap report EXIT
+
+stage() {
+  local name=$1
+  shift
+  local started
+  started=$(date +%s)
+  echo "=== $name"
+  "$@"
+  times+=("$(printf '%-10s %5d s' "$name" $(( $(date +%s) - started )))")
+}
+
+preset() {
+  cmake --preset "$1" >/dev/null
+  python3 scripts/check-includes.py "build/$1"
+  cmake --build --preset "$1" -j "$jobs"
+  ctest --preset "$1" -j "$(( jobs > 2 ? jobs / 2 : 1 ))"
+}
+
+stage deps ./scripts/deps.sh --test
+stage default preset default
+stage sanitize preset sanitize
+stage tsan preset tsan
+stage tidy ./scripts/tidy.sh build/default
+if [ -x scripts/fuzz.sh ]; then
+  stage fuzz ./scripts/fuzz.sh
+fi

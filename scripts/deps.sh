@@ -12,7 +12,7 @@ packages=(
   iproute2 lsof procps locales
 )
 if [ "${1:-}" = "--test" ]; then
-  packages+=(imagemagick nftables xvfb xauth python3 openbox nginx)
+  packages+=(imagemagick nftables xvfb xauth python3 openbox nginx clang-tidy-14)
 fi
 [ "${1:-}" != "--bench" ] || packages+=(iperf iperf3 nginx wrk nghttp2-client curl openssl)  # the benchmarks' reference tools
 [ "${1:-}" != "--fuzz" ] || packages+=(clang libclang-rt-dev)  # libFuzzer

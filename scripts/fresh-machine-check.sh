@@ -1,0 +1,191 @@
+#!/usr/bin/env bash
+# Follows the README on a machine where nothing was installed by hand: a
+# minimal Debian 12 root (debootstrap), the commit under test cloned into it,
+# `./run.sh --headless --port P` until the probe answers a hello with its
+# welcome, then `./scripts/deps.sh --test` and the configure of both presets.
+# Prints one line of outcome; stops at the first error. Needs root.
+#
+# The base root is cached as a tarball and the downloaded packages in a
+# folder, both below /var/cache/kestrava, so a warm run skips the bootstrap
+# and the downloads. KESTRAVA_FRESH_CACHE moves that cache.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+source=$(pwd)
+started=$(date +%s)
+
+cache=${KESTRAVA_FRESH_CACHE:-/var/cache/kestrava}
+base="$cache/bookworm-minbase.tar.gz"
+archives="$cache/apt-archives"
+log=$(mktemp /tmp/kestrava-fresh-machine.XXXXXX.log)
+root=""
+probe=""
+
+outcome() {
+  echo "fresh-machine check: $*"
+}
+
+fail() {
+  outcome "FAILED: $1 (log: $log)"
+  tail -n 30 "$log" >&2 || true
+  exit 1
+}
+
+# Runs one step, its output to the log; the first failing step ends the check.
+step() {
+  local what=$1
+  shift
+  echo "=== $what" >>"$log"
+  "$@" >>"$log" 2>&1 || fail "$what"
+}
+
+in_root() {
+  chroot "$root" /usr/bin/env -i HOME=/root PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
+    LANG=C.UTF-8 TERM=dumb "$@"
+}
+
+mounted_below() {
+  awk -v r="$root/" '{ gsub(/\\040/, " ", $2); if (index($2 "/", r) == 1) print $2 }' /proc/self/mounts | sort -r
+}
+
+cleanup() {
+  local status=$?
+  if [ -n "$probe" ] && kill -0 "$probe" 2>/dev/null; then
+    kill -TERM "$probe" 2>/dev/null || true
+    sleep 2
+    kill -KILL "$probe" 2>/dev/null || true
+  fi
+  if [ -n "$root" ] && [ -d "$root" ]; then
+    local m
+    for m in $(mounted_below); do
+      umount "$m" 2>/dev/null || umount -l "$m" 2>/dev/null || true
+    done
+    if [ -z "$(mounted_below)" ]; then
+      # Never crosses into a file system that is still mounted below the root.
+      rm -rf --one-file-system "$root"
+    else
+      echo "fresh-machine check: left $root, something is still mounted below it" >&2
+    fi
+  fi
+  exit "$status"
+}
+trap cleanup EXIT
+trap 'exit 130' INT TERM
+
+[ "$(id -u)" -eq 0 ] || fail "needs root (debootstrap, chroot, mounts)"
+command -v debootstrap >/dev/null || step "installing debootstrap" \
+  env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends debootstrap
+commit=$(git rev-parse HEAD 2>>"$log") || fail "reading the commit under test"
+
+# The mirror this machine's own apt uses for Debian itself (not the security archive).
+mirror() {
+  local f
+  for f in /etc/apt/sources.list.d/*.sources; do
+    [ -f "$f" ] || continue
+    awk 'BEGIN { RS = ""; FS = "\n" }
+         /(^|\n)Types:[^\n]*deb([ \t]|$|\n)/ && /(^|\n)Suites:[^\n]*bookworm([ \t]|\n|$)/ {
+           for (i = 1; i <= NF; i++) if ($i ~ /^URIs:/) { sub(/^URIs:[ \t]*/, "", $i); split($i, u, /[ \t]+/); print u[1] }
+         }' "$f"
+  done
+  for f in /etc/apt/sources.list /etc/apt/sources.list.d/*.list; do
+    [ -f "$f" ] || continue
+    awk '$1 == "deb" { i = 2; if ($2 ~ /^\[/) { while ($i !~ /\]$/) i++; i++ } if ($(i + 1) == "bookworm") print $i }' "$f"
+  done
+}
+url=$(mirror | grep -v -- '-security' | head -n 1 || true)
+[ -n "$url" ] || fail "no bookworm mirror in this machine's apt sources"
+
+mkdir -p "$cache" "$archives"
+if [ ! -s "$base" ]; then
+  fresh=$(mktemp -d /var/tmp/kestrava-bootstrap.XXXXXX)
+  root=$fresh
+  step "debootstrap --variant=minbase bookworm from $url" debootstrap --variant=minbase bookworm "$fresh" "$url"
+  step "caching the base root" tar -C "$fresh" --numeric-owner -czf "$base.part" .
+  mv "$base.part" "$base"
+  rm -rf --one-file-system "$fresh"
+  root=""
+fi
+
+root=$(mktemp -d /var/tmp/kestrava-fresh.XXXXXX)
+step "unpacking the base root" tar -C "$root" --numeric-owner -xzf "$base"
+step "copying the name resolution" cp -L /etc/resolv.conf "$root/etc/resolv.conf"
+step "mounting /proc" mount -t proc proc "$root/proc"
+step "mounting /sys" mount -t sysfs sysfs "$root/sys"
+step "mounting /dev" mount --bind /dev "$root/dev"
+step "mounting /dev/pts" mount --bind /dev/pts "$root/dev/pts"
+step "mounting the package cache" mount --bind "$archives" "$root/var/cache/apt/archives"
+
+# The tree as a user gets it: the commit alone, no build folder, no local changes.
+step "cloning $commit" git clone -q --no-hardlinks "$source" "$root/root/kestrava"
+step "checking out $commit" git -C "$root/root/kestrava" checkout -q "$commit"
+
+port=$(python3 -c '
+import random, socket
+for _ in range(200):
+    p = random.randrange(20000, 32000)
+    with socket.socket() as s:
+        try:
+            s.bind(("127.0.0.1", p))
+        except OSError:
+            continue
+        print(p)
+        break
+')
+[ -n "$port" ] || fail "no free port"
+
+# run.sh installs what is missing, builds and installs the probe and execs it:
+# the process started here becomes the probe.
+echo "=== ./run.sh --headless --port $port" >>"$log"
+in_root /bin/bash -c 'cd /root/kestrava && exec ./run.sh --headless --port "$1"' run "$port" >>"$log" 2>&1 &
+probe=$!
+
+# The build takes minutes; the hello is answered within seconds of the listen.
+python3 - "$port" "$probe" >>"$log" 2>&1 <<'EOF' || fail "the installed probe did not welcome a hello on port $port"
+import json, os, socket, struct, sys, time
+port, pid = int(sys.argv[1]), int(sys.argv[2])
+deadline = time.monotonic() + 1800
+while True:
+    try:
+        os.kill(pid, 0)
+    except OSError:
+        sys.exit("run.sh ended before the probe listened")
+    if time.monotonic() > deadline:
+        sys.exit("the probe did not listen within 30 minutes")
+    try:
+        s = socket.create_connection(("127.0.0.1", port), timeout=2)
+        break
+    except OSError:
+        time.sleep(1)
+s.settimeout(30)
+body = json.dumps({"type": "hello", "protocol": 1, "client": "fresh-machine check"}).encode()
+s.sendall(b"KVTP/1\r\nC" + struct.pack(">I", len(body)) + body)
+def exactly(n):
+    data = b""
+    while len(data) < n:
+        chunk = s.recv(n - len(data))
+        if not chunk:
+            sys.exit("the probe closed the connection")
+        data += chunk
+    return data
+(length,) = struct.unpack(">I", exactly(4))
+welcome = json.loads(exactly(length))
+print("welcome:", welcome)
+if welcome.get("type") != "welcome" or len(welcome.get("session", "")) != 32:
+    sys.exit("not a welcome")
+EOF
+kill -TERM "$probe" 2>/dev/null || true
+for _ in $(seq 1 20); do
+  kill -0 "$probe" 2>/dev/null || break
+  sleep 0.5
+done
+kill -0 "$probe" 2>/dev/null && fail "the probe did not stop on SIGTERM within 10 s"
+wait "$probe" 2>/dev/null || true
+probe=""
+in_root test -x /usr/local/bin/kestrava-probe || fail "the probe is not installed in /usr/local/bin"
+
+step "./scripts/deps.sh --test" in_root /bin/bash -c 'cd /root/kestrava && ./scripts/deps.sh --test'
+for preset in default sanitize; do
+  step "cmake --preset $preset" in_root /bin/bash -c "cd /root/kestrava && cmake --preset $preset"
+done
+
+outcome "passed (commit ${commit:0:12}, probe welcomed a hello on port $port, both presets configure; $(( $(date +%s) - started )) s)"
+rm -f "$log"
