@@ -114,8 +114,11 @@ void UDPService::handle(ServerCore& core, const ReceivedDatagram& datagram) {
 }
 
 ReplyRoute UDPService::routeFor(const ReceivedDatagram& datagram, bool& destinationIsLocal) {
-    destinationIsLocal =
-        !datagram.destination.isUnspecified() && addresses_.contains(datagram.destination, datagram.receivedNs);
+    // Every 127/8 address is this machine's own, though only 127.0.0.1 is listed
+    // on the loopback interface: an answer to 127.0.0.2 must come from there.
+    destinationIsLocal = !datagram.destination.isUnspecified() &&
+                         (datagram.destination.isLoopback() ||
+                          addresses_.contains(datagram.destination, datagram.receivedNs));
     return replyRoute(datagram, destinationIsLocal);
 }
 
