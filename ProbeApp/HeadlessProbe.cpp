@@ -8,6 +8,7 @@
 #include "ProbeServer/Status/ProbeLogger.hpp"
 #include "ProbeServer/Status/RecentTestsStore.hpp"
 #include "ProbeServer/Server/Standard/StandardServices.hpp"
+#include "SpeedTest/Probe/Origin/NativePeerOrigin.hpp"
 
 namespace kestrava {
 
@@ -20,6 +21,7 @@ ProbeServer::Configuration HeadlessProbe::defaultConfiguration(const std::string
     configuration.version = version;
     configuration.udpBufferBytes = 4 * 1024 * 1024;
     configuration.loadKeepaliveTimeout = static_cast<double>(KVTPServer::Load::keepaliveTimeout.count());
+    configuration.peerOrigin = std::make_shared<NativePeerOrigin>();
     return configuration;
 }
 

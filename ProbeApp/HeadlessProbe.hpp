@@ -26,7 +26,8 @@ public:
     };
 
     // The application's configuration: port 47474, all interfaces, 60 s idle,
-    // 4 MiB UDP buffers, 6 s load keep-alive, automatic reactors and limits.
+    // 4 MiB UDP buffers, 6 s load keep-alive, automatic reactors and limits,
+    // and the probe-to-probe origin as the peer provider.
     static ProbeServer::Configuration defaultConfiguration(const std::string& version);
 
     // Runs until shouldStop() answers true (asked every 100 ms). Returns the

@@ -19,6 +19,7 @@
 #include "ProbeServer/Status/StatusSubscription.hpp"
 #include "ProbeServer/Protocol/KVTPServer.hpp"
 #include "ProbeServer/Server/Standard/StandardServices.hpp"
+#include "SpeedTest/Probe/Origin/NativePeerOrigin.hpp"
 
 #include <QCoreApplication>
 #include <QSocketNotifier>
@@ -130,9 +131,7 @@ ProbeAppModel::ProbeAppModel(UserDefaults& defaults, std::optional<ProbeServer::
 
     ProbeServer::Configuration config = configuration ? std::move(*configuration) : defaultConfiguration();
     config.version = version_;
-    // Probe-to-probe: the origin side is not part of this build yet. Until it
-    // is, a configuration without a peer provider keeps none, and the server
-    // refuses "peerOpen". Install the origin here once it exists.
+    if (!config.peerOrigin) config.peerOrigin = std::make_shared<NativePeerOrigin>();
     server_ = std::make_unique<ProbeServer>(std::move(config), logger_);
 
     isInApplications_ = !env_.executable.empty() && InstallLocation::isInApplications(env_.executable);

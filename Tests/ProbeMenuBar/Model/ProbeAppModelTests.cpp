@@ -2,6 +2,7 @@
 #include "ModelFixture.hpp"
 
 #include "ProbeServer/Status/RecentTestsStore.hpp"
+#include "SpeedTest/Probe/Origin/NativePeerOrigin.hpp"
 
 namespace kestrava::testing {
 namespace {
@@ -21,7 +22,8 @@ TEST_F(ProbeAppModelTest, ConstructionReadsTheWelcomeFlagVersionAndInstallFolder
     EXPECT_EQ(model->server().configuration().udpBufferBytes, 4 * 1024 * 1024);
     EXPECT_EQ(model->server().configuration().idleTimeout, 60);
     EXPECT_EQ(model->server().configuration().loadKeepaliveTimeout, 6);
-    EXPECT_FALSE(model->server().configuration().peerOrigin) << "no probe-to-probe origin in this build";
+    EXPECT_TRUE(std::dynamic_pointer_cast<NativePeerOrigin>(model->server().configuration().peerOrigin))
+        << "a missing peer provider becomes the probe-to-probe origin";
     EXPECT_TRUE(model->needsWelcome());
     EXPECT_FALSE(model->isInApplications());
     EXPECT_EQ(model->logURL(), folder / "logs" / "probe.log");
