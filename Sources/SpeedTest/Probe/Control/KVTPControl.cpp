@@ -251,6 +251,14 @@ KVTPIncoming KVTPControl::next(double timeout, const std::string& waitingFor, st
     }
 }
 
+std::optional<KVTPIncoming> KVTPControl::poll() {
+    for (;;) {
+        auto message = messages_->poll();
+        if (message && message->is<KVTPIncoming::Unknown>()) continue;
+        return message;
+    }
+}
+
 void KVTPControl::throwIfFailure(const KVTPIncoming& message) {
     if (auto* busy = message.get<KVTPIncoming::Busy>()) throw ProbeFailure::busy(busy->message);
     auto* error = message.get<KVTPIncoming::Error>();

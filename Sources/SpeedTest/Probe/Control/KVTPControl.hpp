@@ -54,6 +54,11 @@ public:
     // Throws ProbeFailure::noResponse(waitingFor), the reader's failure, or ProbeCancelled.
     KVTPIncoming next(double timeout, const std::string& waitingFor, std::stop_token stop = {});
 
+    // The next queued message without waiting (unknown kinds skipped);
+    // nothing while none is queued. Throws the reader's failure, or
+    // ProbeCancelled when the connection was closed, once drained.
+    std::optional<KVTPIncoming> poll();
+
     // The first message the extractor accepts; an "error" or "busy" on the way
     // ends the wait with its failure, other messages are dropped.
     template <typename Extract>

@@ -8,8 +8,13 @@
 
 #include "LanCore/Address/IPv4Address.hpp"
 #include "LanCore/Interfaces/NetworkContext.hpp"
+#include "SpeedTest/Engine/Measurement/SpeedEventSink.hpp"
+#include "SpeedTest/Model/SpeedTestResult.hpp"
+#include "SpeedTest/Probe/Control/KVTPControl.hpp"
 #include "SpeedTest/Probe/Control/ProbeInfoQuery.hpp"
+#include "SpeedTest/Probe/Engine/ProbeProblem.hpp"
 #include "SpeedTest/Probe/Engine/ProbeUDPSettings.hpp"
+#include "SpeedTest/Probe/Planes/EchoProber.hpp"
 
 namespace kestrava {
 
@@ -65,7 +70,56 @@ public:
         return ProbeInfoQuery::fetchInfo(host, port, interfaceIndex, timeout, std::move(stop));
     }
 
+    // One LAN test: connects (directly or through the origin), runs the test
+    // session and closes the control. Throws ProbeProblem for what the user
+    // can act on, ProbeFailure for other probe failures, ProbeCancelled when
+    // stop is requested; anything else unchanged. Never finishes the sink.
+    SpeedTestResult run(const SpeedEventSink& events, std::stop_token stop = {}) const;
+
+    // A failure of the kind a firewall produces: refused, timeout, noResponse, closed.
+    static bool mayBeBlocked(const std::exception_ptr& error);
+
+    // The origin's self-description and its reply to the link.
+    struct PeerLink {
+        speedresult::ProbeInfo origin;
+        PeerReady ready;
+    };
+
+    // The steps of a test over an open control connection; the control
+    // stays open whatever happens.
+    SpeedTestResult session(const std::shared_ptr<KVTPControl>& control, std::uint64_t testStart,
+                            SpeedTestResult::Date date, std::optional<std::int64_t> mtu,
+                            const std::optional<PeerLink>& peer, const SpeedEventSink& events,
+                            std::stop_token stop = {}) const;
+    SpeedTestResult::Transfer tcpPhase(SpeedDirection direction, const std::shared_ptr<KVTPControl>& control,
+                                       const KVTPSession& session, const std::shared_ptr<EchoProber>& echo,
+                                       std::uint64_t testStart, const SpeedEventSink& events,
+                                       std::stop_token stop = {}) const;
+    SpeedTestResult::UDPQuality udpUpload(const ProbeUDPSettings& settings, const std::shared_ptr<KVTPControl>& control,
+                                          const KVTPSession& session, const std::optional<std::string>& osName,
+                                          const SpeedEventSink& events, std::stop_token stop = {}) const;
+    SpeedTestResult::UDPQuality udpDownload(const ProbeUDPSettings& settings, const std::shared_ptr<KVTPControl>& control,
+                                            const KVTPSession& session, const std::optional<std::string>& osName,
+                                            const SpeedEventSink& events, std::stop_token stop = {}) const;
+
+    // The next queued control message without waiting; a connection closed
+    // by this side reads as ProbeFailure::closed.
+    static std::optional<KVTPIncoming> pollControl(KVTPControl& control);
+
+    // Fixed waits of the test.
+    static constexpr double blockedDiscoverySeconds = 0.7;  // asking a silent host by discovery
+    static constexpr double blockedRetrySeconds = 1.5;      // the second connection after it answered
+    static constexpr std::uint64_t lateResultGraceNs = 3'000'000'000;  // after the late-result stop
+    static constexpr double udpRegistrationSeconds = 3;
+    static constexpr double udpSendGraceSeconds = 10;
+    static constexpr double udpReceiveGraceSeconds = 6;
+
+    // "192.168.0.20:47474".
+    std::string targetAddressText() const;
+
 private:
+    std::optional<std::uint32_t> boundIndex() const;
+
     NetworkContext context_;
     IPv4Address host_;
     std::optional<std::string> name_;

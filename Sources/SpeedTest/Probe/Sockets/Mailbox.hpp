@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <exception>
 #include <mutex>
+#include <optional>
 #include <stop_token>
 #include <utility>
 #include <vector>
@@ -43,6 +44,15 @@ public:
             if (std::chrono::steady_clock::now() >= deadline) throw Timeout();
             changed_.wait_until(lock, stop, deadline, [&] { return head_ < buffer_.size() || failure_; });
         }
+    }
+
+    // The oldest value without waiting; nothing when none is held and the
+    // mailbox is still open, its failure once it was finished and drained.
+    std::optional<T> poll() {
+        std::lock_guard lock(mutex_);
+        if (head_ < buffer_.size()) return take();
+        if (failure_) std::rethrow_exception(failure_);
+        return std::nullopt;
     }
 
     // The first failure stays; later ones are ignored.

@@ -3,7 +3,8 @@
 #include <cmath>
 #include <nlohmann/json.hpp>
 
-#include "SpeedTest/Probe/Engine/ProbeEnginePayloads.hpp"
+#include "SpeedTest/Engine/Measurement/ProbeDiagnosis.hpp"
+#include "SpeedTest/Engine/Measurement/UDPLiveProgress.hpp"
 #include "SpeedTest/Probe/Engine/ProbeSpeedEngine.hpp"
 
 using namespace kestrava;
