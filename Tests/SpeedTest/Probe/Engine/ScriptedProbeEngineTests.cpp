@@ -265,3 +265,34 @@ TEST(ScriptedProbeEngine, CancelDuringTheDownloadStopsTheProbeAndClosesTheContro
     ASSERT_GT(types.end() - tcp, 1) << "stop was sent";
     for (auto it = tcp + 1; it != types.end(); ++it) EXPECT_EQ(*it, "stop");
 }
+
+TEST(ScriptedProbeEngine, PollingHandsOutQueuedMessagesThenReadsAClosedControlAsClosed) {
+    Seen seen;
+    FakeProbe probe([&](ScriptedConnection& c) {
+        c.send({{"type", "ready"}});
+        c.send({{"type", "somethingNew"}});
+        c.send({{"type", "started"}});
+        c.closedByClient(5000ms);
+        seen.closed = true;
+    });
+    auto control = KVTPControl::open(loopback, probe.port(), std::nullopt, 2);
+    std::vector<KVTPIncoming> got;
+    ASSERT_TRUE(eventually(
+        [&] {
+            while (auto m = ProbeSpeedEngine::pollControl(*control)) got.push_back(*m);
+            return got.size() >= 2;
+        },
+        5000ms));
+    ASSERT_EQ(got.size(), 2u) << "the unknown kind is skipped";
+    EXPECT_TRUE(got[0].is<KVTPIncoming::Ready>());
+    EXPECT_TRUE(got[1].is<KVTPIncoming::Started>());
+    EXPECT_FALSE(ProbeSpeedEngine::pollControl(*control));
+    control->close();
+    EXPECT_THROW(ProbeSpeedEngine::pollControl(*control), ProbeFailure);
+    try {
+        ProbeSpeedEngine::pollControl(*control);
+    } catch (const ProbeFailure& failure) {
+        EXPECT_EQ(failure, ProbeFailure::closed());
+    }
+    EXPECT_TRUE(eventually([&] { return seen.closed.load(); }, 5000ms));
+}
