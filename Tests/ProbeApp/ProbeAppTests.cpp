@@ -18,6 +18,7 @@
 #include "Platform/UserDefaults.hpp"
 #include "ProbeOptions.hpp"
 #include "ProbeServer/Status/RecentTestsStore.hpp"
+#include "SpeedTest/Probe/Origin/NativePeerOrigin.hpp"
 #include "Support/FreePort.hpp"
 #include "Support/TempFolder.hpp"
 
@@ -101,6 +102,7 @@ TEST(HeadlessProbe, UsesTheApplicationsDefaultConfiguration) {
     EXPECT_FALSE(c.reactorThreads.has_value());
     EXPECT_FALSE(c.loadMaxConnections.has_value());
     EXPECT_EQ(c.version, "1.2.3");
+    EXPECT_TRUE(std::dynamic_pointer_cast<NativePeerOrigin>(c.peerOrigin)) << "the probe-to-probe origin";
 }
 
 TEST(HeadlessProbe, RestoresTheRecentTestsAndSavesThemBack) {
