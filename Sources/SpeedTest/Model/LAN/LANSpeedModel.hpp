@@ -249,6 +249,7 @@ private:
     };
     static DetailReply details(IPv4Address host, std::uint16_t port, bool busy,
                                std::optional<std::uint32_t> interfaceIndex, double timeout, std::stop_token stop);
+    void checkProbes(const std::vector<DiscoveredProbe>& found, std::optional<std::uint32_t> interfaceIndex, Done done);
     void applyDetails(const std::vector<std::pair<IPv4Address, DetailReply>>& replies);
     void rememberChoice(const DiscoveredProbe& probe);
     void applyOutcome(const ProbeOutcome& outcome, IPv4Address host);
