@@ -95,6 +95,9 @@ url=$(mirror | grep -v -- '-security' | head -n 1 || true)
 [ -n "$url" ] || fail "no bookworm mirror in this machine's apt sources"
 
 mkdir -p "$cache" "$archives"
+# One check at a time: they share the cached root and the package folder.
+exec 9>"$cache/.lock"
+flock -w 3600 9 || fail "another fresh-machine check held $cache for an hour"
 if [ ! -s "$base" ]; then
   fresh=$(mktemp -d /var/tmp/kestrava-bootstrap.XXXXXX)
   root=$fresh
