@@ -63,6 +63,7 @@ std::size_t EchoChannel::pendingCount() const {
 }
 
 void EchoChannel::send(std::uint32_t seq, std::int64_t size) {
+    if (stop_.isSet()) return;  // the link is closing: its socket may be gone
     const std::uint64_t now = SocketSupport::now();
     {
         std::lock_guard lock(pendingMutex_);
