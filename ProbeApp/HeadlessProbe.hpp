@@ -20,7 +20,7 @@ class HeadlessProbe {
 public:
     struct Settings {
         std::optional<std::uint16_t> port;
-        std::string version = "1.0.0";
+        std::string version = std::string(productVersion());
         std::filesystem::path logFile;   // the default log when empty
         UserDefaults* defaults = nullptr;  // UserDefaults::standard() when null
     };

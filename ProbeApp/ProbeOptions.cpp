@@ -1,5 +1,7 @@
 #include "ProbeOptions.hpp"
 
+#include "ProbeServer/Protocol/KVTPServer.hpp"
+
 #include <charconv>
 #include <cstdlib>
 #include <stdexcept>
@@ -39,7 +41,8 @@ ProbeOptions ProbeOptions::parse(const std::vector<std::string>& arguments) {
 std::string ProbeOptions::usage() {
     return "Uso: kestrava-probe [--headless] [--port N]\n"
            "  --headless   roda só o servidor, sem ícone na bandeja, até SIGTERM ou SIGINT\n"
-           "  --port N     porta TCP e UDP (padrão 47474; 0 escolhe uma porta livre)\n";
+           "  --port N     porta TCP e UDP (padrão " +
+           std::to_string(KVTPServer::defaultPort) + "; 0 escolhe uma porta livre)\n";
 }
 
 ProbeMode chooseMode(const ProbeOptions& options) {

@@ -4,6 +4,8 @@
 #include <optional>
 #include <string>
 
+#include "Base/ProductVersion.hpp"
+
 namespace kestrava {
 
 // The probe with its tray: the application model owning the server, the
@@ -13,7 +15,7 @@ class TrayApplication {
 public:
     struct Settings {
         std::optional<std::uint16_t> port;
-        std::string version = "1.0.0";
+        std::string version = std::string(productVersion());
     };
 
     // Runs the event loop until the user quits, another copy is found or

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "Base/ProductVersion.hpp"
 #include "HeadlessProbe.hpp"
 #include "ProbeOptions.hpp"
 #include "TrayApplication.hpp"
@@ -56,13 +57,13 @@ int main(int argc, char** argv) {
     case kestrava::ProbeMode::headless: {
         kestrava::HeadlessProbe::Settings settings;
         settings.port = options.port;
-        settings.version = KESTRAVA_VERSION;
+        settings.version = std::string(kestrava::productVersion());
         return kestrava::HeadlessProbe::run(settings, shouldStop);
     }
     case kestrava::ProbeMode::tray: {
         kestrava::TrayApplication::Settings settings;
         settings.port = options.port;
-        settings.version = KESTRAVA_VERSION;
+        settings.version = std::string(kestrava::productVersion());
         return kestrava::TrayApplication::run(argc, argv, settings, shouldStop);
     }
     }

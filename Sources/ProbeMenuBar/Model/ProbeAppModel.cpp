@@ -1,5 +1,6 @@
 #include "ProbeMenuBar/Model/ProbeAppModel.hpp"
 
+#include "Base/ProductVersion.hpp"
 #include "LanCore/Formatting/Fmt.hpp"
 #include "Platform/Threads/BackgroundJobs.hpp"
 #include "LanCore/Interfaces/InterfaceInventory.hpp"
@@ -126,7 +127,7 @@ ProbeAppModel::ProbeAppModel(UserDefaults& defaults, std::optional<ProbeServer::
     if (!env_.openURL) env_.openURL = openWithDesktop;
     if (env_.systemVersion.empty()) env_.systemVersion = systemVersionText();
 
-    version_ = env_.version.empty() ? "1.0.0" : env_.version;
+    version_ = env_.version.empty() ? std::string(productVersion()) : env_.version;
     logURL_ = logger_ ? logger_->fileURL() : std::nullopt;
 
     ProbeServer::Configuration config = configuration ? std::move(*configuration) : defaultConfiguration();

@@ -118,7 +118,7 @@ public:
         // The running program; decides the installation folder and the paths
         // the firewall is asked about.
         std::string executable;
-        // The application's version; empty: "1.0.0".
+        // The application's version; empty: productVersion().
         std::string version;
         std::string systemVersion;
         // The single-instance lock file; absent: no check. The running copy

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "Base/ProductVersion.hpp"
 #include "LanCore/Address/IPv4Address.hpp"
 #include "Platform/UniqueFd.hpp"
 #include "ProbeServer/Engine/HostInfo/HostInfoProvider.hpp"
@@ -46,7 +47,7 @@ public:
         // A control session that receives nothing for this long is closed (seconds).
         double idleTimeout = static_cast<double>(KVTPServer::idleTimeout.count());
         // The host description's version and the start log line's.
-        std::string version = "1.0.0";
+        std::string version = std::string(productVersion());
         // SO_RCVBUF and SO_SNDBUF of the UDP socket.
         std::int32_t udpBufferBytes = 4 * 1024 * 1024;
         // The operator's ceiling on load connections; absent: automatic.

@@ -1,4 +1,5 @@
 #pragma once
+#include "ProbeServer/Protocol/KVTPServer.hpp"
 #include "ProbeServer/Status/ProbeLiveLoad.hpp"
 #include "ProbeServer/Status/ProbeLiveTest.hpp"
 #include "ProbeServer/Status/ProbeTestRecord.hpp"
@@ -16,7 +17,7 @@ namespace kestrava {
 struct ProbeServerStatus {
     using Date = std::chrono::system_clock::time_point;
     static constexpr std::size_t recentLimit = 8;
-    static constexpr std::uint16_t defaultPort = 47474;
+    static constexpr std::uint16_t defaultPort = KVTPServer::defaultPort;
 
     bool isListening = false;
     std::uint16_t port = defaultPort;

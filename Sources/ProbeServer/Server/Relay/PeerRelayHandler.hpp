@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "LanCore/Address/IPv4Address.hpp"
+#include "ProbeServer/Protocol/KVTPServer.hpp"
 #include "ProbeServer/Server/Relay/PeerSessionState.hpp"
 #include "ProbeServer/Server/SessionTestHandler.hpp"
 
@@ -24,7 +25,7 @@ class PeerRelayHandler : public SessionTestHandler {
 public:
     static constexpr std::uint64_t tickNs = 100'000'000;
     static constexpr std::uint64_t silenceNs = 6'000'000'000;
-    static constexpr std::uint16_t defaultPort = 47474;
+    static constexpr std::uint16_t defaultPort = KVTPServer::defaultPort;
 
     explicit PeerRelayHandler(ControlSession& session);
     ~PeerRelayHandler() override;

@@ -1,0 +1,7 @@
+#include "Base/ProductVersion.hpp"
+
+namespace kestrava {
+
+std::string_view productVersion() noexcept { return KESTRAVA_VERSION; }
+
+}  // namespace kestrava
