@@ -68,7 +68,7 @@ void LANSpeedModel::removeObserver(Property property, ObserverList::Token token)
 void LANSpeedModel::notify(Property property) { observers_[static_cast<std::size_t>(property)].notify(); }
 
 void LANSpeedModel::post(std::function<void(LANSpeedModel&)> job) {
-    main_.post([alive = std::weak_ptr<Alive>(alive_), self = this, job = std::move(job)] {
+    main_.post([alive = weakAlive_, self = this, job = std::move(job)] {
         if (alive.lock()) job(*self);
     });
 }

@@ -260,6 +260,7 @@ private:
     Environment env_;
     std::array<ObserverList, propertyCount> observers_;
     std::shared_ptr<Alive> alive_ = std::make_shared<Alive>();
+    const std::weak_ptr<Alive> weakAlive_ = alive_;  // read by the network threads; never reassigned
     std::stop_source stop_;  // asked when the model goes; the network work sees it
     std::unique_ptr<SpeedTestRunner> runner_;
 
