@@ -39,11 +39,11 @@ SpeedTestResult::UDPQuality ProbeSpeedEngine::udpUpload(const ProbeUDPSettings& 
     const std::uint16_t target = ready.udpPort.value_or(c.port);
     const UDPPacingPlan plan{settings.rateMbps, settings.packetSize, settings.duration};
 
-    std::unique_ptr<UDPSenderPlane> sender;
+    std::shared_ptr<UDPSenderPlane> sender;
     if (control->isRelaying())
-        sender = std::make_unique<RemoteUDPSender>(control, target, plan);
+        sender = std::make_shared<RemoteUDPSender>(control, target, plan);
     else
-        sender = std::make_unique<LocalUDPSender>(host_, target, boundIndex(), session, plan);
+        sender = std::make_shared<LocalUDPSender>(host_, target, boundIndex(), session, plan);
     sender->start();
 
     try {
@@ -99,11 +99,11 @@ SpeedTestResult::UDPQuality ProbeSpeedEngine::udpDownload(const ProbeUDPSettings
                                                           const SpeedEventSink& events, std::stop_token stop) const {
     const auto& c = configuration_;
     const std::int64_t expected = UDPPacingPlan{settings.rateMbps, settings.packetSize, settings.duration}.packetCount();
-    std::unique_ptr<UDPReceiverPlane> receiver;
+    std::shared_ptr<UDPReceiverPlane> receiver;
     if (control->isRelaying())
-        receiver = std::make_unique<RemoteUDPReceiver>(control, settings.packetSize, expected);
+        receiver = std::make_shared<RemoteUDPReceiver>(control, settings.packetSize, expected);
     else
-        receiver = std::make_unique<LocalUDPReceiver>(host_, boundIndex(), session, expected);
+        receiver = std::make_shared<LocalUDPReceiver>(host_, boundIndex(), session, expected);
     receiver->start();
 
     std::optional<std::int64_t> probeSent;

@@ -7,6 +7,7 @@
 #include "LanCore/Interfaces/InterfaceInventory.hpp"
 #include "LanCore/Sockets/SocketSupport.hpp"
 #include "ProbeServer/Server/ServerFixture.hpp"
+#include "SpeedTest/Probe/Origin/NativePeerOrigin.hpp"
 #include "SpeedTest/Probe/Planes/UDPPacingPlan.hpp"
 #include "SpeedTest/Probe/Protocol/KVTP.hpp"
 
@@ -201,4 +202,51 @@ TEST_F(RealProbeEngineTest, AFullRunYieldsTheDocumentedEventsAndACompleteResult)
     EXPECT_FALSE(result.origin);
     EXPECT_GT(result.durationSeconds, 6);
     EXPECT_EQ(result.warnings.size(), cpuNote ? 1u : 0u);
+}
+
+// Through a second probe acting as origin: the texts name the two ends by
+// their roles and the record carries the origin.
+TEST_F(RealProbeEngineTest, ARunThroughAnOriginProbeMeasuresFromTheOrigin) {
+    auto c = configuration();
+    c.peerOrigin = std::make_shared<NativePeerOrigin>();
+    ProbeServer origin(std::move(c), logger);
+    origin.start();
+
+    const ProbeSpeedEngine engine(loopbackContext(), loopback, std::nullopt, shortConfiguration(port),
+                                  ProbeSpeedEngine::Origin{loopback, origin.port(), "Origem"});
+    RecordedEvents recorded;
+    SpeedTestResult result = [&] {
+        try {
+            return engine.run(recorded.sink());
+        } catch (...) {
+            origin.stop();
+            throw;
+        }
+    }();
+    origin.stop();
+
+    std::vector<std::string> statuses;
+    for (const auto& e : recorded.events())
+        if (auto* s = e.as<SpeedEvent::Status>()) statuses.push_back(s->text);
+    EXPECT_EQ(statuses, (std::vector<std::string>{"Conectando à origem Origem para medir até 127.0.0.1…",
+                                                  "Medindo a latência por eco UDP…",
+                                                  "Medindo o download (destino → origem)…",
+                                                  "Medindo o upload (origem → destino)…",
+                                                  "Teste UDP origem → destino a 10,0 Mbps…",
+                                                  "Teste UDP destino → origem a 10,0 Mbps…"}));
+    ASSERT_TRUE(result.origin);
+    ASSERT_TRUE(result.download);
+    EXPECT_GT(result.download->bytes, 0u);
+    EXPECT_TRUE(result.upload);
+    ASSERT_TRUE(result.lan);
+    EXPECT_EQ(result.lan->port, port);
+    ASSERT_TRUE(result.udpUpload);
+    ASSERT_TRUE(result.udpDownload);
+    EXPECT_EQ(result.udpUpload->lost, 0);
+    EXPECT_EQ(result.udpDownload->measuredBy, SpeedTestResult::Side::origin);
+    EXPECT_EQ(result.udpDownload->received, result.udpDownload->sent);
+    EXPECT_TRUE(result.idle);
+    EXPECT_TRUE(result.echo);
+    // Both probes share this computer's CPU: its note may come, nothing else.
+    for (const auto& w : result.warnings) EXPECT_EQ(w.rfind("A CPU do PC do Probe ficou em ", 0), 0u) << w;
 }
