@@ -250,3 +250,31 @@ TEST_F(RealProbeEngineTest, ARunThroughAnOriginProbeMeasuresFromTheOrigin) {
     // Both probes share this computer's CPU: its note may come, nothing else.
     for (const auto& w : result.warnings) EXPECT_EQ(w.rfind("A CPU do PC do Probe ficou em ", 0), 0u) << w;
 }
+
+// No idle echo means no UDP: the advice is shown once, the TCP phases run
+// without loaded latency and the UDP test is skipped although it is on.
+TEST_F(RealProbeEngineTest, WithoutIdleEchoesTheUDPTestIsSkippedAndTheAdviceShown) {
+    auto c = shortConfiguration(port);
+    c.idleEchoes = 0;
+    c.duration = 1;
+    RecordedEvents recorded;
+    const auto result = engineFor(port, c).run(recorded.sink());
+    std::vector<ProbeDiagnosis> diagnoses;
+    for (const auto& e : recorded.events())
+        if (auto* d = e.as<ProbeDiagnosis>()) diagnoses.push_back(*d);
+    ASSERT_EQ(diagnoses.size(), 1u);
+    EXPECT_EQ(diagnoses[0].message, "Libere a porta UDP 47474 no firewall desse PC e teste de novo. Sem o UDP, a "
+                                    "latência sob carga e o teste UDP não foram medidos.");
+    const auto outline = recorded.outline();
+    EXPECT_EQ(std::count(outline.begin(), outline.end(), "phase:udp"), 0);
+    EXPECT_FALSE(result.idle);
+    EXPECT_FALSE(result.echo);
+    EXPECT_FALSE(result.udpUpload);
+    EXPECT_FALSE(result.udpDownload);
+    ASSERT_TRUE(result.download);
+    ASSERT_TRUE(result.upload);
+    EXPECT_FALSE(result.download->loadedLatencyMs);
+    EXPECT_EQ(result.upload->loadedLatencySamples, 0);
+    ASSERT_FALSE(result.warnings.empty());
+    EXPECT_EQ(result.warnings[0], diagnoses[0].title + ": " + diagnoses[0].message);
+}
