@@ -22,6 +22,10 @@ struct HostLookup {
     // short; an abandoned lookup cleans up after itself when it ends.
     static Result resolve(const std::string& host, std::uint16_t port, std::uint64_t deadlineNs,
                           const std::function<bool()>& cancelled);
+
+    // Lookups that may run at once, abandoned ones included. A caller that
+    // finds them all taken waits for a place the same way.
+    static constexpr int maximumLookups = 16;
 };
 
 }  // namespace kestrava::detail

@@ -323,7 +323,10 @@ TEST(ProbeInfoQuery, NoWelcomeInTheFallbackNamesWhatWasAwaited) {
 }
 
 TEST(FakeProbe, AHandlerMayDropTheLastHolderOnTheReaderThread) {
-    FakeProbe probe([](ScriptedConnection& c) {
+    // The hub keeps nothing for later: the probe speaks once the handler is there.
+    std::promise<void> subscribed;
+    FakeProbe probe([ready = subscribed.get_future().share()](ScriptedConnection& c) {
+        if (ready.wait_for(10s) != std::future_status::ready) return;
         c.send({{"type", "peerTcpOpen"}});
         waitForClose(c);
     });
@@ -336,6 +339,7 @@ TEST(FakeProbe, AHandlerMayDropTheLastHolderOnTheReaderThread) {
         dropped->set_value();
     });
     control.reset();
+    subscribed.set_value();
     ASSERT_EQ(dropped->get_future().wait_for(5s), std::future_status::ready);
     for (int i = 0; i < 500 && countEntries("/proc/self/task") != threads; ++i) std::this_thread::sleep_for(10ms);
     EXPECT_EQ(countEntries("/proc/self/task"), threads);

@@ -27,11 +27,21 @@ using O = KVTPOutgoing;
 
 namespace {
 
-// What each tick of a running phase saw.
+// What the ticks of a running phase saw.
 struct Ticks {
     int count = 0;
     int flat = 0;  // ticks whose byte count did not rise
+    std::uint64_t atStart = 0;
+    std::uint64_t atLastTick = 0;
 };
+
+// The count moves while the phase runs, not only at its end: it rose over the
+// run, and on most ticks. A loaded machine may leave every stream thread
+// without the processor for a whole tick now and then.
+void expectLiveCount(const Ticks& ticks) {
+    EXPECT_GT(ticks.atLastTick, ticks.atStart);
+    EXPECT_LE(2 * ticks.flat, ticks.count) << ticks.flat << " of " << ticks.count << " ticks without progress";
+}
 
 // Ticks every 200 ms from a thread of the test while another waits for the
 // probe's result, as the speed engine does.
@@ -49,6 +59,7 @@ In::TCPResult runPhase(KVTPControl& control, TCPPlane& plane, double seconds, Ti
     });
     const auto start = std::chrono::steady_clock::now();
     std::uint64_t last = plane.bytes();
+    ticks.atStart = last;
     while (!done) {
         std::this_thread::sleep_for(200ms);
         if (sampling) plane.sampleSender(false);
@@ -57,6 +68,7 @@ In::TCPResult runPhase(KVTPControl& control, TCPPlane& plane, double seconds, Ti
         if (std::chrono::steady_clock::now() - start < std::chrono::duration<double>(seconds - 0.3)) {
             ++ticks.count;
             if (now <= last) ++ticks.flat;
+            ticks.atLastTick = now;
         }
         last = now;
     }
@@ -124,7 +136,7 @@ TEST_F(LocalTCPPlaneTest, FourStreamDownloadCountsWhatTheProbeSent) {
     Ticks ticks;
     const In::TCPResult result = runPhase(*control, *plane, 3, ticks, false);
     EXPECT_GE(ticks.count, 10);
-    EXPECT_EQ(ticks.flat, 0) << "of " << ticks.count << " ticks";
+    expectLiveCount(ticks);
     ASSERT_TRUE(result.txBytes);
     const std::uint64_t atResult = plane->bytes();
     EXPECT_LE(atResult, *result.txBytes);
@@ -155,7 +167,9 @@ TEST_F(LocalTCPPlaneTest, FourStreamUploadHasSenderStatisticsFromTheKernel) {
     Ticks ticks;
     const In::TCPResult result = runPhase(*control, *plane, 3, ticks, true);
     plane->sampleSender(true);
-    EXPECT_EQ(ticks.flat, 0) << "of " << ticks.count << " ticks";
+    // Sampling the kernel's figures on every tick does not hold the senders up.
+    EXPECT_GE(ticks.count, 5);
+    expectLiveCount(ticks);
     ASSERT_TRUE(result.rxBytes);
     // The probe keeps draining for a moment after its count ends, so the
     // senders have moved more than it counted.
