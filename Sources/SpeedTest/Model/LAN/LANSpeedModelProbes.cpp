@@ -208,7 +208,7 @@ void LANSpeedModel::applyDetails(const std::vector<std::pair<IPv4Address, Detail
     auto checks = tcpChecks_;
     for (const auto& [address, reply] : replies) {
         const bool listed = std::any_of(probes_.begin(), probes_.end(),
-                                        [&](const DiscoveredProbe& p) { return p.address == address; });
+                                        [&wanted = address](const DiscoveredProbe& p) { return p.address == wanted; });
         if (!listed) continue;
         if (reply.info) details.insert_or_assign(address, *reply.info);
         if (reply.busyMessage) busy.insert_or_assign(address, *reply.busyMessage);
