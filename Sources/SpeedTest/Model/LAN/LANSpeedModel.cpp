@@ -138,18 +138,18 @@ void LANSpeedModel::setManualProbeText(std::string v) {
     if (v == manualProbeText_) return;
     manualProbeText_ = std::move(v);
     notify(Property::manualProbeText);
-    assign(problem_, std::optional<OpenSpeedTestProblem>{}, Property::problem);
+    clearProblems();
     if (detection_.host() != manualProbeHost()) setDetection(LANServerDetection::idle());
 }
 
 void LANSpeedModel::setAddressText(std::string v) {
     assign(addressText_, std::move(v), Property::addressText);
-    assign(problem_, std::optional<OpenSpeedTestProblem>{}, Property::problem);
+    clearProblems();
 }
 
 void LANSpeedModel::setUseHTTPS(bool v) {
     assign(useHTTPS_, v, Property::useHTTPS);
-    assign(problem_, std::optional<OpenSpeedTestProblem>{}, Property::problem);
+    clearProblems();
 }
 
 void LANSpeedModel::setPortText(std::string v) {
@@ -160,7 +160,7 @@ void LANSpeedModel::setPortText(std::string v) {
         if (*after == LANTarget::defaultPort) setUseHTTPS(false);
         if (*after == LANTarget::defaultHTTPSPort) setUseHTTPS(true);
     }
-    assign(problem_, std::optional<OpenSpeedTestProblem>{}, Property::problem);
+    clearProblems();
 }
 
 void LANSpeedModel::setDurationSeconds(int v) {

@@ -11,6 +11,8 @@
 #include "SpeedTest/Model/Live/SpeedTestRunner.hpp"
 #include "SpeedTest/Model/SpeedTestResult.hpp"
 #include "SpeedTest/Probe/Discovery/DiscoveredProbe.hpp"
+#include "SpeedTest/HTTP/NetworkRoute.hpp"
+#include "SpeedTest/Probe/Engine/ProbeProblem.hpp"
 #include "SpeedTest/Probe/Engine/ProbeUDPSettings.hpp"
 
 #include <array>
@@ -49,7 +51,7 @@ public:
         localNetworkBlocked, targetMode, showsAdvanced, manualProbeText, detection, isCheckingPreparedHost,
         addressText, usesFullAddress, portText, useHTTPS, recentTargets, targetName, durationSeconds,
         connectionCount, udpEnabled, udpRateMbps, udpPacketSize, udpDurationSeconds, isRunning, lastResult,
-        lastResultIsFromHistory, live, errorMessage, problem, wasCancelled, activeServer,
+        lastResultIsFromHistory, live, errorMessage, problem, probeProblem, wasCancelled, activeServer,
     };
     static constexpr std::size_t propertyCount = static_cast<std::size_t>(Property::activeServer) + 1;
 
@@ -151,6 +153,7 @@ public:
     const std::optional<std::string>& errorMessage() const noexcept { return errorMessage_; }
     void setErrorMessage(std::optional<std::string> v) { assign(errorMessage_, std::move(v), Property::errorMessage); }
     const std::optional<OpenSpeedTestProblem>& problem() const noexcept { return problem_; }
+    const std::optional<ProbeProblem>& probeProblem() const noexcept { return probeProblem_; }
     bool wasCancelled() const noexcept { return wasCancelled_; }
     const std::optional<LANServerKind>& activeServer() const noexcept { return activeServer_; }
 
@@ -190,6 +193,16 @@ public:
     void useDiscoveredProbes() { setTargetMode(LANTargetMode::discovered, true); }
     void setTargetMode(LANTargetMode mode, bool byUser);
     void dismissVanishedProbe() { assign(vanishedProbe_, std::optional<DiscoveredProbe>{}, Property::vanishedProbe); }
+
+    // ---- The test ----
+    std::optional<NetworkRoute> routeOverride;  // handed to the OpenSpeedTest engine
+    // The reason a test cannot start now, or none.
+    std::optional<std::string> startIssue(const std::optional<NetworkContext>& context) const;
+    std::optional<std::string> targetSummary() const;
+    // Ignored while a test runs; a start issue goes to errorMessage.
+    void start(const NetworkContext& context);
+    void cancel() { runner_->cancel(); }
+    void forget(const LANTarget& target);
 
     // ---- Typed targets ----
     enum class ProbeOutcomeKind { probe, busy, blocked, unreachable, none };
@@ -252,6 +265,10 @@ private:
     void checkProbes(const std::vector<DiscoveredProbe>& found, std::optional<std::uint32_t> interfaceIndex, Done done);
     void applyDetails(const std::vector<std::pair<IPv4Address, DetailReply>>& replies);
     void rememberChoice(const DiscoveredProbe& probe);
+    void clearProblems();
+    void finish(SpeedTestOutcome outcome, LANTargetMode mode, IPv4Address host, std::optional<LANTarget> ostTarget);
+    void remember(const LANTarget& target);
+    void saveRecent();
     void applyOutcome(const ProbeOutcome& outcome, IPv4Address host);
 
     SpeedHistory& history_;
@@ -301,6 +318,7 @@ private:
     LiveSpeedState live_;
     std::optional<std::string> errorMessage_;
     std::optional<OpenSpeedTestProblem> problem_;
+    std::optional<ProbeProblem> probeProblem_;
     bool wasCancelled_ = false;
     std::optional<LANServerKind> activeServer_;
 

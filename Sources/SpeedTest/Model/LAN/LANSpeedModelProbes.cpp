@@ -128,7 +128,7 @@ void LANSpeedModel::applyDiscovery(const std::vector<DiscoveredProbe>& found) {
             assign(targetMode_, LANTargetMode::discovered, Property::targetMode);
             assign(vanishedProbe_, std::optional<DiscoveredProbe>{}, Property::vanishedProbe);
             preparedHost_.reset();
-            assign(problem_, std::optional<OpenSpeedTestProblem>{}, Property::problem);
+            clearProblems();
         }
     }
 }
@@ -280,7 +280,7 @@ void LANSpeedModel::selectProbe(const DiscoveredProbe& probe) {
     assign(selectedProbeAddress_, std::optional<IPv4Address>(probe.address), Property::selectedProbeAddress);
     assign(vanishedProbe_, std::optional<DiscoveredProbe>{}, Property::vanishedProbe);
     if (targetMode_ != LANTargetMode::discovered) assign(targetMode_, LANTargetMode::discovered, Property::targetMode);
-    assign(problem_, std::optional<OpenSpeedTestProblem>{}, Property::problem);
+    clearProblems();
     assign(errorMessage_, std::optional<std::string>{}, Property::errorMessage);
     rememberChoice(probe);
 }
@@ -299,7 +299,7 @@ void LANSpeedModel::setTargetMode(LANTargetMode mode, bool byUser) {
     if (byUser) preparedHost_.reset();
     if (mode == targetMode_) return;
     assign(targetMode_, mode, Property::targetMode);
-    assign(problem_, std::optional<OpenSpeedTestProblem>{}, Property::problem);
+    clearProblems();
     assign(errorMessage_, std::optional<std::string>{}, Property::errorMessage);
 }
 

@@ -151,7 +151,7 @@ void LANSpeedModel::detectManualProbe(const std::optional<NetworkContext>& conte
 }
 
 void LANSpeedModel::prepare(IPv4Address host, std::optional<std::uint16_t> port, std::optional<std::string> name) {
-    assign(problem_, std::optional<OpenSpeedTestProblem>{}, Property::problem);
+    clearProblems();
     assign(errorMessage_, std::optional<std::string>{}, Property::errorMessage);
     for (const auto& p : probes_)
         if (p.address == host) {

@@ -3,6 +3,7 @@
 #include "ProbeServer/Server/ProbeServer.hpp"
 #include "ProbeServer/Server/Standard/StandardServices.hpp"
 #include "ProbeServer/Status/ProbeLogger.hpp"
+#include "SpeedTest/Probe/Origin/NativePeerOrigin.hpp"
 #include "Support/TempFolder.hpp"
 
 #include <cstdlib>
@@ -40,6 +41,7 @@ public:
         c.version = "9.9.9";
         c.udpBufferBytes = 256 * 1024;
         c.reactorThreads = 1;
+        c.peerOrigin = std::make_shared<NativePeerOrigin>();
         auto server = std::make_unique<ProbeServer>(std::move(c), logger_);
         server->start();
         port_ = server->port();
