@@ -69,7 +69,7 @@ struct LiveSpeedState {
     bool isTransferring() const noexcept;
     std::optional<SpeedDirection> currentDirection() const noexcept;
     // The short names of the two ends in the screens' labels.
-    std::string nearShort() const { return originName ? "origem" : "Mac"; }
+    std::string nearShort() const { return originName ? "origem" : "computador"; }
     std::string farShort() const { return originName ? "destino" : "Probe"; }
     const std::optional<SpeedTestResult::UDPQuality>& udp(SpeedDirection direction) const noexcept {
         return direction == SpeedDirection::download ? udpDownload : udpUpload;

@@ -174,7 +174,7 @@ TEST(LiveSpeedState, UDPFiguresFollowTheDirectionAndTheResult) {
 
 TEST(LiveSpeedState, EndNamesFollowTheOrigin) {
     LiveSpeedState s;
-    EXPECT_EQ(s.nearShort(), "Mac");
+    EXPECT_EQ(s.nearShort(), "computador");
     EXPECT_EQ(s.farShort(), "Probe");
     s.originName = "Sala";
     EXPECT_EQ(s.nearShort(), "origem");
