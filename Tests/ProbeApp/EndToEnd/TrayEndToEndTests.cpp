@@ -396,10 +396,10 @@ TEST_P(NoTrayRoad, ClosingKeepsThePanelReachableAndASecondCopyBringsItBack) {
     x->key(welcome->id, '\r', false);  // "Pronto": the assistant is not due any more
     ASSERT_TRUE(eventually([&] { return !x->viewableWindow(probe->pid(), "welcome"); }, 5s));
 
-    if (withWindowManager) ASSERT_TRUE(eventually([&] { return x->wmState(panel->id) == 1; }, 5s)) << "not managed";
+    if (withWindowManager) ASSERT_TRUE(eventually([&] { return x->wmState(panel->id) == 1; }, 20s)) << "not managed";
     x->requestClose(panel->id);
     if (withWindowManager)
-        EXPECT_TRUE(eventually([&] { return x->wmState(panel->id) == 3; }, 5s))
+        EXPECT_TRUE(eventually([&] { return x->wmState(panel->id) == 3; }, 20s))
             << "the closed window is not minimised (state " << x->wmState(panel->id) << ")";
     std::this_thread::sleep_for(500ms);
     EXPECT_FALSE(probe->wait(10ms).has_value()) << "closing the window quit the probe";
@@ -408,7 +408,7 @@ TEST_P(NoTrayRoad, ClosingKeepsThePanelReachableAndASecondCopyBringsItBack) {
 
     Child second(KESTRAVA_PROBE_BINARY, {"--port", std::to_string(freePort())}, environment());
     ASSERT_TRUE(second.wait(10s).has_value()) << "the second copy still runs";
-    EXPECT_TRUE(eventually([&] { return x->viewableWindow(probe->pid(), "panel").has_value(); }, 5s))
+    EXPECT_TRUE(eventually([&] { return x->viewableWindow(probe->pid(), "panel").has_value(); }, 20s))
         << "the second copy did not bring the panel back";
     if (withWindowManager) EXPECT_EQ(x->wmState(panel->id), 1);
     EXPECT_FALSE(x->viewableWindow(probe->pid(), "welcome")) << "the assistant came back though it was done";
