@@ -75,7 +75,7 @@ void LANSpeedModel::discoveryFailed(std::exception_ptr error) {
             assign(localNetworkBlocked_, true, Property::localNetworkBlocked);
             assign(discoveryError_,
                    std::optional<std::string>(
-                       "O sistema recusou o envio para a rede local; confira a permissão de Rede Local do Kestrava."),
+                       "O sistema recusou o envio para a rede local; confira se o firewall deste computador (nftables ou iptables) libera o envio para a rede."),
                    Property::discoveryError);
         } else {
             assign(discoveryError_, std::optional<std::string>("Não foi possível procurar Probes: " + std::string(f.what())),
