@@ -28,6 +28,7 @@
 #include "Platform/Process/ProcessRunner.hpp"
 #include "ProbeServer/Server/ProbeServer.hpp"
 #include "ReferenceServer.hpp"
+#include "ReferenceTools.hpp"
 #include "SpeedTest/Probe/Control/KVTPControl.hpp"
 #include "SpeedTest/Probe/Planes/LocalTCPPlane.hpp"
 #include "SpeedTest/Probe/Protocol/KVTP.hpp"
@@ -43,18 +44,6 @@ struct Settings {
     int seconds = 5;
     int rounds = 3;
 };
-
-int wholeFromEnvironment(const char* name, int fallback, int lowest, int highest) {
-    const char* text = std::getenv(name);
-    if (!text || !*text) return fallback;
-    char* end = nullptr;
-    const long value = std::strtol(text, &end, 10);
-    if (*end != '\0' || value < lowest || value > highest) {
-        std::fprintf(stderr, "%s=%s ignored (%d to %d)\n", name, text, lowest, highest);
-        return fallback;
-    }
-    return static_cast<int>(value);
-}
 
 template <typename T>
 T expectMessage(KVTPControl& control, double seconds) {
@@ -120,16 +109,6 @@ double planesMbps(std::uint16_t port, SpeedDirection direction, int streams, int
     return mbps;
 }
 
-ProcessResult runClient(const std::vector<std::string>& arguments, int seconds) {
-    ProcessRunner::Options options;
-    options.deadline = std::chrono::seconds(seconds + 20);
-    options.maxOutputBytes = 16 << 20;
-    ProcessResult run = ProcessRunner::run(arguments, options);
-    if (!run.launched()) throw std::runtime_error(arguments[0] + " client did not start");
-    if (run.outcome == ProcessResult::Outcome::timedOut) throw std::runtime_error(arguments[0] + " ran past its deadline");
-    return run;
-}
-
 // iperf3's received rate (end.sum_received); download is its reverse mode.
 double iperf3Mbps(SpeedDirection direction, int streams, int seconds) {
     ReferenceServer server("iperf3", {"-s", "-1", "-B", "127.0.0.1"});
@@ -137,47 +116,12 @@ double iperf3Mbps(SpeedDirection direction, int streams, int seconds) {
                                        std::to_string(server.port()), "-P", std::to_string(streams), "-t",
                                        std::to_string(seconds), "-J"};
     if (direction == SpeedDirection::download) arguments.push_back("-R");
-    const ProcessResult run = runClient(arguments, seconds);
+    const ProcessResult run = runReferenceClient(arguments, seconds);
     const auto report = nlohmann::json::parse(run.output, nullptr, false);
     const nlohmann::json::json_pointer pointer("/end/sum_received/bits_per_second");
     if (!report.is_object() || !report.contains(pointer) || !report[pointer].is_number())
         throw std::runtime_error("iperf3 gave no received rate: " + run.errorOutput);
     return report[pointer].get<double>() / 1e6;
-}
-
-// iperf2's rate as its client reports it, summed over the streams (its CSV
-// lines: ..., transfer id, interval, bytes, bits per second); download is its
-// reverse mode, where the client is the receiver.
-double iperf2Mbps(SpeedDirection direction, int streams, int seconds) {
-    ReferenceServer server("iperf", {"-s", "-B", "127.0.0.1"});
-    std::vector<std::string> arguments{ReferenceServer::resolve("iperf"), "-c", "127.0.0.1", "-p",
-                                       std::to_string(server.port()), "-P", std::to_string(streams), "-t",
-                                       std::to_string(seconds), "-y", "C"};
-    if (direction == SpeedDirection::download) arguments.push_back("-R");
-    const ProcessResult run = runClient(arguments, seconds);
-    double streamsBps = 0, sumBps = 0;
-    std::istringstream lines(run.output);
-    for (std::string line; std::getline(lines, line);) {
-        std::vector<std::string> fields;
-        std::istringstream parts(line);
-        for (std::string field; std::getline(parts, field, ',');) fields.push_back(field);
-        if (fields.size() < 9) continue;
-        const double bps = std::strtod(fields[8].c_str(), nullptr);
-        if (fields[5] == "-1")
-            sumBps = bps;
-        else
-            streamsBps += bps;
-    }
-    const double bps = sumBps > 0 ? sumBps : streamsBps;
-    if (bps <= 0) throw std::runtime_error("iperf2 gave no rate: " + run.errorOutput);
-    return bps / 1e6;
-}
-
-double median(std::vector<double> values) {
-    if (values.empty()) return 0;
-    std::sort(values.begin(), values.end());
-    const std::size_t mid = values.size() / 2;
-    return values.size() % 2 == 1 ? values[mid] : (values[mid - 1] + values[mid]) / 2;
 }
 
 struct Row {
@@ -201,7 +145,7 @@ void measure(benchmark::State& state, std::uint16_t port, const Settings& settin
                 for (int step = 0; step < 3; ++step) {
                     switch ((firstOrder + r + step) % 3) {
                     case 0: p = planesMbps(port, direction, streams, settings.seconds); break;
-                    case 1: i2 = iperf2Mbps(direction, streams, settings.seconds); break;
+                    case 1: i2 = iperf2Mbps(direction == SpeedDirection::download, streams, settings.seconds); break;
                     default: i3 = iperf3Mbps(direction, streams, settings.seconds); break;
                     }
                 }

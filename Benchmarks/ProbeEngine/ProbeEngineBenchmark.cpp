@@ -25,6 +25,7 @@
 #include "Platform/Process/ProcessRunner.hpp"
 #include "ProbeServer/Server/ProbeServer.hpp"
 #include "ReferenceServer.hpp"
+#include "ReferenceTools.hpp"
 #include "SpeedTest/Probe/Control/KVTPControl.hpp"
 #include "SpeedTest/Probe/Engine/ProbeSpeedEngine.hpp"
 #include "SpeedTest/Probe/Planes/LocalTCPPlane.hpp"
@@ -42,18 +43,6 @@ struct Settings {
     int seconds = 5;
     int rounds = 3;
 };
-
-int wholeFromEnvironment(const char* name, int fallback, int lowest, int highest) {
-    const char* text = std::getenv(name);
-    if (!text || !*text) return fallback;
-    char* end = nullptr;
-    const long value = std::strtol(text, &end, 10);
-    if (*end != '\0' || value < lowest || value > highest) {
-        std::fprintf(stderr, "%s=%s ignored (%d to %d)\n", name, text, lowest, highest);
-        return fallback;
-    }
-    return static_cast<int>(value);
-}
 
 template <typename T>
 T expectMessage(KVTPControl& control, double seconds) {
@@ -110,43 +99,6 @@ double planesMbps(std::uint16_t port, SpeedDirection direction, int streams, int
     return mbps;
 }
 
-// iperf2's rate as its client reports it; download is its reverse mode.
-double iperf2Mbps(SpeedDirection direction, int streams, int seconds) {
-    ReferenceServer server("iperf", {"-s", "-B", "127.0.0.1"});
-    std::vector<std::string> arguments{ReferenceServer::resolve("iperf"), "-c", "127.0.0.1", "-p",
-                                       std::to_string(server.port()), "-P", std::to_string(streams), "-t",
-                                       std::to_string(seconds), "-y", "C"};
-    if (direction == SpeedDirection::download) arguments.push_back("-R");
-    ProcessRunner::Options options;
-    options.deadline = std::chrono::seconds(seconds + 20);
-    options.maxOutputBytes = 16 << 20;
-    const ProcessResult run = ProcessRunner::run(arguments, options);
-    if (!run.launched()) throw std::runtime_error("iperf did not start");
-    double streamsBps = 0, sumBps = 0;
-    std::istringstream lines(run.output);
-    for (std::string line; std::getline(lines, line);) {
-        std::vector<std::string> fields;
-        std::istringstream parts(line);
-        for (std::string field; std::getline(parts, field, ',');) fields.push_back(field);
-        if (fields.size() < 9) continue;
-        const double bps = std::strtod(fields[8].c_str(), nullptr);
-        if (fields[5] == "-1")
-            sumBps = bps;
-        else
-            streamsBps += bps;
-    }
-    const double bps = sumBps > 0 ? sumBps : streamsBps;
-    if (bps <= 0) throw std::runtime_error("iperf2 gave no rate: " + run.errorOutput);
-    return bps / 1e6;
-}
-
-double median(std::vector<double> values) {
-    if (values.empty()) return 0;
-    std::sort(values.begin(), values.end());
-    const std::size_t mid = values.size() / 2;
-    return values.size() % 2 == 1 ? values[mid] : (values[mid - 1] + values[mid]) / 2;
-}
-
 struct Row {
     SpeedDirection direction = SpeedDirection::download;
     int streams = 0;
@@ -172,7 +124,7 @@ void measure(benchmark::State& state, std::uint16_t port, const Settings& settin
                         break;
                     default:
                         for (auto d : {SpeedDirection::download, SpeedDirection::upload})
-                            i[d] = iperf2Mbps(d, streams, settings.seconds);
+                            i[d] = iperf2Mbps(d == SpeedDirection::download, streams, settings.seconds);
                         break;
                     }
                 }

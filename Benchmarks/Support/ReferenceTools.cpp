@@ -1,0 +1,68 @@
+#include "ReferenceTools.hpp"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <sstream>
+#include <stdexcept>
+
+#include "ReferenceServer.hpp"
+
+namespace kestrava::bench {
+
+int wholeFromEnvironment(const char* name, int fallback, int lowest, int highest) {
+    const char* text = std::getenv(name);
+    if (!text || !*text) return fallback;
+    char* end = nullptr;
+    const long value = std::strtol(text, &end, 10);
+    if (*end != '\0' || value < lowest || value > highest) {
+        std::fprintf(stderr, "%s=%s ignored (%d to %d)\n", name, text, lowest, highest);
+        return fallback;
+    }
+    return static_cast<int>(value);
+}
+
+ProcessResult runReferenceClient(const std::vector<std::string>& arguments, int seconds) {
+    ProcessRunner::Options options;
+    options.deadline = std::chrono::seconds(seconds + 20);
+    options.maxOutputBytes = 16 << 20;
+    ProcessResult run = ProcessRunner::run(arguments, options);
+    if (!run.launched()) throw std::runtime_error(arguments[0] + " client did not start");
+    if (run.outcome == ProcessResult::Outcome::timedOut) throw std::runtime_error(arguments[0] + " ran past its deadline");
+    return run;
+}
+
+double iperf2Mbps(bool reverse, int streams, int seconds) {
+    ReferenceServer server("iperf", {"-s", "-B", "127.0.0.1"});
+    std::vector<std::string> arguments{ReferenceServer::resolve("iperf"), "-c", "127.0.0.1", "-p",
+                                       std::to_string(server.port()), "-P", std::to_string(streams), "-t",
+                                       std::to_string(seconds), "-y", "C"};
+    if (reverse) arguments.push_back("-R");
+    const ProcessResult run = runReferenceClient(arguments, seconds);
+    double streamsBps = 0, sumBps = 0;
+    std::istringstream lines(run.output);
+    for (std::string line; std::getline(lines, line);) {
+        std::vector<std::string> fields;
+        std::istringstream parts(line);
+        for (std::string field; std::getline(parts, field, ',');) fields.push_back(field);
+        if (fields.size() < 9) continue;
+        const double bps = std::strtod(fields[8].c_str(), nullptr);
+        if (fields[5] == "-1")
+            sumBps = bps;
+        else
+            streamsBps += bps;
+    }
+    const double bps = sumBps > 0 ? sumBps : streamsBps;
+    if (bps <= 0) throw std::runtime_error("iperf2 gave no rate: " + run.errorOutput);
+    return bps / 1e6;
+}
+
+double median(std::vector<double> values) {
+    if (values.empty()) return 0;
+    std::sort(values.begin(), values.end());
+    const std::size_t mid = values.size() / 2;
+    return values.size() % 2 == 1 ? values[mid] : (values[mid - 1] + values[mid]) / 2;
+}
+
+}  // namespace kestrava::bench
