@@ -63,7 +63,9 @@ KVTPIncoming PeerHub::request(double timeout, const std::string& waitingFor, con
     // Removed by whoever resolves it; wait for the result it is writing.
     std::unique_lock lock(slot->mutex);
     slot->done.wait(lock, [&] { return slot->resolved; });
-    if (slot->error) std::rethrow_exception(slot->error);
+    // Taken out, so that the error is let go of on this thread, which reads
+    // it, and not on the resolving one when it drops the slot after us.
+    if (std::exception_ptr error = std::move(slot->error)) std::rethrow_exception(std::move(error));
     return std::move(*slot->message);
 }
 
