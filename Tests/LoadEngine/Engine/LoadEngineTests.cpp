@@ -251,7 +251,11 @@ TEST_F(LoadEngineProbe, ChurnOpensShortConnectionsAtItsRate) {
     ASSERT_TRUE(probe) << "engine accepted " << done.accepted << ", probe " << lastProbeStats.dump();
     EXPECT_EQ((*probe)["dropped"], 0);
     EXPECT_LE((*probe)["accepted"].get<std::uint64_t>(), done.accepted + 8);
-    EXPECT_EQ((*probe)["requests"], done.responses);
+    // The switch to idle may also close a connection whose request the probe
+    // has read before its answer arrives here.
+    const auto requests = (*probe)["requests"].get<std::uint64_t>();
+    EXPECT_GE(requests, done.responses);
+    EXPECT_LE(requests, done.responses + 8);
     engine.stop();
 }
 
