@@ -431,6 +431,9 @@ TEST_F(HostileClientTest, OneAddressAtItsCapOfSessionsLeavesRoomForOthersAndRefu
     // A keepalive now and then would keep them forever; the others are served all the same.
     for (auto& client : held) client->send({{"type", "keepalive"}});
     EXPECT_TRUE(welcomedWithinASecond(port, address(127, 0, 0, 2)));
+    // That client has gone, but the probe may not have seen it yet; until it
+    // has, its session still counts towards the probe-wide cap.
+    ASSERT_TRUE(eventually([&] { return server->status().sessions == 4; }, 5s));
 
     // At the probe-wide cap, the refusal says so.
     for (int i = 0; i < 4; ++i) held.push_back(std::make_unique<ControlClient>(port, address(127, 0, 0, 3)));
