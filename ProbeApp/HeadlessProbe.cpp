@@ -5,9 +5,9 @@
 
 #include "LanCore/Sockets/SocketSupport.hpp"
 #include "Platform/UserDefaults.hpp"
+#include "ProbeServer/Server/Standard/StandardServices.hpp"
 #include "ProbeServer/Status/ProbeLogger.hpp"
 #include "ProbeServer/Status/RecentTestsStore.hpp"
-#include "ProbeServer/Server/Standard/StandardServices.hpp"
 #include "SpeedTest/Probe/Origin/NativePeerOrigin.hpp"
 
 namespace kestrava {

@@ -21,7 +21,7 @@ public:
     struct Settings {
         std::optional<std::uint16_t> port;
         std::string version = std::string(productVersion());
-        std::filesystem::path logFile;   // the default log when empty
+        std::filesystem::path logFile;     // the default log when empty
         UserDefaults* defaults = nullptr;  // UserDefaults::standard() when null
     };
 

@@ -6,21 +6,21 @@
 #include "Platform/UserDefaults.hpp"
 #include "ProbeMenuBar/Model/ProbeAppModel.hpp"
 #include "ProbeMenuBar/Model/QtMainExecutor.hpp"
+#include "ProbeMenuBar/Views/PopupPlacement.hpp"
 #include "ProbeMenuBar/Views/ProbeAppIcon.hpp"
 #include "ProbeMenuBar/Views/ProbeDialog.hpp"
 #include "ProbeMenuBar/Views/ProbeMenuContent.hpp"
 #include "ProbeMenuBar/Views/ProbeModelBinding.hpp"
 #include "ProbeMenuBar/Views/ProbeWelcomeView.hpp"
-#include "ProbeMenuBar/Views/PopupPlacement.hpp"
 #include "ProbeServer/Status/ProbeLogger.hpp"
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <QKeyEvent>
-#include <QResizeEvent>
 #include <QCursor>
 #include <QIcon>
+#include <QKeyEvent>
 #include <QKeySequence>
+#include <QResizeEvent>
 #include <QScreen>
 #include <QShortcut>
 #include <QStyle>
@@ -166,14 +166,17 @@ int TrayApplication::run(int& argc, char** argv, const Settings& settings, const
     };
     ProbeAppModel model(UserDefaults::standard(), configuration, logger, std::move(environment));
 
-    QObject::connect(&model, &ProbeAppModel::alreadyRunning, &app, [&](const QString& message, const QString& informative) {
-        std::unique_ptr<ProbeDialog> alert(ProbeDialog::alert(QString::fromUtf8(applicationName), message, informative));
-        Theme::apply(*alert, appearance);
-        alert->exec();
-    });
+    QObject::connect(&model, &ProbeAppModel::alreadyRunning, &app,
+                     [&](const QString& message, const QString& informative) {
+                         std::unique_ptr<ProbeDialog> alert(
+                             ProbeDialog::alert(QString::fromUtf8(applicationName), message, informative));
+                         Theme::apply(*alert, appearance);
+                         alert->exec();
+                     });
     QObject::connect(&model, &ProbeAppModel::aboutRequested, &app, [&](const QString& credits) {
-        std::unique_ptr<ProbeDialog> about(ProbeDialog::about(
-            QString::fromUtf8(applicationName), QStringLiteral("Versão ") + QApplication::applicationVersion(), credits));
+        std::unique_ptr<ProbeDialog> about(
+            ProbeDialog::about(QString::fromUtf8(applicationName),
+                               QStringLiteral("Versão ") + QApplication::applicationVersion(), credits));
         Theme::apply(*about, appearance);
         about->exec();
     });
@@ -218,16 +221,17 @@ int TrayApplication::run(int& argc, char** argv, const Settings& settings, const
         if (available == (tray != nullptr)) return;
         if (available) {
             tray = std::make_unique<QSystemTrayIcon>();
-            QObject::connect(tray.get(), &QSystemTrayIcon::activated, &app, [&](QSystemTrayIcon::ActivationReason reason) {
-                if (reason != QSystemTrayIcon::Trigger && reason != QSystemTrayIcon::DoubleClick &&
-                    reason != QSystemTrayIcon::Context)
-                    return;
-                if (panel->isVisible()) {
-                    panel->hide();
-                    return;
-                }
-                panel->popUpAt(tray->geometry());
-            });
+            QObject::connect(tray.get(), &QSystemTrayIcon::activated, &app,
+                             [&](QSystemTrayIcon::ActivationReason reason) {
+                                 if (reason != QSystemTrayIcon::Trigger && reason != QSystemTrayIcon::DoubleClick &&
+                                     reason != QSystemTrayIcon::Context)
+                                     return;
+                                 if (panel->isVisible()) {
+                                     panel->hide();
+                                     return;
+                                 }
+                                 panel->popUpAt(tray->geometry());
+                             });
             panel->hide();
             panel->setPopup(true);
             refreshLabel();
@@ -251,8 +255,10 @@ int TrayApplication::run(int& argc, char** argv, const Settings& settings, const
 
     // A second copy was started: the panel (and the assistant while it is due) come forward.
     QObject::connect(&model, &ProbeAppModel::showRequested, &app, [&] {
-        if (tray) panel->popUpAt(tray->geometry());
-        else panel->comeForward();
+        if (tray)
+            panel->popUpAt(tray->geometry());
+        else
+            panel->comeForward();
         if (model.needsWelcome()) openWelcome();
     });
 
@@ -270,8 +276,10 @@ int TrayApplication::run(int& argc, char** argv, const Settings& settings, const
         model.start();
         if (ending) return;
         running = true;
-        if (tray) tray->show();
-        else panel->show();
+        if (tray)
+            tray->show();
+        else
+            panel->show();
         if (showWelcome) openWelcome();
     });
 

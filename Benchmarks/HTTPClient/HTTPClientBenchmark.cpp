@@ -72,8 +72,8 @@ public:
         conf = replaced(conf, "@TLS_PORT@", std::to_string(tlsPort));
         const fs::path file = folder / "nginx.conf";
         std::ofstream(file) << conf;
-        std::vector<std::string> arguments = {"/usr/sbin/nginx", "-p", folder.string(), "-c", file.string(), "-g",
-                                              "daemon off;"};
+        std::vector<std::string> arguments = {"/usr/sbin/nginx", "-p", folder.string(), "-c",
+                                              file.string(),     "-g", "daemon off;"};
         std::vector<char*> argv;
         for (auto& a : arguments) argv.push_back(a.data());
         argv.push_back(nullptr);
@@ -111,9 +111,9 @@ double ours(const Transfer& t, std::uint16_t port) {
     const auto start = std::chrono::steady_clock::now();
     try {
         connection.connect();
-        const auto response =
-            t.upload ? connection.perform(HTTPRequest::post("/upload", uploadBytes), nullptr, &counter, 16)
-                     : connection.perform({"GET", "/download.bin", {}, 0}, &counter, nullptr, 0);
+        const auto response = t.upload
+                                  ? connection.perform(HTTPRequest::post("/upload", uploadBytes), nullptr, &counter, 16)
+                                  : connection.perform({"GET", "/download.bin", {}, 0}, &counter, nullptr, 0);
         const auto want = static_cast<std::uint64_t>(t.upload ? uploadBytes : downloadBytes);
         if (response.head.status != 200 || counter.value() != want) {
             std::fprintf(stderr, "%s: status %lld, %llu bytes\n", t.name, static_cast<long long>(response.head.status),
@@ -129,8 +129,8 @@ double ours(const Transfer& t, std::uint16_t port) {
 
 double curl(const Transfer& t, std::uint16_t port, const fs::path& uploadFile) {
     const std::string base = std::string(t.tls ? "https" : "http") + "://127.0.0.1:" + std::to_string(port);
-    std::vector<std::string> arguments = {"curl", "-sS", "-k", "-o", "/dev/null", "-w",
-                                          "%{http_code} %{time_total} %{size_download} %{size_upload}"};
+    std::vector<std::string> arguments = {
+        "curl", "-sS", "-k", "-o", "/dev/null", "-w", "%{http_code} %{time_total} %{size_download} %{size_upload}"};
     if (t.upload) {
         // Streamed from a file in memory, without waiting for "100 Continue".
         for (const char* a : {"-X", "POST", "-H", "Expect:", "-H", "Content-Type: application/octet-stream", "-T"})
@@ -148,7 +148,8 @@ double curl(const Transfer& t, std::uint16_t port, const fs::path& uploadFile) {
     double seconds = 0, down = 0, up = 0;
     out >> code >> seconds >> down >> up;
     const double moved = t.upload ? up : down;
-    if (!result.exitedCleanly() || code != 200 || moved != static_cast<double>(t.upload ? uploadBytes : downloadBytes)) {
+    if (!result.exitedCleanly() || code != 200 ||
+        moved != static_cast<double>(t.upload ? uploadBytes : downloadBytes)) {
         std::fprintf(stderr, "curl %s: %s %s\n", t.name, result.output.c_str(), result.errorOutput.c_str());
         return -1;
     }
@@ -185,14 +186,16 @@ int main(int argc, char** argv) {
             std::ofstream upload(uploadFile, std::ios::binary);
             const std::string block(1 << 20, 'u');
             for (std::int64_t written = 0; written < uploadBytes; written += static_cast<std::int64_t>(block.size()))
-                upload.write(block.data(), static_cast<std::streamsize>(std::min<std::int64_t>(uploadBytes - written, block.size())));
+                upload.write(block.data(),
+                             static_cast<std::streamsize>(std::min<std::int64_t>(uploadBytes - written, block.size())));
         }
         ProcessRunner::Options slow;
         slow.deadline = std::chrono::seconds(30);
-        const auto certificate = ProcessRunner::run(
-            {"openssl", "req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:P-256", "-nodes", "-days", "2",
-             "-subj", "/CN=localhost", "-keyout", (folder / "key.pem").string(), "-out", (folder / "cert.pem").string()},
-            slow);
+        const auto certificate =
+            ProcessRunner::run({"openssl", "req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:P-256",
+                                "-nodes", "-days", "2", "-subj", "/CN=localhost", "-keyout",
+                                (folder / "key.pem").string(), "-out", (folder / "cert.pem").string()},
+                               slow);
         const std::uint16_t port = freeLoopbackPort(), tlsPort = freeLoopbackPort();
         Nginx nginx(folder, port, tlsPort);
         if (!certificate.exitedCleanly() || !nginx.running() || !listening(port) || !listening(tlsPort)) {
@@ -220,7 +223,8 @@ int main(int argc, char** argv) {
                     best = std::max(best, gigabits(bytes, a));
                     bestCurl = std::max(bestCurl, gigabits(bytes, b));
                 }
-                std::printf("%-16s %14.2f %14.2f %8.2f\n", t.name, best, bestCurl, bestCurl > 0 ? best / bestCurl : 0.0);
+                std::printf("%-16s %14.2f %14.2f %8.2f\n", t.name, best, bestCurl,
+                            bestCurl > 0 ? best / bestCurl : 0.0);
                 std::fflush(stdout);
             }
             std::printf("Sizes: download %lld bytes, upload %lld bytes; Gb/s = 10^9 bits per second.\n",

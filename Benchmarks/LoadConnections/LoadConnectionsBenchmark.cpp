@@ -278,7 +278,8 @@ ProbeFigures measureProbe(std::uint16_t port, pid_t probe, int connections, int 
         }
         for (std::size_t i = from; i < fds.size(); ++i) {
             std::uint8_t reply = 0;
-            if (!readExactly(fds[i], &reply, 1) || reply != 'K') std::fprintf(stderr, "connection %zu not admitted\n", i);
+            if (!readExactly(fds[i], &reply, 1) || reply != 'K')
+                std::fprintf(stderr, "connection %zu not admitted\n", i);
         }
         control.send({{"type", "keepalive"}});
         if (static_cast<int>(fds.size()) < end) break;
@@ -443,7 +444,8 @@ int main(int argc, char** argv) {
         std::string text;
         char buffer[512];
         ssize_t n;
-        while ((n = ::read(fromGenerator[0], buffer, sizeof buffer)) > 0) text.append(buffer, static_cast<std::size_t>(n));
+        while ((n = ::read(fromGenerator[0], buffer, sizeof buffer)) > 0)
+            text.append(buffer, static_cast<std::size_t>(n));
         int status = 0;
         ::waitpid(generator, &status, 0);
         server.stop();

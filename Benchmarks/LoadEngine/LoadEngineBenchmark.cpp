@@ -104,7 +104,8 @@ struct Control {
             }
         }
         std::vector<std::uint8_t> session;
-        for (std::size_t i = 0; i < 32; i += 2) session.push_back(static_cast<std::uint8_t>(std::stoi(text.substr(i, 2), nullptr, 16)));
+        for (std::size_t i = 0; i < 32; i += 2)
+            session.push_back(static_cast<std::uint8_t>(std::stoi(text.substr(i, 2), nullptr, 16)));
         return session;
     }
     void send(const nlohmann::json& message) {
@@ -126,8 +127,7 @@ struct Control {
     // The probe's statistics arrive every 0.5 s; reading them keeps its socket from filling.
     void drain() {
         char buffer[65536];
-        while (::recv(fd, buffer, sizeof buffer, MSG_DONTWAIT) > 0) {
-        }
+        while (::recv(fd, buffer, sizeof buffer, MSG_DONTWAIT) > 0) {}
     }
 };
 
@@ -142,7 +142,8 @@ struct Figures {
 Figures measureEngine(std::uint16_t port, Control& control, const std::vector<std::uint8_t>& session, int threads,
                       std::int64_t wanted, double seconds) {
     Figures f;
-    const LoadEngineConfiguration configuration(IPv4Address(127, 0, 0, 1), port, std::nullopt, session, threads, 5, 5, 10);
+    const LoadEngineConfiguration configuration(IPv4Address(127, 0, 0, 1), port, std::nullopt, session, threads, 5, 5,
+                                                10);
     {
         const double before = residentBytes("self");
         LoadEngine engine(configuration);
@@ -228,13 +229,14 @@ std::string slurp(const std::filesystem::path& path) {
 }
 
 // wrk for `seconds` with `connections`; its rate, and its resident size in the middle of the run.
-std::pair<double, double> runWrk(const std::filesystem::path& folder, std::uint16_t port, int threads, std::int64_t connections,
-                                 double seconds, std::string& note) {
+std::pair<double, double> runWrk(const std::filesystem::path& folder, std::uint16_t port, int threads,
+                                 std::int64_t connections, double seconds, std::string& note) {
     const auto out = folder / "wrk.out";
     const int whole = std::max(2, static_cast<int>(seconds + 0.5));
-    const pid_t wrk = spawn({"/usr/bin/wrk", "-t", std::to_string(threads), "-c", std::to_string(connections), "-d",
-                             std::to_string(whole) + "s", "--timeout", "10s", "http://127.0.0.1:" + std::to_string(port) + "/"},
-                            out.string());
+    const pid_t wrk =
+        spawn({"/usr/bin/wrk", "-t", std::to_string(threads), "-c", std::to_string(connections), "-d",
+               std::to_string(whole) + "s", "--timeout", "10s", "http://127.0.0.1:" + std::to_string(port) + "/"},
+              out.string());
     std::this_thread::sleep_for(std::chrono::duration<double>(whole * 0.6));
     const double resident = residentBytes(std::to_string(wrk));
     int status = 0;
@@ -268,8 +270,8 @@ Figures measureReferences(const std::filesystem::path& folder, int threads, std:
 
     // h2load: `wanted` connections opened, one request each (HTTP/1.1).
     const auto h2 = folder / "h2load.out";
-    const pid_t h2load = spawn({"/usr/bin/h2load", "--h1", "-n", std::to_string(wanted), "-c", std::to_string(wanted), "-t",
-                                std::to_string(threads), "http://127.0.0.1:" + std::to_string(port) + "/"},
+    const pid_t h2load = spawn({"/usr/bin/h2load", "--h1", "-n", std::to_string(wanted), "-c", std::to_string(wanted),
+                                "-t", std::to_string(threads), "http://127.0.0.1:" + std::to_string(port) + "/"},
                                h2.string());
     int status = 0;
     ::waitpid(h2load, &status, 0);
@@ -350,10 +352,11 @@ int main(int argc, char** argv) {
     // The probe, in one process too, holds what its own descriptor limit allows.
     wanted = std::min(wanted, control.maxConnections);
     if (wanted < goal)
-        std::printf("Descriptor limit %lld, %lld ephemeral ports, the probe takes %lld: %lld connections instead of %lld.\n",
-                    static_cast<long long>(capacity.fileDescriptors), static_cast<long long>(capacity.ephemeralPorts),
-                    static_cast<long long>(control.maxConnections), static_cast<long long>(wanted),
-                    static_cast<long long>(goal));
+        std::printf(
+            "Descriptor limit %lld, %lld ephemeral ports, the probe takes %lld: %lld connections instead of %lld.\n",
+            static_cast<long long>(capacity.fileDescriptors), static_cast<long long>(capacity.ephemeralPorts),
+            static_cast<long long>(control.maxConnections), static_cast<long long>(wanted),
+            static_cast<long long>(goal));
     const Figures engine = measureEngine(port, control, session, threads, wanted, seconds);
     ::close(control.fd);
     ::close(stopPipe[1]);
@@ -365,21 +368,25 @@ int main(int argc, char** argv) {
     std::filesystem::remove_all(folder);
 
     auto ratio = [](double a, double b) { return b > 0 ? a / b : 0.0; };
-    std::printf("Load engine on loopback, %d threads (engine workers, probe reactors; h2load, wrk and nginx workers), %lld connections held\n",
-                threads, static_cast<long long>(wanted));
+    std::printf(
+        "Load engine on loopback, %d threads (engine workers, probe reactors; h2load, wrk and nginx workers), %lld connections held\n",
+        threads, static_cast<long long>(wanted));
     std::printf("%-34s %14s %14s %8s\n", "", "engine/probe", "tool/nginx", "ratio");
     std::printf("%-34s %14.0f %14.0f %8.2f  (h2load)\n", "connections opened per second", engine.opensPerSecond,
                 reference.opensPerSecond, ratio(engine.opensPerSecond, reference.opensPerSecond));
     std::printf("%-34s %14lld %14lld %8.2f  (wrk)\n", "connections held", static_cast<long long>(engine.held),
-                static_cast<long long>(reference.held), ratio(static_cast<double>(engine.held), static_cast<double>(reference.held)));
-    std::printf("%-34s %14.0f %14.0f %8.2f  (wrk, 1,000 connections)\n", "requests per second", engine.requestsPerSecond,
-                reference.requestsPerSecond, ratio(engine.requestsPerSecond, reference.requestsPerSecond));
+                static_cast<long long>(reference.held),
+                ratio(static_cast<double>(engine.held), static_cast<double>(reference.held)));
+    std::printf("%-34s %14.0f %14.0f %8.2f  (wrk, 1,000 connections)\n", "requests per second",
+                engine.requestsPerSecond, reference.requestsPerSecond,
+                ratio(engine.requestsPerSecond, reference.requestsPerSecond));
     std::printf("%-34s %14.0f %14.0f %8.2f  (wrk)\n", "memory per held connection (bytes)", engine.bytesPerConnection,
                 reference.bytesPerConnection, ratio(engine.bytesPerConnection, reference.bytesPerConnection));
     if (!engine.note.empty()) std::printf("engine: %s\n", engine.note.c_str());
     if (!reference.note.empty()) std::printf("tools: %s\n", reference.note.c_str());
-    std::printf("Memory: the generator's resident size per held connection (engine: this process; wrk: its process at\n"
-                "%lld connections less at %d). Requests: %lld-byte bodies from the probe, a 16-byte body from nginx.\n",
-                static_cast<long long>(wanted), threads, static_cast<long long>(responseBytes));
+    std::printf(
+        "Memory: the generator's resident size per held connection (engine: this process; wrk: its process at\n"
+        "%lld connections less at %d). Requests: %lld-byte bodies from the probe, a 16-byte body from nginx.\n",
+        static_cast<long long>(wanted), threads, static_cast<long long>(responseBytes));
     return 0;
 }

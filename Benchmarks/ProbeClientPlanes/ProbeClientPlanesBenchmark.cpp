@@ -112,9 +112,16 @@ double planesMbps(std::uint16_t port, SpeedDirection direction, int streams, int
 // iperf3's received rate (end.sum_received); download is its reverse mode.
 double iperf3Mbps(SpeedDirection direction, int streams, int seconds) {
     ReferenceServer server("iperf3", {"-s", "-1", "-B", "127.0.0.1"});
-    std::vector<std::string> arguments{ReferenceServer::resolve("iperf3"), "-c", "127.0.0.1", "-p",
-                                       std::to_string(server.port()), "-P", std::to_string(streams), "-t",
-                                       std::to_string(seconds), "-J"};
+    std::vector<std::string> arguments{ReferenceServer::resolve("iperf3"),
+                                       "-c",
+                                       "127.0.0.1",
+                                       "-p",
+                                       std::to_string(server.port()),
+                                       "-P",
+                                       std::to_string(streams),
+                                       "-t",
+                                       std::to_string(seconds),
+                                       "-J"};
     if (direction == SpeedDirection::download) arguments.push_back("-R");
     const ProcessResult run = runReferenceClient(arguments, seconds);
     const auto report = nlohmann::json::parse(run.output, nullptr, false);
@@ -177,9 +184,10 @@ void measure(benchmark::State& state, std::uint16_t port, const Settings& settin
 }
 
 void printTable(const Settings& settings) {
-    std::printf("\nProbe client planes against the probe on 127.0.0.1, beside iperf2 and iperf3 in the same run;\n"
-                "%d s per test, median of %d round(s); Mbps as received\n\n",
-                settings.seconds, settings.rounds);
+    std::printf(
+        "\nProbe client planes against the probe on 127.0.0.1, beside iperf2 and iperf3 in the same run;\n"
+        "%d s per test, median of %d round(s); Mbps as received\n\n",
+        settings.seconds, settings.rounds);
     std::printf("%-9s %7s %12s %12s %12s %9s %9s\n", "direction", "streams", "planes Mbps", "iperf2 Mbps",
                 "iperf3 Mbps", "/iperf2", "/iperf3");
     for (const Row& row : rows) {
@@ -224,11 +232,11 @@ int main(int argc, char** argv) {
                 const std::string name = std::string("ProbeClientPlanes/") +
                                          (direction == SpeedDirection::download ? "download" : "upload") +
                                          "/streams:" + std::to_string(streams);
-                benchmark::RegisterBenchmark(name.c_str(),
-                                             [port = probe.port(), &settings, direction, streams,
-                                              firstOrder](benchmark::State& state) {
-                                                 measure(state, port, settings, direction, streams, firstOrder);
-                                             })
+                benchmark::RegisterBenchmark(
+                    name.c_str(),
+                    [port = probe.port(), &settings, direction, streams, firstOrder](benchmark::State& state) {
+                        measure(state, port, settings, direction, streams, firstOrder);
+                    })
                     ->Iterations(1)
                     ->UseManualTime()
                     ->Unit(benchmark::kSecond);

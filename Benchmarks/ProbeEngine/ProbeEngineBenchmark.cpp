@@ -60,8 +60,8 @@ Pair engineMbps(std::uint16_t port, int streams, int seconds) {
     context.interfaceName = "lo";
     context.interfaceIndex = ::if_nametoindex("lo");
     context.subnet = IPv4Subnet{loopback, IPv4Address(255, 0, 0, 0)};
-    const ProbeSpeedEngine::Configuration configuration{static_cast<double>(seconds), streams, std::nullopt, 50, 20ms,
-                                                        100ms, 4, 5, 100ms, 6, 8, false, port};
+    const ProbeSpeedEngine::Configuration configuration{
+        static_cast<double>(seconds), streams, std::nullopt, 50, 20ms, 100ms, 4, 5, 100ms, 6, 8, false, port};
     const ProbeSpeedEngine engine(context, loopback, std::nullopt, configuration, std::nullopt);
     const auto result = engine.run(SpeedEventSink());
     if (!result.download || !result.upload) throw std::runtime_error("the engine measured only one direction");
@@ -142,8 +142,14 @@ void measure(benchmark::State& state, std::uint16_t port, const Settings& settin
             continue;
         }
         for (auto d : {SpeedDirection::download, SpeedDirection::upload}) {
-            Row row{d, streams, median(engine[d]), median(planes[d]), median(iperf2[d]), median(toPlanes[d]),
-                    median(toIperf2[d]), ""};
+            Row row{d,
+                    streams,
+                    median(engine[d]),
+                    median(planes[d]),
+                    median(iperf2[d]),
+                    median(toPlanes[d]),
+                    median(toIperf2[d]),
+                    ""};
             const std::string prefix = d == SpeedDirection::download ? "download_" : "upload_";
             state.counters[prefix + "engine_Mbps"] = row.engine;
             state.counters[prefix + "planes_Mbps"] = row.planes;
@@ -157,9 +163,10 @@ void measure(benchmark::State& state, std::uint16_t port, const Settings& settin
 }
 
 void printTable(const Settings& settings) {
-    std::printf("\nProbe speed engine against the probe on 127.0.0.1, beside the raw planes and iperf2 in the same\n"
-                "run; %d s per direction, median of %d round(s)\n\n",
-                settings.seconds, settings.rounds);
+    std::printf(
+        "\nProbe speed engine against the probe on 127.0.0.1, beside the raw planes and iperf2 in the same\n"
+        "run; %d s per direction, median of %d round(s)\n\n",
+        settings.seconds, settings.rounds);
     std::printf("%-9s %7s %12s %12s %12s %9s %9s\n", "direction", "streams", "engine Mbps", "planes Mbps",
                 "iperf2 Mbps", "/planes", "/iperf2");
     for (const Row& row : rows) {

@@ -40,7 +40,7 @@ std::uint16_t freeLoopbackPort() {
 
 std::string ReferenceServer::resolve(const std::string& program) {
     auto executable = [](const std::string& path) {
-        struct stat info{};
+        struct stat info {};
         return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && ::access(path.c_str(), X_OK) == 0;
     };
     if (program.empty()) return {};

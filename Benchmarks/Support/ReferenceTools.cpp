@@ -29,15 +29,24 @@ ProcessResult runReferenceClient(const std::vector<std::string>& arguments, int 
     options.maxOutputBytes = 16 << 20;
     ProcessResult run = ProcessRunner::run(arguments, options);
     if (!run.launched()) throw std::runtime_error(arguments[0] + " client did not start");
-    if (run.outcome == ProcessResult::Outcome::timedOut) throw std::runtime_error(arguments[0] + " ran past its deadline");
+    if (run.outcome == ProcessResult::Outcome::timedOut)
+        throw std::runtime_error(arguments[0] + " ran past its deadline");
     return run;
 }
 
 double iperf2Mbps(bool reverse, int streams, int seconds) {
     ReferenceServer server("iperf", {"-s", "-B", "127.0.0.1"});
-    std::vector<std::string> arguments{ReferenceServer::resolve("iperf"), "-c", "127.0.0.1", "-p",
-                                       std::to_string(server.port()), "-P", std::to_string(streams), "-t",
-                                       std::to_string(seconds), "-y", "C"};
+    std::vector<std::string> arguments{ReferenceServer::resolve("iperf"),
+                                       "-c",
+                                       "127.0.0.1",
+                                       "-p",
+                                       std::to_string(server.port()),
+                                       "-P",
+                                       std::to_string(streams),
+                                       "-t",
+                                       std::to_string(seconds),
+                                       "-y",
+                                       "C"};
     if (reverse) arguments.push_back("-R");
     const ProcessResult run = runReferenceClient(arguments, seconds);
     double streamsBps = 0, sumBps = 0;

@@ -61,7 +61,7 @@ std::uint16_t freeLoopbackPort() {
 void IperfServerProcess::installSignalCleanup() {
     static std::once_flag once;
     std::call_once(once, [] {
-        struct sigaction action{};
+        struct sigaction action {};
         action.sa_handler = killServerAndDie;
         sigemptyset(&action.sa_mask);
         action.sa_flags = SA_RESETHAND;
@@ -71,7 +71,7 @@ void IperfServerProcess::installSignalCleanup() {
 
 std::string IperfServerProcess::resolve(const std::string& program) {
     auto executable = [](const std::string& path) {
-        struct stat info{};
+        struct stat info {};
         return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && ::access(path.c_str(), X_OK) == 0;
     };
     if (program.empty()) return {};
@@ -114,7 +114,7 @@ bool IperfServerProcess::launch(const std::string& path, std::uint16_t port) {
         sigset_t none;
         sigemptyset(&none);
         ::sigprocmask(SIG_SETMASK, &none, nullptr);
-        struct sigaction defaults{};
+        struct sigaction defaults {};
         defaults.sa_handler = SIG_DFL;
         ::sigaction(SIGPIPE, &defaults, nullptr);
         const int null = ::open("/dev/null", O_RDWR);

@@ -12,8 +12,15 @@ namespace kestrava::bench {
 double IperfThroughput::measure(const std::string& program, TCPTestDirection direction, int streams, int seconds) {
     IperfServerProcess server(program);
     std::vector<std::string> arguments{IperfServerProcess::resolve(program),
-                                       "-c", "127.0.0.1", "-p", std::to_string(server.port()),
-                                       "-P", std::to_string(streams), "-t", std::to_string(seconds), "-J"};
+                                       "-c",
+                                       "127.0.0.1",
+                                       "-p",
+                                       std::to_string(server.port()),
+                                       "-P",
+                                       std::to_string(streams),
+                                       "-t",
+                                       std::to_string(seconds),
+                                       "-J"};
     if (direction == TCPTestDirection::download) arguments.push_back("-R");
 
     ProcessRunner::Options options;

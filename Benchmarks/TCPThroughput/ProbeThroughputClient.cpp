@@ -16,12 +16,12 @@
 #include <unistd.h>
 #include <vector>
 
+#include "LoopbackLimit.hpp"
 #include "ProbeServer/Protocol/ControlFrame.hpp"
 #include "ProbeServer/Protocol/DataHello.hpp"
 #include "ProbeServer/Protocol/FrameDecoder.hpp"
 #include "ProbeServer/Protocol/KVTPServer.hpp"
 #include "ProbeServer/Protocol/SessionToken.hpp"
-#include "LoopbackLimit.hpp"
 
 namespace kestrava::bench {
 
@@ -110,8 +110,8 @@ public:
 
     void send(const nlohmann::json& message) {
         const std::string body = message.dump();
-        const Bytes frame = ControlFrame::encode(
-            ByteView(reinterpret_cast<const std::uint8_t*>(body.data()), body.size()));
+        const Bytes frame =
+            ControlFrame::encode(ByteView(reinterpret_cast<const std::uint8_t*>(body.data()), body.size()));
         if (!sendAll(socket_.get(), frame.data(), frame.size())) throw Failure(errnoText("control send"));
     }
 
@@ -216,7 +216,7 @@ void sendStream(int fd, Shared& shared, StreamTally& tally) {
 }  // namespace
 
 ProbeThroughputClient::Outcome ProbeThroughputClient::run(std::uint16_t port, TCPTestDirection direction, int streams,
-                                                           int seconds) {
+                                                          int seconds) {
     if (direction == TCPTestDirection::bidir) throw Failure("the benchmark measures download and upload only");
     const bool download = direction == TCPTestDirection::download;
 
@@ -239,9 +239,9 @@ ProbeThroughputClient::Outcome ProbeThroughputClient::run(std::uint16_t port, TC
     for (int s = 0; s < streams; ++s) {
         Socket socket = connectLoopback(port);
         Bytes hello = opening(KVTPServer::ConnectionType::data);
-        const Bytes body = DataHello{token, download ? DataDirection::download : DataDirection::upload,
-                                     static_cast<std::uint16_t>(s)}
-                               .bytes();
+        const Bytes body =
+            DataHello{token, download ? DataDirection::download : DataDirection::upload, static_cast<std::uint16_t>(s)}
+                .bytes();
         hello.insert(hello.end(), body.begin(), body.end());
         if (!sendAll(socket.get(), hello.data(), hello.size())) throw Failure(errnoText("data hello"));
         sockets.push_back(std::move(socket));

@@ -174,9 +174,7 @@ void measureRound(std::uint16_t port, const Settings& settings, TCPTestDirection
         switch ((order + step) % 3) {
         case 0: probe = ProbeThroughputClient::run(port, direction, streams, settings.seconds); break;
         case 1: iperfMbps = IperfThroughput::measure(settings.iperf3, direction, streams, settings.seconds); break;
-        default:
-            limitMbps = LoopbackLimit::measure(streams, settings.seconds, ProbeThroughputClient::readSize);
-            break;
+        default: limitMbps = LoopbackLimit::measure(streams, settings.seconds, ProbeThroughputClient::readSize); break;
         }
     }
     probeMbps = probe.receivedMbps();
@@ -243,18 +241,19 @@ std::optional<double> limitTarget(int streams) {
 }
 
 void printTable(const Settings& settings) {
-    std::printf("\nTCP throughput on 127.0.0.1: probe, %s and the bare limit pair in the same run,\n"
-                "%d s per test, median of %d round(s) each; Mbps as received; ratios with their\n"
-                "lowest..highest round\n"
-                "targets: probe/iperf3 >= 1.00 on 1 stream, >= 1.20 on 4 and 8; probe/limit >= 0.90 on 1, >= 0.95 on 8\n\n",
-                settings.iperf3Version.c_str(), settings.seconds, settings.rounds);
-    std::printf("%-9s %7s %11s %11s %11s %7s %11s %7s %11s  %s\n", "direction", "streams", "probe Mbps",
-                "iperf3 Mbps", "limit Mbps", "/iperf3", "spread", "/limit", "spread", "targets");
+    std::printf(
+        "\nTCP throughput on 127.0.0.1: probe, %s and the bare limit pair in the same run,\n"
+        "%d s per test, median of %d round(s) each; Mbps as received; ratios with their\n"
+        "lowest..highest round\n"
+        "targets: probe/iperf3 >= 1.00 on 1 stream, >= 1.20 on 4 and 8; probe/limit >= 0.90 on 1, >= 0.95 on 8\n\n",
+        settings.iperf3Version.c_str(), settings.seconds, settings.rounds);
+    std::printf("%-9s %7s %11s %11s %11s %7s %11s %7s %11s  %s\n", "direction", "streams", "probe Mbps", "iperf3 Mbps",
+                "limit Mbps", "/iperf3", "spread", "/limit", "spread", "targets");
     for (const Row& row : rows) {
         const std::string direction(rawValue(row.direction));
         if (row.probeMbps <= 0 || row.iperfMbps <= 0 || row.limitMbps <= 0) {
-            std::printf("%-9s %7d %11s %11s %11s %7s %11s %7s %11s  failed: %s\n", direction.c_str(), row.streams,
-                        "-", "-", "-", "-", "-", "-", "-", row.note.c_str());
+            std::printf("%-9s %7d %11s %11s %11s %7s %11s %7s %11s  failed: %s\n", direction.c_str(), row.streams, "-",
+                        "-", "-", "-", "-", "-", "-", row.note.c_str());
             continue;
         }
         const double target = row.streams == 1 ? 1.0 : 1.2;
@@ -297,11 +296,11 @@ int main(int argc, char** argv) {
                 const int firstOrder = index++ % 3;
                 const std::string name =
                     "TCPThroughput/" + std::string(rawValue(direction)) + "/streams:" + std::to_string(streams);
-                benchmark::RegisterBenchmark(name.c_str(),
-                                             [port = probe.port(), &settings, direction, streams,
-                                              firstOrder](benchmark::State& state) {
-                                                 measure(state, port, settings, direction, streams, firstOrder);
-                                             })
+                benchmark::RegisterBenchmark(
+                    name.c_str(),
+                    [port = probe.port(), &settings, direction, streams, firstOrder](benchmark::State& state) {
+                        measure(state, port, settings, direction, streams, firstOrder);
+                    })
                     ->Iterations(1)
                     ->UseManualTime()
                     ->Unit(benchmark::kSecond);

@@ -136,7 +136,8 @@ Figures probeDownload(double rateMbps) {
             return figures;
         }
         const std::string text = (*welcome)["session"];
-        const SessionToken token{std::stoull(text.substr(0, 16), nullptr, 16), std::stoull(text.substr(16), nullptr, 16)};
+        const SessionToken token{std::stoull(text.substr(0, 16), nullptr, 16),
+                                 std::stoull(text.substr(16), nullptr, 16)};
 
         const int fd = receiveSocket();
         std::string registration = "KVQR";
@@ -176,7 +177,10 @@ Figures probeDownload(double rateMbps) {
                 last = now;
             }
         });
-        control.send({{"type", "udp"}, {"direction", "download"}, {"rateMbps", rateMbps}, {"packetSize", packetSize},
+        control.send({{"type", "udp"},
+                      {"direction", "download"},
+                      {"rateMbps", rateMbps},
+                      {"packetSize", packetSize},
                       {"duration", seconds}});
         const auto finished = control.readType("udpDone", static_cast<int>(seconds * 1000) + 15'000);
         done = true;
@@ -239,7 +243,8 @@ Figures iperfDownload(double rateMbps) {
     ::close(pipeFDs[1]);
     std::string output;
     char buffer[4096];
-    for (ssize_t n; (n = ::read(pipeFDs[0], buffer, sizeof buffer)) > 0;) output.append(buffer, static_cast<std::size_t>(n));
+    for (ssize_t n; (n = ::read(pipeFDs[0], buffer, sizeof buffer)) > 0;)
+        output.append(buffer, static_cast<std::size_t>(n));
     ::close(pipeFDs[0]);
     int status = 0;
     ::waitpid(client, &status, 0);
@@ -272,10 +277,11 @@ void BM_UDPDownload(benchmark::State& state) {
         state.counters["iperf3_loss_pct"] = iperf.lossPercent;
         // Loss in delivered share: (100 - probe loss) / (100 - iperf3 loss).
         state.counters["delivered_ratio"] = (100.0 - probe.lossPercent) / (100.0 - iperf.lossPercent);
-        std::printf("UDP download %4.0f Mbps, %d-byte packets, %.0f s: probe %.1f Mbps (loss %.3f %%), iperf3 %.1f Mbps "
-                    "(loss %.3f %%), rate ratio %.3f, delivered ratio %.4f\n",
-                    rate, packetSize, seconds, probe.mbps, probe.lossPercent, iperf.mbps, iperf.lossPercent,
-                    probe.mbps / iperf.mbps, (100.0 - probe.lossPercent) / (100.0 - iperf.lossPercent));
+        std::printf(
+            "UDP download %4.0f Mbps, %d-byte packets, %.0f s: probe %.1f Mbps (loss %.3f %%), iperf3 %.1f Mbps "
+            "(loss %.3f %%), rate ratio %.3f, delivered ratio %.4f\n",
+            rate, packetSize, seconds, probe.mbps, probe.lossPercent, iperf.mbps, iperf.lossPercent,
+            probe.mbps / iperf.mbps, (100.0 - probe.lossPercent) / (100.0 - iperf.lossPercent));
     }
 }
 

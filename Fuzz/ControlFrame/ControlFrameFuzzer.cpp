@@ -62,8 +62,7 @@ Cut decoderCut(const std::uint8_t* data, std::size_t size, std::uint64_t seed) {
             try {
                 (void)decoder.next();
                 FUZZ_CHECK(false);
-            } catch (const FrameDecoder::Failure&) {
-            }
+            } catch (const FrameDecoder::Failure&) {}
         }
     }
     if (!cut.failed) cut.pending = decoder.pending();

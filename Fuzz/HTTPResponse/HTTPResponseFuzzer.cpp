@@ -97,7 +97,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     // The chunk-size reader on its own.
     try {
-        const auto chunk = HTTPResponseParser::parseChunkSize(std::span<const std::uint8_t>(data, std::min<std::size_t>(size, 64)));
+        const auto chunk =
+            HTTPResponseParser::parseChunkSize(std::span<const std::uint8_t>(data, std::min<std::size_t>(size, 64)));
         FUZZ_CHECK(chunk >= 0);
     } catch (const HTTPParseError& error) {
         FUZZ_CHECK(error.kind == HTTPParseError::Kind::invalidChunk);

@@ -42,8 +42,8 @@ void checkReader(const LoadStreamReader& reader) {
     FUZZ_CHECK(reader.headerGot >= 0 && reader.headerGot <= reader.headerNeeded);
     FUZZ_CHECK(reader.bodyRemaining >= 0);
     if (reader.parse == LoadStreamReader::Parse::body) {
-        FUZZ_CHECK(reader.bodyRemaining <= (reader.messageType == LoadWire::block ? LoadWire::maxBlockLength
-                                                                                  : LoadWire::maxResponseLength));
+        FUZZ_CHECK(reader.bodyRemaining <=
+                   (reader.messageType == LoadWire::block ? LoadWire::maxBlockLength : LoadWire::maxResponseLength));
     }
 }
 

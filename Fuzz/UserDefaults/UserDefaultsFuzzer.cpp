@@ -21,7 +21,8 @@ namespace {
 // A folder of our own for the whole run, in memory when the system has one.
 const std::filesystem::path& folder() {
     static const std::filesystem::path path = [] {
-        std::string base = std::filesystem::exists("/dev/shm") ? "/dev/shm" : std::filesystem::temp_directory_path().string();
+        std::string base =
+            std::filesystem::exists("/dev/shm") ? "/dev/shm" : std::filesystem::temp_directory_path().string();
         std::string pattern = base + "/kestrava-fuzz-defaults-XXXXXX";
         FUZZ_CHECK(::mkdtemp(pattern.data()) != nullptr);
         std::atexit([] {

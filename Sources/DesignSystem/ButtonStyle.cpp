@@ -86,7 +86,8 @@ QString ButtonStyle::styleSheet(Kind kind, const QPalette& palette) {
                    "QPushButton:focus { border-color: %5; %6 }"
                    "QPushButton:disabled { color: rgba(255,255,255,170); background: %7; border-color: %7; }")
             .arg(css(accent), shape, css(Theme::mix(accent, Qt::white, 0.15)), css(Theme::mix(accent, Qt::black, 0.2)),
-                 css(Theme::withOpacity(text, 0.75)), focusShape, css(Theme::withOpacity(Theme::secondary(palette), 0.45)));
+                 css(Theme::withOpacity(text, 0.75)), focusShape,
+                 css(Theme::withOpacity(Theme::secondary(palette), 0.45)));
     case Kind::link:
         return QStringLiteral(
                    "QPushButton { color: %1; background: transparent; border: 2px solid transparent; border-radius: %2px;"

@@ -27,8 +27,8 @@ InlineNotice::InlineNotice(Kind kind, const QString& title, std::optional<QStrin
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(12, 12, 12, 12);
     row->setSpacing(12);
-    symbol_ = new SymbolView(std::string(NoticeStyle::systemImage(kind)), Typography::pointSize(TextStyle::title3) * 1.2,
-                             this);
+    symbol_ = new SymbolView(std::string(NoticeStyle::systemImage(kind)),
+                             Typography::pointSize(TextStyle::title3) * 1.2, this);
     symbol_->setColor(color(kind, palette()));
     row->addWidget(symbol_, 0, Qt::AlignTop);
     auto* texts = new QVBoxLayout;

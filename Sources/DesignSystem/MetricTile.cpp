@@ -15,9 +15,9 @@
 
 namespace kestrava {
 
-MetricTile::MetricTile(const QString& title, const QString& value, std::optional<QString> unit,
-                       std::string systemImage, QColor tint, std::optional<QString> footnote,
-                       std::optional<Quality> quality, bool isActive, QWidget* parent)
+MetricTile::MetricTile(const QString& title, const QString& value, std::optional<QString> unit, std::string systemImage,
+                       QColor tint, std::optional<QString> footnote, std::optional<Quality> quality, bool isActive,
+                       QWidget* parent)
     : QWidget(parent), quality_(quality) {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     auto* stack = new QVBoxLayout(this);

@@ -24,13 +24,12 @@ bool NetworkRequirementNotice::openSettingsPage(const std::string& url) {
     return false;
 }
 
-NetworkRequirementNotice::NetworkRequirementNotice(NetworkSelection& selection, bool needsLocalNetwork,
-                                                   QWidget* parent)
-    : NetworkRequirementNotice(selection, needsLocalNetwork, [](const std::string& url) { openSettingsPage(url); },
-                               parent) {}
+NetworkRequirementNotice::NetworkRequirementNotice(NetworkSelection& selection, bool needsLocalNetwork, QWidget* parent)
+    : NetworkRequirementNotice(
+          selection, needsLocalNetwork, [](const std::string& url) { openSettingsPage(url); }, parent) {}
 
-NetworkRequirementNotice::NetworkRequirementNotice(NetworkSelection& selection, bool needsLocalNetwork,
-                                                   Opener opener, QWidget* parent)
+NetworkRequirementNotice::NetworkRequirementNotice(NetworkSelection& selection, bool needsLocalNetwork, Opener opener,
+                                                   QWidget* parent)
     : QWidget(parent), selection_(selection), needsLocalNetwork_(needsLocalNetwork), opener_(std::move(opener)) {
     auto* stack = new QVBoxLayout(this);
     stack->setContentsMargins(0, 0, 0, 0);

@@ -1,6 +1,6 @@
 #pragma once
-#include "DesignSystem/Logic/NetworkRequirement.hpp"
 #include "Base/ObserverList.hpp"
+#include "DesignSystem/Logic/NetworkRequirement.hpp"
 
 #include <QWidget>
 #include <functional>

@@ -11,8 +11,9 @@
 namespace kestrava {
 
 QString PageHeader::titleText(Feature feature, const std::optional<QString>& title) {
-    return title ? *title : QString::fromUtf8(FeatureCatalog::title(feature).data(),
-                                              static_cast<int>(FeatureCatalog::title(feature).size()));
+    return title ? *title
+                 : QString::fromUtf8(FeatureCatalog::title(feature).data(),
+                                     static_cast<int>(FeatureCatalog::title(feature).size()));
 }
 
 QString PageHeader::subtitleText(Feature feature, const std::optional<QString>& subtitle) {

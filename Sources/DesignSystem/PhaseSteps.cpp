@@ -26,10 +26,13 @@ public:
     void apply(PhaseStepState state) {
         state_ = state;
         symbol_->setSymbol(std::string(state.symbol(step_.systemImage)));
-        if (state.symbolInTint()) symbol_->setColor(step_.tint);
-        else symbol_->setTone(TextLabel::Tone::secondary);
+        if (state.symbolInTint())
+            symbol_->setColor(step_.tint);
+        else
+            symbol_->setTone(TextLabel::Tone::secondary);
         symbol_->setPulsing(state.pulses());
-        title_->setLabelFont(Typography::font(TextStyle::callout, state.titleEmphasised() ? QFont::DemiBold : QFont::Normal));
+        title_->setLabelFont(
+            Typography::font(TextStyle::callout, state.titleEmphasised() ? QFont::DemiBold : QFont::Normal));
         title_->setTone(state.titleEmphasised() ? TextLabel::Tone::primary : TextLabel::Tone::secondary);
         update();
     }

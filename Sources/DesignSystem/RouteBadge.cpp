@@ -67,8 +67,10 @@ void RouteBadge::refresh() {
 }
 
 void RouteBadge::applyColors() {
-    if (content_.accent) symbol_->setColor(Theme::accent(palette()));
-    else symbol_->setTone(TextLabel::Tone::secondary);
+    if (content_.accent)
+        symbol_->setColor(Theme::accent(palette()));
+    else
+        symbol_->setTone(TextLabel::Tone::secondary);
 }
 
 void RouteBadge::changeEvent(QEvent* event) {

@@ -1,6 +1,6 @@
 #pragma once
-#include "DesignSystem/Logic/RouteBadgeContent.hpp"
 #include "Base/ObserverList.hpp"
+#include "DesignSystem/Logic/RouteBadgeContent.hpp"
 
 #include <QWidget>
 

@@ -11,8 +11,7 @@ class TextLabel;
 class SectionTitle : public QWidget {
     Q_OBJECT
 public:
-    explicit SectionTitle(const QString& text, std::optional<QString> detail = std::nullopt,
-                          QWidget* parent = nullptr);
+    explicit SectionTitle(const QString& text, std::optional<QString> detail = std::nullopt, QWidget* parent = nullptr);
     TextLabel* textLabel() const { return text_; }
     TextLabel* detailLabel() const { return detail_; }
 

@@ -7,8 +7,7 @@
 
 namespace kestrava {
 
-StatusDot::StatusDot(QColor color, bool pulsing, QWidget* parent)
-    : QWidget(parent), color_(color), pulsing_(pulsing) {
+StatusDot::StatusDot(QColor color, bool pulsing, QWidget* parent) : QWidget(parent), color_(color), pulsing_(pulsing) {
     setFixedSize(14, 14);
     halo_.setStartValue(0.0);
     halo_.setEndValue(1.0);

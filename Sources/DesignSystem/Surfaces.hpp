@@ -11,7 +11,8 @@ namespace kestrava {
 // border inside the shape) and a faint inset area.
 struct Surfaces {
     Surfaces() = delete;
-    static void paintCardBackground(QPainter& painter, const QRectF& rect, double cornerRadius, const QPalette& palette);
+    static void paintCardBackground(QPainter& painter, const QRectF& rect, double cornerRadius,
+                                    const QPalette& palette);
     static void paintInsetBackground(QPainter& painter, const QRectF& rect, double cornerRadius,
                                      const QPalette& palette);
     // Room the card's shadow needs below and around the shape.

@@ -31,8 +31,7 @@ QString SymbolIcon::glyph(std::string_view name) {
     return entry ? textOf(entry->codepoint) : QString();
 }
 
-void SymbolIcon::paint(QPainter& painter, const QRectF& rect, std::string_view name, const QColor& color,
-                       double size) {
+void SymbolIcon::paint(QPainter& painter, const QRectF& rect, std::string_view name, const QColor& color, double size) {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::TextAntialiasing);

@@ -38,9 +38,9 @@ void SymbolView::setTone(TextLabel::Tone tone) {
 QColor SymbolView::effectiveColor() const {
     if (color_) return *color_;
     switch (tone_) {
-        case TextLabel::Tone::primary: return Theme::primary(palette());
-        case TextLabel::Tone::secondary: return Theme::secondary(palette());
-        case TextLabel::Tone::tertiary: return Theme::tertiary(palette());
+    case TextLabel::Tone::primary: return Theme::primary(palette());
+    case TextLabel::Tone::secondary: return Theme::secondary(palette());
+    case TextLabel::Tone::tertiary: return Theme::tertiary(palette());
     }
     return Theme::primary(palette());
 }

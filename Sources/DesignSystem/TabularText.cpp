@@ -37,8 +37,10 @@ std::vector<double> TabularText::positions(const QString& text, const QFont& fon
         const bool separatorAfter = i + 1 < text.size() && !text[i + 1].isDigit() && !text[i + 1].isSpace();
         const bool separatorBefore = i > 0 && !text[i - 1].isDigit() && !text[i - 1].isSpace();
         double offset = (cell - advance) / 2;
-        if (separatorAfter && !separatorBefore) offset = cell - advance;
-        else if (separatorBefore && !separatorAfter) offset = 0;
+        if (separatorAfter && !separatorBefore)
+            offset = cell - advance;
+        else if (separatorBefore && !separatorAfter)
+            offset = 0;
         at.push_back(x + offset);
         x += cell;
     }

@@ -44,9 +44,9 @@ void TextLabel::setColor(std::optional<QColor> color) {
 QColor TextLabel::effectiveColor() const {
     if (color_) return *color_;
     switch (tone_) {
-        case Tone::primary: return Theme::primary(palette());
-        case Tone::secondary: return Theme::secondary(palette());
-        case Tone::tertiary: return Theme::tertiary(palette());
+    case Tone::primary: return Theme::primary(palette());
+    case Tone::secondary: return Theme::secondary(palette());
+    case Tone::tertiary: return Theme::tertiary(palette());
     }
     return Theme::primary(palette());
 }
@@ -152,8 +152,9 @@ QSize TextLabel::sizeHint() const {
 
 QSize TextLabel::minimumSizeHint() const {
     QFontMetricsF m(font_);
-    if (maxLines_ == 1) return {static_cast<int>(std::ceil(m.horizontalAdvance(QStringLiteral("…")))) + 2,
-                                static_cast<int>(std::ceil(m.height()))};
+    if (maxLines_ == 1)
+        return {static_cast<int>(std::ceil(m.horizontalAdvance(QStringLiteral("…")))) + 2,
+                static_cast<int>(std::ceil(m.height()))};
     return {40, static_cast<int>(std::ceil(m.height()))};
 }
 
@@ -173,17 +174,23 @@ void TextLabel::paintEvent(QPaintEvent*) {
     auto layout = layOut(width());
     double total = m.lineSpacing() * static_cast<double>(layout.lines.size()) - m.leading();
     double y = 0;
-    if (alignment_ & Qt::AlignVCenter) y = (height() - total) / 2;
-    else if (alignment_ & Qt::AlignBottom) y = height() - total;
+    if (alignment_ & Qt::AlignVCenter)
+        y = (height() - total) / 2;
+    else if (alignment_ & Qt::AlignBottom)
+        y = height() - total;
     for (const auto& line : layout.lines) {
         bool tab = tabular_ && !layout.truncated;
         double lw = tab ? TabularText::width(line, font) : m.horizontalAdvance(line);
         double x = 0;
-        if (alignment_ & Qt::AlignHCenter) x = (width() - lw) / 2;
-        else if (alignment_ & Qt::AlignRight) x = width() - lw;
+        if (alignment_ & Qt::AlignHCenter)
+            x = (width() - lw) / 2;
+        else if (alignment_ & Qt::AlignRight)
+            x = width() - lw;
         QPointF origin(x, y + m.ascent());
-        if (tab) TabularText::draw(p, origin, line, font);
-        else p.drawText(origin, line);
+        if (tab)
+            TabularText::draw(p, origin, line, font);
+        else
+            p.drawText(origin, line);
         y += m.lineSpacing();
     }
 }

@@ -5,7 +5,19 @@
 namespace kestrava {
 
 // The platform's text styles, in layout points.
-enum class TextStyle { largeTitle, title, title2, title3, headline, body, callout, subheadline, footnote, caption, caption2 };
+enum class TextStyle {
+    largeTitle,
+    title,
+    title2,
+    title3,
+    headline,
+    body,
+    callout,
+    subheadline,
+    footnote,
+    caption,
+    caption2
+};
 
 // Text in Inter and symbols in Material Icons, both loaded at run time from the
 // Debian package folders. A missing font falls back to the default font with

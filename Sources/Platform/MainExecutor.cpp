@@ -101,8 +101,10 @@ void RunLoopExecutor::run() {
             lock.lock();
             continue;
         }
-        if (due == timed_.end()) wake_.wait(lock);
-        else wake_.wait_until(lock, due->first);
+        if (due == timed_.end())
+            wake_.wait(lock);
+        else
+            wake_.wait_until(lock, due->first);
     }
     stopping_ = false;
 }

@@ -147,7 +147,8 @@ bool UserDefaults::setData(const std::string& key, const Data& value) {
     return store(key, nlohmann::json{{dataKey, encodeBase64(value.data(), value.size())}});
 }
 bool UserDefaults::setData(const std::string& key, const std::string& bytes) {
-    return store(key, nlohmann::json{{dataKey, encodeBase64(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size())}});
+    return store(key, nlohmann::json{
+                          {dataKey, encodeBase64(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size())}});
 }
 
 bool UserDefaults::remove(const std::string& key) {

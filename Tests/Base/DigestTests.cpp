@@ -40,8 +40,7 @@ TEST(SHA256, PiecesOfAnyLengthGiveTheDigestOfTheWhole) {
     const auto whole = SHA256::of(text);
     for (std::size_t piece : {1u, 3u, 63u, 64u, 65u, 200u}) {
         SHA256 h;
-        for (std::size_t at = 0; at < text.size(); at += piece)
-            h.update(bytesOf(text.substr(at, piece)));
+        for (std::size_t at = 0; at < text.size(); at += piece) h.update(bytesOf(text.substr(at, piece)));
         EXPECT_EQ(h.finish(), whole) << piece;
     }
 }
@@ -49,8 +48,13 @@ TEST(SHA256, PiecesOfAnyLengthGiveTheDigestOfTheWhole) {
 // RFC 4648 section 10.
 TEST(Base64, RFCVectors) {
     const std::vector<std::pair<std::string, std::string>> cases{
-        {"", ""}, {"f", "Zg=="}, {"fo", "Zm8="}, {"foo", "Zm9v"},
-        {"foob", "Zm9vYg=="}, {"fooba", "Zm9vYmE="}, {"foobar", "Zm9vYmFy"},
+        {"", ""},
+        {"f", "Zg=="},
+        {"fo", "Zm8="},
+        {"foo", "Zm9v"},
+        {"foob", "Zm9vYg=="},
+        {"fooba", "Zm9vYmE="},
+        {"foobar", "Zm9vYmFy"},
         {std::string("\xff\xfe\x00", 3), "//4A"},
     };
     for (const auto& [in, out] : cases) {

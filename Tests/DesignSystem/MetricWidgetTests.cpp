@@ -2,7 +2,6 @@
 #include "DesignSystem/InlineNotice.hpp"
 #include "DesignSystem/KeyValueRow.hpp"
 #include "DesignSystem/Logic/Feature.hpp"
-#include "DesignSystem/Typography.hpp"
 #include "DesignSystem/Logic/QualityStyle.hpp"
 #include "DesignSystem/MetricTile.hpp"
 #include "DesignSystem/PhaseSteps.hpp"
@@ -13,6 +12,7 @@
 #include "DesignSystem/StatusDot.hpp"
 #include "DesignSystem/SymbolView.hpp"
 #include "DesignSystem/TextLabel.hpp"
+#include "DesignSystem/Typography.hpp"
 #include "RenderSupport.hpp"
 
 #include <QApplication>
@@ -38,12 +38,12 @@ TEST(MetricTile, FullAndMinimalTiles) {
         QWidget page;
         auto* grid = new QGridLayout(&page);
         grid->setSpacing(16);
-        auto* full = new MetricTile("Download", "943", QString("Mbps"), "arrow.down.circle.fill",
-                                    metric(DS::Metric::download), QString("pico 951 Mbps · 8 conexões"),
-                                    Quality::excellent, true);
+        auto* full =
+            new MetricTile("Download", "943", QString("Mbps"), "arrow.down.circle.fill", metric(DS::Metric::download),
+                           QString("pico 951 Mbps · 8 conexões"), Quality::excellent, true);
         auto* minimal = new MetricTile("Latência", "3,2", std::nullopt, "timer", metric(DS::Metric::latency));
-        auto* wide = new MetricTile("Vazão", "123.456.789", QString("Mbps"), "arrow.up.arrow.down",
-                                    metric(DS::Metric::upload));
+        auto* wide =
+            new MetricTile("Vazão", "123.456.789", QString("Mbps"), "arrow.up.arrow.down", metric(DS::Metric::upload));
         grid->addWidget(full, 0, 0);
         grid->addWidget(minimal, 0, 1);
         grid->addWidget(wide, 1, 0);
@@ -241,7 +241,8 @@ TEST(InlineNotice, ButtonNeedsTitleAndAction) {
         EXPECT_GT(error->messageLabel()->lineCount(error->messageLabel()->width()), 1);
         QRect e(error->mapTo(&page, QPoint(0, 0)), error->size());
         EXPECT_TRUE(containsColor(image, e, q(Quality::critical), 20));
-        EXPECT_EQ(InlineNotice::color(NoticeKind::info, Theme::palette(appearance)), Theme::systemBlue(Theme::palette(appearance)));
+        EXPECT_EQ(InlineNotice::color(NoticeKind::info, Theme::palette(appearance)),
+                  Theme::systemBlue(Theme::palette(appearance)));
     }
     EXPECT_EQ(pressed, 2);
 }

@@ -60,8 +60,10 @@ struct Network {
     void set(std::vector<NetInterface> interfaces, Status status) {
         list = std::move(interfaces);
         answer = status;
-        if (!monitor.isStarted()) monitor.start();
-        else monitor.refresh();
+        if (!monitor.isStarted())
+            monitor.start();
+        else
+            monitor.refresh();
         executor.drain();
         selection.checkLocalNetwork();
         executor.drain();
@@ -98,8 +100,7 @@ TEST(RouteBadge, ShowsTheSelectedInterfaceAndFollowsChanges) {
         QColor inset = over(DS::insetFill(badge.palette()), Theme::windowBackground(badge.palette()));
         EXPECT_LT(colorDistance(image.pixelColor(badge.width() / 2, 2), inset), 4);
 
-        net.set({iface("wlp2s0", "Wi-Fi", InterfaceKind::wifi, true, {"10.0.0.21/24"}, 866'000'000)},
-                Status::granted);
+        net.set({iface("wlp2s0", "Wi-Fi", InterfaceKind::wifi, true, {"10.0.0.21/24"}, 866'000'000)}, Status::granted);
         render(badge, "RouteBadge-wifi", appearance);
         EXPECT_EQ(badge.symbol()->symbol(), "wifi");
         EXPECT_EQ(badge.addressLabel()->text(), "10.0.0.21");
@@ -136,7 +137,8 @@ TEST(NetworkRequirementNotice, ShowsTheFirstProblemOrNothing) {
         EXPECT_EQ(lan.notice()->kind(), NoticeKind::error);
         ASSERT_NE(lan.notice()->actionButton(), nullptr);
         EXPECT_EQ(lan.notice()->actionButton()->text(), "Abrir Privacidade e Segurança");
-        EXPECT_TRUE(containsColor(image, QRect(0, 0, 60, 60), InlineNotice::color(NoticeKind::error, lan.palette()), 25));
+        EXPECT_TRUE(
+            containsColor(image, QRect(0, 0, 60, 60), InlineNotice::color(NoticeKind::error, lan.palette()), 25));
         lan.notice()->actionButton()->click();
         ASSERT_EQ(opened.size(), 1u);
         EXPECT_EQ(opened[0], LocalNetworkAccess::settingsURL());

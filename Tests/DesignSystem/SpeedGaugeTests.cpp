@@ -43,7 +43,8 @@ TEST(SpeedGaugeWidget, RendersValueArcAndLabelsInBothAppearances) {
         EXPECT_TRUE(containsColor(image, QRect(at(230) - QPoint(2, 2), QSize(5, 5)), tint, 60));
         // Past the tip only the faint track shows.
         EXPECT_FALSE(containsColor(image, QRect(at(300) - QPoint(2, 2), QSize(5, 5)), tint, 60));
-        EXPECT_TRUE(containsColor(image, QRect(at(160) - QPoint(2, 2), QSize(5, 5)), over(Theme::withOpacity(tint, 0.55), bg), 70));
+        EXPECT_TRUE(containsColor(image, QRect(at(160) - QPoint(2, 2), QSize(5, 5)),
+                                  over(Theme::withOpacity(tint, 0.55), bg), 70));
     }
 }
 
@@ -64,9 +65,11 @@ TEST(SpeedGaugeWidget, EmptyFullAndSmallDials) {
         };
         QColor track = over(Theme::withOpacity(Theme::secondary(pal), 0.13), Theme::windowBackground(pal));
         EXPECT_LT(colorDistance(z.pixelColor(at(dial, r, 200)), track), 12);
-        EXPECT_TRUE(containsColor(z, QRect(at(dial, r, 140) - QPoint(3, 3), QSize(7, 7)), Theme::withOpacity(tint, 1), 90));
+        EXPECT_TRUE(
+            containsColor(z, QRect(at(dial, r, 140) - QPoint(3, 3), QSize(7, 7)), Theme::withOpacity(tint, 1), 90));
 
-        SpeedGauge full(1200, "Upload", "arrow.up.circle.fill", tint, SpeedGauge::defaultStops(), QString("pico"), false);
+        SpeedGauge full(1200, "Upload", "arrow.up.circle.fill", tint, SpeedGauge::defaultStops(), QString("pico"),
+                        false);
         QImage f = render(full, "SpeedGauge-full", appearance, QSize(300, 286));
         EXPECT_EQ(full.face().fraction, 1);
         EXPECT_EQ(full.face().value, "1,20");

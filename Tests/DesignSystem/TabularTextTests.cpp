@@ -18,7 +18,8 @@ TEST(TabularText, DigitsTakeCellsSeparatorsTheirOwnWidth) {
     const double cell = TabularText::digitCell(font);
     ASSERT_GT(cell, m.horizontalAdvance(QChar('1'))) << "the font has equal digits already: nothing to check";
     EXPECT_DOUBLE_EQ(TabularText::width(QStringLiteral("47,8"), font), 3 * cell + m.horizontalAdvance(QChar(',')));
-    EXPECT_DOUBLE_EQ(TabularText::width(QStringLiteral("11,1"), font), TabularText::width(QStringLiteral("88,8"), font));
+    EXPECT_DOUBLE_EQ(TabularText::width(QStringLiteral("11,1"), font),
+                     TabularText::width(QStringLiteral("88,8"), font));
 
     struct Case {
         const char* text;

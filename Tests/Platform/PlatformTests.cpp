@@ -6,17 +6,20 @@
 #include "Platform/UserDefaults.hpp"
 #include "Support/TempFolder.hpp"
 
-#include <gtest/gtest.h>
-#include <pthread.h>
 #include <cstdlib>
 #include <fstream>
+#include <gtest/gtest.h>
+#include <pthread.h>
 #include <thread>
 
 using namespace kestrava;
 using kestrava::testing::TempFolder;
 
 TEST(ThreadName, ShortensForTheKernelAndKeepsTheFullName) {
-    struct Case { const char* full; const char* kernel; };
+    struct Case {
+        const char* full;
+        const char* kernel;
+    };
     const Case cases[] = {
         {"Kestrava.probe.accept", "probe.accept"},
         {"Kestrava.probe.udp.send", "probe.udp.send"},
@@ -133,9 +136,7 @@ TEST(UserDefaults, ReadsAnIntegerOnlyWhenItFitsTheSignedRange) {
 TEST(UserDefaults, SetsAsideAnUndecodableFileAndStartsEmpty) {
     TempFolder dir;
     auto file = dir / "defaults.json";
-    {
-        std::ofstream(file) << "{not json";
-    }
+    { std::ofstream(file) << "{not json"; }
     UserDefaults d(file);
     EXPECT_FALSE(d.contains("x"));
     EXPECT_EQ(AtomicFile::read(dir / "defaults.json.bad"), "{not json");

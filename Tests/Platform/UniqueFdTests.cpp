@@ -26,7 +26,10 @@ static_assert(std::is_nothrow_move_constructible_v<UniqueFd> && std::is_nothrow_
 TEST(UniqueFd, ClosesWhenDestroyedAndNotWhenReleased) {
     UniqueFd writer;
     int fd = openPipeEnd(writer);
-    { UniqueFd owner(fd); ASSERT_TRUE(isOpen(fd)); }
+    {
+        UniqueFd owner(fd);
+        ASSERT_TRUE(isOpen(fd));
+    }
     EXPECT_FALSE(isOpen(fd));
 
     int kept = writer.get();

@@ -174,8 +174,8 @@ TEST(ProbeBinary, ATakenPortEndsWithTheStartErrorAndExitCodeOne) {
     ::listen(taken, 1);
     socklen_t length = sizeof address;
     ::getsockname(taken, reinterpret_cast<sockaddr*>(&address), &length);
-    const pid_t pid = spawnProbe({"--headless", "--port", std::to_string(ntohs(address.sin_port))},
-                                 environmentIn(folder.path()));
+    const pid_t pid =
+        spawnProbe({"--headless", "--port", std::to_string(ntohs(address.sin_port))}, environmentIn(folder.path()));
     ASSERT_GT(pid, 0);
     const auto code = waitFor(pid, 5s);
     if (!code) ::kill(pid, SIGKILL);

@@ -46,7 +46,7 @@ std::vector<Literal> literals(const std::filesystem::path& path) {
             ++i;
             continue;
         }
-        if (c == '#' ) {
+        if (c == '#') {
             const auto end = s.find('\n', i);
             if (s.compare(i, 8, "#include") == 0) {
                 i = (end == std::string::npos ? s.size() : end) - 1;
@@ -54,8 +54,10 @@ std::vector<Literal> literals(const std::filesystem::path& path) {
             }
         }
         if (c == '\'') {  // a character literal, or a digit separator
-            if (i + 2 < s.size() && s[i + 1] == '\\') i += 2;
-            else if (i + 2 < s.size() && s[i + 2] == '\'') i += 2;
+            if (i + 2 < s.size() && s[i + 1] == '\\')
+                i += 2;
+            else if (i + 2 < s.size() && s[i + 2] == '\'')
+                i += 2;
             continue;
         }
         if (c == '"') {
@@ -79,8 +81,10 @@ std::vector<Literal> literals(const std::filesystem::path& path) {
                 }
                 text += s[j];
             }
-            if (joining && !found.empty()) found.back().text += text;
-            else found.push_back({path.string(), line, text});
+            if (joining && !found.empty())
+                found.back().text += text;
+            else
+                found.push_back({path.string(), line, text});
             joining = true;
             i = j;
             continue;
@@ -93,7 +97,8 @@ std::vector<Literal> literals(const std::filesystem::path& path) {
 std::vector<Literal> programTexts() {
     std::vector<Literal> all;
     for (const char* folder : {"Sources", "ProbeApp"}) {
-        for (const auto& entry : std::filesystem::recursive_directory_iterator(std::filesystem::path(KESTRAVA_SOURCE_ROOT) / folder)) {
+        for (const auto& entry :
+             std::filesystem::recursive_directory_iterator(std::filesystem::path(KESTRAVA_SOURCE_ROOT) / folder)) {
             const auto ext = entry.path().extension();
             if (ext != ".cpp" && ext != ".hpp") continue;
             auto texts = literals(entry.path());

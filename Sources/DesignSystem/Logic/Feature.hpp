@@ -26,8 +26,8 @@ enum class Feature {
 namespace FeatureCatalog {
 
 inline constexpr std::array<Feature, 11> allCases{
-    Feature::dashboard, Feature::devices, Feature::wifi,    Feature::internet,
-    Feature::lan,       Feature::fiber,   Feature::tools,   Feature::history,
+    Feature::dashboard, Feature::devices, Feature::wifi,           Feature::internet,
+    Feature::lan,       Feature::fiber,   Feature::tools,          Feature::history,
     Feature::load,      Feature::pathMap, Feature::probeDownloads,
 };
 

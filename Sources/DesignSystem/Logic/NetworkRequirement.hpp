@@ -18,8 +18,7 @@ struct NetworkRequirement {
     std::optional<std::string> actionURL;  // a settings page (SystemSettings)
 
     static std::optional<NetworkRequirement> evaluate(const std::optional<NetInterface>& selected,
-                                                      LocalNetworkAccess::Status localNetwork,
-                                                      bool needsLocalNetwork);
+                                                      LocalNetworkAccess::Status localNetwork, bool needsLocalNetwork);
     friend bool operator==(const NetworkRequirement&, const NetworkRequirement&) = default;
 };
 

@@ -17,7 +17,8 @@ RouteBadgeContent RouteBadgeContent::make(const std::optional<NetInterface>& sel
     c.accent = i.isConnected();
     c.title = "Por " + i.displayName;
     if (auto subnet = i.primarySubnet()) c.address = subnet->address.description();
-    if (i.linkSpeedBitsPerSecond && i.kind != InterfaceKind::wifi) c.linkSpeed = Fmt::linkSpeed(i.linkSpeedBitsPerSecond);
+    if (i.linkSpeedBitsPerSecond && i.kind != InterfaceKind::wifi)
+        c.linkSpeed = Fmt::linkSpeed(i.linkSpeedBitsPerSecond);
     return c;
 }
 

@@ -8,9 +8,9 @@ namespace kestrava {
 
 // What the route badge shows for the interface the tests use.
 struct RouteBadgeContent {
-    std::string symbol;             // the kind's symbol, "network.slash" without an interface
-    bool accent = false;            // accent colour when connected, else secondary
-    std::string title;              // "Por <name>" or "Nenhuma interface"
+    std::string symbol;                    // the kind's symbol, "network.slash" without an interface
+    bool accent = false;                   // accent colour when connected, else secondary
+    std::string title;                     // "Por <name>" or "Nenhuma interface"
     std::optional<std::string> address;    // primary subnet's address, dotted
     std::optional<std::string> linkSpeed;  // known speed, not for Wi-Fi
 

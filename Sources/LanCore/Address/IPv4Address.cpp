@@ -19,7 +19,8 @@ std::optional<IPv4Address> IPv4Address::parse(std::string_view text) noexcept {
     std::size_t start = 0;
     while (true) {
         const std::size_t dot = text.find('.', start);
-        const std::string_view part = text.substr(start, dot == std::string_view::npos ? std::string_view::npos : dot - start);
+        const std::string_view part =
+            text.substr(start, dot == std::string_view::npos ? std::string_view::npos : dot - start);
         if (++parts > 4 || part.empty() || part.size() > 3) return std::nullopt;
         unsigned octet = 0;
         for (char c : part) {

@@ -64,9 +64,7 @@ std::optional<IPv4Subnet> IPv4Subnet::parse(std::string_view cidr) noexcept {
     return IPv4Subnet(*address, *mask);
 }
 
-bool IPv4Subnet::isContiguous(IPv4Address mask) noexcept {
-    return (mask.raw | (mask.raw - 1u)) == 0xFFFF'FFFFu;
-}
+bool IPv4Subnet::isContiguous(IPv4Address mask) noexcept { return (mask.raw | (mask.raw - 1u)) == 0xFFFF'FFFFu; }
 
 int IPv4Subnet::prefixLength() const noexcept { return std::popcount(netmask.raw); }
 

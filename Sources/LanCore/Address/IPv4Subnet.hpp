@@ -35,9 +35,7 @@ struct IPv4Subnet {
     std::int64_t hostCount() const noexcept;
     IPv4Address firstHost() const noexcept;
     IPv4Address lastHost() const noexcept;
-    bool contains(IPv4Address other) const noexcept {
-        return (other.raw & netmask.raw) == (address.raw & netmask.raw);
-    }
+    bool contains(IPv4Address other) const noexcept { return (other.raw & netmask.raw) == (address.raw & netmask.raw); }
 
     // Ascending addresses to scan: the subnet's hosts when they fit in limit,
     // else the hosts of a /24, /23 or /22 around the stored address (by the

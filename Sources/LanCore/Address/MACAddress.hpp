@@ -29,8 +29,8 @@ struct MACAddress {
     static const MACAddress privacyPlaceholder;  // 02:00:00:00:00:00
 
     std::string description() const;  // AA:BB:CC:DD:EE:FF
-    std::string hexString() const;     // AABBCCDDEEFF
-    std::string ouiPrefix() const;     // AABBCC
+    std::string hexString() const;    // AABBCCDDEEFF
+    std::string ouiPrefix() const;    // AABBCC
 
     constexpr bool isLocallyAdministered() const noexcept { return (bytes[0] & 0x02) != 0; }
     constexpr bool isMulticast() const noexcept { return (bytes[0] & 0x01) != 0; }

@@ -98,8 +98,10 @@ std::optional<std::string> OUIDatabase::vendor(const MACAddress& address) {
 std::optional<std::string> OUIDatabase::vendorForPrefix(std::string_view prefixText) {
     std::string digits;
     for (char c : prefixText) {
-        if (c >= 'a' && c <= 'f') digits += static_cast<char>(c - 'a' + 'A');
-        else if ((c >= '0' && c <= '9') || (c >= 'A' && c <= 'F')) digits += c;
+        if (c >= 'a' && c <= 'f')
+            digits += static_cast<char>(c - 'a' + 'A');
+        else if ((c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'))
+            digits += c;
     }
     if (digits.size() < 6) return std::nullopt;
     const auto snapshot = table();

@@ -124,8 +124,8 @@ ICMPOutcome ICMPEngine::ping(IPv4Address target, double timeoutSeconds, std::opt
         const auto message = makeEchoRequest(identifier_, sequence, payloadSize);
         const sockaddr_in to = target.socketAddress(0);
         auto send = [&] {
-            return ::sendto(fd_.get(), message.data(), message.size(), MSG_DONTWAIT, reinterpret_cast<const sockaddr*>(&to),
-                            sizeof to);
+            return ::sendto(fd_.get(), message.data(), message.size(), MSG_DONTWAIT,
+                            reinterpret_cast<const sockaddr*>(&to), sizeof to);
         };
         std::uint64_t sentAt = SocketSupport::now();
         ssize_t sent = send();
@@ -257,15 +257,15 @@ void ICMPEngine::drain() {
         if (it == pending_.end()) continue;
         const double rtt = SocketSupport::milliseconds(it->second.sentAt, now);
         switch (parsed->kind) {
-            case ParsedPacket::Kind::unreachable:
-                finishLocked(it, ICMPOutcome::unreachable(source, rtt, parsed->code));
-                break;
-            case ParsedPacket::Kind::timeExceeded: finishLocked(it, ICMPOutcome::timeExceeded(source, rtt)); break;
-            case ParsedPacket::Kind::echoReply:
-                // Only the target's own answer counts, unless the ping went to everyone.
-                if (source == it->second.target || it->second.target == IPv4Address::broadcast)
-                    finishLocked(it, ICMPOutcome::reply(source, rtt, ttl));
-                break;
+        case ParsedPacket::Kind::unreachable:
+            finishLocked(it, ICMPOutcome::unreachable(source, rtt, parsed->code));
+            break;
+        case ParsedPacket::Kind::timeExceeded: finishLocked(it, ICMPOutcome::timeExceeded(source, rtt)); break;
+        case ParsedPacket::Kind::echoReply:
+            // Only the target's own answer counts, unless the ping went to everyone.
+            if (source == it->second.target || it->second.target == IPv4Address::broadcast)
+                finishLocked(it, ICMPOutcome::reply(source, rtt, ttl));
+            break;
         }
     }
 }
@@ -291,8 +291,8 @@ void ICMPEngine::drainErrors(std::uint8_t* buffer) {
             sock_extended_err error;
             std::memcpy(&error, CMSG_DATA(c), sizeof error);
             if (error.ee_origin != SO_EE_ORIGIN_ICMP) continue;
-            auto parsed = parseQueuedError(error.ee_type, error.ee_code,
-                                           std::span<const std::uint8_t>(buffer, length), identifier_);
+            auto parsed = parseQueuedError(error.ee_type, error.ee_code, std::span<const std::uint8_t>(buffer, length),
+                                           identifier_);
             if (!parsed) continue;
             // The offender (the router that answered) follows the error record.
             IPv4Address responder(destination.sin_addr);
@@ -381,8 +381,7 @@ std::optional<ICMPEngine::ParsedPacket> ICMPEngine::parse(std::span<const std::u
         const std::size_t q = h + 8 + quotedHeader;
         if (q + 8 > p.size() || p[q] != typeEchoRequest) return std::nullopt;
         if (readBE16(p, q + 4) != identifier) return std::nullopt;
-        if (type == typeTimeExceeded)
-            return ParsedPacket{ParsedPacket::Kind::timeExceeded, 0, readBE16(p, q + 6), ttl};
+        if (type == typeTimeExceeded) return ParsedPacket{ParsedPacket::Kind::timeExceeded, 0, readBE16(p, q + 6), ttl};
         return ParsedPacket{ParsedPacket::Kind::unreachable, p[h + 1], readBE16(p, q + 6), ttl};
     }
     return std::nullopt;
@@ -394,8 +393,7 @@ std::optional<ICMPEngine::ParsedPacket> ICMPEngine::parseQueuedError(std::uint8_
     if (icmpType != typeUnreachable && icmpType != typeTimeExceeded) return std::nullopt;
     if (quoted.size() < 8 || quoted[0] != typeEchoRequest) return std::nullopt;
     if (readBE16(quoted, 4) != identifier) return std::nullopt;
-    if (icmpType == typeTimeExceeded)
-        return ParsedPacket{ParsedPacket::Kind::timeExceeded, 0, readBE16(quoted, 6), 0};
+    if (icmpType == typeTimeExceeded) return ParsedPacket{ParsedPacket::Kind::timeExceeded, 0, readBE16(quoted, 6), 0};
     return ParsedPacket{ParsedPacket::Kind::unreachable, icmpCode, readBE16(quoted, 6), 0};
 }
 

@@ -66,8 +66,7 @@ public:
     // pings fail at once. Idempotent; waits until done.
     void close();
 
-    static std::vector<std::uint8_t> makeEchoRequest(std::uint16_t identifier, std::uint16_t sequence,
-                                                     int payloadSize);
+    static std::vector<std::uint8_t> makeEchoRequest(std::uint16_t identifier, std::uint16_t sequence, int payloadSize);
     // A datagram as read from an ICMP socket, with or without a leading IPv4
     // header; nullopt unless it answers a request of that identifier.
     static std::optional<ParsedPacket> parse(std::span<const std::uint8_t> packet, std::uint16_t identifier);
@@ -75,8 +74,7 @@ public:
     // reported and the quoted request it carries; nullopt unless it is a time
     // exceeded or unreachable report for an echo request of that identifier.
     static std::optional<ParsedPacket> parseQueuedError(std::uint8_t icmpType, std::uint8_t icmpCode,
-                                                        std::span<const std::uint8_t> quoted,
-                                                        std::uint16_t identifier);
+                                                        std::span<const std::uint8_t> quoted, std::uint16_t identifier);
 
 private:
     struct Pending {

@@ -44,12 +44,16 @@ public:
     ICMPOutcome() : value_(Timeout{}) {}
     ICMPOutcome(Value value) : value_(std::move(value)) {}
 
-    static ICMPOutcome reply(IPv4Address from, double rttMs, std::uint8_t ttl) { return Value(Reply{from, rttMs, ttl}); }
+    static ICMPOutcome reply(IPv4Address from, double rttMs, std::uint8_t ttl) {
+        return Value(Reply{from, rttMs, ttl});
+    }
     static ICMPOutcome timeExceeded(IPv4Address from, double rttMs) { return Value(TimeExceeded{from, rttMs}); }
     static ICMPOutcome unreachable(IPv4Address from, double rttMs, std::uint8_t code) {
         return Value(Unreachable{from, rttMs, code});
     }
-    static ICMPOutcome failed(std::int32_t code, std::string message) { return Value(Failed{code, std::move(message)}); }
+    static ICMPOutcome failed(std::int32_t code, std::string message) {
+        return Value(Failed{code, std::move(message)});
+    }
     static ICMPOutcome timeout() { return Value(Timeout{}); }
 
     const Value& value() const noexcept { return value_; }

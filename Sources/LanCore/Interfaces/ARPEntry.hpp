@@ -1,7 +1,7 @@
 #pragma once
+#include "Base/HashCombine.hpp"
 #include "LanCore/Address/IPv4Address.hpp"
 #include "LanCore/Address/MACAddress.hpp"
-#include "Base/HashCombine.hpp"
 
 #include <cstdint>
 

@@ -52,8 +52,9 @@ std::vector<ARPEntry> ARPTable::read(std::optional<std::uint32_t> interfaceIndex
         return fromNeighbours(Rtnetlink::parseNeighbours(*dump), interfaceIndex);
     const auto text = TextFile::read("/proc/net/arp");
     if (!text) return {};
-    return fromProcArp(*text, interfaceIndex,
-                       [](const std::string& name) { return static_cast<std::uint32_t>(::if_nametoindex(name.c_str())); });
+    return fromProcArp(*text, interfaceIndex, [](const std::string& name) {
+        return static_cast<std::uint32_t>(::if_nametoindex(name.c_str()));
+    });
 }
 
 }  // namespace kestrava

@@ -1,6 +1,6 @@
 #pragma once
-#include "LanCore/Address/IPv4Address.hpp"
 #include "Base/HashCombine.hpp"
+#include "LanCore/Address/IPv4Address.hpp"
 
 #include <cstdint>
 #include <optional>

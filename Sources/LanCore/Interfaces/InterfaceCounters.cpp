@@ -10,7 +10,8 @@ namespace kestrava {
 namespace {
 std::uint64_t counter(const nlohmann::json& j, const char* key) {
     auto it = j.find(key);
-    const bool whole = it != j.end() && (it->is_number_unsigned() || (it->is_number_integer() && it->get<std::int64_t>() >= 0));
+    const bool whole =
+        it != j.end() && (it->is_number_unsigned() || (it->is_number_integer() && it->get<std::int64_t>() >= 0));
     if (!whole) throw DecodingError(std::string("Contador ausente ou inválido: ") + key);
     return it->get<std::uint64_t>();
 }

@@ -15,14 +15,15 @@
 namespace kestrava {
 
 namespace {
-constexpr std::uint32_t flagUp = 0x1;       // IFF_UP
-constexpr std::uint32_t flagRunning = 0x40; // IFF_RUNNING
+constexpr std::uint32_t flagUp = 0x1;        // IFF_UP
+constexpr std::uint32_t flagRunning = 0x40;  // IFF_RUNNING
 
 char lower(char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); }
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
 InterfaceCounters countersOf(const LinkStatistics& s) {
-    return InterfaceCounters{s.rxBytes, s.txBytes, s.rxPackets, s.txPackets, s.rxErrors, s.txErrors, s.collisions, s.rxDropped};
+    return InterfaceCounters{s.rxBytes,  s.txBytes,  s.rxPackets,  s.txPackets,
+                             s.rxErrors, s.txErrors, s.collisions, s.rxDropped};
 }
 
 std::optional<MACAddress> macOf(const std::optional<std::array<std::uint8_t, 6>>& bytes) {
@@ -73,7 +74,8 @@ NetInterface::Kind InterfaceInventory::classify(std::string_view name, const std
         if (type == typeWWAN) return Kind::cellular;
         if (type == typePPP || type == typeIPSec) return Kind::vpn;
         if (type == typeEthernet)
-            return displayName && containsCaseInsensitive(*displayName, "Thunderbolt") ? Kind::thunderbolt : Kind::ethernet;
+            return displayName && containsCaseInsensitive(*displayName, "Thunderbolt") ? Kind::thunderbolt
+                                                                                       : Kind::ethernet;
     }
     for (auto prefix : {"utun", "ipsec", "ppp", "tun", "tap"})
         if (name.starts_with(prefix)) return Kind::vpn;
@@ -160,8 +162,8 @@ std::vector<NetInterface> InterfaceInventory::merge(const Sources& src) {
         const auto kind = classify(name, sc ? std::optional<std::string>(sc->type) : std::nullopt,
                                    sc ? std::optional<std::string>(sc->displayName) : std::nullopt);
         const auto media = src.media ? src.media(name) : std::nullopt;
-        const bool hasLink = media && media->active ? *media->active
-                                                    : (link.flags & flagUp) != 0 && (link.flags & flagRunning) != 0;
+        const bool hasLink =
+            media && media->active ? *media->active : (link.flags & flagUp) != 0 && (link.flags & flagRunning) != 0;
 
         NetInterface r;
         r.bsdName = name;
@@ -181,8 +183,10 @@ std::vector<NetInterface> InterfaceInventory::merge(const Sources& src) {
 
         const ServiceState::Entry* service = nullptr;
         if (auto it = src.service.byInterface.find(name); it != src.service.byInterface.end()) service = &it->second;
-        if (service && service->router) r.gateway = service->router;
-        else if (auto it = src.gateways.find(link.index); it != src.gateways.end()) r.gateway = it->second;
+        if (service && service->router)
+            r.gateway = service->router;
+        else if (auto it = src.gateways.find(link.index); it != src.gateways.end())
+            r.gateway = it->second;
 
         r.isPrimary = src.service.primaryInterface && *src.service.primaryInterface == name;
         r.mtu = static_cast<int>(link.mtu);
@@ -192,8 +196,10 @@ std::vector<NetInterface> InterfaceInventory::merge(const Sources& src) {
         r.counters = counters ? *counters : link.counters;
 
         const std::vector<std::string>* dns = nullptr;
-        if (service && !service->dns.empty()) dns = &service->dns;
-        else if (r.isPrimary) dns = &src.service.globalDNS;
+        if (service && !service->dns.empty())
+            dns = &service->dns;
+        else if (r.isPrimary)
+            dns = &src.service.globalDNS;
         if (dns)
             for (const auto& text : *dns)
                 if (auto address = IPv4Address::parse(text)) r.dnsServers.push_back(*address);
@@ -206,7 +212,8 @@ std::vector<NetInterface> InterfaceInventory::merge(const Sources& src) {
 // ---- Linux readers ----
 
 std::map<std::uint32_t, InterfaceInventory::LinkInfo> InterfaceInventory::linkLayerFrom(
-    const std::vector<LinkRecord>& links, const std::function<std::optional<std::uint64_t>(const std::string&)>& speedMbps) {
+    const std::vector<LinkRecord>& links,
+    const std::function<std::optional<std::uint64_t>(const std::string&)>& speedMbps) {
     std::map<std::uint32_t, LinkInfo> out;
     for (const auto& l : links) {
         LinkInfo info;
@@ -264,9 +271,12 @@ std::optional<InterfaceInventory::SCName> InterfaceInventory::systemName(const S
         sc.displayName = fallbackDisplayName(d.name, NetInterface::Kind::vpn);
     } else if (d.hasDevice && d.arpType == arpEthernet) {
         sc.type = std::string(typeEthernet);
-        if (d.bus == "usb") sc.displayName = "Ethernet USB";
-        else if (d.bus == "thunderbolt") sc.displayName = "Thunderbolt Ethernet";
-        else sc.displayName = "Ethernet";
+        if (d.bus == "usb")
+            sc.displayName = "Ethernet USB";
+        else if (d.bus == "thunderbolt")
+            sc.displayName = "Thunderbolt Ethernet";
+        else
+            sc.displayName = "Ethernet";
     } else {
         return std::nullopt;
     }

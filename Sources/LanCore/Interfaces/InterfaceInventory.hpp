@@ -92,8 +92,8 @@ struct InterfaceInventory {
 
     // ---- The rules ----
 
-    static constexpr std::array<std::string_view, 11> ignoredPrefixes{
-        "lo", "gif", "stf", "anpi", "awdl", "llw", "ap", "nan", "XHC", "pktap", "iptap"};
+    static constexpr std::array<std::string_view, 11> ignoredPrefixes{"lo", "gif", "stf", "anpi",  "awdl", "llw",
+                                                                      "ap", "nan", "XHC", "pktap", "iptap"};
     static bool isIgnored(std::string_view name) noexcept;
     static NetInterface::Kind classify(std::string_view name, const std::optional<std::string>& scType,
                                        const std::optional<std::string>& displayName);
@@ -109,8 +109,9 @@ struct InterfaceInventory {
 
     // ---- The Linux readers behind the sources ----
 
-    static std::map<std::uint32_t, LinkInfo> linkLayerFrom(const std::vector<LinkRecord>& links,
-                                                           const std::function<std::optional<std::uint64_t>(const std::string&)>& speedMbps);
+    static std::map<std::uint32_t, LinkInfo> linkLayerFrom(
+        const std::vector<LinkRecord>& links,
+        const std::function<std::optional<std::uint64_t>(const std::string&)>& speedMbps);
     static std::map<std::string, AddressInfo> addressesFrom(const std::vector<AddressRecord>& addresses,
                                                             const std::map<std::uint32_t, std::string>& names);
     // The system's description of each interface from its sysfs folder:

@@ -12,10 +12,9 @@ enum class InterfaceKind { wifi, ethernet, thunderbolt, bridge, vpn, cellular, o
 
 struct InterfaceKinds {
     InterfaceKinds() = delete;
-    static constexpr std::array<InterfaceKind, 7> allCases{InterfaceKind::wifi,   InterfaceKind::ethernet,
-                                                           InterfaceKind::thunderbolt, InterfaceKind::bridge,
-                                                           InterfaceKind::vpn,    InterfaceKind::cellular,
-                                                           InterfaceKind::other};
+    static constexpr std::array<InterfaceKind, 7> allCases{
+        InterfaceKind::wifi, InterfaceKind::ethernet, InterfaceKind::thunderbolt, InterfaceKind::bridge,
+        InterfaceKind::vpn,  InterfaceKind::cellular, InterfaceKind::other};
     static std::string_view rawValue(InterfaceKind kind) noexcept;
     // The text shown to the user ("Wi-Fi", "Ponte", "VPN / túnel", …).
     static std::string_view label(InterfaceKind kind) noexcept;

@@ -1,8 +1,8 @@
 #pragma once
-#include "Platform/Threads/BackgroundJobs.hpp"
-#include "LanCore/Interfaces/NetInterface.hpp"
 #include "Base/ObserverList.hpp"
+#include "LanCore/Interfaces/NetInterface.hpp"
 #include "LanCore/Interfaces/PathWatcher.hpp"
+#include "Platform/Threads/BackgroundJobs.hpp"
 
 #include <chrono>
 #include <functional>
@@ -65,8 +65,12 @@ public:
     std::optional<NetInterface> primary() const;
 
     // Called after interfaces (or lastUpdate) took a different value.
-    ObserverList::Token observeInterfaces(std::function<void()> callback) { return interfacesObservers_.add(std::move(callback)); }
-    ObserverList::Token observeLastUpdate(std::function<void()> callback) { return lastUpdateObservers_.add(std::move(callback)); }
+    ObserverList::Token observeInterfaces(std::function<void()> callback) {
+        return interfacesObservers_.add(std::move(callback));
+    }
+    ObserverList::Token observeLastUpdate(std::function<void()> callback) {
+        return lastUpdateObservers_.add(std::move(callback));
+    }
     void removeObserver(ObserverList::Token token) {
         interfacesObservers_.remove(token);
         lastUpdateObservers_.remove(token);

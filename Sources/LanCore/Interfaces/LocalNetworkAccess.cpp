@@ -28,7 +28,8 @@ std::optional<IPv4Address> LocalNetworkAccess::testHost(const NetworkContext& co
         return std::nullopt;
     IPv4Address target(subnet.broadcast().raw - 1);
     // One step back only: the new target is not compared again.
-    if (target == subnet.address || (context.gateway && target == *context.gateway)) target = IPv4Address(target.raw - 1);
+    if (target == subnet.address || (context.gateway && target == *context.gateway))
+        target = IPv4Address(target.raw - 1);
     return target;
 }
 
@@ -47,8 +48,7 @@ LocalNetworkAccess::Status LocalNetworkAccess::check(const NetworkContext& conte
     if (auto interface = NWInterfaceResolver::interface(context.interfaceName)) {
         try {
             SocketSupport::bind(socket.get(), interface->index);
-        } catch (...) {
-        }
+        } catch (...) {}
     }
     const int result = connectUDP(socket.get(), *target);
     return statusOfConnect(result, result == 0 ? 0 : errno);
@@ -59,8 +59,7 @@ void LocalNetworkAccess::triggerPrompt(IPv4Address target, std::uint32_t interfa
     if (socket.get() < 0) return;
     try {
         SocketSupport::bind(socket.get(), interfaceIndex);
-    } catch (...) {
-    }
+    } catch (...) {}
     (void)connectUDP(socket.get(), target);
 }
 

@@ -5,7 +5,7 @@
 namespace kestrava {
 
 std::optional<NWInterfaceResolver::Interface> NWInterfaceResolver::interface(std::string_view name,
-                                                                            std::chrono::milliseconds) {
+                                                                             std::chrono::milliseconds) {
     if (name.empty() || name.size() >= IF_NAMESIZE || name.find('\0') != std::string_view::npos) return std::nullopt;
     const std::string text(name);
     const unsigned index = ::if_nametoindex(text.c_str());

@@ -51,8 +51,8 @@ std::optional<double> NetInterface::linkSpeedMbps() const noexcept {
 }
 
 NetworkContext NetInterface::context() const {
-    return NetworkContext{bsdName, index, displayName, kind, primarySubnet(), gateway, dnsServers, macAddress,
-                          linkSpeedBitsPerSecond};
+    return NetworkContext{bsdName,    index,      displayName,           kind, primarySubnet(), gateway,
+                          dnsServers, macAddress, linkSpeedBitsPerSecond};
 }
 
 std::string_view NetInterface::rawValue(Duplex duplex) noexcept { return duplex == Duplex::full ? "full" : "half"; }

@@ -56,8 +56,8 @@ struct NetInterface {
     friend bool operator==(const NetInterface&, const NetInterface&) = default;
 
     static constexpr std::array<Duplex, 2> allDuplexes{Duplex::full, Duplex::half};
-    static std::string_view rawValue(Duplex duplex) noexcept;    // "full", "half"
-    static std::string_view label(Duplex duplex) noexcept;       // "full-duplex", "half-duplex"
+    static std::string_view rawValue(Duplex duplex) noexcept;  // "full", "half"
+    static std::string_view label(Duplex duplex) noexcept;     // "full-duplex", "half-duplex"
     // Exact, case-sensitive raw text; nothing otherwise.
     static std::optional<Duplex> duplexFromRaw(std::string_view text) noexcept;
 };

@@ -15,10 +15,14 @@ NetworkSelection::NetworkSelection(InterfaceMonitor& monitor, MainExecutor& exec
     : NetworkSelection(monitor, executor, Options{}) {}
 
 NetworkSelection::NetworkSelection(InterfaceMonitor& monitor, MainExecutor& executor, Options options)
-    : monitor_(monitor), executor_(executor), options_(std::move(options)),
+    : monitor_(monitor),
+      executor_(executor),
+      options_(std::move(options)),
       self_(std::make_shared<NetworkSelection*>(this)) {
     if (!options_.checker)
-        options_.checker = [](const NetworkContext& c, std::chrono::milliseconds t) { return LocalNetworkAccess::check(c, t); };
+        options_.checker = [](const NetworkContext& c, std::chrono::milliseconds t) {
+            return LocalNetworkAccess::check(c, t);
+        };
     if (!options_.runner) {
         jobs_ = std::make_unique<BackgroundJobs>("Kestrava.interfaces.localnetwork");
         options_.runner = [jobs = jobs_.get()](std::function<void()> job) { jobs->run(std::move(job)); };
@@ -38,8 +42,10 @@ void NetworkSelection::setSelectedName(std::optional<std::string> name) {
     const bool changed = name != selectedName_;
     selectedName_ = std::move(name);
     if (changed) selectedObservers_.notify();
-    if (selectedName_) options_.defaults->set(defaultsKey, *selectedName_);
-    else options_.defaults->remove(defaultsKey);
+    if (selectedName_)
+        options_.defaults->set(defaultsKey, *selectedName_);
+    else
+        options_.defaults->remove(defaultsKey);
     if (changed) {
         std::weak_ptr<NetworkSelection*> weak = self_;
         executor_.post([weak] {

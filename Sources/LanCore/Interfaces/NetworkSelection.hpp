@@ -1,9 +1,9 @@
 #pragma once
-#include "Platform/Threads/BackgroundJobs.hpp"
+#include "Base/ObserverList.hpp"
 #include "LanCore/Interfaces/LocalNetworkAccess.hpp"
 #include "LanCore/Interfaces/NetInterface.hpp"
 #include "LanCore/Interfaces/NetworkContext.hpp"
-#include "Base/ObserverList.hpp"
+#include "Platform/Threads/BackgroundJobs.hpp"
 
 #include <chrono>
 #include <functional>
@@ -31,8 +31,8 @@ public:
     static constexpr std::chrono::milliseconds checkTimeout{1500};
 
     struct Options {
-        Checker checker;           // LocalNetworkAccess::check by default
-        Runner runner;             // a thread of its own per check by default
+        Checker checker;                   // LocalNetworkAccess::check by default
+        Runner runner;                     // a thread of its own per check by default
         UserDefaults* defaults = nullptr;  // the standard defaults by default
     };
 
@@ -61,8 +61,12 @@ public:
 
     InterfaceMonitor& monitor() noexcept { return monitor_; }
 
-    ObserverList::Token observeSelectedName(std::function<void()> callback) { return selectedObservers_.add(std::move(callback)); }
-    ObserverList::Token observeLocalNetwork(std::function<void()> callback) { return localNetworkObservers_.add(std::move(callback)); }
+    ObserverList::Token observeSelectedName(std::function<void()> callback) {
+        return selectedObservers_.add(std::move(callback));
+    }
+    ObserverList::Token observeLocalNetwork(std::function<void()> callback) {
+        return localNetworkObservers_.add(std::move(callback));
+    }
     void removeObserver(ObserverList::Token token) {
         selectedObservers_.remove(token);
         localNetworkObservers_.remove(token);

@@ -28,7 +28,8 @@ std::vector<std::vector<std::string>> SystemSettings::commands(const std::string
     if (url == locationServices())
         return {{"gnome-control-center", "location"}, {"systemsettings"}, {"gnome-control-center"}};
     if (url == wifi())
-        return {{"gnome-control-center", "wifi"}, {"systemsettings", "kcm_networkmanagement"}, {"nm-connection-editor"}};
+        return {
+            {"gnome-control-center", "wifi"}, {"systemsettings", "kcm_networkmanagement"}, {"nm-connection-editor"}};
     if (url == networkAndFirewall())
         return {{"firewall-config"}, {"gufw"}, {"systemsettings", "kcm_firewall"}, {"gnome-control-center", "network"}};
     return {};

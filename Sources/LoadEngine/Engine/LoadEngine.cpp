@@ -20,7 +20,8 @@ LoadEngine::LoadEngine(LoadEngineConfiguration configuration) : configuration_(s
     core_ = std::make_shared<LoadEngineCore>(configuration_, LoadLimits::workerThreads(configuration_.workerThreads));
     workers_.reserve(static_cast<std::size_t>(core_->workerCount));
     try {
-        for (std::int64_t i = 0; i < core_->workerCount; ++i) workers_.push_back(std::make_shared<LoadWorker>(i, core_));
+        for (std::int64_t i = 0; i < core_->workerCount; ++i)
+            workers_.push_back(std::make_shared<LoadWorker>(i, core_));
     } catch (...) {
         for (auto& worker : workers_) worker->closeQueue();
         throw;
@@ -36,7 +37,8 @@ LoadEngine::~LoadEngine() {
         std::lock_guard lock(lifecycleMutex_);
         started = lifecycle_.started;
     }
-    if (started) wakeWorkers();
+    if (started)
+        wakeWorkers();
     else
         for (auto& worker : workers_) worker->closeQueue();
     threads_.reset();  // joins the workers

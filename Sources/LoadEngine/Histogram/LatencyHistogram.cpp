@@ -10,7 +10,10 @@ namespace kestrava::load {
 LatencyHistogram::LatencyHistogram() : buckets_(new std::uint32_t[bucketCount]()) {}
 
 LatencyHistogram::LatencyHistogram(const LatencyHistogram& other)
-    : buckets_(new std::uint32_t[bucketCount]), count_(other.count_), sum_(other.sum_), minimum_(other.minimum_),
+    : buckets_(new std::uint32_t[bucketCount]),
+      count_(other.count_),
+      sum_(other.sum_),
+      minimum_(other.minimum_),
       maximum_(other.maximum_) {
     std::memcpy(buckets_.get(), other.buckets_.get(), bucketCount * sizeof(std::uint32_t));
 }

@@ -39,9 +39,12 @@ struct LoadStreamReader {
                 awaitingReason = false;
                 return {Admission::Outcome::refused, i + 1, b};
             }
-            if (b == LoadWire::refuse) awaitingReason = true;
-            else if (b == LoadWire::accept) return {Admission::Outcome::accepted, i + 1, 0};
-            else return {Admission::Outcome::violation, i + 1, 0};
+            if (b == LoadWire::refuse)
+                awaitingReason = true;
+            else if (b == LoadWire::accept)
+                return {Admission::Outcome::accepted, i + 1, 0};
+            else
+                return {Admission::Outcome::violation, i + 1, 0};
         }
         return {Admission::Outcome::more, count, 0};
     }
@@ -56,9 +59,12 @@ struct LoadStreamReader {
             switch (parse) {
             case Parse::type: {
                 const std::uint8_t type = bytes[i++];
-                if (type == LoadWire::response) headerNeeded = LoadWire::responseHeaderSize;
-                else if (type == LoadWire::block) headerNeeded = LoadWire::blockHeaderSize;
-                else return Result::violation;
+                if (type == LoadWire::response)
+                    headerNeeded = LoadWire::responseHeaderSize;
+                else if (type == LoadWire::block)
+                    headerNeeded = LoadWire::blockHeaderSize;
+                else
+                    return Result::violation;
                 messageType = type;
                 headerGot = 0;
                 accumulator = 0;

@@ -27,7 +27,8 @@ LoadClassifier::TransferOutcome LoadClassifier::transferFailure(std::int32_t cod
     if (unreachableCode(code)) return {K::unreachable, D::none};
     if (code == EPIPE || code == ECONNABORTED || code == ECONNRESET)
         return accepted ? TransferOutcome{K::reset, D::none} : TransferOutcome{K::other, D::earlyReset};
-    if (code == ETIMEDOUT) return accepted ? TransferOutcome{K::stalled, D::none} : TransferOutcome{K::acceptTimeout, D::none};
+    if (code == ETIMEDOUT)
+        return accepted ? TransferOutcome{K::stalled, D::none} : TransferOutcome{K::acceptTimeout, D::none};
     return {K::other, D::system};
 }
 

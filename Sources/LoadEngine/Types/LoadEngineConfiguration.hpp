@@ -23,8 +23,13 @@ struct LoadEngineConfiguration {
     LoadEngineConfiguration(IPv4Address host, std::uint16_t port, std::optional<std::uint32_t> interfaceIndex,
                             std::vector<std::uint8_t> session, std::int64_t workerThreads, double connectTimeout,
                             double acceptTimeout, double stallTimeout)
-        : host(host), port(port), interfaceIndex(interfaceIndex), session(std::move(session)),
-          workerThreads(workerThreads), connectTimeout(connectTimeout), acceptTimeout(acceptTimeout),
+        : host(host),
+          port(port),
+          interfaceIndex(interfaceIndex),
+          session(std::move(session)),
+          workerThreads(workerThreads),
+          connectTimeout(connectTimeout),
+          acceptTimeout(acceptTimeout),
           stallTimeout(stallTimeout) {}
 
     friend bool operator==(const LoadEngineConfiguration&, const LoadEngineConfiguration&) = default;

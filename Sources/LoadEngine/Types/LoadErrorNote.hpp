@@ -11,9 +11,9 @@ namespace kestrava::load {
 struct LoadErrorNote {
     LoadFailureKind kind = LoadFailureKind::other;
     LoadFailureDetail detail = LoadFailureDetail::none;
-    std::int32_t code = 0;     // errno, 0 when none
-    std::uint8_t reason = 0;   // the probe's refusal reason, 0 when none
-    std::uint64_t at = 0;      // uptime-clock nanoseconds
+    std::int32_t code = 0;    // errno, 0 when none
+    std::uint8_t reason = 0;  // the probe's refusal reason, 0 when none
+    std::uint64_t at = 0;     // uptime-clock nanoseconds
 
     // The Portuguese sentence shown to the user; the configuration gives the
     // address and the stored time-outs.

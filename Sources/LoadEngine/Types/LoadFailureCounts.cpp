@@ -6,24 +6,24 @@ namespace kestrava::load {
 
 namespace {
 constexpr const char* names[loadFailureKindCount] = {
-    "refused", "connectTimeout", "unreachable", "probeLimit", "probeRefused", "acceptTimeout",
-    "reset", "closedByPeer", "stalled", "localPorts", "localDescriptors", "other"};
+    "refused", "connectTimeout", "unreachable", "probeLimit", "probeRefused",     "acceptTimeout",
+    "reset",   "closedByPeer",   "stalled",     "localPorts", "localDescriptors", "other"};
 
 template <typename Counts>
 auto& at(Counts& c, LoadFailureKind kind) {
     switch (kind) {
-        case LoadFailureKind::refused: return c.refused;
-        case LoadFailureKind::connectTimeout: return c.connectTimeout;
-        case LoadFailureKind::unreachable: return c.unreachable;
-        case LoadFailureKind::probeLimit: return c.probeLimit;
-        case LoadFailureKind::probeRefused: return c.probeRefused;
-        case LoadFailureKind::acceptTimeout: return c.acceptTimeout;
-        case LoadFailureKind::reset: return c.reset;
-        case LoadFailureKind::closedByPeer: return c.closedByPeer;
-        case LoadFailureKind::stalled: return c.stalled;
-        case LoadFailureKind::localPorts: return c.localPorts;
-        case LoadFailureKind::localDescriptors: return c.localDescriptors;
-        case LoadFailureKind::other: break;
+    case LoadFailureKind::refused: return c.refused;
+    case LoadFailureKind::connectTimeout: return c.connectTimeout;
+    case LoadFailureKind::unreachable: return c.unreachable;
+    case LoadFailureKind::probeLimit: return c.probeLimit;
+    case LoadFailureKind::probeRefused: return c.probeRefused;
+    case LoadFailureKind::acceptTimeout: return c.acceptTimeout;
+    case LoadFailureKind::reset: return c.reset;
+    case LoadFailureKind::closedByPeer: return c.closedByPeer;
+    case LoadFailureKind::stalled: return c.stalled;
+    case LoadFailureKind::localPorts: return c.localPorts;
+    case LoadFailureKind::localDescriptors: return c.localDescriptors;
+    case LoadFailureKind::other: break;
     }
     return c.other;
 }

@@ -7,8 +7,18 @@ namespace kestrava::load {
 // The twelve kinds a failed load socket operation is sorted into, in the
 // order of the failure counters. Not the load records' text-valued kind.
 enum class LoadFailureKind : std::uint8_t {
-    refused, connectTimeout, unreachable, probeLimit, probeRefused, acceptTimeout,
-    reset, closedByPeer, stalled, localPorts, localDescriptors, other
+    refused,
+    connectTimeout,
+    unreachable,
+    probeLimit,
+    probeRefused,
+    acceptTimeout,
+    reset,
+    closedByPeer,
+    stalled,
+    localPorts,
+    localDescriptors,
+    other
 };
 
 inline constexpr std::size_t loadFailureKindCount = 12;

@@ -20,8 +20,12 @@ std::uint64_t LoadLimits::timeoutNanoseconds(double seconds) noexcept {
     return nanoseconds(raised);
 }
 
-std::int64_t LoadLimits::requestBytes(std::int64_t value) noexcept { return std::clamp<std::int64_t>(value, 0, maxRequestBytes); }
-std::int64_t LoadLimits::responseBytes(std::int64_t value) noexcept { return std::clamp<std::int64_t>(value, 0, maxResponseBytes); }
+std::int64_t LoadLimits::requestBytes(std::int64_t value) noexcept {
+    return std::clamp<std::int64_t>(value, 0, maxRequestBytes);
+}
+std::int64_t LoadLimits::responseBytes(std::int64_t value) noexcept {
+    return std::clamp<std::int64_t>(value, 0, maxResponseBytes);
+}
 std::int64_t LoadLimits::kbps(std::int64_t value) noexcept { return std::clamp<std::int64_t>(value, 0, maxKbps); }
 
 double LoadLimits::rate(double perSecond) noexcept {

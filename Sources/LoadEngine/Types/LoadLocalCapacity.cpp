@@ -4,9 +4,7 @@
 
 namespace kestrava::load {
 
-std::string_view rawValue(LoadLocalLimit limit) {
-    return limit == LoadLocalLimit::ports ? "ports" : "fileDescriptors";
-}
+std::string_view rawValue(LoadLocalLimit limit) { return limit == LoadLocalLimit::ports ? "ports" : "fileDescriptors"; }
 
 std::optional<LoadLocalLimit> loadLocalLimit(std::string_view text) {
     if (text == "ports") return LoadLocalLimit::ports;

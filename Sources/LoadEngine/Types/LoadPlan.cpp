@@ -49,15 +49,15 @@ void from_json(const json& j, LoadTraffic& traffic) {
     static const char* const names[] = {"hold", "requests", "stream"};
     auto [index, body] = onlyCase(j, names);
     switch (index) {
-        case 0: traffic = LoadTraffic::hold(LoadJSON::required<double>(*body, "checkSeconds")); break;
-        case 1:
-            traffic = LoadTraffic::requests(LoadJSON::required<double>(*body, "perSecond"),
-                                            LoadJSON::required<std::int64_t>(*body, "requestBytes"),
-                                            LoadJSON::required<std::int64_t>(*body, "responseBytes"));
-            break;
-        default:
-            traffic = LoadTraffic::stream(LoadJSON::required<LoadStreamDirection>(*body, "direction"),
-                                          LoadJSON::required<std::int64_t>(*body, "kbpsPerConnection"));
+    case 0: traffic = LoadTraffic::hold(LoadJSON::required<double>(*body, "checkSeconds")); break;
+    case 1:
+        traffic = LoadTraffic::requests(LoadJSON::required<double>(*body, "perSecond"),
+                                        LoadJSON::required<std::int64_t>(*body, "requestBytes"),
+                                        LoadJSON::required<std::int64_t>(*body, "responseBytes"));
+        break;
+    default:
+        traffic = LoadTraffic::stream(LoadJSON::required<LoadStreamDirection>(*body, "direction"),
+                                      LoadJSON::required<std::int64_t>(*body, "kbpsPerConnection"));
     }
 }
 
@@ -80,16 +80,16 @@ void from_json(const json& j, LoadPlan& plan) {
     static const char* const names[] = {"idle", "concurrent", "churn"};
     auto [index, body] = onlyCase(j, names);
     switch (index) {
-        case 0: plan = LoadPlan::idle(); break;
-        case 1:
-            plan = LoadPlan::concurrent(LoadJSON::required<std::int64_t>(*body, "connections"),
-                                        LoadJSON::required<double>(*body, "openPerSecond"),
-                                        LoadJSON::required<LoadTraffic>(*body, "traffic"));
-            break;
-        default:
-            plan = LoadPlan::churn(LoadJSON::required<double>(*body, "perSecond"),
-                                   LoadJSON::required<std::int64_t>(*body, "requestBytes"),
-                                   LoadJSON::required<std::int64_t>(*body, "responseBytes"));
+    case 0: plan = LoadPlan::idle(); break;
+    case 1:
+        plan = LoadPlan::concurrent(LoadJSON::required<std::int64_t>(*body, "connections"),
+                                    LoadJSON::required<double>(*body, "openPerSecond"),
+                                    LoadJSON::required<LoadTraffic>(*body, "traffic"));
+        break;
+    default:
+        plan = LoadPlan::churn(LoadJSON::required<double>(*body, "perSecond"),
+                               LoadJSON::required<std::int64_t>(*body, "requestBytes"),
+                               LoadJSON::required<std::int64_t>(*body, "responseBytes"));
     }
 }
 

@@ -8,9 +8,9 @@ namespace kestrava::load {
 
 std::string_view rawValue(LoadStreamDirection direction) {
     switch (direction) {
-        case LoadStreamDirection::download: return "download";
-        case LoadStreamDirection::upload: return "upload";
-        case LoadStreamDirection::both: return "both";
+    case LoadStreamDirection::download: return "download";
+    case LoadStreamDirection::upload: return "upload";
+    case LoadStreamDirection::both: return "both";
     }
     return "download";
 }

@@ -43,7 +43,8 @@ LoadWorker::LoadWorker(std::int64_t index, std::shared_ptr<LoadEngineCore> core)
     destination_.sin_family = AF_INET;
     destination_.sin_port = htons(configuration.port);
     destination_.sin_addr.s_addr = htonl(configuration.host.raw);
-    std::copy_n(configuration.session.begin(), std::min<std::size_t>(16, configuration.session.size()), session_.begin());
+    std::copy_n(configuration.session.begin(), std::min<std::size_t>(16, configuration.session.size()),
+                session_.begin());
     interfaceIndex_ = configuration.interfaceIndex;
     connectTimeout_ = LoadLimits::timeoutNanoseconds(configuration.connectTimeout);
     acceptTimeout_ = LoadLimits::timeoutNanoseconds(configuration.acceptTimeout);
@@ -110,7 +111,8 @@ void LoadWorker::handleEvent(const epoll_event& event) {
         bool alive = true;
         if (bits & EPOLLOUT) {
             alive = flush(*c, t);
-            if (alive && c->phase == Phase::active) alive = pumpUpload(*c, t);
+            if (alive && c->phase == Phase::active)
+                alive = pumpUpload(*c, t);
             else if (alive && c->phase == Phase::closing && !c->queued() && !c->awaitingFarewell) {
                 c->deadline = t + 100 * ms;
                 updateWriteInterest(*c);
@@ -131,7 +133,8 @@ LoadConnection* LoadWorker::connectionFor(std::uint64_t userValue) noexcept {
 }
 
 bool LoadWorker::holds(const Connection& c) const noexcept {
-    return c.slot >= 0 && static_cast<std::size_t>(c.slot) < slots_.size() && slots_[static_cast<std::size_t>(c.slot)].get() == &c;
+    return c.slot >= 0 && static_cast<std::size_t>(c.slot) < slots_.size() &&
+           slots_[static_cast<std::size_t>(c.slot)].get() == &c;
 }
 
 // MARK: - Plans
@@ -201,7 +204,8 @@ void LoadWorker::trim(std::int64_t share, std::uint64_t now) {
 
 void LoadWorker::closeList(Role role, std::uint64_t now) {
     auto& list = lists_[static_cast<std::size_t>(role)];
-    while (list.count > 0 && list.tail >= 0) closeOnPurpose(*slots_[static_cast<std::size_t>(list.tail)], now, 500 * ms, true);
+    while (list.count > 0 && list.tail >= 0)
+        closeOnPurpose(*slots_[static_cast<std::size_t>(list.tail)], now, 500 * ms, true);
 }
 
 void LoadWorker::closeEverything(std::uint64_t now) {
@@ -242,7 +246,8 @@ void LoadWorker::openConnections(std::uint64_t now) {
     case Mode::Kind::churn: {
         if (!(bucket_.rate > 0)) return;
         bucket_.refill(now);
-        const std::int64_t n = bucket_.take(std::min<std::int64_t>(static_cast<std::int64_t>(std::floor(bucket_.tokens)), maxChurnPerPass), now);
+        const std::int64_t n = bucket_.take(
+            std::min<std::int64_t>(static_cast<std::int64_t>(std::floor(bucket_.tokens)), maxChurnPerPass), now);
         for (std::int64_t k = 0; k < n; ++k)
             if (!openOne(Role::churn, LoadSystem::now())) break;
         return;
@@ -370,8 +375,10 @@ void LoadWorker::link(Connection& c) {
     auto& list = lists_[static_cast<std::size_t>(c.role)];
     c.previous = list.tail;
     c.next = -1;
-    if (list.tail >= 0) slots_[static_cast<std::size_t>(list.tail)]->next = c.slot;
-    else list.head = c.slot;
+    if (list.tail >= 0)
+        slots_[static_cast<std::size_t>(list.tail)]->next = c.slot;
+    else
+        list.head = c.slot;
     list.tail = c.slot;
     ++list.count;
     c.linked = true;
@@ -380,10 +387,14 @@ void LoadWorker::link(Connection& c) {
 void LoadWorker::unlink(Connection& c) {
     if (!c.linked) return;
     auto& list = lists_[static_cast<std::size_t>(c.role)];
-    if (c.previous >= 0) slots_[static_cast<std::size_t>(c.previous)]->next = c.next;
-    else list.head = c.next;
-    if (c.next >= 0) slots_[static_cast<std::size_t>(c.next)]->previous = c.previous;
-    else list.tail = c.previous;
+    if (c.previous >= 0)
+        slots_[static_cast<std::size_t>(c.previous)]->next = c.next;
+    else
+        list.head = c.next;
+    if (c.next >= 0)
+        slots_[static_cast<std::size_t>(c.next)]->previous = c.previous;
+    else
+        list.tail = c.previous;
     --list.count;
     c.previous = c.next = -1;
     c.linked = false;
@@ -391,8 +402,10 @@ void LoadWorker::unlink(Connection& c) {
 
 void LoadWorker::setPhase(Connection& c, Phase phase) {
     auto count = [&](Phase p, std::int64_t delta) {
-        if (p == Phase::connecting || p == Phase::awaitingAccept) openingCount_ += delta;
-        else if (p == Phase::active) activeCount_ += delta;
+        if (p == Phase::connecting || p == Phase::awaitingAccept)
+            openingCount_ += delta;
+        else if (p == Phase::active)
+            activeCount_ += delta;
     };
     count(c.phase, -1);
     c.phase = phase;
@@ -404,8 +417,10 @@ void LoadWorker::release(Connection& c) {
     const linger hard{1, 0};  // the close sends a reset and leaves no TIME_WAIT
     ::setsockopt(c.fd.get(), SOL_SOCKET, SO_LINGER, &hard, sizeof hard);
     c.fd.reset();
-    if (c.phase == Phase::connecting || c.phase == Phase::awaitingAccept) --openingCount_;
-    else if (c.phase == Phase::active) --activeCount_;
+    if (c.phase == Phase::connecting || c.phase == Phase::awaitingAccept)
+        --openingCount_;
+    else if (c.phase == Phase::active)
+        --activeCount_;
     unlink(c);
     const std::int32_t slot = c.slot;
     --liveCount_;
@@ -473,7 +488,8 @@ void LoadWorker::sendFarewell(Connection& c, std::uint64_t now, std::uint64_t gr
 void LoadWorker::drainPendingCloses(std::uint64_t now) {
     while (pendingClosesHead_ < pendingCloses_.size()) {
         const auto entry = pendingCloses_[pendingClosesHead_];
-        Connection* c = connectionFor(static_cast<std::uint32_t>(entry.slot) | (static_cast<std::uint64_t>(entry.serial) << 32));
+        Connection* c =
+            connectionFor(static_cast<std::uint32_t>(entry.slot) | (static_cast<std::uint64_t>(entry.serial) << 32));
         if (!c || !c->awaitingFarewell) {
             ++pendingClosesHead_;
             continue;
@@ -504,7 +520,8 @@ void LoadWorker::reschedule(Connection& c, std::uint64_t now) {
 void LoadWorker::fireTimers(std::uint64_t now) {
     while (!timers_.empty() && *timers_.earliest() <= now) {
         const auto entry = timers_.pop();
-        Connection* c = connectionFor(static_cast<std::uint32_t>(entry.slot) | (static_cast<std::uint64_t>(entry.serial) << 32));
+        Connection* c =
+            connectionFor(static_cast<std::uint32_t>(entry.slot) | (static_cast<std::uint64_t>(entry.serial) << 32));
         if (!c || c->scheduledAt != entry.deadline) continue;
         c->scheduledAt = 0;
         timerFired(*c, now);
@@ -515,11 +532,15 @@ void LoadWorker::fireTimers(std::uint64_t now) {
 std::uint64_t LoadWorker::nextWake(const Connection& c) const noexcept {
     if (c.phase != Phase::active) return c.deadline;
     std::uint64_t w = never;
-    if (c.outstanding) w = std::min(w, std::max(c.lastReceiveAt, c.outstandingSentAt) + stallTimeout_);
-    else if (c.nextQueryAt != 0) w = std::min(w, c.nextQueryAt);
+    if (c.outstanding)
+        w = std::min(w, std::max(c.lastReceiveAt, c.outstandingSentAt) + stallTimeout_);
+    else if (c.nextQueryAt != 0)
+        w = std::min(w, c.nextQueryAt);
     if (c.downloading) w = std::min(w, c.lastReceiveAt + c.downloadStall);
-    if (c.queued()) w = std::min(w, c.lastSendAt + stallTimeout_);
-    else if (c.uploading && c.uploadRate > 0) w = std::min(w, c.nextUploadAt);
+    if (c.queued())
+        w = std::min(w, c.lastSendAt + stallTimeout_);
+    else if (c.uploading && c.uploadRate > 0)
+        w = std::min(w, c.nextUploadAt);
     return w;
 }
 
@@ -568,8 +589,10 @@ std::uint64_t LoadWorker::nextWait(std::uint64_t now) const noexcept {
     if (auto first = timers_.earliest()) at = std::min(at, *first);
     if (pendingClosesHead_ < pendingCloses_.size()) at = std::min(at, closeBucket_.nextTokenAt(now));
     if (!stopping_) {
-        if (pause_) at = std::min(at, pause_->until);
-        else if (needsOpening()) at = std::min(at, bucket_.nextTokenAt(now));
+        if (pause_)
+            at = std::min(at, pause_->until);
+        else if (needsOpening())
+            at = std::min(at, bucket_.nextTokenAt(now));
     }
     return at > now ? at - now : 0;
 }

@@ -29,7 +29,12 @@ namespace kestrava::load {
 // belongs to the worker's thread.
 class LoadWorker {
 public:
-    enum Histogram : std::uint8_t { connectHistogram = 0, acceptHistogram = 1, responseHistogram = 2, checkHistogram = 3 };
+    enum Histogram : std::uint8_t {
+        connectHistogram = 0,
+        acceptHistogram = 1,
+        responseHistogram = 2,
+        checkHistogram = 3
+    };
 
     // What the engine's snapshot reads, under `mutex`.
     struct Shared {
@@ -115,7 +120,8 @@ private:
     void handleEvent(const epoll_event& event);
     Connection* connectionFor(std::uint64_t userValue) noexcept;
     bool holds(const Connection& c) const noexcept;
-    void fail(LoadFailureKind kind, LoadFailureDetail detail, std::int32_t code, std::uint8_t reason, std::uint64_t now);
+    void fail(LoadFailureKind kind, LoadFailureDetail detail, std::int32_t code, std::uint8_t reason,
+              std::uint64_t now);
     void pauseAt(LoadLocalLimit limit, std::uint64_t now);
     LoadClassifier::ConnectOutcome connectOutcome(std::int32_t code) const noexcept;
     void sample(Histogram histogram, std::uint64_t nanoseconds);

@@ -45,7 +45,8 @@ void LoadWorker::connected(Connection& c, std::uint64_t now) {
     setPhase(c, Phase::awaitingAccept);
     c.deadline = now + acceptTimeout_;
     LoadOutItem opening;
-    opening.putBytes(LoadWire::opening(std::span<const std::uint8_t, 16>(session_), c.id).data(), LoadWire::openingSize);
+    opening.putBytes(LoadWire::opening(std::span<const std::uint8_t, 16>(session_), c.id).data(),
+                     LoadWire::openingSize);
     opening.counted = false;
     enqueue(c, opening, now);
     flush(c, now);
@@ -73,7 +74,8 @@ void LoadWorker::readable(Connection& c, std::uint32_t events, std::uint64_t now
             using Outcome = LoadStreamReader::Admission::Outcome;
             if (admission.outcome == Outcome::more) break;
             if (admission.outcome == Outcome::refused) {
-                const auto kind = admission.reason == LoadWire::full ? LoadFailureKind::probeLimit : LoadFailureKind::probeRefused;
+                const auto kind =
+                    admission.reason == LoadWire::full ? LoadFailureKind::probeLimit : LoadFailureKind::probeRefused;
                 local_.counters.failures.increment(kind);
                 fail(kind, LoadFailureDetail::none, 0, admission.reason, now);
                 release(c);
@@ -114,12 +116,12 @@ bool LoadWorker::accepted(Connection& c, std::uint64_t now) {
     c.outstandingIsCheck = false;
     c.outstandingPlanned = now;
     c.outstandingSentAt = now;
-    enqueue(c, LoadOutItem::query(c.outstandingSeq, now, static_cast<std::uint32_t>(churnResponse_),
-                                  static_cast<std::uint16_t>(churnPad_)),
+    enqueue(c,
+            LoadOutItem::query(c.outstandingSeq, now, static_cast<std::uint32_t>(churnResponse_),
+                               static_cast<std::uint16_t>(churnPad_)),
             now);
     return flush(c, now);
 }
-
 
 bool LoadWorker::parse(Connection& c, const std::uint8_t* bytes, std::size_t count, std::uint64_t now) {
     struct Sink {
@@ -250,9 +252,10 @@ bool LoadWorker::applyTraffic(Connection& c, const LoadTraffic& traffic, std::ui
         if (!c.uploading) c.nextUploadAt = now;
         c.uploading = true;
         c.uploadRate = uploadRate;
-        c.uploadPayload = uploadRate == 0 ? LoadWire::unlimitedUploadLength
-                                          : std::clamp<std::int64_t>(static_cast<std::int64_t>(std::floor(uploadRate * 0.05)),
-                                                                     512, LoadWire::unlimitedUploadLength);
+        c.uploadPayload = uploadRate == 0
+                              ? LoadWire::unlimitedUploadLength
+                              : std::clamp<std::int64_t>(static_cast<std::int64_t>(std::floor(uploadRate * 0.05)), 512,
+                                                         LoadWire::unlimitedUploadLength);
     } else {
         c.uploading = false;
     }
@@ -279,8 +282,9 @@ bool LoadWorker::maybeQuery(Connection& c, std::uint64_t now, bool afterResponse
         c.nextQueryAt = due + c.requestInterval;
         c.outstandingIsCheck = false;
         c.outstandingPlanned = afterResponse ? due : now;
-        enqueue(c, LoadOutItem::query(c.outstandingSeq, c.outstandingPlanned, static_cast<std::uint32_t>(c.responseLength),
-                                      static_cast<std::uint16_t>(c.requestPad)),
+        enqueue(c,
+                LoadOutItem::query(c.outstandingSeq, c.outstandingPlanned, static_cast<std::uint32_t>(c.responseLength),
+                                   static_cast<std::uint16_t>(c.requestPad)),
                 now);
     } else {
         c.nextQueryAt = now + c.checkInterval;
@@ -337,8 +341,8 @@ bool LoadWorker::flush(Connection& c, std::uint64_t now) {
         if (budget > 0 && offset >= item.headerLength && item.filler > 0) {
             const std::int64_t fillerDone = offset - item.headerLength;
             const std::int64_t fillerOffset = fillerDone % static_cast<std::int64_t>(LoadFiller::size);
-            const std::int64_t n = std::min({budget, item.filler - fillerDone,
-                                             static_cast<std::int64_t>(LoadFiller::size) - fillerOffset});
+            const std::int64_t n = std::min(
+                {budget, item.filler - fillerDone, static_cast<std::int64_t>(LoadFiller::size) - fillerOffset});
             if (n > 0) {
                 parts[count++] = {const_cast<std::uint8_t*>(filler) + fillerOffset, static_cast<std::size_t>(n)};
                 budget -= n;

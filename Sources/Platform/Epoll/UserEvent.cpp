@@ -25,8 +25,7 @@ bool UserEvent::trigger() noexcept {
 
 void UserEvent::drain() noexcept {
     std::uint64_t value = 0;
-    while (::read(fd_.get(), &value, sizeof value) < 0 && errno == EINTR) {
-    }
+    while (::read(fd_.get(), &value, sizeof value) < 0 && errno == EINTR) {}
 }
 
 }  // namespace kestrava

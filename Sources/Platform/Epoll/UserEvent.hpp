@@ -1,7 +1,6 @@
 #pragma once
 #include "Platform/UniqueFd.hpp"
 
-
 namespace kestrava {
 
 // A wake-up that other threads trigger and one loop waits for, on an eventfd.

@@ -86,9 +86,12 @@ std::optional<std::string> HostSystem::parseCpuModel(std::string_view cpuinfo) {
         auto key = TextFile::trim(line.substr(0, colon));
         auto value = nonEmpty(line.substr(colon + 1));
         if (!value) return;
-        if (key == "model name" && !modelName) modelName = value;
-        else if (key == "Model" && !model) model = value;
-        else if (key == "Hardware" && !hardware) hardware = value;
+        if (key == "model name" && !modelName)
+            modelName = value;
+        else if (key == "Model" && !model)
+            model = value;
+        else if (key == "Hardware" && !hardware)
+            hardware = value;
     });
     if (modelName) return modelName;
     if (model) return model;
@@ -132,7 +135,8 @@ std::vector<HostSystem::CpuLevel> HostSystem::cpuLevels(const std::filesystem::p
     // Boards of unlike cores: one level per distinct capacity, fastest first.
     std::map<std::uint64_t, int, std::greater<>> byCapacity;
     std::error_code ec;
-    for (std::filesystem::directory_iterator it(sysDevices / "system" / "cpu", ec), end; !ec && it != end; it.increment(ec)) {
+    for (std::filesystem::directory_iterator it(sysDevices / "system" / "cpu", ec), end; !ec && it != end;
+         it.increment(ec)) {
         const std::string name = it->path().filename().string();
         if (name.size() < 4 || name.compare(0, 3, "cpu") != 0 || !number(std::string_view(name).substr(3))) continue;
         auto capacity = TextFile::read(it->path() / "cpu_capacity");
@@ -177,9 +181,12 @@ std::optional<HostSystem::Memory> HostSystem::parseMeminfo(std::string_view text
         if (rest.ends_with(" kB")) rest.remove_suffix(3);
         auto kib = number(rest);
         if (!kib) return;
-        if (key == "MemTotal") total = *kib * 1024;
-        else if (key == "MemAvailable") available = *kib * 1024;
-        else if (key == "MemFree") free = *kib * 1024;
+        if (key == "MemTotal")
+            total = *kib * 1024;
+        else if (key == "MemAvailable")
+            available = *kib * 1024;
+        else if (key == "MemFree")
+            free = *kib * 1024;
     });
     if (!total) return std::nullopt;
     // Kernels before 3.14 have no MemAvailable.

@@ -17,8 +17,9 @@ struct HostSystem {
 
     // The product name from the firmware tables (DMI), or else the device
     // tree's model (boards without DMI); trimmed, nothing when empty.
-    static std::optional<std::string> productName(const std::filesystem::path& dmi = "/sys/class/dmi/id",
-                                                  const std::filesystem::path& deviceTree = "/sys/firmware/devicetree/base");
+    static std::optional<std::string> productName(
+        const std::filesystem::path& dmi = "/sys/class/dmi/id",
+        const std::filesystem::path& deviceTree = "/sys/firmware/devicetree/base");
 
     // KEY=value pairs of os-release, quotes and escapes removed.
     static std::map<std::string, std::string> parseOsRelease(std::string_view text);

@@ -9,9 +9,9 @@ namespace {
 
 int priority(SystemLog::Type type) {
     switch (type) {
-        case SystemLog::Type::info: return LOG_INFO;
-        case SystemLog::Type::error: return LOG_ERR;
-        case SystemLog::Type::debug: return LOG_DEBUG;
+    case SystemLog::Type::info: return LOG_INFO;
+    case SystemLog::Type::error: return LOG_ERR;
+    case SystemLog::Type::debug: return LOG_DEBUG;
     }
     return LOG_INFO;
 }

@@ -5,9 +5,9 @@
 namespace kestrava {
 
 namespace {
-constexpr std::size_t messageHeader = 16;  // nlmsghdr
-constexpr std::size_t attributeHeader = 4; // rtattr
-constexpr std::uint16_t typeMask = 0x3FFF; // drops NLA_F_NESTED and NLA_F_NET_BYTEORDER
+constexpr std::size_t messageHeader = 16;   // nlmsghdr
+constexpr std::size_t attributeHeader = 4;  // rtattr
+constexpr std::uint16_t typeMask = 0x3FFF;  // drops NLA_F_NESTED and NLA_F_NET_BYTEORDER
 
 std::uint16_t load16(const std::uint8_t* p) {
     std::uint16_t v;

@@ -27,8 +27,8 @@ struct NetlinkParser {
     // The attributes after a fixed header of headerSize bytes (aligned to 4).
     static void forEachAttribute(Bytes payload, std::size_t headerSize, const AttributeVisitor& visit);
 
-    static std::optional<std::uint32_t> u32(Bytes data);   // host order
-    static std::optional<std::uint64_t> u64(Bytes data);   // host order
+    static std::optional<std::uint32_t> u32(Bytes data);  // host order
+    static std::optional<std::uint64_t> u64(Bytes data);  // host order
     // Four bytes in network order as a host-order value.
     static std::optional<std::uint32_t> ipv4(Bytes data);
     // Text up to the first zero byte.

@@ -28,8 +28,7 @@ std::optional<NetlinkSocket> NetlinkSocket::open(std::uint32_t groups) {
     return NetlinkSocket(std::move(fd));
 }
 
-NetlinkSocket::NetlinkSocket(NetlinkSocket&& other) noexcept
-    : fd_(std::move(other.fd_)), sequence_(other.sequence_) {}
+NetlinkSocket::NetlinkSocket(NetlinkSocket&& other) noexcept : fd_(std::move(other.fd_)), sequence_(other.sequence_) {}
 
 NetlinkSocket& NetlinkSocket::operator=(NetlinkSocket&& other) noexcept {
     if (this != &other) {
@@ -40,7 +39,7 @@ NetlinkSocket& NetlinkSocket::operator=(NetlinkSocket&& other) noexcept {
 }
 
 std::optional<std::vector<std::uint8_t>> NetlinkSocket::dump(std::uint16_t type, std::uint8_t family,
-                                                              std::size_t headerSize) {
+                                                             std::size_t headerSize) {
     for (int attempt = 0; attempt < dumpAttempts; ++attempt) {
         std::vector<std::uint8_t> out;
         switch (dumpOnce(type, family, headerSize, out)) {
@@ -77,7 +76,8 @@ NetlinkSocket::DumpResult NetlinkSocket::dumpOnce(std::uint16_t type, std::uint8
         if (ready <= 0) return DumpResult::failed;
         sockaddr_nl from{};
         socklen_t fromLength = sizeof from;
-        const ssize_t n = ::recvfrom(fd_.get(), buffer.data(), buffer.size(), 0, reinterpret_cast<sockaddr*>(&from), &fromLength);
+        const ssize_t n =
+            ::recvfrom(fd_.get(), buffer.data(), buffer.size(), 0, reinterpret_cast<sockaddr*>(&from), &fromLength);
         if (n < 0) {
             if (errno == EINTR) continue;
             return DumpResult::failed;
@@ -96,8 +96,8 @@ NetlinkSocket::DumpResult NetlinkSocket::dumpOnce(std::uint16_t type, std::uint8
                 if (h.nlmsg_type >= NLMSG_MIN_TYPE)
                     out.insert(out.end(), buffer.begin() + static_cast<std::ptrdiff_t>(offset),
                                buffer.begin() + static_cast<std::ptrdiff_t>(offset + NLMSG_ALIGN(h.nlmsg_len) <= total
-                                                                               ? offset + NLMSG_ALIGN(h.nlmsg_len)
-                                                                               : offset + h.nlmsg_len));
+                                                                                ? offset + NLMSG_ALIGN(h.nlmsg_len)
+                                                                                : offset + h.nlmsg_len));
             }
             offset += NLMSG_ALIGN(h.nlmsg_len);
         }
@@ -105,7 +105,7 @@ NetlinkSocket::DumpResult NetlinkSocket::dumpOnce(std::uint16_t type, std::uint8
 }
 
 std::optional<std::vector<std::uint8_t>> NetlinkSocket::request(std::uint16_t type, std::uint8_t family,
-                                                                 std::size_t headerSize) {
+                                                                std::size_t headerSize) {
     auto socket = open();
     if (!socket) return std::nullopt;
     return socket->dump(type, family, headerSize);

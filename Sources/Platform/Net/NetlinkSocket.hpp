@@ -33,7 +33,8 @@ public:
 private:
     explicit NetlinkSocket(UniqueFd fd) noexcept : fd_(std::move(fd)) {}
     enum class DumpResult { complete, interrupted, failed };
-    DumpResult dumpOnce(std::uint16_t type, std::uint8_t family, std::size_t headerSize, std::vector<std::uint8_t>& out);
+    DumpResult dumpOnce(std::uint16_t type, std::uint8_t family, std::size_t headerSize,
+                        std::vector<std::uint8_t>& out);
 
     UniqueFd fd_;
     std::uint32_t sequence_ = 0;

@@ -15,8 +15,8 @@ struct ProcNetArp {
     ProcNetArp() = delete;
 
     struct Entry {
-        std::uint32_t ipv4 = 0;  // host order
-        std::uint32_t flags = 0; // ATF_COM 0x2 (resolved), ATF_PERM 0x4 (static)
+        std::uint32_t ipv4 = 0;   // host order
+        std::uint32_t flags = 0;  // ATF_COM 0x2 (resolved), ATF_PERM 0x4 (static)
         std::optional<std::array<std::uint8_t, 6>> mac;
         std::string device;
     };

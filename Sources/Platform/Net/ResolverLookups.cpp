@@ -74,8 +74,7 @@ ResolverLookups::ResolverLookups(std::string threadName, int maximum)
 ResolverLookups& ResolverLookups::create(std::string threadName, int maximum) {
     auto* made = new ResolverLookups(std::move(threadName), maximum);
     made->next_ = everySet.load(std::memory_order_relaxed);
-    while (!everySet.compare_exchange_weak(made->next_, made, std::memory_order_acq_rel)) {
-    }
+    while (!everySet.compare_exchange_weak(made->next_, made, std::memory_order_acq_rel)) {}
     return *made;
 }
 

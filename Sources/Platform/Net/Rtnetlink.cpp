@@ -210,7 +210,9 @@ std::vector<NeighbourRecord> Rtnetlink::readNeighbours() {
 }
 
 namespace {
-bool isDefault(const RouteRecord& r) { return r.type == RTN_UNICAST && r.destinationLength == 0 && r.outputInterface != 0; }
+bool isDefault(const RouteRecord& r) {
+    return r.type == RTN_UNICAST && r.destinationLength == 0 && r.outputInterface != 0;
+}
 
 std::vector<const RouteRecord*> mainDefaultsByMetric(const std::vector<RouteRecord>& routes) {
     std::vector<const RouteRecord*> out;
@@ -221,7 +223,8 @@ std::vector<const RouteRecord*> mainDefaultsByMetric(const std::vector<RouteReco
 }
 }  // namespace
 
-std::vector<std::pair<std::uint32_t, std::uint32_t>> Rtnetlink::defaultGateways(const std::vector<RouteRecord>& routes) {
+std::vector<std::pair<std::uint32_t, std::uint32_t>> Rtnetlink::defaultGateways(
+    const std::vector<RouteRecord>& routes) {
     std::vector<std::pair<std::uint32_t, std::uint32_t>> result;
     auto add = [&](const RouteRecord& r) {
         if (!r.gateway) return;

@@ -18,8 +18,8 @@ struct Rtnetlink {
     using Bytes = std::span<const std::uint8_t>;
 
     static std::vector<LinkRecord> readLinks();
-    static std::vector<AddressRecord> readAddresses();  // IPv4 and IPv6
-    static std::vector<RouteRecord> readRoutes();       // IPv4, every table
+    static std::vector<AddressRecord> readAddresses();     // IPv4 and IPv6
+    static std::vector<RouteRecord> readRoutes();          // IPv4, every table
     static std::vector<NeighbourRecord> readNeighbours();  // IPv4
 
     static std::vector<LinkRecord> parseLinks(Bytes dump);

@@ -20,9 +20,9 @@ struct LinkStatistics {
 struct LinkRecord {
     std::uint32_t index = 0;
     std::string name;
-    std::uint32_t flags = 0;     // IFF_*
+    std::uint32_t flags = 0;  // IFF_*
     std::uint32_t mtu = 0;
-    std::uint16_t arpType = 0;   // ARPHRD_*
+    std::uint16_t arpType = 0;                       // ARPHRD_*
     std::optional<std::array<std::uint8_t, 6>> mac;  // only a six-byte link address
     std::optional<LinkStatistics> statistics;
     std::string kind;            // IFLA_INFO_KIND: "bridge", "veth", "vlan", "tun", "wireguard", …
@@ -31,16 +31,16 @@ struct LinkRecord {
 
 struct AddressRecord {
     std::uint32_t index = 0;
-    std::uint8_t family = 0;     // AF_INET or AF_INET6
+    std::uint8_t family = 0;  // AF_INET or AF_INET6
     std::uint8_t prefixLength = 0;
-    std::uint8_t scope = 0;      // RT_SCOPE_*
-    std::uint32_t ipv4 = 0;      // AF_INET: the local address
+    std::uint8_t scope = 0;               // RT_SCOPE_*
+    std::uint32_t ipv4 = 0;               // AF_INET: the local address
     std::array<std::uint8_t, 16> ipv6{};  // AF_INET6
 };
 
 struct RouteRecord {
     std::uint32_t table = 0;
-    std::uint8_t type = 0;       // RTN_*
+    std::uint8_t type = 0;  // RTN_*
     std::uint8_t destinationLength = 0;
     std::uint32_t destination = 0;
     std::optional<std::uint32_t> gateway;
@@ -50,7 +50,7 @@ struct RouteRecord {
 
 struct NeighbourRecord {
     std::uint32_t index = 0;
-    std::uint16_t state = 0;     // NUD_*
+    std::uint16_t state = 0;  // NUD_*
     std::uint32_t ipv4 = 0;
     std::optional<std::array<std::uint8_t, 6>> mac;
 };

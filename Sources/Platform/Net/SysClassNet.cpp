@@ -9,8 +9,10 @@ namespace kestrava {
 
 namespace {
 std::string_view trim(std::string_view s) {
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t' || s.front() == '\n' || s.front() == '\r')) s.remove_prefix(1);
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\n' || s.back() == '\r')) s.remove_suffix(1);
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t' || s.front() == '\n' || s.front() == '\r'))
+        s.remove_prefix(1);
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\n' || s.back() == '\r'))
+        s.remove_suffix(1);
     return s;
 }
 
@@ -82,8 +84,10 @@ void SysClassNet::readLinkState(std::string_view name, SysNetDevice& d) const {
     }
     if (auto c = read(name, "carrier")) {
         auto v = trim(*c);
-        if (v == "1") d.carrier = true;
-        else if (v == "0") d.carrier = false;
+        if (v == "1")
+            d.carrier = true;
+        else if (v == "0")
+            d.carrier = false;
     }
 }
 

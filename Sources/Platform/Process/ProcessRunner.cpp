@@ -33,8 +33,8 @@ public:
             std::string_view text(*entry);
             auto equals = text.find('=');
             std::string_view name = text.substr(0, equals);
-            bool replaced = std::any_of(overrides.begin(), overrides.end(),
-                                        [&](const auto& o) { return o.first == name; });
+            bool replaced =
+                std::any_of(overrides.begin(), overrides.end(), [&](const auto& o) { return o.first == name; });
             if (!replaced) strings_.emplace_back(text);
         }
         for (const auto& [name, value] : overrides) strings_.emplace_back(name).append("=").append(value);
@@ -121,7 +121,7 @@ void recordStatus(ProcessResult& result, int status) {
 }  // namespace
 
 bool ProcessRunner::isExecutableFile(const std::string& path) {
-    struct stat info{};
+    struct stat info {};
     if (path.empty() || ::stat(path.c_str(), &info) != 0) return false;
     return S_ISREG(info.st_mode) && ::access(path.c_str(), X_OK) == 0;
 }
@@ -195,7 +195,8 @@ ProcessResult ProcessRunner::run(const std::vector<std::string>& arguments, cons
         if (reaped && !outOpen && !errOpen) break;
         auto now = Clock::now();
         if (now >= deadline) break;
-        auto remaining = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now) + std::chrono::milliseconds{1};
+        auto remaining =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now) + std::chrono::milliseconds{1};
         pollfd fds[3];
         nfds_t count = 0;
         if (outOpen) fds[count++] = {outRead.get(), POLLIN, 0};
@@ -215,8 +216,7 @@ ProcessResult ProcessRunner::run(const std::vector<std::string>& arguments, cons
         // Past the deadline: the tool and its group go, then it is reaped.
         ::kill(-pid, SIGKILL);
         ::kill(pid, SIGKILL);
-        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-        }
+        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
         result.outcome = ProcessResult::Outcome::timedOut;
     } else {
         recordStatus(result, status);
@@ -275,8 +275,7 @@ bool ProcessRunner::spawnDetached(const std::vector<std::string>& arguments) {
     }
     reportWrite.reset();
     int status = 0;
-    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
-    }
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {}
     int error = 0;
     ssize_t n;
     do {

@@ -9,11 +9,11 @@ namespace kestrava {
 
 int niceIncrement(QualityOfService qos) noexcept {
     switch (qos) {
-        case QualityOfService::userInteractive:
-        case QualityOfService::userInitiated:
-        case QualityOfService::defaultClass: return 0;
-        case QualityOfService::utility: return 5;
-        case QualityOfService::background: return 10;
+    case QualityOfService::userInteractive:
+    case QualityOfService::userInitiated:
+    case QualityOfService::defaultClass: return 0;
+    case QualityOfService::utility: return 5;
+    case QualityOfService::background: return 10;
     }
     return 0;
 }

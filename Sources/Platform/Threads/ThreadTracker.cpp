@@ -143,7 +143,8 @@ bool ThreadTracker::waitAll(double seconds) {
     if (seconds > 0) {
         // Bounded so that an absurd value cannot overflow the clock.
         double capped = seconds < 1e9 ? seconds : 1e9;
-        deadline += std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(capped));
+        deadline +=
+            std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(capped));
     }
     Shared& s = *shared_;
     std::unique_lock lock(s.mutex);

@@ -1,6 +1,6 @@
 #pragma once
-#include "Platform/Threads/QualityOfService.hpp"
 #include "Base/StopFlag.hpp"
+#include "Platform/Threads/QualityOfService.hpp"
 
 #include <condition_variable>
 #include <cstddef>

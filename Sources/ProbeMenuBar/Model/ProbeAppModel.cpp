@@ -2,12 +2,12 @@
 
 #include "Base/ProductVersion.hpp"
 #include "LanCore/Formatting/Fmt.hpp"
-#include "Platform/Threads/BackgroundJobs.hpp"
 #include "LanCore/Interfaces/InterfaceInventory.hpp"
 #include "LanCore/Interfaces/SystemSettings.hpp"
 #include "LanCore/Sockets/SocketSupport.hpp"
 #include "Platform/MainExecutor.hpp"
 #include "Platform/Process/ProcessRunner.hpp"
+#include "Platform/Threads/BackgroundJobs.hpp"
 #include "Platform/UserDefaults.hpp"
 #include "ProbeMenuBar/Model/ProbeTexts.hpp"
 #include "ProbeMenuBar/Permissions/AutostartEntry.hpp"
@@ -16,10 +16,10 @@
 #include "ProbeMenuBar/Permissions/InstanceChannel.hpp"
 #include "ProbeMenuBar/Permissions/LoginItem.hpp"
 #include "ProbeMenuBar/Permissions/SingleInstanceLock.hpp"
-#include "ProbeServer/Status/RecentTestsStore.hpp"
-#include "ProbeServer/Status/StatusSubscription.hpp"
 #include "ProbeServer/Protocol/KVTPServer.hpp"
 #include "ProbeServer/Server/Standard/StandardServices.hpp"
+#include "ProbeServer/Status/RecentTestsStore.hpp"
+#include "ProbeServer/Status/StatusSubscription.hpp"
 #include "SpeedTest/Probe/Origin/NativePeerOrigin.hpp"
 
 #include <QCoreApplication>
@@ -117,7 +117,9 @@ ProbeAppModel::ProbeAppModel(UserDefaults& defaults, std::optional<ProbeServer::
             return LocalNetworkAccess::check(c, t);
         };
     if (!env_.triggerPrompt)
-        env_.triggerPrompt = [](IPv4Address target, std::uint32_t index) { LocalNetworkAccess::triggerPrompt(target, index); };
+        env_.triggerPrompt = [](IPv4Address target, std::uint32_t index) {
+            LocalNetworkAccess::triggerPrompt(target, index);
+        };
     if (!env_.firewallCheck)
         env_.firewallCheck = [](const std::vector<std::string>& paths, std::uint16_t port) {
             return FirewallChecker::check(paths, port);
@@ -186,8 +188,10 @@ void ProbeAppModel::postAfter(std::chrono::milliseconds delay, Job job) {
 }
 
 void ProbeAppModel::background(Job work) {
-    if (env_.runInBackground) env_.runInBackground(std::move(work));
-    else jobs_->run(std::move(work));
+    if (env_.runInBackground)
+        env_.runInBackground(std::move(work));
+    else
+        jobs_->run(std::move(work));
 }
 
 ProbeAppModel::SteadyTime ProbeAppModel::monotonicNow() const { return env_.monotonicNow(); }
@@ -237,8 +241,9 @@ void ProbeAppModel::start() {
             // The running copy shows itself; only when it cannot be reached
             // is the user told where to find it.
             if (!InstanceChannel::tell(InstanceChannel::pathBeside(*env_.instanceLock), "show"))
-                emit alreadyRunning(QStringLiteral("O Kestrava Probe já está aberto"),
-                                    QStringLiteral("Ele fica na área de notificação do painel. Esta cópia será fechada."));
+                emit alreadyRunning(
+                    QStringLiteral("O Kestrava Probe já está aberto"),
+                    QStringLiteral("Ele fica na área de notificação do painel. Esta cópia será fechada."));
             if (env_.terminate) env_.terminate();
             return;
         }
@@ -299,8 +304,7 @@ void ProbeAppModel::startServer() {
                 std::optional<PortOwner::Owner> owner;
                 try {
                     owner = lookup(port);
-                } catch (const std::exception&) {
-                }
+                } catch (const std::exception&) {}
                 post([this, owner, p, title] {
                     if (!owner || !serverState_.isFailed()) return;
                     setServerState(ServerState::failed(title, "\"" + owner->command + "\" (pid " +
@@ -338,8 +342,7 @@ void ProbeAppModel::refreshHost(bool force) {
         std::optional<ProbeHostInfo> info;
         try {
             info = provider();
-        } catch (const std::exception&) {
-        }
+        } catch (const std::exception&) {}
         if (info) post([this, info] { setHost(info); });
     });
 }
@@ -384,8 +387,7 @@ void ProbeAppModel::checkLocalNetwork(bool prompt, Job done) {
         std::optional<NetworkContext> context;
         try {
             context = chooseNetwork(inventory());
-        } catch (const std::exception&) {
-        }
+        } catch (const std::exception&) {}
         post([this, context, prompt, done] { finishLocalNetworkCheck(context, prompt, done); });
     });
 }
@@ -411,8 +413,7 @@ void ProbeAppModel::finishLocalNetworkCheck(std::optional<NetworkContext> contex
         LocalNetworkAccess::Status result = LocalNetworkAccess::Status::unknown;
         try {
             result = check(*context, localNetworkTimeout);
-        } catch (const std::exception&) {
-        }
+        } catch (const std::exception&) {}
         post([this, result, done] {
             if ((!systemLocalNetwork_ || *systemLocalNetwork_ != result) && logger_)
                 logger_->info(std::string("Rede Local: ") + localNetworkWord(result));
@@ -459,8 +460,7 @@ void ProbeAppModel::checkFirewall(Job done) {
                               FirewallStatus::AppRule::unknown, paths.empty() ? std::string() : paths.front()};
         try {
             result = check(paths, port);
-        } catch (const std::exception&) {
-        }
+        } catch (const std::exception&) {}
         post([this, result, done] {
             lastFirewallCheck_ = monotonicNow();
             if ((!firewall_ || *firewall_ != result) && logger_) logger_->info("Firewall: " + result.title());
@@ -523,10 +523,13 @@ std::vector<ProbeAppModel::Issue> ProbeAppModel::issues() const {
     using A = Issue::Action;
     std::vector<Issue> list;
     if (serverState_.isFailed())
-        list.push_back({"server", S::problem, serverState_.title, serverState_.message, "Tentar de novo", A::retryServer});
-    if (localNetwork_.value == LocalNetworkState::Value::denied || localNetwork_.value == LocalNetworkState::Value::waiting)
-        list.push_back({"localNetwork", localNetwork_.value == LocalNetworkState::Value::denied ? S::problem : S::attention,
-                        localNetwork_.title(), localNetwork_.message(), "Abrir Privacidade e Segurança", A::openPrivacy});
+        list.push_back(
+            {"server", S::problem, serverState_.title, serverState_.message, "Tentar de novo", A::retryServer});
+    if (localNetwork_.value == LocalNetworkState::Value::denied ||
+        localNetwork_.value == LocalNetworkState::Value::waiting)
+        list.push_back(
+            {"localNetwork", localNetwork_.value == LocalNetworkState::Value::denied ? S::problem : S::attention,
+             localNetwork_.title(), localNetwork_.message(), "Abrir Privacidade e Segurança", A::openPrivacy});
     if (firewall_) {
         auto verdict = firewall_->verdict();
         using V = FirewallStatus::Verdict;
@@ -594,8 +597,10 @@ void ProbeAppModel::setLoginItem(bool on) {
     setLoginItemState(state);
     setLoginItemError(error);
     if (!logger_) return;
-    if (error) logger_->warning(*error);
-    else logger_->info(std::string("Abrir ao iniciar sessão: ") + (state.isOn() ? "ligado" : "desligado"));
+    if (error)
+        logger_->warning(*error);
+    else
+        logger_->info(std::string("Abrir ao iniciar sessão: ") + (state.isOn() ? "ligado" : "desligado"));
 }
 
 void ProbeAppModel::open(const std::string& target, OpenFailure otherwise) {
@@ -621,8 +626,9 @@ void ProbeAppModel::openFirewallSettings() {
     open(SystemSettings::networkAndFirewall(),
          {"Não foi possível abrir o Firewall",
           "Nenhum programa de firewall com janela foi encontrado (firewall-config ou gufw). No terminal, libere a "
-          "porta com sudo ufw allow " + p + "/tcp e sudo ufw allow " + p + "/udp (ou sudo firewall-cmd --add-port=" + p +
-              "/tcp --add-port=" + p + "/udp)."});
+          "porta com sudo ufw allow " +
+              p + "/tcp e sudo ufw allow " + p + "/udp (ou sudo firewall-cmd --add-port=" + p + "/tcp --add-port=" + p +
+              "/udp)."});
 }
 void ProbeAppModel::openLoginItemsSettings() { env_.loginItem->openSettings(); }
 
@@ -648,8 +654,8 @@ void ProbeAppModel::openLog() {
     std::error_code error;
     if (!std::filesystem::exists(*logURL_, error) && logger_) logger_->info("Registro aberto pelo menu");
     open(logURL_->string(), {"Não foi possível abrir o registro",
-                             "Nenhum programa para abrir arquivos foi encontrado. O registro está em " + logURL_->string() +
-                                 " (no terminal: less \"" + logURL_->string() + "\")."});
+                             "Nenhum programa para abrir arquivos foi encontrado. O registro está em " +
+                                 logURL_->string() + " (no terminal: less \"" + logURL_->string() + "\")."});
 }
 
 void ProbeAppModel::showAbout() { emit aboutRequested(QString::fromUtf8(aboutCredits)); }

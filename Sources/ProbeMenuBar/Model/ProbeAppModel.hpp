@@ -78,11 +78,11 @@ public:
     };
 
     // Re-check pauses after start-up.
-    static constexpr std::array<std::chrono::seconds, 5> localNetworkPauses{std::chrono::seconds{3}, std::chrono::seconds{8},
-                                                                            std::chrono::seconds{20}, std::chrono::seconds{45},
-                                                                            std::chrono::seconds{90}};
-    static constexpr std::array<std::chrono::seconds, 3> firewallPauses{std::chrono::seconds{5}, std::chrono::seconds{20},
-                                                                        std::chrono::seconds{60}};
+    static constexpr std::array<std::chrono::seconds, 5> localNetworkPauses{
+        std::chrono::seconds{3}, std::chrono::seconds{8}, std::chrono::seconds{20}, std::chrono::seconds{45},
+        std::chrono::seconds{90}};
+    static constexpr std::array<std::chrono::seconds, 3> firewallPauses{
+        std::chrono::seconds{5}, std::chrono::seconds{20}, std::chrono::seconds{60}};
     static constexpr std::chrono::milliseconds localNetworkTimeout{1500};
     static constexpr const char* welcomeCompletedKey = "probe.welcomeCompleted";
     static constexpr const char* aboutCredits =

@@ -6,11 +6,11 @@ namespace kestrava {
 
 namespace {
 
-constexpr const char* emDash = " \xE2\x80\x94 ";    // " — "
-constexpr const char* middleDot = " \xC2\xB7 ";     // " · "
-constexpr const char* ellipsis = "\xE2\x80\xA6";    // "…"
-constexpr const char* arrowDown = "\xE2\x86\x93";   // "↓"
-constexpr const char* arrowUp = "\xE2\x86\x91";     // "↑"
+constexpr const char* emDash = " \xE2\x80\x94 ";   // " — "
+constexpr const char* middleDot = " \xC2\xB7 ";    // " · "
+constexpr const char* ellipsis = "\xE2\x80\xA6";   // "…"
+constexpr const char* arrowDown = "\xE2\x86\x93";  // "↓"
+constexpr const char* arrowUp = "\xE2\x86\x91";    // "↑"
 
 const char* word(ProbeTestKind kind) {
     switch (kind) {

@@ -10,7 +10,8 @@ QtMainExecutor::QtMainExecutor() : context_(new QObject) {}
 QtMainExecutor::~QtMainExecutor() { delete context_; }
 
 void QtMainExecutor::post(Job job) {
-    QMetaObject::invokeMethod(context_, [job = std::move(job)] { job(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        context_, [job = std::move(job)] { job(); }, Qt::QueuedConnection);
 }
 
 void QtMainExecutor::postAfter(Duration delay, Job job) {

@@ -52,9 +52,12 @@ EntryKeys readKeys(std::string_view text) {
                 value.push_back(raw[i]);
             }
         }
-        if (key == "Exec") keys.exec = value;
-        else if (key == "Hidden") keys.hidden = value == "true";
-        else if (key == "X-GNOME-Autostart-enabled") keys.disabled = value == "false";
+        if (key == "Exec")
+            keys.exec = value;
+        else if (key == "Hidden")
+            keys.hidden = value == "true";
+        else if (key == "X-GNOME-Autostart-enabled")
+            keys.disabled = value == "false";
     }
     return keys;
 }
@@ -88,8 +91,10 @@ std::optional<std::string> AutostartEntry::execArgument(std::string_view argumen
     // The string escape of the value comes on top of the quoting.
     std::string escaped;
     for (char c : quoted) {
-        if (c == '\\') escaped += "\\\\";
-        else escaped.push_back(c);
+        if (c == '\\')
+            escaped += "\\\\";
+        else
+            escaped.push_back(c);
     }
     return escaped;
 }
@@ -110,10 +115,13 @@ std::optional<std::vector<std::string>> AutostartEntry::parseExec(std::string_vi
                     closed = true;
                     break;
                 }
-                if (c == '\\' && i < value.size()) c = value[i++];
+                if (c == '\\' && i < value.size())
+                    c = value[i++];
                 else if (c == '%') {
-                    if (i < value.size() && value[i] == '%') ++i;
-                    else return std::nullopt;
+                    if (i < value.size() && value[i] == '%')
+                        ++i;
+                    else
+                        return std::nullopt;
                 }
                 argument.push_back(c);
             }
@@ -123,7 +131,8 @@ std::optional<std::vector<std::string>> AutostartEntry::parseExec(std::string_vi
             while (i < value.size() && value[i] != ' ' && value[i] != '\t') {
                 char c = value[i++];
                 if (c == '%') {
-                    if (i < value.size() && value[i] == '%') ++i;
+                    if (i < value.size() && value[i] == '%')
+                        ++i;
                     else if (i < value.size()) {
                         ++i;  // a field code: nothing to pass for an autostart
                         continue;
@@ -154,7 +163,9 @@ std::string AutostartEntry::contents() const {
            "Type=Application\n"
            "Name=Kestrava Probe\n"
            "Comment=Servidor de testes de rede (KVTP/1) para o app Kestrava\n"
-           "Exec=" + exec + "\n"
+           "Exec=" +
+           exec +
+           "\n"
            "Terminal=false\n"
            "X-GNOME-Autostart-enabled=true\n";
 }
@@ -196,13 +207,15 @@ void AutostartEntry::unregisterItem() {
     std::error_code error;
     std::filesystem::remove(file_, error);
     if (error)
-        throw std::runtime_error("não foi possível apagar " + file_.string() + " (" +
-                                 systemErrorText(error.value()) + ")");
+        throw std::runtime_error("não foi possível apagar " + file_.string() + " (" + systemErrorText(error.value()) +
+                                 ")");
 }
 
 void AutostartEntry::openSettings() {
-    for (const auto& command : std::vector<std::vector<std::string>>{
-             {"gnome-session-properties"}, {"systemsettings", "kcm_autostart"}, {"gnome-tweaks"}, {"xdg-open", file_.parent_path().string()}})
+    for (const auto& command : std::vector<std::vector<std::string>>{{"gnome-session-properties"},
+                                                                     {"systemsettings", "kcm_autostart"},
+                                                                     {"gnome-tweaks"},
+                                                                     {"xdg-open", file_.parent_path().string()}})
         if (ProcessRunner::spawnDetached(command)) return;
 }
 

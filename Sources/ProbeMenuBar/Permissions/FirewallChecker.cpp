@@ -33,8 +33,8 @@ std::vector<std::string> with(std::vector<std::string> command, std::initializer
 }
 
 bool available(const std::vector<std::string>& command) {
-    return !command.empty() && (command.front().find('/') == std::string::npos ||
-                                ProcessRunner::isExecutableFile(command.front()));
+    return !command.empty() &&
+           (command.front().find('/') == std::string::npos || ProcessRunner::isExecutableFile(command.front()));
 }
 
 // A source that is set and whose program file is not there. A wrapped
@@ -103,8 +103,10 @@ FirewallStatus FirewallChecker::checkApplicationFirewall(const std::vector<std::
     auto [state, blockAllFromState] = FirewallParser::globalState(*global);
     FirewallStatus result = unknown;
     result.global = state;
-    if (blockAllFromState) result.blockAll = blockAllFromState;
-    else if (blockAllText) result.blockAll = FirewallParser::blockAll(*blockAllText);
+    if (blockAllFromState)
+        result.blockAll = blockAllFromState;
+    else if (blockAllText)
+        result.blockAll = FirewallParser::blockAll(*blockAllText);
     result.app = list ? FirewallParser::appRule(*list, paths) : FirewallStatus::AppRule::unknown;
     if (stealthText) result.stealthMode = FirewallParser::stealthMode(*stealthText);
     return result;

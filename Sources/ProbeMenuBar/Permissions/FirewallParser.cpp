@@ -89,8 +89,7 @@ std::vector<FirewallParser::ListedApp> FirewallParser::listApps(std::string_view
         text = newline == std::string_view::npos ? std::string_view{} : text.substr(newline + 1);
         if (line.empty()) continue;
         auto separator = line.find(" : ");
-        if (separator != std::string_view::npos &&
-            isDecimalInteger(TextFolding::trimmed(line.substr(0, separator)))) {
+        if (separator != std::string_view::npos && isDecimalInteger(TextFolding::trimmed(line.substr(0, separator)))) {
             apps.push_back(ListedApp{std::string(TextFolding::trimmed(line.substr(separator + 3))), std::nullopt});
             continue;
         }

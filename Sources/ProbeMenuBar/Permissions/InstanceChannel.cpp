@@ -71,7 +71,8 @@ std::vector<std::string> InstanceChannel::takeRequests() {
         if (!peer) break;
         ucred credentials{};
         socklen_t size = sizeof credentials;
-        if (::getsockopt(peer.get(), SOL_SOCKET, SO_PEERCRED, &credentials, &size) != 0 || credentials.uid != ::getuid())
+        if (::getsockopt(peer.get(), SOL_SOCKET, SO_PEERCRED, &credentials, &size) != 0 ||
+            credentials.uid != ::getuid())
             continue;
         std::string line;
         char buffer[64];
@@ -82,8 +83,10 @@ std::vector<std::string> InstanceChannel::takeRequests() {
             line.append(buffer, static_cast<std::size_t>(n));
             if (line.find('\n') != std::string::npos) break;
         }
-        if (auto end = line.find('\n'); end != std::string::npos) line.resize(end);
-        else if (line.size() >= sizeof buffer) continue;
+        if (auto end = line.find('\n'); end != std::string::npos)
+            line.resize(end);
+        else if (line.size() >= sizeof buffer)
+            continue;
         if (!line.empty()) requests.push_back(line);
     }
     return requests;

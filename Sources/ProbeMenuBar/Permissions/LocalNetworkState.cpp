@@ -23,18 +23,21 @@ std::string LocalNetworkState::message() const {
     switch (value) {
     case Value::granted: return "O Probe responde ao eco de latência e à descoberta do Kestrava.";
     case Value::denied:
-        text = "Sem ela, o sistema não deixa o Probe responder ao eco UDP nem à descoberta. Em Privacidade e "
-               "Segurança (ou na política do AppArmor, do SELinux ou do Flatpak), libere o acesso à rede local "
-               "para o Kestrava Probe.";
+        text =
+            "Sem ela, o sistema não deixa o Probe responder ao eco UDP nem à descoberta. Em Privacidade e "
+            "Segurança (ou na política do AppArmor, do SELinux ou do Flatpak), libere o acesso à rede local "
+            "para o Kestrava Probe.";
         break;
     case Value::waiting:
-        text = "O sistema ainda não confirmou se o Kestrava Probe pode se comunicar com dispositivos da rede "
-               "local: se aparecer um pedido de permissão, clique em Permitir.";
+        text =
+            "O sistema ainda não confirmou se o Kestrava Probe pode se comunicar com dispositivos da rede "
+            "local: se aparecer um pedido de permissão, clique em Permitir.";
         break;
     case Value::unknown:
-        text = "Sem uma rede local ativa para conferir agora. Se o eco UDP falhar, em Privacidade e Segurança (ou "
-               "na política do AppArmor, do SELinux ou do Flatpak) libere o acesso à rede local para o Kestrava "
-               "Probe.";
+        text =
+            "Sem uma rede local ativa para conferir agora. Se o eco UDP falhar, em Privacidade e Segurança (ou "
+            "na política do AppArmor, do SELinux ou do Flatpak) libere o acesso à rede local para o Kestrava "
+            "Probe.";
         break;
     }
     if (!isInApplications) text += installationSentence();

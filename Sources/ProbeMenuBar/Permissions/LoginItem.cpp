@@ -12,8 +12,10 @@ std::pair<LoginItemState, std::optional<std::string>> LoginItem::set(bool wantOn
     case LoginItemState::Action::registerItem:
     case LoginItemState::Action::unregisterItem:
         try {
-            if (action == LoginItemState::Action::registerItem) service.registerItem();
-            else service.unregisterItem();
+            if (action == LoginItemState::Action::registerItem)
+                service.registerItem();
+            else
+                service.unregisterItem();
         } catch (const std::exception& error) {
             auto now = service.status();
             if (now == Status::requiresApproval) return {LoginItemState::requiresApproval, std::nullopt};

@@ -49,7 +49,8 @@ std::vector<std::string> tokens(std::string_view line) {
 }
 
 bool matchesValue(const std::string& value, std::uint16_t port) {
-    if (value.size() >= 2 && value.front() == '{') return PortSet::contains(value.substr(1, value.size() - 2), port, '-');
+    if (value.size() >= 2 && value.front() == '{')
+        return PortSet::contains(value.substr(1, value.size() - 2), port, '-');
     return PortSet::containsElement(value, port, '-');
 }
 
@@ -82,10 +83,14 @@ RuleMeaning meaning(const std::string& rule, std::uint16_t port, std::string_vie
     std::size_t verdictAt = w.size();
     for (std::size_t i = 0; i < w.size(); ++i) {
         const auto& t = w[i];
-        if (t == "accept") result.effect = Effect::accept;
-        else if (t == "drop" || t == "reject") result.effect = Effect::drop;
-        else if (t == "jump" || t == "goto" || t == "queue" || t == "return") result.effect = Effect::jump;
-        else continue;
+        if (t == "accept")
+            result.effect = Effect::accept;
+        else if (t == "drop" || t == "reject")
+            result.effect = Effect::drop;
+        else if (t == "jump" || t == "goto" || t == "queue" || t == "return")
+            result.effect = Effect::jump;
+        else
+            continue;
         verdictAt = i;
         break;
     }
@@ -103,7 +108,8 @@ RuleMeaning meaning(const std::string& rule, std::uint16_t port, std::string_vie
             i += (next(1) && *next(1) == "packets") ? 5 : 1;
         } else if (t == "log") {
             ++i;
-            while (next(0) && (*next(0) == "prefix" || *next(0) == "level" || *next(0) == "flags" || *next(0) == "group"))
+            while (next(0) &&
+                   (*next(0) == "prefix" || *next(0) == "level" || *next(0) == "flags" || *next(0) == "group"))
                 i += 2;
         } else if ((t == "tcp" || t == "udp" || t == "th") && next(1) && *next(1) == "dport" && next(2)) {
             if (*next(2) == "!=" || next(2)->front() == '@') {
@@ -151,9 +157,12 @@ std::vector<NftablesRuleset::Chain> NftablesRuleset::inputChains(std::string_vie
         int opens = 0, closes = 0;
         bool quoted = false;
         for (char c : line) {
-            if (c == '"') quoted = !quoted;
-            else if (!quoted && c == '{') ++opens;
-            else if (!quoted && c == '}') ++closes;
+            if (c == '"')
+                quoted = !quoted;
+            else if (!quoted && c == '{')
+                ++opens;
+            else if (!quoted && c == '}')
+                ++closes;
         }
         auto w = tokens(line);
         if (depth == 0 && w.size() >= 3 && w[0] == "table") {
@@ -168,8 +177,10 @@ std::vector<NftablesRuleset::Chain> NftablesRuleset::inputChains(std::string_vie
                 chainHeaderSeen = true;
                 // "type filter hook input priority filter; policy drop;"
                 bool input = line.find(" hook input ") != std::string_view::npos && line.starts_with("type filter ");
-                if (!input) chain.reset();
-                else chain->dropsByPolicy = line.find("policy drop") != std::string_view::npos;
+                if (!input)
+                    chain.reset();
+                else
+                    chain->dropsByPolicy = line.find("policy drop") != std::string_view::npos;
             } else if (line != "}") {
                 chain->rules.emplace_back(line);
             }

@@ -22,7 +22,8 @@ struct PortOwner {
 
     // Blocking, at most the deadline; the first owner that is not this
     // process, nothing when the tool is missing, fails or finds none.
-    static std::optional<Owner> lookup(std::uint16_t port, std::chrono::milliseconds deadline = std::chrono::seconds{2});
+    static std::optional<Owner> lookup(std::uint16_t port,
+                                       std::chrono::milliseconds deadline = std::chrono::seconds{2});
     static std::optional<Owner> lookup(std::uint16_t port, const std::string& tool, pid_t self,
                                        std::chrono::milliseconds deadline);
     // The tool: /usr/sbin/lsof, else /usr/bin/lsof (Debian's place).

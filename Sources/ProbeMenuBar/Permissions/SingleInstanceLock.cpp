@@ -23,8 +23,7 @@ SingleInstanceLock::SingleInstanceLock(std::filesystem::path path) : path_(std::
 SingleInstanceLock::~SingleInstanceLock() {
     if (fd_ && held_) {
         // Leave no stale pid behind for the next copy to name.
-        if (::ftruncate(fd_.get(), 0) != 0) {
-        }
+        if (::ftruncate(fd_.get(), 0) != 0) {}
     }
 }
 

@@ -98,8 +98,10 @@ std::optional<FirewallReading> UfwStatus::parse(std::string_view text, std::uint
         if (line.starts_with("Status:")) {
             auto value = TextFolding::trimmed(line.substr(7));
             reading = FirewallReading{};
-            if (value == "active") reading->global = FirewallStatus::Global::on;
-            else if (value == "inactive") reading->global = FirewallStatus::Global::off;
+            if (value == "active")
+                reading->global = FirewallStatus::Global::on;
+            else if (value == "inactive")
+                reading->global = FirewallStatus::Global::off;
         } else if (line.starts_with("Default:")) {
             // "Default: deny (incoming), allow (outgoing), disabled (routed)"
             auto rest = line.substr(8);
@@ -109,8 +111,10 @@ std::optional<FirewallReading> UfwStatus::parse(std::string_view text, std::uint
                 if (!before.empty()) {
                     std::string_view policy = before.back();
                     if (policy.ends_with(",")) policy.remove_suffix(1);
-                    if (policy == "allow") fallback = AppRule::allowed;
-                    else if (policy == "deny" || policy == "reject") fallback = AppRule::blocked;
+                    if (policy == "allow")
+                        fallback = AppRule::allowed;
+                    else if (policy == "deny" || policy == "reject")
+                        fallback = AppRule::blocked;
                 }
             }
         } else if (auto r = rule(line)) {
@@ -119,7 +123,8 @@ std::optional<FirewallReading> UfwStatus::parse(std::string_view text, std::uint
     }
     if (!reading) return std::nullopt;
     if (reading->global == FirewallStatus::Global::on)
-        reading->app = FirewallReading::combine(decide(rules, fallback, port, "tcp"), decide(rules, fallback, port, "udp"));
+        reading->app =
+            FirewallReading::combine(decide(rules, fallback, port, "tcp"), decide(rules, fallback, port, "udp"));
     return reading;
 }
 
@@ -130,9 +135,12 @@ std::optional<FirewallReading> UfwStatus::parseConfiguration(std::string_view te
         if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front())
             value = value.substr(1, value.size() - 2);
         FirewallReading reading;
-        if (value == "yes") reading.global = FirewallStatus::Global::on;
-        else if (value == "no") reading.global = FirewallStatus::Global::off;
-        else return std::nullopt;
+        if (value == "yes")
+            reading.global = FirewallStatus::Global::on;
+        else if (value == "no")
+            reading.global = FirewallStatus::Global::off;
+        else
+            return std::nullopt;
         return reading;
     }
     return std::nullopt;

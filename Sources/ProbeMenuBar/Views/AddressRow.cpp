@@ -22,7 +22,8 @@ QString AddressRow::detailLine(const ProbeHostInfo::Interface& item) {
     QStringList parts{QString::fromStdString(item.bsdName)};
     if (item.linkMbps && *item.linkMbps > 0 && std::isfinite(*item.linkMbps)) {
         const double bits = std::round(*item.linkMbps * 1'000'000.0);
-        if (bits >= 1 && bits < 1.8e19) parts << QString::fromStdString(Fmt::linkSpeed(static_cast<std::uint64_t>(bits)));
+        if (bits >= 1 && bits < 1.8e19)
+            parts << QString::fromStdString(Fmt::linkSpeed(static_cast<std::uint64_t>(bits)));
     }
     if (!item.up) parts << QStringLiteral("sem link");
     if (item.isPrimary) parts << QStringLiteral("principal");
@@ -34,8 +35,8 @@ QString AddressRow::addressText(const ProbeHostInfo::Interface& item, std::uint1
 }
 
 QString AddressRow::accessibleText(const ProbeHostInfo::Interface& item, std::uint16_t port) {
-    return QString::fromStdString(item.displayName) + QStringLiteral(": ") + QString::fromStdString(item.ip.description()) +
-           QStringLiteral(", porta ") + QString::number(port);
+    return QString::fromStdString(item.displayName) + QStringLiteral(": ") +
+           QString::fromStdString(item.ip.description()) + QStringLiteral(", porta ") + QString::number(port);
 }
 
 AddressRow::AddressRow(const ProbeHostInfo::Interface& item, std::uint16_t port, QWidget* parent)

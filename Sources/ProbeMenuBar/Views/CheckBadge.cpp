@@ -12,20 +12,20 @@ namespace kestrava {
 
 const char* CheckBadge::symbolName(State state) noexcept {
     switch (state) {
-        case State::ok: return "checkmark.circle.fill";
-        case State::pending: return "exclamationmark.circle.fill";
-        case State::problem: return "xmark.circle.fill";
-        case State::checking: return "";
+    case State::ok: return "checkmark.circle.fill";
+    case State::pending: return "exclamationmark.circle.fill";
+    case State::problem: return "xmark.circle.fill";
+    case State::checking: return "";
     }
     return "";
 }
 
 QColor CheckBadge::color(State state) {
     switch (state) {
-        case State::ok: return ProbeTint::ready();
-        case State::pending: return ProbeTint::attention();
-        case State::problem: return ProbeTint::problem();
-        case State::checking: break;
+    case State::ok: return ProbeTint::ready();
+    case State::pending: return ProbeTint::attention();
+    case State::problem: return ProbeTint::problem();
+    case State::checking: break;
     }
     return {};
 }

@@ -18,18 +18,18 @@ namespace kestrava {
 
 const char* IssueRow::symbolName(ProbeAppIssue::Severity severity) noexcept {
     switch (severity) {
-        case ProbeAppIssue::Severity::problem: return "xmark.octagon.fill";
-        case ProbeAppIssue::Severity::attention: return "exclamationmark.triangle.fill";
-        case ProbeAppIssue::Severity::info: return "info.circle.fill";
+    case ProbeAppIssue::Severity::problem: return "xmark.octagon.fill";
+    case ProbeAppIssue::Severity::attention: return "exclamationmark.triangle.fill";
+    case ProbeAppIssue::Severity::info: return "info.circle.fill";
     }
     return "info.circle.fill";
 }
 
 QColor IssueRow::color(ProbeAppIssue::Severity severity, const QPalette& palette) {
     switch (severity) {
-        case ProbeAppIssue::Severity::problem: return ProbeTint::problem();
-        case ProbeAppIssue::Severity::attention: return ProbeTint::attention();
-        case ProbeAppIssue::Severity::info: break;
+    case ProbeAppIssue::Severity::problem: return ProbeTint::problem();
+    case ProbeAppIssue::Severity::attention: return ProbeTint::attention();
+    case ProbeAppIssue::Severity::info: break;
     }
     return Theme::systemBlue(palette);
 }

@@ -24,15 +24,13 @@ LiveTestCard::KindStyle LiveTestCard::style(ProbeTestKind kind) {
     QString name = QString::fromUtf8(label(kind).data(), static_cast<int>(label(kind).size()));
     if (!name.isEmpty()) name[0] = name[0].toUpper();
     switch (kind) {
-        case ProbeTestKind::tcpDownload:
-        case ProbeTestKind::udpDownload:
-            return {name, "arrow.down.circle.fill", Theme::toQColor(DS::Metric::download)};
-        case ProbeTestKind::tcpUpload:
-        case ProbeTestKind::udpUpload: return {name, "arrow.up.circle.fill", Theme::toQColor(DS::Metric::upload)};
-        case ProbeTestKind::tcpBidir:
-            return {name, "arrow.up.arrow.down.circle.fill", Theme::toQColor(DS::Metric::signal)};
-        case ProbeTestKind::load: return {name, "bolt.horizontal.circle.fill", ProbeTint::load()};
-        case ProbeTestKind::peer: return {name, "arrow.triangle.swap", Theme::toQColor(DS::Metric::signal)};
+    case ProbeTestKind::tcpDownload:
+    case ProbeTestKind::udpDownload: return {name, "arrow.down.circle.fill", Theme::toQColor(DS::Metric::download)};
+    case ProbeTestKind::tcpUpload:
+    case ProbeTestKind::udpUpload: return {name, "arrow.up.circle.fill", Theme::toQColor(DS::Metric::upload)};
+    case ProbeTestKind::tcpBidir: return {name, "arrow.up.arrow.down.circle.fill", Theme::toQColor(DS::Metric::signal)};
+    case ProbeTestKind::load: return {name, "bolt.horizontal.circle.fill", ProbeTint::load()};
+    case ProbeTestKind::peer: return {name, "arrow.triangle.swap", Theme::toQColor(DS::Metric::signal)};
     }
     return {name, "arrow.down.circle.fill", Theme::toQColor(DS::Metric::download)};
 }
@@ -68,13 +66,13 @@ double LiveTestCard::progress(const ProbeLiveTest& live) {
 
 double LiveTestCard::figureMbps(const ProbeLiveTest& live) {
     switch (live.kind) {
-        case ProbeTestKind::tcpDownload:
-        case ProbeTestKind::udpDownload: return live.txMbps;
-        case ProbeTestKind::tcpUpload:
-        case ProbeTestKind::udpUpload: return live.rxMbps;
-        case ProbeTestKind::load: return live.rxMbps + live.txMbps;
-        case ProbeTestKind::tcpBidir: return live.txMbps;
-        case ProbeTestKind::peer: return 0;
+    case ProbeTestKind::tcpDownload:
+    case ProbeTestKind::udpDownload: return live.txMbps;
+    case ProbeTestKind::tcpUpload:
+    case ProbeTestKind::udpUpload: return live.rxMbps;
+    case ProbeTestKind::load: return live.rxMbps + live.txMbps;
+    case ProbeTestKind::tcpBidir: return live.txMbps;
+    case ProbeTestKind::peer: return 0;
     }
     return 0;
 }

@@ -85,11 +85,13 @@ QString LoadTestCard::trafficText(const ProbeLiveLoad& load) {
 }
 
 QString LoadTestCard::stopTitle(ProbeLiveLoad::Stage stage) {
-    return stage == ProbeLiveLoad::Stage::finishing ? QStringLiteral("Encerrando…") : QStringLiteral("Parar o Bombardeio");
+    return stage == ProbeLiveLoad::Stage::finishing ? QStringLiteral("Encerrando…")
+                                                    : QStringLiteral("Parar o Bombardeio");
 }
 
 std::pair<double, double> LoadTestCard::barValue(const ProbeLiveLoad& load) {
-    if (load.maxConnections < 1) return {static_cast<double>(std::min<std::int64_t>(load.active, load.maxConnections)), 1};
+    if (load.maxConnections < 1)
+        return {static_cast<double>(std::min<std::int64_t>(load.active, load.maxConnections)), 1};
     return {static_cast<double>(std::min(load.active, load.maxConnections)), static_cast<double>(load.maxConnections)};
 }
 

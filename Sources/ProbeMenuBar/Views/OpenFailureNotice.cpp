@@ -19,12 +19,13 @@ void OpenFailureNotice::present(const Failure& failure) {
     shown_ = failure;
     LayoutSweep::retire(std::exchange(notice_, nullptr));
     if (failure) {
-        notice_ = new InlineNotice(InlineNotice::Kind::warning, QString::fromStdString(failure->first),
-                                   QString::fromStdString(failure->second), QStringLiteral("Fechar"),
-                                   [this] {
-                                       if (dismiss_) dismiss_();
-                                   },
-                                   this);
+        notice_ = new InlineNotice(
+            InlineNotice::Kind::warning, QString::fromStdString(failure->first),
+            QString::fromStdString(failure->second), QStringLiteral("Fechar"),
+            [this] {
+                if (dismiss_) dismiss_();
+            },
+            this);
         layout()->addWidget(notice_);
     }
     setVisible(notice_ != nullptr);

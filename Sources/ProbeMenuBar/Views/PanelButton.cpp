@@ -46,16 +46,16 @@ QPushButton* PanelButton::make(const QString& title, const char* symbol, Style s
     button->setFont(Typography::font(TextStyle::callout));
     button->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     switch (style) {
-        case Style::bordered: ButtonStyle::apply(*button, ButtonStyle::Kind::bordered); break;
-        case Style::prominent:
-            button->setProperty("prominent", true);
-            ButtonStyle::apply(*button, ButtonStyle::Kind::prominent);
-            break;
-        case Style::link:
-            button->setFlat(true);
-            button->setCursor(Qt::PointingHandCursor);
-            ButtonStyle::apply(*button, ButtonStyle::Kind::link);
-            break;
+    case Style::bordered: ButtonStyle::apply(*button, ButtonStyle::Kind::bordered); break;
+    case Style::prominent:
+        button->setProperty("prominent", true);
+        ButtonStyle::apply(*button, ButtonStyle::Kind::prominent);
+        break;
+    case Style::link:
+        button->setFlat(true);
+        button->setCursor(Qt::PointingHandCursor);
+        ButtonStyle::apply(*button, ButtonStyle::Kind::link);
+        break;
     }
     return button;
 }

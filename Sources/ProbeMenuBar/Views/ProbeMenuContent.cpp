@@ -64,13 +64,13 @@ TextLabel* textLine(const QString& text, TextStyle style, TextLabel::Tone tone, 
 ProbeMenuContent::RecordMark ProbeMenuContent::recordMark(const ProbeTestRecord& record) {
     if (record.failure) return {"exclamationmark.circle", ProbeTint::attention()};
     switch (record.kind) {
-        case ProbeTestKind::tcpUpload:
-        case ProbeTestKind::udpUpload: return {"arrow.up.circle.fill", Theme::toQColor(DS::Metric::upload)};
-        case ProbeTestKind::tcpBidir: return {"arrow.up.arrow.down.circle.fill", Theme::toQColor(DS::Metric::signal)};
-        case ProbeTestKind::load: return {"bolt.horizontal.circle.fill", ProbeTint::load()};
-        case ProbeTestKind::peer: return {"arrow.triangle.swap", Theme::toQColor(DS::Metric::signal)};
-        case ProbeTestKind::tcpDownload:
-        case ProbeTestKind::udpDownload: break;
+    case ProbeTestKind::tcpUpload:
+    case ProbeTestKind::udpUpload: return {"arrow.up.circle.fill", Theme::toQColor(DS::Metric::upload)};
+    case ProbeTestKind::tcpBidir: return {"arrow.up.arrow.down.circle.fill", Theme::toQColor(DS::Metric::signal)};
+    case ProbeTestKind::load: return {"bolt.horizontal.circle.fill", ProbeTint::load()};
+    case ProbeTestKind::peer: return {"arrow.triangle.swap", Theme::toQColor(DS::Metric::signal)};
+    case ProbeTestKind::tcpDownload:
+    case ProbeTestKind::udpDownload: break;
     }
     return {"arrow.down.circle.fill", Theme::toQColor(DS::Metric::download)};
 }
@@ -83,10 +83,12 @@ std::optional<QString> ProbeMenuContent::detail(const ProbeTestRecord& record) {
         if (record.load->requests != 0) parts << integer(record.load->requests) + QStringLiteral(" respostas");
     }
     if (record.retransmitPackets && probeSends(record.kind)) {
-        parts << (*record.retransmitPackets == 1 ? QStringLiteral("1 retransmissão")
-                                                 : integer(*record.retransmitPackets) + QStringLiteral(" retransmissões"));
+        parts << (*record.retransmitPackets == 1
+                      ? QStringLiteral("1 retransmissão")
+                      : integer(*record.retransmitPackets) + QStringLiteral(" retransmissões"));
     }
-    if (record.cpuAvg) parts << QStringLiteral("CPU do computador ") + QString::fromStdString(Fmt::percent(*record.cpuAvg, 0));
+    if (record.cpuAvg)
+        parts << QStringLiteral("CPU do computador ") + QString::fromStdString(Fmt::percent(*record.cpuAvg, 0));
     if (record.kind == ProbeTestKind::udpUpload && record.udpReceived && record.udpSent)
         parts << integer(*record.udpReceived) + QStringLiteral(" de ") + integer(*record.udpSent) +
                      QStringLiteral(" pacotes");
@@ -103,7 +105,8 @@ QString ProbeMenuContent::okDetail(const ProbeViewState& state) {
             parts << QStringLiteral("Nenhum firewall encontrado");
         else if (f.global == FirewallStatus::Global::off)
             parts << QStringLiteral("Firewall desligado");
-        else if (f.global == FirewallStatus::Global::on && f.blockAll != true && f.app == FirewallStatus::AppRule::allowed)
+        else if (f.global == FirewallStatus::Global::on && f.blockAll != true &&
+                 f.app == FirewallStatus::AppRule::allowed)
             parts << QStringLiteral("Firewall liberado");
     }
     if (parts.isEmpty())
@@ -138,9 +141,11 @@ ProbeMenuContent::ProbeMenuContent(ProbeViewActions actions, QWidget* parent)
     header_ = new ProbeHeader(this);
     stack_->addWidget(header_);
 
-    openFailure_ = new OpenFailureNotice([this] {
-        if (actions_.dismissOpenFailure) actions_.dismissOpenFailure();
-    }, this);
+    openFailure_ = new OpenFailureNotice(
+        [this] {
+            if (actions_.dismissOpenFailure) actions_.dismissOpenFailure();
+        },
+        this);
     stack_->addWidget(openFailure_);
 
     cardSlot_ = new QWidget(this);
@@ -167,8 +172,8 @@ ProbeMenuContent::ProbeMenuContent(ProbeViewActions actions, QWidget* parent)
     loginRow->setSpacing(8);
     auto* loginTexts = new QVBoxLayout;
     loginTexts->setSpacing(1);
-    loginTexts->addWidget(textLine(QStringLiteral("Abrir ao iniciar sessão"), TextStyle::callout,
-                                   TextLabel::Tone::primary, login));
+    loginTexts->addWidget(
+        textLine(QStringLiteral("Abrir ao iniciar sessão"), TextStyle::callout, TextLabel::Tone::primary, login));
     loginDetail_ = textLine({}, TextStyle::caption, TextLabel::Tone::secondary, login);
     loginTexts->addWidget(loginDetail_);
     loginRow->addLayout(loginTexts, 1);
@@ -185,18 +190,21 @@ ProbeMenuContent::ProbeMenuContent(ProbeViewActions actions, QWidget* parent)
     divider->setFrameShape(QFrame::HLine);
     divider->setFrameShadow(QFrame::Plain);
     divider->setFixedHeight(1);
-    divider->setStyleSheet(QStringLiteral("color: rgba(128,128,128,60); background: rgba(128,128,128,60); border: none;"));
+    divider->setStyleSheet(
+        QStringLiteral("color: rgba(128,128,128,60); background: rgba(128,128,128,60); border: none;"));
     stack_->addWidget(divider);
 
     // Footer.
     auto* footer = new QHBoxLayout;
     footer->setSpacing(8);
     welcomeButton_ = PanelButton::make(QStringLiteral("Liberações…"), "checklist", PanelButton::Style::bordered, this);
-    welcomeButton_->setToolTip(QStringLiteral("Abre o assistente com os passos de Rede Local, Firewall e abertura automática"));
+    welcomeButton_->setToolTip(
+        QStringLiteral("Abre o assistente com os passos de Rede Local, Firewall e abertura automática"));
     QObject::connect(welcomeButton_, &QPushButton::clicked, this, [this] {
         if (actions_.openWelcome) actions_.openWelcome();
     });
-    logButton_ = PanelButton::make(QStringLiteral("Registro"), "doc.text.magnifyingglass", PanelButton::Style::bordered, this);
+    logButton_ =
+        PanelButton::make(QStringLiteral("Registro"), "doc.text.magnifyingglass", PanelButton::Style::bordered, this);
     logButton_->setToolTip(logHelpText());
     QObject::connect(logButton_, &QPushButton::clicked, this, [this] {
         if (actions_.openLog) actions_.openLog();
@@ -237,13 +245,14 @@ void ProbeMenuContent::apply(const ProbeViewState& state) {
     header_->apply(state);
     openFailure_->present(state.openFailure);
     showCard();
-    if (first || old.addresses != state.addresses || old.port != state.port || old.host.has_value() != state.host.has_value())
+    if (first || old.addresses != state.addresses || old.port != state.port ||
+        old.host.has_value() != state.host.has_value())
         showAddresses();
     if (first || old.isBusy != state.isBusy || old.status.recent != state.status.recent ||
         old.status.last != state.status.last)
         showLastRound();
-    if (first || old.issues != state.issues || old.localNetwork != state.localNetwork || old.firewall != state.firewall ||
-        old.port != state.port)
+    if (first || old.issues != state.issues || old.localNetwork != state.localNetwork ||
+        old.firewall != state.firewall || old.port != state.port)
         showPermissions();
     showLoginItem();
     ReadingOrder::apply(*this);
@@ -256,9 +265,12 @@ void ProbeMenuContent::showCard() {
         if (loadCard_) {
             loadCard_->setLoad(*state_.status.load);
         } else {
-            loadCard_ = new LoadTestCard(*state_.status.load, [this] {
-                if (actions_.stopLoad) actions_.stopLoad();
-            }, cardSlot_);
+            loadCard_ = new LoadTestCard(
+                *state_.status.load,
+                [this] {
+                    if (actions_.stopLoad) actions_.stopLoad();
+                },
+                cardSlot_);
             layout->addWidget(loadCard_);
         }
     } else if (state_.status.live) {
@@ -279,13 +291,15 @@ void ProbeMenuContent::showCard() {
 void ProbeMenuContent::showAddresses() {
     QLayout* layout = addresses_->layout();
     LayoutSweep::clear(layout);
-    layout->addWidget(new MenuSectionLabel(QStringLiteral("Endereços deste computador"), QStringLiteral("use no Kestrava"), addresses_));
+    layout->addWidget(new MenuSectionLabel(QStringLiteral("Endereços deste computador"),
+                                           QStringLiteral("use no Kestrava"), addresses_));
     if (!state_.addresses.empty()) {
         for (const auto& item : state_.addresses) layout->addWidget(new AddressRow(item, state_.port, addresses_));
     } else {
-        layout->addWidget(textLine(state_.host ? QStringLiteral("Sem endereço IPv4: conecte este computador a uma rede (cabo ou Wi-Fi).")
-                                               : QStringLiteral("Lendo as interfaces…"),
-                                   TextStyle::callout, TextLabel::Tone::secondary, addresses_));
+        layout->addWidget(textLine(
+            state_.host ? QStringLiteral("Sem endereço IPv4: conecte este computador a uma rede (cabo ou Wi-Fi).")
+                        : QStringLiteral("Lendo as interfaces…"),
+            TextStyle::callout, TextLabel::Tone::secondary, addresses_));
     }
 }
 
@@ -296,7 +310,8 @@ void ProbeMenuContent::showLastRound() {
     const bool visible = !state_.isBusy && !round.empty();
     lastRound_->setVisible(visible);
     if (!visible) return;
-    layout->addWidget(new MenuSectionLabel(lastRoundTitle(round.size()), lastRoundTrailing(round.back(), now()), lastRound_));
+    layout->addWidget(
+        new MenuSectionLabel(lastRoundTitle(round.size()), lastRoundTrailing(round.back(), now()), lastRound_));
     QStringList spoken;
     for (const ProbeTestRecord& record : round) {
         auto* row = new QWidget(lastRound_);
@@ -319,7 +334,8 @@ void ProbeMenuContent::showLastRound() {
         line->addLayout(texts, 1);
         layout->addWidget(row);
     }
-    lastRound_->setAccessibleName(lastRoundTitle(round.size()) + QStringLiteral(": ") + spoken.join(QStringLiteral("; ")));
+    lastRound_->setAccessibleName(lastRoundTitle(round.size()) + QStringLiteral(": ") +
+                                  spoken.join(QStringLiteral("; ")));
 }
 
 void ProbeMenuContent::showPermissions() {
@@ -328,9 +344,12 @@ void ProbeMenuContent::showPermissions() {
     layout->addWidget(new MenuSectionLabel(QStringLiteral("Liberações"), std::nullopt, permissions_));
     if (!state_.issues.empty()) {
         for (const ProbeAppIssue& issue : state_.issues)
-            layout->addWidget(new IssueRow(issue, [this](ProbeAppIssue::Action action) {
-                if (actions_.perform) actions_.perform(action);
-            }, permissions_));
+            layout->addWidget(new IssueRow(
+                issue,
+                [this](ProbeAppIssue::Action action) {
+                    if (actions_.perform) actions_.perform(action);
+                },
+                permissions_));
         return;
     }
     auto* ok = new QWidget(permissions_);
@@ -342,7 +361,8 @@ void ProbeMenuContent::showPermissions() {
     row->addWidget(seal, 0, Qt::AlignVCenter);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(1);
-    texts->addWidget(textLine(QStringLiteral("Tudo liberado"), TextStyle::callout, TextLabel::Tone::primary, ok, QFont::DemiBold));
+    texts->addWidget(
+        textLine(QStringLiteral("Tudo liberado"), TextStyle::callout, TextLabel::Tone::primary, ok, QFont::DemiBold));
     const QString detailText = okDetail(state_);
     texts->addWidget(textLine(detailText, TextStyle::caption, TextLabel::Tone::secondary, ok));
     row->addLayout(texts, 1);

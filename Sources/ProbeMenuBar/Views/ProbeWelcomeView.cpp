@@ -15,13 +15,13 @@
 #include "ProbeMenuBar/Views/ReadingOrder.hpp"
 #include "ProbeMenuBar/Views/ToggleSwitch.hpp"
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
 #include <QShortcut>
-#include <QCoreApplication>
-#include <QEvent>
 #include <QShowEvent>
 #include <QVBoxLayout>
 #include <utility>
@@ -67,12 +67,13 @@ private:
 
 ProbeWelcomeView::Badge ProbeWelcomeView::localNetworkBadge(const ProbeViewState& state) {
     const Value value = state.localNetwork.value;
-    if (state.isCheckingLocalNetwork && value != Value::granted) return {CheckBadge::State::checking, QStringLiteral("Verificando…")};
+    if (state.isCheckingLocalNetwork && value != Value::granted)
+        return {CheckBadge::State::checking, QStringLiteral("Verificando…")};
     switch (value) {
-        case Value::granted: return {CheckBadge::State::ok, QStringLiteral("Permitida")};
-        case Value::denied: return {CheckBadge::State::problem, QStringLiteral("Negada")};
-        case Value::waiting: return {CheckBadge::State::pending, QStringLiteral("Aguardando resposta")};
-        case Value::unknown: break;
+    case Value::granted: return {CheckBadge::State::ok, QStringLiteral("Permitida")};
+    case Value::denied: return {CheckBadge::State::problem, QStringLiteral("Negada")};
+    case Value::waiting: return {CheckBadge::State::pending, QStringLiteral("Aguardando resposta")};
+    case Value::unknown: break;
     }
     return {CheckBadge::State::pending, QStringLiteral("Não confirmada")};
 }
@@ -81,14 +82,14 @@ ProbeWelcomeView::Badge ProbeWelcomeView::firewallBadge(const ProbeViewState& st
     if (state.isCheckingFirewall) return {CheckBadge::State::checking, QStringLiteral("Verificando…")};
     if (!state.firewall) return {CheckBadge::State::pending, QStringLiteral("Não verificado")};
     switch (state.firewall->verdict()) {
-        case Verdict::off:
-            if (state.firewall->noFirewallTool) return {CheckBadge::State::ok, QStringLiteral("Nenhum firewall")};
-            return {CheckBadge::State::ok, QStringLiteral("Desligado")};
-        case Verdict::allowed: return {CheckBadge::State::ok, QStringLiteral("Liberado")};
-        case Verdict::willAsk: return {CheckBadge::State::pending, QStringLiteral("Vai perguntar")};
-        case Verdict::blocked: return {CheckBadge::State::problem, QStringLiteral("Bloqueado")};
-        case Verdict::blockAll: return {CheckBadge::State::problem, QStringLiteral("Bloqueia tudo")};
-        case Verdict::unknown: break;
+    case Verdict::off:
+        if (state.firewall->noFirewallTool) return {CheckBadge::State::ok, QStringLiteral("Nenhum firewall")};
+        return {CheckBadge::State::ok, QStringLiteral("Desligado")};
+    case Verdict::allowed: return {CheckBadge::State::ok, QStringLiteral("Liberado")};
+    case Verdict::willAsk: return {CheckBadge::State::pending, QStringLiteral("Vai perguntar")};
+    case Verdict::blocked: return {CheckBadge::State::problem, QStringLiteral("Bloqueado")};
+    case Verdict::blockAll: return {CheckBadge::State::problem, QStringLiteral("Bloqueia tudo")};
+    case Verdict::unknown: break;
     }
     return {CheckBadge::State::pending, QStringLiteral("Não verificado")};
 }
@@ -102,16 +103,17 @@ QString ProbeWelcomeView::firewallMessage(const ProbeViewState& state) {
     if (!FirewallStatus::isOK(state.firewall->verdict()))
         text += QLatin1Char(' ') + QString::fromStdString(FirewallStatus::allowPortAdvice(state.port));
     if (state.firewall->stealthMode == true)
-        text += QStringLiteral(" O modo furtivo está ligado: este computador não responde a ping, mas os testes do Probe funcionam.");
+        text += QStringLiteral(
+            " O modo furtivo está ligado: este computador não responde a ping, mas os testes do Probe funcionam.");
     return text;
 }
 
 ProbeWelcomeView::Badge ProbeWelcomeView::loginBadge(LoginItemState loginItem) {
     switch (loginItem.value()) {
-        case LoginItemState::enabled: return {CheckBadge::State::ok, QStringLiteral("Ligado")};
-        case LoginItemState::disabled: return {CheckBadge::State::pending, QStringLiteral("Desligado")};
-        case LoginItemState::requiresApproval: return {CheckBadge::State::pending, QStringLiteral("Falta aprovar")};
-        case LoginItemState::unavailable: return {CheckBadge::State::problem, QStringLiteral("Indisponível")};
+    case LoginItemState::enabled: return {CheckBadge::State::ok, QStringLiteral("Ligado")};
+    case LoginItemState::disabled: return {CheckBadge::State::pending, QStringLiteral("Desligado")};
+    case LoginItemState::requiresApproval: return {CheckBadge::State::pending, QStringLiteral("Falta aprovar")};
+    case LoginItemState::unavailable: return {CheckBadge::State::problem, QStringLiteral("Indisponível")};
     }
     return {CheckBadge::State::pending, QStringLiteral("Desligado")};
 }
@@ -119,7 +121,8 @@ ProbeWelcomeView::Badge ProbeWelcomeView::loginBadge(LoginItemState loginItem) {
 QString ProbeWelcomeView::loginMessage(const ProbeViewState& state) {
     if (state.loginItemError) return QString::fromStdString(*state.loginItemError);
     if (auto detail = state.loginItem.detail()) return QString::fromStdString(*detail);
-    return QStringLiteral("O Probe fica disponível na área de notificação do painel sempre que você entrar neste computador.");
+    return QStringLiteral(
+        "O Probe fica disponível na área de notificação do painel sempre que você entrar neste computador.");
 }
 
 QString ProbeWelcomeView::firewallStepTitle() { return QStringLiteral("Firewall do sistema"); }
@@ -183,8 +186,9 @@ ProbeWelcomeView::ProbeWelcomeView(ProbeViewActions actions, QWidget* parent)
     title->setLabelFont(Typography::font(TextStyle::title2, QFont::DemiBold));
     greeting->addWidget(title);
     greeting->addWidget(paragraph(
-        QStringLiteral("Este computador vira um servidor de testes: o app Kestrava, em outro computador, mede contra ele a velocidade "
-                       "TCP, a latência, o jitter e a perda de pacotes da rede local. Três passos deixam tudo liberado."),
+        QStringLiteral(
+            "Este computador vira um servidor de testes: o app Kestrava, em outro computador, mede contra ele a velocidade "
+            "TCP, a latência, o jitter e a perda de pacotes da rede local. Três passos deixam tudo liberado."),
         TextStyle::callout, TextLabel::Tone::secondary, this));
     header->addLayout(greeting, 1);
     stack_->addLayout(header);
@@ -194,9 +198,11 @@ ProbeWelcomeView::ProbeWelcomeView(ProbeViewActions actions, QWidget* parent)
     serverLayout->setContentsMargins(0, 0, 0, 0);
     stack_->addWidget(serverSlot_);
 
-    openFailure_ = new OpenFailureNotice([this] {
-        if (actions_.dismissOpenFailure) actions_.dismissOpenFailure();
-    }, this);
+    openFailure_ = new OpenFailureNotice(
+        [this] {
+            if (actions_.dismissOpenFailure) actions_.dismissOpenFailure();
+        },
+        this);
     stack_->addWidget(openFailure_);
 
     auto controlsRow = [this] {
@@ -232,7 +238,8 @@ ProbeWelcomeView::ProbeWelcomeView(ProbeViewActions actions, QWidget* parent)
 
     // Step 2: the firewall.
     QWidget* fw = controlsRow();
-    verifyFirewall_ = PanelButton::make(QStringLiteral("Verificar Firewall"), nullptr, PanelButton::Style::prominent, fw);
+    verifyFirewall_ =
+        PanelButton::make(QStringLiteral("Verificar Firewall"), nullptr, PanelButton::Style::prominent, fw);
     openFirewall_ = PanelButton::make(QStringLiteral("Abrir Firewall"), nullptr, PanelButton::Style::bordered, fw);
     fw->layout()->addWidget(verifyFirewall_);
     fw->layout()->addWidget(openFirewall_);
@@ -264,11 +271,12 @@ ProbeWelcomeView::ProbeWelcomeView(ProbeViewActions actions, QWidget* parent)
     });
     stack_->addWidget(makeStep(3, QStringLiteral("Abrir ao iniciar sessão (opcional)"), "power", login));
 
-    installNotice_ = new InlineNotice(InlineNotice::Kind::warning, installTitle(), installMessage(), installActionTitle(),
-                                      [this] {
-                                          if (actions_.revealInstallation) actions_.revealInstallation();
-                                      },
-                                      this);
+    installNotice_ = new InlineNotice(
+        InlineNotice::Kind::warning, installTitle(), installMessage(), installActionTitle(),
+        [this] {
+            if (actions_.revealInstallation) actions_.revealInstallation();
+        },
+        this);
     stack_->addWidget(installNotice_);
 
     addresses_ = new QWidget(this);
@@ -341,7 +349,8 @@ void ProbeWelcomeView::apply(const ProbeViewState& state) {
     for (const ProbeAppIssue& issue : state.issues)
         if (issue.id == "install") {
             installNotice_->titleLabel()->setText(QString::fromStdString(issue.title));
-            if (installNotice_->messageLabel()) installNotice_->messageLabel()->setText(QString::fromStdString(issue.message));
+            if (installNotice_->messageLabel())
+                installNotice_->messageLabel()->setText(QString::fromStdString(issue.message));
         }
 
     if (first || old.addresses != state.addresses || old.port != state.port) showAddresses();
@@ -375,12 +384,13 @@ bool ProbeWelcomeView::eventFilter(QObject* watched, QEvent* event) {
 void ProbeWelcomeView::showServerNotice() {
     LayoutSweep::retire(std::exchange(serverNotice_, nullptr));
     if (state_.serverState.isFailed()) {
-        serverNotice_ = new InlineNotice(InlineNotice::Kind::error, QString::fromStdString(state_.serverState.title),
-                                         QString::fromStdString(state_.serverState.message), QStringLiteral("Tentar de novo"),
-                                         [this] {
-                                             if (actions_.retryServer) actions_.retryServer();
-                                         },
-                                         serverSlot_);
+        serverNotice_ = new InlineNotice(
+            InlineNotice::Kind::error, QString::fromStdString(state_.serverState.title),
+            QString::fromStdString(state_.serverState.message), QStringLiteral("Tentar de novo"),
+            [this] {
+                if (actions_.retryServer) actions_.retryServer();
+            },
+            serverSlot_);
         serverSlot_->layout()->addWidget(serverNotice_);
     }
     serverSlot_->setVisible(serverNotice_ != nullptr);
@@ -389,12 +399,12 @@ void ProbeWelcomeView::showServerNotice() {
 void ProbeWelcomeView::showAddresses() {
     QLayout* layout = addresses_->layout();
     LayoutSweep::clear(layout);
-    layout->addWidget(new MenuSectionLabel(QStringLiteral("No Kestrava, teste contra"),
-                                           QStringLiteral("porta ") + QString::number(state_.port) + QStringLiteral(", TCP e UDP"),
-                                           addresses_));
+    layout->addWidget(new MenuSectionLabel(
+        QStringLiteral("No Kestrava, teste contra"),
+        QStringLiteral("porta ") + QString::number(state_.port) + QStringLiteral(", TCP e UDP"), addresses_));
     if (state_.addresses.empty()) {
-        layout->addWidget(paragraph(QStringLiteral("Sem endereço IPv4 agora: conecte este computador a uma rede."), TextStyle::callout,
-                                    TextLabel::Tone::secondary, addresses_));
+        layout->addWidget(paragraph(QStringLiteral("Sem endereço IPv4 agora: conecte este computador a uma rede."),
+                                    TextStyle::callout, TextLabel::Tone::secondary, addresses_));
         return;
     }
     for (const auto& item : state_.addresses) layout->addWidget(new AddressRow(item, state_.port, addresses_));

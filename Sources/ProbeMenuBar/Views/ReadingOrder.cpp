@@ -16,8 +16,10 @@ void collect(QWidget* widget, std::vector<QWidget*>& into) {
 void collect(QLayout* layout, std::vector<QWidget*>& into) {
     for (int i = 0; i < layout->count(); ++i) {
         QLayoutItem* item = layout->itemAt(i);
-        if (QWidget* widget = item->widget()) collect(widget, into);
-        else if (QLayout* inner = item->layout()) collect(inner, into);
+        if (QWidget* widget = item->widget())
+            collect(widget, into);
+        else if (QLayout* inner = item->layout())
+            collect(inner, into);
     }
 }
 

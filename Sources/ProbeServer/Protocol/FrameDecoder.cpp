@@ -7,8 +7,7 @@
 namespace kestrava {
 
 FrameDecoder::Failure::Failure(std::uint32_t length)
-    : std::runtime_error("Mensagem de " + std::to_string(length) +
-                         " bytes: o limite é 64 KiB (e não pode ser vazia)."),
+    : std::runtime_error("Mensagem de " + std::to_string(length) + " bytes: o limite é 64 KiB (e não pode ser vazia)."),
       length_(length) {}
 
 void FrameDecoder::append(ByteView bytes) {

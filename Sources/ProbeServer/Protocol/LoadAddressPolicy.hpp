@@ -12,8 +12,7 @@ struct LoadAddressPolicy {
     // (unlike IPv4Address::isPrivate, not for 100.64/10).
     static constexpr bool allows(IPv4Address address) noexcept {
         const std::uint32_t a = address.raw;
-        return (a >> 24) == 10 || (a >> 20) == 0xAC1 || (a >> 16) == 0xA9FE || (a >> 16) == 0xC0A8 ||
-               (a >> 24) == 127;
+        return (a >> 24) == 10 || (a >> 20) == 0xAC1 || (a >> 16) == 0xA9FE || (a >> 16) == 0xC0A8 || (a >> 24) == 127;
     }
 };
 

@@ -89,10 +89,12 @@ TCPParams tcp(const json& object) {
                                     " inválida (use download, upload ou bidir).");
     const std::uint64_t streams = integer(object, "streams");
     if (!KVTPServer::Limits::streams.contains(static_cast<std::int64_t>(streams)))
-        throw RequestError::limits("streams = " + std::to_string(streams) + " fora do limite " + rangeText(KVTPServer::Limits::streams) + ".");
+        throw RequestError::limits("streams = " + std::to_string(streams) + " fora do limite " +
+                                   rangeText(KVTPServer::Limits::streams) + ".");
     const double duration = number(object, "duration");
     if (!KVTPServer::Limits::tcpDuration.contains(duration))
-        throw RequestError::limits("duration = " + fmt3(duration) + " s fora do limite " + rangeText(KVTPServer::Limits::tcpDuration, "s") + ".");
+        throw RequestError::limits("duration = " + fmt3(duration) + " s fora do limite " +
+                                   rangeText(KVTPServer::Limits::tcpDuration, "s") + ".");
     return TCPParams{*direction, static_cast<std::int64_t>(streams), duration};
 }
 
@@ -100,24 +102,28 @@ UDPParams udp(const json& object) {
     const std::string& directionText = string(object, "direction");
     const auto direction = udpTestDirection(directionText);
     if (!direction)
-        throw RequestError::invalid("direction " + quotedOutside(directionText) + " inválida (use upload ou download).");
+        throw RequestError::invalid("direction " + quotedOutside(directionText) +
+                                    " inválida (use upload ou download).");
     const double rate = number(object, "rateMbps");
     if (!KVTPServer::Limits::udpRateMbps.contains(rate))
-        throw RequestError::limits("rateMbps = " + fmt3(rate) + " fora do limite " + rangeText(KVTPServer::Limits::udpRateMbps) + ".");
+        throw RequestError::limits("rateMbps = " + fmt3(rate) + " fora do limite " +
+                                   rangeText(KVTPServer::Limits::udpRateMbps) + ".");
     const std::uint64_t packetSize = integer(object, "packetSize");
     if (!KVTPServer::Limits::udpPacketSize.contains(static_cast<std::int64_t>(packetSize)))
         throw RequestError::limits("packetSize = " + std::to_string(packetSize) + " fora do limite " +
                                    rangeText(KVTPServer::Limits::udpPacketSize, "bytes") + ".");
     const double duration = number(object, "duration");
     if (!KVTPServer::Limits::udpDuration.contains(duration))
-        throw RequestError::limits("duration = " + fmt3(duration) + " s fora do limite " + rangeText(KVTPServer::Limits::udpDuration, "s") + ".");
+        throw RequestError::limits("duration = " + fmt3(duration) + " s fora do limite " +
+                                   rangeText(KVTPServer::Limits::udpDuration, "s") + ".");
     return UDPParams{*direction, rate, static_cast<std::int64_t>(packetSize), duration};
 }
 
 double load(const json& object) {
     const double maxSeconds = number(object, "maxSeconds");
     if (!KVTPServer::Load::maxSeconds.contains(maxSeconds))
-        throw RequestError::limits("maxSeconds = " + fmt3(maxSeconds) + " fora do limite " + rangeText(KVTPServer::Load::maxSeconds, "s") + ".");
+        throw RequestError::limits("maxSeconds = " + fmt3(maxSeconds) + " fora do limite " +
+                                   rangeText(KVTPServer::Load::maxSeconds, "s") + ".");
     return maxSeconds;
 }
 

@@ -4,12 +4,12 @@
 #include <string>
 #include <string_view>
 
-#include "ProbeServer/Protocol/UDPSummary.hpp"
 #include "ProbeServer/Protocol/Bytes.hpp"
 #include "ProbeServer/Protocol/JSON.hpp"
 #include "ProbeServer/Protocol/LoadCounters.hpp"
 #include "ProbeServer/Protocol/SessionToken.hpp"
 #include "ProbeServer/Protocol/TCPResultReport.hpp"
+#include "ProbeServer/Protocol/UDPSummary.hpp"
 #include "ProbeServer/Protocol/UDPTestDirection.hpp"
 
 namespace kestrava {

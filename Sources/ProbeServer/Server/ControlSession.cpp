@@ -9,8 +9,8 @@
 
 #include "LanCore/Formatting/Fmt.hpp"
 #include "LanCore/Sockets/SocketSupport.hpp"
-#include "ProbeServer/Engine/Sockets/BSDSocket.hpp"
 #include "Platform/Threads/ThreadStartError.hpp"
+#include "ProbeServer/Engine/Sockets/BSDSocket.hpp"
 #include "ProbeServer/Protocol/ControlFrame.hpp"
 #include "ProbeServer/Protocol/FrameDecoder.hpp"
 #include "ProbeServer/Protocol/KVTPServer.hpp"
@@ -97,14 +97,13 @@ void ControlSession::run() noexcept {
         log(Log::debug, "Controle: conexão de " + peer_.description());
         if (core_.services().sessionHandlers) handlers_ = core_.services().sessionHandlers(*this);
         try {
-            core_.threads().spawn("Kestrava.probe.control", QualityOfService::userInitiated,
-                                  [queue = queue_, shared = reader_,
-                                   limit = core_.configuration().limits.queuedFrameBytes] {
-                                      ControlReader(queue, shared, limit).run();
-                                  });
+            core_.threads().spawn(
+                "Kestrava.probe.control", QualityOfService::userInitiated,
+                [queue = queue_, shared = reader_, limit = core_.configuration().limits.queuedFrameBytes] {
+                    ControlReader(queue, shared, limit).run();
+                });
             reading = true;
-        } catch (const ThreadStartError&) {
-        }
+        } catch (const ThreadStartError&) {}
         if (reading && !core_.isStopping()) eventLoop();
     } catch (const std::exception& error) {
         failed(error.what());
@@ -125,8 +124,7 @@ void ControlSession::run() noexcept {
             test_.value = TestState::None{};
             release(std::nullopt);
             if (token_) core_.removeSession(*token_);
-        } catch (...) {
-        }
+        } catch (...) {}
     }
 
     reader_->stop.set();
@@ -146,8 +144,7 @@ void ControlSession::failed(const std::string& what) noexcept {
     try {
         log(Log::warning, "Sessão de controle de " + peer_.description() + " encerrada por um erro interno: " + what);
         (void)sendError("internal", "Erro interno do Probe: a sessão foi encerrada.");
-    } catch (...) {
-    }
+    } catch (...) {}
 }
 
 void ControlSession::eventLoop() {
@@ -163,51 +160,51 @@ void ControlSession::eventLoop() {
 }
 
 std::uint64_t ControlSession::nextDeadline(std::uint64_t now) {
-    return std::visit(Overloaded{
-                          [&](const TestState::None&) {
-                              const std::uint64_t idle = lastActivityNs_ + secondsToNs(core_.configuration().idleTimeout);
-                              if (heardFrom_) return idle;
-                              return std::min(idle, openedNs_ + secondsToNs(core_.configuration().timeouts.firstRequest));
-                          },
-                          [&](const std::shared_ptr<TCPWaiting>& waiting) { return waiting->deadlineNs; },
-                          [&](const std::shared_ptr<TCPRun>& run) {
-                              if (!run->stopping) return std::min(run->endNs, run->nextTickNs);
-                              return run->stopping->forced ? run->stopping->giveUpNs : run->stopping->forceAtNs;
-                          },
-                          [&](const TestState::Handled& handled) { return handled.handler->nextDeadline(now); },
-                      },
-                      test_.value);
+    return std::visit(
+        Overloaded{
+            [&](const TestState::None&) {
+                const std::uint64_t idle = lastActivityNs_ + secondsToNs(core_.configuration().idleTimeout);
+                if (heardFrom_) return idle;
+                return std::min(idle, openedNs_ + secondsToNs(core_.configuration().timeouts.firstRequest));
+            },
+            [&](const std::shared_ptr<TCPWaiting>& waiting) { return waiting->deadlineNs; },
+            [&](const std::shared_ptr<TCPRun>& run) {
+                if (!run->stopping) return std::min(run->endNs, run->nextTickNs);
+                return run->stopping->forced ? run->stopping->giveUpNs : run->stopping->forceAtNs;
+            },
+            [&](const TestState::Handled& handled) { return handled.handler->nextDeadline(now); },
+        },
+        test_.value);
 }
 
 bool ControlSession::handle(SessionEvent& event) {
-    return std::visit(
-        Overloaded{
-            [&](SessionEvent::Frame& frame) {
-                reader_->frameTaken(frame.body.size());
-                heardFrom_ = true;
-                lastActivityNs_ = SocketSupport::now();
-                return onFrame(frame.body);
-            },
-            [&](SessionEvent::BadLength& bad) {
-                (void)sendError("invalid", FrameDecoder::Failure(bad.length).what());
-                return false;
-            },
-            [&](SessionEvent::DataConnectionArrived& arrived) {
-                return onDataConnection(arrived.hello, arrived.connection);
-            },
-            [&](SessionEvent::StreamDone& done) { return onStreamDone(done.report); },
-            [&](SessionEvent::Closed&) {
-                log(Log::debug, "Controle de " + peer_.description() + ": conexão encerrada pelo app");
-                return false;
-            },
-            [&](SessionEvent::Shutdown&) {
-                if (const auto* handled = std::get_if<TestState::Handled>(&test_.value))
-                    (void)handled->handler->onEvent(event);
-                return false;
-            },
-            [&](auto&) { return offerEvent(event).value_or(true); },
-        },
-        event.value);
+    return std::visit(Overloaded{
+                          [&](SessionEvent::Frame& frame) {
+                              reader_->frameTaken(frame.body.size());
+                              heardFrom_ = true;
+                              lastActivityNs_ = SocketSupport::now();
+                              return onFrame(frame.body);
+                          },
+                          [&](SessionEvent::BadLength& bad) {
+                              (void)sendError("invalid", FrameDecoder::Failure(bad.length).what());
+                              return false;
+                          },
+                          [&](SessionEvent::DataConnectionArrived& arrived) {
+                              return onDataConnection(arrived.hello, arrived.connection);
+                          },
+                          [&](SessionEvent::StreamDone& done) { return onStreamDone(done.report); },
+                          [&](SessionEvent::Closed&) {
+                              log(Log::debug, "Controle de " + peer_.description() + ": conexão encerrada pelo app");
+                              return false;
+                          },
+                          [&](SessionEvent::Shutdown&) {
+                              if (const auto* handled = std::get_if<TestState::Handled>(&test_.value))
+                                  (void)handled->handler->onEvent(event);
+                              return false;
+                          },
+                          [&](auto&) { return offerEvent(event).value_or(true); },
+                      },
+                      event.value);
 }
 
 std::optional<bool> ControlSession::offerEvent(const SessionEvent& event) {
@@ -317,7 +314,7 @@ bool ControlSession::onHello(std::optional<std::int64_t> version, std::optional<
         (void)send(ServerMessage::busy("O Kestrava Probe está ocupado com " + inUseDescription(holder->kind) + " de " +
                                        holder->peer.description() + ". Tente de novo em instantes."));
         log(Log::info, "App em " + peer_.description() + " recebeu \"ocupado\" (teste em andamento com " +
-                      holder->peer.description() + ")");
+                           holder->peer.description() + ")");
         return false;
     }
     const SessionToken token = SessionToken::random();
@@ -413,7 +410,7 @@ bool ControlSession::onTimers(std::uint64_t now) {
                               const std::uint64_t idle = secondsToNs(core_.configuration().idleTimeout);
                               if (now - lastActivityNs_ < idle || now < lastActivityNs_) return true;
                               log(Log::info, "Sessão de " + peer_.description() + " ociosa por " +
-                                            Fmt::number(core_.configuration().idleTimeout, 0) + " s: encerrada");
+                                                 Fmt::number(core_.configuration().idleTimeout, 0) + " s: encerrada");
                               return false;
                           },
                           [&](const std::shared_ptr<TCPWaiting>& waiting) { return tcpWaitingTimers(*waiting, now); },

@@ -100,8 +100,8 @@ bool ControlSession::onDataConnection(const DataHello& hello, const DataConnecti
         static_cast<std::size_t>(position - dirs.begin()) * static_cast<std::size_t>(waiting->params.streams) +
         hello.stream;
     if (waiting->slots[slot]) {
-        log(Log::debug, "Conexão de dados de " + peer_.description() + " repetida (fluxo " + std::to_string(hello.stream) +
-                   "): fechada");
+        log(Log::debug, "Conexão de dados de " + peer_.description() + " repetida (fluxo " +
+                            std::to_string(hello.stream) + "): fechada");
         connection->close();
         return true;
     }
@@ -148,14 +148,14 @@ bool ControlSession::startTCP(const std::shared_ptr<TCPWaiting>& waiting) {
         const auto slot = static_cast<std::int64_t>(i);
         const bool sends = run->meta[i].direction == DataDirection::download;
         try {
-            core_.threads().spawn("Kestrava.probe.tcp." + std::to_string(i), QualityOfService::userInitiated,
-                                  [connection, slot, counter, stop = run->stop, queue = queue_, sends,
-                                   block = core_.block(), payload] {
-                                      if (sends)
-                                          TCPStreams::send(connection, slot, counter, stop, queue, block, payload);
-                                      else
-                                          TCPStreams::receive(connection, slot, counter, stop, queue);
-                                  });
+            core_.threads().spawn(
+                "Kestrava.probe.tcp." + std::to_string(i), QualityOfService::userInitiated,
+                [connection, slot, counter, stop = run->stop, queue = queue_, sends, block = core_.block(), payload] {
+                    if (sends)
+                        TCPStreams::send(connection, slot, counter, stop, queue, block, payload);
+                    else
+                        TCPStreams::receive(connection, slot, counter, stop, queue);
+                });
         } catch (const ThreadStartError&) {
             // Without its thread the stream moves nothing: it reports at once.
             connection->close();
@@ -214,7 +214,7 @@ bool ControlSession::tcpWaitingTimers(TCPWaiting& waiting, std::uint64_t now) {
     const std::string expected = std::to_string(waiting.slots.size());
     const std::string wait = Fmt::number(core_.configuration().timeouts.dataConnections, 0);
     log(Log::warning, "Teste TCP de " + peer_.description() + ": só " + arrived + " de " + expected +
-               " conexões de dados chegaram em " + wait + " s");
+                          " conexões de dados chegaram em " + wait + " s");
     const bool sent =
         sendError("timeout", "Só " + arrived + " de " + expected + " conexões de dados chegaram em " + wait + " s.");
     release(std::nullopt);

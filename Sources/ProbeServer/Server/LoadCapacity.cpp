@@ -20,7 +20,8 @@ std::string procPath(const std::string& name) {
 }  // namespace
 
 std::optional<std::int64_t> LoadCapacity::sysctlInt(const std::string& name) {
-    if (name.empty() || name.find("..") != std::string::npos || name.find('/') != std::string::npos) return std::nullopt;
+    if (name.empty() || name.find("..") != std::string::npos || name.find('/') != std::string::npos)
+        return std::nullopt;
     std::ifstream file(procPath(name));
     std::string text;
     if (!(file >> text)) return std::nullopt;

@@ -14,10 +14,10 @@
 #include <unistd.h>
 
 #include "LanCore/Formatting/Fmt.hpp"
+#include "Platform/Threads/ThreadStartError.hpp"
 #include "ProbeServer/Engine/Reactor/Reactor.hpp"
 #include "ProbeServer/Engine/Reactor/ReactorStartError.hpp"
 #include "ProbeServer/Engine/Sockets/BSDSocket.hpp"
-#include "Platform/Threads/ThreadStartError.hpp"
 #include "ProbeServer/Server/LoadCapacity.hpp"
 #include "ProbeServer/Server/ServerCore.hpp"
 #include "ProbeServer/Server/ServerServices.hpp"
@@ -207,7 +207,8 @@ void ProbeServer::start() {
     }
     std::vector<std::unique_ptr<Reactor>> reactors;
     try {
-        for (std::int64_t i = 0; i < reactorCount; ++i) reactors.push_back(std::make_unique<Reactor>(static_cast<int>(i)));
+        for (std::int64_t i = 0; i < reactorCount; ++i)
+            reactors.push_back(std::make_unique<Reactor>(static_cast<int>(i)));
     } catch (const ReactorStartError& error) {
         throw StartError::socket(error.what());
     }
@@ -219,9 +220,8 @@ void ProbeServer::start() {
     // Without a load service nothing can serve load connections: none is offered.
     if (!services.loadTest) maxConnections = std::min<std::int64_t>(maxConnections, 0);
     const std::optional<std::int64_t> somaxconn = LoadCapacity::sysctlInt("kern.ipc.somaxconn");
-    const std::int64_t backlog = somaxconn && *somaxconn >= 1
-                                     ? std::min<std::int64_t>(*somaxconn, KVTPServer::Load::requestedBacklog)
-                                     : 128;
+    const std::int64_t backlog =
+        somaxconn && *somaxconn >= 1 ? std::min<std::int64_t>(*somaxconn, KVTPServer::Load::requestedBacklog) : 128;
     if (maxConnections >= 1)
         hostInfoProvider_->setLoadCapability(
             ProbeLoadCapability{static_cast<int>(maxConnections), static_cast<int>(backlog)});
@@ -260,8 +260,8 @@ void ProbeServer::start() {
             std::lock_guard lock(mutex_);
             if (!core->finished()) retired_.push_back(core);
         }
-        throw StartError::socket("Não foi possível iniciar as threads do servidor (" +
-                                 systemErrorText(error.code()) + ").");
+        throw StartError::socket("Não foi possível iniciar as threads do servidor (" + systemErrorText(error.code()) +
+                                 ").");
     }
 
     board_->update([&](ProbeServerStatus& status) {
@@ -273,7 +273,8 @@ void ProbeServer::start() {
                       configuration_.bindAddress.description() + ":" + std::to_string(bound.port));
         if (maxConnections < 1) {
             if (servesLoad)
-                logger_->warning("Bombardeio indisponível: só " + std::to_string(limit) + " descritores para o processo");
+                logger_->warning("Bombardeio indisponível: só " + std::to_string(limit) +
+                                 " descritores para o processo");
         } else {
             logger_->info("Bombardeio disponível: até " + Fmt::integer(maxConnections) + " conexões de carga (" +
                           std::to_string(reactorCount) + " threads de reator, fila do listen " +

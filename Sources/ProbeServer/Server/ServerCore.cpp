@@ -3,8 +3,8 @@
 #include "Platform/SystemErrorText.hpp"
 
 #include <algorithm>
-#include <bit>
 #include <arpa/inet.h>
+#include <bit>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -15,10 +15,10 @@
 #include <unistd.h>
 
 #include "LanCore/Formatting/Fmt.hpp"
+#include "Platform/Threads/ThreadStartError.hpp"
 #include "ProbeServer/Engine/Reactor/CompletionGroup.hpp"
 #include "ProbeServer/Engine/Reactor/LoadConnectionHandler.hpp"
 #include "ProbeServer/Engine/Reactor/ReactorLoop.hpp"
-#include "Platform/Threads/ThreadStartError.hpp"
 #include "ProbeServer/Protocol/ServerMessage.hpp"
 #include "ProbeServer/Server/ControlSession.hpp"
 
@@ -36,7 +36,8 @@ std::vector<std::uint8_t> ServerCore::makeBlock() {
         s ^= s << 25;
         s ^= s >> 27;
         const std::uint64_t value = s * 0x2545F4914F6CDD1Dull;
-        for (int b = 0; b < 8; ++b) block[word * 8 + static_cast<std::size_t>(b)] = static_cast<std::uint8_t>(value >> (8 * b));
+        for (int b = 0; b < 8; ++b)
+            block[word * 8 + static_cast<std::size_t>(b)] = static_cast<std::uint8_t>(value >> (8 * b));
     }
     return block;
 }
@@ -132,7 +133,8 @@ void ServerCore::acceptLoop() {
         for (int attempt = 0; attempt < acceptBurst; ++attempt) {
             sockaddr_in from{};
             socklen_t length = sizeof from;
-            UniqueFd fd(::accept4(listenFD_, reinterpret_cast<sockaddr*>(&from), &length, SOCK_NONBLOCK | SOCK_CLOEXEC));
+            UniqueFd fd(
+                ::accept4(listenFD_, reinterpret_cast<sockaddr*>(&from), &length, SOCK_NONBLOCK | SOCK_CLOEXEC));
             if (fd) {
                 failures = 0;
                 handOver(std::move(fd), IPv4Address(from.sin_addr), handedOver);
@@ -143,7 +145,8 @@ void ServerCore::acceptLoop() {
             if (code == EAGAIN || code == EWOULDBLOCK) break;
             if (isStopping()) return;
             ++failures;
-            if (std::has_single_bit(failures)) logWarning(std::string("Falha ao aceitar conexão TCP: ") + systemErrorText(code));
+            if (std::has_single_bit(failures))
+                logWarning(std::string("Falha ao aceitar conexão TCP: ") + systemErrorText(code));
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
             break;
         }
@@ -230,9 +233,8 @@ void ServerCore::removeControlQueue(const SessionQueueRef& queue) {
 }
 
 bool ServerCore::requestLoadStop() {
-    SessionQueueRef queue = loadRun.with([](const auto& active) -> SessionQueueRef {
-        return active ? active->queue : nullptr;
-    });
+    SessionQueueRef queue =
+        loadRun.with([](const auto& active) -> SessionQueueRef { return active ? active->queue : nullptr; });
     if (!queue) return false;
     queue->post(SessionEvent{SessionEvent::StopLoad{}});
     return true;
@@ -289,12 +291,11 @@ void ServerCore::releaseControlPlace(IPv4Address peer) noexcept {
 void ServerCore::refuseControl(UniqueFd fd, IPv4Address peer, Place refusal) {
     const std::int64_t limit = std::max<std::int64_t>(1, configuration_.maxControlSessions);
     const std::int64_t perAddress = std::max<std::int64_t>(1, configuration_.limits.controlSessionsPerAddress);
-    const std::string why =
-        refusal == Place::addressFull
-            ? "Já há " + std::to_string(perAddress) + " sessões de controle abertas a partir de " + peer.description() +
-                  ", o limite por endereço. Feche alguma e tente de novo."
-            : "O Kestrava Probe já atende " + std::to_string(limit) +
-                  " sessões de controle, o limite dele. Tente de novo em instantes.";
+    const std::string why = refusal == Place::addressFull
+                                ? "Já há " + std::to_string(perAddress) + " sessões de controle abertas a partir de " +
+                                      peer.description() + ", o limite por endereço. Feche alguma e tente de novo."
+                                : "O Kestrava Probe já atende " + std::to_string(limit) +
+                                      " sessões de controle, o limite dele. Tente de novo em instantes.";
     // On the reactor's thread: the frame is small and goes without waiting;
     // the client's own bytes are read off first so that the close sends a
     // FIN after the frame rather than a reset.
@@ -302,8 +303,7 @@ void ServerCore::refuseControl(UniqueFd fd, IPv4Address peer, Place refusal) {
     (void)::send(fd.get(), frame.data(), frame.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
     (void)::shutdown(fd.get(), SHUT_WR);
     std::uint8_t sink[4096];
-    for (int i = 0; i < 16 && ::recv(fd.get(), sink, sizeof sink, MSG_DONTWAIT) > 0; ++i) {
-    }
+    for (int i = 0; i < 16 && ::recv(fd.get(), sink, sizeof sink, MSG_DONTWAIT) > 0; ++i) {}
     fd.reset();
 
     std::int64_t refusals = 0;

@@ -11,13 +11,13 @@
 #include <utility>
 #include <vector>
 
+#include "Base/Locked.hpp"
+#include "Base/StopFlag.hpp"
+#include "Platform/Threads/ThreadTracker.hpp"
 #include "ProbeServer/Engine/HostInfo/ProbeLoadCapability.hpp"
 #include "ProbeServer/Engine/Reactor/Reactor.hpp"
 #include "ProbeServer/Engine/Reactor/ReactorHost.hpp"
 #include "ProbeServer/Engine/Sockets/UDPEndpoint.hpp"
-#include "Base/StopFlag.hpp"
-#include "Platform/Threads/ThreadTracker.hpp"
-#include "Base/Locked.hpp"
 #include "ProbeServer/Server/ProbeServer.hpp"
 #include "ProbeServer/Server/ServerServices.hpp"
 #include "ProbeServer/Server/SessionEntry.hpp"

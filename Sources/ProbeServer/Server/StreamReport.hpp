@@ -8,9 +8,9 @@ namespace kestrava {
 
 // What a TCP stream thread reports when it ends.
 struct StreamReport {
-    std::int64_t slot = 0;       // the connection's index in the run
-    std::uint64_t bytes = 0;     // bytes this thread sent or received
-    std::uint64_t endedNs = 0;   // when it stopped moving data (uptime clock)
+    std::int64_t slot = 0;      // the connection's index in the run
+    std::uint64_t bytes = 0;    // bytes this thread sent or received
+    std::uint64_t endedNs = 0;  // when it stopped moving data (uptime clock)
     std::optional<TCPInfoSample> info;
 };
 

@@ -5,14 +5,14 @@
 #include <utility>
 #include <vector>
 
+#include "Base/StopFlag.hpp"
 #include "ProbeServer/Engine/HostInfo/CPUMeter.hpp"
 #include "ProbeServer/Engine/Sockets/DataConnection.hpp"
-#include "Base/StopFlag.hpp"
 #include "ProbeServer/Protocol/DataDirection.hpp"
 #include "ProbeServer/Protocol/TCPParams.hpp"
+#include "ProbeServer/Server/Stopping.hpp"
 #include "ProbeServer/Server/StreamCounter.hpp"
 #include "ProbeServer/Server/StreamReport.hpp"
-#include "ProbeServer/Server/Stopping.hpp"
 #include "ProbeServer/Server/ThroughputWindow.hpp"
 
 namespace kestrava {

@@ -4,9 +4,9 @@
 #include <memory>
 #include <span>
 
+#include "Base/StopFlag.hpp"
 #include "Platform/UniqueFd.hpp"
 #include "ProbeServer/Engine/Sockets/DataConnection.hpp"
-#include "Base/StopFlag.hpp"
 #include "ProbeServer/Server/SessionEvent.hpp"
 #include "ProbeServer/Server/StreamCounter.hpp"
 
@@ -37,7 +37,7 @@ struct TCPStreams {
         std::size_t size_ = 0;
     };
 
-    static constexpr double ioTimeout = 0.25;          // seconds
+    static constexpr double ioTimeout = 0.25;  // seconds
     static constexpr std::uint64_t drainNs = 1'000'000'000;
     static constexpr std::size_t receiveBufferSize = 256 * 1024;
 

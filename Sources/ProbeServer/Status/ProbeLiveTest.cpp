@@ -4,13 +4,13 @@ namespace kestrava {
 
 double ProbeLiveTest::headlineMbps() const noexcept {
     switch (kind) {
-        case ProbeTestKind::tcpUpload:
-        case ProbeTestKind::udpUpload: return rxMbps;
-        case ProbeTestKind::tcpBidir:
-        case ProbeTestKind::load: return rxMbps + txMbps;
-        case ProbeTestKind::peer: return 0;
-        case ProbeTestKind::tcpDownload:
-        case ProbeTestKind::udpDownload: return txMbps;
+    case ProbeTestKind::tcpUpload:
+    case ProbeTestKind::udpUpload: return rxMbps;
+    case ProbeTestKind::tcpBidir:
+    case ProbeTestKind::load: return rxMbps + txMbps;
+    case ProbeTestKind::peer: return 0;
+    case ProbeTestKind::tcpDownload:
+    case ProbeTestKind::udpDownload: return txMbps;
     }
     return 0;
 }
@@ -24,9 +24,9 @@ double ProbeLiveTest::progress() const noexcept {
 
 std::string_view rawValue(ProbeLiveTest::Stage stage) noexcept {
     switch (stage) {
-        case ProbeLiveTest::Stage::preparing: return "preparing";
-        case ProbeLiveTest::Stage::running: return "running";
-        case ProbeLiveTest::Stage::finishing: return "finishing";
+    case ProbeLiveTest::Stage::preparing: return "preparing";
+    case ProbeLiveTest::Stage::running: return "running";
+    case ProbeLiveTest::Stage::finishing: return "finishing";
     }
     return "preparing";
 }

@@ -15,10 +15,10 @@ namespace {
 
 SystemLog::Type systemType(ProbeLogger::Level level) {
     switch (level) {
-        case ProbeLogger::Level::info: return SystemLog::Type::info;
-        case ProbeLogger::Level::warning:
-        case ProbeLogger::Level::error: return SystemLog::Type::error;
-        case ProbeLogger::Level::debug: return SystemLog::Type::debug;
+    case ProbeLogger::Level::info: return SystemLog::Type::info;
+    case ProbeLogger::Level::warning:
+    case ProbeLogger::Level::error: return SystemLog::Type::error;
+    case ProbeLogger::Level::debug: return SystemLog::Type::debug;
     }
     return SystemLog::Type::info;
 }
@@ -66,10 +66,10 @@ std::filesystem::path ProbeLogger::defaultURL() { return Folders::logs() / "prob
 
 std::string_view ProbeLogger::text(Level level) noexcept {
     switch (level) {
-        case Level::info: return "info";
-        case Level::warning: return "aviso";
-        case Level::error: return "erro";
-        case Level::debug: return "debug";
+    case Level::info: return "info";
+    case Level::warning: return "aviso";
+    case Level::error: return "erro";
+    case Level::debug: return "debug";
     }
     return "info";
 }
@@ -87,14 +87,14 @@ std::string ProbeLogger::escaped(std::string_view message) {
         auto b = static_cast<unsigned char>(message[i]);
         if (b < 0x80) {
             switch (b) {
-                case '\n': out += "\\n"; break;
-                case '\r': out += "\\r"; break;
-                case '\t': out += "\\t"; break;
-                default:
-                    if (b < 0x20 || b == 0x7F)
-                        appendHexByte(out, b);
-                    else
-                        out += static_cast<char>(b);
+            case '\n': out += "\\n"; break;
+            case '\r': out += "\\r"; break;
+            case '\t': out += "\\t"; break;
+            default:
+                if (b < 0x20 || b == 0x7F)
+                    appendHexByte(out, b);
+                else
+                    out += static_cast<char>(b);
             }
             ++i;
             continue;
@@ -192,9 +192,7 @@ bool ProbeLogger::openLocked() {
     return true;
 }
 
-void ProbeLogger::closeLocked() {
-    handle_.reset();
-}
+void ProbeLogger::closeLocked() { handle_.reset(); }
 
 void ProbeLogger::rotateLocked() {
     std::error_code ec;

@@ -49,7 +49,9 @@ std::string inUseDescription(ProbeTestKind kind) {
 std::string_view systemImage(ProbeTestKind kind) noexcept { return info(kind).image; }
 bool probeSends(ProbeTestKind kind) noexcept { return info(kind).sends; }
 bool probeReceives(ProbeTestKind kind) noexcept { return info(kind).receives; }
-bool isUDP(ProbeTestKind kind) noexcept { return kind == ProbeTestKind::udpUpload || kind == ProbeTestKind::udpDownload; }
+bool isUDP(ProbeTestKind kind) noexcept {
+    return kind == ProbeTestKind::udpUpload || kind == ProbeTestKind::udpDownload;
+}
 
 void to_json(nlohmann::json& j, ProbeTestKind kind) { j = std::string(rawValue(kind)); }
 void to_json(nlohmann::ordered_json& j, ProbeTestKind kind) { j = std::string(rawValue(kind)); }

@@ -52,15 +52,15 @@ std::string ProbeTestRecord::summary() const {
 
     std::vector<std::string> parts;
     switch (kind) {
-        case ProbeTestKind::tcpDownload: parts.push_back("download " + Fmt::speed(txMbps)); break;
-        case ProbeTestKind::tcpUpload: parts.push_back("upload " + Fmt::speed(rxMbps)); break;
-        case ProbeTestKind::tcpBidir:
-            parts.push_back("\xE2\x86\x93 " + Fmt::speed(txMbps) + " \xC2\xB7 \xE2\x86\x91 " + Fmt::speed(rxMbps));
-            break;
-        case ProbeTestKind::udpUpload: parts.push_back("UDP upload " + Fmt::speed(rxMbps)); break;
-        case ProbeTestKind::udpDownload: parts.push_back("UDP download " + Fmt::speed(txMbps)); break;
-        case ProbeTestKind::peer:
-        case ProbeTestKind::load: break;
+    case ProbeTestKind::tcpDownload: parts.push_back("download " + Fmt::speed(txMbps)); break;
+    case ProbeTestKind::tcpUpload: parts.push_back("upload " + Fmt::speed(rxMbps)); break;
+    case ProbeTestKind::tcpBidir:
+        parts.push_back("\xE2\x86\x93 " + Fmt::speed(txMbps) + " \xC2\xB7 \xE2\x86\x91 " + Fmt::speed(rxMbps));
+        break;
+    case ProbeTestKind::udpUpload: parts.push_back("UDP upload " + Fmt::speed(rxMbps)); break;
+    case ProbeTestKind::udpDownload: parts.push_back("UDP download " + Fmt::speed(txMbps)); break;
+    case ProbeTestKind::peer:
+    case ProbeTestKind::load: break;
     }
     if (isUDP(kind)) {
         if (auto loss = udpLossPercent()) {

@@ -29,14 +29,14 @@ public:
         lastSequence_ = sequence;
         pending_ = std::move(status);
         switch (mode_) {
-            case Mode::pull: changed_.notify_all(); return;
-            case Mode::inlineCallback: drain(lock); return;
-            case Mode::executor:
-                if (posted_) return;
-                posted_ = true;
-                lock.unlock();
-                executor_->post([self = shared_from_this()] { self->runPosted(); });
-                return;
+        case Mode::pull: changed_.notify_all(); return;
+        case Mode::inlineCallback: drain(lock); return;
+        case Mode::executor:
+            if (posted_) return;
+            posted_ = true;
+            lock.unlock();
+            executor_->post([self = shared_from_this()] { self->runPosted(); });
+            return;
         }
     }
 
@@ -123,13 +123,16 @@ struct StatusSubscription::BoardLink {
     std::uint64_t sequence = 1;
 };
 
-StatusSubscription::StatusSubscription(std::shared_ptr<Mailbox> mailbox, std::weak_ptr<BoardLink> board, std::uint64_t id)
+StatusSubscription::StatusSubscription(std::shared_ptr<Mailbox> mailbox, std::weak_ptr<BoardLink> board,
+                                       std::uint64_t id)
     : mailbox_(std::move(mailbox)), board_(std::move(board)), id_(id) {}
 
 StatusSubscription::~StatusSubscription() { cancel(); }
 
 std::optional<ProbeServerStatus> StatusSubscription::next() { return mailbox_->take(std::nullopt); }
-std::optional<ProbeServerStatus> StatusSubscription::next(std::chrono::nanoseconds timeout) { return mailbox_->take(timeout); }
+std::optional<ProbeServerStatus> StatusSubscription::next(std::chrono::nanoseconds timeout) {
+    return mailbox_->take(timeout);
+}
 std::optional<ProbeServerStatus> StatusSubscription::tryNext() { return mailbox_->take(std::chrono::nanoseconds(0)); }
 
 void StatusSubscription::cancel() {

@@ -47,13 +47,16 @@ std::optional<double> SpeedMath::openSpeedTestJitter(const std::vector<double>& 
     if (pings.size() < 2) return std::nullopt;
     std::vector<double> diffs;
     diffs.reserve(pings.size() - 1);
-    for (std::size_t i = 0; i + 1 < pings.size(); ++i) diffs.push_back(roundToTenth(std::fabs(pings[i + 1] - pings[i])));
+    for (std::size_t i = 0; i + 1 < pings.size(); ++i)
+        diffs.push_back(roundToTenth(std::fabs(pings[i + 1] - pings[i])));
     std::sort(diffs.begin(), diffs.end());
     const double count = static_cast<double>(diffs.size());
     const double wanted = std::trunc(keepFraction * count);
     std::size_t keep = 1;
-    if (wanted >= count) keep = diffs.size();
-    else if (wanted > 1) keep = static_cast<std::size_t>(wanted);
+    if (wanted >= count)
+        keep = diffs.size();
+    else if (wanted > 1)
+        keep = static_cast<std::size_t>(wanted);
     double sum = 0;
     for (std::size_t i = 0; i < keep; ++i) sum += diffs[i];
     return roundToTenth(sum / static_cast<double>(keep));

@@ -7,9 +7,9 @@ namespace kestrava {
 // once the last readings stay within a band around the current speed and the
 // speed has stopped climbing; always at the maximum time.
 struct StableDeltaStopper {
-    double minDuration = 0;        // seconds
-    double maxDuration = 0;        // seconds
-    double stabilityDelta = 0;     // percent of the current speed
+    double minDuration = 0;     // seconds
+    double maxDuration = 0;     // seconds
+    double stabilityDelta = 0;  // percent of the current speed
     int minStableMeasurements = 0;
 
     bool isComplete(double testTime, const std::vector<double>& measurements, double speed) const;

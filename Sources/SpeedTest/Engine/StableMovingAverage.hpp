@@ -16,7 +16,8 @@ struct ThroughputSnapshot {
 // Owned by one transfer loop.
 class StableMovingAverage {
 public:
-    StableMovingAverage(int windowSize, int resetThreshold) : windowSize_(windowSize), resetThreshold_(resetThreshold) {}
+    StableMovingAverage(int windowSize, int resetThreshold)
+        : windowSize_(windowSize), resetThreshold_(resetThreshold) {}
 
     // Takes the caller's whole list so far (oldest first) and returns bits per
     // second. Touches only the window or the snapshots added since last call.

@@ -74,19 +74,26 @@ namespace {
 IO plainRead(int socket, std::uint8_t* buffer, std::size_t capacity, const std::string& target) {
     IO io;
     const ssize_t got = ::recv(socket, buffer, capacity, 0);
-    if (got > 0) io.bytes = got;
-    else if (got == 0) io.endOfStream = true;
-    else if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) io.wait = POLLIN;
-    else io.error = NetworkFailure::fromErrno(errno, target);
+    if (got > 0)
+        io.bytes = got;
+    else if (got == 0)
+        io.endOfStream = true;
+    else if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)
+        io.wait = POLLIN;
+    else
+        io.error = NetworkFailure::fromErrno(errno, target);
     return io;
 }
 
 IO plainWrite(int socket, const std::uint8_t* data, std::size_t size, const std::string& target) {
     IO io;
     const ssize_t put = ::send(socket, data, size, MSG_NOSIGNAL);
-    if (put >= 0) io.bytes = put;
-    else if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) io.wait = POLLOUT;
-    else io.error = NetworkFailure::fromErrno(errno, target);
+    if (put >= 0)
+        io.bytes = put;
+    else if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)
+        io.wait = POLLOUT;
+    else
+        io.error = NetworkFailure::fromErrno(errno, target);
     return io;
 }
 
@@ -96,8 +103,10 @@ IO fromTLS(const detail::TLSStream::Result& r, const std::string& target) {
     io.endOfStream = r.endOfStream;
     if (r.want == detail::TLSStream::Want::read) io.wait = POLLIN;
     if (r.want == detail::TLSStream::Want::write) io.wait = POLLOUT;
-    if (r.systemError != 0) io.error = NetworkFailure::fromErrno(r.systemError, target);
-    else if (!r.tlsError.empty()) io.error = std::make_exception_ptr(NetworkFailure::tls(r.tlsError));
+    if (r.systemError != 0)
+        io.error = NetworkFailure::fromErrno(r.systemError, target);
+    else if (!r.tlsError.empty())
+        io.error = std::make_exception_ptr(NetworkFailure::tls(r.tlsError));
     return io;
 }
 
@@ -187,7 +196,8 @@ void HTTPConnection::connect(std::stop_token stop) {
         ensureNotCancelled();
         openTransport(deadline);
         if (endpoint_.useTLS) handshake(deadline);
-        const auto receive = static_cast<std::size_t>(std::clamp<std::int64_t>(options_.maxReceiveLength, 1, largestReceive));
+        const auto receive =
+            static_cast<std::size_t>(std::clamp<std::int64_t>(options_.maxReceiveLength, 1, largestReceive));
         buffer_.resize(receive);
         std::lock_guard lock(mutex_);
         if (cancelled_) throw CancellationError();
@@ -199,13 +209,13 @@ void HTTPConnection::connect(std::stop_token stop) {
 }
 
 void HTTPConnection::openTransport(std::uint64_t deadline) {
-    const auto lookup = detail::HostLookup::resolve(endpoint_.host, endpoint_.port, deadline,
-                                                    [this] { return cancelled_.load(); });
+    const auto lookup =
+        detail::HostLookup::resolve(endpoint_.host, endpoint_.port, deadline, [this] { return cancelled_.load(); });
     switch (lookup.outcome) {
-        case detail::HostLookup::Outcome::found: break;
-        case detail::HostLookup::Outcome::cancelled: throw CancellationError();
-        case detail::HostLookup::Outcome::timedOut: throw NetworkFailure::timeout(targetLabel_);
-        case detail::HostLookup::Outcome::failed: throw NetworkFailure::dns(targetLabel_);
+    case detail::HostLookup::Outcome::found: break;
+    case detail::HostLookup::Outcome::cancelled: throw CancellationError();
+    case detail::HostLookup::Outcome::timedOut: throw NetworkFailure::timeout(targetLabel_);
+    case detail::HostLookup::Outcome::failed: throw NetworkFailure::dns(targetLabel_);
     }
     std::exception_ptr last;
     for (const sockaddr_in& address : lookup.addresses) {
@@ -260,9 +270,9 @@ void HTTPConnection::handshake(std::uint64_t deadline) {
     }
 }
 
-HTTPConnection::Response HTTPConnection::perform(const HTTPRequest& request, ByteCounter* download,
-                                                 ByteCounter* upload, std::int64_t collectLimit,
-                                                 const std::function<void()>& onFirstByte, std::stop_token stop) {
+HTTPConnection::Response HTTPConnection::perform(const HTTPRequest& request, ByteCounter* download, ByteCounter* upload,
+                                                 std::int64_t collectLimit, const std::function<void()>& onFirstByte,
+                                                 std::stop_token stop) {
     std::string head;
     {
         std::lock_guard lock(mutex_);
@@ -337,7 +347,8 @@ void HTTPConnection::sendStep(Exchange& x) {
             size = static_cast<std::size_t>(
                 std::min<std::int64_t>(static_cast<std::int64_t>(block.size() - offset), x.bodyLength - x.bodySent));
         }
-        const IO io = tls_ ? fromTLS(tls_->write(data, size), targetLabel_) : plainWrite(socket_.get(), data, size, targetLabel_);
+        const IO io =
+            tls_ ? fromTLS(tls_->write(data, size), targetLabel_) : plainWrite(socket_.get(), data, size, targetLabel_);
         if (io.error) {
             // The server may have answered and closed before taking the whole
             // body (a 413): read what it sent before calling this a failure.
@@ -404,7 +415,8 @@ void HTTPConnection::handleReceived(Exchange& x, const std::uint8_t* data, std::
         throw NetworkFailure::protocolError(e.what());
     }
     if (fed.body > 0 && x.download) x.download->add(static_cast<std::uint64_t>(fed.body));
-    if (static_cast<std::size_t>(fed.consumed) < size) leftover_.insert(leftover_.end(), data + fed.consumed, data + size);
+    if (static_cast<std::size_t>(fed.consumed) < size)
+        leftover_.insert(leftover_.end(), data + fed.consumed, data + size);
     if (x.parser.isComplete()) evaluateComplete(x);
 }
 
@@ -443,8 +455,8 @@ HTTPConnection::Response HTTPConnection::finish(Exchange& x) {
     response.sentAt = x.sentAt;
     response.firstByteAt = x.firstByteAt;
     response.completedAt = SocketSupport::now();
-    response.reusable = response.head.keepAlive() && !x.peerClosed && x.parser.isComplete() && x.everythingSent() &&
-                        !closedError_;
+    response.reusable =
+        response.head.keepAlive() && !x.peerClosed && x.parser.isComplete() && x.everythingSent() && !closedError_;
     if (!response.reusable) {
         if (!closedError_) closedError_ = std::make_exception_ptr(NetworkFailure::closed());
         closeTransportLocked();

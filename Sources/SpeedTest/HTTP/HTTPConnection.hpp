@@ -1,9 +1,9 @@
 #pragma once
+#include "Platform/UniqueFd.hpp"
 #include "SpeedTest/HTTP/HTTPEndpoint.hpp"
 #include "SpeedTest/HTTP/HTTPRequest.hpp"
 #include "SpeedTest/HTTP/HTTPResponseHead.hpp"
 #include "SpeedTest/HTTP/NetworkRoute.hpp"
-#include "Platform/UniqueFd.hpp"
 
 #include <atomic>
 #include <cstdint>
@@ -34,9 +34,9 @@ class HTTPConnection {
 public:
     struct Options {
         bool noDelay = false;
-        double connectTimeout = 9;   // seconds, rounded up to whole seconds (at least 1)
-        double stallTimeout = 9;     // longest time an exchange may go without progress
-        double requestTimeout = 60;  // longest time one exchange may take
+        double connectTimeout = 9;                  // seconds, rounded up to whole seconds (at least 1)
+        double stallTimeout = 9;                    // longest time an exchange may go without progress
+        double requestTimeout = 60;                 // longest time one exchange may take
         std::int64_t maxReceiveLength = 1'048'576;  // largest block read at once
         // Upload blocks queued at once on the platform this was first written
         // for; here the socket's send buffer does the queueing, and bodies are
@@ -49,10 +49,10 @@ public:
         std::vector<std::uint8_t> body;  // at most the exchange's collect limit
         std::int64_t bodyBytes = 0;      // every body byte received
         std::int64_t bodyBytesSent = 0;
-        std::uint64_t sentAt = 0;        // uptime ns: request head handed to the network
+        std::uint64_t sentAt = 0;                  // uptime ns: request head handed to the network
         std::optional<std::uint64_t> firstByteAt;  // first response bytes
         std::uint64_t completedAt = 0;
-        bool reusable = false;           // the connection stays open for another exchange
+        bool reusable = false;  // the connection stays open for another exchange
 
         // The body as UTF-8, ill-formed sequences replaced.
         std::string text() const;
@@ -72,9 +72,8 @@ public:
     // (either may be null) and keeps the first collectLimit body bytes.
     // onFirstByte runs on this thread when the first response bytes arrive.
     // Throws notConnected before connect, busy while another runs.
-    Response perform(const HTTPRequest& request, ByteCounter* download, ByteCounter* upload,
-                     std::int64_t collectLimit, const std::function<void()>& onFirstByte = {},
-                     std::stop_token stop = {});
+    Response perform(const HTTPRequest& request, ByteCounter* download, ByteCounter* upload, std::int64_t collectLimit,
+                     const std::function<void()>& onFirstByte = {}, std::stop_token stop = {});
 
     // Ready, not finished and no exchange under way.
     bool isReusable() const;

@@ -9,16 +9,11 @@ HTTPParseError::HTTPParseError(Kind k, std::string text)
 
 std::string HTTPParseError::describe(Kind kind, const std::string& payload) {
     switch (kind) {
-        case Kind::malformedStatusLine:
-            return "linha de estado inválida (" + detail::firstCharacters(payload, 60) + ")";
-        case Kind::malformedHeader:
-            return "cabeçalho inválido (" + detail::firstCharacters(payload, 60) + ")";
-        case Kind::invalidChunk:
-            return "bloco chunked inválido (" + detail::firstCharacters(payload, 40) + ")";
-        case Kind::headerTooLarge:
-            return "cabeçalho da resposta grande demais";
-        case Kind::invalidContentLength:
-            return "Content-Length inválido";
+    case Kind::malformedStatusLine: return "linha de estado inválida (" + detail::firstCharacters(payload, 60) + ")";
+    case Kind::malformedHeader: return "cabeçalho inválido (" + detail::firstCharacters(payload, 60) + ")";
+    case Kind::invalidChunk: return "bloco chunked inválido (" + detail::firstCharacters(payload, 40) + ")";
+    case Kind::headerTooLarge: return "cabeçalho da resposta grande demais";
+    case Kind::invalidContentLength: return "Content-Length inválido";
     }
     return "resposta inválida";
 }

@@ -17,8 +17,8 @@ public:
 
 // One request head; the body, when there is one, comes from the upload block.
 struct HTTPRequest {
-    std::string method;  // "GET", "POST", "HEAD", … as written on the request line
-    std::string target;  // path and query
+    std::string method;               // "GET", "POST", "HEAD", … as written on the request line
+    std::string target;               // path and query
     std::vector<HTTPHeader> headers;  // written in this order after the defaults
     std::int64_t bodyLength = 0;      // body bytes sent after the head
 

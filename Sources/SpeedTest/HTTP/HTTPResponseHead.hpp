@@ -10,9 +10,9 @@
 namespace kestrava {
 
 struct HTTPResponseHead {
-    std::string version;  // "HTTP/1.1"
-    std::int64_t status = 0;  // 100 to 999
-    std::string reason;   // may be empty
+    std::string version;              // "HTTP/1.1"
+    std::int64_t status = 0;          // 100 to 999
+    std::string reason;               // may be empty
     std::vector<HTTPHeader> headers;  // in received order
 
     // The value of the last header of that name, without regard to case.

@@ -57,81 +57,81 @@ HTTPResponseParser::Fed HTTPResponseParser::feed(std::span<const std::uint8_t> b
     std::int64_t i = 0;
     while (i < size && state_ != State::complete) {
         switch (state_) {
-            case State::head: {
-                const std::uint8_t byte = block[static_cast<std::size_t>(i++)];
-                if (headBytes_.size() >= maxHeadBytes) throw HTTPParseError(HTTPParseError::Kind::headerTooLarge);
-                headBytes_.push_back(byte);
-                if (byte == LF && endsHead(headBytes_)) finishHead();
-                break;
+        case State::head: {
+            const std::uint8_t byte = block[static_cast<std::size_t>(i++)];
+            if (headBytes_.size() >= maxHeadBytes) throw HTTPParseError(HTTPParseError::Kind::headerTooLarge);
+            headBytes_.push_back(byte);
+            if (byte == LF && endsHead(headBytes_)) finishHead();
+            break;
+        }
+        case State::chunkSize: {
+            const std::uint8_t byte = block[static_cast<std::size_t>(i++)];
+            if (byte == LF) {
+                const std::int64_t chunk = parseChunkSize(line_);
+                line_.clear();
+                if (chunk == 0) {
+                    state_ = State::trailers;
+                } else {
+                    state_ = State::chunkData;
+                    remaining_ = chunk;
+                }
+            } else {
+                if (line_.size() >= maxChunkLine)
+                    throw HTTPParseError(HTTPParseError::Kind::invalidChunk, "linha longa");
+                line_.push_back(byte);
             }
-            case State::chunkSize: {
-                const std::uint8_t byte = block[static_cast<std::size_t>(i++)];
-                if (byte == LF) {
-                    const std::int64_t chunk = parseChunkSize(line_);
+            break;
+        }
+        case State::chunkDataEnd: {
+            const std::uint8_t byte = block[static_cast<std::size_t>(i++)];
+            if (byte == LF) {
+                if (line_.empty() || (line_.size() == 1 && line_[0] == CR)) {
                     line_.clear();
-                    if (chunk == 0) {
-                        state_ = State::trailers;
-                    } else {
-                        state_ = State::chunkData;
-                        remaining_ = chunk;
-                    }
+                    state_ = State::chunkSize;
                 } else {
-                    if (line_.size() >= maxChunkLine) throw HTTPParseError(HTTPParseError::Kind::invalidChunk, "linha longa");
-                    line_.push_back(byte);
+                    throw HTTPParseError(HTTPParseError::Kind::invalidChunk, detail::decodeUTF8Lossy(line_));
                 }
-                break;
+            } else {
+                if (line_.size() >= 2)
+                    throw HTTPParseError(HTTPParseError::Kind::invalidChunk, "fim de bloco sem CRLF");
+                line_.push_back(byte);
             }
-            case State::chunkDataEnd: {
-                const std::uint8_t byte = block[static_cast<std::size_t>(i++)];
-                if (byte == LF) {
-                    if (line_.empty() || (line_.size() == 1 && line_[0] == CR)) {
-                        line_.clear();
-                        state_ = State::chunkSize;
-                    } else {
-                        throw HTTPParseError(HTTPParseError::Kind::invalidChunk, detail::decodeUTF8Lossy(line_));
-                    }
-                } else {
-                    if (line_.size() >= 2)
-                        throw HTTPParseError(HTTPParseError::Kind::invalidChunk, "fim de bloco sem CRLF");
-                    line_.push_back(byte);
-                }
-                break;
+            break;
+        }
+        case State::trailers: {
+            const std::uint8_t byte = block[static_cast<std::size_t>(i++)];
+            if (byte == LF) {
+                const bool empty = line_.empty() || (line_.size() == 1 && line_[0] == CR);
+                line_.clear();
+                if (empty) state_ = State::complete;  // trailer fields themselves are dropped
+            } else {
+                if (line_.size() >= maxTrailerLine) throw HTTPParseError(HTTPParseError::Kind::headerTooLarge);
+                line_.push_back(byte);
             }
-            case State::trailers: {
-                const std::uint8_t byte = block[static_cast<std::size_t>(i++)];
-                if (byte == LF) {
-                    const bool empty = line_.empty() || (line_.size() == 1 && line_[0] == CR);
-                    line_.clear();
-                    if (empty) state_ = State::complete;  // trailer fields themselves are dropped
-                } else {
-                    if (line_.size() >= maxTrailerLine) throw HTTPParseError(HTTPParseError::Kind::headerTooLarge);
-                    line_.push_back(byte);
-                }
-                break;
+            break;
+        }
+        case State::fixed:
+        case State::chunkData: {
+            const std::int64_t n = std::min(size - i, remaining_);
+            takeBody(block.data() + i, n);
+            fed.body += n;
+            i += n;
+            if (n == remaining_) {
+                remaining_ = 0;
+                state_ = state_ == State::fixed ? State::complete : State::chunkDataEnd;
+            } else {
+                remaining_ -= n;
             }
-            case State::fixed:
-            case State::chunkData: {
-                const std::int64_t n = std::min(size - i, remaining_);
-                takeBody(block.data() + i, n);
-                fed.body += n;
-                i += n;
-                if (n == remaining_) {
-                    remaining_ = 0;
-                    state_ = state_ == State::fixed ? State::complete : State::chunkDataEnd;
-                } else {
-                    remaining_ -= n;
-                }
-                break;
-            }
-            case State::untilClose: {
-                const std::int64_t n = size - i;
-                takeBody(block.data() + i, n);
-                fed.body += n;
-                i += n;
-                break;
-            }
-            case State::complete:
-                break;
+            break;
+        }
+        case State::untilClose: {
+            const std::int64_t n = size - i;
+            takeBody(block.data() + i, n);
+            fed.body += n;
+            i += n;
+            break;
+        }
+        case State::complete: break;
         }
     }
     fed.consumed = i;
@@ -162,7 +162,8 @@ void HTTPResponseParser::finishHead() {
         std::size_t start = 0;
         while (true) {
             const std::size_t lf = all.find('\n', start);
-            std::string_view piece = all.substr(start, lf == std::string_view::npos ? std::string_view::npos : lf - start);
+            std::string_view piece =
+                all.substr(start, lf == std::string_view::npos ? std::string_view::npos : lf - start);
             if (!piece.empty() && piece.back() == '\r') piece.remove_suffix(1);
             lines.push_back(detail::decodeUTF8Lossy(piece));
             if (lf == std::string_view::npos) break;
@@ -179,7 +180,8 @@ void HTTPResponseParser::finishHead() {
     const StatusLine status = splitStatusLine(statusText);
     std::optional<std::int64_t> code;
     if (status.parts >= 2 && status.version.starts_with("HTTP/")) code = detail::parseDecimal(status.code);
-    if (!code || *code < 100 || *code > 999) throw HTTPParseError(HTTPParseError::Kind::malformedStatusLine, statusText);
+    if (!code || *code < 100 || *code > 999)
+        throw HTTPParseError(HTTPParseError::Kind::malformedStatusLine, statusText);
 
     HTTPResponseHead head;
     head.version = std::string(status.version);

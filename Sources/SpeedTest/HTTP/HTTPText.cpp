@@ -24,10 +24,14 @@ std::optional<std::int64_t> parseInteger(std::string_view text, int base) noexce
     constexpr std::int64_t lowest = std::numeric_limits<std::int64_t>::min();
     for (char c : text) {
         int digit;
-        if (c >= '0' && c <= '9') digit = c - '0';
-        else if (base == 16 && c >= 'a' && c <= 'f') digit = c - 'a' + 10;
-        else if (base == 16 && c >= 'A' && c <= 'F') digit = c - 'A' + 10;
-        else return std::nullopt;
+        if (c >= '0' && c <= '9')
+            digit = c - '0';
+        else if (base == 16 && c >= 'a' && c <= 'f')
+            digit = c - 'a' + 10;
+        else if (base == 16 && c >= 'A' && c <= 'F')
+            digit = c - 'A' + 10;
+        else
+            return std::nullopt;
         if (value < (lowest + digit) / base) return std::nullopt;
         value = value * base - digit;
     }

@@ -58,10 +58,10 @@ HostLookup::Result HostLookup::resolve(const std::string& host, std::uint16_t po
     const auto ending =
         hostLookups().run([found, host, port] { *found = addressesOf(host, port); }, deadlineNs, cancelled);
     switch (ending) {
-        case ResolverLookups::Ending::answered: break;
-        case ResolverLookups::Ending::timedOut: result.outcome = Outcome::timedOut; return result;
-        case ResolverLookups::Ending::cancelled: result.outcome = Outcome::cancelled; return result;
-        case ResolverLookups::Ending::noThread: return result;
+    case ResolverLookups::Ending::answered: break;
+    case ResolverLookups::Ending::timedOut: result.outcome = Outcome::timedOut; return result;
+    case ResolverLookups::Ending::cancelled: result.outcome = Outcome::cancelled; return result;
+    case ResolverLookups::Ending::noThread: return result;
     }
     result.addresses = std::move(*found);
     result.outcome = result.addresses.empty() ? Outcome::failed : Outcome::found;

@@ -10,8 +10,18 @@ namespace kestrava {
 class NetworkFailure : public std::runtime_error {
 public:
     enum class Kind {
-        refused, timeout, unreachable, dns, tls, stalled, protocolError, other,
-        requestTimeout, closed, busy, notConnected
+        refused,
+        timeout,
+        unreachable,
+        dns,
+        tls,
+        stalled,
+        protocolError,
+        other,
+        requestTimeout,
+        closed,
+        busy,
+        notConnected
     };
 
     static NetworkFailure refused(const std::string& target) { return {Kind::refused, target}; }

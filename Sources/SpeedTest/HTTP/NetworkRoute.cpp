@@ -19,25 +19,25 @@ NetworkRoute NetworkRoute::resolve(const NetworkContext& context) {
         word = "de loopback";
     } else {
         switch (context.kind) {
-            case InterfaceKind::wifi:
-                route.interfaceType = InterfaceType::wifi;
-                word = "Wi-Fi";
-                break;
-            case InterfaceKind::ethernet:
-            case InterfaceKind::thunderbolt:
-            case InterfaceKind::bridge:
-                route.interfaceType = InterfaceType::wiredEthernet;
-                word = "cabeada";
-                break;
-            case InterfaceKind::cellular:
-                route.interfaceType = InterfaceType::cellular;
-                word = "celular";
-                break;
-            case InterfaceKind::vpn:
-            case InterfaceKind::other:
-                route.interfaceType = InterfaceType::other;
-                word = "do mesmo tipo";
-                break;
+        case InterfaceKind::wifi:
+            route.interfaceType = InterfaceType::wifi;
+            word = "Wi-Fi";
+            break;
+        case InterfaceKind::ethernet:
+        case InterfaceKind::thunderbolt:
+        case InterfaceKind::bridge:
+            route.interfaceType = InterfaceType::wiredEthernet;
+            word = "cabeada";
+            break;
+        case InterfaceKind::cellular:
+            route.interfaceType = InterfaceType::cellular;
+            word = "celular";
+            break;
+        case InterfaceKind::vpn:
+        case InterfaceKind::other:
+            route.interfaceType = InterfaceType::other;
+            word = "do mesmo tipo";
+            break;
         }
     }
     route.warning = "Não foi possível prender o teste a " + context.displayName + " (" + context.interfaceName +

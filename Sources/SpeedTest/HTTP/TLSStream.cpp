@@ -5,10 +5,10 @@
 #include <arpa/inet.h>
 #include <cerrno>
 #include <cstdint>
-#include <sys/socket.h>
 #include <openssl/err.h>
 #include <openssl/ssl.h>
 #include <openssl/x509v3.h>
+#include <sys/socket.h>
 
 namespace kestrava::detail {
 
@@ -108,41 +108,39 @@ struct TLSStream::State {
         Result result;
         const int error = SSL_get_error(ssl, returned);
         switch (error) {
-            case SSL_ERROR_WANT_READ:
-                result.want = Want::read;
-                break;
-            case SSL_ERROR_WANT_WRITE:
-                result.want = Want::write;
-                break;
-            case SSL_ERROR_ZERO_RETURN:
+        case SSL_ERROR_WANT_READ: result.want = Want::read; break;
+        case SSL_ERROR_WANT_WRITE: result.want = Want::write; break;
+        case SSL_ERROR_ZERO_RETURN: result.endOfStream = true; break;
+        case SSL_ERROR_SYSCALL: {
+            const int code = errno;
+            const std::string text = libraryError();
+            if (code != 0)
+                result.systemError = code;
+            else if (!text.empty())
+                result.tlsError = text;
+            else
                 result.endOfStream = true;
-                break;
-            case SSL_ERROR_SYSCALL: {
-                const int code = errno;
-                const std::string text = libraryError();
-                if (code != 0) result.systemError = code;
-                else if (!text.empty()) result.tlsError = text;
-                else result.endOfStream = true;
-                break;
+            break;
+        }
+        default: {
+            const long verified = SSL_get_verify_result(ssl);
+            std::string text;
+            if (verify && verified != X509_V_OK) {
+                text = X509_verify_cert_error_string(verified);
+                ERR_clear_error();
+            } else {
+                text = libraryError();
             }
-            default: {
-                const long verified = SSL_get_verify_result(ssl);
-                std::string text;
-                if (verify && verified != X509_V_OK) {
-                    text = X509_verify_cert_error_string(verified);
-                    ERR_clear_error();
-                } else {
-                    text = libraryError();
-                }
-                result.tlsError = text.empty() ? "código " + std::to_string(error) : text;
-                break;
-            }
+            result.tlsError = text.empty() ? "código " + std::to_string(error) : text;
+            break;
+        }
         }
         return result;
     }
 };
 
-TLSStream::TLSStream(int socket, const std::string& host, bool trustAnyCertificate) : state_(std::make_unique<State>()) {
+TLSStream::TLSStream(int socket, const std::string& host, bool trustAnyCertificate)
+    : state_(std::make_unique<State>()) {
     ERR_clear_error();
     state_->verify = !trustAnyCertificate;
     SSL_CTX* context = sharedContext(state_->verify);

@@ -16,7 +16,7 @@ public:
     enum class Want { nothing, read, write };
 
     struct Result {
-        std::int64_t bytes = 0;  // moved by read or write
+        std::int64_t bytes = 0;     // moved by read or write
         Want want = Want::nothing;  // wait for this before trying again
         bool endOfStream = false;   // the peer closed (read only)
         int systemError = 0;        // an errno of the socket underneath

@@ -10,10 +10,10 @@ namespace kestrava {
 // Only printable ASCII is accepted, so the path and query are kept exactly as
 // written, percent-encoding included; the host is stored percent-decoded.
 struct URL {
-    std::string scheme;              // as written
-    std::string host;                // without brackets and percent-encoding; may be empty
+    std::string scheme;                 // as written
+    std::string host;                   // without brackets and percent-encoding; may be empty
     std::optional<std::uint32_t> port;  // as written, not checked against 16 bits
-    std::string path;                // percent-encoded, may be empty
+    std::string path;                   // percent-encoded, may be empty
     std::optional<std::string> query;   // after "?", percent-encoded; present even when empty
     std::optional<std::string> fragment;
 

@@ -100,8 +100,10 @@ struct JsonFields {
     template <typename T>
     static void putOptional(json& obj, const char* key, const std::optional<T>& value) {
         if (!value) return;
-        if constexpr (std::is_floating_point_v<T>) put(obj, key, *value);
-        else obj[key] = *value;
+        if constexpr (std::is_floating_point_v<T>)
+            put(obj, key, *value);
+        else
+            obj[key] = *value;
     }
 };
 

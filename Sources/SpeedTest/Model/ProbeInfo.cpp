@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "LanCore/Address/IPv4Subnet.hpp"
 #include "Base/TextTrim.hpp"
+#include "LanCore/Address/IPv4Subnet.hpp"
 #include "SpeedTest/Model/JsonFields.hpp"
 
 namespace kestrava::speedresult {
@@ -12,10 +12,17 @@ using nlohmann::json;
 using Interface = ProbeInfo::NetworkInterface;
 
 ProbeInfo::ProbeInfo(std::optional<std::string> name, std::optional<std::string> version, std::optional<std::string> os,
-                     std::optional<int> cpuCount, std::optional<std::string> cpuModel, std::vector<NetworkInterface> interfaces,
-                     std::optional<IPv4Address> address, std::optional<std::uint16_t> port)
-    : name(std::move(name)), version(std::move(version)), os(std::move(os)), cpuCount(cpuCount),
-      cpuModel(std::move(cpuModel)), interfaces(std::move(interfaces)), address(address), port(port) {}
+                     std::optional<int> cpuCount, std::optional<std::string> cpuModel,
+                     std::vector<NetworkInterface> interfaces, std::optional<IPv4Address> address,
+                     std::optional<std::uint16_t> port)
+    : name(std::move(name)),
+      version(std::move(version)),
+      os(std::move(os)),
+      cpuCount(cpuCount),
+      cpuModel(std::move(cpuModel)),
+      interfaces(std::move(interfaces)),
+      address(address),
+      port(port) {}
 
 std::optional<std::uint64_t> Interface::linkBitsPerSecond() const {
     if (!linkMbps || !std::isfinite(*linkMbps) || !(*linkMbps > 0)) return std::nullopt;
@@ -104,9 +111,12 @@ void from_json(const json& j, Interface& i) {
     i.mac = JsonFields::lenient<std::string>(j, "mac");
     i.linkMbps = JsonFields::lenient<double>(j, "linkMbps");
     if (auto kind = JsonFields::lenient<std::string>(j, "kind")) {
-        if (*kind == "ethernet") i.kind = Interface::Kind::ethernet;
-        else if (*kind == "wifi") i.kind = Interface::Kind::wifi;
-        else i.kind = Interface::Kind::other;
+        if (*kind == "ethernet")
+            i.kind = Interface::Kind::ethernet;
+        else if (*kind == "wifi")
+            i.kind = Interface::Kind::wifi;
+        else
+            i.kind = Interface::Kind::other;
     }
     i.up = JsonFields::lenient<bool>(j, "up");
 }

@@ -55,8 +55,9 @@ struct ProbeInfo {
 
     ProbeInfo() = default;
     ProbeInfo(std::optional<std::string> name, std::optional<std::string> version, std::optional<std::string> os,
-              std::optional<int> cpuCount, std::optional<std::string> cpuModel, std::vector<NetworkInterface> interfaces,
-              std::optional<IPv4Address> address, std::optional<std::uint16_t> port);
+              std::optional<int> cpuCount, std::optional<std::string> cpuModel,
+              std::vector<NetworkInterface> interfaces, std::optional<IPv4Address> address,
+              std::optional<std::uint16_t> port);
 
     // The name as stored when it holds more than blanks and tabs, else the
     // dotted address, else "PC do Probe".

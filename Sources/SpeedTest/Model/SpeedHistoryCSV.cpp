@@ -56,20 +56,20 @@ std::vector<std::string> cells(const R& r) {
     c.push_back(r.kind() == SpeedTestKind::lan ? "Rede local" : "Internet");               // 2
     c.push_back(F::outsideText(r.interface.displayName));                                  // 3
     c.push_back(F::outsideText(r.interface.bsdName));                                      // 4
-    c.push_back(std::string(InterfaceKinds::label(r.interface.kind)));                    // 5
-    c.push_back(r.interface.localAddress ? r.interface.localAddress->description() : ""); // 6
+    c.push_back(std::string(InterfaceKinds::label(r.interface.kind)));                     // 5
+    c.push_back(r.interface.localAddress ? r.interface.localAddress->description() : "");  // 6
     c.push_back(F::number(r.interface.linkSpeedBitsPerSecond
                               ? std::optional(static_cast<double>(*r.interface.linkSpeedBitsPerSecond) / 1e6)
                               : std::nullopt,
-                          0));                                                    // 7
-    c.push_back(F::outsideText(r.targetDescription()));                           // 8
-    c.push_back(F::number(r.downloadMbps(), 2));                                  // 9
-    c.push_back(F::number(r.uploadMbps(), 2));                                    // 10
-    c.push_back(F::number(r.idle ? std::optional(r.idle->ms) : std::nullopt, 2)); // 11
-    c.push_back(F::number(r.idle ? r.idle->meanMs : std::nullopt, 2));            // 12
-    c.push_back(F::number(r.idle ? r.idle->jitterMs : std::nullopt, 2));          // 13
-    c.push_back(F::number(loadedLatency(r, SpeedDirection::download), 1));        // 14
-    c.push_back(F::number(loadedLatency(r, SpeedDirection::upload), 1));          // 15
+                          0));                                                     // 7
+    c.push_back(F::outsideText(r.targetDescription()));                            // 8
+    c.push_back(F::number(r.downloadMbps(), 2));                                   // 9
+    c.push_back(F::number(r.uploadMbps(), 2));                                     // 10
+    c.push_back(F::number(r.idle ? std::optional(r.idle->ms) : std::nullopt, 2));  // 11
+    c.push_back(F::number(r.idle ? r.idle->meanMs : std::nullopt, 2));             // 12
+    c.push_back(F::number(r.idle ? r.idle->jitterMs : std::nullopt, 2));           // 13
+    c.push_back(F::number(loadedLatency(r, SpeedDirection::download), 1));         // 14
+    c.push_back(F::number(loadedLatency(r, SpeedDirection::upload), 1));           // 15
     const auto increase = r.loadedLatencyIncreaseMs();
     c.push_back(F::number(increase, 1));                                                                        // 16
     c.push_back(increase ? std::string(BufferbloatGrade::fromIncrease(*increase).rawValue()) : std::string());  // 17
@@ -89,22 +89,22 @@ std::vector<std::string> cells(const R& r) {
     const auto facing = r.probeInterface();
     std::string card;
     if (facing) card = facing->adapter ? *facing->adapter : facing->name.value_or("");
-    c.push_back(F::outsideText(card));                                                   // 31
-    c.push_back(F::number(facing ? facing->linkMbps : std::nullopt, 0));                 // 32
+    c.push_back(F::outsideText(card));                                    // 31
+    c.push_back(F::number(facing ? facing->linkMbps : std::nullopt, 0));  // 32
     const auto tcp = [](const std::optional<R::Transfer>& t) { return t ? t->tcp : std::nullopt; };
     const auto down = tcp(r.download), up = tcp(r.upload);
-    c.push_back(F::number(down ? down->retransmitPercent() : std::nullopt, 3));          // 33
-    c.push_back(F::number(up ? up->retransmitPercent() : std::nullopt, 3));              // 34
-    c.push_back(F::number(down ? down->rttAvgMs : std::nullopt, 1));                     // 35
-    c.push_back(F::number(up ? up->rttAvgMs : std::nullopt, 1));                         // 36
-    c.push_back(F::number(r.probeCPUAverage(), 1));                                      // 37
-    c.push_back(F::number(r.probeCPUMax(), 1));                                          // 38
+    c.push_back(F::number(down ? down->retransmitPercent() : std::nullopt, 3));  // 33
+    c.push_back(F::number(up ? up->retransmitPercent() : std::nullopt, 3));      // 34
+    c.push_back(F::number(down ? down->rttAvgMs : std::nullopt, 1));             // 35
+    c.push_back(F::number(up ? up->rttAvgMs : std::nullopt, 1));                 // 36
+    c.push_back(F::number(r.probeCPUAverage(), 1));                              // 37
+    c.push_back(F::number(r.probeCPUMax(), 1));                                  // 38
     const auto& udpRate = r.udpUpload ? r.udpUpload : r.udpDownload;
     c.push_back(F::number(udpRate ? std::optional(udpRate->requestedMbps) : std::nullopt, 1));  // 39
     for (const auto* udp : {&r.udpUpload, &r.udpDownload}) {
-        c.push_back(F::number(*udp ? (*udp)->jitterMs : std::nullopt, 3));                               // 40, 43
-        c.push_back(F::number(udpLoss(*udp), 2));                                                        // 41, 44
-        c.push_back(integer(*udp ? std::optional<std::int64_t>((*udp)->outOfOrder) : std::nullopt));     // 42, 45
+        c.push_back(F::number(*udp ? (*udp)->jitterMs : std::nullopt, 3));                            // 40, 43
+        c.push_back(F::number(udpLoss(*udp), 2));                                                     // 41, 44
+        c.push_back(integer(*udp ? std::optional<std::int64_t>((*udp)->outOfOrder) : std::nullopt));  // 42, 45
     }
     std::string warnings;
     for (std::size_t i = 0; i < r.warnings.size(); ++i) warnings += (i ? " | " : "") + r.warnings[i];

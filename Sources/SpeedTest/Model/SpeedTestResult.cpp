@@ -15,15 +15,22 @@ using R = SpeedTestResult;
 // ---- Construction ----
 
 R::InterfaceInfo::InterfaceInfo(std::string bsdName, std::string displayName, InterfaceKind kind,
-                                std::optional<IPv4Address> localAddress, std::optional<std::uint64_t> linkSpeedBitsPerSecond,
-                                std::optional<std::int64_t> mtu)
-    : bsdName(std::move(bsdName)), displayName(std::move(displayName)), kind(kind), localAddress(localAddress),
-      linkSpeedBitsPerSecond(linkSpeedBitsPerSecond), mtu(mtu) {}
+                                std::optional<IPv4Address> localAddress,
+                                std::optional<std::uint64_t> linkSpeedBitsPerSecond, std::optional<std::int64_t> mtu)
+    : bsdName(std::move(bsdName)),
+      displayName(std::move(displayName)),
+      kind(kind),
+      localAddress(localAddress),
+      linkSpeedBitsPerSecond(linkSpeedBitsPerSecond),
+      mtu(mtu) {}
 
 R::InterfaceInfo::InterfaceInfo(const NetworkContext& context, std::optional<std::int64_t> mtu)
-    : bsdName(context.interfaceName), displayName(context.displayName), kind(context.kind),
+    : bsdName(context.interfaceName),
+      displayName(context.displayName),
+      kind(context.kind),
       localAddress(context.subnet ? std::optional<IPv4Address>(context.subnet->address) : std::nullopt),
-      linkSpeedBitsPerSecond(context.linkSpeedBitsPerSecond), mtu(mtu) {}
+      linkSpeedBitsPerSecond(context.linkSpeedBitsPerSecond),
+      mtu(mtu) {}
 
 R::NetworkLatency::PhaseStats::PhaseStats(std::int64_t sent, std::int64_t received, std::vector<double> rttsMs)
     : sent(sent), received(received) {
@@ -37,28 +44,45 @@ R::NetworkLatency::PhaseStats::PhaseStats(std::int64_t sent, std::int64_t receiv
 R::SpeedTestResult(Uuid id, Date date, SpeedTestKind kind, InterfaceInfo interface, std::optional<IdleLatency> idle,
                    std::optional<Transfer> download, std::optional<Transfer> upload, std::vector<PacketLoss> packetLoss,
                    std::optional<InternetInfo> internet, std::optional<LANInfo> lan,
-                   std::optional<NetworkLatency> networkLatency, double durationSeconds, std::vector<std::string> warnings,
-                   std::optional<ProbeInfo> probe, std::optional<NetworkLatency> echo, std::optional<UDPQuality> udpUpload,
+                   std::optional<NetworkLatency> networkLatency, double durationSeconds,
+                   std::vector<std::string> warnings, std::optional<ProbeInfo> probe,
+                   std::optional<NetworkLatency> echo, std::optional<UDPQuality> udpUpload,
                    std::optional<UDPQuality> udpDownload)
-    : interface(std::move(interface)), idle(std::move(idle)), download(std::move(download)), upload(std::move(upload)),
-      packetLoss(std::move(packetLoss)), internet(std::move(internet)), lan(std::move(lan)),
-      networkLatency(std::move(networkLatency)), durationSeconds(durationSeconds), warnings(std::move(warnings)),
-      probe(std::move(probe)), echo(std::move(echo)), udpUpload(std::move(udpUpload)),
-      udpDownload(std::move(udpDownload)), id_(id), date_(date), kind_(kind) {}
+    : interface(std::move(interface)),
+      idle(std::move(idle)),
+      download(std::move(download)),
+      upload(std::move(upload)),
+      packetLoss(std::move(packetLoss)),
+      internet(std::move(internet)),
+      lan(std::move(lan)),
+      networkLatency(std::move(networkLatency)),
+      durationSeconds(durationSeconds),
+      warnings(std::move(warnings)),
+      probe(std::move(probe)),
+      echo(std::move(echo)),
+      udpUpload(std::move(udpUpload)),
+      udpDownload(std::move(udpDownload)),
+      id_(id),
+      date_(date),
+      kind_(kind) {}
 
-R::InterfaceInfo R::originInterfaceInfo(const ProbeInfo& origin, const std::optional<ProbeInfo::NetworkInterface>& interface) {
+R::InterfaceInfo R::originInterfaceInfo(const ProbeInfo& origin,
+                                        const std::optional<ProbeInfo::NetworkInterface>& interface) {
     InterfaceInfo info;
     info.bsdName = interface && interface->name ? *interface->name : "rede";
     info.displayName = origin.displayName() + " \u00B7 " + info.bsdName;
     info.kind = InterfaceKind::other;
-    if (interface && interface->kind == ProbeInfo::NetworkInterface::Kind::ethernet) info.kind = InterfaceKind::ethernet;
+    if (interface && interface->kind == ProbeInfo::NetworkInterface::Kind::ethernet)
+        info.kind = InterfaceKind::ethernet;
     if (interface && interface->kind == ProbeInfo::NetworkInterface::Kind::wifi) info.kind = InterfaceKind::wifi;
     if (interface) {
         info.localAddress = interface->ipv4();
         // A known speed of 0 is kept as 0; a negative, non-finite or out-of-range
         // speed from the probe's report is left out.
-        if (interface->linkMbps && *interface->linkMbps == 0) info.linkSpeedBitsPerSecond = 0;
-        else info.linkSpeedBitsPerSecond = interface->linkBitsPerSecond();
+        if (interface->linkMbps && *interface->linkMbps == 0)
+            info.linkSpeedBitsPerSecond = 0;
+        else
+            info.linkSpeedBitsPerSecond = interface->linkBitsPerSecond();
     }
     return info;
 }
@@ -73,7 +97,6 @@ std::string_view rawValue(R::PacketLoss::Role role) {
 }
 
 // ---- JSON of the nested types ----
-
 
 void to_json(json& j, const R::InterfaceInfo& v) {
     json out = json::object();
@@ -311,14 +334,14 @@ kestrava::SpeedTestResult nlohmann::adl_serializer<kestrava::SpeedTestResult>::f
     const auto id = JsonFields::required<Uuid>(j, "id");
     if (!j.contains("date")) throw DecodingError("Campo obrigatório ausente: \"date\"");
     const auto date = ISO8601::decode(j.at("date"));
-    R r(id, date, JsonFields::required<SpeedTestKind>(j, "kind"), JsonFields::required<R::InterfaceInfo>(j, "interface"),
-        JsonFields::optional<R::IdleLatency>(j, "idle"), JsonFields::optional<R::Transfer>(j, "download"),
-        JsonFields::optional<R::Transfer>(j, "upload"), JsonFields::requiredList<R::PacketLoss>(j, "packetLoss"),
-        JsonFields::optional<R::InternetInfo>(j, "internet"), JsonFields::optional<R::LANInfo>(j, "lan"),
-        JsonFields::optional<R::NetworkLatency>(j, "networkLatency"), JsonFields::required<double>(j, "durationSeconds"),
-        JsonFields::requiredList<std::string>(j, "warnings"), JsonFields::optional<R::ProbeInfo>(j, "probe"),
-        JsonFields::optional<R::NetworkLatency>(j, "echo"), JsonFields::optional<R::UDPQuality>(j, "udpUpload"),
-        JsonFields::optional<R::UDPQuality>(j, "udpDownload"));
+    R r(id, date, JsonFields::required<SpeedTestKind>(j, "kind"),
+        JsonFields::required<R::InterfaceInfo>(j, "interface"), JsonFields::optional<R::IdleLatency>(j, "idle"),
+        JsonFields::optional<R::Transfer>(j, "download"), JsonFields::optional<R::Transfer>(j, "upload"),
+        JsonFields::requiredList<R::PacketLoss>(j, "packetLoss"), JsonFields::optional<R::InternetInfo>(j, "internet"),
+        JsonFields::optional<R::LANInfo>(j, "lan"), JsonFields::optional<R::NetworkLatency>(j, "networkLatency"),
+        JsonFields::required<double>(j, "durationSeconds"), JsonFields::requiredList<std::string>(j, "warnings"),
+        JsonFields::optional<R::ProbeInfo>(j, "probe"), JsonFields::optional<R::NetworkLatency>(j, "echo"),
+        JsonFields::optional<R::UDPQuality>(j, "udpUpload"), JsonFields::optional<R::UDPQuality>(j, "udpDownload"));
     r.origin = JsonFields::optional<R::ProbeInfo>(j, "origin");
     r.originInterface = JsonFields::optional<R::ProbeInfo::NetworkInterface>(j, "originInterface");
     return r;

@@ -179,15 +179,17 @@ public:
     };
 
     SpeedTestResult(Uuid id, Date date, SpeedTestKind kind, InterfaceInfo interface, std::optional<IdleLatency> idle,
-                    std::optional<Transfer> download, std::optional<Transfer> upload, std::vector<PacketLoss> packetLoss,
-                    std::optional<InternetInfo> internet, std::optional<LANInfo> lan,
-                    std::optional<NetworkLatency> networkLatency, double durationSeconds, std::vector<std::string> warnings,
-                    std::optional<ProbeInfo> probe = std::nullopt, std::optional<NetworkLatency> echo = std::nullopt,
+                    std::optional<Transfer> download, std::optional<Transfer> upload,
+                    std::vector<PacketLoss> packetLoss, std::optional<InternetInfo> internet,
+                    std::optional<LANInfo> lan, std::optional<NetworkLatency> networkLatency, double durationSeconds,
+                    std::vector<std::string> warnings, std::optional<ProbeInfo> probe = std::nullopt,
+                    std::optional<NetworkLatency> echo = std::nullopt,
                     std::optional<UDPQuality> udpUpload = std::nullopt,
                     std::optional<UDPQuality> udpDownload = std::nullopt);
 
     // The interface of a probe-to-probe test, from the origin's description.
-    static InterfaceInfo originInterfaceInfo(const ProbeInfo& origin, const std::optional<ProbeInfo::NetworkInterface>& interface);
+    static InterfaceInfo originInterfaceInfo(const ProbeInfo& origin,
+                                             const std::optional<ProbeInfo::NetworkInterface>& interface);
 
     // Fixed at creation.
     const Uuid& id() const { return id_; }

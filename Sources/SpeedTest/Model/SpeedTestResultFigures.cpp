@@ -34,8 +34,10 @@ std::string caseMapped(std::string_view ch, bool upper) {
     }
     if (ch.size() == 2 && static_cast<unsigned char>(ch[0]) == 0xC3) {
         unsigned cp = 0xC0 + (static_cast<unsigned char>(ch[1]) & 0x3F);
-        if (upper && cp >= 0xE0 && cp <= 0xFE && cp != 0xF7) cp -= 0x20;
-        else if (!upper && cp >= 0xC0 && cp <= 0xDE && cp != 0xD7) cp += 0x20;
+        if (upper && cp >= 0xE0 && cp <= 0xFE && cp != 0xF7)
+            cp -= 0x20;
+        else if (!upper && cp >= 0xC0 && cp <= 0xDE && cp != 0xD7)
+            cp += 0x20;
         std::string out;
         out.push_back(static_cast<char>(0xC3));
         out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
@@ -50,7 +52,11 @@ std::string capitalized(std::string_view text) {
     bool wordStart = true;
     for (std::size_t i = 0; i < text.size();) {
         const auto lead = static_cast<unsigned char>(text[i]);
-        std::size_t len = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3 : (lead >> 3) == 0x1E ? 4 : 1;
+        std::size_t len = lead < 0x80           ? 1
+                          : (lead >> 5) == 0x6  ? 2
+                          : (lead >> 4) == 0xE  ? 3
+                          : (lead >> 3) == 0x1E ? 4
+                                                : 1;
         len = std::min(len, text.size() - i);
         const std::string_view ch = text.substr(i, len);
         const bool blank = ch == " " || ch == "\t" || ch == "\n" || ch == "\r";
@@ -193,7 +199,8 @@ std::optional<double> R::uploadLoadedLatencyMs() const {
 
 R::LoadedMeans R::loadedLatencyMeans() const {
     if (phaseLatency()) return {downloadLoadedLatencyMs(), uploadLoadedLatencyMs()};
-    return {download ? download->loadedLatencyMeanMs : std::nullopt, upload ? upload->loadedLatencyMeanMs : std::nullopt};
+    return {download ? download->loadedLatencyMeanMs : std::nullopt,
+            upload ? upload->loadedLatencyMeanMs : std::nullopt};
 }
 
 std::optional<double> R::loadedLatencyIncreaseMs() const {
@@ -223,7 +230,8 @@ std::optional<SpeedDirection> R::worstLoadedDirection() const {
 
 std::optional<double> R::packetLossPercent() const {
     const auto wanted = kind() == SpeedTestKind::lan ? PacketLoss::Role::target : PacketLoss::Role::internet;
-    auto entry = std::find_if(packetLoss.begin(), packetLoss.end(), [&](const PacketLoss& p) { return p.role == wanted; });
+    auto entry =
+        std::find_if(packetLoss.begin(), packetLoss.end(), [&](const PacketLoss& p) { return p.role == wanted; });
     if (entry != packetLoss.end() && entry->responded && entry->sent > 0) return lossOf(entry->sent, entry->received);
     if (kind() == SpeedTestKind::internet) return std::nullopt;
     if (!echo || echo->idle.received < 1) return std::nullopt;
@@ -273,7 +281,8 @@ std::optional<double> R::linkUtilizationPercent() const {
 }
 
 std::optional<double> R::linkUtilizationPercent(SpeedDirection direction) const {
-    return utilisation(direction == SpeedDirection::download ? downloadMbps() : uploadMbps(), effectiveLinkBitsPerSecond());
+    return utilisation(direction == SpeedDirection::download ? downloadMbps() : uploadMbps(),
+                       effectiveLinkBitsPerSecond());
 }
 
 // ---- Probe-side figures ----
@@ -284,16 +293,12 @@ std::string R::serverKindLabel() const {
 }
 
 std::optional<double> R::probeCPUAverage() const {
-    auto avg = [](const std::optional<Transfer>& t) {
-        return t && t->probeCPU ? t->probeCPU->avg : std::nullopt;
-    };
+    auto avg = [](const std::optional<Transfer>& t) { return t && t->probeCPU ? t->probeCPU->avg : std::nullopt; };
     return larger(avg(download), avg(upload));
 }
 
 std::optional<double> R::probeCPUMax() const {
-    auto max = [](const std::optional<Transfer>& t) {
-        return t && t->probeCPU ? t->probeCPU->max : std::nullopt;
-    };
+    auto max = [](const std::optional<Transfer>& t) { return t && t->probeCPU ? t->probeCPU->max : std::nullopt; };
     return larger(max(download), max(upload));
 }
 

@@ -27,7 +27,9 @@ Uuid Uuid::random() {
     Uuid id;
     for (int i = 0; i < 16; i += 8) {
         std::uint64_t v = generator();
-        for (int k = 0; k < 8; ++k) id.bytes[static_cast<std::size_t>(i) + static_cast<std::size_t>(k)] = static_cast<std::uint8_t>(v >> (k * 8));
+        for (int k = 0; k < 8; ++k)
+            id.bytes[static_cast<std::size_t>(i) + static_cast<std::size_t>(k)] =
+                static_cast<std::uint8_t>(v >> (k * 8));
     }
     id.bytes[6] = static_cast<std::uint8_t>((id.bytes[6] & 0x0F) | 0x40);
     id.bytes[8] = static_cast<std::uint8_t>((id.bytes[8] & 0x3F) | 0x80);

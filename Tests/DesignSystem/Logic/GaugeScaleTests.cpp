@@ -18,9 +18,9 @@ TEST(GaugeScale, ScaleFromLinkSpeed) {
         std::optional<double> link;
         const std::vector<double>* stops;
     };
-    const Row rows[] = {{std::nullopt, &defaults}, {0, &defaults},       {1000, &defaults},
-                        {1000.5, &upTo2500},      {5000, &upTo2500},    {5001, &upTo10000},
-                        {notANumber, &defaults},         {-3, &defaults},      {40000, &upTo10000}};
+    const Row rows[] = {{std::nullopt, &defaults}, {0, &defaults},    {1000, &defaults},
+                        {1000.5, &upTo2500},       {5000, &upTo2500}, {5001, &upTo10000},
+                        {notANumber, &defaults},   {-3, &defaults},   {40000, &upTo10000}};
     for (const auto& r : rows)
         EXPECT_EQ(GaugeScale::stops(r.link), *r.stops) << (r.link ? std::to_string(*r.link) : "none");
     EXPECT_EQ(GaugeScale::defaultStops(), defaults);
@@ -65,7 +65,7 @@ TEST(GaugeScale, LabelTexts) {
         double stop;
         const char* text;
     };
-    const Row rows[] = {{0, "0"}, {10, "10"}, {250, "250"}, {999, "999"}, {1000, "1G"},
+    const Row rows[] = {{0, "0"},       {10, "10"},   {250, "250"},   {999, "999"},    {1000, "1G"},
                         {2500, "2,5G"}, {5000, "5G"}, {10000, "10G"}, {1500.5, "1,5G"}};
     for (const auto& r : rows) EXPECT_EQ(GaugeScale::labelText(r.stop), r.text) << r.stop;
 }

@@ -19,7 +19,10 @@ TEST(IPv4AddressTest, ParsesAcceptedTexts) {
         {"192.168.001.010", 0xC0A8010A},
         {" 10.0.0.1\t", 0x0A000001},
         {"\t 10.0.0.1  ", 0x0A000001},
-        {"\xC2\xA0" "10.0.0.1" "\xE3\x80\x80", 0x0A000001},  // no-break and ideographic space
+        {"\xC2\xA0"
+         "10.0.0.1"
+         "\xE3\x80\x80",
+         0x0A000001},  // no-break and ideographic space
         {"0.0.0.0", 0},
         {"255.255.255.255", 0xFFFFFFFF},
         {"010.0.0.1", 0x0A000001},
@@ -32,9 +35,9 @@ TEST(IPv4AddressTest, ParsesAcceptedTexts) {
 }
 
 TEST(IPv4AddressTest, RejectsMalformedTexts) {
-    for (const char* text : {"1.2.3", "1.2.3.4.5", "1..3.4", "256.1.1.1", "0001.2.3.4", "+1.2.3.4", "", "10.0.0.1\n",
-                             "\n10.0.0.1", "1.2.3.", ".1.2.3", "1.2.3.4 5", "1.2.3.-4", "a.b.c.d", "1.2.3.4/24",
-                             "١.2.3.4" /* Arabic-Indic digit */}) {
+    for (const char* text :
+         {"1.2.3", "1.2.3.4.5", "1..3.4", "256.1.1.1", "0001.2.3.4", "+1.2.3.4", "", "10.0.0.1\n", "\n10.0.0.1",
+          "1.2.3.", ".1.2.3", "1.2.3.4 5", "1.2.3.-4", "a.b.c.d", "1.2.3.4/24", "١.2.3.4" /* Arabic-Indic digit */}) {
         EXPECT_FALSE(IPv4Address::parse(text)) << '"' << text << '"';
     }
 }
@@ -76,26 +79,16 @@ TEST(IPv4AddressTest, Classification) {
         bool loopback, linkLocal, multicast, unspecified, isPrivate;
     };
     const Case cases[] = {
-        {"127.0.0.1", true, false, false, false, false},
-        {"127.255.255.255", true, false, false, false, false},
-        {"128.0.0.1", false, false, false, false, false},
-        {"169.254.0.1", false, true, false, false, false},
-        {"169.255.0.1", false, false, false, false, false},
-        {"224.0.0.0", false, false, true, false, false},
-        {"239.255.255.255", false, false, true, false, false},
-        {"240.0.0.0", false, false, false, false, false},
-        {"0.0.0.0", false, false, false, true, false},
-        {"10.255.0.1", false, false, false, false, true},
-        {"100.64.0.1", false, false, false, false, true},
-        {"100.127.255.255", false, false, false, false, true},
-        {"100.128.0.0", false, false, false, false, false},
-        {"100.63.255.255", false, false, false, false, false},
-        {"172.16.0.0", false, false, false, false, true},
-        {"172.31.255.255", false, false, false, false, true},
-        {"172.32.0.0", false, false, false, false, false},
-        {"172.15.255.255", false, false, false, false, false},
-        {"192.168.44.1", false, false, false, false, true},
-        {"192.169.0.1", false, false, false, false, false},
+        {"127.0.0.1", true, false, false, false, false},       {"127.255.255.255", true, false, false, false, false},
+        {"128.0.0.1", false, false, false, false, false},      {"169.254.0.1", false, true, false, false, false},
+        {"169.255.0.1", false, false, false, false, false},    {"224.0.0.0", false, false, true, false, false},
+        {"239.255.255.255", false, false, true, false, false}, {"240.0.0.0", false, false, false, false, false},
+        {"0.0.0.0", false, false, false, true, false},         {"10.255.0.1", false, false, false, false, true},
+        {"100.64.0.1", false, false, false, false, true},      {"100.127.255.255", false, false, false, false, true},
+        {"100.128.0.0", false, false, false, false, false},    {"100.63.255.255", false, false, false, false, false},
+        {"172.16.0.0", false, false, false, false, true},      {"172.31.255.255", false, false, false, false, true},
+        {"172.32.0.0", false, false, false, false, false},     {"172.15.255.255", false, false, false, false, false},
+        {"192.168.44.1", false, false, false, false, true},    {"192.169.0.1", false, false, false, false, false},
     };
     for (const auto& c : cases) {
         const auto a = *IPv4Address::parse(c.text);
@@ -125,7 +118,8 @@ TEST(ClampedTest, LimitsToTheClosedRange) {
     EXPECT_EQ(clamped(5, 1, 10), 5);
     EXPECT_EQ(clamped(-5, 1, 10), 1);
     EXPECT_EQ(clamped(50, 1, 10), 10);
-    EXPECT_EQ(clamped(IPv4Address(9, 0, 0, 0), IPv4Address(10, 0, 0, 0), IPv4Address(11, 0, 0, 0)), IPv4Address(10, 0, 0, 0));
+    EXPECT_EQ(clamped(IPv4Address(9, 0, 0, 0), IPv4Address(10, 0, 0, 0), IPv4Address(11, 0, 0, 0)),
+              IPv4Address(10, 0, 0, 0));
 }
 
 }  // namespace

@@ -38,9 +38,9 @@ TEST(IPv4SubnetTest, ParsesCidrTexts) {
 }
 
 TEST(IPv4SubnetTest, RejectsBadCidrTexts) {
-    for (const char* text : {"192.168.1.0/255.0.255.0", "10.0.0.0/33", "10.0.0.0", "10.0.0.0/24/1", "10.0.0.0/-1",
-                             "10.0.0.0/", "/24", "", "10.0.0/24", "10.0.0.0/24x", "10.0.0.0/ 24",
-                             "10.0.0.0/99999999999999999999999", "10.0.0.0/255.255.255.1"}) {
+    for (const char* text :
+         {"192.168.1.0/255.0.255.0", "10.0.0.0/33", "10.0.0.0", "10.0.0.0/24/1", "10.0.0.0/-1", "10.0.0.0/", "/24", "",
+          "10.0.0/24", "10.0.0.0/24x", "10.0.0.0/ 24", "10.0.0.0/99999999999999999999999", "10.0.0.0/255.255.255.1"}) {
         EXPECT_FALSE(IPv4Subnet::parse(text)) << '"' << text << '"';
     }
 }
@@ -135,7 +135,8 @@ TEST(IPv4SubnetTest, JsonObjectWithBothKeys) {
     EXPECT_EQ(j, nlohmann::json::parse(R"({"address":"192.168.1.77","netmask":"255.255.255.0"})"));
     EXPECT_EQ(j.get<IPv4Subnet>(), s);
     EXPECT_THROW((void)nlohmann::json::parse(R"({"address":"192.168.1.77"})").get<IPv4Subnet>(), DecodingError);
-    EXPECT_THROW((void)nlohmann::json::parse(R"({"address":"1.2.3.4","netmask":"x"})").get<IPv4Subnet>(), DecodingError);
+    EXPECT_THROW((void)nlohmann::json::parse(R"({"address":"1.2.3.4","netmask":"x"})").get<IPv4Subnet>(),
+                 DecodingError);
     EXPECT_THROW((void)nlohmann::json::parse(R"(["1.2.3.4"])").get<IPv4Subnet>(), DecodingError);
 }
 

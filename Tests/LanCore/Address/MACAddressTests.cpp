@@ -21,9 +21,9 @@ TEST(MACAddressTest, ParsesEveryAcceptedForm) {
 }
 
 TEST(MACAddressTest, RejectsMalformedTexts) {
-    for (const char* text : {"AA:BB:CC:DD:EE", "AA:BB:CC:DD:EE:FF:00", "AA:BB:CC:DD:EE:GG", "AAA:BB:CC:DD:EE:F", "",
-                             "AABBCCDDEEF", "AABBCCDDEEFF0", "AA:BB:CC:DD:EE:FF\n", "AA BB CC DD EE FF",
-                             "::::::", "+:BB:CC:DD:EE:FF"}) {
+    for (const char* text :
+         {"AA:BB:CC:DD:EE", "AA:BB:CC:DD:EE:FF:00", "AA:BB:CC:DD:EE:GG", "AAA:BB:CC:DD:EE:F", "", "AABBCCDDEEF",
+          "AABBCCDDEEFF0", "AA:BB:CC:DD:EE:FF\n", "AA BB CC DD EE FF", "::::::", "+:BB:CC:DD:EE:FF"}) {
         EXPECT_FALSE(MACAddress::parse(text)) << '"' << text << '"';
     }
 }

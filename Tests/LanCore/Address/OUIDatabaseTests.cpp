@@ -90,7 +90,8 @@ TEST(OUIDatabaseTest, MissingListIsEmptyAndNotRetried) {
 TEST(OUIDatabaseTest, ConcurrentFirstCallsLoadOnce) {
     testing::TempFolder folder;
     std::ostringstream text;
-    for (int i = 0; i < 5000; ++i) text << std::hex << std::uppercase << (0x100000 + i) << "\tVendor " << std::dec << i << "\n";
+    for (int i = 0; i < 5000; ++i)
+        text << std::hex << std::uppercase << (0x100000 + i) << "\tVendor " << std::dec << i << "\n";
     OUIDatabase db(writeList(folder, text.str()));
     std::vector<std::jthread> threads;
     std::atomic<int> found{0};

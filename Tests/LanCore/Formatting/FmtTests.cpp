@@ -79,23 +79,11 @@ TEST(FmtTest, SpeedParts) {
         const char* unit;
     };
     const Case cases[] = {
-        {0, "0", "Mbps"},
-        {-0.0, "0", "Mbps"},
-        {-3, "\u2014", "Mbps"},
-        {NaN, "\u2014", "Mbps"},
-        {Inf, "\u2014", "Mbps"},
-        {994.9, "995", "Mbps"},
-        {995, "1,00", "Gbps"},
-        {9949, "9,95", "Gbps"},
+        {0, "0", "Mbps"},        {-0.0, "0", "Mbps"},      {-3, "\u2014", "Mbps"},   {NaN, "\u2014", "Mbps"},
+        {Inf, "\u2014", "Mbps"}, {994.9, "995", "Mbps"},   {995, "1,00", "Gbps"},    {9949, "9,95", "Gbps"},
         {9950, "10,0", "Gbps"},  // 9.95 is a tie; 9 is odd, so it rounds up
-        {12345, "12,3", "Gbps"},
-        {100, "100", "Mbps"},
-        {99.96, "100,0", "Mbps"},
-        {94.3, "94,3", "Mbps"},
-        {1, "1,00", "Mbps"},
-        {9.999, "10,00", "Mbps"},
-        {0.25, "250", "Kbps"},
-        {0.9996, "1.000", "Kbps"},
+        {12345, "12,3", "Gbps"}, {100, "100", "Mbps"},     {99.96, "100,0", "Mbps"}, {94.3, "94,3", "Mbps"},
+        {1, "1,00", "Mbps"},     {9.999, "10,00", "Mbps"}, {0.25, "250", "Kbps"},    {0.9996, "1.000", "Kbps"},
     };
     for (const auto& c : cases) {
         auto [value, unit] = Fmt::speedParts(c.mbps);
@@ -118,9 +106,9 @@ TEST(FmtTest, LinkSpeed) {
         const char* text;
     };
     const Case cases[] = {
-        {1'000'000'000, "1 Gbps"},     {2'500'000'000, "2,5 Gbps"},   {100'000'000, "100 Mbps"},
-        {10'000'000'000, "10 Gbps"},   {866'700'000, "866,7 Mbps"},   {0, "\u2014"},
-        {std::nullopt, "\u2014"},      {1'500'000, "1,5 Mbps"},       {10'000'000'000'000, "10000 Gbps"},
+        {1'000'000'000, "1 Gbps"},     {2'500'000'000, "2,5 Gbps"}, {100'000'000, "100 Mbps"},
+        {10'000'000'000, "10 Gbps"},   {866'700'000, "866,7 Mbps"}, {0, "\u2014"},
+        {std::nullopt, "\u2014"},      {1'500'000, "1,5 Mbps"},     {10'000'000'000'000, "10000 Gbps"},
         {999'999'999, "1.000,0 Mbps"},
     };
     for (const auto& c : cases) EXPECT_EQ(Fmt::linkSpeed(c.bits), c.text) << c.bits.value_or(0);
@@ -157,10 +145,22 @@ TEST(FmtTest, Duration) {
         const char* text;
     };
     const Case cases[] = {
-        {9.96, "10,0 s"},         {7.5, "7,5 s"},          {42, "42 s"},         {59.6, "60 s"},
-        {0, "0,0 s"},             {-0.0, "0,0 s"},         {60, "1 min 00 s"},   {65, "1 min 05 s"},
-        {119.5, "2 min 00 s"},    {3599.4, "59 min 59 s"}, {3599.5, "1 h 00 min"}, {7385, "2 h 03 min"},
-        {-1, "\u2014"},           {NaN, "\u2014"},         {Inf, "\u2014"},      {360000, "100 h 00 min"},
+        {9.96, "10,0 s"},
+        {7.5, "7,5 s"},
+        {42, "42 s"},
+        {59.6, "60 s"},
+        {0, "0,0 s"},
+        {-0.0, "0,0 s"},
+        {60, "1 min 00 s"},
+        {65, "1 min 05 s"},
+        {119.5, "2 min 00 s"},
+        {3599.4, "59 min 59 s"},
+        {3599.5, "1 h 00 min"},
+        {7385, "2 h 03 min"},
+        {-1, "\u2014"},
+        {NaN, "\u2014"},
+        {Inf, "\u2014"},
+        {360000, "100 h 00 min"},
         {1e30, "2500000000000000 h 00 min"},
     };
     for (const auto& c : cases) EXPECT_EQ(Fmt::duration(c.seconds), c.text) << c.seconds;
@@ -172,8 +172,8 @@ TEST(FmtTest, ConfiguredSeconds) {
         const char* text;
     };
     const Case cases[] = {
-        {3, "3 s"},     {5, "5 s"},       {0, "0 s"},       {0.5, "0,5 s"},       {2.5, "2,5 s"},
-        {2.96, "3 s"},  {2.94, "2,9 s"},  {3600, "3.600 s"}, {-1, "\u2014"},       {NaN, "\u2014"},
+        {3, "3 s"},    {5, "5 s"},      {0, "0 s"},        {0.5, "0,5 s"}, {2.5, "2,5 s"},
+        {2.96, "3 s"}, {2.94, "2,9 s"}, {3600, "3.600 s"}, {-1, "\u2014"}, {NaN, "\u2014"},
     };
     for (const auto& c : cases) EXPECT_EQ(Fmt::seconds(c.seconds), c.text) << c.seconds;
 }
@@ -208,8 +208,10 @@ protected:
         ::tzset();
     }
     void TearDown() override {
-        if (saved_) ::setenv("TZ", saved_->c_str(), 1);
-        else ::unsetenv("TZ");
+        if (saved_)
+            ::setenv("TZ", saved_->c_str(), 1);
+        else
+            ::unsetenv("TZ");
         ::tzset();
     }
     std::optional<std::string> saved_;
@@ -249,11 +251,13 @@ TEST(FmtLocaleTest, ProcessLocaleChangesNothing) {
                Fmt::dBm(-67.25, 1) + "|" + Fmt::duration(7.5) + "|" + Fmt::duration(65) + "|" + Fmt::bytes(1'500'000) +
                "|" + Fmt::number(-0.135, 2);
     };
-    const auto dates = [] { return Fmt::dateTime(christmas) + "|" + Fmt::time(christmas) + "|" + Fmt::relative(christmas, christmas + 90s); };
+    const auto dates = [] {
+        return Fmt::dateTime(christmas) + "|" + Fmt::time(christmas) + "|" + Fmt::relative(christmas, christmas + 90s);
+    };
     const std::string before = sample();
     const std::string datesBefore = dates();
-    EXPECT_EQ(before, "1.234,50|-1.234.567|94,3 Mbps|2,5 Gbps|0,42 ms|12,3%|" + M + "67,2 dBm|7,5 s|1 min 05 s|1,5 MB|" +
-                          M + "0,14");
+    EXPECT_EQ(before, "1.234,50|-1.234.567|94,3 Mbps|2,5 Gbps|0,42 ms|12,3%|" + M +
+                          "67,2 dBm|7,5 s|1 min 05 s|1,5 MB|" + M + "0,14");
 
     const char* found = nullptr;
     for (const char* name : {"pt_BR.UTF-8", "pt_BR.utf8", "de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "fr_FR.utf8"}) {

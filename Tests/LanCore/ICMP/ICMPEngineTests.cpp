@@ -1,7 +1,7 @@
 #include "LanCore/ICMP/ICMPEngine.hpp"
-#include "Support/NetworkNamespace.hpp"
 #include "LanCore/Sockets/SocketError.hpp"
 #include "LanCore/Sockets/SocketSupport.hpp"
+#include "Support/NetworkNamespace.hpp"
 
 #include <gtest/gtest.h>
 
@@ -146,8 +146,9 @@ TEST_F(ICMPLoopback, StopEndsTheWaitAtOnce) {
     addSilentNeighbour();
     auto engine = makeEngine();
     std::stop_source stop;
-    auto waiting = std::async(std::launch::async,
-                              [&] { return engine->ping(IPv4Address(10, 66, 0, 1), 60.0, std::nullopt, 56, stop.get_token()); });
+    auto waiting = std::async(std::launch::async, [&] {
+        return engine->ping(IPv4Address(10, 66, 0, 1), 60.0, std::nullopt, 56, stop.get_token());
+    });
     std::this_thread::sleep_for(200ms);
     stop.request_stop();
     ASSERT_EQ(waiting.wait_for(10s), std::future_status::ready);
@@ -300,7 +301,8 @@ TEST_F(ICMPRouted, AHundredPingsAtOnceAllResolve) {
     std::vector<std::future<ICMPOutcome>> results;
     for (int i = 0; i < 100; ++i) {
         const std::optional<std::uint8_t> ttl = i % 4 == 0 ? std::optional<std::uint8_t>(1) : std::nullopt;
-        results.push_back(std::async(std::launch::async, [&, ttl] { return engine->ping(destinationAddress, 5.0, ttl); }));
+        results.push_back(
+            std::async(std::launch::async, [&, ttl] { return engine->ping(destinationAddress, 5.0, ttl); }));
     }
     for (int i = 0; i < 100; ++i) {
         ASSERT_EQ(results[i].wait_for(20s), std::future_status::ready) << i;
@@ -322,8 +324,12 @@ TEST_F(ICMPRouted, BlackholeTimesOut) {
 
 TEST_F(ICMPRouted, MixedOutcomesAtOnce) {
     std::vector<std::pair<IPv4Address, std::optional<std::uint8_t>>> probes = {
-        {destinationAddress, std::nullopt}, {destinationAddress, 1},          {IPv4Address(10, 213, 9, 5), std::nullopt},
-        {IPv4Address(10, 213, 8, 1), std::nullopt}, {routerAddress, std::nullopt}, {destinationAddress, std::nullopt}};
+        {destinationAddress, std::nullopt},
+        {destinationAddress, 1},
+        {IPv4Address(10, 213, 9, 5), std::nullopt},
+        {IPv4Address(10, 213, 8, 1), std::nullopt},
+        {routerAddress, std::nullopt},
+        {destinationAddress, std::nullopt}};
     std::vector<std::future<ICMPOutcome>> results;
     for (const auto& [target, ttl] : probes)
         results.push_back(std::async(std::launch::async, [&, target, ttl] { return engine->ping(target, 1.0, ttl); }));
@@ -365,7 +371,8 @@ private:
             if (::poll(&p, 1, 50) <= 0) continue;
             sockaddr_in from{};
             socklen_t length = sizeof from;
-            const ssize_t n = ::recvfrom(listen_, buffer, sizeof buffer, 0, reinterpret_cast<sockaddr*>(&from), &length);
+            const ssize_t n =
+                ::recvfrom(listen_, buffer, sizeof buffer, 0, reinterpret_cast<sockaddr*>(&from), &length);
             if (n < 28) continue;
             const std::size_t h = (buffer[0] & 0x0F) * 4;
             if (buffer[h] != 8) continue;

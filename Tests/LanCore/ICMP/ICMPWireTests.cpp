@@ -54,8 +54,8 @@ Bytes ipHeader(std::uint8_t ttl) {
 }
 
 Bytes echoReply(std::uint16_t id, std::uint16_t seq) {
-    return {0, 0, 0, 0, std::uint8_t(id >> 8), std::uint8_t(id), std::uint8_t(seq >> 8), std::uint8_t(seq),
-            1, 2, 3, 4, 5, 6, 7, 8};
+    return {0, 0, 0, 0, std::uint8_t(id >> 8), std::uint8_t(id), std::uint8_t(seq >> 8), std::uint8_t(seq), 1, 2, 3, 4,
+            5, 6, 7, 8};
 }
 
 // An error message quoting the IP header and the first 8 bytes of our request.

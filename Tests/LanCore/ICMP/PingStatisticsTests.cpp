@@ -49,12 +49,9 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"allLost", {none, none}, 2, 0, 100, none, none, none, none, none, none},
         Case{"single", {5.0}, 1, 1, 0, 5.0, 5.0, 5.0, 5.0, 0.0, 0.0},
         Case{"gapJoinsNeighbours", {1.0, none, 3.0, 2.0}, 4, 3, 25, 1.0, 2.0, 3.0, 2.0, 1.0, 1.5},
-        Case{"evenMedianUnsortedJitter", {4.0, 1.0, 3.0, 2.0}, 4, 4, 0, 1.0, 2.5, 4.0, 2.5,
-             1.2909944487358056, 2.0},
-        Case{"oneOfThreeLost", {none, 10.0, 20.0}, 3, 2, 100.0 / 3.0, 10.0, 15.0, 20.0, 15.0,
-             7.0710678118654755, 10.0},
-        Case{"negativeValuesEnterFigures", {-1.0, 1.0}, 2, 2, 0, -1.0, 0.0, 1.0, 0.0, 1.4142135623730951,
-             2.0}),
+        Case{"evenMedianUnsortedJitter", {4.0, 1.0, 3.0, 2.0}, 4, 4, 0, 1.0, 2.5, 4.0, 2.5, 1.2909944487358056, 2.0},
+        Case{"oneOfThreeLost", {none, 10.0, 20.0}, 3, 2, 100.0 / 3.0, 10.0, 15.0, 20.0, 15.0, 7.0710678118654755, 10.0},
+        Case{"negativeValuesEnterFigures", {-1.0, 1.0}, 2, 2, 0, -1.0, 0.0, 1.0, 0.0, 1.4142135623730951, 2.0}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(PingStatistics, EmptyMatchesEmptySeries) {

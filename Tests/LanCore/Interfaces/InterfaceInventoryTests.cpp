@@ -48,7 +48,12 @@ TEST(InterfaceInventory, IgnoredPrefixesAreExactAndCaseSensitive) {
 }
 
 TEST(InterfaceInventory, ClassifyTable) {
-    struct Case { const char* name; std::optional<std::string> type; std::optional<std::string> display; Kind kind; };
+    struct Case {
+        const char* name;
+        std::optional<std::string> type;
+        std::optional<std::string> display;
+        Kind kind;
+    };
     const Case cases[] = {
         {"weird0", "IEEE80211", "Wi-Fi", Kind::wifi},
         {"eth1", "Ethernet", "Thunderbolt Ethernet Slot 1", Kind::thunderbolt},
@@ -96,11 +101,11 @@ TEST(InterfaceInventory, LinkMediaSpeedAndDuplex) {
     src.links[1] = a;  // media say inactive although up and running
     auto b = link("eth1", 2);
     b.baudrate = 100'000'000;
-    src.links[2] = b;  // no media: flags decide
+    src.links[2] = b;                     // no media: flags decide
     src.links[3] = link("eth2", 3, 0x1);  // up, not running, no media
     auto d = link("eth3", 4);
     d.baudrate = 10'000'000'000ull;
-    src.links[4] = d;  // active full duplex
+    src.links[4] = d;                // active full duplex
     src.links[5] = link("eth4", 5);  // media without valid status: flags decide
     src.media = [](const std::string& name) -> std::optional<Inv::MediaInfo> {
         if (name == "eth0") return Inv::MediaInfo{false, NetInterface::Duplex::full};
@@ -181,7 +186,7 @@ TEST(InterfaceInventory, MacDisplayNameUsbHardwareAndCounters) {
     EXPECT_EQ(u->macAddress, mac("00:00:00:00:00:00"));  // all zeros kept when nothing better
     EXPECT_TRUE(u->isUSB);
     EXPECT_EQ(u->kind, Kind::ethernet);
-    EXPECT_EQ(u->counters.bytesIn, 7u);  // the link-layer counters when the read fails
+    EXPECT_EQ(u->counters.bytesIn, 7u);            // the link-layer counters when the read fails
     EXPECT_FALSE(find(list, "eth9")->macAddress);  // the placeholder is never returned
 
     EXPECT_EQ(Inv::bestMAC(mac("00:00:00:00:00:00"), mac("A4:83:E7:01:02:03")), mac("A4:83:E7:01:02:03"));
@@ -206,15 +211,24 @@ TEST(InterfaceInventory, SortOrderScoresAndNaturalNames) {
 
     auto primaryOffline = record("en3", Kind::cellular, false, {}, true);
     EXPECT_EQ(Inv::score(primaryOffline), -100);
-    struct KindScore { Kind kind; bool usb; int score; };
-    for (auto k : {KindScore{Kind::thunderbolt, false, -2}, {Kind::bridge, false, -2}, {Kind::vpn, false, -1},
-                   {Kind::cellular, false, 0}, {Kind::other, false, 0}, {Kind::ethernet, true, -12}}) {
+    struct KindScore {
+        Kind kind;
+        bool usb;
+        int score;
+    };
+    for (auto k : {KindScore{Kind::thunderbolt, false, -2},
+                   {Kind::bridge, false, -2},
+                   {Kind::vpn, false, -1},
+                   {Kind::cellular, false, 0},
+                   {Kind::other, false, 0},
+                   {Kind::ethernet, true, -12}}) {
         auto r = record("x", k.kind);
         r.isUSB = k.usb;
         EXPECT_EQ(Inv::score(r), k.score);
     }
 
-    std::vector<NetInterface> list{record("en10", Kind::ethernet), record("en2", Kind::ethernet), record("EN3", Kind::ethernet)};
+    std::vector<NetInterface> list{record("en10", Kind::ethernet), record("en2", Kind::ethernet),
+                                   record("EN3", Kind::ethernet)};
     std::sort(list.begin(), list.end(), Inv::sortOrder);
     EXPECT_EQ(list[0].bsdName, "en2");
     EXPECT_EQ(list[1].bsdName, "EN3");
@@ -248,27 +262,44 @@ TEST(InterfaceInventory, SystemNamesFromSysfsFolders) {
         d.arpType = arp;
         return d;
     };
-    struct Case { SysNetDevice d; std::optional<std::string> type; std::string display; };
+    struct Case {
+        SysNetDevice d;
+        std::optional<std::string> type;
+        std::string display;
+    };
     std::vector<Case> cases;
-    auto w = device("wlp2s0", 1); w.wireless = true; w.address = std::array<std::uint8_t, 6>{0xA4, 0x83, 0xE7, 1, 2, 3};
+    auto w = device("wlp2s0", 1);
+    w.wireless = true;
+    w.address = std::array<std::uint8_t, 6>{0xA4, 0x83, 0xE7, 1, 2, 3};
     cases.push_back({w, "IEEE80211", "Wi-Fi"});
-    auto br = device("br0", 1); br.bridge = true;
+    auto br = device("br0", 1);
+    br.bridge = true;
     cases.push_back({br, "Bridge", "Ponte (br0)"});
-    auto modem = device("wwan0", 65534); modem.devType = "wwan";
+    auto modem = device("wwan0", 65534);
+    modem.devType = "wwan";
     cases.push_back({modem, "WWAN", "Celular (wwan0)"});
     cases.push_back({device("ppp0", 512), "PPP", "VPN (ppp0)"});
-    auto tap = device("tap7", 1); tap.tunFlags = 0x1002;
+    auto tap = device("tap7", 1);
+    tap.tunFlags = 0x1002;
     cases.push_back({tap, "IPSec", "VPN (tap7)"});
-    auto wg = device("wg0", 65534); wg.devType = "wireguard";
+    auto wg = device("wg0", 65534);
+    wg.devType = "wireguard";
     cases.push_back({wg, "IPSec", "VPN (wg0)"});
-    auto pci = device("enp3s0", 1); pci.hasDevice = true; pci.bus = "pci";
+    auto pci = device("enp3s0", 1);
+    pci.hasDevice = true;
+    pci.bus = "pci";
     cases.push_back({pci, "Ethernet", "Ethernet"});
-    auto usb = device("enx00e04c", 1); usb.hasDevice = true; usb.bus = "usb";
+    auto usb = device("enx00e04c", 1);
+    usb.hasDevice = true;
+    usb.bus = "usb";
     cases.push_back({usb, "Ethernet", "Ethernet USB"});
-    auto tb = device("eth3", 1); tb.hasDevice = true; tb.bus = "thunderbolt";
+    auto tb = device("eth3", 1);
+    tb.hasDevice = true;
+    tb.bus = "thunderbolt";
     cases.push_back({tb, "Ethernet", "Thunderbolt Ethernet"});
     cases.push_back({device("veth0", 1), std::nullopt, ""});
-    auto vlan = device("eth0.100", 1); vlan.devType = "vlan";
+    auto vlan = device("eth0.100", 1);
+    vlan.devType = "vlan";
     cases.push_back({vlan, std::nullopt, ""});
     for (const auto& c : cases) {
         auto sc = Inv::systemName(c.d);

@@ -74,7 +74,7 @@ TEST(InterfaceMonitor, StartsOncePublishesAndRestarts) {
     monitor.start();
     EXPECT_EQ(h.watchersMade, 1);
     EXPECT_EQ(h.jobs.size(), 1u);
-    EXPECT_EQ(h.executor.pendingTimed(), 1u);  // one periodic task
+    EXPECT_EQ(h.executor.pendingTimed(), 1u);   // one periodic task
     EXPECT_TRUE(monitor.interfaces().empty());  // nothing before the first refresh completes
     h.complete();
     ASSERT_EQ(monitor.interfaces().size(), 1u);

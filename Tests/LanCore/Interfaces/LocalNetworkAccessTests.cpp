@@ -16,12 +16,18 @@ using testing::ip;
 using testing::subnet;
 using Status = LocalNetworkAccess::Status;
 
-NetworkContext context(const char* name, std::optional<IPv4Subnet> s, std::optional<IPv4Address> gateway = std::nullopt) {
+NetworkContext context(const char* name, std::optional<IPv4Subnet> s,
+                       std::optional<IPv4Address> gateway = std::nullopt) {
     return NetworkContext{name, 0, name, InterfaceKind::ethernet, s, gateway, {}, std::nullopt, std::nullopt};
 }
 
 TEST(LocalNetworkAccess, TestHostTable) {
-    struct Case { const char* what; std::optional<IPv4Subnet> s; std::optional<IPv4Address> gw; std::optional<IPv4Address> host; };
+    struct Case {
+        const char* what;
+        std::optional<IPv4Subnet> s;
+        std::optional<IPv4Address> gw;
+        std::optional<IPv4Address> host;
+    };
     const Case cases[] = {
         {"no subnet", std::nullopt, std::nullopt, std::nullopt},
         {"/30", subnet("10.0.0.1/30"), std::nullopt, std::nullopt},

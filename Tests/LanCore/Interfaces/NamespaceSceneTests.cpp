@@ -44,12 +44,18 @@ json describe(const NetInterface& r) {
     for (const auto& s : r.ipv4) ipv4.push_back(s.address.description() + "/" + std::to_string(s.prefixLength()));
     json dns = json::array();
     for (const auto& d : r.dnsServers) dns.push_back(d.description());
-    return {{"name", r.bsdName},          {"display", r.displayName},
-            {"kind", r.kind},             {"link", r.hasLink},
-            {"connected", r.isConnected()}, {"primary", r.isPrimary},
-            {"ipv4", ipv4},               {"gateway", r.gateway ? r.gateway->description() : ""},
-            {"dns", dns},                 {"mac", r.macAddress ? r.macAddress->description() : ""},
-            {"bytesOut", r.counters.bytesOut}, {"packetsOut", r.counters.packetsOut},
+    return {{"name", r.bsdName},
+            {"display", r.displayName},
+            {"kind", r.kind},
+            {"link", r.hasLink},
+            {"connected", r.isConnected()},
+            {"primary", r.isPrimary},
+            {"ipv4", ipv4},
+            {"gateway", r.gateway ? r.gateway->description() : ""},
+            {"dns", dns},
+            {"mac", r.macAddress ? r.macAddress->description() : ""},
+            {"bytesOut", r.counters.bytesOut},
+            {"packetsOut", r.counters.packetsOut},
             {"bytesIn", r.counters.bytesIn}};
 }
 
@@ -124,60 +130,59 @@ TEST_F(NamespaceSceneTest, InventoryShowsTheVethAsThePrimaryEthernetAndCountsIts
 
 TEST_F(NamespaceSceneTest, MonitorPublishesAnAddedAddressQuicklyAndQuietRefreshesNotify) {
     auto& main = scene->main;
-    auto text = main.inChild(
-        [&main] {
-            QueueExecutor executor;
-            InterfaceMonitor monitor(executor);  // the 2 s refresh and the change events
-            int interfaceChanges = 0, updates = 0;
-            json published = json::array();  // every list that notified, to show what differed
-            monitor.observeInterfaces([&] {
-                ++interfaceChanges;
-                json list = json::array();
-                for (const auto& r : monitor.interfaces()) list.push_back(describe(r));
-                published.push_back(list);
-            });
-            monitor.observeLastUpdate([&] { ++updates; });
-            // The executor's clock follows the real one, so the periodic refresh runs on time.
-            auto last = std::chrono::steady_clock::now();
-            auto waitFor = [&](auto condition, std::chrono::milliseconds limit) {
-                const auto end = std::chrono::steady_clock::now() + limit;
-                while (std::chrono::steady_clock::now() < end) {
-                    const auto now = std::chrono::steady_clock::now();
-                    const auto step = std::chrono::duration_cast<MainExecutor::Duration>(now - last);
-                    last += step;
-                    executor.advance(step);
-                    executor.drain();
-                    if (condition()) return true;
-                    std::this_thread::sleep_for(2ms);
-                }
-                return false;
-            };
-            auto addresses = [&] {
-                auto en77 = monitor.interface(std::string("en77"));
-                return en77 ? en77->ipv4.size() : 0u;
-            };
-            json out;
-            monitor.start();
-            out["first"] = waitFor([&] { return addresses() == 1; }, 5s);
-            // Wait until a refresh ended without a change, so that the next change is the address.
-            waitFor([] { return false; }, 300ms);
-
-            const auto start = std::chrono::steady_clock::now();
-            main.ip({"addr", "add", "192.168.77.9/24", "dev", "en77"});
-            out["added"] = waitFor([&] { return addresses() == 2; }, 5s);
-            out["publishMs"] = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-
-            // Nothing changes now: two periodic refreshes read equal lists.
-            waitFor([] { return false; }, 300ms);
-            const int changesBefore = interfaceChanges, updatesBefore = updates;
-            waitFor([&] { return updates >= updatesBefore + 2; }, 6s);
-            out["quietUpdates"] = updates - updatesBefore;
-            out["quietChanges"] = interfaceChanges - changesBefore;
-            out["published"] = published;
-            monitor.stop();
-            executor.drain();
-            return out.dump();
+    auto text = main.inChild([&main] {
+        QueueExecutor executor;
+        InterfaceMonitor monitor(executor);  // the 2 s refresh and the change events
+        int interfaceChanges = 0, updates = 0;
+        json published = json::array();  // every list that notified, to show what differed
+        monitor.observeInterfaces([&] {
+            ++interfaceChanges;
+            json list = json::array();
+            for (const auto& r : monitor.interfaces()) list.push_back(describe(r));
+            published.push_back(list);
         });
+        monitor.observeLastUpdate([&] { ++updates; });
+        // The executor's clock follows the real one, so the periodic refresh runs on time.
+        auto last = std::chrono::steady_clock::now();
+        auto waitFor = [&](auto condition, std::chrono::milliseconds limit) {
+            const auto end = std::chrono::steady_clock::now() + limit;
+            while (std::chrono::steady_clock::now() < end) {
+                const auto now = std::chrono::steady_clock::now();
+                const auto step = std::chrono::duration_cast<MainExecutor::Duration>(now - last);
+                last += step;
+                executor.advance(step);
+                executor.drain();
+                if (condition()) return true;
+                std::this_thread::sleep_for(2ms);
+            }
+            return false;
+        };
+        auto addresses = [&] {
+            auto en77 = monitor.interface(std::string("en77"));
+            return en77 ? en77->ipv4.size() : 0u;
+        };
+        json out;
+        monitor.start();
+        out["first"] = waitFor([&] { return addresses() == 1; }, 5s);
+        // Wait until a refresh ended without a change, so that the next change is the address.
+        waitFor([] { return false; }, 300ms);
+
+        const auto start = std::chrono::steady_clock::now();
+        main.ip({"addr", "add", "192.168.77.9/24", "dev", "en77"});
+        out["added"] = waitFor([&] { return addresses() == 2; }, 5s);
+        out["publishMs"] = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+
+        // Nothing changes now: two periodic refreshes read equal lists.
+        waitFor([] { return false; }, 300ms);
+        const int changesBefore = interfaceChanges, updatesBefore = updates;
+        waitFor([&] { return updates >= updatesBefore + 2; }, 6s);
+        out["quietUpdates"] = updates - updatesBefore;
+        out["quietChanges"] = interfaceChanges - changesBefore;
+        out["published"] = published;
+        monitor.stop();
+        executor.drain();
+        return out.dump();
+    });
     ASSERT_TRUE(text) << "the child could not run the monitor";
     const auto out = json::parse(*text);
     EXPECT_EQ(out["first"], true);
@@ -188,8 +193,8 @@ TEST_F(NamespaceSceneTest, MonitorPublishesAnAddedAddressQuicklyAndQuietRefreshe
 }
 
 TEST_F(NamespaceSceneTest, ARPTableShowsThePeerAfterTrafficAndPermanentEntries) {
-    ASSERT_TRUE(scene->main.ip({"neigh", "add", "192.168.77.50", "lladdr", "02:77:00:00:00:50", "dev", "en77", "nud",
-                                "permanent"}));
+    ASSERT_TRUE(scene->main.ip(
+        {"neigh", "add", "192.168.77.50", "lladdr", "02:77:00:00:00:50", "dev", "en77", "nud", "permanent"}));
     std::vector<ARPEntry> before, after;
     std::uint32_t index = 0;
     scene->main.inThread([&] {
@@ -203,21 +208,31 @@ TEST_F(NamespaceSceneTest, ARPTableShowsThePeerAfterTrafficAndPermanentEntries) 
         }
     });
     const auto peerIP = *IPv4Address::parse("192.168.77.1");
-    const ARPEntry permanent{*IPv4Address::parse("192.168.77.50"), *MACAddress::parse("02:77:00:00:00:50"), index, true};
+    const ARPEntry permanent{*IPv4Address::parse("192.168.77.50"), *MACAddress::parse("02:77:00:00:00:50"), index,
+                             true};
     EXPECT_EQ(before, std::vector<ARPEntry>{permanent});
     ASSERT_EQ(after.size(), 2u);
     EXPECT_NE(std::find(after.begin(), after.end(), permanent), after.end());
-    EXPECT_NE(std::find(after.begin(), after.end(), ARPEntry{peerIP, *MACAddress::parse("02:77:00:00:00:01"), index, false}),
-              after.end());
+    EXPECT_NE(
+        std::find(after.begin(), after.end(), ARPEntry{peerIP, *MACAddress::parse("02:77:00:00:00:01"), index, false}),
+        after.end());
 }
 
 NetworkContext contextOn(const char* name) {
-    return NetworkContext{name, 0, name, InterfaceKind::ethernet, IPv4Subnet::parse("192.168.77.2/24"),
-                          IPv4Address::parse("192.168.77.1"), {}, std::nullopt, std::nullopt};
+    return NetworkContext{name,
+                          0,
+                          name,
+                          InterfaceKind::ethernet,
+                          IPv4Subnet::parse("192.168.77.2/24"),
+                          IPv4Address::parse("192.168.77.1"),
+                          {},
+                          std::nullopt,
+                          std::nullopt};
 }
 
 TEST_F(NamespaceSceneTest, LocalNetworkCheckOnTheSubnet) {
-    const std::string rules = std::string(::testing::TempDir()) + "kestrava-reject-" + std::to_string(::getpid()) + ".nft";
+    const std::string rules =
+        std::string(::testing::TempDir()) + "kestrava-reject-" + std::to_string(::getpid()) + ".nft";
     std::ofstream(rules) << "table inet kestrava_test {\n"
                             "  chain output { type filter hook output priority 0; udp dport 9 reject; }\n"
                             "}\n";

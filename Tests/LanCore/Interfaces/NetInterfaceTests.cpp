@@ -1,5 +1,5 @@
-#include "Builders.hpp"
 #include "Base/DecodingError.hpp"
+#include "Builders.hpp"
 #include "LanCore/Interfaces/HostSuggestion.hpp"
 #include "LanCore/Interfaces/InterfaceCounters.hpp"
 #include "LanCore/Interfaces/NetInterface.hpp"
@@ -28,7 +28,11 @@ TEST(NetInterface, ConnectedAndPrimarySubnetTable) {
     };
     const Case cases[] = {
         {"only link-local", true, {subnet("169.254.7.9/16")}, false, subnet("169.254.7.9/16")},
-        {"link-local first", true, {subnet("169.254.7.9/16"), subnet("192.168.1.20/24")}, true, subnet("192.168.1.20/24")},
+        {"link-local first",
+         true,
+         {subnet("169.254.7.9/16"), subnet("192.168.1.20/24")},
+         true,
+         subnet("192.168.1.20/24")},
         {"routable without link", false, {subnet("192.168.1.20/24")}, false, subnet("192.168.1.20/24")},
         {"nothing", true, {}, false, std::nullopt},
     };
@@ -55,7 +59,13 @@ TEST(NetInterface, SelectableTable) {
         {"ethernet, no MAC", Kind::ethernet, false, false, {}, std::nullopt, true},
         {"ethernet, local MAC, USB", Kind::ethernet, true, false, {}, mac("3E:22:FB:00:00:01"), true},
         {"ethernet, local MAC, link", Kind::ethernet, false, true, {}, mac("3E:22:FB:00:00:01"), true},
-        {"ethernet, local MAC, address", Kind::ethernet, false, false, {subnet("10.0.0.2/24")}, mac("3E:22:FB:00:00:01"), true},
+        {"ethernet, local MAC, address",
+         Kind::ethernet,
+         false,
+         false,
+         {subnet("10.0.0.2/24")},
+         mac("3E:22:FB:00:00:01"),
+         true},
         {"wifi, nothing", Kind::wifi, false, false, {}, std::nullopt, true},
         {"vpn, no address", Kind::vpn, false, true, {}, std::nullopt, false},
         {"bridge, no address", Kind::bridge, false, true, {}, std::nullopt, false},
@@ -101,7 +111,12 @@ TEST(NetInterface, SpeedEqualityAndContext) {
 }
 
 TEST(InterfaceKind, RawTextsLabelsAndSymbols) {
-    struct Row { Kind kind; const char* raw; const char* label; const char* image; };
+    struct Row {
+        Kind kind;
+        const char* raw;
+        const char* label;
+        const char* image;
+    };
     const Row rows[] = {
         {Kind::wifi, "wifi", "Wi-Fi", "wifi"},
         {Kind::ethernet, "ethernet", "Ethernet", "cable.connector.horizontal"},
@@ -131,11 +146,19 @@ TEST(InterfaceKind, RawTextsLabelsAndSymbols) {
 TEST(NetworkContext, MinimalContextRoundTripsWithoutOptionalKeys) {
     NetworkContext c{"en0", 4, "Wi-Fi", Kind::wifi, std::nullopt, std::nullopt, {}, std::nullopt, std::nullopt};
     nlohmann::json j = c;
-    EXPECT_EQ(j.dump(), R"({"displayName":"Wi-Fi","dnsServers":[],"interfaceIndex":4,"interfaceName":"en0","kind":"wifi"})");
+    EXPECT_EQ(j.dump(),
+              R"({"displayName":"Wi-Fi","dnsServers":[],"interfaceIndex":4,"interfaceName":"en0","kind":"wifi"})");
     EXPECT_EQ(j.get<NetworkContext>(), c);
 
-    NetworkContext full{"eth0", 2, "Ethernet", Kind::ethernet, subnet("192.168.1.20/24"), ip("192.168.1.1"),
-                        {ip("1.1.1.1"), ip("8.8.8.8")}, mac("3c:22:fb:00:00:01"), 1'000'000'000};
+    NetworkContext full{"eth0",
+                        2,
+                        "Ethernet",
+                        Kind::ethernet,
+                        subnet("192.168.1.20/24"),
+                        ip("192.168.1.1"),
+                        {ip("1.1.1.1"), ip("8.8.8.8")},
+                        mac("3c:22:fb:00:00:01"),
+                        1'000'000'000};
     nlohmann::json jf = full;
     EXPECT_EQ(jf["subnet"], (nlohmann::json{{"address", "192.168.1.20"}, {"netmask", "255.255.255.0"}}));
     EXPECT_EQ(jf["gateway"], "192.168.1.1");
@@ -146,10 +169,11 @@ TEST(NetworkContext, MinimalContextRoundTripsWithoutOptionalKeys) {
 
     // A writer that keeps the order gets the keys in the order of the fields.
     const nlohmann::ordered_json ordered = full;
-    EXPECT_EQ(ordered.dump(),
-              R"({"interfaceName":"eth0","interfaceIndex":2,"displayName":"Ethernet","kind":"ethernet",)"
-              R"("subnet":{"address":"192.168.1.20","netmask":"255.255.255.0"},"gateway":"192.168.1.1",)"
-              R"("dnsServers":["1.1.1.1","8.8.8.8"],"macAddress":"3C:22:FB:00:00:01","linkSpeedBitsPerSecond":1000000000})");
+    EXPECT_EQ(
+        ordered.dump(),
+        R"({"interfaceName":"eth0","interfaceIndex":2,"displayName":"Ethernet","kind":"ethernet",)"
+        R"("subnet":{"address":"192.168.1.20","netmask":"255.255.255.0"},"gateway":"192.168.1.1",)"
+        R"("dnsServers":["1.1.1.1","8.8.8.8"],"macAddress":"3C:22:FB:00:00:01","linkSpeedBitsPerSecond":1000000000})");
     EXPECT_EQ(nlohmann::json::parse(ordered.dump()), jf);
     EXPECT_EQ(nlohmann::ordered_json(c).dump(),
               R"({"interfaceName":"en0","interfaceIndex":4,"displayName":"Wi-Fi","kind":"wifi","dnsServers":[]})");
@@ -161,8 +185,11 @@ TEST(NetworkContext, MinimalContextRoundTripsWithoutOptionalKeys) {
 }
 
 TEST(NetworkContext, StrictDecodingFailures) {
-    const nlohmann::json good = {{"interfaceName", "en0"}, {"interfaceIndex", 4}, {"displayName", "Wi-Fi"},
-                                 {"kind", "wifi"}, {"dnsServers", nlohmann::json::array()}};
+    const nlohmann::json good = {{"interfaceName", "en0"},
+                                 {"interfaceIndex", 4},
+                                 {"displayName", "Wi-Fi"},
+                                 {"kind", "wifi"},
+                                 {"dnsServers", nlohmann::json::array()}};
     ASSERT_NO_THROW(good.get<NetworkContext>());
     std::vector<std::pair<const char*, nlohmann::json>> bad;
     auto with = [&](const char* what, const char* key, nlohmann::json value) {
@@ -203,7 +230,8 @@ TEST(InterfaceCounters, JsonNeedsAllEightKeys) {
     EXPECT_EQ(j.size(), 8u);
     EXPECT_EQ(j.get<InterfaceCounters>(), c);
     EXPECT_EQ(InterfaceCounters{}, (InterfaceCounters{0, 0, 0, 0, 0, 0, 0, 0}));
-    for (auto key : {"bytesIn", "bytesOut", "packetsIn", "packetsOut", "errorsIn", "errorsOut", "collisions", "dropsIn"}) {
+    for (auto key :
+         {"bytesIn", "bytesOut", "packetsIn", "packetsOut", "errorsIn", "errorsOut", "collisions", "dropsIn"}) {
         auto missing = j;
         missing.erase(key);
         EXPECT_ANY_THROW(missing.get<InterfaceCounters>()) << key;

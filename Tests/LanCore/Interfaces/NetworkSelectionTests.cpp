@@ -62,7 +62,8 @@ NetInterface connected(const char* name, Kind kind, const char* cidr, bool prima
 
 TEST(NetworkSelection, AutomaticChoiceIsThePrimaryAndStartsNoCheck) {
     Fixture f;
-    f.publish({connected("eth0", Kind::ethernet, "10.0.0.2/24"), connected("wlan0", Kind::wifi, "192.168.1.5/24", true)});
+    f.publish(
+        {connected("eth0", Kind::ethernet, "10.0.0.2/24"), connected("wlan0", Kind::wifi, "192.168.1.5/24", true)});
     auto s = f.selection();
     f.executor.drain();
     EXPECT_TRUE(s->isAutomatic());
@@ -77,7 +78,8 @@ TEST(NetworkSelection, AutomaticChoiceIsThePrimaryAndStartsNoCheck) {
 TEST(NetworkSelection, AVanishedStoredNameFallsBackWithoutBeingCleared) {
     Fixture f;
     f.defaults.set("selectedInterface", "en7");
-    f.publish({connected("eth0", Kind::ethernet, "10.0.0.2/24"), connected("wlan0", Kind::wifi, "192.168.1.5/24", true)});
+    f.publish(
+        {connected("eth0", Kind::ethernet, "10.0.0.2/24"), connected("wlan0", Kind::wifi, "192.168.1.5/24", true)});
     auto s = f.selection();
     EXPECT_EQ(s->selectedName(), "en7");
     EXPECT_FALSE(s->isAutomatic());
@@ -125,7 +127,8 @@ TEST(NetworkSelection, AnUnusableSelectedInterfaceHasNoContext) {
 
 TEST(NetworkSelection, AssigningWritesTheDefaultAndChecksOnlyOnChange) {
     Fixture f;
-    f.publish({connected("eth0", Kind::ethernet, "10.0.0.2/24", true), connected("wlan0", Kind::wifi, "192.168.1.5/24")});
+    f.publish(
+        {connected("eth0", Kind::ethernet, "10.0.0.2/24", true), connected("wlan0", Kind::wifi, "192.168.1.5/24")});
     auto s = f.selection();
     int nameChanges = 0;
     s->observeSelectedName([&] { ++nameChanges; });

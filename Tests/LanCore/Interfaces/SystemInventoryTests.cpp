@@ -28,7 +28,8 @@ nlohmann::json describe(const std::vector<NetInterface>& list) {
         j["primary"] = r.isPrimary;
         j["mtu"] = r.mtu;
         j["ipv4"] = nlohmann::json::array();
-        for (const auto& s : r.ipv4) j["ipv4"].push_back(s.address.description() + "/" + std::to_string(s.prefixLength()));
+        for (const auto& s : r.ipv4)
+            j["ipv4"].push_back(s.address.description() + "/" + std::to_string(s.prefixLength()));
         j["ipv6"] = r.ipv6.size();
         j["gateway"] = r.gateway ? r.gateway->description() : "";
         j["speed"] = r.linkSpeedBitsPerSecond.value_or(0);

@@ -93,8 +93,8 @@ TEST(SocketSupportTest, BindOnANonSocketThrowsWithTheErrorNumber) {
     } catch (const SocketError& e) {
         EXPECT_EQ(e.operation, "IP_BOUND_IF");
         EXPECT_EQ(e.code, ENOTSOCK);
-        const std::string expected = std::string("IP_BOUND_IF: ") + std::strerror(ENOTSOCK) + " (" +
-                                     std::to_string(ENOTSOCK) + ")";
+        const std::string expected =
+            std::string("IP_BOUND_IF: ") + std::strerror(ENOTSOCK) + " (" + std::to_string(ENOTSOCK) + ")";
         EXPECT_EQ(e.what(), expected);
         EXPECT_EQ(e.description(), expected);
     }

@@ -51,8 +51,10 @@ protected:
         ::setenv("XDG_DATA_HOME", temp_.path().c_str(), 1);
     }
     void TearDown() override {
-        if (saved_) ::setenv("XDG_DATA_HOME", saved_->c_str(), 1);
-        else ::unsetenv("XDG_DATA_HOME");
+        if (saved_)
+            ::setenv("XDG_DATA_HOME", saved_->c_str(), 1);
+        else
+            ::unsetenv("XDG_DATA_HOME");
     }
     fs::path folder() const { return temp_.path() / "Kestrava"; }
     static std::string read(const fs::path& p) { return AtomicFile::read(p).value_or("<missing>"); }

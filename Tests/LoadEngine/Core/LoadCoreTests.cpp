@@ -49,7 +49,8 @@ TEST(LoadSystem, DescriptorLimitIsRaisedToTheHardLimitAndNeverLowered) {
     ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &after), 0);
     EXPECT_EQ(after.rlim_max, before.rlim_max);
     EXPECT_GE(after.rlim_cur, before.rlim_cur);
-    EXPECT_EQ(after.rlim_cur, std::max<rlim_t>(before.rlim_cur, std::min<rlim_t>(before.rlim_max, static_cast<rlim_t>(cap))));
+    EXPECT_EQ(after.rlim_cur,
+              std::max<rlim_t>(before.rlim_cur, std::min<rlim_t>(before.rlim_max, static_cast<rlim_t>(cap))));
     EXPECT_EQ(got, std::min<std::int64_t>(static_cast<std::int64_t>(after.rlim_cur), cap));
 }
 
@@ -64,7 +65,8 @@ TEST(LoadFiller, OnePageOfXorshiftWordsSharedByEveryone) {
     EXPECT_EQ(first, x);
     std::vector<const std::uint8_t*> seen(8);
     std::vector<std::thread> threads;
-    for (int i = 0; i < 8; ++i) threads.emplace_back([&, i] { seen[static_cast<std::size_t>(i)] = LoadFiller::shared().pointer(); });
+    for (int i = 0; i < 8; ++i)
+        threads.emplace_back([&, i] { seen[static_cast<std::size_t>(i)] = LoadFiller::shared().pointer(); });
     for (auto& t : threads) t.join();
     for (auto* p : seen) EXPECT_EQ(p, page);
     // Incompressible enough: no run of 16 equal bytes in the page.

@@ -24,7 +24,9 @@ namespace {
 using namespace std::chrono_literals;
 using Bytes = std::vector<std::uint8_t>;
 
-std::uint32_t load32(const std::uint8_t* p) { return (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) | p[3]; }
+std::uint32_t load32(const std::uint8_t* p) {
+    return (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) | p[3];
+}
 std::uint64_t load64(const std::uint8_t* p) { return (std::uint64_t{load32(p)} << 32) | load32(p + 4); }
 void store32(Bytes& out, std::uint32_t v) {
     for (int i = 3; i >= 0; --i) out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
@@ -168,12 +170,21 @@ TEST(LoadEngineFakeProbe, AdmissionFailuresAreSortedAndWorded) {
         std::string message;
     };
     const std::vector<Case> cases = {
-        {"limit", {'N', 2}, false, LoadFailureKind::probeLimit,
+        {"limit",
+         {'N', 2},
+         false,
+         LoadFailureKind::probeLimit,
          "O Probe chegou ao limite de conexões simultâneas e recusou novas conexões."},
-        {"not local", {'N', 3}, false, LoadFailureKind::probeRefused,
+        {"not local",
+         {'N', 3},
+         false,
+         LoadFailureKind::probeRefused,
          "O Probe recusou a conexão de carga: este computador está fora da rede local."},
         {"no reason", {'N'}, true, LoadFailureKind::probeRefused, "O Probe recusou a conexão de carga (motivo 0)."},
-        {"closed", {}, true, LoadFailureKind::other,
+        {"closed",
+         {},
+         true,
+         LoadFailureKind::other,
          "O Probe fechou a conexão de carga sem aceitá-la (o Probe tem o recurso de Bombardeio?)."},
         {"garbage", {'Z'}, false, LoadFailureKind::other, "Resposta inválida do Probe numa conexão de carga."},
         {"silent", {}, false, LoadFailureKind::acceptTimeout, "O Probe não aceitou a conexão de carga em 0,5 s."},
@@ -265,13 +276,16 @@ TEST(LoadEngineFakeProbe, SlowResponsesKeepThePlannedScheduleAndGrowTheLatency) 
     engine.start();
     // Every snapshot drains the histograms: keep the extremes of all of them.
     double minMs = 1e9, maxMs = 0;
-    runUntil(engine, [&](const LoadSnapshot& s) {
-        if (s.responseTime) {
-            minMs = std::min(minMs, s.responseTime->minMs);
-            maxMs = std::max(maxMs, s.responseTime->maxMs);
-        }
-        return s.responses >= 5;
-    }, 5s);
+    runUntil(
+        engine,
+        [&](const LoadSnapshot& s) {
+            if (s.responseTime) {
+                minMs = std::min(minMs, s.responseTime->minMs);
+                maxMs = std::max(maxMs, s.responseTime->maxMs);
+            }
+            return s.responses >= 5;
+        },
+        5s);
     engine.stop();
     probe.join();
     ASSERT_GE(queries.size(), 5u);

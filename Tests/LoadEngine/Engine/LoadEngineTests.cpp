@@ -45,7 +45,8 @@ std::vector<std::uint8_t> sessionBytes(const SessionToken& token) {
 }
 
 LoadEngineConfiguration configurationFor(std::uint16_t port, std::vector<std::uint8_t> session, std::int64_t workers) {
-    return LoadEngineConfiguration(IPv4Address(127, 0, 0, 1), port, std::nullopt, std::move(session), workers, 5, 5, 10);
+    return LoadEngineConfiguration(IPv4Address(127, 0, 0, 1), port, std::nullopt, std::move(session), workers, 5, 5,
+                                   10);
 }
 
 // The kernel names of this process's threads.
@@ -91,7 +92,8 @@ protected:
     // Snapshots every 100 ms (keeping the control session alive) until the
     // condition holds or the time is up; the last one.
     LoadSnapshot snapshotWhen(LoadEngine& engine, ControlConnection* control,
-                              const std::function<bool(const LoadSnapshot&)>& condition, std::chrono::milliseconds within) {
+                              const std::function<bool(const LoadSnapshot&)>& condition,
+                              std::chrono::milliseconds within) {
         const auto deadline = std::chrono::steady_clock::now() + within;
         LoadSnapshot s = engine.snapshot();
         while (!condition(s) && std::chrono::steady_clock::now() < deadline) {
@@ -145,11 +147,14 @@ TEST_F(LoadEngineProbe, FiveThousandRequestingConnectionsThenFewerThenStop) {
 
     // Each snapshot drains the latency samples: note the ones seen on the way up.
     std::int64_t connectSamples = 0, acceptSamples = 0;
-    auto full = snapshotWhen(engine, &control, [&](const LoadSnapshot& s) {
-        if (s.connectTime) connectSamples += s.connectTime->count;
-        if (s.acceptTime) acceptSamples += s.acceptTime->count;
-        return s.active == 5'000;
-    }, 12s);
+    auto full = snapshotWhen(
+        engine, &control,
+        [&](const LoadSnapshot& s) {
+            if (s.connectTime) connectSamples += s.connectTime->count;
+            if (s.acceptTime) acceptSamples += s.acceptTime->count;
+            return s.active == 5'000;
+        },
+        12s);
     const double rampSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     ASSERT_EQ(full.active, 5'000) << "opening " << full.opening << ", failures " << full.failures.total() << ": "
                                   << full.lastError.value_or("");
@@ -188,11 +193,13 @@ TEST_F(LoadEngineProbe, FiveThousandRequestingConnectionsThenFewerThenStop) {
 
     // Down to 3,000: the 2,000 newest say farewell, and the probe counts them as closed by the app.
     engine.apply(LoadPlan::concurrent(3'000, 2'000, LoadTraffic::requests(10, 64, 1'024)));
-    auto fewer = snapshotWhen(engine, &control, [](const LoadSnapshot& s) { return s.active == 3'000 && s.closedByApp == 2'000; }, 5s);
+    auto fewer = snapshotWhen(
+        engine, &control, [](const LoadSnapshot& s) { return s.active == 3'000 && s.closedByApp == 2'000; }, 5s);
     EXPECT_EQ(fewer.active, 3'000);
     EXPECT_EQ(fewer.target, 3'000);
     EXPECT_EQ(fewer.closedByApp, 2'000u);
-    auto probe = probeStatsWhen(control, [](const nlohmann::json& s) { return s["closedByClient"] == 2'000 && s["active"] == 3'000; });
+    auto probe = probeStatsWhen(
+        control, [](const nlohmann::json& s) { return s["closedByClient"] == 2'000 && s["active"] == 3'000; });
     ASSERT_TRUE(probe) << (control.skipped.empty() ? "" : control.skipped.back().dump());
     EXPECT_EQ((*probe)["dropped"], 0);
 
@@ -238,15 +245,19 @@ TEST_F(LoadEngineProbe, ChurnOpensShortConnectionsAtItsRate) {
     // Every one is closed by the engine with a farewell.
     engine.apply(LoadPlan::idle());
     // Closing connections count as neither active nor opening: wait for the last farewell's grace.
-    auto done = snapshotWhen(engine, &control, [](const LoadSnapshot& s) {
-        return s.active == 0 && s.opening == 0 && s.closedByApp + s.failures.total() == s.attempts;
-    }, 3s);
+    auto done = snapshotWhen(
+        engine, &control,
+        [](const LoadSnapshot& s) {
+            return s.active == 0 && s.opening == 0 && s.closedByApp + s.failures.total() == s.attempts;
+        },
+        3s);
     EXPECT_EQ(done.closedByApp, done.attempts);
     EXPECT_EQ(done.failures.total(), 0u) << done.lastError.value_or("");
     // The probe saw a farewell on every connection it admitted, including one the
     // switch to idle closed before its 'K' was read here.
     auto probe = probeStatsWhen(control, [&](const nlohmann::json& s) {
-        return s["active"] == 0 && s["closedByClient"] == s["accepted"] && s["accepted"].get<std::uint64_t>() >= done.accepted;
+        return s["active"] == 0 && s["closedByClient"] == s["accepted"] &&
+               s["accepted"].get<std::uint64_t>() >= done.accepted;
     });
     ASSERT_TRUE(probe) << "engine accepted " << done.accepted << ", probe " << lastProbeStats.dump();
     EXPECT_EQ((*probe)["dropped"], 0);
@@ -266,13 +277,15 @@ TEST_F(LoadEngineProbe, StreamsDownloadUnlimitedAndUploadAtItsRate) {
     LoadEngine engine(configurationFor(port, session, 2));
     engine.apply(LoadPlan::concurrent(4, 100, LoadTraffic::stream(LoadStreamDirection::download, 0)));
     engine.start();
-    auto running = snapshotWhen(engine, &control, [](const LoadSnapshot& s) { return s.active == 4; }, 3s);
+    auto running = snapshotWhen(
+        engine, &control, [](const LoadSnapshot& s) { return s.active == 4; }, 3s);
     ASSERT_EQ(running.active, 4);
     std::this_thread::sleep_for(300ms);
     const auto before = engine.snapshot();
     std::this_thread::sleep_for(1s);
     const auto after = engine.snapshot();
-    const double downloadMbps = static_cast<double>(after.bytesReceived - before.bytesReceived) * 8 / after.interval / 1e6;
+    const double downloadMbps =
+        static_cast<double>(after.bytesReceived - before.bytesReceived) * 8 / after.interval / 1e6;
     EXPECT_GT(downloadMbps, 500);  // loopback, as fast as possible
     EXPECT_EQ(after.failures.total(), 0u) << after.lastError.value_or("");
     EXPECT_EQ(after.responses, 0u);
@@ -301,7 +314,8 @@ TEST_F(LoadEngineProbe, HoldChecksAndRefusals) {
         LoadEngine engine(configurationFor(port, session, 2));
         engine.apply(LoadPlan::concurrent(20, 1'000, LoadTraffic::hold(0.2)));
         engine.start();
-        auto held = snapshotWhen(engine, &control, [](const LoadSnapshot& s) { return s.active == 20; }, 3s);
+        auto held = snapshotWhen(
+            engine, &control, [](const LoadSnapshot& s) { return s.active == 20; }, 3s);
         ASSERT_EQ(held.active, 20);
         std::this_thread::sleep_for(1s);
         const auto s = engine.snapshot();
@@ -316,7 +330,8 @@ TEST_F(LoadEngineProbe, HoldChecksAndRefusals) {
     LoadEngine engine(configurationFor(port, wrong, 1));
     engine.apply(LoadPlan::concurrent(3, 100, LoadTraffic::hold(0)));
     engine.start();
-    auto refused = snapshotWhen(engine, &control, [](const LoadSnapshot& s) { return s.failures.probeRefused >= 3; }, 3s);
+    auto refused = snapshotWhen(
+        engine, &control, [](const LoadSnapshot& s) { return s.failures.probeRefused >= 3; }, 3s);
     EXPECT_GE(refused.failures.probeRefused, 3u);
     EXPECT_EQ(refused.accepted, 0u);
     EXPECT_EQ(refused.lastError, "O Probe recusou a conexão de carga: nenhum Bombardeio ativo com esta sessão.");
@@ -401,7 +416,8 @@ TEST(LoadEngine, LocalCapacityFromTheSystem) {
     ASSERT_TRUE(range >> first >> last);
     EXPECT_EQ(capacity.ephemeralPorts, last - first + 1);
     EXPECT_EQ(capacity.fileDescriptors, LoadSystem::raiseDescriptorLimit());
-    EXPECT_EQ(capacity.maxConnections, std::max<std::int64_t>(0, std::min(capacity.ephemeralPorts, capacity.fileDescriptors) - 512));
+    EXPECT_EQ(capacity.maxConnections,
+              std::max<std::int64_t>(0, std::min(capacity.ephemeralPorts, capacity.fileDescriptors) - 512));
 }
 
 // The child's half of the descriptor-limit test (below): runs only when the
@@ -413,7 +429,8 @@ TEST(LoadEngineChild, ReportsTheDescriptorLimitAndPauses) {
     rlimit limit{1'024, 1'024};
     ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &limit), 0);
     std::vector<std::uint8_t> bytes;
-    for (int i = 0; i < 16; ++i) bytes.push_back(static_cast<std::uint8_t>(std::stoi(std::string(session + 2 * i, 2), nullptr, 16)));
+    for (int i = 0; i < 16; ++i)
+        bytes.push_back(static_cast<std::uint8_t>(std::stoi(std::string(session + 2 * i, 2), nullptr, 16)));
     LoadEngine engine(configurationFor(static_cast<std::uint16_t>(std::atoi(port)), bytes, 2));
     EXPECT_EQ(LoadEngine::localCapacity().fileDescriptors, 1'024);
     EXPECT_EQ(LoadEngine::localCapacity().maxConnections, 512);
@@ -421,7 +438,8 @@ TEST(LoadEngineChild, ReportsTheDescriptorLimitAndPauses) {
     engine.start();
     const auto deadline = std::chrono::steady_clock::now() + 8s;
     LoadSnapshot s;
-    while (!(s = engine.snapshot()).localLimit && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(50ms);
+    while (!(s = engine.snapshot()).localLimit && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(50ms);
     ASSERT_EQ(s.localLimit, LoadLocalLimit::fileDescriptors) << s.lastError.value_or("");
     EXPECT_GT(s.active, 900);
     EXPECT_LT(s.active, 1'024);

@@ -46,7 +46,8 @@ TEST(LatencyHistogram, PercentilesWalkTheRanks) {
     const double fractions[] = {0.5, 0.9, 0.95, 0.99};
     const auto p = h.percentiles(fractions);
     ASSERT_EQ(p.size(), 4u);
-    EXPECT_DOUBLE_EQ(p[0], static_cast<double>(LatencyHistogram::bucketMidpoint(LatencyHistogram::bucketIndex(2 * ms))));
+    EXPECT_DOUBLE_EQ(p[0],
+                     static_cast<double>(LatencyHistogram::bucketMidpoint(LatencyHistogram::bucketIndex(2 * ms))));
     EXPECT_NEAR(p[0], 2e6, 2e6 * 0.008);
     for (int i = 1; i < 4; ++i) EXPECT_DOUBLE_EQ(p[i], 3e6);  // midpoint lowered to the maximum
     const auto s = h.summary();

@@ -112,12 +112,9 @@ TEST(LoadStreamReader, AdmissionByteByByte) {
     };
     using O = LoadStreamReader::Admission::Outcome;
     const std::vector<Case> cases = {
-        {{'K'}, O::accepted, 1, 0},
-        {{'K', 'B', 0, 0}, O::accepted, 1, 0},
-        {{'N', 2}, O::refused, 2, 2},
-        {{'N', 3, 'K'}, O::refused, 2, 3},
-        {{'N'}, O::more, 1, 0},
-        {{'R'}, O::violation, 1, 0},
+        {{'K'}, O::accepted, 1, 0},   {{'K', 'B', 0, 0}, O::accepted, 1, 0},
+        {{'N', 2}, O::refused, 2, 2}, {{'N', 3, 'K'}, O::refused, 2, 3},
+        {{'N'}, O::more, 1, 0},       {{'R'}, O::violation, 1, 0},
         {{}, O::more, 0, 0},
     };
     for (const auto& c : cases) {
@@ -138,9 +135,11 @@ TEST(LoadStreamReader, AdmissionByteByByte) {
 }
 
 TEST(LoadStreamReader, FramesInAnySplitGiveTheSameEvents) {
-    const Bytes stream = concat({response(1, 0), block(131'072), response(2, 1024), block(1), response(0xFFFFFFFF, 17)});
+    const Bytes stream =
+        concat({response(1, 0), block(131'072), response(2, 1024), block(1), response(0xFFFFFFFF, 17)});
     const std::string expected = "R1 B R2 B R4294967295 ";
-    for (std::size_t chunk : {1u, 2u, 3u, 7u, 16u, 17u, 4096u, 1u << 20}) EXPECT_EQ(readAll(stream, chunk), expected) << chunk;
+    for (std::size_t chunk : {1u, 2u, 3u, 7u, 16u, 17u, 4096u, 1u << 20})
+        EXPECT_EQ(readAll(stream, chunk), expected) << chunk;
 }
 
 TEST(LoadStreamReader, ViolationsOfTheProbesFrames) {

@@ -139,28 +139,30 @@ TEST(LoadClassifier, SortsByErrnoName) {
         K kind;
         D detail;
     } transfer[] = {
-        {ENETUNREACH, false, K::unreachable, D::none}, {ECONNRESET, true, K::reset, D::none},
-        {ECONNRESET, false, K::other, D::earlyReset},  {EPIPE, true, K::reset, D::none},
+        {ENETUNREACH, false, K::unreachable, D::none},  {ECONNRESET, true, K::reset, D::none},
+        {ECONNRESET, false, K::other, D::earlyReset},   {EPIPE, true, K::reset, D::none},
         {ECONNABORTED, false, K::other, D::earlyReset}, {ETIMEDOUT, true, K::stalled, D::none},
-        {ETIMEDOUT, false, K::acceptTimeout, D::none}, {EINVAL, true, K::other, D::system},
+        {ETIMEDOUT, false, K::acceptTimeout, D::none},  {EINVAL, true, K::other, D::system},
     };
     for (const auto& c : transfer) {
         SCOPED_TRACE(c.code);
-        EXPECT_EQ(LoadClassifier::transferFailure(c.code, c.accepted), (LoadClassifier::TransferOutcome{c.kind, c.detail}));
+        EXPECT_EQ(LoadClassifier::transferFailure(c.code, c.accepted),
+                  (LoadClassifier::TransferOutcome{c.kind, c.detail}));
     }
 }
 
 TEST(LoadErrorNote, SentencesNameTheAddressAndTheStoredTimeouts) {
     LoadEngineConfiguration config(IPv4Address(10, 0, 0, 9), 5000, std::nullopt, {}, 4, 5, 2.5, 10);
     auto note = [](LoadFailureKind kind, LoadFailureDetail detail = LoadFailureDetail::none, int code = 0,
-                   std::uint8_t reason = 0) { return LoadErrorNote{kind, detail, code, reason, 0}; };
+                   std::uint8_t reason = 0) {
+        return LoadErrorNote{kind, detail, code, reason, 0};
+    };
     using K = LoadFailureKind;
     EXPECT_EQ(note(K::refused).message(config),
               "Conexão recusada por 10.0.0.9:5000: o Kestrava Probe não está escutando (ou o sistema dele recusou).");
     EXPECT_EQ(note(K::connectTimeout).message(config), "O TCP não conectou em 5 s (SYN sem resposta).");
     EXPECT_EQ(note(K::acceptTimeout).message(config), "O Probe não aceitou a conexão de carga em 2,5 s.");
-    EXPECT_EQ(note(K::stalled).message(config),
-              "Conexão de carga sem resposta por 10 s: travada, fechada e reposta.");
+    EXPECT_EQ(note(K::stalled).message(config), "Conexão de carga sem resposta por 10 s: travada, fechada e reposta.");
     EXPECT_EQ(note(K::probeRefused).message(config), "O Probe recusou a conexão de carga (motivo 0).");
     EXPECT_EQ(note(K::probeRefused, LoadFailureDetail::none, 0, 1).message(config),
               "O Probe recusou a conexão de carga: nenhum Bombardeio ativo com esta sessão.");

@@ -29,7 +29,11 @@ TEST(HostSystem, ProductNameFromDmiElseTheDeviceTreeModel) {
 }
 
 TEST(HostSystem, InvalidUtf8IsRepaired) {
-    EXPECT_EQ(TextFile::utf8BeforeZero(std::string("ab\xFF" "c\0d", 6)), "ab\xEF\xBF\xBD" "c");
+    EXPECT_EQ(TextFile::utf8BeforeZero(std::string("ab\xFF"
+                                                   "c\0d",
+                                                   6)),
+              "ab\xEF\xBF\xBD"
+              "c");
     EXPECT_EQ(TextFile::utf8BeforeZero("Informática"), "Informática");
     EXPECT_EQ(TextFile::utf8BeforeZero("\xC3"), "\xEF\xBF\xBD");  // cut sequence
     // Each byte of an ill-formed sequence becomes one U+FFFD; the edges of the
@@ -40,15 +44,17 @@ TEST(HostSystem, InvalidUtf8IsRepaired) {
         std::string out;
     };
     const Case cases[] = {
-        {"\xC0\xAF", bad + bad},                    // overlong slash
-        {"\xE0\x80\xAF", bad + bad + bad},           // overlong, three bytes
-        {"\xED\xA0\x80", bad + bad + bad},           // lone surrogate
+        {"\xC0\xAF", bad + bad},                      // overlong slash
+        {"\xE0\x80\xAF", bad + bad + bad},            // overlong, three bytes
+        {"\xED\xA0\x80", bad + bad + bad},            // lone surrogate
         {"\xF4\x90\x80\x80", bad + bad + bad + bad},  // above U+10FFFF
         {"\xF5\x80", bad + bad},
-        {"\xF4\x8F\xBF\xBF", "\xF4\x8F\xBF\xBF"},     // U+10FFFF
-        {"\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80"},     // U+1F600
-        {"\xEE\x80\x80", "\xEE\x80\x80"},             // U+E000, just past the surrogates
-        {"a\x80" "b", "a" + bad + "b"},
+        {"\xF4\x8F\xBF\xBF", "\xF4\x8F\xBF\xBF"},  // U+10FFFF
+        {"\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80"},  // U+1F600
+        {"\xEE\x80\x80", "\xEE\x80\x80"},          // U+E000, just past the surrogates
+        {"a\x80"
+         "b",
+         "a" + bad + "b"},
     };
     for (const auto& c : cases) EXPECT_EQ(TextFile::utf8BeforeZero(c.in), c.out) << c.in;
 }
@@ -71,9 +77,11 @@ TEST(HostSystem, OsReleaseQuotesAndComments) {
 }
 
 TEST(HostSystem, CpuModelFromCpuinfo) {
-    EXPECT_EQ(HostSystem::parseCpuModel("processor\t: 0\nvendor_id\t: GenuineIntel\nmodel name\t: Intel(R) Core(TM) i7-1185G7 @ 3.00GHz\n"),
+    EXPECT_EQ(HostSystem::parseCpuModel(
+                  "processor\t: 0\nvendor_id\t: GenuineIntel\nmodel name\t: Intel(R) Core(TM) i7-1185G7 @ 3.00GHz\n"),
               "Intel(R) Core(TM) i7-1185G7 @ 3.00GHz");
-    EXPECT_EQ(HostSystem::parseCpuModel("processor : 0\nBogoMIPS : 108.00\nHardware : BCM2835\nModel : Raspberry Pi 4 Model B\n"),
+    EXPECT_EQ(HostSystem::parseCpuModel(
+                  "processor : 0\nBogoMIPS : 108.00\nHardware : BCM2835\nModel : Raspberry Pi 4 Model B\n"),
               "Raspberry Pi 4 Model B");
     EXPECT_FALSE(HostSystem::parseCpuModel("processor : 0\nmodel name :   \n"));
 }
@@ -93,7 +101,8 @@ TEST(HostSystem, CpuLevelsOfHybridAndBigLittleParts) {
     for (int i = 0; i < 6; ++i)
         write(board / ("system/cpu/cpu" + std::to_string(i)) / "cpu_capacity", i < 2 ? "1024\n" : "446\n");
     write(board / "system/cpu/cpufreq/policy0", "x");  // not a processor folder
-    EXPECT_EQ(HostSystem::cpuLevels(board.path()), (std::vector<HostSystem::CpuLevel>{{2, std::nullopt}, {4, std::nullopt}}));
+    EXPECT_EQ(HostSystem::cpuLevels(board.path()),
+              (std::vector<HostSystem::CpuLevel>{{2, std::nullopt}, {4, std::nullopt}}));
 
     testing::TempFolder alike;
     for (int i = 0; i < 4; ++i) write(alike / ("system/cpu/cpu" + std::to_string(i)) / "cpu_capacity", "1024\n");
@@ -115,7 +124,8 @@ TEST(HostSystem, ProcStatAndMeminfo) {
     EXPECT_FALSE(HostSystem::parseProcStat("cpu0 1 2 3 4\n"));
     EXPECT_FALSE(HostSystem::parseProcStat("cpu  1 2\n"));
 
-    auto m = HostSystem::parseMeminfo("MemTotal:       16314328 kB\nMemFree:         1000000 kB\nMemAvailable:    8000000 kB\n");
+    auto m = HostSystem::parseMeminfo(
+        "MemTotal:       16314328 kB\nMemFree:         1000000 kB\nMemAvailable:    8000000 kB\n");
     ASSERT_TRUE(m);
     EXPECT_EQ(m->totalBytes, 16314328ull * 1024);
     EXPECT_EQ(m->availableBytes, 8000000ull * 1024);

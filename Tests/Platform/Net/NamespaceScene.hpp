@@ -22,9 +22,7 @@ namespace kestrava::testing {
 
 class NamespaceScene {
 public:
-    NamespaceScene() : resolvFolder_("/etc/netns/" + main.name()) {
-        ok_ = build();
-    }
+    NamespaceScene() : resolvFolder_("/etc/netns/" + main.name()) { ok_ = build(); }
     ~NamespaceScene() {
         std::error_code ec;
         std::filesystem::remove_all(resolvFolder_, ec);
@@ -62,7 +60,8 @@ private:
     void quiet() {
         for (auto* ns : {&main, &peer})
             ns->inThread([] {
-                for (const char* path : {"/proc/sys/net/ipv6/conf/default/disable_ipv6", "/proc/sys/net/ipv6/conf/all/disable_ipv6"})
+                for (const char* path :
+                     {"/proc/sys/net/ipv6/conf/default/disable_ipv6", "/proc/sys/net/ipv6/conf/all/disable_ipv6"})
                     std::ofstream(path) << "1";
             });
     }
@@ -102,8 +101,8 @@ private:
 
 }  // namespace kestrava::testing
 
-#define KESTRAVA_REQUIRE_SCENE(scene)                                        \
-    do {                                                                     \
-        KESTRAVA_REQUIRE_NETNS();                                            \
+#define KESTRAVA_REQUIRE_SCENE(scene)                                                     \
+    do {                                                                                  \
+        KESTRAVA_REQUIRE_NETNS();                                                         \
         ASSERT_TRUE((scene).ok()) << "the namespace scene failed: " << (scene).failure(); \
     } while (false)

@@ -30,7 +30,9 @@ public:
         return *this;
     }
     template <typename T>
-    NetlinkBuilder& value(std::uint16_t type, const T& v) { return attribute(type, &v, sizeof v); }
+    NetlinkBuilder& value(std::uint16_t type, const T& v) {
+        return attribute(type, &v, sizeof v);
+    }
     NetlinkBuilder& text(std::uint16_t type, const char* s) { return attribute(type, s, std::strlen(s) + 1); }
     NetlinkBuilder& ipv4(std::uint16_t type, std::uint8_t a, std::uint8_t b, std::uint8_t c, std::uint8_t d) {
         const std::uint8_t v[4] = {a, b, c, d};

@@ -25,11 +25,23 @@ ifinfomsg link(int index, unsigned flags) {
 }
 
 TEST(NetlinkParser, WalkStopsAtZeroOrOverlongLengthAndKeepsEarlierMessages) {
-    auto bytes = NetlinkBuilder().message(RTM_NEWLINK, link(1, 0)).text(IFLA_IFNAME, "eth0")
-                     .message(RTM_NEWLINK, link(2, 0)).text(IFLA_IFNAME, "eth1").build();
-    const std::size_t firstLength = [&] { std::uint32_t l; std::memcpy(&l, bytes.data(), 4); return l; }();
+    auto bytes = NetlinkBuilder()
+                     .message(RTM_NEWLINK, link(1, 0))
+                     .text(IFLA_IFNAME, "eth0")
+                     .message(RTM_NEWLINK, link(2, 0))
+                     .text(IFLA_IFNAME, "eth1")
+                     .build();
+    const std::size_t firstLength = [&] {
+        std::uint32_t l;
+        std::memcpy(&l, bytes.data(), 4);
+        return l;
+    }();
 
-    struct Case { const char* what; std::uint32_t secondLength; std::size_t expected; };
+    struct Case {
+        const char* what;
+        std::uint32_t secondLength;
+        std::size_t expected;
+    };
     for (auto c : {Case{"intact", 0xFFFFFFFF, 2}, Case{"zero length", 0, 1}, Case{"runs past the end", 4096, 1}}) {
         auto copy = bytes;
         if (c.secondLength != 0xFFFFFFFF) std::memcpy(copy.data() + firstLength, &c.secondLength, 4);
@@ -111,9 +123,13 @@ TEST(Rtnetlink, AddressesPreferTheLocalAddressOfPointToPointLinks) {
     in6_addr v6{};
     inet_pton(AF_INET6, "fe80::1", &v6);
     auto bytes = NetlinkBuilder()
-                     .message(RTM_NEWADDR, a).ipv4(IFA_ADDRESS, 192, 168, 1, 20)
-                     .message(RTM_NEWADDR, p).ipv4(IFA_ADDRESS, 10, 0, 0, 1).ipv4(IFA_LOCAL, 10, 0, 0, 2)
-                     .message(RTM_NEWADDR, six).attribute(IFA_ADDRESS, &v6, 16)
+                     .message(RTM_NEWADDR, a)
+                     .ipv4(IFA_ADDRESS, 192, 168, 1, 20)
+                     .message(RTM_NEWADDR, p)
+                     .ipv4(IFA_ADDRESS, 10, 0, 0, 1)
+                     .ipv4(IFA_LOCAL, 10, 0, 0, 2)
+                     .message(RTM_NEWADDR, six)
+                     .attribute(IFA_ADDRESS, &v6, 16)
                      .build();
     auto list = Rtnetlink::parseAddresses(bytes);
     ASSERT_EQ(list.size(), 3u);
@@ -140,7 +156,8 @@ TEST(Rtnetlink, DefaultRoutesByTableAndMetricFirstOneOfAnInterfaceWins) {
     rtnexthop hop{};
     hop.rtnh_len = sizeof(rtnexthop) + 8;
     hop.rtnh_ifindex = static_cast<int>(vpn);
-    std::vector<std::uint8_t> hops(reinterpret_cast<std::uint8_t*>(&hop), reinterpret_cast<std::uint8_t*>(&hop) + sizeof hop);
+    std::vector<std::uint8_t> hops(reinterpret_cast<std::uint8_t*>(&hop),
+                                   reinterpret_cast<std::uint8_t*>(&hop) + sizeof hop);
     const std::uint8_t gw[4] = {10, 8, 0, 1};
     auto gwAttr = NetlinkBuilder::attributeBytes(RTA_GATEWAY, gw, 4);
     hops.insert(hops.end(), gwAttr.begin(), gwAttr.end());
@@ -148,17 +165,26 @@ TEST(Rtnetlink, DefaultRoutesByTableAndMetricFirstOneOfAnInterfaceWins) {
 
     auto bytes = NetlinkBuilder()
                      // wlan at metric 600, then eth at metric 100 (dump order is not metric order)
-                     .message(RTM_NEWROUTE, route(RT_TABLE_MAIN, 0)).ipv4(RTA_GATEWAY, 192, 168, 1, 1)
-                     .value(RTA_OIF, value32(wlan)).value(RTA_PRIORITY, value32(600))
-                     .message(RTM_NEWROUTE, route(RT_TABLE_MAIN, 0)).ipv4(RTA_GATEWAY, 10, 0, 0, 1)
-                     .value(RTA_OIF, value32(eth)).value(RTA_PRIORITY, value32(100))
+                     .message(RTM_NEWROUTE, route(RT_TABLE_MAIN, 0))
+                     .ipv4(RTA_GATEWAY, 192, 168, 1, 1)
+                     .value(RTA_OIF, value32(wlan))
+                     .value(RTA_PRIORITY, value32(600))
+                     .message(RTM_NEWROUTE, route(RT_TABLE_MAIN, 0))
+                     .ipv4(RTA_GATEWAY, 10, 0, 0, 1)
+                     .value(RTA_OIF, value32(eth))
+                     .value(RTA_PRIORITY, value32(100))
                      // a second default through eth: the first by metric stays
-                     .message(RTM_NEWROUTE, route(RT_TABLE_MAIN, 0)).ipv4(RTA_GATEWAY, 10, 0, 0, 254)
-                     .value(RTA_OIF, value32(eth)).value(RTA_PRIORITY, value32(200))
+                     .message(RTM_NEWROUTE, route(RT_TABLE_MAIN, 0))
+                     .ipv4(RTA_GATEWAY, 10, 0, 0, 254)
+                     .value(RTA_OIF, value32(eth))
+                     .value(RTA_PRIORITY, value32(200))
                      // not a default route: netmask 128.0.0.0
-                     .message(RTM_NEWROUTE, route(RT_TABLE_MAIN, 1)).ipv4(RTA_DST, 0, 0, 0, 0)
-                     .ipv4(RTA_GATEWAY, 10, 0, 0, 99).value(RTA_OIF, value32(vpn))
-                     .message(RTM_NEWROUTE, route(100, 0)).raw(multipath)
+                     .message(RTM_NEWROUTE, route(RT_TABLE_MAIN, 1))
+                     .ipv4(RTA_DST, 0, 0, 0, 0)
+                     .ipv4(RTA_GATEWAY, 10, 0, 0, 99)
+                     .value(RTA_OIF, value32(vpn))
+                     .message(RTM_NEWROUTE, route(100, 0))
+                     .raw(multipath)
                      .build();
     auto routes = Rtnetlink::parseRoutes(bytes);
     ASSERT_EQ(routes.size(), 5u);
@@ -184,8 +210,11 @@ TEST(Rtnetlink, NeighboursCarryStateAndOnlySixByteAddresses) {
     incomplete.ndm_state = NUD_INCOMPLETE;
     const std::uint8_t mac[6] = {2, 0x11, 0x22, 0x33, 0x44, 0x55};
     auto bytes = NetlinkBuilder()
-                     .message(RTM_NEWNEIGH, n).ipv4(NDA_DST, 10, 0, 0, 9).attribute(NDA_LLADDR, mac, 6)
-                     .message(RTM_NEWNEIGH, incomplete).ipv4(NDA_DST, 10, 0, 0, 10)
+                     .message(RTM_NEWNEIGH, n)
+                     .ipv4(NDA_DST, 10, 0, 0, 9)
+                     .attribute(NDA_LLADDR, mac, 6)
+                     .message(RTM_NEWNEIGH, incomplete)
+                     .ipv4(NDA_DST, 10, 0, 0, 10)
                      .build();
     auto list = Rtnetlink::parseNeighbours(bytes);
     ASSERT_EQ(list.size(), 2u);

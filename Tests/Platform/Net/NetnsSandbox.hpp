@@ -8,8 +8,8 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <fcntl.h>
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <poll.h>
@@ -116,7 +116,8 @@ public:
         const auto deadline = std::chrono::steady_clock::now() + limit;
         bool timedOut = false;
         for (;;) {
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
             if (left.count() <= 0) {
                 timedOut = true;
                 break;
@@ -137,8 +138,7 @@ public:
         ::close(pipeFds[0]);
         if (timedOut) ::kill(pid, SIGKILL);
         int status = 0;
-        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-        }
+        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
         if (timedOut || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
         return out;
     }
@@ -172,8 +172,8 @@ private:
 
 }  // namespace kestrava::testing
 
-#define KESTRAVA_REQUIRE_NETNS()                                                       \
-    do {                                                                               \
+#define KESTRAVA_REQUIRE_NETNS()                                                        \
+    do {                                                                                \
         const std::string why = ::kestrava::testing::NetnsSandbox::unavailableReason(); \
-        if (!why.empty()) GTEST_SKIP() << why;                                         \
+        if (!why.empty()) GTEST_SKIP() << why;                                          \
     } while (false)

@@ -20,7 +20,9 @@ using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 using Ending = ResolverLookups::Ending;
 
-std::uint64_t in(std::chrono::nanoseconds span) { return uptimeNanoseconds() + static_cast<std::uint64_t>(span.count()); }
+std::uint64_t in(std::chrono::nanoseconds span) {
+    return uptimeNanoseconds() + static_cast<std::uint64_t>(span.count());
+}
 
 // Holds the calls that wait on it until it opens (at the latest when the test
 // leaves), standing for a resolver that does not answer.
@@ -133,8 +135,7 @@ TEST(ResolverLookups, NeverMoreCallsAtOnceThanPlacesWhateverTheCallers) {
     auto call = [running, most] {
         const int now = ++*running;
         int seen = most->load();
-        while (now > seen && !most->compare_exchange_weak(seen, now)) {
-        }
+        while (now > seen && !most->compare_exchange_weak(seen, now)) {}
         std::this_thread::sleep_for(20ms);
         --*running;
     };

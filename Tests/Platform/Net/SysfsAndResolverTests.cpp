@@ -43,8 +43,14 @@ TEST(SysClassNet, ReadsTheFoldersOfWirelessBridgeTunnelAndUsbEthernet) {
     fs::create_directories(root / "devices/usb1/1-1:1.0");
     fs::create_directory_symlink(root / "devices/usb1/1-1:1.0", net / "enx0/device");
     fs::create_directory_symlink(root / "bus/usb", root / "devices/usb1/1-1:1.0/subsystem");
-    for (auto [file, value] : {std::pair{"rx_bytes", "10"}, {"tx_bytes", "20"}, {"rx_packets", "1"}, {"tx_packets", "2"},
-                               {"rx_errors", "0"}, {"tx_errors", "3"}, {"collisions", "0"}, {"rx_dropped", "4"}})
+    for (auto [file, value] : {std::pair{"rx_bytes", "10"},
+                               {"tx_bytes", "20"},
+                               {"rx_packets", "1"},
+                               {"tx_packets", "2"},
+                               {"rx_errors", "0"},
+                               {"tx_errors", "3"},
+                               {"collisions", "0"},
+                               {"rx_dropped", "4"}})
         write(net / "enx0/statistics" / file, std::string(value) + "\n");
 
     SysClassNet sys(net);
@@ -108,15 +114,19 @@ TEST(SysClassNet, ValueParsers) {
 TEST(ResolverConfiguration, GlobalServersFollowTheStubToItsUpstreamList) {
     testing::TempFolder root;
     ResolverConfiguration::Paths paths{root / "resolv.conf", root / "upstream.conf", root / "netif"};
-    write(paths.resolvConf, "# comment\nsearch lan\nnameserver 192.168.1.1\nnameserver   fe80::1%eth0\noptions edns0\n");
+    write(paths.resolvConf,
+          "# comment\nsearch lan\nnameserver 192.168.1.1\nnameserver   fe80::1%eth0\noptions edns0\n");
     EXPECT_EQ(ResolverConfiguration(paths).globalServers(), (std::vector<std::string>{"192.168.1.1", "fe80::1%eth0"}));
 
     write(paths.resolvConf, "nameserver 127.0.0.53\noptions edns0 trust-ad\n");
-    EXPECT_EQ(ResolverConfiguration(paths).globalServers(), std::vector<std::string>{"127.0.0.53"});  // no upstream file
+    EXPECT_EQ(ResolverConfiguration(paths).globalServers(),
+              std::vector<std::string>{"127.0.0.53"});  // no upstream file
     write(paths.resolvedUpstream, "nameserver 10.0.0.1\nnameserver 10.0.0.2\n");
     EXPECT_EQ(ResolverConfiguration(paths).globalServers(), (std::vector<std::string>{"10.0.0.1", "10.0.0.2"}));
 
-    write(paths.resolvedLinks / "3", "# This is private data. Do not parse.\nLLMNR=yes\nDNS=192.168.1.1 1.1.1.1:853#one.one.one.one fe80::1%3 [2001:db8::1]:53\n");
+    write(
+        paths.resolvedLinks / "3",
+        "# This is private data. Do not parse.\nLLMNR=yes\nDNS=192.168.1.1 1.1.1.1:853#one.one.one.one fe80::1%3 [2001:db8::1]:53\n");
     write(paths.resolvedLinks / "7", "LLMNR=yes\n");
     write(paths.resolvedLinks / "lo", "DNS=9.9.9.9\n");
     auto links = ResolverConfiguration(paths).linkServers();

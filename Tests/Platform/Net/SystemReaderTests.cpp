@@ -69,8 +69,9 @@ TEST(SystemReaders, VethBridgeAndTapInsideANamespace) {
     EXPECT_EQ(findLink(links, "br0")->kind, "bridge");
     EXPECT_EQ(findLink(links, "tap7")->kind, "tun");
     EXPECT_TRUE(findLink(links, "va")->mac);
-    EXPECT_TRUE(std::any_of(addresses.begin(), addresses.end(),
-                            [&](const auto& a) { return a.index == va && a.ipv4 == 0x0A4D0002u && a.prefixLength == 24; }));
+    EXPECT_TRUE(std::any_of(addresses.begin(), addresses.end(), [&](const auto& a) {
+        return a.index == va && a.ipv4 == 0x0A4D0002u && a.prefixLength == 24;
+    }));
 
     auto gateways = Rtnetlink::defaultGateways(routes);
     ASSERT_EQ(gateways.size(), 2u);
@@ -78,7 +79,8 @@ TEST(SystemReaders, VethBridgeAndTapInsideANamespace) {
     EXPECT_EQ(gateways[1], (std::pair<std::uint32_t, std::uint32_t>{va, 0x0A4D0001u}));
     EXPECT_EQ(Rtnetlink::primaryInterface(routes), vc);
 
-    auto permanent = std::find_if(neighbours.begin(), neighbours.end(), [](const auto& n) { return n.ipv4 == 0x0A4D0009u; });
+    auto permanent =
+        std::find_if(neighbours.begin(), neighbours.end(), [](const auto& n) { return n.ipv4 == 0x0A4D0009u; });
     ASSERT_NE(permanent, neighbours.end());
     EXPECT_EQ(permanent->index, va);
     EXPECT_TRUE(permanent->state & NUD_PERMANENT);

@@ -7,8 +7,8 @@
 #include <malloc.h>
 
 #include <atomic>
-#include <fstream>
 #include <chrono>
+#include <fstream>
 #include <latch>
 #include <pthread.h>
 #include <semaphore>

@@ -140,7 +140,8 @@ bool contains(const QImage& image, QColor color, int tolerance = 18) {
     for (int y = 0; y < image.height(); ++y)
         for (int x = 0; x < image.width(); ++x) {
             const QColor c = image.pixelColor(x, y);
-            if (std::abs(c.red() - color.red()) + std::abs(c.green() - color.green()) + std::abs(c.blue() - color.blue()) <=
+            if (std::abs(c.red() - color.red()) + std::abs(c.green() - color.green()) +
+                    std::abs(c.blue() - color.blue()) <=
                 tolerance)
                 return true;
         }
@@ -157,9 +158,11 @@ public:
         std::vector<std::string> env;
         for (char** e = environ; *e; ++e) env.emplace_back(*e);
         auto display = std::unique_ptr<VirtualDisplay>(new VirtualDisplay);
-        display->server = std::make_unique<Child>(
-            xvfb, std::vector<std::string>{"-displayfd", std::to_string(fds[1]), "-screen", "0", "1280x900x24", "-nolisten", "tcp"},
-            env);
+        display->server =
+            std::make_unique<Child>(xvfb,
+                                    std::vector<std::string>{"-displayfd", std::to_string(fds[1]), "-screen", "0",
+                                                             "1280x900x24", "-nolisten", "tcp"},
+                                    env);
         ::close(fds[1]);
         std::string number;
         pollfd p{fds[0], POLLIN, 0};
@@ -259,7 +262,8 @@ protected:
         return icon;
     }
 
-    std::optional<XSession::Window> waitForWindow(pid_t pid, const QString& role, std::chrono::milliseconds limit = 10s) {
+    std::optional<XSession::Window> waitForWindow(pid_t pid, const QString& role,
+                                                  std::chrono::milliseconds limit = 10s) {
         std::optional<XSession::Window> window;
         eventually([&] { return (window = x->viewableWindow(pid, role)).has_value(); }, limit);
         return window;
@@ -274,8 +278,7 @@ protected:
 // Reads a download connection until the probe closes it.
 void drain(DataClient& connection) {
     std::vector<std::uint8_t> buffer(256 * 1024);
-    while (::recv(connection.fd(), buffer.data(), buffer.size(), 0) > 0) {
-    }
+    while (::recv(connection.fd(), buffer.data(), buffer.size(), 0) > 0) {}
 }
 
 TEST_F(TrayEndToEnd, FirstRunTestQuitRelaunchAndASecondCopy) {
@@ -292,7 +295,8 @@ TEST_F(TrayEndToEnd, FirstRunTestQuitRelaunchAndASecondCopy) {
     auto panel = waitForWindow(first->pid(), "panel");
     ASSERT_TRUE(panel) << "no panel window";
     x->move(welcome->id, 420, 0);
-    ASSERT_TRUE(eventually([&] { return x->title(panel->id) == QStringLiteral("Kestrava Probe: Pronto para testes"); }, 5s))
+    ASSERT_TRUE(
+        eventually([&] { return x->title(panel->id) == QStringLiteral("Kestrava Probe: Pronto para testes"); }, 5s))
         << x->title(panel->id).toStdString();
     std::this_thread::sleep_for(300ms);
     save(x->picture(welcome->id), "e2e-first-run-welcome");
@@ -310,7 +314,10 @@ TEST_F(TrayEndToEnd, FirstRunTestQuitRelaunchAndASecondCopy) {
         DataClient data(port, *token, DataDirection::download, 0);
         std::thread sink([&] { drain(data); });
         const bool live = eventually(
-            [&] { return x->title(panel->id).startsWith(QStringLiteral("Kestrava Probe: Testando com 127.0.0.1 — download ")); },
+            [&] {
+                return x->title(panel->id).startsWith(
+                    QStringLiteral("Kestrava Probe: Testando com 127.0.0.1 — download "));
+            },
             5s);
         EXPECT_TRUE(live) << x->title(panel->id).toStdString();
         std::this_thread::sleep_for(300ms);
@@ -320,7 +327,8 @@ TEST_F(TrayEndToEnd, FirstRunTestQuitRelaunchAndASecondCopy) {
         EXPECT_TRUE(client.readType("result", 10s));
         sink.join();
     }
-    ASSERT_TRUE(eventually([&] { return x->title(panel->id) == QStringLiteral("Kestrava Probe: Pronto para testes"); }, 5s));
+    ASSERT_TRUE(
+        eventually([&] { return x->title(panel->id) == QStringLiteral("Kestrava Probe: Pronto para testes"); }, 5s));
     std::this_thread::sleep_for(300ms);
     const QImage after = x->picture(panel->id);
     save(after, "e2e-panel-after-test");
@@ -342,15 +350,19 @@ TEST_F(TrayEndToEnd, FirstRunTestQuitRelaunchAndASecondCopy) {
         EXPECT_NE(log.find("Outra cópia do Kestrava Probe já está aberta (pid " + std::to_string(first->pid()) +
                            "): esta foi encerrada"),
                   std::string::npos);
-        EXPECT_TRUE(eventually([&] { return readFile(logFile()).find("Outra cópia foi aberta: o painel vem para a frente") !=
-                                            std::string::npos; },
-                               5s));
+        EXPECT_TRUE(eventually(
+            [&] {
+                return readFile(logFile()).find("Outra cópia foi aberta: o painel vem para a frente") !=
+                       std::string::npos;
+            },
+            5s));
     }
     EXPECT_TRUE(connects(port)) << "the first copy stopped serving";
 
     // "Pronto" (Return) stores the flag and closes the assistant; Ctrl+Q in the panel quits.
     x->key(welcome->id, '\r', false);
-    EXPECT_TRUE(eventually([&] { return !x->viewableWindow(first->pid(), "welcome"); }, 5s)) << "the assistant stays open";
+    EXPECT_TRUE(eventually([&] { return !x->viewableWindow(first->pid(), "welcome"); }, 5s))
+        << "the assistant stays open";
     EXPECT_TRUE(eventually([&] { return storedDefaults().find("probe.welcomeCompleted") != std::string::npos; }, 3s));
     x->key(panel->id, 'q', true);
     const auto code = first->wait(8s);
@@ -404,7 +416,8 @@ TEST_P(NoTrayRoad, ClosingKeepsThePanelReachableAndASecondCopyBringsItBack) {
     std::this_thread::sleep_for(500ms);
     EXPECT_FALSE(probe->wait(10ms).has_value()) << "closing the window quit the probe";
     if (!withWindowManager)
-        EXPECT_TRUE(x->viewableWindow(probe->pid(), "panel")) << "the closed window disappeared with nothing to bring it back";
+        EXPECT_TRUE(x->viewableWindow(probe->pid(), "panel"))
+            << "the closed window disappeared with nothing to bring it back";
 
     Child second(KESTRAVA_PROBE_BINARY, {"--port", std::to_string(freePort())}, environment());
     ASSERT_TRUE(second.wait(10s).has_value()) << "the second copy still runs";
@@ -441,7 +454,8 @@ TEST_F(TrayEndToEnd, ThePanelFollowsATrayHostThatComesAndGoes) {
     ASSERT_TRUE(x->pretendTrayHost());
     EXPECT_TRUE(eventually([&] { return !x->viewableWindow(probe->pid(), "panel"); }, 5s))
         << "the panel window stayed though a tray came";
-    EXPECT_TRUE(eventually([&] { return readFile(logFile()).find("Área de notificação encontrada") != std::string::npos; }, 5s));
+    EXPECT_TRUE(eventually(
+        [&] { return readFile(logFile()).find("Área de notificação encontrada") != std::string::npos; }, 5s));
     if (auto icon = trayIcon(probe->pid())) {
         x->click(icon->id);
         auto popup = waitForWindow(probe->pid(), "panel", 5s);
@@ -450,12 +464,14 @@ TEST_F(TrayEndToEnd, ThePanelFollowsATrayHostThatComesAndGoes) {
     }
 
     x->dropTrayHost();
-    EXPECT_TRUE(eventually([&] {
-        return readFile(logFile()).find("Sem área de notificação: o painel fica numa janela") != std::string::npos;
-    }, 5s));
+    EXPECT_TRUE(eventually(
+        [&] {
+            return readFile(logFile()).find("Sem área de notificação: o painel fica numa janela") != std::string::npos;
+        },
+        5s));
     std::optional<XSession::Window> back;
-    EXPECT_TRUE(eventually([&] { return (back = x->viewableWindow(probe->pid(), "panel")) && !x->overrideRedirect(back->id); },
-                           5s))
+    EXPECT_TRUE(eventually(
+        [&] { return (back = x->viewableWindow(probe->pid(), "panel")) && !x->overrideRedirect(back->id); }, 5s))
         << "the tray left and the panel did not come back as a window";
     EXPECT_EQ(probe->wait(10ms), std::nullopt);
     ::kill(probe->pid(), SIGTERM);
@@ -506,18 +522,21 @@ TEST_F(TrayEndToEnd, ThePopupEdgeByTheIconStaysPutAsRowsComeAndGo) {
         sink.join();
     }
     QRect after;
-    EXPECT_TRUE(eventually([&] {
-        after = x->geometry(panel->id);
-        return after.height() != idle.height() && readFile(logFile()).find("download") != std::string::npos &&
-               x->viewableWindow(probe->pid(), "panel").has_value();
-    }, 5s));
+    EXPECT_TRUE(eventually(
+        [&] {
+            after = x->geometry(panel->id);
+            return after.height() != idle.height() && readFile(logFile()).find("download") != std::string::npos &&
+                   x->viewableWindow(probe->pid(), "panel").has_value();
+        },
+        5s));
     std::this_thread::sleep_for(500ms);
     after = x->geometry(panel->id);
     EXPECT_EQ(after.bottom(), edge) << "the edge by the icon moved as the popup shrank";
     save(x->picture(panel->id), "e2e-tray-popup-after-test");
 
     x->key(panel->id, '\x1b', false);
-    EXPECT_TRUE(eventually([&] { return !x->viewableWindow(probe->pid(), "panel"); }, 5s)) << "Escape left the popup open";
+    EXPECT_TRUE(eventually([&] { return !x->viewableWindow(probe->pid(), "panel"); }, 5s))
+        << "Escape left the popup open";
     ::kill(probe->pid(), SIGTERM);
     EXPECT_EQ(probe->wait(5s), 0);
 }
@@ -536,10 +555,12 @@ TEST_F(TrayEndToEnd, AKeyboardOnlyWalkThroughTheAssistant) {
     // which the log tells: none for a granted Local Network, else two; one
     // for a firewall with nothing to fix, else two.
     std::string log;
-    ASSERT_TRUE(eventually([&] {
-        log = readFile(logFile());
-        return log.find("Rede Local: ") != std::string::npos && log.find("Firewall: ") != std::string::npos;
-    }, 10s));
+    ASSERT_TRUE(eventually(
+        [&] {
+            log = readFile(logFile());
+            return log.find("Rede Local: ") != std::string::npos && log.find("Firewall: ") != std::string::npos;
+        },
+        10s));
     std::this_thread::sleep_for(500ms);
     log = readFile(logFile());
     auto last = [&](const std::string& prefix) {
@@ -548,7 +569,8 @@ TEST_F(TrayEndToEnd, AKeyboardOnlyWalkThroughTheAssistant) {
     };
     const int localNetworkButtons = last("Rede Local: ") == "permitida" ? 0 : 2;
     const std::string firewall = last("Firewall: ");
-    const bool firewallFine = firewall == "Firewall do sistema desligado" || firewall == "Firewall: Kestrava Probe liberado" ||
+    const bool firewallFine = firewall == "Firewall do sistema desligado" ||
+                              firewall == "Firewall: Kestrava Probe liberado" ||
                               firewall == "Nenhum firewall encontrado neste computador";
     const int controlsBefore = localNetworkButtons + (firewallFine ? 1 : 2);
     const auto entry = folder.path() / "config" / "autostart";
@@ -564,7 +586,8 @@ TEST_F(TrayEndToEnd, AKeyboardOnlyWalkThroughTheAssistant) {
         },
         5s))
         << "space on the fifth control did not turn opening at login on";
-    EXPECT_TRUE(eventually([&] { return readFile(logFile()).find("Abrir ao iniciar sessão: ligado") != std::string::npos; }, 3s));
+    EXPECT_TRUE(eventually(
+        [&] { return readFile(logFile()).find("Abrir ao iniciar sessão: ligado") != std::string::npos; }, 3s));
     x->key(welcome->id, '\r', false);
     EXPECT_TRUE(eventually([&] { return !x->viewableWindow(probe->pid(), "welcome"); }, 5s)) << "Return did not finish";
     EXPECT_TRUE(eventually([&] { return storedDefaults().find("probe.welcomeCompleted") != std::string::npos; }, 3s));

@@ -24,7 +24,8 @@ std::optional<QByteArray> property(Display* display, ::Window window, const char
             Success ||
         !data)
         return std::nullopt;
-    QByteArray bytes(reinterpret_cast<const char*>(data), static_cast<int>(count * (format == 32 ? sizeof(long) : format / 8)));
+    QByteArray bytes(reinterpret_cast<const char*>(data),
+                     static_cast<int>(count * (format == 32 ? sizeof(long) : format / 8)));
     XFree(data);
     if (actualType == 0) return std::nullopt;
     return bytes;
@@ -48,7 +49,8 @@ void XSession::sync() { XSync(d(display_), False); }
 
 QString XSession::title(unsigned long window) {
     Display* x = d(display_);
-    if (auto name = property(x, window, "_NET_WM_NAME", XInternAtom(x, "UTF8_STRING", False))) return QString::fromUtf8(*name);
+    if (auto name = property(x, window, "_NET_WM_NAME", XInternAtom(x, "UTF8_STRING", False)))
+        return QString::fromUtf8(*name);
     if (auto name = property(x, window, "WM_NAME", AnyPropertyType)) return QString::fromLatin1(*name);
     return {};
 }
@@ -74,7 +76,8 @@ std::vector<XSession::Window> XSession::windowsOf(pid_t pid) {
             Window w;
             w.id = children[i];
             w.pid = pid;
-            if (auto role = property(x, children[i], "WM_WINDOW_ROLE", AnyPropertyType)) w.role = QString::fromLatin1(*role);
+            if (auto role = property(x, children[i], "WM_WINDOW_ROLE", AnyPropertyType))
+                w.role = QString::fromLatin1(*role);
             w.title = title(children[i]);
             XWindowAttributes attributes{};
             if (XGetWindowAttributes(x, children[i], &attributes)) {
@@ -147,8 +150,11 @@ void XSession::key(unsigned long window, char key, bool control) {
     XRaiseWindow(x, window);
     XSetInputFocus(x, window, RevertToParent, CurrentTime);
     XSync(x, False);
-    const KeySym sym = key == '\r' ? XK_Return : key == '\t' ? XK_Tab : key == ' ' ? XK_space : key == '\x1b' ? XK_Escape
-                                                                                             : static_cast<KeySym>(key);
+    const KeySym sym = key == '\r'     ? XK_Return
+                       : key == '\t'   ? XK_Tab
+                       : key == ' '    ? XK_space
+                       : key == '\x1b' ? XK_Escape
+                                       : static_cast<KeySym>(key);
     XKeyEvent event{};
     event.display = x;
     event.window = window;

@@ -292,7 +292,8 @@ TEST_F(ProbeAppModelScheduleTest, ASecondCopyBringsTheRunningOneForward) {
     EXPECT_FALSE(alerted) << "the running copy was reachable";
     EXPECT_FALSE(second.server().isRunning());
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (shown == 0 && std::chrono::steady_clock::now() < end) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    while (shown == 0 && std::chrono::steady_clock::now() < end)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     EXPECT_EQ(shown, 1);
     EXPECT_NE(logText().find("Outra cópia foi aberta: o painel vem para a frente"), std::string::npos);
 

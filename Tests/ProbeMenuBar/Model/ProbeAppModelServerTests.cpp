@@ -18,8 +18,7 @@ using namespace std::chrono_literals;
 // Reads a download connection until the probe closes it.
 void sink(DataClient& connection) {
     std::vector<std::uint8_t> buffer(256 * 1024);
-    while (::recv(connection.fd(), buffer.data(), buffer.size(), 0) > 0) {
-    }
+    while (::recv(connection.fd(), buffer.data(), buffer.size(), 0) > 0) {}
 }
 
 class ProbeAppModelServerTest : public ModelFixture {
@@ -30,8 +29,7 @@ protected:
 TEST_F(ProbeAppModelServerTest, LiveStatusThenARecordThenTheDefaultsThenARestore) {
     makeModel();
     std::vector<std::string> headlines;
-    QObject::connect(model.get(), &ProbeAppModel::statusChanged,
-                     [&] { headlines.push_back(model->headline()); });
+    QObject::connect(model.get(), &ProbeAppModel::statusChanged, [&] { headlines.push_back(model->headline()); });
     EXPECT_EQ(model->headline(), "Abrindo o servidor…");
     model->start();
     ASSERT_EQ(model->serverState().kind, ProbeAppServerState::Kind::listening);
@@ -59,7 +57,8 @@ TEST_F(ProbeAppModelServerTest, LiveStatusThenARecordThenTheDefaultsThenARestore
 
     bool sawLive = false;
     for (const auto& h : headlines)
-        if (h.rfind("Preparando download com 127.0.0.1", 0) == 0 || h.rfind("Testando com 127.0.0.1 — download ", 0) == 0)
+        if (h.rfind("Preparando download com 127.0.0.1", 0) == 0 ||
+            h.rfind("Testando com 127.0.0.1 — download ", 0) == 0)
             sawLive = true;
     EXPECT_TRUE(sawLive);
 
@@ -71,7 +70,8 @@ TEST_F(ProbeAppModelServerTest, LiveStatusThenARecordThenTheDefaultsThenARestore
     UserDefaults reread(defaults->file());
     auto stored = reread.data(RecentTestsStore::defaultsKey);
     ASSERT_TRUE(stored);
-    auto decoded = RecentTestsStore::decode(std::string_view(reinterpret_cast<const char*>(stored->data()), stored->size()));
+    auto decoded =
+        RecentTestsStore::decode(std::string_view(reinterpret_cast<const char*>(stored->data()), stored->size()));
     ASSERT_TRUE(decoded);
     ASSERT_EQ(decoded->size(), 1u);
     // The stored form keeps the date to the microsecond; everything else as is.

@@ -110,7 +110,8 @@ TEST_F(ProbeAppModelTest, FirewallIssuesBySeverity) {
         {firewallStatus(FirewallStatus::Global::on, true, FirewallStatus::AppRule::allowed), Severity::problem},
         {firewallStatus(FirewallStatus::Global::on, false, FirewallStatus::AppRule::blocked), Severity::problem},
         {firewallStatus(FirewallStatus::Global::on, false, FirewallStatus::AppRule::notListed), Severity::info},
-        {firewallStatus(FirewallStatus::Global::unknown, std::nullopt, FirewallStatus::AppRule::unknown), Severity::info},
+        {firewallStatus(FirewallStatus::Global::unknown, std::nullopt, FirewallStatus::AppRule::unknown),
+         Severity::info},
     };
     for (const Case& c : cases) {
         firewallAnswers = {c.status};
@@ -132,7 +133,8 @@ TEST_F(ProbeAppModelTest, FirewallIssuesBySeverity) {
             EXPECT_EQ(issues[0].title, c.status.title());
             EXPECT_EQ(issues[0].actionTitle, "Abrir Firewall");
             EXPECT_EQ(model->hasProblem(), *c.severity == Severity::problem);
-            EXPECT_EQ(model->statusSymbol(), model->hasProblem() ? "exclamationmark.triangle" : "dot.radiowaves.left.and.right");
+            EXPECT_EQ(model->statusSymbol(),
+                      model->hasProblem() ? "exclamationmark.triangle" : "dot.radiowaves.left.and.right");
         }
         model.reset();
     }

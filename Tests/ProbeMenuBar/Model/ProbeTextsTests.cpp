@@ -60,7 +60,8 @@ TEST(ProbeTexts, LiveLines) {
 
 TEST(ProbeTexts, LoadLines) {
     EXPECT_EQ(ProbeTexts::loadLine(load(ProbeLiveLoad::Stage::running, 1)), "Bombardeio de 10.0.0.7 — 1 conexão");
-    EXPECT_EQ(ProbeTexts::loadLine(load(ProbeLiveLoad::Stage::running, 1234)), "Bombardeio de 10.0.0.7 — 1.234 conexões");
+    EXPECT_EQ(ProbeTexts::loadLine(load(ProbeLiveLoad::Stage::running, 1234)),
+              "Bombardeio de 10.0.0.7 — 1.234 conexões");
     EXPECT_EQ(ProbeTexts::loadLine(load(ProbeLiveLoad::Stage::running, 0)), "Bombardeio de 10.0.0.7 — 0 conexões");
     EXPECT_EQ(ProbeTexts::loadLine(load(ProbeLiveLoad::Stage::finishing, 9)), "Encerrando o Bombardeio de 10.0.0.7…");
 }

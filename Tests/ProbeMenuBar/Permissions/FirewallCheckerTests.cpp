@@ -44,21 +44,29 @@ protected:
 std::string applicationFirewallBody(const std::string& global, const std::string& list, const std::string& blockAll,
                                     const std::string& stealth) {
     return "case \"$1\" in\n"
-           "--getglobalstate) printf '%s\\n' '" + global + "' ;;\n"
-           "--listapps) printf '" + list + "' ;;\n"
-           "--getblockall) printf '%s\\n' '" + blockAll + "' ;;\n"
-           "--getstealthmode) printf '%s\\n' '" + stealth + "' ;;\n"
+           "--getglobalstate) printf '%s\\n' '" +
+           global +
+           "' ;;\n"
+           "--listapps) printf '" +
+           list +
+           "' ;;\n"
+           "--getblockall) printf '%s\\n' '" +
+           blockAll +
+           "' ;;\n"
+           "--getstealthmode) printf '%s\\n' '" +
+           stealth +
+           "' ;;\n"
            "esac";
 }
 
 TEST_F(FirewallCheckerTest, TheApplicationFirewallToolIsAskedOneArgumentAtATime) {
     auto tools = none();
-    tools.applicationFirewall = script(
-        "socketfilterfw",
-        applicationFirewallBody("Firewall is enabled. (State = 1)",
-                                "ALF: total number of apps = 1\\n\\n1 : /opt/kestrava/bin/kestrava-probe\\n"
-                                "\\t( Allow incoming connections )\\n",
-                                "Block all INCOMING connections: DISABLED", "Stealth mode enabled"));
+    tools.applicationFirewall =
+        script("socketfilterfw",
+               applicationFirewallBody("Firewall is enabled. (State = 1)",
+                                       "ALF: total number of apps = 1\\n\\n1 : /opt/kestrava/bin/kestrava-probe\\n"
+                                       "\\t( Allow incoming connections )\\n",
+                                       "Block all INCOMING connections: DISABLED", "Stealth mode enabled"));
     auto status = FirewallChecker::check(paths, 47474, tools);
     EXPECT_EQ(status, (FirewallStatus{G::on, false, true, A::allowed, paths.front()}));
     EXPECT_EQ(status.verdict(), V::allowed);
@@ -67,8 +75,9 @@ TEST_F(FirewallCheckerTest, TheApplicationFirewallToolIsAskedOneArgumentAtATime)
 TEST_F(FirewallCheckerTest, ApplicationFirewallWithoutGlobalOutputIsAllUnknown) {
     auto tools = none();
     auto marker = folder / "listed";
-    tools.applicationFirewall = script(
-        "socketfilterfw", "case \"$1\" in --getglobalstate) printf '  \\n' ;; *) touch '" + marker.string() + "' ;; esac");
+    tools.applicationFirewall =
+        script("socketfilterfw",
+               "case \"$1\" in --getglobalstate) printf '  \\n' ;; *) touch '" + marker.string() + "' ;; esac");
     auto status = FirewallChecker::check(paths, 47474, tools);
     EXPECT_EQ(status, (FirewallStatus{G::unknown, std::nullopt, std::nullopt, A::unknown, paths.front()}));
     EXPECT_FALSE(std::filesystem::exists(marker)) << "nothing else is run";
@@ -97,8 +106,8 @@ TEST_F(FirewallCheckerTest, AHangingToolGivesUnknownWithinTheBudgetAndLeavesNoZo
 
 TEST_F(FirewallCheckerTest, LinuxFrontEndsInTheirOrder) {
     auto tools = none();
-    tools.firewallCmd = {script("firewall-cmd",
-                                "case \"$1\" in --state) echo 'not running'; exit 252 ;; esac; exit 1")};
+    tools.firewallCmd = {
+        script("firewall-cmd", "case \"$1\" in --state) echo 'not running'; exit 252 ;; esac; exit 1")};
     tools.ufw = {script("ufw", "echo 'ERROR: You need to be root to run this script' >&2; exit 1")};
     std::ofstream(folder / "ufw.conf") << "ENABLED=yes\n";
     tools.ufwConfiguration = (folder / "ufw.conf").string();
@@ -110,19 +119,22 @@ TEST_F(FirewallCheckerTest, LinuxFrontEndsInTheirOrder) {
     status = FirewallChecker::check(paths, 47474, tools);
     EXPECT_EQ(status.verdict(), V::off) << "both front ends off, nftables not readable";
 
-    tools.firewallCmd = {script("firewall-cmd2",
-                                "case \"$1\" in --state) echo running ;; --query-panic) echo no ;;\n"
-                                "--list-all) printf 'public (active)\\n  target: default\\n  ports: 47474/tcp 47474/udp\\n' ;;\n"
-                                "esac")};
+    tools.firewallCmd = {
+        script("firewall-cmd2",
+               "case \"$1\" in --state) echo running ;; --query-panic) echo no ;;\n"
+               "--list-all) printf 'public (active)\\n  target: default\\n  ports: 47474/tcp 47474/udp\\n' ;;\n"
+               "esac")};
     status = FirewallChecker::check(paths, 47474, tools);
     EXPECT_EQ(status, (FirewallStatus{G::on, false, std::nullopt, A::allowed, paths.front()}));
 
-    tools.firewallCmd = {script("firewall-cmd3", "case \"$1\" in --state) echo running ;; --query-panic) echo yes ;; esac")};
+    tools.firewallCmd = {
+        script("firewall-cmd3", "case \"$1\" in --state) echo running ;; --query-panic) echo yes ;; esac")};
     EXPECT_EQ(FirewallChecker::check(paths, 47474, tools).verdict(), V::blockAll);
 
     tools = none();
     tools.ufw = {script("ufw2", "printf 'Status: active\\nDefault: deny (incoming), allow (outgoing)\\n'")};
-    EXPECT_EQ(FirewallChecker::check({}, 47474, tools), (FirewallStatus{G::on, std::nullopt, std::nullopt, A::blocked, ""}));
+    EXPECT_EQ(FirewallChecker::check({}, 47474, tools),
+              (FirewallStatus{G::on, std::nullopt, std::nullopt, A::blocked, ""}));
 
     tools = none();
     EXPECT_EQ(FirewallChecker::check(paths, 47474, tools).verdict(), V::unknown) << "nothing readable";
@@ -132,7 +144,8 @@ TEST_F(FirewallCheckerTest, LinuxFrontEndsInTheirOrder) {
 // read; one tool present, even unreadable, keeps the unknown status.
 TEST_F(FirewallCheckerTest, NoFirewallToolInstalled) {
     auto tools = none();
-    for (auto* source : {&tools.firewallCmd, &tools.ufw, &tools.nft, &tools.iptables}) *source = {(folder / "absent").string()};
+    for (auto* source : {&tools.firewallCmd, &tools.ufw, &tools.nft, &tools.iptables})
+        *source = {(folder / "absent").string()};
     auto status = FirewallChecker::check(paths, 47474, tools);
     EXPECT_EQ(status, FirewallStatus::withoutFirewallTool(paths.front()));
     EXPECT_TRUE(FirewallStatus::isOK(status.verdict()));
@@ -185,14 +198,16 @@ protected:
 TEST_F(FirewallCheckerNamespace, ReadsTheLiveRuleset) {
     EXPECT_EQ(FirewallChecker::check({"/x"}, 47474, tools()).verdict(), V::off) << "empty ruleset";
 
-    load("table inet filter {\n chain input {\n  type filter hook input priority 0; policy drop;\n"
-         "  ct state established,related accept\n  iif \"lo\" accept\n"
-         "  tcp dport { 22, 47474 } counter accept comment \"kestrava\"\n  udp dport 47000-48000 accept\n }\n}\n");
+    load(
+        "table inet filter {\n chain input {\n  type filter hook input priority 0; policy drop;\n"
+        "  ct state established,related accept\n  iif \"lo\" accept\n"
+        "  tcp dport { 22, 47474 } counter accept comment \"kestrava\"\n  udp dport 47000-48000 accept\n }\n}\n");
     EXPECT_EQ(FirewallChecker::check({"/x"}, 47474, tools()).verdict(), V::allowed);
     EXPECT_EQ(FirewallChecker::check({"/x"}, 47475, tools()).verdict(), V::blocked);
 
-    load("table inet filter {\n chain input {\n  type filter hook input priority 0; policy accept;\n"
-         "  tcp dport 47474 reject\n }\n}\n");
+    load(
+        "table inet filter {\n chain input {\n  type filter hook input priority 0; policy accept;\n"
+        "  tcp dport 47474 reject\n }\n}\n");
     EXPECT_EQ(FirewallChecker::check({"/x"}, 47474, tools()).verdict(), V::blocked);
 }
 

@@ -71,14 +71,10 @@ TEST(FirewallParser, StealthModePhrases) {
         std::optional<bool> expected;
     };
     const Case cases[] = {
-        {"Stealth mode enabled", true},
-        {"Stealth mode disabled", false},
-        {"Firewall stealth mode is on", true},
-        {"Firewall stealth mode is off", false},
-        {"Modo furtivo ativado", true},
-        {"Modo furtivo desativado", false},
-        {"Modo furtivo: ?", std::nullopt},
-        {"Firewall is enabled", std::nullopt},
+        {"Stealth mode enabled", true},        {"Stealth mode disabled", false},
+        {"Firewall stealth mode is on", true}, {"Firewall stealth mode is off", false},
+        {"Modo furtivo ativado", true},        {"Modo furtivo desativado", false},
+        {"Modo furtivo: ?", std::nullopt},     {"Firewall is enabled", std::nullopt},
     };
     for (const Case& c : cases) EXPECT_EQ(FirewallParser::stealthMode(c.text), c.expected) << c.text;
 }
@@ -136,9 +132,16 @@ TEST(FirewallParser, StandardizedPaths) {
         const char* out;
     };
     const Case cases[] = {
-        {"/", "/"},           {"///", "/"},           {"/a//b/", "/a/b"}, {"/a/./b/../c", "/a/c"},
-        {"/../a", "/a"},      {"~/x/", "/home/tec/x"}, {"~", "/home/tec"}, {"a/../../b", "../b"},
-        {"~other/x", "~other/x"}, {"", ""},
+        {"/", "/"},
+        {"///", "/"},
+        {"/a//b/", "/a/b"},
+        {"/a/./b/../c", "/a/c"},
+        {"/../a", "/a"},
+        {"~/x/", "/home/tec/x"},
+        {"~", "/home/tec"},
+        {"a/../../b", "../b"},
+        {"~other/x", "~other/x"},
+        {"", ""},
     };
     for (const Case& c : cases) EXPECT_EQ(FirewallParser::standardized(c.in), c.out) << c.in;
 }
@@ -151,13 +154,18 @@ TEST(FirewallStatus, VerdictTableTitlesAndMessages) {
         V verdict;
     };
     const Case cases[] = {
-        {G::off, true, A::blocked, V::off},           {G::off, std::nullopt, A::unknown, V::off},
-        {G::on, true, A::allowed, V::blockAll},       {G::on, false, A::allowed, V::allowed},
-        {G::on, std::nullopt, A::blocked, V::blocked}, {G::on, false, A::notListed, V::willAsk},
-        {G::on, std::nullopt, A::unknown, V::unknown}, {G::unknown, true, A::allowed, V::unknown},
+        {G::off, true, A::blocked, V::off},
+        {G::off, std::nullopt, A::unknown, V::off},
+        {G::on, true, A::allowed, V::blockAll},
+        {G::on, false, A::allowed, V::allowed},
+        {G::on, std::nullopt, A::blocked, V::blocked},
+        {G::on, false, A::notListed, V::willAsk},
+        {G::on, std::nullopt, A::unknown, V::unknown},
+        {G::unknown, true, A::allowed, V::unknown},
     };
     for (const Case& c : cases) {
-        for (std::optional<bool> stealth : {std::optional<bool>{}, std::optional<bool>{true}, std::optional<bool>{false}}) {
+        for (std::optional<bool> stealth :
+             {std::optional<bool>{}, std::optional<bool>{true}, std::optional<bool>{false}}) {
             FirewallStatus s{c.global, c.blockAll, stealth, c.app, "/x"};
             EXPECT_EQ(s.verdict(), c.verdict);
             FirewallStatus plain{c.global, c.blockAll, std::nullopt, c.app, "/x"};

@@ -114,8 +114,10 @@ TEST(FirewalldZone, StatePanicAndZone) {
 }
 
 std::string nftInput(const std::string& policy, const std::string& rules, const std::string& family = "inet") {
-    return "table " + family + " filter {\n\tset allowed {\n\t\ttype inet_service\n\t\telements = { 1, 2,\n\t\t\t     3 }\n\t}\n"
-           "\tchain input {\n\t\ttype filter hook input priority filter; policy " + policy + ";\n" + rules +
+    return "table " + family +
+           " filter {\n\tset allowed {\n\t\ttype inet_service\n\t\telements = { 1, 2,\n\t\t\t     3 }\n\t}\n"
+           "\tchain input {\n\t\ttype filter hook input priority filter; policy " +
+           policy + ";\n" + rules +
            "\t}\n\tchain output {\n\t\ttype filter hook output priority filter; policy drop;\n\t}\n}\n";
 }
 
@@ -138,7 +140,8 @@ TEST(NftablesRuleset, InputChainsAndTheirAnswer) {
         {nftInput("drop", "\t\ttcp dport 47474 accept\n"), G::on, A::blocked, "UDP left out"},
         {nftInput("drop", "\t\tmeta l4proto { tcp, udp } th dport 47474 accept\n"), G::on, A::allowed,
          "transport header port"},
-        {nftInput("drop", "\t\tip saddr 10.0.0.0/8 tcp dport 47474 accept\n\t\tip saddr 10.0.0.0/8 udp dport 47474 accept\n"),
+        {nftInput("drop",
+                  "\t\tip saddr 10.0.0.0/8 tcp dport 47474 accept\n\t\tip saddr 10.0.0.0/8 udp dport 47474 accept\n"),
          G::on, A::blocked, "only from one source"},
         {nftInput("accept", "\t\ttcp dport 47474 drop\n"), G::on, A::blocked, "a drop rule for the port"},
         {nftInput("accept", "\t\ttcp dport 22 drop\n"), G::on, A::allowed, "another port dropped"},

@@ -119,8 +119,10 @@ protected:
         ::chmod(program.c_str(), 0755);
     }
     void TearDown() override {
-        if (saved) ::setenv("XDG_CONFIG_HOME", saved->c_str(), 1);
-        else ::unsetenv("XDG_CONFIG_HOME");
+        if (saved)
+            ::setenv("XDG_CONFIG_HOME", saved->c_str(), 1);
+        else
+            ::unsetenv("XDG_CONFIG_HOME");
     }
     testing::TempFolder folder;
     std::filesystem::path program;
@@ -156,9 +158,7 @@ TEST_F(AutostartTest, StatusOfEntriesTheUserOrTheSystemChanged) {
     AutostartEntry entry(AutostartEntry::defaultFile(), program.string());
     entry.registerItem();
     EXPECT_EQ(entry.status(), Status::enabled);
-    {
-        std::ofstream(entry.file(), std::ios::app) << "Hidden=true\n";
-    }
+    { std::ofstream(entry.file(), std::ios::app) << "Hidden=true\n"; }
     EXPECT_EQ(entry.status(), Status::notRegistered) << "switched off in the desktop's settings";
     entry.registerItem();
     std::filesystem::remove(program);
@@ -174,8 +174,8 @@ TEST_F(AutostartTest, StatusOfEntriesTheUserOrTheSystemChanged) {
 }
 
 TEST(AutostartExec, QuotingRoundTrips) {
-    for (std::string arg : {"/usr/bin/kestrava-probe", "/tmp/a b/c", "quote\"d", "$HOME", "back\\slash", "50%",
-                            "`tick`", "", "ação"}) {
+    for (std::string arg :
+         {"/usr/bin/kestrava-probe", "/tmp/a b/c", "quote\"d", "$HOME", "back\\slash", "50%", "`tick`", "", "ação"}) {
         auto quoted = AutostartEntry::execArgument(arg);
         ASSERT_TRUE(quoted) << arg;
         // The file's string escapes undone, as the reader does.

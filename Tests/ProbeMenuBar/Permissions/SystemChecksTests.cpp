@@ -41,7 +41,8 @@ TEST(InstallLocation, TheNoticeSaysWhereTheCopyRuns) {
     std::ofstream(folder / "build" / "CMakeCache.txt") << "# cache\n";
     EXPECT_TRUE(InstallLocation::isInBuildTree(folder / "build" / "ProbeApp" / "kestrava-probe"));
     EXPECT_FALSE(InstallLocation::isInBuildTree(folder / "Downloads" / "kestrava-probe"));
-    EXPECT_NE(InstallLocation::notInstalledMessage(folder / "build" / "ProbeApp" / "kestrava-probe").find("pasta de compilação"),
+    EXPECT_NE(InstallLocation::notInstalledMessage(folder / "build" / "ProbeApp" / "kestrava-probe")
+                  .find("pasta de compilação"),
               std::string::npos);
     EXPECT_EQ(InstallLocation::notInstalledMessage(folder / "Downloads" / "kestrava-probe"),
               "O Kestrava Probe está rodando fora de /usr e /opt. Instale-o lá e abra de novo.");
@@ -57,10 +58,14 @@ TEST(LocalNetworkState, DerivedValue) {
         V expected;
     };
     const Case cases[] = {
-        {S::granted, 1s, false, V::granted},  {S::denied, std::nullopt, false, V::denied},
-        {S::unknown, 100s, false, V::denied}, {S::unknown, 119s, true, V::denied},
-        {S::unknown, 120s, true, V::waiting}, {S::unknown, 130s, false, V::unknown},
-        {std::nullopt, 5s, false, V::denied}, {std::nullopt, std::nullopt, true, V::waiting},
+        {S::granted, 1s, false, V::granted},
+        {S::denied, std::nullopt, false, V::denied},
+        {S::unknown, 100s, false, V::denied},
+        {S::unknown, 119s, true, V::denied},
+        {S::unknown, 120s, true, V::waiting},
+        {S::unknown, 130s, false, V::unknown},
+        {std::nullopt, 5s, false, V::denied},
+        {std::nullopt, std::nullopt, true, V::waiting},
         {std::nullopt, std::nullopt, false, V::unknown},
     };
     for (const Case& c : cases) {
@@ -86,7 +91,8 @@ TEST(LocalNetworkState, TextsAndTheInstallationSentence) {
 
 TEST(PortOwner, ParsesTheFieldOutput) {
     using O = PortOwner::Owner;
-    EXPECT_EQ(PortOwner::parse("p100\ncpython3\nf3\np200\ncnginx\n"), (std::vector<O>{{100, "python3"}, {200, "nginx"}}));
+    EXPECT_EQ(PortOwner::parse("p100\ncpython3\nf3\np200\ncnginx\n"),
+              (std::vector<O>{{100, "python3"}, {200, "nginx"}}));
     EXPECT_EQ(PortOwner::parse("p7\ncfirst\ncsecond\n"), (std::vector<O>{{7, "first"}}));
     EXPECT_EQ(PortOwner::parse("p7\ncfirst\np7\ncagain\n"), (std::vector<O>{{7, "first"}}));
     EXPECT_EQ(PortOwner::parse("pabc\ncignored\np9\nc nome com espaço \n"), (std::vector<O>{{9, " nome com espaço "}}));

@@ -145,8 +145,9 @@ TEST(LoadTestCard, RunningShowsConnectionsCountsAndAnActiveStopButton) {
     EXPECT_NEAR(card->progressBar()->fraction(), 1234.0 / 4096.0, 1e-9);
     EXPECT_EQ(card->stopButton()->text(), QStringLiteral("Parar o Bombardeio"));
     EXPECT_TRUE(card->stopButton()->isEnabled());
-    EXPECT_EQ(card->stopButton()->toolTip(),
-              QStringLiteral("Encerra o Bombardeio agora: o Probe fecha as conexões de carga e o app recebe o resultado"));
+    EXPECT_EQ(
+        card->stopButton()->toolTip(),
+        QStringLiteral("Encerra o Bombardeio agora: o Probe fecha as conexões de carga e o app recebe o resultado"));
     card->stopButton()->click();
     EXPECT_EQ(stops, 1);
     // The card itself changes nothing: it waits for the next snapshot.

@@ -38,7 +38,8 @@ TEST(MenuSectionLabel, UpperCasesTheTitleAndShowsTheTrailingTextOnlyWhenGiven) {
     MenuSectionLabel plain(QStringLiteral("Liberações"));
     EXPECT_EQ(plain.textLabel()->text(), QStringLiteral("LIBERAÇÕES"));
     EXPECT_EQ(plain.trailingLabel(), nullptr);
-    auto* withTrailing = new MenuSectionLabel(QStringLiteral("Endereços deste computador"), QStringLiteral("use no Kestrava"));
+    auto* withTrailing =
+        new MenuSectionLabel(QStringLiteral("Endereços deste computador"), QStringLiteral("use no Kestrava"));
     EXPECT_EQ(withTrailing->textLabel()->text(), QStringLiteral("ENDEREÇOS DESTE COMPUTADOR"));
     ASSERT_NE(withTrailing->trailingLabel(), nullptr);
     EXPECT_EQ(withTrailing->trailingLabel()->text(), QStringLiteral("use no Kestrava"));
@@ -62,7 +63,8 @@ TEST(ProbeHeader, DotColourFollowsTheFirstRuleThatApplies) {
         return s;
     };
     ProbeViewState failed = listening();
-    failed.serverState = ProbeAppServerState::failed("A porta 47474 já está em uso", "Outro programa já usa a porta 47474.");
+    failed.serverState =
+        ProbeAppServerState::failed("A porta 47474 já está em uso", "Outro programa já usa a porta 47474.");
     failed.status.live = test::liveTest(ProbeTestKind::tcpDownload);  // a failed server wins over a running test
     failed.isBusy = true;
     failed.headline = "A porta 47474 já está em uso";
@@ -82,8 +84,8 @@ TEST(ProbeHeader, DotColourFollowsTheFirstRuleThatApplies) {
     const ProbeViewState ready = listening();
 
     const Case cases[] = {
-        {"failed", failed, ProbeTint::problem(), true},       {"load", load, ProbeTint::load(), true},
-        {"testing", live, ProbeTint::testing(), true},        {"attention", problem, ProbeTint::attention(), false},
+        {"failed", failed, ProbeTint::problem(), true},         {"load", load, ProbeTint::load(), true},
+        {"testing", live, ProbeTint::testing(), true},          {"attention", problem, ProbeTint::attention(), false},
         {"starting", starting, Theme::secondary(light), false}, {"ready", ready, ProbeTint::ready(), false},
     };
     for (const Case& c : cases) {
@@ -93,7 +95,8 @@ TEST(ProbeHeader, DotColourFollowsTheFirstRuleThatApplies) {
         header->apply(c.state);
         EXPECT_EQ(header->dot()->isPulsing(), c.pulsing);
         EXPECT_EQ(header->headlineLabel()->text(), QString::fromStdString(c.state.headline));
-        EXPECT_EQ(header->accessibleName(), QStringLiteral("Kestrava Probe: ") + QString::fromStdString(c.state.headline));
+        EXPECT_EQ(header->accessibleName(),
+                  QStringLiteral("Kestrava Probe: ") + QString::fromStdString(c.state.headline));
         QImage image = renderInPanel(header, QStringLiteral("header-") + c.name, Appearance::light);
         if (c.expected.alpha() == 255) {
             // The dot sits left of the headline, under the name.
@@ -164,22 +167,24 @@ TEST(IssueRow, SeverityDecidesSymbolAndColourAndTheButtonNeedsTitleAndAction) {
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(8);
 
-    auto* server = new IssueRow({"server", S::problem, "A porta 47474 já está em uso",
-                                 "Outro programa já usa a porta 47474 (talvez outra cópia do Kestrava Probe ou o Probe em "
-                                 "modo console). Feche-o e clique em Tentar de novo.",
-                                 "Tentar de novo", A::retryServer},
-                                perform);
-    auto* local = new IssueRow({"localNetwork", S::attention, "Responda ao pedido de Rede Local",
-                                "O sistema ainda não confirmou se o Kestrava Probe pode se comunicar com dispositivos da "
-                                "rede local.",
-                                "Abrir Privacidade e Segurança", A::openPrivacy},
-                               perform);
+    auto* server =
+        new IssueRow({"server", S::problem, "A porta 47474 já está em uso",
+                      "Outro programa já usa a porta 47474 (talvez outra cópia do Kestrava Probe ou o Probe em "
+                      "modo console). Feche-o e clique em Tentar de novo.",
+                      "Tentar de novo", A::retryServer},
+                     perform);
+    auto* local =
+        new IssueRow({"localNetwork", S::attention, "Responda ao pedido de Rede Local",
+                      "O sistema ainda não confirmou se o Kestrava Probe pode se comunicar com dispositivos da "
+                      "rede local.",
+                      "Abrir Privacidade e Segurança", A::openPrivacy},
+                     perform);
     auto* firewall = new IssueRow({"firewall", S::info, "Não foi possível verificar o Firewall", "Confira o Firewall.",
                                    "Abrir Firewall", std::nullopt},
                                   perform);
-    auto* login = new IssueRow({"login", S::info, "Aprove \"Abrir ao iniciar sessão\"", "Falta aprovar.", std::nullopt,
-                                A::openLoginItems},
-                               perform);
+    auto* login = new IssueRow(
+        {"login", S::info, "Aprove \"Abrir ao iniciar sessão\"", "Falta aprovar.", std::nullopt, A::openLoginItems},
+        perform);
     for (IssueRow* row : {server, local, firewall, login}) layout->addWidget(row);
 
     EXPECT_EQ(server->symbol()->symbol(), "xmark.octagon.fill");
@@ -200,7 +205,8 @@ TEST(IssueRow, SeverityDecidesSymbolAndColourAndTheButtonNeedsTitleAndAction) {
     // Each row's tint: the problem colour at 9 % over the window.
     const QColor window = Theme::windowBackground(Theme::palette(Appearance::light));
     QColor tinted = ProbeTint::problem();
-    tinted = QColor::fromRgbF(tinted.redF() * 0.09f + window.redF() * 0.91f, tinted.greenF() * 0.09f + window.greenF() * 0.91f,
+    tinted = QColor::fromRgbF(tinted.redF() * 0.09f + window.redF() * 0.91f,
+                              tinted.greenF() * 0.09f + window.greenF() * 0.91f,
                               tinted.blueF() * 0.09f + window.blueF() * 0.91f);
     EXPECT_TRUE(test::containsColor(image, QRect(20, 20, 30, 10), tinted, 8));
     renderInPanel(new IssueRow({"server", S::problem, "Não foi possível abrir o servidor", "Sem permissão.",

@@ -17,7 +17,8 @@ namespace kestrava {
 namespace {
 
 TEST(ProbeDialog, AboutShowsTheCreditsSmallAndSecondary) {
-    std::unique_ptr<ProbeDialog> about(ProbeDialog::about(QStringLiteral("Kestrava Probe"), QStringLiteral("Versão 1.4.0"),
+    std::unique_ptr<ProbeDialog> about(ProbeDialog::about(QStringLiteral("Kestrava Probe"),
+                                                          QStringLiteral("Versão 1.4.0"),
                                                           QString::fromUtf8(ProbeAppModel::aboutCredits)));
     EXPECT_EQ(about->windowTitle(), QStringLiteral("Sobre o Kestrava Probe"));
     EXPECT_EQ(about->detailLabel()->text(), QString::fromUtf8(ProbeAppModel::aboutCredits));
@@ -33,7 +34,8 @@ TEST(ProbeDialog, AboutShowsTheCreditsSmallAndSecondary) {
                                                                          "Esta cópia será fechada.")));
     EXPECT_EQ(alert->windowRole(), QStringLiteral("alreadyRunning"));
     EXPECT_EQ(alert->titleLabel()->text(), QStringLiteral("O Kestrava Probe já está aberto"));
-    for (Appearance appearance : {Appearance::light, Appearance::dark}) test::render(*alert, "already-running", appearance);
+    for (Appearance appearance : {Appearance::light, Appearance::dark})
+        test::render(*alert, "already-running", appearance);
     int accepted = 0;
     QObject::connect(alert.get(), &QDialog::accepted, [&] { ++accepted; });
     alert->okButton()->click();
@@ -50,7 +52,8 @@ TEST(ButtonStyle, LooksFollowTheirPalette) {
         for (const char* state : {":hover", ":pressed", ":focus", ":disabled"})
             EXPECT_TRUE(light.contains(QLatin1String(state))) << state;
     }
-    EXPECT_TRUE(ButtonStyle::styleSheet(K::bordered, Theme::palette(Appearance::light)).contains(QStringLiteral("border-radius")));
+    EXPECT_TRUE(ButtonStyle::styleSheet(K::bordered, Theme::palette(Appearance::light))
+                    .contains(QStringLiteral("border-radius")));
 
     QWidget sheet;
     auto* column = new QVBoxLayout(&sheet);

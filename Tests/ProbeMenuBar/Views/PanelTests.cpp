@@ -40,7 +40,8 @@ ProbeViewState listening() {
     s.host = host;
     s.addresses = host.interfaces;
     s.localNetwork.value = LocalNetworkState::Value::granted;
-    s.firewall = FirewallStatus{FirewallStatus::Global::off, std::nullopt, std::nullopt, FirewallStatus::AppRule::unknown, ""};
+    s.firewall =
+        FirewallStatus{FirewallStatus::Global::off, std::nullopt, std::nullopt, FirewallStatus::AppRule::unknown, ""};
     return s;
 }
 
@@ -166,26 +167,28 @@ TEST(ProbeMenuContent, AddressPlaceholdersIssuesAndTheLoginRow) {
     EXPECT_TRUE(showsText(panel, QStringLiteral("Porta 47474 aberta em TCP e UDP")));
 
     s.host = ProbeHostInfo{};
-    s.serverState = ProbeAppServerState::failed("A porta 47474 já está em uso",
-                                                "Outro programa já usa a porta 47474 (talvez outra cópia do Kestrava Probe "
-                                                "ou o Probe em modo console). Feche-o e clique em Tentar de novo.");
+    s.serverState =
+        ProbeAppServerState::failed("A porta 47474 já está em uso",
+                                    "Outro programa já usa a porta 47474 (talvez outra cópia do Kestrava Probe "
+                                    "ou o Probe em modo console). Feche-o e clique em Tentar de novo.");
     s.headline = s.serverState.title;
     s.hasProblem = true;
-    s.issues = {{"server", ProbeAppIssue::Severity::problem, s.serverState.title, s.serverState.message, "Tentar de novo",
-                 ProbeAppIssue::Action::retryServer},
+    s.issues = {{"server", ProbeAppIssue::Severity::problem, s.serverState.title, s.serverState.message,
+                 "Tentar de novo", ProbeAppIssue::Action::retryServer},
                 {"login", ProbeAppIssue::Severity::info, "Aprove \"Abrir ao iniciar sessão\"",
                  LoginItemState(LoginItemState::requiresApproval).detail().value_or(""),
                  "Abrir Aplicativos de inicialização", ProbeAppIssue::Action::openLoginItems}};
     s.loginItem = LoginItemState::requiresApproval;
     panel.apply(s);
-    EXPECT_TRUE(showsText(panel, QStringLiteral("Sem endereço IPv4: conecte este computador a uma rede (cabo ou Wi-Fi).")));
+    EXPECT_TRUE(
+        showsText(panel, QStringLiteral("Sem endereço IPv4: conecte este computador a uma rede (cabo ou Wi-Fi).")));
     EXPECT_FALSE(showsText(panel, QStringLiteral("Tudo liberado")));
     auto rows = childrenOf<IssueRow>(panel.permissionsSection());
     ASSERT_EQ(rows.size(), 2u);
     rows[0]->actionButton()->click();
     rows[1]->actionButton()->click();
-    EXPECT_EQ(recorder.performed,
-              (std::vector<ProbeAppIssue::Action>{ProbeAppIssue::Action::retryServer, ProbeAppIssue::Action::openLoginItems}));
+    EXPECT_EQ(recorder.performed, (std::vector<ProbeAppIssue::Action>{ProbeAppIssue::Action::retryServer,
+                                                                      ProbeAppIssue::Action::openLoginItems}));
     // Approval pending: the switch is on, the approval detail under it.
     EXPECT_TRUE(panel.loginSwitch()->isChecked());
     EXPECT_EQ(panel.loginDetailLabel()->text(),
@@ -213,7 +216,8 @@ TEST(ProbeMenuContent, FooterActionsAndTheQuitShortcut) {
     EXPECT_EQ(panel.aboutButton()->accessibleName(), QStringLiteral("Sobre o Kestrava Probe"));
     EXPECT_EQ(panel.quitButton()->text(), QStringLiteral("Sair"));
     EXPECT_EQ(panel.quitButton()->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Q));
-    EXPECT_EQ(panel.quitButton()->toolTip(), QStringLiteral("Fecha o Kestrava Probe (os testes deixam de ser atendidos)"));
+    EXPECT_EQ(panel.quitButton()->toolTip(),
+              QStringLiteral("Fecha o Kestrava Probe (os testes deixam de ser atendidos)"));
     EXPECT_TRUE(panel.logButton()->toolTip().contains(QStringLiteral("Kestrava Probe/probe.log")));
     panel.welcomeButton()->click();
     panel.logButton()->click();
@@ -286,9 +290,11 @@ TEST(ProbeMenuContent, RecordRowsMarksAndDetails) {
     load.load = ProbeLoadSummary{};
     load.load->accepted = 12'480;
     load.load->requests = 98'000;
-    EXPECT_EQ(ProbeMenuContent::detail(load), QStringLiteral("12.480 aceitas · 98.000 respostas · CPU do computador 18%"));
+    EXPECT_EQ(ProbeMenuContent::detail(load),
+              QStringLiteral("12.480 aceitas · 98.000 respostas · CPU do computador 18%"));
     load.load->rejected = 3;
-    EXPECT_EQ(ProbeMenuContent::detail(load), QStringLiteral("12.480 aceitas · 3 recusadas · 98.000 respostas · CPU do computador 18%"));
+    EXPECT_EQ(ProbeMenuContent::detail(load),
+              QStringLiteral("12.480 aceitas · 3 recusadas · 98.000 respostas · CPU do computador 18%"));
 
     ProbeTestRecord down = test::record(K::tcpDownload, "10.0.0.2", 5s);
     down.cpuAvg.reset();
@@ -345,10 +351,10 @@ TEST_F(PanelWithModel, ATCPDownloadShowsTheLiveCardThenTheRecord) {
     kestrava::testing::DataClient data(port, *token, DataDirection::download, 0);
     std::thread sink([&] {
         std::vector<std::uint8_t> buffer(256 * 1024);
-        while (::recv(data.fd(), buffer.data(), buffer.size(), 0) > 0) {
-        }
+        while (::recv(data.fd(), buffer.data(), buffer.size(), 0) > 0) {}
     });
-    ASSERT_TRUE(pump([&] { return panel->liveCard() && panel->liveCard()->live().stage == ProbeLiveTest::Stage::running; }));
+    ASSERT_TRUE(
+        pump([&] { return panel->liveCard() && panel->liveCard()->live().stage == ProbeLiveTest::Stage::running; }));
     EXPECT_EQ(panel->liveCard()->titleLabel()->text(), QStringLiteral("Download"));
     EXPECT_EQ(panel->liveCard()->clientLabel()->text(), QStringLiteral("Kestrava <teste> & cia"));
     EXPECT_FALSE(panel->lastRoundSection()->isVisibleTo(panel.get()));

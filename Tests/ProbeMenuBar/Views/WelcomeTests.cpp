@@ -47,14 +47,16 @@ TEST(ProbeWelcomeView, LocalNetworkBadgeAndButtons) {
         B state;
         const char* text;
     };
-    for (const Case& c : {Case{V::granted, true, B::ok, "Permitida"}, Case{V::granted, false, B::ok, "Permitida"},
-                          Case{V::denied, true, B::checking, "Verificando…"}, Case{V::denied, false, B::problem, "Negada"},
-                          Case{V::waiting, false, B::pending, "Aguardando resposta"},
-                          Case{V::unknown, false, B::pending, "Não confirmada"}}) {
+    for (const Case& c :
+         {Case{V::granted, true, B::ok, "Permitida"}, Case{V::granted, false, B::ok, "Permitida"},
+          Case{V::denied, true, B::checking, "Verificando…"}, Case{V::denied, false, B::problem, "Negada"},
+          Case{V::waiting, false, B::pending, "Aguardando resposta"},
+          Case{V::unknown, false, B::pending, "Não confirmada"}}) {
         ProbeViewState s = firstRun();
         s.localNetwork.value = c.value;
         s.isCheckingLocalNetwork = c.checking;
-        EXPECT_EQ(ProbeWelcomeView::localNetworkBadge(s), (ProbeWelcomeView::Badge{c.state, QString::fromUtf8(c.text)}));
+        EXPECT_EQ(ProbeWelcomeView::localNetworkBadge(s),
+                  (ProbeWelcomeView::Badge{c.state, QString::fromUtf8(c.text)}));
     }
 
     int privacy = 0, requests = 0;
@@ -121,12 +123,16 @@ TEST(ProbeWelcomeView, FirewallBadgeMessageAndButtons) {
 
     ProbeViewState s = firstRun();
     const QString firstConnection = ProbeWelcomeView::firewallMessage(s);
-    EXPECT_EQ(firstConnection,
-              QStringLiteral("Se o Firewall estiver ativo, libere a porta 47474 em TCP e UDP para as conexões de entrada do Kestrava."));
+    EXPECT_EQ(
+        firstConnection,
+        QStringLiteral(
+            "Se o Firewall estiver ativo, libere a porta 47474 em TCP e UDP para as conexões de entrada do Kestrava."));
     s.firewall = firewall(G::on, false, A::allowed, true);
-    EXPECT_EQ(ProbeWelcomeView::firewallMessage(s),
-              QString::fromStdString(s.firewall->message()) +
-                  QStringLiteral(" O modo furtivo está ligado: este computador não responde a ping, mas os testes do Probe funcionam."));
+    EXPECT_EQ(
+        ProbeWelcomeView::firewallMessage(s),
+        QString::fromStdString(s.firewall->message()) +
+            QStringLiteral(
+                " O modo furtivo está ligado: este computador não responde a ping, mas os testes do Probe funcionam."));
     s.firewall = firewall(G::on, false, A::blocked);
     EXPECT_EQ(ProbeWelcomeView::firewallMessage(s),
               QString::fromStdString(s.firewall->message()) +
@@ -159,10 +165,12 @@ TEST(ProbeWelcomeView, FirewallBadgeMessageAndButtons) {
 TEST(ProbeWelcomeView, LoginStepBadgeMessageAndControls) {
     using L = LoginItemState;
     EXPECT_EQ(ProbeWelcomeView::loginBadge(L::enabled), (ProbeWelcomeView::Badge{B::ok, QStringLiteral("Ligado")}));
-    EXPECT_EQ(ProbeWelcomeView::loginBadge(L::disabled), (ProbeWelcomeView::Badge{B::pending, QStringLiteral("Desligado")}));
+    EXPECT_EQ(ProbeWelcomeView::loginBadge(L::disabled),
+              (ProbeWelcomeView::Badge{B::pending, QStringLiteral("Desligado")}));
     EXPECT_EQ(ProbeWelcomeView::loginBadge(L::requiresApproval),
               (ProbeWelcomeView::Badge{B::pending, QStringLiteral("Falta aprovar")}));
-    EXPECT_EQ(ProbeWelcomeView::loginBadge(L::unavailable), (ProbeWelcomeView::Badge{B::problem, QStringLiteral("Indisponível")}));
+    EXPECT_EQ(ProbeWelcomeView::loginBadge(L::unavailable),
+              (ProbeWelcomeView::Badge{B::problem, QStringLiteral("Indisponível")}));
 
     std::vector<bool> wanted;
     int loginItems = 0;
@@ -173,7 +181,8 @@ TEST(ProbeWelcomeView, LoginStepBadgeMessageAndControls) {
     ProbeViewState s = firstRun();
     view.apply(s);
     EXPECT_EQ(view.stepMessage(3)->text(),
-              QStringLiteral("O Probe fica disponível na área de notificação do painel sempre que você entrar neste computador."));
+              QStringLiteral(
+                  "O Probe fica disponível na área de notificação do painel sempre que você entrar neste computador."));
     EXPECT_FALSE(view.loginItemsButton()->isVisibleTo(&view));
     view.loginSwitch()->click();
     EXPECT_EQ(wanted, std::vector<bool>{true});
@@ -211,9 +220,10 @@ TEST(ProbeWelcomeView, RendersTheFirstRunAndTheStatesThatNeedTheUser) {
     render(view, "welcome-first-run", Appearance::dark);
 
     ProbeWelcomeView troubled(actions);
-    s.serverState = ProbeAppServerState::failed("A porta 47474 já está em uso",
-                                                "\"nc\" (pid 4242) já usa a porta 47474. Feche esse programa e clique em "
-                                                "Tentar de novo.");
+    s.serverState =
+        ProbeAppServerState::failed("A porta 47474 já está em uso",
+                                    "\"nc\" (pid 4242) já usa a porta 47474. Feche esse programa e clique em "
+                                    "Tentar de novo.");
     s.port = 47474;
     s.addresses.clear();
     s.localNetwork.value = V::denied;
@@ -379,7 +389,8 @@ TEST(ProbeWelcomeView, AKeyboardWalkFromTheFirstStep) {
     EXPECT_EQ(order[4], view->loginSwitch());
     EXPECT_EQ(order[order.size() - 2], view->logButton());
     EXPECT_EQ(order.back(), view->doneButton());
-    ASSERT_EQ(QApplication::focusWidget(), view->localNetworkPrimaryButton()) << "the keyboard does not start at step 1";
+    ASSERT_EQ(QApplication::focusWidget(), view->localNetworkPrimaryButton())
+        << "the keyboard does not start at step 1";
 
     auto press = [](Qt::Key key) {
         QWidget* target = QApplication::focusWidget();
@@ -400,8 +411,8 @@ TEST(ProbeWelcomeView, AKeyboardWalkFromTheFirstStep) {
         for (Appearance appearance : {Appearance::light, Appearance::dark}) {
             Theme::apply(window, appearance);
             for (int settle = 0; settle < 3; ++settle) QCoreApplication::processEvents();
-            test::saveScreenshot(view->stepCard(order[i] == view->loginSwitch() ? 3 : 2)->grab().toImage(), QStringLiteral("ProbeMenuBar"), name,
-                                 appearance);
+            test::saveScreenshot(view->stepCard(order[i] == view->loginSwitch() ? 3 : 2)->grab().toImage(),
+                                 QStringLiteral("ProbeMenuBar"), name, appearance);
         }
     }
     view->loginSwitch()->setFocus(Qt::TabFocusReason);

@@ -93,9 +93,9 @@ TEST(JSONWriter, CompactWithKeysInTheGivenOrder) {
     });
     EXPECT_EQ(message.text(), R"({"type":"error","code":"invalid","message":"x","code":null})");
 
-    const JSON nested = JSON::array({JSON::integer(-5), JSON::uinteger(18446744073709551615ull), JSON::boolean(true),
-                                     JSON::boolean(false), JSON::array({}), JSON::object({}),
-                                     JSON::number(0.1, 1), JSON::null()});
+    const JSON nested =
+        JSON::array({JSON::integer(-5), JSON::uinteger(18446744073709551615ull), JSON::boolean(true),
+                     JSON::boolean(false), JSON::array({}), JSON::object({}), JSON::number(0.1, 1), JSON::null()});
     EXPECT_EQ(nested.text(), "[-5,18446744073709551615,true,false,[],{},0.1,null]");
     EXPECT_EQ(JSON::integer(std::numeric_limits<std::int64_t>::min()).text(), "-9223372036854775808");
 

@@ -36,7 +36,8 @@ TEST(LoadWire, AdmissionAndStreamBytes) {
 
     // A 'Q' of length 0 is answered with a bare 17-byte 'R'.
     const auto r = LoadWire::responseHeader(0x01020304, 0x1112131415161718ull, 0);
-    const std::array<std::uint8_t, 17> expected{'R', 1, 2, 3, 4, 0x11, 0x12, 0x13, 0x14, 0x15, 0x16, 0x17, 0x18, 0, 0, 0, 0};
+    const std::array<std::uint8_t, 17> expected{'R',  1,    2,    3,    4, 0x11, 0x12, 0x13, 0x14,
+                                                0x15, 0x16, 0x17, 0x18, 0, 0,    0,    0};
     EXPECT_EQ(r, expected);
     EXPECT_EQ(LoadWire::blockHeader(131'072), (std::array<std::uint8_t, 5>{'B', 0, 2, 0, 0}));
 }
@@ -47,11 +48,11 @@ TEST(LoadAddressPolicy, LocalRangesOnly) {
         bool allowed;
     };
     const Case cases[] = {
-        {"192.168.1.20", true},  {"10.0.0.1", true},        {"10.255.255.255", true}, {"172.16.0.1", true},
-        {"172.31.255.254", true}, {"169.254.10.1", true},   {"127.0.0.1", true},      {"127.255.0.9", true},
-        {"172.32.0.1", false},   {"172.15.255.255", false}, {"100.64.0.1", false},    {"11.0.0.1", false},
-        {"8.8.8.8", false},      {"0.0.0.0", false},        {"255.255.255.255", false}, {"169.253.1.1", false},
-        {"224.0.0.1", false},    {"192.169.0.1", false},
+        {"192.168.1.20", true},   {"10.0.0.1", true},        {"10.255.255.255", true},   {"172.16.0.1", true},
+        {"172.31.255.254", true}, {"169.254.10.1", true},    {"127.0.0.1", true},        {"127.255.0.9", true},
+        {"172.32.0.1", false},    {"172.15.255.255", false}, {"100.64.0.1", false},      {"11.0.0.1", false},
+        {"8.8.8.8", false},       {"0.0.0.0", false},        {"255.255.255.255", false}, {"169.253.1.1", false},
+        {"224.0.0.1", false},     {"192.169.0.1", false},
     };
     for (const auto& c : cases) {
         const auto address = IPv4Address::parse(c.address);

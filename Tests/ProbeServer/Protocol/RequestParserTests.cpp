@@ -1,5 +1,5 @@
-#include <gtest/gtest.h>
 #include <cstdio>
+#include <gtest/gtest.h>
 #include <string>
 
 #include "ProbeServer/Protocol/RequestParser.hpp"
@@ -63,8 +63,7 @@ TEST(RequestParser, EveryRefusalHasItsCodeAndText) {
         {R"({"type":"tcp","direction":"bidir","streams":"4","duration":10})", "invalid",
          "Campo \"streams\" ausente ou não é inteiro."},
         {R"({"type":"tcp","direction":"bidir","streams":-1,"duration":10})", "limits", "Campo \"streams\" negativo."},
-        {R"({"type":"tcp","direction":"bidir","streams":-2.0,"duration":10})", "limits",
-         "Campo \"streams\" negativo."},
+        {R"({"type":"tcp","direction":"bidir","streams":-2.0,"duration":10})", "limits", "Campo \"streams\" negativo."},
         {R"({"type":"tcp","direction":"bidir","streams":-1.5,"duration":10})", "invalid",
          "Campo \"streams\" ausente ou não é inteiro."},
         {R"({"type":"tcp","direction":"bidir","streams":4294967296,"duration":10})", "limits",
@@ -79,7 +78,8 @@ TEST(RequestParser, EveryRefusalHasItsCodeAndText) {
          "streams = 33 fora do limite (1 a 32)."},
         {R"({"type":"tcp","direction":"upload","streams":0,"duration":10})", "limits",
          "streams = 0 fora do limite (1 a 32)."},
-        {R"({"type":"tcp","direction":"upload","streams":32})", "invalid", "Campo \"duration\" ausente ou não é número."},
+        {R"({"type":"tcp","direction":"upload","streams":32})", "invalid",
+         "Campo \"duration\" ausente ou não é número."},
         {R"({"type":"tcp","direction":"upload","streams":32,"duration":"10"})", "invalid",
          "Campo \"duration\" ausente ou não é número."},
         {R"({"type":"tcp","direction":"upload","streams":32,"duration":false})", "invalid",
@@ -118,7 +118,8 @@ TEST(RequestParser, EveryRefusalHasItsCodeAndText) {
         {R"({"type":"load"})", "invalid", "Campo \"maxSeconds\" ausente ou não é número."},
         {R"({"type":"load","maxSeconds":9.9996})", "limits", "maxSeconds = 10 fora do limite (10 a 86.400 s)."},
         {R"({"type":"load","maxSeconds":86400.5})", "limits", "maxSeconds = 86400.5 fora do limite (10 a 86.400 s)."},
-        {R"({"type":"load","maxSeconds":1e300})", "limits", "maxSeconds = " + printed(1e300) + " fora do limite (10 a 86.400 s)."},
+        {R"({"type":"load","maxSeconds":1e300})", "limits",
+         "maxSeconds = " + printed(1e300) + " fora do limite (10 a 86.400 s)."},
     };
     for (const auto& c : cases) {
         const auto result = parse(c.body);
@@ -161,7 +162,8 @@ TEST(RequestParser, AcceptedRequests) {
         {R"({"type":"load","maxSeconds":10})", {ProbeRequest::Load{10}}},
         {R"({"type":"load","maxSeconds":86400})", {ProbeRequest::Load{86400}}},
         {peer, {ProbeRequest::Peer{Bytes(peer.begin(), peer.end())}}},
-        {R"({"type":"peer"})", {ProbeRequest::Peer{Bytes{'{', '"', 't', 'y', 'p', 'e', '"', ':', '"', 'p', 'e', 'e', 'r', '"', '}'}}}},
+        {R"({"type":"peer"})",
+         {ProbeRequest::Peer{Bytes{'{', '"', 't', 'y', 'p', 'e', '"', ':', '"', 'p', 'e', 'e', 'r', '"', '}'}}}},
     };
     for (const auto& c : cases) {
         const auto result = parse(c.body);
@@ -179,7 +181,6 @@ TEST(RequestParser, DeepOrHugeBodiesFailCleanly) {
     const auto result = parse(deep);
     ASSERT_TRUE(std::holds_alternative<RequestError>(result));
     EXPECT_EQ(std::get<RequestError>(result).message, "A mensagem de controle deve ser um objeto JSON.");
-
 }
 
 TEST(RequestParser, TheClientsTextInAnErrorIsCutToFortyCharacters) {

@@ -29,8 +29,9 @@ LoadCounters sampleCounters() {
 
 TEST(ServerMessage, SessionMessages) {
     const JSON agent = JSON::object({{"name", JSON::string("Sala 2")}, {"port", JSON::integer(47474)}});
-    EXPECT_EQ(text(ServerMessage::welcome(SessionToken{1, 2}, agent)),
-              R"({"type":"welcome","protocol":1,"session":"00000000000000010000000000000002","agent":{"name":"Sala 2","port":47474}})");
+    EXPECT_EQ(
+        text(ServerMessage::welcome(SessionToken{1, 2}, agent)),
+        R"({"type":"welcome","protocol":1,"session":"00000000000000010000000000000002","agent":{"name":"Sala 2","port":47474}})");
     EXPECT_EQ(text(ServerMessage::info(agent, true)),
               R"({"type":"info","agent":{"name":"Sala 2","port":47474},"busy":true})");
     EXPECT_EQ(text(ServerMessage::info(JSON::object({}), false)), R"({"type":"info","agent":{},"busy":false})");
@@ -83,12 +84,13 @@ TEST(ServerMessage, TCPResultVariants) {
     full.streams.push_back({0, DataDirection::download, 0, 400, 2, 2896, 1.2345});
     full.streams.push_back({1, DataDirection::upload, 300, 0, std::nullopt, std::nullopt, std::nullopt});
     full.streams.push_back({2, DataDirection::upload, 1, 0, std::nullopt, 7, std::nullopt});
-    EXPECT_EQ(text(ServerMessage::tcpResult(full)),
-              R"({"type":"result","seconds":5.123,"rxBytes":300,"txBytes":400,)"
-              R"("retransmits":{"packets":2,"bytes":2896},"rtt":{"minMs":0.25,"avgMs":1.5},"cpu":{"avg":23.5,"max":80},)"
-              R"("streams":[{"stream":0,"direction":0,"rxBytes":0,"txBytes":400,"retransmitPackets":2,"retransmitBytes":2896,"rttMs":1.234},)"
-              R"({"stream":1,"direction":1,"rxBytes":300,"txBytes":0},)"
-              R"({"stream":2,"direction":1,"rxBytes":1,"txBytes":0,"retransmitBytes":7}],"stopped":true})");
+    EXPECT_EQ(
+        text(ServerMessage::tcpResult(full)),
+        R"({"type":"result","seconds":5.123,"rxBytes":300,"txBytes":400,)"
+        R"("retransmits":{"packets":2,"bytes":2896},"rtt":{"minMs":0.25,"avgMs":1.5},"cpu":{"avg":23.5,"max":80},)"
+        R"("streams":[{"stream":0,"direction":0,"rxBytes":0,"txBytes":400,"retransmitPackets":2,"retransmitBytes":2896,"rttMs":1.234},)"
+        R"({"stream":1,"direction":1,"rxBytes":300,"txBytes":0},)"
+        R"({"stream":2,"direction":1,"rxBytes":1,"txBytes":0,"retransmitBytes":7}],"stopped":true})");
 }
 
 TEST(ServerMessage, UDPMessages) {
@@ -102,8 +104,9 @@ TEST(ServerMessage, UDPMessages) {
     EXPECT_EQ(text(ServerMessage::udpResult(UDPTestDirection::download, summary, true)),
               R"({"type":"udpResult","direction":"download","sent":1000,"received":990,"lost":10,"duplicates":2,)"
               R"("outOfOrder":3,"jitterMs":0.5,"stopped":true})");
-    EXPECT_EQ(text(ServerMessage::udpResult(UDPTestDirection::upload, UDPSummary{}, false)),
-              R"({"type":"udpResult","direction":"upload","sent":0,"received":0,"lost":0,"duplicates":0,"outOfOrder":0})");
+    EXPECT_EQ(
+        text(ServerMessage::udpResult(UDPTestDirection::upload, UDPSummary{}, false)),
+        R"({"type":"udpResult","direction":"upload","sent":0,"received":0,"lost":0,"duplicates":0,"outOfOrder":0})");
     EXPECT_EQ(text(ServerMessage::udpDone(8000, true)), R"({"type":"udpDone","sent":8000,"stopped":true})");
     EXPECT_EQ(text(ServerMessage::udpDone(8000, false)), R"({"type":"udpDone","sent":8000})");
 }
@@ -112,9 +115,9 @@ TEST(ServerMessage, LoadMessages) {
     const LoadCounters c = sampleCounters();
     const std::string totals =
         R"("accepted":1000,"rejected":3,"closedByClient":870,"dropped":7,"requests":123456,"rxBytes":9876543210,"txBytes":18446744073709551615)";
-    EXPECT_EQ(text(ServerMessage::loadStats(12.3456, c, 41.26, 512.04)),
-              R"({"type":"loadStats","t":12.346,"active":120,"peakActive":250,)" + totals +
-                  R"(,"cpu":41.3,"memoryMB":512})");
+    EXPECT_EQ(
+        text(ServerMessage::loadStats(12.3456, c, 41.26, 512.04)),
+        R"({"type":"loadStats","t":12.346,"active":120,"peakActive":250,)" + totals + R"(,"cpu":41.3,"memoryMB":512})");
     EXPECT_EQ(text(ServerMessage::loadStats(0, c, std::nullopt, std::nullopt)),
               R"({"type":"loadStats","t":0,"active":120,"peakActive":250,)" + totals + "}");
     EXPECT_EQ(text(ServerMessage::loadResult("time", 60.0001, c, ServerMessage::CPUSummary{33.33, 99.96})),
@@ -168,9 +171,9 @@ TEST(UDPTestPacket, LayoutAndParsing) {
     const UDPTestPacket packet{SessionToken{0x0102030405060708ull, 0x090A0B0C0D0E0F10ull}, 0xA1B2C3D4u,
                                0x1122334455667788ull};
     const Bytes wire = packet.bytes(40);
-    const Bytes expected{'K',  'V',  'Q',  'U',  1,    2,    3,    4,    5,    6,    7,    8,    9,    10,
-                         11,   12,   13,   14,   15,   16,   0xA1, 0xB2, 0xC3, 0xD4, 0x11, 0x22, 0x33, 0x44,
-                         0x55, 0x66, 0x77, 0x88, 0,    0,    0,    0,    0,    0,    0,    0};
+    const Bytes expected{'K',  'V',  'Q',  'U',  1,  2,  3,    4,    5,    6,    7,    8,    9,    10,
+                         11,   12,   13,   14,   15, 16, 0xA1, 0xB2, 0xC3, 0xD4, 0x11, 0x22, 0x33, 0x44,
+                         0x55, 0x66, 0x77, 0x88, 0,  0,  0,    0,    0,    0,    0,    0};
     EXPECT_EQ(wire, expected);
     EXPECT_EQ(UDPTestPacket::parse(wire), packet);
     EXPECT_EQ(UDPTestPacket::parse(ByteView(wire.data(), 32)), packet);

@@ -82,8 +82,9 @@ TEST_F(ControlSessionTest, BadFrameLengthsEndTheSessionWithInvalid) {
     startServer();
     for (std::uint32_t length : {0u, 65'537u}) {
         ControlClient client(port);
-        const std::uint8_t header[4] = {static_cast<std::uint8_t>(length >> 24), static_cast<std::uint8_t>(length >> 16),
-                                        static_cast<std::uint8_t>(length >> 8), static_cast<std::uint8_t>(length)};
+        const std::uint8_t header[4] = {static_cast<std::uint8_t>(length >> 24),
+                                        static_cast<std::uint8_t>(length >> 16), static_cast<std::uint8_t>(length >> 8),
+                                        static_cast<std::uint8_t>(length)};
         client.write(header, 4);
         auto reply = client.read();
         ASSERT_TRUE(reply) << length;
@@ -121,7 +122,8 @@ TEST_F(ControlSessionTest, TestRequestsBeforeHelloAreRefused) {
     ControlClient client(port);
     for (const nlohmann::json& request :
          {nlohmann::json{{"type", "tcp"}, {"direction", "download"}, {"streams", 1}, {"duration", 1}},
-          nlohmann::json{{"type", "udp"}, {"direction", "upload"}, {"rateMbps", 1}, {"packetSize", 100}, {"duration", 1}},
+          nlohmann::json{
+              {"type", "udp"}, {"direction", "upload"}, {"rateMbps", 1}, {"packetSize", 100}, {"duration", 1}},
           nlohmann::json{{"type", "load"}, {"maxSeconds", 10}},
           nlohmann::json{{"type", "peerOpen"}, {"host", "127.0.0.1"}}}) {
         client.send(request);
@@ -253,7 +255,8 @@ TEST_F(ControlSessionTest, AnExceptionInASessionEndsItWithItsCleanUpAndFreesItsP
         {
             ControlClient client(port);
             ASSERT_TRUE(client.hello());
-            client.send({{"type", "udp"}, {"direction", "upload"}, {"rateMbps", 1}, {"packetSize", 200}, {"duration", 1}});
+            client.send(
+                {{"type", "udp"}, {"direction", "upload"}, {"rateMbps", 1}, {"packetSize", 200}, {"duration", 1}});
             auto reply = client.read();
             ASSERT_TRUE(reply);
             EXPECT_EQ(*reply, (nlohmann::json{{"type", "error"},
@@ -267,10 +270,12 @@ TEST_F(ControlSessionTest, AnExceptionInASessionEndsItWithItsCleanUpAndFreesItsP
         }
         EXPECT_TRUE(eventually([&] { return server->status().sessions == 0 && !server->status().live; }));
         // Neither the test slot nor the session's place outlives it.
-        EXPECT_TRUE(eventually([&] {
-            ControlClient next(port);
-            return next.hello("depois da falha").has_value();
-        }, 10s));
+        EXPECT_TRUE(eventually(
+            [&] {
+                ControlClient next(port);
+                return next.hello("depois da falha").has_value();
+            },
+            10s));
         server->stop();
         server.reset();
     }

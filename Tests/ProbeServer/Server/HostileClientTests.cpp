@@ -133,7 +133,8 @@ TEST_F(HostileClientTest, BadFramesAreAnsweredWhileAnotherClientIsServed) {
         {"just over the limit, with its body", withBody(65'537, 65'537), "invalid", tooLong, true},
         {"a 4 GiB length", header(0xFFFF'FFFFu), "invalid",
          "Mensagem de 4294967295 bytes: o limite é 64 KiB (e não pode ser vazia).", true},
-        {"an empty frame", header(0), "invalid", "Mensagem de 0 bytes: o limite é 64 KiB (e não pode ser vazia).", true},
+        {"an empty frame", header(0), "invalid", "Mensagem de 0 bytes: o limite é 64 KiB (e não pode ser vazia).",
+         true},
         {"not JSON", frame("\x01\x02{{"), "invalid", "JSON inválido na mensagem de controle.", false},
         {"not UTF-8", frame("{\"type\":\"\xff\xfe\"}"), "invalid", "JSON inválido na mensagem de controle.", false},
         {"a JSON array", frame("[\"hello\"]"), "invalid", "A mensagem de controle deve ser um objeto JSON.", false},
@@ -213,10 +214,12 @@ TEST_F(HostileClientTest, PastThePendingLimitIdleSocketsHoldTheServerOnlyUntilTh
     EXPECT_TRUE(logContains("recusada: muitas conexões pendentes\n", 10s));
     // Nobody closes the idle sockets on the client side: the preamble
     // deadline frees the table and a new client gets its welcome.
-    ASSERT_TRUE(eventually([&] {
-        ControlClient client(port);
-        return client.hello("depois do prazo").has_value();
-    }, 20s));
+    ASSERT_TRUE(eventually(
+        [&] {
+            ControlClient client(port);
+            return client.hello("depois do prazo").has_value();
+        },
+        20s));
     EXPECT_TRUE(logContains("Preâmbulo de " + IPv4Address(loopbackSource(0)).description() +
                             " não chegou em 1,5 s: conexão fechada"));
     int closed = 0;
@@ -278,10 +281,12 @@ TEST_F(HostileClientTest, AFloodOfControlSessionsOverTheLimitIsRefusedWhileSessi
     // is logged again from its first refusal.
     // (A session leaves the published count a moment before its place is
     // free: a real client that is refused just then would retry too.)
-    ASSERT_TRUE(eventually([&] {
-        ControlClient later(port);
-        return later.hello("depois da enxurrada").has_value();
-    }, 10s));
+    ASSERT_TRUE(eventually(
+        [&] {
+            ControlClient later(port);
+            return later.hello("depois da enxurrada").has_value();
+        },
+        10s));
     ASSERT_TRUE(eventually([&] { return server->status().sessions == 1; }, 10s));
     std::this_thread::sleep_for(100ms);
     { auto clients = flood(9); }
@@ -410,8 +415,9 @@ TEST_F(HostileClientTest, OneAddressAtItsCapOfSessionsLeavesRoomForOthersAndRefu
     ASSERT_TRUE(eventually([&] { return server->status().sessions == 0; }, 5s));
 
     // Silent sessions from one address: the ones past its cap are refused with a reason.
-    const std::string perAddress = "Já há 4 sessões de controle abertas a partir de 127.0.0.1, o limite por endereço. "
-                                   "Feche alguma e tente de novo.";
+    const std::string perAddress =
+        "Já há 4 sessões de controle abertas a partir de 127.0.0.1, o limite por endereço. "
+        "Feche alguma e tente de novo.";
     std::vector<std::unique_ptr<ControlClient>> held;
     int refused = 0;
     for (int i = 0; i < 7; ++i) {
@@ -426,8 +432,9 @@ TEST_F(HostileClientTest, OneAddressAtItsCapOfSessionsLeavesRoomForOthersAndRefu
     }
     EXPECT_EQ(refused, 3);
     EXPECT_EQ(held.size(), 4u);
-    EXPECT_TRUE(logContains("Conexão de controle de 127.0.0.1 recusada: limite de 4 sessões por endereço atingido "
-                            "(2 recusas)"));
+    EXPECT_TRUE(
+        logContains("Conexão de controle de 127.0.0.1 recusada: limite de 4 sessões por endereço atingido "
+                    "(2 recusas)"));
     // A keepalive now and then would keep them forever; the others are served all the same.
     for (auto& client : held) client->send({{"type", "keepalive"}});
     EXPECT_TRUE(welcomedWithinASecond(port, address(127, 0, 0, 2)));
@@ -443,8 +450,9 @@ TEST_F(HostileClientTest, OneAddressAtItsCapOfSessionsLeavesRoomForOthersAndRefu
     ASSERT_TRUE(reply);
     EXPECT_EQ(*reply, (nlohmann::json{{"type", "error"},
                                       {"code", "busy"},
-                                      {"message", "O Kestrava Probe já atende 8 sessões de controle, o limite dele. "
-                                                  "Tente de novo em instantes."}}));
+                                      {"message",
+                                       "O Kestrava Probe já atende 8 sessões de controle, o limite dele. "
+                                       "Tente de novo em instantes."}}));
     EXPECT_TRUE(late.closedWithin(5s));
     // The held ones are untouched.
     for (auto& client : held) EXPECT_TRUE(answersInfo(*client));
@@ -507,11 +515,13 @@ TEST_F(HostileClientTest, NoReplyGrowsWithTheClientsTextAndNoFrameOverTheLimitGo
     const Case cases[] = {
         {R"({"type":")" + std::string(65'500, 'x') + R"("})", "Tipo de mensagem desconhecido: \"" + x40 + "…\"."},
         // Escaped on the way out, each of these would take six bytes.
-        {R"({"type":")" + [] {
-             std::string out;
-             for (int i = 0; i < 10'000; ++i) out += "\\u0001";
-             return out;
-         }() + R"("})",
+        {R"({"type":")" +
+             [] {
+                 std::string out;
+                 for (int i = 0; i < 10'000; ++i) out += "\\u0001";
+                 return out;
+             }() +
+             R"("})",
          "Tipo de mensagem desconhecido: \"" + std::string(40, '\x01') + "…\"."},
         {R"({"type":"tcp","direction":")" + std::string(65'400, 'x') + R"(","streams":1,"duration":1})",
          "direction \"" + x40 + "…\" inválida (use download, upload ou bidir)."},

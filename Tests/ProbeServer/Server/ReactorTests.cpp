@@ -138,11 +138,13 @@ TEST_F(ReactorTest, PastTheLimitOfPendingPreamblesNewConnectionsAreClosedAtOnce)
     EXPECT_FALSE(waiting.front()->closedWithin(50ms));
     // Once they leave the preamble stage, connections are taken again.
     waiting.clear();
-    ASSERT_TRUE(eventually([&] {
-        ControlClient client(port);
-        client.send({{"type", "info"}});
-        return client.readType("info", 1s).has_value();
-    }, 5s));
+    ASSERT_TRUE(eventually(
+        [&] {
+            ControlClient client(port);
+            client.send({{"type", "info"}});
+            return client.readType("info", 1s).has_value();
+        },
+        5s));
 }
 
 TEST(ReactorLoopTag, CarriesTheDescriptorAndTheLowBitsOfTheIdentifier) {

@@ -11,8 +11,8 @@
 
 #include "Platform/Log/SystemLog.hpp"
 #include "ProbeServer/Server/ProbeServer.hpp"
-#include "ProbeServer/Status/ProbeLogger.hpp"
 #include "ProbeServer/Server/Standard/StandardServices.hpp"
+#include "ProbeServer/Status/ProbeLogger.hpp"
 #include "Support/TempFolder.hpp"
 
 namespace kestrava::testing {
@@ -65,7 +65,8 @@ protected:
     }
     // The default waits leave room for sanitizer builds on a loaded machine;
     // they only matter when the condition is late.
-    bool logContains(const std::string& line, std::chrono::milliseconds within = std::chrono::milliseconds(10000)) const {
+    bool logContains(const std::string& line,
+                     std::chrono::milliseconds within = std::chrono::milliseconds(10000)) const {
         return eventually([&] { return logText().find(line) != std::string::npos; }, within);
     }
 

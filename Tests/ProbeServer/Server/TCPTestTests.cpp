@@ -88,9 +88,9 @@ TEST_F(TCPTestTest, EachDirectionWithSeveralStreamsEndsWithResultAndRecord) {
         bool rx, tx;
     };
     int completed = 0;
-    for (const Case& c : {Case{"download", ProbeTestKind::tcpDownload, false, true},
-                          Case{"upload", ProbeTestKind::tcpUpload, true, false},
-                          Case{"bidir", ProbeTestKind::tcpBidir, true, true}}) {
+    for (const Case& c :
+         {Case{"download", ProbeTestKind::tcpDownload, false, true},
+          Case{"upload", ProbeTestKind::tcpUpload, true, false}, Case{"bidir", ProbeTestKind::tcpBidir, true, true}}) {
         SCOPED_TRACE(c.direction);
         ControlClient client(port);
         auto token = client.hello("cliente " + c.direction);
@@ -162,7 +162,8 @@ TEST_F(TCPTestTest, ASecondClientIsToldWhoIsBusyAndDisconnected) {
     first.send(tcp("download", 1, 5));
     ASSERT_TRUE(first.readType("ready"));
 
-    const std::string busyText = "O Kestrava Probe está ocupado com um teste download de 127.0.0.1. Tente de novo em instantes.";
+    const std::string busyText =
+        "O Kestrava Probe está ocupado com um teste download de 127.0.0.1. Tente de novo em instantes.";
     ControlClient second(port);
     second.send({{"type", "hello"}, {"protocol", 1}});
     auto busy = second.read();

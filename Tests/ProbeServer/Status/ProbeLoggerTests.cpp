@@ -72,7 +72,8 @@ TEST_F(ProbeLoggerTest, LinesCarryTheTimestampLevelAndMessage) {
     EXPECT_TRUE(written[2].ends_with(" [erro] Falha"));
 
     ASSERT_EQ(system->entries.size(), 3u);
-    EXPECT_EQ(system->entries[0], std::make_pair(SystemLog::Type::info, std::string("Servidor ouvindo na porta 47474")));
+    EXPECT_EQ(system->entries[0],
+              std::make_pair(SystemLog::Type::info, std::string("Servidor ouvindo na porta 47474")));
     EXPECT_EQ(system->entries[1].first, SystemLog::Type::error);
     EXPECT_EQ(system->entries[2].first, SystemLog::Type::error);
 }
@@ -94,7 +95,8 @@ TEST(ProbeLogger, TimestampInTheLocalTimeZone) {
 
 TEST(ProbeLogger, LevelTexts) {
     using L = ProbeLogger::Level;
-    for (auto [level, text] : {std::pair{L::info, "info"}, {L::warning, "aviso"}, {L::error, "erro"}, {L::debug, "debug"}}) {
+    for (auto [level, text] :
+         {std::pair{L::info, "info"}, {L::warning, "aviso"}, {L::error, "erro"}, {L::debug, "debug"}}) {
         EXPECT_EQ(ProbeLogger::text(level), text);
         EXPECT_EQ(ProbeLogger::level(text), level);
     }
@@ -111,11 +113,11 @@ TEST(ProbeLogger, Escaping) {
         {std::string("nul\0x", 5), "nul\\x00x"},
         {"\x1b[31mvermelho", "\\x1B[31mvermelho"},
         {"del\x7f", "del\\x7F"},
-        {"nel\xC2\x85", "nel\\u{0085}"},          // U+0085, a C1 line break
+        {"nel\xC2\x85", "nel\\u{0085}"},  // U+0085, a C1 line break
         {"ls\xE2\x80\xA8ps\xE2\x80\xA9", "ls\\u{2028}ps\\u{2029}"},
         {"bad\xFF", "bad\\xFF"},
-        {"cut\xE2\x80", "cut\\xE2\\x80"},          // a sequence cut short
-        {"long\xC0\x8A", "long\\xC0\\x8A"},        // an overlong line feed
+        {"cut\xE2\x80", "cut\\xE2\\x80"},             // a sequence cut short
+        {"long\xC0\x8A", "long\\xC0\\x8A"},           // an overlong line feed
         {"half\xED\xA0\x80", "half\\xED\\xA0\\x80"},  // a lone surrogate
         {"emoji \xF0\x9F\x93\xA1", "emoji \xF0\x9F\x93\xA1"},
         {"barra \\n literal", "barra \\n literal"},
@@ -173,7 +175,7 @@ TEST_F(ProbeLoggerTest, ALineLongerThanTheLimitIsWrittenWholeAfterARotation) {
     log.info("antes");
     log.info("older");
     log.close();
-    fs::rename(file(), rotated(1));  // an older file that must survive
+    fs::rename(file(), rotated(1));    // an older file that must survive
     log.info(std::string(6000, 'a'));  // into an empty file: no rotation needed
     EXPECT_EQ(fs::file_size(file()), 6000u + 32);
     EXPECT_FALSE(fs::exists(rotated(2)));

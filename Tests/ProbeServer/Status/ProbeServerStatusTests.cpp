@@ -54,7 +54,9 @@ TEST(ProbeServerStatus, LastRound) {
         {"gaps of 100 and 119 s", {{a, 0}, {a, 100}, {a, 219}}, {0, 100, 219}},
         {"a gap of 130 s ends it", {{a, 0}, {a, 130}, {a, 200}}, {130, 200}},
         {"a gap of exactly 120 s ends it", {{a, 0}, {a, 100}, {a, 220}}, {220}},
-        {"seven 10 s apart give the five newest", {{a, 0}, {a, 10}, {a, 20}, {a, 30}, {a, 40}, {a, 50}, {a, 60}}, {20, 30, 40, 50, 60}},
+        {"seven 10 s apart give the five newest",
+         {{a, 0}, {a, 10}, {a, 20}, {a, 30}, {a, 40}, {a, 50}, {a, 60}},
+         {20, 30, 40, 50, 60}},
         {"another peer ends it", {{a, 0}, {b, 5}, {a, 10}, {a, 20}}, {10, 20}},
         {"a clock set back is taken", {{a, 50}, {a, 10}}, {50, 10}},
         {"one record", {{b, 7}}, {7}},
@@ -91,15 +93,16 @@ TEST(ProbeLiveTest, ProgressAndHeadline) {
     t.rxMbps = 10;
     t.txMbps = 30;
     const std::pair<ProbeTestKind, double> headlines[] = {
-        {ProbeTestKind::tcpUpload, 10}, {ProbeTestKind::udpUpload, 10},   {ProbeTestKind::tcpBidir, 40}, {ProbeTestKind::load, 40},
-        {ProbeTestKind::peer, 0},       {ProbeTestKind::tcpDownload, 30}, {ProbeTestKind::udpDownload, 30}};
+        {ProbeTestKind::tcpUpload, 10},  {ProbeTestKind::udpUpload, 10}, {ProbeTestKind::tcpBidir, 40},
+        {ProbeTestKind::load, 40},       {ProbeTestKind::peer, 0},       {ProbeTestKind::tcpDownload, 30},
+        {ProbeTestKind::udpDownload, 30}};
     for (auto [kind, value] : headlines) {
         t.kind = kind;
         EXPECT_EQ(t.headlineMbps(), value) << rawValue(kind);
     }
     const double nan = std::numeric_limits<double>::quiet_NaN();
-    const std::tuple<double, double, double> progress[] = {
-        {0, 5, 0}, {10, 5, 0.5}, {10, 12, 1}, {10, 10, 1}, {10, -1, 0}, {10, nan, 0}, {nan, 3, 0}, {-10, 3, 0}};
+    const std::tuple<double, double, double> progress[] = {{0, 5, 0},   {10, 5, 0.5}, {10, 12, 1}, {10, 10, 1},
+                                                           {10, -1, 0}, {10, nan, 0}, {nan, 3, 0}, {-10, 3, 0}};
     for (auto [duration, elapsed, expected] : progress) {
         t.duration = duration;
         t.elapsed = elapsed;

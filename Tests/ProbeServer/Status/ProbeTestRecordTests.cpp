@@ -25,13 +25,20 @@ TEST(ProbeTestKind, TableOfTextsAndDirections) {
         bool sends, receives, udp;
     };
     const Row rows[] = {
-        {ProbeTestKind::tcpDownload, "tcpDownload", "download", "um teste download", "arrow.down.circle.fill", true, false, false},
-        {ProbeTestKind::tcpUpload, "tcpUpload", "upload", "um teste upload", "arrow.up.circle.fill", false, true, false},
-        {ProbeTestKind::tcpBidir, "tcpBidir", "download e upload", "um teste download e upload", "arrow.up.arrow.down.circle.fill", true, true, false},
-        {ProbeTestKind::udpUpload, "udpUpload", "UDP upload", "um teste UDP upload", "arrow.up.circle.fill", false, true, true},
-        {ProbeTestKind::udpDownload, "udpDownload", "UDP download", "um teste UDP download", "arrow.down.circle.fill", true, false, true},
-        {ProbeTestKind::load, "load", "Bombardeio", "um Bombardeio", "bolt.horizontal.circle.fill", false, false, false},
-        {ProbeTestKind::peer, "peer", "entre Probes", "um teste entre Probes", "arrow.triangle.swap", false, false, false},
+        {ProbeTestKind::tcpDownload, "tcpDownload", "download", "um teste download", "arrow.down.circle.fill", true,
+         false, false},
+        {ProbeTestKind::tcpUpload, "tcpUpload", "upload", "um teste upload", "arrow.up.circle.fill", false, true,
+         false},
+        {ProbeTestKind::tcpBidir, "tcpBidir", "download e upload", "um teste download e upload",
+         "arrow.up.arrow.down.circle.fill", true, true, false},
+        {ProbeTestKind::udpUpload, "udpUpload", "UDP upload", "um teste UDP upload", "arrow.up.circle.fill", false,
+         true, true},
+        {ProbeTestKind::udpDownload, "udpDownload", "UDP download", "um teste UDP download", "arrow.down.circle.fill",
+         true, false, true},
+        {ProbeTestKind::load, "load", "Bombardeio", "um Bombardeio", "bolt.horizontal.circle.fill", false, false,
+         false},
+        {ProbeTestKind::peer, "peer", "entre Probes", "um teste entre Probes", "arrow.triangle.swap", false, false,
+         false},
     };
     ASSERT_EQ(std::size(rows), allProbeTestKinds.size());
     for (std::size_t i = 0; i < std::size(rows); ++i) {
@@ -51,8 +58,10 @@ TEST(ProbeTestKind, TableOfTextsAndDirections) {
 }
 
 TEST(ProbeLoadEndReason, RawTextsAndLabels) {
-    const std::pair<const char*, const char*> rows[] = {
-        {"client", "parado pelo app"}, {"lost", "sem sinal do app"}, {"time", "tempo máximo"}, {"probe", "parado no Probe"}};
+    const std::pair<const char*, const char*> rows[] = {{"client", "parado pelo app"},
+                                                        {"lost", "sem sinal do app"},
+                                                        {"time", "tempo máximo"},
+                                                        {"probe", "parado no Probe"}};
     for (std::size_t i = 0; i < allProbeLoadEndReasons.size(); ++i) {
         EXPECT_EQ(rawValue(allProbeLoadEndReasons[i]), rows[i].first);
         EXPECT_EQ(label(allProbeLoadEndReasons[i]), rows[i].second);
@@ -177,12 +186,14 @@ TEST(ProbeTestRecord, DatesCountFromTheStartOf2001) {
     ASSERT_TRUE(bytes.has_value());
     EXPECT_NE(bytes->find(R"("date":60.0,)"), std::string::npos) << *bytes;
     // Before 2001 the number is negative.
-    r.date = std::chrono::system_clock::time_point(std::chrono::seconds(978'307'200 - 1) + std::chrono::milliseconds(500));
+    r.date =
+        std::chrono::system_clock::time_point(std::chrono::seconds(978'307'200 - 1) + std::chrono::milliseconds(500));
     EXPECT_NE(RecentTestsStore::encode({r})->find(R"("date":-0.5,)"), std::string::npos);
 }
 
 TEST(ProbeTestRecord, ANonFiniteDoubleMakesTheWholeListFailToEncode) {
-    const double bad[] = {std::nan(""), std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity()};
+    const double bad[] = {std::nan(""), std::numeric_limits<double>::infinity(),
+                          -std::numeric_limits<double>::infinity()};
     for (double value : bad) {
         ProbeTestRecord rate = tcpRecord();
         rate.txMbps = value;
@@ -203,7 +214,8 @@ TEST(ProbeTestRecord, StrictDecodingFailures) {
     auto with = [&](const std::function<void(nlohmann::json&)>& edit) {
         nlohmann::json record = base;
         edit(record);
-        nlohmann::json list = nlohmann::json::array({nlohmann::json::parse(*RecentTestsStore::encode({tcpRecord()}))[0], record});
+        nlohmann::json list =
+            nlohmann::json::array({nlohmann::json::parse(*RecentTestsStore::encode({tcpRecord()}))[0], record});
         return list.dump();
     };
     struct Case {
@@ -236,7 +248,8 @@ TEST(ProbeTestRecord, StrictDecodingFailures) {
         {"not an array", good.substr(1, good.size() - 2)},
         {"not JSON", "[{\"kind\":"},
         {"empty", ""},
-        {"number overflow", [&] {
+        {"number overflow",
+         [&] {
              std::string text = good;
              text.replace(text.find("\"rxMbps\":0.8"), 12, "\"rxMbps\":1e400");
              return text;
@@ -248,10 +261,10 @@ TEST(ProbeTestRecord, StrictDecodingFailures) {
 TEST(ProbeTestRecord, TolerableDifferencesStillDecode) {
     nlohmann::json record = nlohmann::json::parse(*RecentTestsStore::encode({fullRecord()}))[0];
     record["futureKey"] = {{"nested", true}};
-    record["client"] = nullptr;        // a null optional is absent
+    record["client"] = nullptr;  // a null optional is absent
     record["load"]["memoryMaxMB"] = nullptr;
-    record["rxBytes"] = 4000.0;        // a whole number written with a fraction part
-    record["date"] = 100;              // an integer date
+    record["rxBytes"] = 4000.0;  // a whole number written with a fraction part
+    record["date"] = 100;        // an integer date
     auto decoded = RecentTestsStore::decode(nlohmann::json::array({record}).dump());
     ASSERT_TRUE(decoded.has_value());
     ASSERT_EQ(decoded->size(), 1u);
@@ -263,8 +276,9 @@ TEST(ProbeTestRecord, TolerableDifferencesStillDecode) {
     EXPECT_EQ(r.udpLost, -2);
 
     // Without optional keys: they stay absent and are written back the same way.
-    nlohmann::json bare = {{"kind", "udpUpload"}, {"peer", "10.0.0.2"}, {"date", 1.5},  {"seconds", 5},
-                           {"rxBytes", 0},        {"txBytes", 0},        {"rxMbps", 0}, {"txMbps", 0}, {"stopped", false}};
+    nlohmann::json bare = {{"kind", "udpUpload"}, {"peer", "10.0.0.2"}, {"date", 1.5},
+                           {"seconds", 5},        {"rxBytes", 0},       {"txBytes", 0},
+                           {"rxMbps", 0},         {"txMbps", 0},        {"stopped", false}};
     auto plain = RecentTestsStore::decode(nlohmann::json::array({bare}).dump());
     ASSERT_TRUE(plain.has_value());
     EXPECT_EQ(plain->front().streams, std::nullopt);
@@ -272,7 +286,8 @@ TEST(ProbeTestRecord, TolerableDifferencesStillDecode) {
     auto again = nlohmann::ordered_json::parse(*RecentTestsStore::encode(*plain))[0];
     std::vector<std::string> keys;
     for (auto& [key, value] : again.items()) keys.push_back(key);
-    EXPECT_EQ(keys, (std::vector<std::string>{"kind", "peer", "date", "seconds", "rxBytes", "txBytes", "rxMbps", "txMbps", "stopped"}));
+    EXPECT_EQ(keys, (std::vector<std::string>{"kind", "peer", "date", "seconds", "rxBytes", "txBytes", "rxMbps",
+                                              "txMbps", "stopped"}));
     EXPECT_EQ(RecentTestsStore::decode("[]"), std::vector<ProbeTestRecord>{});
 }
 

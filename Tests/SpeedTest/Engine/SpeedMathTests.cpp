@@ -115,9 +115,9 @@ TEST(FastLatency, UnloadedAndLoaded) {
 TEST(BufferbloatGrade, GradesByIncrease) {
     using G = BufferbloatGrade;
     const std::vector<std::pair<double, G::Case>> cases = {
-        {4.999, G::aPlus}, {5, G::a},   {29.9, G::a},  {30, G::b},     {59.99, G::b},
-        {60, G::c},        {199.99, G::c}, {200, G::d}, {399.9, G::d}, {400, G::f},
-        {1e9, G::f},       {kInf, G::f}, {-3, G::aPlus}, {kNaN, G::aPlus}, {-kInf, G::aPlus},
+        {4.999, G::aPlus}, {5, G::a},      {29.9, G::a},   {30, G::b},       {59.99, G::b},
+        {60, G::c},        {199.99, G::c}, {200, G::d},    {399.9, G::d},    {400, G::f},
+        {1e9, G::f},       {kInf, G::f},   {-3, G::aPlus}, {kNaN, G::aPlus}, {-kInf, G::aPlus},
     };
     for (auto [ms, expected] : cases) EXPECT_EQ(G::fromIncrease(ms), G(expected)) << ms;
 }
@@ -184,7 +184,7 @@ TEST(StableDeltaStopper, StopRule) {
     EXPECT_FALSE(stopper.isComplete(8, {93, 94, 94.5, 94, 93.8, 94.2}, 94));
     EXPECT_TRUE(stopper.isComplete(30, {}, 0));
     EXPECT_FALSE(stopper.isComplete(29.9, steady, 0));
-    EXPECT_FALSE(stopper.isComplete(8, {94.5, 94.6, 94.2, 94.1}, 94.3));  // too few readings
+    EXPECT_FALSE(stopper.isComplete(8, {94.5, 94.6, 94.2, 94.1}, 94.3));        // too few readings
     EXPECT_FALSE(stopper.isComplete(8, {93, 94, 94.5, 94.6, 94.2, 91}, 94.3));  // outside the band
     EXPECT_FALSE(stopper.isComplete(8, {93, 94, 94.5, 94.6, kNaN, 94.1}, 94.3));
     EXPECT_FALSE(stopper.isComplete(8, steady, kNaN));

@@ -93,10 +93,9 @@ TEST(HTTPConnectionTests, KeepAliveReusesOneConnection) {
     EXPECT_EQ(server.connections(), 1);
     std::lock_guard lock(mutex);
     ASSERT_EQ(heads.size(), 3u);
-    EXPECT_EQ(heads[2],
-              "GET /upload?n=0.2 HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(server.port()) +
-                  "\r\nUser-Agent: Kestrava/1.0 (Linux)\r\nAccept: */*\r\nAccept-Encoding: identity\r\n"
-                  "Connection: keep-alive\r\n\r\n");
+    EXPECT_EQ(heads[2], "GET /upload?n=0.2 HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(server.port()) +
+                            "\r\nUser-Agent: Kestrava/1.0 (Linux)\r\nAccept: */*\r\nAccept-Encoding: identity\r\n"
+                            "Connection: keep-alive\r\n\r\n");
 }
 
 TEST(HTTPConnectionTests, ChunkedBodyInAwkwardPieces) {
@@ -135,7 +134,8 @@ TEST(HTTPConnectionTests, LargeDownloadIsCountedWithoutBeingCollected) {
         stream.write("HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(size) + "\r\n\r\n");
         const std::string block(1 << 16, 'x');
         for (std::int64_t sent = 0; sent < size; sent += static_cast<std::int64_t>(block.size()))
-            if (!stream.write(std::string_view(block).substr(0, static_cast<std::size_t>(std::min<std::int64_t>(size - sent, block.size())))))
+            if (!stream.write(std::string_view(block).substr(
+                    0, static_cast<std::size_t>(std::min<std::int64_t>(size - sent, block.size())))))
                 return;
         stream.waitForClose(std::chrono::seconds(10));
     });
@@ -158,7 +158,8 @@ struct UploadCheck {
     void piece(const std::uint8_t* data, std::size_t size, std::int64_t offset) {
         const auto block = UploadPayload::block();
         for (std::size_t i = 0; i < size;) {
-            const auto at = static_cast<std::size_t>((offset + static_cast<std::int64_t>(i)) % static_cast<std::int64_t>(block.size()));
+            const auto at = static_cast<std::size_t>((offset + static_cast<std::int64_t>(i)) %
+                                                     static_cast<std::int64_t>(block.size()));
             const std::size_t run = std::min(size - i, block.size() - at);
             if (std::memcmp(data + i, block.data() + at, run) != 0) intact = false;
             i += run;
@@ -173,7 +174,8 @@ TEST(HTTPConnectionTests, LargeUploadArrivesIntact) {
     TestServer server([&](TestStream& stream) {
         while (auto head = stream.readHead()) {
             const auto length = TestStream::contentLength(*head).value_or(0);
-            if (!stream.readBody(length, [&](const std::uint8_t* d, std::size_t n, std::int64_t at) { check.piece(d, n, at); }))
+            if (!stream.readBody(length,
+                                 [&](const std::uint8_t* d, std::size_t n, std::int64_t at) { check.piece(d, n, at); }))
                 return;
             stream.write("HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n");
         }
@@ -216,7 +218,8 @@ TEST(HTTPConnectionTests, EarlySuccessWaitsForTheWholeBody) {
         while (auto head = stream.readHead()) {
             stream.write("HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n");
             const auto length = TestStream::contentLength(*head).value_or(0);
-            if (!stream.readBody(length, [&](const std::uint8_t* d, std::size_t n, std::int64_t at) { check.piece(d, n, at); }))
+            if (!stream.readBody(length,
+                                 [&](const std::uint8_t* d, std::size_t n, std::int64_t at) { check.piece(d, n, at); }))
                 return;
         }
     });
@@ -286,7 +289,8 @@ TEST(HTTPConnectionTests, BrokenResponsesFailTheExchange) {
 TEST(HTTPConnectionTests, BytesAfterAResponseStartTheNextOne) {
     TestServer server([](TestStream& stream) {
         if (!stream.readHead()) return;
-        stream.write("HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nfirstHTTP/1.1 201 Created\r\nContent-Length: 6\r\n\r\nsecond");
+        stream.write(
+            "HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nfirstHTTP/1.1 201 Created\r\nContent-Length: 6\r\n\r\nsecond");
         stream.waitForClose(std::chrono::seconds(10));
     });
     auto connection = connected(server);
@@ -344,12 +348,15 @@ TEST(HTTPConnectionTests, StopRequestEndsAnExchangeMidway) {
     const auto started = Clock::now();
     bool cancelled = false;
     try {
-        connection->perform(get(), nullptr, nullptr, 0, [&] {
-            stopper = std::thread([&] {
-                std::this_thread::sleep_for(std::chrono::milliseconds(100));
-                stop.request_stop();
-            });
-        }, stop.get_token());
+        connection->perform(
+            get(), nullptr, nullptr, 0,
+            [&] {
+                stopper = std::thread([&] {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                    stop.request_stop();
+                });
+            },
+            stop.get_token());
     } catch (const CancellationError&) {
         cancelled = true;
     }
@@ -521,12 +528,12 @@ TEST(NetworkFailureTests, SystemErrorsByKind) {
         int code;
         Kind kind;
     };
-    for (const Case& c : {Case{EPIPE, Kind::closed}, Case{ECONNRESET, Kind::closed}, Case{ECONNABORTED, Kind::closed},
-                          Case{ENOTCONN, Kind::closed}, Case{ESHUTDOWN, Kind::closed},
-                          Case{ENETUNREACH, Kind::unreachable}, Case{EHOSTUNREACH, Kind::unreachable},
-                          Case{EHOSTDOWN, Kind::unreachable}, Case{ENETDOWN, Kind::unreachable},
-                          Case{EADDRNOTAVAIL, Kind::unreachable}, Case{ETIMEDOUT, Kind::timeout},
-                          Case{ECONNREFUSED, Kind::refused}, Case{EMFILE, Kind::other}}) {
+    for (const Case& c :
+         {Case{EPIPE, Kind::closed}, Case{ECONNRESET, Kind::closed}, Case{ECONNABORTED, Kind::closed},
+          Case{ENOTCONN, Kind::closed}, Case{ESHUTDOWN, Kind::closed}, Case{ENETUNREACH, Kind::unreachable},
+          Case{EHOSTUNREACH, Kind::unreachable}, Case{EHOSTDOWN, Kind::unreachable}, Case{ENETDOWN, Kind::unreachable},
+          Case{EADDRNOTAVAIL, Kind::unreachable}, Case{ETIMEDOUT, Kind::timeout}, Case{ECONNREFUSED, Kind::refused},
+          Case{EMFILE, Kind::other}}) {
         SCOPED_TRACE(c.code);
         try {
             std::rethrow_exception(NetworkFailure::fromErrno(c.code, "h:1"));

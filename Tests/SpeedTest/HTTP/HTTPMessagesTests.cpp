@@ -138,7 +138,8 @@ TEST(HTTPRequestTests, HeadsWithLineBreaksOrStrayCharactersAreRefused) {
             (void)c.request.serializedHead(c.host);
             ADD_FAILURE() << "accepted";
         } catch (const HTTPRequestError& e) {
-            EXPECT_EQ(std::string(e.what()), std::string("Pedido HTTP recusado: caractere não permitido em ") + c.field + ".");
+            EXPECT_EQ(std::string(e.what()),
+                      std::string("Pedido HTTP recusado: caractere não permitido em ") + c.field + ".");
         }
     }
     // Tabs and blanks inside a value are fine.
@@ -146,7 +147,8 @@ TEST(HTTPRequestTests, HeadsWithLineBreaksOrStrayCharactersAreRefused) {
 }
 
 TEST(HTTPMessageTests, ValuesWorkAsKeys) {
-    std::unordered_set<HTTPEndpoint> endpoints{{"h", 80, false, false}, {"h", 80, false, true}, {"h", 80, false, false}};
+    std::unordered_set<HTTPEndpoint> endpoints{
+        {"h", 80, false, false}, {"h", 80, false, true}, {"h", 80, false, false}};
     EXPECT_EQ(endpoints.size(), 2u);
     std::unordered_set<HTTPRequest> requests{{"GET", "/", {{"A", "1"}, {"B", "2"}}, 0},
                                              {"GET", "/", {{"B", "2"}, {"A", "1"}}, 0},
@@ -183,10 +185,10 @@ TEST(HTTPResponseHeadTests, FramingAndKeepAliveFromTheHeaders) {
         const char* value;
         std::optional<std::int64_t> length;
     };
-    for (const Length& c : {Length{"10", 10}, Length{" 10 ", 10}, Length{"10, 10", 10}, Length{"+7", 7},
-                            Length{"0", 0}, Length{"10, 11", std::nullopt}, Length{"", std::nullopt},
-                            Length{"-1", std::nullopt}, Length{"ten", std::nullopt}, Length{"10, ,10", std::nullopt},
-                            Length{"99999999999999999999", std::nullopt}}) {
+    for (const Length& c :
+         {Length{"10", 10}, Length{" 10 ", 10}, Length{"10, 10", 10}, Length{"+7", 7}, Length{"0", 0},
+          Length{"10, 11", std::nullopt}, Length{"", std::nullopt}, Length{"-1", std::nullopt},
+          Length{"ten", std::nullopt}, Length{"10, ,10", std::nullopt}, Length{"99999999999999999999", std::nullopt}}) {
         SCOPED_TRACE(c.value);
         EXPECT_EQ(with("HTTP/1.1", {{"Content-Length", c.value}}).contentLength(), c.length);
     }

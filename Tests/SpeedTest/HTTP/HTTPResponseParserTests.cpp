@@ -119,7 +119,8 @@ TEST(HTTPResponseParserTests, StatusLines) {
 
 TEST(HTTPResponseParserTests, HeaderLines) {
     HTTPResponseParser parser(0, false);
-    parser.feed(bytes("HTTP/1.1 200 OK\r\nX-A:  1 \r\n\t folded  \r\nx-a: 2\r\nServer:nginx\r\nContent-Length: 0\r\n\r\n"));
+    parser.feed(
+        bytes("HTTP/1.1 200 OK\r\nX-A:  1 \r\n\t folded  \r\nx-a: 2\r\nServer:nginx\r\nContent-Length: 0\r\n\r\n"));
     const auto& head = *parser.head();
     ASSERT_EQ(head.headers.size(), 4u);
     EXPECT_EQ(head.headers[0], (HTTPHeader{"X-A", "1 folded"}));

@@ -40,8 +40,7 @@ protected:
         if (auto reason = testnet::unavailableReason(); !reason.empty()) GTEST_SKIP() << reason;
         ns_ = spaces_.add("dns");
         conf_ = std::string(::testing::TempDir()) + "kestrava-resolv-" + std::to_string(::getpid());
-        std::ofstream(conf_) << "nameserver 127.0.0.1\noptions timeout:" << resolverPatience.count()
-                             << " attempts:1\n";
+        std::ofstream(conf_) << "nameserver 127.0.0.1\noptions timeout:" << resolverPatience.count() << " attempts:1\n";
     }
     void TearDown() override {
         if (!conf_.empty()) std::remove(conf_.c_str());

@@ -31,14 +31,16 @@ bool TestStream::readBody(std::int64_t size,
                           const std::function<void(const std::uint8_t*, std::size_t, std::int64_t)>& piece) {
     std::int64_t offset = 0;
     if (!pending_.empty()) {
-        const auto take = static_cast<std::size_t>(std::min<std::int64_t>(size, static_cast<std::int64_t>(pending_.size())));
+        const auto take =
+            static_cast<std::size_t>(std::min<std::int64_t>(size, static_cast<std::int64_t>(pending_.size())));
         if (piece) piece(reinterpret_cast<const std::uint8_t*>(pending_.data()), take, 0);
         pending_.erase(0, take);
         offset = static_cast<std::int64_t>(take);
     }
     std::vector<std::uint8_t> buffer(1 << 16);
     while (offset < size) {
-        const auto want = static_cast<std::size_t>(std::min<std::int64_t>(size - offset, static_cast<std::int64_t>(buffer.size())));
+        const auto want =
+            static_cast<std::size_t>(std::min<std::int64_t>(size - offset, static_cast<std::int64_t>(buffer.size())));
         const ssize_t got = readSome(buffer.data(), want);
         if (got <= 0) return false;
         if (piece) piece(buffer.data(), static_cast<std::size_t>(got), offset);
@@ -49,8 +51,8 @@ bool TestStream::readBody(std::int64_t size,
 
 bool TestStream::write(std::string_view bytes) {
     while (!bytes.empty()) {
-        const ssize_t put = tls_ ? tls_->write(bytes.data(), bytes.size())
-                                 : ::send(socket_, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+        const ssize_t put =
+            tls_ ? tls_->write(bytes.data(), bytes.size()) : ::send(socket_, bytes.data(), bytes.size(), MSG_NOSIGNAL);
         if (put <= 0) return false;
         bytes.remove_prefix(static_cast<std::size_t>(put));
     }

@@ -26,7 +26,8 @@ public:
     std::optional<std::string> readHead();
     // Reads size body bytes, handing each piece with its offset to `piece`;
     // false when the stream ended first.
-    bool readBody(std::int64_t size, const std::function<void(const std::uint8_t*, std::size_t, std::int64_t)>& piece = {});
+    bool readBody(std::int64_t size,
+                  const std::function<void(const std::uint8_t*, std::size_t, std::int64_t)>& piece = {});
     bool write(std::string_view bytes);
     // Waits until the client closes its side or the time passes.
     bool waitForClose(std::chrono::milliseconds limit);

@@ -44,7 +44,8 @@ X509* makeCertificate(EVP_PKEY* key, const char* commonName, X509* issuer, EVP_P
     if (authority) addExtension(certificate, signer, NID_key_usage, "critical,keyCertSign,cRLSign");
     addExtension(certificate, signer, NID_subject_key_identifier, "hash");
     if (altNames) addExtension(certificate, signer, NID_subject_alt_name, altNames);
-    if (!X509_sign(certificate, issuerKey ? issuerKey : key, EVP_sha256())) throw std::runtime_error("test certificate");
+    if (!X509_sign(certificate, issuerKey ? issuerKey : key, EVP_sha256()))
+        throw std::runtime_error("test certificate");
     return certificate;
 }
 

@@ -24,7 +24,8 @@ struct ChildRun {
     std::string output;   // its standard output and error
 };
 
-inline ChildRun runThisBinary(const std::string& testName, const std::vector<std::pair<std::string, std::string>>& variables) {
+inline ChildRun runThisBinary(const std::string& testName,
+                              const std::vector<std::pair<std::string, std::string>>& variables) {
     std::vector<std::string> environment;
     for (char** e = environ; *e; ++e) environment.emplace_back(*e);
     for (const auto& [name, value] : variables) environment.push_back(name + "=" + value);
@@ -32,7 +33,8 @@ inline ChildRun runThisBinary(const std::string& testName, const std::vector<std
     for (auto& e : environment) envp.push_back(e.data());
     envp.push_back(nullptr);
 
-    std::string program = "/proc/self/exe", filter = "--gtest_filter=" + testName, disabled = "--gtest_also_run_disabled_tests";
+    std::string program = "/proc/self/exe", filter = "--gtest_filter=" + testName,
+                disabled = "--gtest_also_run_disabled_tests";
     char* argv[] = {program.data(), filter.data(), disabled.data(), nullptr};
 
     TempFolder folder;
@@ -47,8 +49,7 @@ inline ChildRun runThisBinary(const std::string& testName, const std::vector<std
     ChildRun run;
     if (rc != 0) return run;
     int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
     if (WIFEXITED(status)) run.exitStatus = WEXITSTATUS(status);
     std::ifstream in(log);
     std::ostringstream text;

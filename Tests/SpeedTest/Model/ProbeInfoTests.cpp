@@ -24,27 +24,49 @@ TEST(ProbeInfo, TolerantMembers) {
         std::function<void(const Probe&)> check;
     };
     const std::vector<Case> cases = {
-        {"port too large", {{"port", 70000}, {"name", "lab"}},
-         [](const Probe& p) { EXPECT_FALSE(p.port); EXPECT_EQ(p.name, "lab"); }},
+        {"port too large",
+         {{"port", 70000}, {"name", "lab"}},
+         [](const Probe& p) {
+             EXPECT_FALSE(p.port);
+             EXPECT_EQ(p.name, "lab");
+         }},
         {"negative port", {{"port", -1}}, [](const Probe& p) { EXPECT_FALSE(p.port); }},
-        {"port as text", {{"port", "47474"}, {"os", "Linux"}},
-         [](const Probe& p) { EXPECT_FALSE(p.port); EXPECT_EQ(p.os, "Linux"); }},
+        {"port as text",
+         {{"port", "47474"}, {"os", "Linux"}},
+         [](const Probe& p) {
+             EXPECT_FALSE(p.port);
+             EXPECT_EQ(p.os, "Linux");
+         }},
         {"port ok", {{"port", 47474}}, [](const Probe& p) { EXPECT_EQ(p.port, 47474); }},
         {"bad address", {{"address", "10.0.0.300"}}, [](const Probe& p) { EXPECT_FALSE(p.address); }},
         {"address", {{"address", "10.0.0.3"}}, [](const Probe& p) { EXPECT_EQ(p.address, IPv4Address(10, 0, 0, 3)); }},
-        {"interfaces with a number", {{"interfaces", json::array({json::object({{"name", "eth0"}}), 3})}},
+        {"interfaces with a number",
+         {{"interfaces", json::array({json::object({{"name", "eth0"}}), 3})}},
          [](const Probe& p) { EXPECT_TRUE(p.interfaces.empty()); }},
-        {"features with a number", {{"features", json::array({"load", 1})}},
+        {"features with a number",
+         {{"features", json::array({"load", 1})}},
          [](const Probe& p) { EXPECT_TRUE(p.features.empty()); }},
         {"features as text", {{"features", "load"}}, [](const Probe& p) { EXPECT_TRUE(p.features.empty()); }},
-        {"cpuCount as text", {{"cpuCount", "8"}, {"cpuModel", "x"}},
-         [](const Probe& p) { EXPECT_FALSE(p.cpuCount); EXPECT_EQ(p.cpuModel, "x"); }},
+        {"cpuCount as text",
+         {{"cpuCount", "8"}, {"cpuModel", "x"}},
+         [](const Probe& p) {
+             EXPECT_FALSE(p.cpuCount);
+             EXPECT_EQ(p.cpuModel, "x");
+         }},
         {"name null", {{"name", nullptr}}, [](const Probe& p) { EXPECT_FALSE(p.name); }},
-        {"load malformed", {{"load", {{"maxConnections", "many"}}}, {"version", "2"}},
-         [](const Probe& p) { EXPECT_FALSE(p.load); EXPECT_EQ(p.version, "2"); }},
-        {"load", {{"load", {{"maxConnections", 512}, {"backlog", 128}}}},
-         [](const Probe& p) { EXPECT_EQ(p.load, (Probe::LoadCapability{512, 128})); }},
-        {"features", {{"features", json::array({"load", "echoMtu", "peer", "Update", "x"})}},
+        {"load malformed",
+         {{"load", {{"maxConnections", "many"}}}, {"version", "2"}},
+         [](const Probe& p) {
+             EXPECT_FALSE(p.load);
+             EXPECT_EQ(p.version, "2");
+         }},
+        {"load",
+         {{"load", {{"maxConnections", 512}, {"backlog", 128}}}},
+         [](const Probe& p) {
+             EXPECT_EQ(p.load, (Probe::LoadCapability{512, 128}));
+         }},
+        {"features",
+         {{"features", json::array({"load", "echoMtu", "peer", "Update", "x"})}},
          [](const Probe& p) {
              EXPECT_TRUE(p.supportsLoad());
              EXPECT_TRUE(p.supportsLargeEcho());
@@ -52,7 +74,8 @@ TEST(ProbeInfo, TolerantMembers) {
              EXPECT_FALSE(p.supportsUpdate());
              EXPECT_EQ(p.features.size(), 5u);
          }},
-        {"ignored members", {{"model", "x"}, {"hardwareModel", 1}, {"cpuTopology", "y"}},
+        {"ignored members",
+         {{"model", "x"}, {"hardwareModel", 1}, {"cpuTopology", "y"}},
          [](const Probe& p) { EXPECT_EQ(p, Probe{}); }},
     };
     for (const auto& c : cases) {
@@ -77,8 +100,10 @@ TEST(ProbeInfo, InterfaceMembers) {
     EXPECT_FALSE(decode({{"linkMbps", 1e20}}).linkBitsPerSecond());
     EXPECT_EQ(decode({{"linkMbps", 0.0000015}}).linkBitsPerSecond(), 1u);
 
-    Iface full{std::string("eth0"), std::string("Intel"), std::string("10.0.0.2"), 24, std::string("aa"), 1000.0,
-               Iface::Kind::wifi, false};
+    Iface full{std::string("eth0"),     std::string("Intel"),
+               std::string("10.0.0.2"), 24,
+               std::string("aa"),       1000.0,
+               Iface::Kind::wifi,       false};
     const json written = full;
     EXPECT_EQ(written["description"], "Intel");
     EXPECT_EQ(written["kind"], "wifi");

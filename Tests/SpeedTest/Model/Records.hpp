@@ -8,9 +8,7 @@ namespace kestrava::testing {
 using R = SpeedTestResult;
 
 // 2025-03-07T14:05:09Z
-inline R::Date sampleDate(int plusSeconds = 0) {
-    return R::Date(std::chrono::seconds(1741356309 + plusSeconds));
-}
+inline R::Date sampleDate(int plusSeconds = 0) { return R::Date(std::chrono::seconds(1741356309 + plusSeconds)); }
 
 inline Uuid sampleId(int n) {
     Uuid id;
@@ -65,18 +63,27 @@ inline R fullRecord() {
     up.probeCPU = R::CPUUsage{55.0, std::nullopt};
     std::vector<R::PacketLoss> loss{{IPv4Address(192, 168, 0, 20), R::PacketLoss::Role::target, 100, 99, true},
                                     {IPv4Address(192, 168, 0, 1), R::PacketLoss::Role::gateway, 100, 100, true}};
-    R::InternetInfo internet{std::string("Operadora"), std::string("AS123"), std::string("203.0.113.9"),
-                             std::string("campinas"), std::string("BR"),
-                             {{"srv1.example", std::string("são paulo"), std::string("BR")}}, true};
+    R::InternetInfo internet{std::string("Operadora"),
+                             std::string("AS123"),
+                             std::string("203.0.113.9"),
+                             std::string("campinas"),
+                             std::string("BR"),
+                             {{"srv1.example", std::string("são paulo"), std::string("BR")}},
+                             true};
     R::LANInfo lan{IPv4Address(192, 168, 0, 20), 47474, false, std::string("Kestrava")};
     R::NetworkLatency icmp{IPv4Address(192, 168, 0, 20), phase(20, 20, 0.8), phase(20, 19, 2.0), phase(20, 18, 2.4)};
     R::NetworkLatency echo{IPv4Address(192, 168, 0, 20), phase(40, 40, 0.7), phase(40, 40, 1.9), phase(40, 39, 2.2)};
     echo.idle.medianMs = 0.65;
     echo.idle.p95Ms = 1.2;
     R::ProbeInfo probe("lab-pc", "1.0.0", "Debian 12", 8, "Ryzen", {}, IPv4Address(192, 168, 0, 20), 47474);
-    R::ProbeInfo::NetworkInterface pif{std::string("eth0"), std::string("Intel I225"), std::string("192.168.0.20"), 24,
-                                       std::string("AA:BB:CC:DD:EE:FF"), 1000.0,
-                                       R::ProbeInfo::NetworkInterface::Kind::ethernet, true};
+    R::ProbeInfo::NetworkInterface pif{std::string("eth0"),
+                                       std::string("Intel I225"),
+                                       std::string("192.168.0.20"),
+                                       24,
+                                       std::string("AA:BB:CC:DD:EE:FF"),
+                                       1000.0,
+                                       R::ProbeInfo::NetworkInterface::Kind::ethernet,
+                                       true};
     probe.interfaces = {pif};
     probe.features = {"load", "echoMtu"};
     probe.load = R::ProbeInfo::LoadCapability{512, 128};
@@ -85,9 +92,14 @@ inline R fullRecord() {
     R r(sampleId(99), sampleDate(), SpeedTestKind::lan, iface, idle, down, up, loss, internet, lan, icmp, 31.4,
         {"Aviso um", "Aviso dois"}, probe, echo, udpUp, udpDown);
     r.origin = R::ProbeInfo("Probe A", "1.0.0", "Debian 12", 4, "ARM", {}, IPv4Address(192, 168, 0, 5), 47474);
-    r.originInterface = R::ProbeInfo::NetworkInterface{std::string("en7"), std::nullopt, std::string("192.168.0.5"), 24,
-                                                        std::nullopt, 1000.0,
-                                                        R::ProbeInfo::NetworkInterface::Kind::ethernet, true};
+    r.originInterface = R::ProbeInfo::NetworkInterface{std::string("en7"),
+                                                       std::nullopt,
+                                                       std::string("192.168.0.5"),
+                                                       24,
+                                                       std::nullopt,
+                                                       1000.0,
+                                                       R::ProbeInfo::NetworkInterface::Kind::ethernet,
+                                                       true};
     return r;
 }
 
@@ -109,9 +121,13 @@ inline std::vector<R> everyKindOfRecord() {
     internet.upload = transfer(95.5, 119'000'000, 5);
     internet.packetLoss = {{IPv4Address(192, 168, 0, 1), R::PacketLoss::Role::gateway, 100, 100, true},
                            {IPv4Address(1, 1, 1, 1), R::PacketLoss::Role::internet, 300, 297, false}};
-    internet.internet = R::InternetInfo{std::string("Operadora São João"), std::string("AS64500"),
-                                        std::string("203.0.113.9"), std::string("campinas"), std::string("BR"),
-                                        {{"s1.example", std::string("são paulo"), std::nullopt}}, false};
+    internet.internet = R::InternetInfo{std::string("Operadora São João"),
+                                        std::string("AS64500"),
+                                        std::string("203.0.113.9"),
+                                        std::string("campinas"),
+                                        std::string("BR"),
+                                        {{"s1.example", std::string("são paulo"), std::nullopt}},
+                                        false};
     internet.warnings = {"Conexão instável; \"alta\" perda", "Linha\nnova"};
     list.push_back(internet);
 

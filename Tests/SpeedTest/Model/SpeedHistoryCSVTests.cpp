@@ -29,8 +29,10 @@ protected:
         tzset();
     }
     void TearDown() override {
-        if (hadTZ_) setenv("TZ", saved_.c_str(), 1);
-        else unsetenv("TZ");
+        if (hadTZ_)
+            setenv("TZ", saved_.c_str(), 1);
+        else
+            unsetenv("TZ");
         tzset();
     }
 
@@ -80,18 +82,23 @@ TEST_F(SpeedHistoryCSVTest, Golden) {
     internet.upload->loadedLatencyMeanMs = 31;
     internet.packetLoss = {{IPv4Address(192, 168, 0, 1), R::PacketLoss::Role::gateway, 100, 100, true},
                            {IPv4Address(1, 1, 1, 1), R::PacketLoss::Role::internet, 300, 297, true}};
-    internet.internet = R::InternetInfo{std::string("=HYPERLINK(\"http://x\")"), std::nullopt, std::string("203.0.113.9"),
-                                        std::nullopt, std::nullopt, {{"s1", std::string("campinas"), std::nullopt}}, false};
+    internet.internet = R::InternetInfo{std::string("=HYPERLINK(\"http://x\")"),
+                                        std::nullopt,
+                                        std::string("203.0.113.9"),
+                                        std::nullopt,
+                                        std::nullopt,
+                                        {{"s1", std::string("campinas"), std::nullopt}},
+                                        false};
     internet.warnings = {"Perda; alta", "Servidor \"lento\""};
 
     R oss = minimalRecord(3, SpeedTestKind::lan, sampleDate(-3600));
     oss.lan = R::LANInfo{IPv4Address(192, 168, 0, 10), 3000, false, std::nullopt};
     oss.upload = transfer(-0.004, 5, 1);
-    oss.networkLatency = R::NetworkLatency{IPv4Address(192, 168, 0, 10), phase(10, 10, 0.5), phase(10, 4, 7.0),
-                                           phase(10, 10, 2.0)};
+    oss.networkLatency =
+        R::NetworkLatency{IPv4Address(192, 168, 0, 10), phase(10, 10, 0.5), phase(10, 4, 7.0), phase(10, 10, 2.0)};
     oss.download.reset();
-    oss.udpDownload = R::UDPQuality{SpeedDirection::download, R::Side::mac, 20, 1200, 5, 0, 0, 3, 0, 0,
-                                    std::nullopt, std::nullopt, std::nullopt};
+    oss.udpDownload = R::UDPQuality{
+        SpeedDirection::download, R::Side::mac, 20, 1200, 5, 0, 0, 3, 0, 0, std::nullopt, std::nullopt, std::nullopt};
 
     R probe = fullRecord();
     probe.probe->name = "-lab\npc";
@@ -151,7 +158,8 @@ TEST_F(SpeedHistoryCSVTest, EveryLineHas46Cells) {
 TEST_F(SpeedHistoryCSVTest, SuggestedFilename) {
     EXPECT_EQ(SpeedHistoryCSV::suggestedFilename(sampleDate()), "Kestrava-velocidade-2025-03-07.csv");
     // 02:30 UTC on 8 March is still the 7th in São Paulo.
-    EXPECT_EQ(SpeedHistoryCSV::suggestedFilename(sampleDate(12 * 3600 + 25 * 60)), "Kestrava-velocidade-2025-03-07.csv");
+    EXPECT_EQ(SpeedHistoryCSV::suggestedFilename(sampleDate(12 * 3600 + 25 * 60)),
+              "Kestrava-velocidade-2025-03-07.csv");
 }
 
 // python3's csv module, told only the delimiter and the encoding, reads the
@@ -168,8 +176,7 @@ std::optional<nlohmann::json> readWithPython(const std::filesystem::path& csv, c
     pid_t pid = 0;
     if (::posix_spawnp(&pid, "python3", nullptr, nullptr, argv, environ) != 0) return std::nullopt;
     int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
     std::ifstream file(out);
     return nlohmann::json::parse(file);

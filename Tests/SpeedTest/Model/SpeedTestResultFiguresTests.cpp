@@ -68,7 +68,7 @@ TEST(SpeedTestResultFigures, HttpSource) {
     r.download->loadedLatencyMeanMs = 95;
     r.upload = transfer(100, 1, 8);
     r.upload->loadedLatencyMeanMs = 260;
-    EXPECT_EQ(r.downloadLoadedLatencyMs(), 80);  // the phase's own figure
+    EXPECT_EQ(r.downloadLoadedLatencyMs(), 80);                    // the phase's own figure
     EXPECT_EQ(r.loadedLatencyMeans(), (R::LoadedMeans{95, 260}));  // the mean of its samples
     EXPECT_DOUBLE_EQ(*r.loadedLatencyIncreaseMs(), 246);
     EXPECT_EQ(r.bufferbloat(), BufferbloatGrade(BufferbloatGrade::d));

@@ -25,7 +25,8 @@ std::set<std::string> keys(const json& j) {
 TEST(SpeedTestResultJson, MinimalRecordWritesOnlyRequiredKeys) {
     const R r = minimalRecord();
     const json j = r;
-    EXPECT_EQ(keys(j), (std::set<std::string>{"id", "date", "kind", "interface", "packetLoss", "durationSeconds", "warnings"}));
+    EXPECT_EQ(keys(j),
+              (std::set<std::string>{"id", "date", "kind", "interface", "packetLoss", "durationSeconds", "warnings"}));
     EXPECT_EQ(keys(j["interface"]), (std::set<std::string>{"bsdName", "displayName", "kind"}));
     EXPECT_EQ(j["date"], "2025-03-07T14:05:09Z");
     EXPECT_EQ(j["id"], "00000000-0000-4000-0000-000000000001");
@@ -43,8 +44,9 @@ TEST(SpeedTestResultJson, FullRecordRoundTripsAndEachOptionalPartCanGo) {
     EXPECT_EQ(j["probe"]["interfaces"][0]["description"], "Intel I225");
     EXPECT_EQ(j["lan"]["host"], "192.168.0.20");
 
-    const std::vector<std::string> optional = {"idle",  "download", "upload", "internet", "lan",       "networkLatency",
-                                               "probe", "origin",   "originInterface", "echo", "udpUpload", "udpDownload"};
+    const std::vector<std::string> optional = {"idle",           "download",   "upload", "internet",        "lan",
+                                               "networkLatency", "probe",      "origin", "originInterface", "echo",
+                                               "udpUpload",      "udpDownload"};
     for (const auto& key : optional) {
         json without = j;
         without.erase(key);
@@ -235,7 +237,8 @@ TEST(SpeedTestResult, KindsAndDirections) {
     EXPECT_EQ(speedDirection("upload"), SpeedDirection::upload);
     auto id = Uuid::random();
     EXPECT_EQ(Uuid::parse(id.description()), id);
-    EXPECT_EQ(Uuid::parse("e621e1f8-c36c-495a-93fc-0c247a3e6e5f")->description(), "E621E1F8-C36C-495A-93FC-0C247A3E6E5F");
+    EXPECT_EQ(Uuid::parse("e621e1f8-c36c-495a-93fc-0c247a3e6e5f")->description(),
+              "E621E1F8-C36C-495A-93FC-0C247A3E6E5F");
     EXPECT_FALSE(Uuid::parse("e621e1f8c36c495a93fc0c247a3e6e5f"));
     EXPECT_NE(Uuid::random(), Uuid::random());
 }

@@ -42,7 +42,8 @@ std::string cleanName(std::string_view in) {
         }
         std::size_t length = c >= 0xF0 && c <= 0xF4 ? 4 : c >= 0xE0 ? 3 : c >= 0xC2 && c <= 0xDF ? 2 : 0;
         bool valid = length > 0 && i + length <= in.size();
-        for (std::size_t k = 1; valid && k < length; ++k) valid = (static_cast<unsigned char>(in[i + k]) & 0xC0) == 0x80;
+        for (std::size_t k = 1; valid && k < length; ++k)
+            valid = (static_cast<unsigned char>(in[i + k]) & 0xC0) == 0x80;
         if (valid) {
             out.append(in.substr(i, length));
             i += length;
@@ -86,7 +87,8 @@ std::size_t readRegistry(const std::filesystem::path& file, std::map<std::string
         std::string prefix;
         if (range.size() == 6 && isUpperHex(range)) {
             prefix = std::string(range);
-        } else if (range.size() == 13 && range[6] == '-' && isUpperHex(range.substr(0, 6)) && isUpperHex(range.substr(7))) {
+        } else if (range.size() == 13 && range[6] == '-' && isUpperHex(range.substr(0, 6)) &&
+                   isUpperHex(range.substr(7))) {
             const std::string_view first = range.substr(0, 6), last = range.substr(7);
             std::size_t fixed = 0;
             while (fixed < 6 && first[fixed] == last[fixed]) ++fixed;

@@ -6,10 +6,10 @@ namespace kestrava {
 
 std::string_view rawValue(PortState state) noexcept {
     switch (state) {
-        case PortState::open: return "open";
-        case PortState::closed: return "closed";
-        case PortState::filtered: return "filtered";
-        case PortState::unreachable: return "unreachable";
+    case PortState::open: return "open";
+    case PortState::closed: return "closed";
+    case PortState::filtered: return "filtered";
+    case PortState::unreachable: return "unreachable";
     }
     return "filtered";
 }
@@ -25,8 +25,7 @@ void to_json(nlohmann::json& j, PortState state) { j = std::string(rawValue(stat
 void from_json(const nlohmann::json& j, PortState& state) {
     if (!j.is_string()) throw nlohmann::json::type_error::create(302, "estado de porta não é texto", &j);
     auto parsed = portStateFromRaw(j.get_ref<const std::string&>());
-    if (!parsed)
-        throw nlohmann::json::type_error::create(302, "estado de porta inválido: " + j.get<std::string>(), &j);
+    if (!parsed) throw nlohmann::json::type_error::create(302, "estado de porta inválido: " + j.get<std::string>(), &j);
     state = *parsed;
 }
 

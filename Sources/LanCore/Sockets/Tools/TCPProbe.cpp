@@ -41,13 +41,13 @@ bool waitWritable(int fd, std::uint64_t deadline) {
 
 PortState TCPProbe::classify(int e) noexcept {
     switch (e) {
-        case ENETDOWN:
-        case ENETUNREACH:
-        case EHOSTDOWN:
-        case EHOSTUNREACH: return PortState::unreachable;
-        case ECONNRESET:
-        case ECONNREFUSED: return PortState::closed;
-        default: return PortState::filtered;
+    case ENETDOWN:
+    case ENETUNREACH:
+    case EHOSTDOWN:
+    case EHOSTUNREACH: return PortState::unreachable;
+    case ECONNRESET:
+    case ECONNREFUSED: return PortState::closed;
+    default: return PortState::filtered;
     }
 }
 

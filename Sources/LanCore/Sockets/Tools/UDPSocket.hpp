@@ -34,8 +34,11 @@ public:
         Options() = default;
         Options(std::optional<std::uint32_t> interfaceIndex, std::optional<IPv4Address> localAddress,
                 std::uint16_t localPort, bool broadcast, bool reuseAddress)
-            : interfaceIndex(interfaceIndex), localAddress(localAddress), localPort(localPort),
-              broadcast(broadcast), reuseAddress(reuseAddress) {}
+            : interfaceIndex(interfaceIndex),
+              localAddress(localAddress),
+              localPort(localPort),
+              broadcast(broadcast),
+              reuseAddress(reuseAddress) {}
     };
 
     struct Datagram {

@@ -31,8 +31,10 @@ std::optional<double> CPUMeter::sample(std::optional<CPUTicks> reading) {
 std::optional<std::pair<double, double>> CPUMeter::summary(std::optional<CPUTicks> end) const {
     if (!end || !start) return std::nullopt;
     std::optional<double> average;
-    if (advances(*start, *end)) average = percent(*start, *end);
-    else average = recent;
+    if (advances(*start, *end))
+        average = percent(*start, *end);
+    else
+        average = recent;
     if (!average) return std::nullopt;
     return std::pair{*average, std::max(maximum.value_or(*average), *average)};
 }

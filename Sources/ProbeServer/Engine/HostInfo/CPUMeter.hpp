@@ -16,7 +16,9 @@ struct CPUMeter {
 
     // A meter whose start (and last) reading is now.
     static CPUMeter begin();
-    static CPUMeter begin(std::optional<CPUTicks> reading) { return CPUMeter{reading, reading, std::nullopt, std::nullopt}; }
+    static CPUMeter begin(std::optional<CPUTicks> reading) {
+        return CPUMeter{reading, reading, std::nullopt, std::nullopt};
+    }
 
     // Reads the ticks and updates recent and maximum when the reading moved
     // on; returns recent (unchanged when no new value could be computed).

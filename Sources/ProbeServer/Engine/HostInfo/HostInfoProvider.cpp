@@ -1,7 +1,7 @@
 #include "ProbeServer/Engine/HostInfo/HostInfoProvider.hpp"
 
-#include "Platform/Threads/BackgroundJobs.hpp"
 #include "LanCore/Interfaces/InterfaceInventory.hpp"
+#include "Platform/Threads/BackgroundJobs.hpp"
 #include "Platform/UptimeClock.hpp"
 
 namespace kestrava {
@@ -31,9 +31,12 @@ std::pair<std::string, std::string> HostInfoProvider::osTexts(const std::map<std
     };
     std::string osShort;
     const std::string name = value("NAME"), versionId = value("VERSION_ID"), pretty = value("PRETTY_NAME");
-    if (!name.empty()) osShort = versionId.empty() ? name : name + " " + versionId;
-    else if (!pretty.empty()) osShort = pretty;
-    else osShort = "Linux";
+    if (!name.empty())
+        osShort = versionId.empty() ? name : name + " " + versionId;
+    else if (!pretty.empty())
+        osShort = pretty;
+    else
+        osShort = "Linux";
     const std::string os = kernelRelease && !kernelRelease->empty() ? osShort + " (" + *kernelRelease + ")" : osShort;
     return {os, osShort};
 }

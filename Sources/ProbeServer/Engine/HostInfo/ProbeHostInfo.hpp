@@ -55,8 +55,9 @@ struct ProbeHostInfo {
     // (0 or nothing: unknown): that interface's address, else the primary
     // interface's, else the first one's; nothing without interfaces.
     std::optional<std::string> announceIP(std::optional<std::uint32_t> interfaceIndex) const;
-    std::optional<std::string> announceIP(std::optional<std::uint32_t> interfaceIndex,
-                                          const std::function<std::optional<std::string>(std::uint32_t)>& nameOfIndex) const;
+    std::optional<std::string> announceIP(
+        std::optional<std::uint32_t> interfaceIndex,
+        const std::function<std::optional<std::string>(std::uint32_t)>& nameOfIndex) const;
 
     // The described interfaces of an inventory: those with an IPv4 address, in order.
     static std::vector<Interface> describe(const std::vector<NetInterface>& inventory);

@@ -14,7 +14,8 @@ Reactor::Reactor(int index) : index_(index) {
         epoll_ = std::make_unique<Epoll>();
         wake_ = std::make_unique<UserEvent>();
     } catch (const std::system_error& e) {
-        throw ReactorStartError("Não foi possível criar o epoll (" + std::string(systemErrorText(e.code().value())) + ").");
+        throw ReactorStartError("Não foi possível criar o epoll (" + std::string(systemErrorText(e.code().value())) +
+                                ").");
     }
     // Its tag carries the descriptor and identifier 0; the loop tells it apart
     // by the descriptor, which no connection can hold while it is open.

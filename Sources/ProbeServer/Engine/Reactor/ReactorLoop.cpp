@@ -110,8 +110,8 @@ void ReactorLoop::drainInbox() {
 void ReactorLoop::readPreamble(PendingSocket& socket) {
     const int fd = socket.fd.get();
     for (;;) {
-        const ssize_t n = ::recv(fd, socket.bytes.data() + socket.have,
-                                 static_cast<std::size_t>(socket.need - socket.have), 0);
+        const ssize_t n =
+            ::recv(fd, socket.bytes.data() + socket.have, static_cast<std::size_t>(socket.need - socket.have), 0);
         if (n < 0) {
             if (errno == EINTR) continue;
             if (errno == EAGAIN || errno == EWOULDBLOCK) return;
@@ -126,8 +126,8 @@ void ReactorLoop::readPreamble(PendingSocket& socket) {
         socket.have += static_cast<int>(n);
         for (int i = from; i < socket.have && i < PendingSocket::preambleLength; ++i) {
             const std::uint8_t byte = socket.bytes[static_cast<std::size_t>(i)];
-            const bool good = i < 8 ? byte == KVTPServer::preamble[static_cast<std::size_t>(i)]
-                                    : KVTPServer::isConnectionType(byte);
+            const bool good =
+                i < 8 ? byte == KVTPServer::preamble[static_cast<std::size_t>(i)] : KVTPServer::isConnectionType(byte);
             if (!good) {
                 host_.logDebug("Preâmbulo inválido de " + socket.peer.description() + ": conexão fechada");
                 closePending(fd);

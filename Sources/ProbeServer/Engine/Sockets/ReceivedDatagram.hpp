@@ -9,8 +9,8 @@ namespace kestrava {
 
 // What one receive on the UDP endpoint produced.
 struct ReceivedDatagram {
-    std::size_t length = 0;   // bytes in the data buffer
-    sockaddr_in from{};       // the sender's address and port
+    std::size_t length = 0;  // bytes in the data buffer
+    sockaddr_in from{};      // the sender's address and port
     // The interface it arrived on; 0 when the packet information is missing.
     std::uint32_t interfaceIndex = 0;
     // The IP header's destination (one of ours, a subnet broadcast or

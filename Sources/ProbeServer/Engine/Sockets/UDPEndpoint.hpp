@@ -27,7 +27,8 @@ public:
 
     // One blocking receive (the socket's own time-out applies). nullopt when
     // it fails for any reason.
-    std::optional<ReceivedDatagram> receive(std::span<std::uint8_t> data, std::span<std::uint8_t> control) const noexcept;
+    std::optional<ReceivedDatagram> receive(std::span<std::uint8_t> data,
+                                            std::span<std::uint8_t> control) const noexcept;
 
     // One datagram to `to`; with a route other than automatic it leaves through
     // route.interfaceIndex from route.source. 0 when the system took it, else errno.

@@ -4,9 +4,7 @@
 
 namespace kestrava {
 
-double UDPSendPlan::interval() const noexcept {
-    return static_cast<double>(packetSize) * 8.0 / (rateMbps * 1e6);
-}
+double UDPSendPlan::interval() const noexcept { return static_cast<double>(packetSize) * 8.0 / (rateMbps * 1e6); }
 
 std::int64_t UDPSendPlan::packetCount() const noexcept {
     const double count = std::floor(duration * 1e9 / (interval() * 1e9));

@@ -12,8 +12,7 @@ bool LoadRun::takePlace() noexcept {
     }
     const std::int64_t now = current + 1;
     std::int64_t highest = peak.load();
-    while (now > highest && !peak.compare_exchange_weak(highest, now)) {
-    }
+    while (now > highest && !peak.compare_exchange_weak(highest, now)) {}
     return true;
 }
 

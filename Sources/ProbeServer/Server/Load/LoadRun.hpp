@@ -18,7 +18,11 @@ class LoadRun {
 public:
     LoadRun(std::uint64_t id, SessionToken session, IPv4Address peer, std::int64_t maxConnections,
             std::uint64_t startedNs, SessionQueueRef queue)
-        : id(id), session(session), peer(peer), maxConnections(maxConnections), startedNs(startedNs),
+        : id(id),
+          session(session),
+          peer(peer),
+          maxConnections(maxConnections),
+          startedNs(startedNs),
           queue(std::move(queue)) {}
     LoadRun(const LoadRun&) = delete;
     LoadRun& operator=(const LoadRun&) = delete;

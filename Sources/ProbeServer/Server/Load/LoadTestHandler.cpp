@@ -97,7 +97,8 @@ bool LoadTestHandler::onLoad(double maxSeconds) {
     ServerCore& core = session_.core();
     const std::int64_t capacity = core.loadCapability().maxConnections;
     if (capacity <= 0)
-        return session_.sendError("limits", "Este computador não tem descritores de arquivo suficientes para o Bombardeio.");
+        return session_.sendError("limits",
+                                  "Este computador não tem descritores de arquivo suficientes para o Bombardeio.");
 
     const SessionToken token = *session_.token();
     const bool taken = core.testLock.with([&](std::optional<TestLock>& slot) {

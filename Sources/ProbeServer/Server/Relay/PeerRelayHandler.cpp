@@ -184,7 +184,10 @@ bool PeerRelayHandler::onPeerOpen(const nlohmann::json& object) {
     std::string failure;
     try {
         link = provider->open(
-            *host, target, [queue](std::vector<std::uint8_t> bytes) { queue->post(SessionEvent{SessionEvent::PeerOutgoing{std::move(bytes)}}); },
+            *host, target,
+            [queue](std::vector<std::uint8_t> bytes) {
+                queue->post(SessionEvent{SessionEvent::PeerOutgoing{std::move(bytes)}});
+            },
             [queue] { queue->post(SessionEvent{SessionEvent::PeerEnded{}}); });
         if (!link) failure = "Não foi possível abrir o teste entre Probes.";
     } catch (const std::exception& error) {

@@ -18,7 +18,7 @@ struct UDPDownRun {
     std::shared_ptr<StopFlag> stop = std::make_shared<StopFlag>();
     StreamCounterRef sent = std::make_shared<StreamCounter>();
     std::uint64_t startedNs = 0;
-    bool byClient = false;  // the client stopped the test
+    bool byClient = false;         // the client stopped the test
     std::uint64_t nextTickNs = 0;  // start + 250 ms at first
     ThroughputWindow window;
     sockaddr_in target{};  // where the packets go: the registered address

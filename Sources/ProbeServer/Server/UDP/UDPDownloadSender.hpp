@@ -5,9 +5,9 @@
 #include <netinet/in.h>
 #include <string>
 
+#include "Base/StopFlag.hpp"
 #include "ProbeServer/Engine/Sockets/ReplyRoute.hpp"
 #include "ProbeServer/Engine/Sockets/UDPEndpoint.hpp"
-#include "Base/StopFlag.hpp"
 #include "ProbeServer/Protocol/SessionToken.hpp"
 #include "ProbeServer/Protocol/UDPParams.hpp"
 #include "ProbeServer/Server/SessionEvent.hpp"

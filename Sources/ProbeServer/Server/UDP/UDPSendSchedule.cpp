@@ -37,11 +37,9 @@ void UDPSendSchedule::waitUntil(std::uint64_t deadlineNs) noexcept {
     if (deadlineNs > now && deadlineNs - now > spinNs) {
         const std::uint64_t wake = MonotonicClock::ticks(deadlineNs - spinNs);
         timespec at{static_cast<time_t>(wake / 1'000'000'000), static_cast<long>(wake % 1'000'000'000)};
-        while (::clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &at, nullptr) == EINTR) {
-        }
+        while (::clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &at, nullptr) == EINTR) {}
     }
-    while (SocketSupport::now() < deadlineNs) {
-    }
+    while (SocketSupport::now() < deadlineNs) {}
 }
 
 }  // namespace kestrava

@@ -10,10 +10,10 @@ namespace kestrava {
 // 5 ms behind moves the rest of the schedule by its lateness instead of
 // bursting to catch up.
 struct UDPSendSchedule {
-    static constexpr std::uint64_t firstDelayNs = 1'000'000;   // the first packet leaves 1 ms after the start
-    static constexpr std::uint64_t graceNs = 500'000'000;      // sending ends at the latest 0.5 s after the plan
-    static constexpr std::uint64_t shiftAfterNs = 5'000'000;   // lateness beyond which the schedule moves
-    static constexpr std::uint64_t spinNs = 20'000;            // the last part of every wait is spun
+    static constexpr std::uint64_t firstDelayNs = 1'000'000;  // the first packet leaves 1 ms after the start
+    static constexpr std::uint64_t graceNs = 500'000'000;     // sending ends at the latest 0.5 s after the plan
+    static constexpr std::uint64_t shiftAfterNs = 5'000'000;  // lateness beyond which the schedule moves
+    static constexpr std::uint64_t spinNs = 20'000;           // the last part of every wait is spun
 
     std::uint64_t startNs = 0;
     double intervalNs = 0;

@@ -24,7 +24,6 @@ bool hasTag(ByteView datagram, const std::array<std::uint8_t, 4>& tag) noexcept 
     return datagram.size() >= 4 && std::equal(tag.begin(), tag.end(), datagram.begin());
 }
 
-
 }  // namespace
 
 UDPService::Kind UDPService::kind(ByteView datagram) noexcept {
@@ -92,7 +91,8 @@ UDPService::UDPService(std::size_t limiterSources)
       echoLimiter_(1'000, 1'000, limiterSources) {}
 
 void UDPService::run(ServerCore& core) {
-    UDPService service(static_cast<std::size_t>(std::max<std::int64_t>(1, core.configuration().limits.udpLimiterSources)));
+    UDPService service(
+        static_cast<std::size_t>(std::max<std::int64_t>(1, core.configuration().limits.udpLimiterSources)));
     const auto& stop = core.stopFlag();
     while (!stop->isSet()) {
         const auto datagram = core.udp().receive(service.data(), service.control());
@@ -116,9 +116,9 @@ void UDPService::handle(ServerCore& core, const ReceivedDatagram& datagram) {
 ReplyRoute UDPService::routeFor(const ReceivedDatagram& datagram, bool& destinationIsLocal) {
     // Every 127/8 address is this machine's own, though only 127.0.0.1 is listed
     // on the loopback interface: an answer to 127.0.0.2 must come from there.
-    destinationIsLocal = !datagram.destination.isUnspecified() &&
-                         (datagram.destination.isLoopback() ||
-                          addresses_.contains(datagram.destination, datagram.receivedNs));
+    destinationIsLocal =
+        !datagram.destination.isUnspecified() &&
+        (datagram.destination.isLoopback() || addresses_.contains(datagram.destination, datagram.receivedNs));
     return replyRoute(datagram, destinationIsLocal);
 }
 

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <chrono>
 #include <limits>
-#include <utility>
 #include <netinet/in.h>
+#include <utility>
 
 #include "LanCore/Formatting/Fmt.hpp"
 #include "LanCore/Sockets/SocketSupport.hpp"
@@ -102,7 +102,8 @@ std::optional<bool> UDPTestHandler::onRequest(const ProbeRequest& request) {
 }
 
 std::optional<bool> UDPTestHandler::onEvent(const SessionEvent& event) {
-    if (const auto* done = std::get_if<SessionEvent::UDPSendDone>(&event.value)) return onUDPSendDone(done->sent, done->run);
+    if (const auto* done = std::get_if<SessionEvent::UDPSendDone>(&event.value))
+        return onUDPSendDone(done->sent, done->run);
     if (std::holds_alternative<SessionEvent::UDPRegistered>(event.value)) return onRegistered();
     return std::nullopt;
 }
@@ -291,15 +292,14 @@ bool UDPTestHandler::finishUDPUpload(std::optional<std::uint64_t> sent, bool sto
     const UDPSummary summary = counter.summary(sentCount);
     if (summary.received == 0 && sentCount > 0)
         warning("Teste UDP upload de " + clientAddress() + ": nenhum pacote chegou (" + std::to_string(sentCount) +
-                " enviados). O Firewall pode estar bloqueando UDP na porta " +
-                std::to_string(session_.core().port()) + ".");
+                " enviados). O Firewall pode estar bloqueando UDP na porta " + std::to_string(session_.core().port()) +
+                ".");
     const bool ok = session_.send(ServerMessage::udpResult(UDPTestDirection::upload, summary, stopped));
     const double seconds = summary.seconds.value_or(secondsBetween(run->startedNs, SocketSupport::now()));
     ProbeTestRecord record = uploadRecord(clientAddress(), session_.client(), summary, counter.bytes, seconds, stopped);
-    info("Teste UDP upload com " + clientAddress() + " " + endWord(stopped) + ": " + record.summary() +
-         " (recebidos " + std::to_string(summary.received) + " de " + std::to_string(summary.sent) +
-         ", duplicados " + std::to_string(summary.duplicates) + ", fora de ordem " +
-         std::to_string(summary.outOfOrder) + ")");
+    info("Teste UDP upload com " + clientAddress() + " " + endWord(stopped) + ": " + record.summary() + " (recebidos " +
+         std::to_string(summary.received) + " de " + std::to_string(summary.sent) + ", duplicados " +
+         std::to_string(summary.duplicates) + ", fora de ordem " + std::to_string(summary.outOfOrder) + ")");
     session_.release(std::move(record));
     return ok;
 }
@@ -413,7 +413,8 @@ bool UDPTestHandler::downRunningTimers(UDPDownRun& run, std::uint64_t now) {
     if (now >= run.nextTickNs) {
         run.nextTickNs = nextTick(run.nextTickNs, now);
         const std::uint64_t packets = run.sent->bytes.load();
-        const std::uint64_t bytes = packets * static_cast<std::uint64_t>(std::max<std::int64_t>(run.params.packetSize, 0));
+        const std::uint64_t bytes =
+            packets * static_cast<std::uint64_t>(std::max<std::int64_t>(run.params.packetSize, 0));
         const double tx = run.window.add(now, 0, bytes).second;
         if (now >= run.startedNs) {
             const double elapsed = std::min(run.params.duration, secondsBetween(run.startedNs, now));

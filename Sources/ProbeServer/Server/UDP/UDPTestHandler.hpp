@@ -5,8 +5,8 @@
 #include <string>
 #include <variant>
 
-#include "ProbeServer/Protocol/UDPSummary.hpp"
 #include "ProbeServer/Protocol/UDPParams.hpp"
+#include "ProbeServer/Protocol/UDPSummary.hpp"
 #include "ProbeServer/Server/SessionTestHandler.hpp"
 #include "ProbeServer/Server/UDP/UDPDownRun.hpp"
 #include "ProbeServer/Server/UDP/UDPDownWait.hpp"
@@ -56,8 +56,7 @@ public:
     static ProbeTestRecord downloadRecord(const std::string& peer, const std::optional<std::string>& client,
                                           const UDPParams& params, std::int64_t sent, double seconds, bool stopped);
     static ProbeTestRecord uploadRecord(const std::string& peer, const std::optional<std::string>& client,
-                                        const UDPSummary& summary, std::uint64_t rxBytes, double seconds,
-                                        bool stopped);
+                                        const UDPSummary& summary, std::uint64_t rxBytes, double seconds, bool stopped);
     // "10 Mbps, 1250 bytes, 3 s".
     static std::string detail(const UDPParams& params);
 

@@ -60,8 +60,10 @@ void FastServerDirectory::storeToken(std::optional<std::string> token) const {
     auto& cache = tokenCache();
     std::lock_guard lock(cache.mutex);
     const std::string key = URLReference::text(service_.homeURL);
-    if (token) cache.tokens[key] = std::move(*token);
-    else cache.tokens.erase(key);
+    if (token)
+        cache.tokens[key] = std::move(*token);
+    else
+        cache.tokens.erase(key);
 }
 
 HTTPConnection::Response FastServerDirectory::get(const URL& start, std::int64_t collectLimit,

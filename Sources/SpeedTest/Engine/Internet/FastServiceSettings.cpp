@@ -1,7 +1,7 @@
 #include "SpeedTest/Engine/Internet/FastServiceSettings.hpp"
 
-#include "SpeedTest/Engine/Measurement/LossMonitor.hpp"
 #include "Platform/UserDefaults.hpp"
+#include "SpeedTest/Engine/Measurement/LossMonitor.hpp"
 #include "SpeedTest/Model/SpeedTestResult.hpp"
 
 namespace kestrava {

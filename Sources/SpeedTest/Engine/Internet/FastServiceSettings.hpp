@@ -23,11 +23,11 @@ struct FastServiceSettings {
     // Used only when the web page yields no token; the page's own token wins.
     static constexpr const char* defaultToken = "KestravaBuiltInApplicationToken0";
 
-    URL homeURL;             // the web page (https)
-    std::string apiHost;     // host of the server-list API, optionally with ":port"
-    std::string serviceName; // the name users know the service by
+    URL homeURL;              // the web page (https)
+    std::string apiHost;      // host of the server-list API, optionally with ":port"
+    std::string serviceName;  // the name users know the service by
     std::string builtInToken;
-    IPv4Address lossAddress; // the public address the loss watch echoes
+    IPv4Address lossAddress;  // the public address the loss watch echoes
 
     // Every value at its default.
     FastServiceSettings();

@@ -142,8 +142,7 @@ SpeedTestResult FastSpeedEngine::run(const SpeedEventSink& events, std::stop_tok
     internet.publicIP = list.client.ip;
     internet.clientCity = list.client.city;
     internet.clientCountry = list.client.country;
-    for (const auto& target : list.targets)
-        internet.servers.push_back({target.url.host, target.city, target.country});
+    for (const auto& target : list.targets) internet.servers.push_back({target.url.host, target.city, target.country});
     // Only a list obtained with the page's token counts as scraped: after a
     // refused page token the test ran on the built-in one.
     internet.tokenScraped = used.scraped;
@@ -151,9 +150,8 @@ SpeedTestResult FastSpeedEngine::run(const SpeedEventSink& events, std::stop_tok
 
     LossWatch loss(lossTargets(), context_.interfaceIndex, stop);
 
-    SpeedTestResult result(Uuid::random(), date, SpeedTestKind::internet,
-                           SpeedTestResult::InterfaceInfo(context_, mtu), std::nullopt, std::nullopt, std::nullopt,
-                           {}, internet, std::nullopt, std::nullopt, 0, {});
+    SpeedTestResult result(Uuid::random(), date, SpeedTestKind::internet, SpeedTestResult::InterfaceInfo(context_, mtu),
+                           std::nullopt, std::nullopt, std::nullopt, {}, internet, std::nullopt, std::nullopt, 0, {});
 
     events.yield(SpeedEvent::phase(SpeedPhase::latency));
     events.yield(SpeedEvent::status("Medindo a latência sem carga…"));
@@ -209,12 +207,13 @@ SpeedTestResult::IdleLatency FastSpeedEngine::measureIdleLatency(const std::vect
             const URL probeURL = FastAPI::rangeURL(target.url, 0);
             group.spawn("Kestrava.speed.internet.idle." + std::to_string(i), QualityOfService::userInitiated,
                         [&route, &collector, endpoint = *endpoint, probeURL, i](std::stop_token token) {
-                            SpeedLoops::probe(endpoint, route, i, collector, 0,
-                                              [&probeURL] { return HTTPRequest::post(probeURL.requestTarget(), 0); },
-                                              token);
+                            SpeedLoops::probe(
+                                endpoint, route, i, collector, 0,
+                                [&probeURL] { return HTTPRequest::post(probeURL.requestTarget(), 0); }, token);
                         });
         }
-        const auto interval = std::max<std::chrono::nanoseconds>(configuration_.interval, TransferPhase::minimumInterval);
+        const auto interval =
+            std::max<std::chrono::nanoseconds>(configuration_.interval, TransferPhase::minimumInterval);
         for (;;) {
             if (!sleepUnlessStopped(interval, stop)) break;
             const auto figure = FastLatency::unloaded(collector.snapshot());
@@ -288,8 +287,9 @@ SpeedTestResult::Transfer FastSpeedEngine::transfer(SpeedDirection direction, co
             const std::string path = FastAPI::rangeURL(target.url, size).requestTarget();
             return download ? HTTPRequest{"GET", path, {}, 0} : HTTPRequest::post(path, size);
         };
-        SpeedLoops::worker(*endpoint, route, health, activity, request, download ? &bytes : nullptr,
-                           download ? nullptr : &bytes, [&] { sizer.completed(key); }, token);
+        SpeedLoops::worker(
+            *endpoint, route, health, activity, request, download ? &bytes : nullptr, download ? nullptr : &bytes,
+            [&] { sizer.completed(key); }, token);
     };
     hooks.probe = [&](int index, LatencyCollector& collector, std::stop_token token) {
         if (targets.empty()) return;
@@ -297,8 +297,8 @@ SpeedTestResult::Transfer FastSpeedEngine::transfer(SpeedDirection direction, co
         const auto endpoint = endpointFor(target);
         if (!endpoint) return;
         const std::string path = FastAPI::rangeURL(target.url, 0).requestTarget();
-        SpeedLoops::probe(*endpoint, route, index, collector, probeInterval,
-                          [&path] { return HTTPRequest::post(path, 0); }, token);
+        SpeedLoops::probe(
+            *endpoint, route, index, collector, probeInterval, [&path] { return HTTPRequest::post(path, 0); }, token);
     };
     hooks.loadedLatency = [](const LatencyCollector::Samples& samples) { return FastLatency::loaded(samples); };
 

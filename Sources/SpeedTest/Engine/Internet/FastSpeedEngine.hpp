@@ -28,14 +28,14 @@ public:
         int maxConnections = 0;
         std::chrono::nanoseconds interval{0};  // tick of the idle loop and of the phases
         StableDeltaStopper stopper;
-        double minDuration = 0;               // phase seconds before the stop rule is asked
+        double minDuration = 0;  // phase seconds before the stop rule is asked
         int unloadedConnections = 0;
         double unloadedMinSeconds = 0;
         std::int64_t unloadedMinSamples = 0;
         double unloadedMaxSeconds = 0;
-        double loadedProbeInterval = 0;       // seconds between loaded-latency probes
+        double loadedProbeInterval = 0;  // seconds between loaded-latency probes
         bool measureLoss = false;
-        long long maxPayloadBytes = 0;        // largest range asked of a server
+        long long maxPayloadBytes = 0;  // largest range asked of a server
 
         // The values every test of the internet model runs with.
         static Configuration standard();
@@ -68,8 +68,8 @@ private:
                                                     std::uint64_t testStart, const SpeedEventSink& events,
                                                     std::stop_token stop);
     SpeedTestResult::Transfer transfer(SpeedDirection direction, const std::vector<FastTarget>& targets,
-                                       const NetworkRoute& route, std::uint64_t testStart,
-                                       const SpeedEventSink& events, std::stop_token stop);
+                                       const NetworkRoute& route, std::uint64_t testStart, const SpeedEventSink& events,
+                                       std::stop_token stop);
 
     NetworkContext context_;
     Configuration configuration_;

@@ -20,8 +20,7 @@ public:
     std::string message;  // server
 
     friend bool operator==(const SpeedTestFailure& a, const SpeedTestFailure& b) {
-        return a.kind == b.kind && a.detail == b.detail && a.message == b.message &&
-               std::string(a.what()) == b.what();
+        return a.kind == b.kind && a.detail == b.detail && a.message == b.message && std::string(a.what()) == b.what();
     }
 
 private:

@@ -24,10 +24,14 @@ bool hasScheme(std::string_view reference) {
 std::string URLReference::removeDotSegments(std::string_view input) {
     std::string in(input), out;
     while (!in.empty()) {
-        if (in.starts_with("../")) in.erase(0, 3);
-        else if (in.starts_with("./")) in.erase(0, 2);
-        else if (in.starts_with("/./")) in.erase(0, 2);
-        else if (in == "/.") in = "/";
+        if (in.starts_with("../"))
+            in.erase(0, 3);
+        else if (in.starts_with("./"))
+            in.erase(0, 2);
+        else if (in.starts_with("/./"))
+            in.erase(0, 2);
+        else if (in == "/.")
+            in = "/";
         else if (in.starts_with("/../") || in == "/..") {
             in = in.size() == 3 ? "/" : in.substr(3);
             const std::size_t last = out.rfind('/');

@@ -10,8 +10,8 @@ namespace kestrava {
 class ActivityClock {
 public:
     struct State {
-        int active = 0;             // requests in flight now
-        std::uint64_t since = 0;    // when active last rose from 0
+        int active = 0;                 // requests in flight now
+        std::uint64_t since = 0;        // when active last rose from 0
         std::uint64_t accumulated = 0;  // ns of earlier spans
     };
 

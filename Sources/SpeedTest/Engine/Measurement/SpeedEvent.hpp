@@ -32,10 +32,10 @@ public:
     struct ProbeCPU {
         double percent;
     };
-    using Value = std::variant<Status, PhaseChange, SpeedProgress, SpeedTestResult::IdleLatency, TransferDone,
-                               SpeedTestResult::InternetInfo, SpeedTestResult::LANInfo, Warning,
-                               SpeedTestResult::ProbeInfo, ProbeCPU, UDPLiveProgress, SpeedTestResult::UDPQuality,
-                               ProbeDiagnosis>;
+    using Value =
+        std::variant<Status, PhaseChange, SpeedProgress, SpeedTestResult::IdleLatency, TransferDone,
+                     SpeedTestResult::InternetInfo, SpeedTestResult::LANInfo, Warning, SpeedTestResult::ProbeInfo,
+                     ProbeCPU, UDPLiveProgress, SpeedTestResult::UDPQuality, ProbeDiagnosis>;
 
     SpeedEvent(Value value) : value_(std::move(value)) {}
 

@@ -45,33 +45,34 @@ void SpeedEventSink::finish() const noexcept {
     if (onFinish) {
         try {
             onFinish();
-        } catch (...) {
-        }
+        } catch (...) {}
     }
 }
 
 bool SpeedEventSink::isFinished() const noexcept { return state_->finished; }
 
 SpeedEventStream::SpeedEventStream()
-    : queue_(std::make_shared<Queue>()), sink_([queue = std::weak_ptr<Queue>(queue_)](SpeedEvent event) {
-          auto q = queue.lock();
-          if (!q) return;
-          {
-              std::lock_guard lock(q->mutex);
-              if (q->finished) return;
-              q->events.push_back(std::move(event));
-          }
-          q->ready.notify_all();
-      },
-      [queue = std::weak_ptr<Queue>(queue_)] {
-          auto q = queue.lock();
-          if (!q) return;
-          {
-              std::lock_guard lock(q->mutex);
-              q->finished = true;
-          }
-          q->ready.notify_all();
-      }) {}
+    : queue_(std::make_shared<Queue>()),
+      sink_(
+          [queue = std::weak_ptr<Queue>(queue_)](SpeedEvent event) {
+              auto q = queue.lock();
+              if (!q) return;
+              {
+                  std::lock_guard lock(q->mutex);
+                  if (q->finished) return;
+                  q->events.push_back(std::move(event));
+              }
+              q->ready.notify_all();
+          },
+          [queue = std::weak_ptr<Queue>(queue_)] {
+              auto q = queue.lock();
+              if (!q) return;
+              {
+                  std::lock_guard lock(q->mutex);
+                  q->finished = true;
+              }
+              q->ready.notify_all();
+          }) {}
 
 SpeedEventStream::~SpeedEventStream() { finish(); }
 

@@ -103,7 +103,8 @@ void SpeedLoops::worker(const HTTPEndpoint& endpoint, const NetworkRoute& route,
             }
             activity.end(uptimeNanoseconds());
             if (!isSuccess(response.head.status)) {
-                const auto failure = NetworkFailure::other(statusFailureText(response.head.status, response.head.reason));
+                const auto failure =
+                    NetworkFailure::other(statusFailureText(response.head.status, response.head.reason));
                 if (failed(std::make_exception_ptr(failure))) {
                     reconnect = true;
                     continue;
@@ -124,9 +125,8 @@ void SpeedLoops::worker(const HTTPEndpoint& endpoint, const NetworkRoute& route,
     }
 }
 
-void SpeedLoops::probe(const HTTPEndpoint& endpoint, const NetworkRoute& route, int index,
-                       LatencyCollector& collector, double interval, const std::function<HTTPRequest()>& request,
-                       std::stop_token stop) {
+void SpeedLoops::probe(const HTTPEndpoint& endpoint, const NetworkRoute& route, int index, LatencyCollector& collector,
+                       double interval, const std::function<HTTPRequest()>& request, std::stop_token stop) {
     if (stop.stop_requested()) return;
     int failures = 0;
     std::unique_ptr<HTTPConnection> connection;

@@ -9,12 +9,12 @@ namespace kestrava {
 
 std::string_view rawValue(SpeedPhase phase) {
     switch (phase) {
-        case SpeedPhase::connecting: return "connecting";
-        case SpeedPhase::latency: return "latency";
-        case SpeedPhase::download: return "download";
-        case SpeedPhase::upload: return "upload";
-        case SpeedPhase::udp: return "udp";
-        case SpeedPhase::done: return "done";
+    case SpeedPhase::connecting: return "connecting";
+    case SpeedPhase::latency: return "latency";
+    case SpeedPhase::download: return "download";
+    case SpeedPhase::upload: return "upload";
+    case SpeedPhase::udp: return "udp";
+    case SpeedPhase::done: return "done";
     }
     return "done";
 }

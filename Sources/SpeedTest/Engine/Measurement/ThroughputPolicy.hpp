@@ -25,8 +25,8 @@ struct ThroughputFinal {
 template <class P>
 concept ThroughputPolicy = std::copy_constructible<P> &&
     requires(P policy, double elapsed, std::uint64_t bytes, double activeSeconds, int workers) {
-        { policy.tick(elapsed, bytes, activeSeconds, workers) } -> std::same_as<ThroughputTick>;
-        { policy.final(elapsed, bytes) } -> std::same_as<ThroughputFinal>;
-    };
+    { policy.tick(elapsed, bytes, activeSeconds, workers) } -> std::same_as<ThroughputTick>;
+    { policy.final(elapsed, bytes) } -> std::same_as<ThroughputFinal>;
+};
 
 }  // namespace kestrava

@@ -73,9 +73,8 @@ private:
         std::function<ThroughputFinal(double, std::uint64_t)> final;
     };
     static TransferOutcome runWith(SpeedPhase phase, const PolicyCalls& policy, std::chrono::nanoseconds interval,
-                                   std::uint64_t testStart, bool probesPerWorker, int fixedProbes,
-                                   double stallTimeout, const Hooks& hooks, const SpeedEventSink& events,
-                                   std::stop_token stop);
+                                   std::uint64_t testStart, bool probesPerWorker, int fixedProbes, double stallTimeout,
+                                   const Hooks& hooks, const SpeedEventSink& events, std::stop_token stop);
 };
 
 }  // namespace kestrava

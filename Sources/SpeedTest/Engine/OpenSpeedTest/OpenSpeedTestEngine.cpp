@@ -60,7 +60,9 @@ struct CancelOnExit {
 
 OpenSpeedTestEngine::OpenSpeedTestEngine(NetworkContext context, LANTarget target, Configuration configuration,
                                          std::optional<NetworkRoute> routeOverride)
-    : context_(std::move(context)), target_(std::move(target)), configuration_(configuration),
+    : context_(std::move(context)),
+      target_(std::move(target)),
+      configuration_(configuration),
       routeOverride_(std::move(routeOverride)) {}
 
 OpenSpeedTestEngine::~OpenSpeedTestEngine() = default;
@@ -242,10 +244,9 @@ SpeedTestResult::Transfer OpenSpeedTestEngine::transfer(SpeedDirection direction
     hooks.loadedLatency = [](const LatencyCollector::Samples& samples) { return FastLatency::loaded(samples); };
 
     const FixedDurationPolicy policy(configuration_.duration, configuration_.connections, configuration_.stagger);
-    const TransferOutcome outcome =
-        TransferPhase::run(download ? SpeedPhase::download : SpeedPhase::upload, policy, configuration_.interval,
-                           testStart, false, configuration_.probeConnections, transferStallTimeout, hooks, events,
-                           stop);
+    const TransferOutcome outcome = TransferPhase::run(
+        download ? SpeedPhase::download : SpeedPhase::upload, policy, configuration_.interval, testStart, false,
+        configuration_.probeConnections, transferStallTimeout, hooks, events, stop);
     return TransferPhase::transfer(outcome, FastLatency::loaded(outcome.latency));
 }
 
@@ -256,8 +257,8 @@ SpeedTestResult OpenSpeedTestEngine::run(const SpeedEventSink& events, std::stop
     const auto date = std::chrono::system_clock::now();
     const std::string address = target_.host.description();
     (void)events.yield(SpeedEvent::phase(SpeedPhase::connecting));
-    (void)events.yield(SpeedEvent::status("Procurando o OpenSpeedTest em " + address + ":" +
-                                          std::to_string(target_.port) + "…"));
+    (void)events.yield(
+        SpeedEvent::status("Procurando o OpenSpeedTest em " + address + ":" + std::to_string(target_.port) + "…"));
 
     const NetworkRoute route = routeOverride_ ? *routeOverride_ : NetworkRoute::resolve(context_);
     std::vector<std::string> warnings;

@@ -26,16 +26,16 @@ namespace kestrava {
 class OpenSpeedTestEngine {
 public:
     struct Configuration {
-        double duration = 10;          // seconds per direction
-        int connections = 4;           // most parallel transfer connections
-        double stagger = 0.3;          // seconds between opening them
+        double duration = 10;  // seconds per direction
+        int connections = 4;   // most parallel transfer connections
+        double stagger = 0.3;  // seconds between opening them
         std::int64_t uploadBodyBytes = 31'457'280;
         int pingSamples = 10;
-        double pingTimeout = 5;        // stall time-out of check and ping connections
+        double pingTimeout = 5;  // stall time-out of check and ping connections
         std::chrono::nanoseconds interval = std::chrono::milliseconds(100);
-        int probeConnections = 2;      // latency probes during each transfer phase
-        double probeInterval = 0.25;   // seconds
-        bool measureLoss = true;       // ICMP towards the server
+        int probeConnections = 2;     // latency probes during each transfer phase
+        double probeInterval = 0.25;  // seconds
+        bool measureLoss = true;      // ICMP towards the server
 
         friend bool operator==(const Configuration&, const Configuration&) = default;
     };

@@ -43,32 +43,31 @@ OpenSpeedTestProblem OpenSpeedTestProblem::from(std::exception_ptr error, const 
         return problem;
     } catch (const NetworkFailure& failure) {
         switch (failure.kind) {
-            case NetworkFailure::Kind::refused:
-                return {Kind::nothingListening, "Nada respondeu em " + addressAndPort(target),
-                        "Abra o OpenSpeedTest-Server nessa máquina (ou o contêiner Docker openspeedtest/latest) e "
-                        "confira a porta."};
-            case NetworkFailure::Kind::timeout:
-                return {Kind::noResponse, address(target) + " não respondeu na porta " + port(target),
-                        "Confira se a máquina está ligada e na mesma rede, se o OpenSpeedTest-Server está aberto e "
-                        "se o firewall libera a porta " +
-                            port(target) + "."};
-            case NetworkFailure::Kind::unreachable:
-                // No per-app Local Network switch here: what blocks a program
-                // is a security policy of the system.
-                return {Kind::unreachable, address(target) + " está inalcançável por esta interface",
-                        "Confira se o IP está certo e na mesma rede. Se o sistema bloquear o acesso do Kestrava à "
-                        "rede local, libere-o em Privacidade e Segurança (ou na política do AppArmor, do SELinux ou "
-                        "do Flatpak)."};
-            case NetworkFailure::Kind::tls: {
-                std::string system = failure.payload;
-                while (!system.empty() && system.back() == '.') system.pop_back();
-                return {Kind::tlsFailed, "Falha no HTTPS com " + addressAndPort(target),
-                        system +
-                            ". Se essa porta for HTTP (a 3000 é), desative a opção HTTPS; o HTTPS do OpenSpeedTest "
-                            "fica na 3001."};
-            }
-            default:
-                return {Kind::other, "Não foi possível usar " + addressAndPort(target), failure.what()};
+        case NetworkFailure::Kind::refused:
+            return {Kind::nothingListening, "Nada respondeu em " + addressAndPort(target),
+                    "Abra o OpenSpeedTest-Server nessa máquina (ou o contêiner Docker openspeedtest/latest) e "
+                    "confira a porta."};
+        case NetworkFailure::Kind::timeout:
+            return {Kind::noResponse, address(target) + " não respondeu na porta " + port(target),
+                    "Confira se a máquina está ligada e na mesma rede, se o OpenSpeedTest-Server está aberto e "
+                    "se o firewall libera a porta " +
+                        port(target) + "."};
+        case NetworkFailure::Kind::unreachable:
+            // No per-app Local Network switch here: what blocks a program
+            // is a security policy of the system.
+            return {Kind::unreachable, address(target) + " está inalcançável por esta interface",
+                    "Confira se o IP está certo e na mesma rede. Se o sistema bloquear o acesso do Kestrava à "
+                    "rede local, libere-o em Privacidade e Segurança (ou na política do AppArmor, do SELinux ou "
+                    "do Flatpak)."};
+        case NetworkFailure::Kind::tls: {
+            std::string system = failure.payload;
+            while (!system.empty() && system.back() == '.') system.pop_back();
+            return {Kind::tlsFailed, "Falha no HTTPS com " + addressAndPort(target),
+                    system +
+                        ". Se essa porta for HTTP (a 3000 é), desative a opção HTTPS; o HTTPS do OpenSpeedTest "
+                        "fica na 3001."};
+        }
+        default: return {Kind::other, "Não foi possível usar " + addressAndPort(target), failure.what()};
         }
     } catch (const std::exception& other) {
         return {Kind::other, "Não foi possível usar " + addressAndPort(target), other.what()};

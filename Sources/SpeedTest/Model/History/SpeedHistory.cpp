@@ -19,7 +19,8 @@ const char* const saveErrorPrefix = "Não foi possível salvar o histórico: ";
 class QtEventLoopExecutor final : public MainExecutor {
 public:
     void post(Job job) override {
-        if (auto* app = QCoreApplication::instance()) QMetaObject::invokeMethod(app, std::move(job), Qt::QueuedConnection);
+        if (auto* app = QCoreApplication::instance())
+            QMetaObject::invokeMethod(app, std::move(job), Qt::QueuedConnection);
     }
     void postAfter(Duration delay, Job job) override {
         if (!QCoreApplication::instance()) return;
@@ -45,7 +46,10 @@ SpeedHistory::SpeedHistory(const std::string& filename, const std::string& archi
 
 SpeedHistory::SpeedHistory(const std::filesystem::path& folder, const std::string& filename,
                            const std::string& archiveFilename, MainExecutor& main, QObject* parent)
-    : QObject(parent), main_(main), folder_(folder), archiveFilename_(archiveFilename),
+    : QObject(parent),
+      main_(main),
+      folder_(folder),
+      archiveFilename_(archiveFilename),
       files_(std::make_unique<SpeedHistoryFiles>(folder, filename, archiveFilename)),
       worker_(std::make_unique<FileWorker>("Kestrava.speed.history")) {}
 

@@ -18,7 +18,8 @@ namespace kestrava {
 // write takes them.
 class SpeedHistoryFiles {
 public:
-    SpeedHistoryFiles(const std::filesystem::path& folder, const std::string& filename, const std::string& archiveFilename);
+    SpeedHistoryFiles(const std::filesystem::path& folder, const std::string& filename,
+                      const std::string& archiveFilename);
 
     // The stored list; empty when the file is missing, unreadable or
     // undecodable (such a file is kept aside as ".bad").

@@ -33,9 +33,7 @@ std::string octetsText(IPv4Address address, int from, int to) {
 
 }  // namespace
 
-int LANAddressInput::fixedOctetCount(const IPv4Subnet& subnet) {
-    return std::clamp(subnet.prefixLength() / 8, 1, 3);
-}
+int LANAddressInput::fixedOctetCount(const IPv4Subnet& subnet) { return std::clamp(subnet.prefixLength() / 8, 1, 3); }
 
 std::string LANAddressInput::prefix(const IPv4Subnet& subnet) {
     return octetsText(subnet.address, 0, fixedOctetCount(subnet)) + ".";
@@ -92,8 +90,7 @@ std::optional<std::string> LANAddressInput::issue(std::string_view address, bool
             (*parsed == contextSubnet->network() || *parsed == contextSubnet->broadcast()))
             return "Esse é o endereço de rede ou de broadcast da sub-rede " + contextSubnet->description() + ".";
     }
-    if (parsed->octets()[0] == 127)
-        return std::string("127.x é o próprio computador: o teste não passaria pela rede.");
+    if (parsed->octets()[0] == 127) return std::string("127.x é o próprio computador: o teste não passaria pela rede.");
     return std::nullopt;
 }
 

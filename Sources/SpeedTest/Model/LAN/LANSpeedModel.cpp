@@ -42,7 +42,10 @@ LANSpeedModel::LANSpeedModel(SpeedHistory& history, UserDefaults& defaults, Main
     : LANSpeedModel(history, defaults, main, Environment{}) {}
 
 LANSpeedModel::LANSpeedModel(SpeedHistory& history, UserDefaults& defaults, MainExecutor& main, Environment environment)
-    : history_(history), defaults_(defaults), main_(main), env_(std::move(environment)),
+    : history_(history),
+      defaults_(defaults),
+      main_(main),
+      env_(std::move(environment)),
       runner_(std::make_unique<SpeedTestRunner>(main, "Kestrava.speedtest.lan")),
       jobs_(std::make_unique<BackgroundJobs>("Kestrava.speedtest.lan.query")) {
     loadSettings();

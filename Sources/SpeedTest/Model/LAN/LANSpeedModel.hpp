@@ -6,12 +6,12 @@
 #include "SpeedTest/Engine/Measurement/SpeedPhase.hpp"
 #include "SpeedTest/Engine/OpenSpeedTest/LANTarget.hpp"
 #include "SpeedTest/Engine/OpenSpeedTest/OpenSpeedTestProblem.hpp"
+#include "SpeedTest/HTTP/NetworkRoute.hpp"
 #include "SpeedTest/Model/LAN/LANTypes.hpp"
 #include "SpeedTest/Model/Live/LiveSpeedState.hpp"
 #include "SpeedTest/Model/Live/SpeedTestRunner.hpp"
 #include "SpeedTest/Model/SpeedTestResult.hpp"
 #include "SpeedTest/Probe/Discovery/DiscoveredProbe.hpp"
-#include "SpeedTest/HTTP/NetworkRoute.hpp"
 #include "SpeedTest/Probe/Engine/ProbeProblem.hpp"
 #include "SpeedTest/Probe/Engine/ProbeUDPSettings.hpp"
 
@@ -46,12 +46,46 @@ public:
 
     // Every observed value; observers are told after a real change.
     enum class Property {
-        probes, selectedProbeAddress, originAddress, vanishedProbe, probeDetails, busyMessages, tcpChecks,
-        rememberedProbe, isDiscovering, isSilentDiscovery, hasDiscovered, lastDiscovery, discoveryError,
-        localNetworkBlocked, targetMode, showsAdvanced, manualProbeText, detection, isCheckingPreparedHost,
-        addressText, usesFullAddress, portText, useHTTPS, recentTargets, targetName, durationSeconds,
-        connectionCount, udpEnabled, udpRateMbps, udpPacketSize, udpDurationSeconds, isRunning, lastResult,
-        lastResultIsFromHistory, live, errorMessage, problem, probeProblem, wasCancelled, activeServer,
+        probes,
+        selectedProbeAddress,
+        originAddress,
+        vanishedProbe,
+        probeDetails,
+        busyMessages,
+        tcpChecks,
+        rememberedProbe,
+        isDiscovering,
+        isSilentDiscovery,
+        hasDiscovered,
+        lastDiscovery,
+        discoveryError,
+        localNetworkBlocked,
+        targetMode,
+        showsAdvanced,
+        manualProbeText,
+        detection,
+        isCheckingPreparedHost,
+        addressText,
+        usesFullAddress,
+        portText,
+        useHTTPS,
+        recentTargets,
+        targetName,
+        durationSeconds,
+        connectionCount,
+        udpEnabled,
+        udpRateMbps,
+        udpPacketSize,
+        udpDurationSeconds,
+        isRunning,
+        lastResult,
+        lastResultIsFromHistory,
+        live,
+        errorMessage,
+        problem,
+        probeProblem,
+        wasCancelled,
+        activeServer,
     };
     static constexpr std::size_t propertyCount = static_cast<std::size_t>(Property::activeServer) + 1;
 
@@ -99,7 +133,9 @@ public:
     // ---- Observed ----
     const std::vector<DiscoveredProbe>& probes() const noexcept { return probes_; }
     const std::optional<IPv4Address>& selectedProbeAddress() const noexcept { return selectedProbeAddress_; }
-    void setSelectedProbeAddress(std::optional<IPv4Address> v) { assign(selectedProbeAddress_, v, Property::selectedProbeAddress); }
+    void setSelectedProbeAddress(std::optional<IPv4Address> v) {
+        assign(selectedProbeAddress_, v, Property::selectedProbeAddress);
+    }
     const std::optional<IPv4Address>& originAddress() const noexcept { return originAddress_; }
     const std::optional<DiscoveredProbe>& vanishedProbe() const noexcept { return vanishedProbe_; }
     const std::map<IPv4Address, SpeedTestResult::ProbeInfo>& probeDetails() const noexcept { return probeDetails_; }
@@ -278,7 +314,7 @@ private:
     std::array<ObserverList, propertyCount> observers_;
     std::shared_ptr<Alive> alive_ = std::make_shared<Alive>();
     const std::weak_ptr<Alive> weakAlive_ = alive_;  // read by the network threads; never reassigned
-    std::stop_source stop_;  // asked when the model goes; the network work sees it
+    std::stop_source stop_;                          // asked when the model goes; the network work sees it
     std::unique_ptr<SpeedTestRunner> runner_;
 
     std::vector<DiscoveredProbe> probes_;

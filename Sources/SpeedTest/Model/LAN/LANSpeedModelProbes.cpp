@@ -73,20 +73,24 @@ void LANSpeedModel::discoveryFailed(std::exception_ptr error) {
     } catch (const ProbeFailure& f) {
         if (f.kind() == ProbeFailure::Kind::unreachable) {
             assign(localNetworkBlocked_, true, Property::localNetworkBlocked);
-            assign(discoveryError_,
-                   std::optional<std::string>(
-                       "O sistema recusou o envio para a rede local; confira se o firewall deste computador (nftables ou iptables) libera o envio para a rede."),
-                   Property::discoveryError);
+            assign(
+                discoveryError_,
+                std::optional<std::string>(
+                    "O sistema recusou o envio para a rede local; confira se o firewall deste computador (nftables ou iptables) libera o envio para a rede."),
+                Property::discoveryError);
         } else {
-            assign(discoveryError_, std::optional<std::string>("Não foi possível procurar Probes: " + std::string(f.what())),
+            assign(discoveryError_,
+                   std::optional<std::string>("Não foi possível procurar Probes: " + std::string(f.what())),
                    Property::discoveryError);
         }
     } catch (const ProbeCancelled&) {
     } catch (const std::exception& e) {
-        assign(discoveryError_, std::optional<std::string>("Não foi possível procurar Probes: " + std::string(e.what())),
+        assign(discoveryError_,
+               std::optional<std::string>("Não foi possível procurar Probes: " + std::string(e.what())),
                Property::discoveryError);
     } catch (...) {
-        assign(discoveryError_, std::optional<std::string>("Não foi possível procurar Probes."), Property::discoveryError);
+        assign(discoveryError_, std::optional<std::string>("Não foi possível procurar Probes."),
+               Property::discoveryError);
     }
 }
 
@@ -193,11 +197,9 @@ LANSpeedModel::DetailReply LANSpeedModel::details(IPv4Address host, std::uint16_
             control->send(KVTPOutgoing::Hello{KVTP::clientDescription()});
             const auto message = control->next(timeout, "apresentação", stop);
             if (auto b = message.get<KVTPIncoming::Busy>()) reply.busyMessage = b->message.value_or("");
-        } catch (...) {
-        }
+        } catch (...) {}
         control->close();
-    } catch (...) {
-    }
+    } catch (...) {}
     return reply;
 }
 

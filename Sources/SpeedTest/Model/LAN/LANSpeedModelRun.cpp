@@ -45,8 +45,7 @@ std::optional<std::string> LANSpeedModel::startIssue(const std::optional<Network
         if (!manualProbeHost()) return std::string("IP inválido. Use o formato 10.0.0.21.");
         return std::nullopt;
     case LANTargetMode::openSpeedTest:
-        if (!target(context->subnet))
-            return inputIssue(context).value_or("Digite o IP do servidor OpenSpeedTest.");
+        if (!target(context->subnet)) return inputIssue(context).value_or("Digite o IP do servidor OpenSpeedTest.");
         return std::nullopt;
     case LANTargetMode::discovered: break;
     }
@@ -127,7 +126,8 @@ void LANSpeedModel::start(const NetworkContext& context) {
             if (p->tcpPort != 0) port = p->tcpPort;
             name = p->name;
             if (const auto o = this->origin(selectedProbeAddress_))
-                origin = ProbeSpeedEngine::Origin{o->address, o->tcpPort == 0 ? probePort : o->tcpPort, o->displayName()};
+                origin =
+                    ProbeSpeedEngine::Origin{o->address, o->tcpPort == 0 ? probePort : o->tcpPort, o->displayName()};
         } else {
             const auto manual = manualProbeHost();
             if (!manual) return;
@@ -157,8 +157,7 @@ void LANSpeedModel::start(const NetworkContext& context) {
         engine = [probe](const SpeedEventSink& events, std::stop_token stop) { return probe->run(events, stop); };
     }
 
-    assign(activeServer_,
-           std::optional<LANServerKind>(ostTarget ? LANServerKind::openSpeedTest : LANServerKind::probe),
+    assign(activeServer_, std::optional<LANServerKind>(ostTarget ? LANServerKind::openSpeedTest : LANServerKind::probe),
            Property::activeServer);
     assign(isRunning_, true, Property::isRunning);
     setErrorMessage(std::nullopt);
@@ -199,15 +198,16 @@ void LANSpeedModel::finish(SpeedTestOutcome outcome, LANTargetMode mode, IPv4Add
         history_.add(r);
         if (!r.probe) {
             if (ostTarget) {
-                assign(activeServer_, std::optional<LANServerKind>(LANServerKind::openSpeedTest), Property::activeServer);
+                assign(activeServer_, std::optional<LANServerKind>(LANServerKind::openSpeedTest),
+                       Property::activeServer);
                 remember(*ostTarget);
             }
             return;
         }
         const auto p = *r.probe;
         assign(activeServer_, std::optional<LANServerKind>(LANServerKind::probe), Property::activeServer);
-        const auto listed = std::find_if(probes_.begin(), probes_.end(),
-                                         [&](const DiscoveredProbe& d) { return d.address == host; });
+        const auto listed =
+            std::find_if(probes_.begin(), probes_.end(), [&](const DiscoveredProbe& d) { return d.address == host; });
         if (mode == LANTargetMode::discovered && listed != probes_.end()) {
             rememberChoice(*listed);
             auto details = probeDetails_;
@@ -240,7 +240,8 @@ void LANSpeedModel::finish(SpeedTestOutcome outcome, LANTargetMode mode, IPv4Add
         if (problem.kind() == ProbeProblem::Kind::tcpBlocked) {
             if (mode != LANTargetMode::discovered) {
                 SpeedTestResult::ProbeInfo info;
-                if (detection_.kind == LANServerDetection::Kind::blocked && detection_.address == host && detection_.info) {
+                if (detection_.kind == LANServerDetection::Kind::blocked && detection_.address == host &&
+                    detection_.info) {
                     info = *detection_.info;
                 } else {
                     info.name = targetName_;
@@ -255,8 +256,7 @@ void LANSpeedModel::finish(SpeedTestOutcome outcome, LANTargetMode mode, IPv4Add
             }
         }
         return clearPhase();
-    } catch (...) {
-    }
+    } catch (...) {}
     setErrorMessage(SpeedErrorText::message(outcome.error));
     if (!live_.probe) {
         if (ostTarget) remember(*ostTarget);

@@ -80,8 +80,7 @@ LANSpeedModel::ProbeOutcome LANSpeedModel::checkForProbe(IPv4Address host, std::
             info.port = announced->tcpPort;
             return {ProbeOutcomeKind::blocked, info, false};
         }
-    } catch (...) {
-    }
+    } catch (...) {}
     return {};
 }
 

@@ -31,9 +31,7 @@ std::optional<LANTargetMode> lanTargetMode(std::string_view raw) {
 }
 
 std::string_view rawValue(LANServerKind kind) { return kind == LANServerKind::probe ? "probe" : "openSpeedTest"; }
-std::string_view label(LANServerKind kind) {
-    return kind == LANServerKind::probe ? "Kestrava Probe" : "OpenSpeedTest";
-}
+std::string_view label(LANServerKind kind) { return kind == LANServerKind::probe ? "Kestrava Probe" : "OpenSpeedTest"; }
 std::optional<LANServerKind> lanServerKind(std::string_view raw) {
     if (raw == "probe") return LANServerKind::probe;
     if (raw == "openSpeedTest") return LANServerKind::openSpeedTest;

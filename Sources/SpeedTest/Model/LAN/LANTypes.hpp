@@ -14,7 +14,7 @@ namespace kestrava {
 // Who the LAN test is aimed at.
 enum class LANTargetMode { discovered, manualProbe, openSpeedTest };
 inline constexpr std::array<LANTargetMode, 3> allLANTargetModes{LANTargetMode::discovered, LANTargetMode::manualProbe,
-                                                                 LANTargetMode::openSpeedTest};
+                                                                LANTargetMode::openSpeedTest};
 std::string_view rawValue(LANTargetMode mode);
 std::string_view label(LANTargetMode mode);
 std::optional<LANTargetMode> lanTargetMode(std::string_view rawValue);
@@ -32,10 +32,10 @@ enum class BlockedPort { tcp, udp };
 struct LANServerDetection {
     enum class Kind { idle, checking, probe, blocked, noProbe };
     Kind kind = Kind::idle;
-    IPv4Address address;                        // every case but idle
+    IPv4Address address;                             // every case but idle
     std::optional<SpeedTestResult::ProbeInfo> info;  // probe and blocked
-    bool busy = false;                          // probe
-    BlockedPort port = BlockedPort::tcp;        // blocked
+    bool busy = false;                               // probe
+    BlockedPort port = BlockedPort::tcp;             // blocked
 
     static LANServerDetection idle() { return {}; }
     static LANServerDetection checking(IPv4Address a) { return {Kind::checking, a, std::nullopt, false, {}}; }

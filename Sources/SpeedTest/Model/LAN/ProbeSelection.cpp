@@ -4,8 +4,8 @@
 
 #include <algorithm>
 #include <array>
-#include <functional>
 #include <cctype>
+#include <functional>
 #include <string>
 
 namespace kestrava {
@@ -54,7 +54,9 @@ bool ProbeSelection::before(const DiscoveredProbe& a, const DiscoveredProbe& b) 
     return a.address.raw < b.address.raw;
 }
 
-void ProbeSelection::sort(std::vector<DiscoveredProbe>& probes) { std::stable_sort(probes.begin(), probes.end(), before); }
+void ProbeSelection::sort(std::vector<DiscoveredProbe>& probes) {
+    std::stable_sort(probes.begin(), probes.end(), before);
+}
 
 ProbeSelection::Merged ProbeSelection::merge(const std::vector<DiscoveredProbe>& previous,
                                              const std::map<IPv4Address, int>& misses,

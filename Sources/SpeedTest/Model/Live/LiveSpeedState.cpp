@@ -95,8 +95,8 @@ void LiveSpeedState::apply(const SpeedEvent& event) {
                 if (e.mbps) udpMbps = *e.mbps;
                 udpLiveJitterMs = e.jitterMs;
                 if (e.sent > 0)
-                    udpLiveLossPercent = static_cast<double>(std::max<std::int64_t>(e.lost, 0)) /
-                                         static_cast<double>(e.sent) * 100.0;
+                    udpLiveLossPercent =
+                        static_cast<double>(std::max<std::int64_t>(e.lost, 0)) / static_cast<double>(e.sent) * 100.0;
                 else
                     udpLiveLossPercent.reset();
             } else if constexpr (std::is_same_v<T, ProbeDiagnosis>) {

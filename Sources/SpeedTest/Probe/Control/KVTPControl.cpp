@@ -117,7 +117,9 @@ std::shared_ptr<KVTPControl> KVTPControl::open(IPv4Address host, std::uint16_t p
                                                std::stop_token stop) {
     reapOrphans();
     auto socket = Blocking::run(
-        [&](const std::shared_ptr<StopFlag>& flag) { return TCPSocket::connect(host, port, interfaceIndex, timeout, flag); },
+        [&](const std::shared_ptr<StopFlag>& flag) {
+            return TCPSocket::connect(host, port, interfaceIndex, timeout, flag);
+        },
         stop);
     SocketSupport::setOption(socket->fd(), IPPROTO_TCP, TCP_NODELAY, 1);
     setTimeout(socket->fd(), SO_SNDTIMEO, 5);
@@ -168,7 +170,8 @@ void KVTPControl::readLoop(const std::shared_ptr<Shared>& s) {
             }
             if (errno == EINTR) continue;
             if (errno == EAGAIN || errno == EWOULDBLOCK) {
-                if (firstByteAt && SocketSupport::now() - *firstByteAt >= static_cast<std::uint64_t>(frameSeconds * 1e9)) {
+                if (firstByteAt &&
+                    SocketSupport::now() - *firstByteAt >= static_cast<std::uint64_t>(frameSeconds * 1e9)) {
                     end(failure(ProbeFailure::noResponse("mensagem incompleta")));
                     return false;
                 }
@@ -234,8 +237,7 @@ void KVTPControl::sendRaw(const KVTPOutgoing& message) {
 void KVTPControl::sendQuietly(const KVTPOutgoing& message) noexcept {
     try {
         send(message);
-    } catch (...) {
-    }
+    } catch (...) {}
 }
 
 KVTPIncoming KVTPControl::next(double timeout, const std::string& waitingFor, std::stop_token stop) {
@@ -271,8 +273,8 @@ void KVTPControl::throwIfFailure(const KVTPIncoming& message) {
 }
 
 KVTPControl::Peer KVTPControl::openPeer(IPv4Address origin, std::uint16_t originPort,
-                                        std::optional<std::uint32_t> interfaceIndex, double timeout,
-                                        IPv4Address target, std::uint16_t targetPort, std::stop_token stop) {
+                                        std::optional<std::uint32_t> interfaceIndex, double timeout, IPv4Address target,
+                                        std::uint16_t targetPort, std::stop_token stop) {
     auto control = open(origin, originPort, interfaceIndex, timeout, stop);
     try {
         control->send(KVTPOutgoing::Hello{KVTP::clientDescription()});
@@ -319,8 +321,7 @@ void KVTPControl::startOriginKeepalive() {
                 // Straight to the origin, never wrapped.
                 std::lock_guard lock(*sendLock);
                 writeAll(*socket, frame);
-            } catch (...) {
-            }
+            } catch (...) {}
             std::unique_lock lock(sleepMutex);
             sleeper.wait_for(lock, stop->token(), std::chrono::seconds(1), [] { return false; });
         }
@@ -337,16 +338,17 @@ void KVTPControl::close() {
         if (relaying_->load()) {
             try {
                 sendRaw(KVTPOutgoing::PeerClose{});
-            } catch (...) {
-            }
+            } catch (...) {}
         }
         hub_->close(failure(ProbeFailure::closed()));
         stop_->set();
         socket_->shutdown();
         // A hub handler that drops the last holder closes on the reader thread
         // itself, which then ends on the stop flag before its next receive.
-        if (shared_ && shared_->readerId.load() == std::this_thread::get_id()) adoptOrphan(std::move(reader_));
-        else reader_->wait();
+        if (shared_ && shared_->readerId.load() == std::this_thread::get_id())
+            adoptOrphan(std::move(reader_));
+        else
+            reader_->wait();
         socket_->close();
     });
 }

@@ -62,8 +62,8 @@ public:
     // The first message the extractor accepts; an "error" or "busy" on the way
     // ends the wait with its failure, other messages are dropped.
     template <typename Extract>
-    auto expect(double timeout, const std::string& waitingFor, Extract&& extract, std::stop_token stop = {})
-        -> typename std::invoke_result_t<Extract, const KVTPIncoming&>::value_type {
+    auto expect(double timeout, const std::string& waitingFor, Extract&& extract, std::stop_token stop = {}) ->
+        typename std::invoke_result_t<Extract, const KVTPIncoming&>::value_type {
         const auto deadline = deadlineAfter(timeout);
         for (;;) {
             const KVTPIncoming message = next(secondsUntil(deadline), waitingFor, stop);

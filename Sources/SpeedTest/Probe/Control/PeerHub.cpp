@@ -49,8 +49,8 @@ KVTPIncoming PeerHub::request(double timeout, const std::string& waitingFor, con
 
     double seconds = timeout > 0 ? timeout : 0;  // NaN too
     if (seconds > 1e9) seconds = 1e9;
-    const auto deadline = std::chrono::steady_clock::now() +
-                          std::chrono::milliseconds(static_cast<std::int64_t>(seconds * 1000));
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(static_cast<std::int64_t>(seconds * 1000));
     {
         std::unique_lock lock(slot->mutex);
         slot->done.wait_until(lock, stop, deadline, [&] { return slot->resolved; });
@@ -94,8 +94,7 @@ void PeerHub::dispatch(const KVTPIncoming& message) {
             bool accepted = false;
             try {
                 accepted = it->match && it->match(message);
-            } catch (...) {
-            }
+            } catch (...) {}
             if (!accepted) continue;
             winner = it->slot;
             waiters_.erase(it);

@@ -30,8 +30,9 @@ std::size_t sendRequests(DatagramSocket& socket, const std::vector<IPv4Address>&
     return unreachable;
 }
 
-std::vector<DiscoveredProbe> listen(const std::vector<IPv4Address>& targets, std::optional<std::uint32_t> interfaceIndex,
-                                    double seconds, std::uint16_t port, const StopFlag& stop) {
+std::vector<DiscoveredProbe> listen(const std::vector<IPv4Address>& targets,
+                                    std::optional<std::uint32_t> interfaceIndex, double seconds, std::uint16_t port,
+                                    const StopFlag& stop) {
     const auto socket = DatagramSocket::open(interfaceIndex);
     struct Closer {
         DatagramSocket& socket;
@@ -88,7 +89,9 @@ std::vector<DiscoveredProbe> ProbeDiscovery::discover(const std::vector<IPv4Addr
                                                       std::optional<std::uint32_t> interfaceIndex, Duration duration,
                                                       std::uint16_t port, std::stop_token stop) {
     return Blocking::run(
-        [&](const std::shared_ptr<StopFlag>& flag) { return listen(targets, interfaceIndex, duration.count(), port, *flag); },
+        [&](const std::shared_ptr<StopFlag>& flag) {
+            return listen(targets, interfaceIndex, duration.count(), port, *flag);
+        },
         std::move(stop));
 }
 

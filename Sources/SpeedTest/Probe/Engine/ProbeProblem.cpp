@@ -84,15 +84,13 @@ ProbeProblem ProbeProblem::from(const std::exception& error, const std::string& 
     case F::unreachable:
         return {Kind::unreachable, label + " está inalcançável por esta interface",
                 "Confira o IP e a interface escolhida na barra de ferramentas."};
-    case F::busy:
-        return {Kind::busy, "O Kestrava Probe em " + label + " está ocupado", busyMessage(failure->text())};
+    case F::busy: return {Kind::busy, "O Kestrava Probe em " + label + " está ocupado", busyMessage(failure->text())};
     case F::incompatible: {
         std::string message = failure->text() ? *failure->text() + ". " : std::string();
         return {Kind::incompatible, "Versão do Kestrava Probe incompatível",
                 message + "Atualize o Kestrava Probe nesse PC e o Kestrava neste computador."};
     }
-    default:
-        return {Kind::other, "Não foi possível testar com " + label, failure->errorDescription()};
+    default: return {Kind::other, "Não foi possível testar com " + label, failure->errorDescription()};
     }
 }
 
@@ -122,7 +120,9 @@ std::string ProbeFirewallAdvice::sentence(Port port, const std::optional<std::st
     return text.title + ": " + text.message;
 }
 
-std::string_view rawValue(ProbeFirewallAdvice::Port port) { return port == ProbeFirewallAdvice::Port::tcp ? "TCP" : "UDP"; }
+std::string_view rawValue(ProbeFirewallAdvice::Port port) {
+    return port == ProbeFirewallAdvice::Port::tcp ? "TCP" : "UDP";
+}
 
 std::optional<ProbeFirewallAdvice::Port> firewallPort(std::string_view text) {
     if (text == "TCP") return ProbeFirewallAdvice::Port::tcp;

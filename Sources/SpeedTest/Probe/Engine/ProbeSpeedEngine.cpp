@@ -45,8 +45,7 @@ std::optional<std::string> blockedText(const std::exception_ptr& error) {
         std::rethrow_exception(error);
     } catch (const ProbeFailure& failure) {
         if (failure.kind() == ProbeFailure::Kind::udpBlocked) return failure.text().value_or("");
-    } catch (...) {
-    }
+    } catch (...) {}
     return std::nullopt;
 }
 
@@ -82,7 +81,8 @@ SpeedTestResult ProbeSpeedEngine::session(const std::shared_ptr<KVTPControl>& co
     const std::string far = peer ? "destino" : "Probe";
 
     control->send(KVTPOutgoing::Hello{KVTP::clientDescription()});
-    const auto welcome = awaitMessage<KVTPIncoming::Welcome>(*control, c.messageTimeout, "apresentação (welcome)", stop);
+    const auto welcome =
+        awaitMessage<KVTPIncoming::Welcome>(*control, c.messageTimeout, "apresentação (welcome)", stop);
     const auto& probe = welcome.probe;
 
     SpeedTestResult::LANInfo lan{host_, c.port, false,
@@ -153,14 +153,16 @@ SpeedTestResult ProbeSpeedEngine::session(const std::shared_ptr<KVTPControl>& co
 
         events.yield(SpeedEvent::phase(SpeedPhase::download));
         events.yield(SpeedEvent::status("Medindo o download (" + far + " → " + near + ")…"));
-        result.download = tcpPhase(SpeedDirection::download, control, welcome.session, phaseEcho, testStart, events, stop);
+        result.download =
+            tcpPhase(SpeedDirection::download, control, welcome.session, phaseEcho, testStart, events, stop);
         events.yield(SpeedEvent::transfer(SpeedDirection::download, *result.download));
         if (echo) echo->setPhase(EchoProber::Phase::upload);
 
         events.yield(SpeedEvent::phase(SpeedPhase::upload));
         events.yield(SpeedEvent::status("Medindo o upload (" + near + " → " + far + ")…"));
         try {
-            result.upload = tcpPhase(SpeedDirection::upload, control, welcome.session, phaseEcho, testStart, events, stop);
+            result.upload =
+                tcpPhase(SpeedDirection::upload, control, welcome.session, phaseEcho, testStart, events, stop);
             events.yield(SpeedEvent::transfer(SpeedDirection::upload, *result.upload));
         } catch (...) {
             const auto error = std::current_exception();
@@ -252,7 +254,8 @@ SpeedTestResult ProbeSpeedEngine::run(const SpeedEventSink& events, std::stop_to
     std::optional<PeerLink> peer;
     if (origin_) {
         try {
-            auto link = KVTPControl::openPeer(origin_->host, origin_->port, index, c.connectTimeout, host_, c.port, stop);
+            auto link =
+                KVTPControl::openPeer(origin_->host, origin_->port, index, c.connectTimeout, host_, c.port, stop);
             control = std::move(link.control);
             peer = PeerLink{std::move(link.origin), std::move(link.ready)};
         } catch (...) {
@@ -270,15 +273,13 @@ SpeedTestResult ProbeSpeedEngine::run(const SpeedEventSink& events, std::stop_to
             // A firewall may drop the TCP port of a probe that is running: ask it by discovery.
             std::optional<DiscoveredProbe> answer;
             try {
-                for (auto& found : ProbeDiscovery::discover({host_}, index,
-                                                            ProbeDiscovery::Duration(blockedDiscoverySeconds), c.port,
-                                                            stop))
+                for (auto& found : ProbeDiscovery::discover(
+                         {host_}, index, ProbeDiscovery::Duration(blockedDiscoverySeconds), c.port, stop))
                     if (found.address == host_) {
                         answer = std::move(found);
                         break;
                     }
-            } catch (...) {
-            }
+            } catch (...) {}
             if (!answer) throw ProbeProblem::from(first, target, name_);
             try {
                 control = KVTPControl::open(host_, c.port, index, blockedRetrySeconds, stop);

@@ -26,8 +26,8 @@ public:
 
     // Every value comes from the LAN model; there are no defaults of its own.
     struct Configuration {
-        double duration;                 // seconds per TCP direction
-        std::int64_t streams;            // parallel TCP streams
+        double duration;                      // seconds per TCP direction
+        std::int64_t streams;                 // parallel TCP streams
         std::optional<ProbeUDPSettings> udp;  // none: no UDP phases
         std::int64_t idleEchoes;
         Duration idleEchoInterval;
@@ -53,8 +53,11 @@ public:
 
     ProbeSpeedEngine(NetworkContext context, IPv4Address host, std::optional<std::string> name,
                      Configuration configuration, std::optional<Origin> origin)
-        : context_(std::move(context)), host_(host), name_(std::move(name)),
-          configuration_(std::move(configuration)), origin_(std::move(origin)) {}
+        : context_(std::move(context)),
+          host_(host),
+          name_(std::move(name)),
+          configuration_(std::move(configuration)),
+          origin_(std::move(origin)) {}
 
     const NetworkContext& context() const noexcept { return context_; }
     IPv4Address host() const noexcept { return host_; }
@@ -98,17 +101,18 @@ public:
     SpeedTestResult::UDPQuality udpUpload(const ProbeUDPSettings& settings, const std::shared_ptr<KVTPControl>& control,
                                           const KVTPSession& session, const std::optional<std::string>& osName,
                                           const SpeedEventSink& events, std::stop_token stop = {}) const;
-    SpeedTestResult::UDPQuality udpDownload(const ProbeUDPSettings& settings, const std::shared_ptr<KVTPControl>& control,
-                                            const KVTPSession& session, const std::optional<std::string>& osName,
-                                            const SpeedEventSink& events, std::stop_token stop = {}) const;
+    SpeedTestResult::UDPQuality udpDownload(const ProbeUDPSettings& settings,
+                                            const std::shared_ptr<KVTPControl>& control, const KVTPSession& session,
+                                            const std::optional<std::string>& osName, const SpeedEventSink& events,
+                                            std::stop_token stop = {}) const;
 
     // The next queued control message without waiting; a connection closed
     // by this side reads as ProbeFailure::closed.
     static std::optional<KVTPIncoming> pollControl(KVTPControl& control);
 
     // Fixed waits of the test.
-    static constexpr double blockedDiscoverySeconds = 0.7;  // asking a silent host by discovery
-    static constexpr double blockedRetrySeconds = 1.5;      // the second connection after it answered
+    static constexpr double blockedDiscoverySeconds = 0.7;             // asking a silent host by discovery
+    static constexpr double blockedRetrySeconds = 1.5;                 // the second connection after it answered
     static constexpr std::uint64_t lateResultGraceNs = 3'000'000'000;  // after the late-result stop
     static constexpr double udpRegistrationSeconds = 3;
     static constexpr double udpSendGraceSeconds = 10;

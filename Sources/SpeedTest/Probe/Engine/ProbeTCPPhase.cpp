@@ -23,19 +23,20 @@ std::optional<KVTPIncoming> ProbeSpeedEngine::pollControl(KVTPControl& control) 
     }
 }
 
-SpeedTestResult::Transfer ProbeSpeedEngine::tcpPhase(SpeedDirection direction, const std::shared_ptr<KVTPControl>& control,
-                                                     const KVTPSession& session, const std::shared_ptr<EchoProber>& echo,
-                                                     std::uint64_t testStart, const SpeedEventSink& events,
-                                                     std::stop_token stop) const {
+SpeedTestResult::Transfer ProbeSpeedEngine::tcpPhase(SpeedDirection direction,
+                                                     const std::shared_ptr<KVTPControl>& control,
+                                                     const KVTPSession& session,
+                                                     const std::shared_ptr<EchoProber>& echo, std::uint64_t testStart,
+                                                     const SpeedEventSink& events, std::stop_token stop) const {
     const auto& c = configuration_;
     const int streams = static_cast<int>(KVTP::Limits::streams.clamp(c.streams));
     const double duration = KVTP::Limits::tcpDuration.clamp(std::isnan(c.duration) ? 1.0 : c.duration);
     const bool download = direction == SpeedDirection::download;
     const auto echoPhase = download ? EchoProber::Phase::download : EchoProber::Phase::upload;
 
-    control->send(KVTPOutgoing::TCP{download ? KVTPOutgoing::TCPTestDirection::download
-                                             : KVTPOutgoing::TCPTestDirection::upload,
-                                    streams, duration});
+    control->send(
+        KVTPOutgoing::TCP{download ? KVTPOutgoing::TCPTestDirection::download : KVTPOutgoing::TCPTestDirection::upload,
+                          streams, duration});
     awaitMessage<KVTPIncoming::Ready>(*control, c.messageTimeout, "confirmação do teste TCP (ready)", stop);
 
     std::shared_ptr<TCPPlane> plane;
@@ -78,10 +79,9 @@ SpeedTestResult::Transfer ProbeSpeedEngine::tcpPhase(SpeedDirection direction, c
                         const std::uint64_t rx = *progress->rxBytes;
                         probeTick = policy.tick(t, rx);
                         if (probeTick.windowMbps > 0 || !points.empty()) points.push_back({t, probeTick.windowMbps});
-                        events.yield(SpeedEvent::progress(SpeedProgress{SpeedPhase::upload, testElapsed, t,
-                                                                        probeTick.mbps, probeTick.windowMbps, rx,
-                                                                        streams, latency.ms,
-                                                                        static_cast<int>(latency.count)}));
+                        events.yield(SpeedEvent::progress(
+                            SpeedProgress{SpeedPhase::upload, testElapsed, t, probeTick.mbps, probeTick.windowMbps, rx,
+                                          streams, latency.ms, static_cast<int>(latency.count)}));
                         if (rx != lastProbeBytes) lastChange = now;
                         lastProbeBytes = rx;
                     }

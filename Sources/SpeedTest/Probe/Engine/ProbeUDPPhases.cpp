@@ -55,10 +55,9 @@ SpeedTestResult::UDPQuality ProbeSpeedEngine::udpUpload(const ProbeUDPSettings& 
             const std::uint64_t now = SocketSupport::now();
             if (now > sendDeadline) throw ProbeFailure::noResponse("fim do envio UDP");
             const std::uint64_t bytes = sender->live().bytes.load();
-            events.yield(SpeedEvent::udpProgress(UDPLiveProgress{SpeedDirection::upload,
-                                                                 rateOver(bytes, lastBytes, now, lastTime),
-                                                                 sender->live().packets.load(), std::nullopt,
-                                                                 std::nullopt}));
+            events.yield(SpeedEvent::udpProgress(
+                UDPLiveProgress{SpeedDirection::upload, rateOver(bytes, lastBytes, now, lastTime),
+                                sender->live().packets.load(), std::nullopt, std::nullopt}));
             lastTime = now;
             lastBytes = bytes;
         }
@@ -98,7 +97,8 @@ SpeedTestResult::UDPQuality ProbeSpeedEngine::udpDownload(const ProbeUDPSettings
                                                           const std::optional<std::string>& osName,
                                                           const SpeedEventSink& events, std::stop_token stop) const {
     const auto& c = configuration_;
-    const std::int64_t expected = UDPPacingPlan{settings.rateMbps, settings.packetSize, settings.duration}.packetCount();
+    const std::int64_t expected =
+        UDPPacingPlan{settings.rateMbps, settings.packetSize, settings.duration}.packetCount();
     std::shared_ptr<UDPReceiverPlane> receiver;
     if (control->isRelaying())
         receiver = std::make_shared<RemoteUDPReceiver>(control, settings.packetSize, expected);
@@ -144,7 +144,8 @@ SpeedTestResult::UDPQuality ProbeSpeedEngine::udpDownload(const ProbeUDPSettings
         if (!readyPort && !probeSent)
             awaitMessage<KVTPIncoming::Ready>(*control, c.messageTimeout, "confirmação do teste UDP (ready)", stop);
 
-        const std::uint64_t receiveDeadline = SocketSupport::now() + nanoseconds(settings.duration + udpReceiveGraceSeconds);
+        const std::uint64_t receiveDeadline =
+            SocketSupport::now() + nanoseconds(settings.duration + udpReceiveGraceSeconds);
         if (!probeSent) {
             std::uint64_t lastTime = SocketSupport::now(), lastBytes = 0;
             for (;;) {

@@ -43,8 +43,8 @@ void EchoChannel::finish() {
 }
 
 std::vector<std::uint8_t> EchoChannel::request(std::uint32_t seq, std::uint64_t sentNs, std::int64_t size) {
-    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(
-        std::clamp(size, PeerOriginLimits::echoMinSize, PeerOriginLimits::echoMaxSize)));
+    std::vector<std::uint8_t> bytes(
+        static_cast<std::size_t>(std::clamp(size, PeerOriginLimits::echoMinSize, PeerOriginLimits::echoMaxSize)));
     std::memcpy(bytes.data(), KVTP::echoMagic.data(), 4);
     kvtp::BigEndian::write(seq, bytes, 4);
     kvtp::BigEndian::write(sentNs, bytes, 8);
@@ -68,9 +68,8 @@ void EchoChannel::send(std::uint32_t seq, std::int64_t size) {
     {
         std::lock_guard lock(pendingMutex_);
         if (pending_.size() > PeerOriginLimits::echoPruneAbove) {
-            std::erase_if(pending_, [now](const auto& entry) {
-                return now - entry.second >= PeerOriginLimits::echoMaxAgeNs;
-            });
+            std::erase_if(pending_,
+                          [now](const auto& entry) { return now - entry.second >= PeerOriginLimits::echoMaxAgeNs; });
         }
         // A client echoing faster than answers come back gets no more room.
         if (pending_.size() >= PeerOriginLimits::echoPendingMax && !pending_.contains(seq)) return;

@@ -83,8 +83,8 @@ std::shared_ptr<NativePeerLink> NativePeerLink::open(IPv4Address host, std::uint
                               std::to_string(port) + ": " + failure.what() + ".");
     }
 
-    auto link = std::make_shared<NativePeerLink>(Private{}, host, port, std::move(control), std::move(emit),
-                                                 std::move(ended));
+    auto link =
+        std::make_shared<NativePeerLink>(Private{}, host, port, std::move(control), std::move(emit), std::move(ended));
     link->echo_ = std::make_unique<EchoChannel>(host, port, link->emit_);
     link->ready_ = link->readyMessage();
     link->echo_->start();
@@ -291,20 +291,31 @@ bool NativePeerLink::handle(std::span<const std::uint8_t> message) {
         return true;
     }
     if (type == "peerClose") return false;
-    if (type == "peerTcp") startTCP(request);
-    else if (type == "peerTcpStop") stopTCP();
+    if (type == "peerTcp")
+        startTCP(request);
+    else if (type == "peerTcpStop")
+        stopTCP();
     else if (type == "peerEcho")
         echo_->send(PeerRequestFields::low32(request, "seq").value_or(0),
                     PeerRequestFields::integer(request, "size").value_or(64));
-    else if (type == "peerUdpSend") startUDPSend(request);
-    else if (type == "peerUdpRecv") startUDPReceive(request);
-    else if (type == "peerUdpRegister") registerUDP(request);
-    else if (type == "peerUdpFinish") finishUDPReceive();
-    else if (type == "peerLoadStart") startLoad(request);
-    else if (type == "peerLoadPlan") planLoad(request);
-    else if (type == "peerLoadSnapshot") snapshotLoad(request);
-    else if (type == "peerLoadStop") stopLoad(request);
-    else error("Pedido desconhecido: \"" + type + "\".");
+    else if (type == "peerUdpSend")
+        startUDPSend(request);
+    else if (type == "peerUdpRecv")
+        startUDPReceive(request);
+    else if (type == "peerUdpRegister")
+        registerUDP(request);
+    else if (type == "peerUdpFinish")
+        finishUDPReceive();
+    else if (type == "peerLoadStart")
+        startLoad(request);
+    else if (type == "peerLoadPlan")
+        planLoad(request);
+    else if (type == "peerLoadSnapshot")
+        snapshotLoad(request);
+    else if (type == "peerLoadStop")
+        stopLoad(request);
+    else
+        error("Pedido desconhecido: \"" + type + "\".");
     return true;
 }
 

@@ -4,13 +4,13 @@
 #include <cmath>
 #include <nlohmann/json.hpp>
 
+#include "LanCore/Sockets/SocketSupport.hpp"
 #include "SpeedTest/Probe/Origin/NativePeerLink.hpp"
 #include "SpeedTest/Probe/Origin/PeerOriginLimits.hpp"
 #include "SpeedTest/Probe/Origin/PeerRequestFields.hpp"
 #include "SpeedTest/Probe/Planes/UDPPacingPlan.hpp"
 #include "SpeedTest/Probe/Protocol/KVTP.hpp"
 #include "SpeedTest/Probe/Protocol/PeerLoadJSON.hpp"
-#include "LanCore/Sockets/SocketSupport.hpp"
 
 namespace kestrava {
 
@@ -48,9 +48,12 @@ std::optional<std::uint16_t> NativePeerLink::targetPortOrRefuse(const json& requ
 void NativePeerLink::startTCP(const json& request) {
     const auto direction = request.find("direction");
     SpeedDirection wanted;
-    if (direction != request.end() && *direction == "download") wanted = SpeedDirection::download;
-    else if (direction != request.end() && *direction == "upload") wanted = SpeedDirection::upload;
-    else return error("peerTcp: direction deve ser download ou upload.");
+    if (direction != request.end() && *direction == "download")
+        wanted = SpeedDirection::download;
+    else if (direction != request.end() && *direction == "upload")
+        wanted = SpeedDirection::upload;
+    else
+        return error("peerTcp: direction deve ser download ou upload.");
     const std::int64_t streams = std::clamp<std::int64_t>(PeerRequestFields::integer(request, "streams").value_or(1),
                                                           KVTP::Limits::streams.lower, KVTP::Limits::streams.upper);
     const auto session = sessionOrRefuse();
@@ -123,7 +126,8 @@ void NativePeerLink::stopTCP() {
 void NativePeerLink::startUDPSend(const json& request) {
     UDPPacingPlan plan;
     plan.rateMbps = KVTP::Limits::udpRateMbps.clamp(PeerRequestFields::real(request, "rateMbps").value_or(50));
-    plan.packetSize = KVTP::Limits::udpPacketSize.clamp(PeerRequestFields::integer(request, "packetSize").value_or(1200));
+    plan.packetSize =
+        KVTP::Limits::udpPacketSize.clamp(PeerRequestFields::integer(request, "packetSize").value_or(1200));
     plan.duration = KVTP::Limits::udpDuration.clamp(PeerRequestFields::real(request, "duration").value_or(5));
     const auto port = targetPortOrRefuse(request, "peerUdpSend");
     if (!port) return;
@@ -154,7 +158,8 @@ void NativePeerLink::startUDPSend(const json& request) {
 void NativePeerLink::startUDPReceive(const json& request) {
     const auto session = sessionOrRefuse();
     if (!session) return;
-    const std::int64_t expected = std::max<std::int64_t>(0, PeerRequestFields::integer(request, "expected").value_or(0));
+    const std::int64_t expected =
+        std::max<std::int64_t>(0, PeerRequestFields::integer(request, "expected").value_or(0));
     std::shared_ptr<LocalUDPReceiver> receiver;
     try {
         receiver = std::make_shared<LocalUDPReceiver>(host_, std::nullopt, *session, expected);
@@ -199,11 +204,11 @@ void NativePeerLink::finishUDPReceive() {
         std::optional<UDPDownloadSummary> summary;
         try {
             summary = receiver->finish();
-        } catch (...) {
-        }
+        } catch (...) {}
         {
             std::lock_guard lock(self->stateMutex_);
-            if (self->state_.udpReceiver && self->state_.udpReceiver->plane == receiver) self->state_.udpReceiver.reset();
+            if (self->state_.udpReceiver && self->state_.udpReceiver->plane == receiver)
+                self->state_.udpReceiver.reset();
         }
         if (!summary) return self->error("A origem não terminou as contas do UDP recebido.");
         json reply{{"type", "peerUdpSummary"},
@@ -255,7 +260,8 @@ void NativePeerLink::startLoad(const json& request) {
     {
         std::lock_guard lock(stateMutex_);
         // Checked again: the number may have been taken meanwhile.
-        if (!state_.closed && !state_.engines.contains(number) && state_.engines.size() < PeerOriginLimits::maxEngines) {
+        if (!state_.closed && !state_.engines.contains(number) &&
+            state_.engines.size() < PeerOriginLimits::maxEngines) {
             state_.engines.emplace(number, engine);
             stored = true;
         }
@@ -295,7 +301,8 @@ void NativePeerLink::snapshotLoad(const json& request) {
         if (const auto it = state_.engines.find(number); it != state_.engines.end()) engine = it->second;
     }
     if (!engine) return error("Motor de carga " + std::to_string(number) + " inexistente.");
-    json reply{{"type", "peerLoadSnapshot"}, {"engine", number}, {"snapshot", PeerLoadJSON::snapshot(engine->snapshot())}};
+    json reply{
+        {"type", "peerLoadSnapshot"}, {"engine", number}, {"snapshot", PeerLoadJSON::snapshot(engine->snapshot())}};
     putFinite(reply, "cpu", refreshCPU());
     emitObject(reply);
 }
@@ -313,9 +320,8 @@ void NativePeerLink::stopLoad(const json& request) {
     if (!engine) return error("Motor de carga " + std::to_string(number) + " inexistente.");
     background([engine, number](const std::shared_ptr<NativePeerLink>& self) {
         engine->stop();
-        self->emitObject(json{{"type", "peerLoadStopped"},
-                              {"engine", number},
-                              {"snapshot", PeerLoadJSON::snapshot(engine->snapshot())}});
+        self->emitObject(json{
+            {"type", "peerLoadStopped"}, {"engine", number}, {"snapshot", PeerLoadJSON::snapshot(engine->snapshot())}});
     });
 }
 

@@ -9,9 +9,9 @@ namespace kestrava {
 struct PeerOriginLimits {
     PeerOriginLimits() = delete;
 
-    static constexpr double connectTimeout = 5;      // control and data connections, seconds
-    static constexpr int sendTimeoutSeconds = 10;     // a control write that makes no progress
-    static constexpr int receiveTimeoutMs = 250;      // how often the reader looks at its stop flag
+    static constexpr double connectTimeout = 5;              // control and data connections, seconds
+    static constexpr int sendTimeoutSeconds = 10;            // a control write that makes no progress
+    static constexpr int receiveTimeoutMs = 250;             // how often the reader looks at its stop flag
     static constexpr std::uint64_t frameNs = 5'000'000'000;  // rest of a frame once it began
     static constexpr std::uint32_t maxFrame = 65'536;
     static constexpr std::uint64_t cpuIntervalNs = 500'000'000;

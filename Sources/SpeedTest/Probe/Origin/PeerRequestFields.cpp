@@ -39,9 +39,11 @@ std::optional<std::uint32_t> PeerRequestFields::low32(const nlohmann::json& obje
     const nlohmann::json* value = member(object, key);
     if (!value) return std::nullopt;
     if (value->is_number_unsigned()) return static_cast<std::uint32_t>(value->get<std::uint64_t>());
-    if (value->is_number_integer()) return static_cast<std::uint32_t>(static_cast<std::uint64_t>(value->get<std::int64_t>()));
+    if (value->is_number_integer())
+        return static_cast<std::uint32_t>(static_cast<std::uint64_t>(value->get<std::int64_t>()));
     if (value->is_number_float()) {
-        if (const auto v = exactInteger(value->get<double>())) return static_cast<std::uint32_t>(static_cast<std::uint64_t>(*v));
+        if (const auto v = exactInteger(value->get<double>()))
+            return static_cast<std::uint32_t>(static_cast<std::uint64_t>(*v));
     }
     return std::nullopt;
 }

@@ -76,8 +76,7 @@ void EchoProber::sendOne() {
     if (peer_) {
         try {
             peer_->sendRaw(KVTPOutgoing::PeerEcho{seq, peerSize_});
-        } catch (...) {
-        }
+        } catch (...) {}
         return;
     }
     std::uint8_t datagram[datagramSize];

@@ -120,8 +120,8 @@ void LocalTCPPlane::startThreads(bool sending) {
             else
                 receiveLoop(*socket, *counter, *stop, *state);
         };
-        const std::string name = std::string(sending ? "Kestrava.kvtp.tcp.tx." : "Kestrava.kvtp.tcp.rx.") +
-                                 std::to_string(i);
+        const std::string name =
+            std::string(sending ? "Kestrava.kvtp.tcp.tx." : "Kestrava.kvtp.tcp.rx.") + std::to_string(i);
         try {
             threads_.spawn(name, QualityOfService::userInitiated, std::move(body));
         } catch (const std::exception& e) {
@@ -200,8 +200,8 @@ void LocalTCPPlane::store(int stream, const TCPConnectionSample& sample, bool fi
     sender_.samples[stream] = sample;
     sender_.srtt.push_back(sample.smoothedRTTMs);
     if (sample.minimumRTTMs)
-        sender_.rttMinimum = sender_.rttMinimum ? std::min(*sender_.rttMinimum, *sample.minimumRTTMs)
-                                                : *sample.minimumRTTMs;
+        sender_.rttMinimum =
+            sender_.rttMinimum ? std::min(*sender_.rttMinimum, *sample.minimumRTTMs) : *sample.minimumRTTMs;
 }
 
 void LocalTCPPlane::storeSample(int stream, const TCPConnectionSample& sample, bool final) {

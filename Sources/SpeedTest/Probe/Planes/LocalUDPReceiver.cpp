@@ -58,8 +58,7 @@ UDPDownloadSummary LocalUDPReceiver::finish() {
     }
     end();
     const UDPReceiveStats s = receiver_->stats();
-    return UDPDownloadSummary{s.unique, s.duplicates, s.outOfOrder, s.jitterMs(), s.arrivalSeconds(),
-                              s.receivedMbps()};
+    return UDPDownloadSummary{s.unique, s.duplicates, s.outOfOrder, s.jitterMs(), s.arrivalSeconds(), s.receivedMbps()};
 }
 
 void LocalUDPReceiver::abort() { end(); }

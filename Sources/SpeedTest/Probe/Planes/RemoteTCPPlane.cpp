@@ -24,7 +24,9 @@ std::shared_ptr<RemoteTCPPlane> RemoteTCPPlane::open(std::shared_ptr<KVTPControl
     try {
         (void)control->hub().request(
             openTimeout, openWaitingFor,
-            [&] { control->sendRaw(KVTPOutgoing::PeerTcp{direction, streams}); },
+            [&] {
+                control->sendRaw(KVTPOutgoing::PeerTcp{direction, streams});
+            },
             [](const KVTPIncoming& m) { return m.is<KVTPIncoming::PeerTcpOpen>(); }, stop);
     } catch (...) {
         plane->unsubscribe();
@@ -97,8 +99,7 @@ void RemoteTCPPlane::cleanup() {
         if (finishedStreams() < streams_) {
             try {
                 control_->sendRaw(KVTPOutgoing::PeerTcpStop{});
-            } catch (...) {
-            }
+            } catch (...) {}
         }
         unsubscribe();
     });

@@ -27,15 +27,13 @@ void RemoteUDPReceiver::start() {
     }
     try {
         control_->sendRaw(KVTPOutgoing::PeerUdpRecv{packetSize_, expected_});
-    } catch (...) {
-    }
+    } catch (...) {}
 }
 
 void RemoteUDPReceiver::sendRegister(std::uint16_t port) {
     try {
         control_->sendRaw(KVTPOutgoing::PeerUdpRegister{port});
-    } catch (...) {
-    }
+    } catch (...) {}
 }
 
 bool RemoteUDPReceiver::isRegistered() const {

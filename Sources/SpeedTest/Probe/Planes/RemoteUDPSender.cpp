@@ -26,8 +26,7 @@ void RemoteUDPSender::start() {
     }
     try {
         control_->sendRaw(request_);
-    } catch (...) {
-    }
+    } catch (...) {}
 }
 
 void RemoteUDPSender::stop() {

@@ -40,7 +40,8 @@ UDPPacedSender::Outcome UDPPacedSender::run(const UDPPacingPlan& plan, const KVT
 
     for (std::int64_t k = 0; k < count; ++k) {
         if (stop.isSet()) break;
-        const std::uint64_t due = start + shift + static_cast<std::uint64_t>(std::llround(static_cast<double>(k) * interval));
+        const std::uint64_t due =
+            start + shift + static_cast<std::uint64_t>(std::llround(static_cast<double>(k) * interval));
         PreciseClock::wait(due);
         const std::uint64_t t = SocketSupport::now();
         if (t > hardStop) break;

@@ -14,24 +14,24 @@ struct UDPPacedSender {
     UDPPacedSender() = delete;
 
     struct Outcome {
-        std::int64_t sent = 0;    // packets handed to the network
-        double seconds = 0;       // from the scheduled start to the end of the loop
-        std::int64_t resyncs = 0; // times the schedule was moved
-        bool refused = false;     // the destination refused a packet
+        std::int64_t sent = 0;     // packets handed to the network
+        double seconds = 0;        // from the scheduled start to the end of the loop
+        std::int64_t resyncs = 0;  // times the schedule was moved
+        bool refused = false;      // the destination refused a packet
         friend bool operator==(const Outcome&, const Outcome&) = default;
     };
 
     // Sends one datagram: 0 or the errno of the failure.
     using Send = std::function<int(const std::uint8_t* bytes, std::size_t size)>;
 
-    static constexpr std::uint64_t lateNs = 5'000'000;   // beyond this the schedule moves
+    static constexpr std::uint64_t lateNs = 5'000'000;  // beyond this the schedule moves
     static constexpr std::uint64_t graceNs = 500'000'000;
     static constexpr int attemptsPerPacket = 201;
 
     // Packets on their slots: each at start + shift + k × interval, a late
     // one moving the schedule instead of bursting to catch up.
-    static Outcome run(const UDPPacingPlan& plan, const KVTPSession& session, const Send& send,
-                       const StopFlag& stop, UDPLiveCounters& live);
+    static Outcome run(const UDPPacingPlan& plan, const KVTPSession& session, const Send& send, const StopFlag& stop,
+                       UDPLiveCounters& live);
 };
 
 }  // namespace kestrava

@@ -21,7 +21,7 @@ struct UDPReceiveStats {
     std::optional<std::uint64_t> firstArrivalNs;
     std::optional<std::uint64_t> lastArrivalNs;
     std::int64_t firstBytes = 0;
-    std::vector<std::uint64_t> seen;  // bit (seq mod 64) of word (seq / 64)
+    std::vector<std::uint64_t> seen;                                     // bit (seq mod 64) of word (seq / 64)
     std::optional<std::pair<std::uint64_t, std::uint64_t>> lastInOrder;  // sent, received
 
     UDPReceiveStats() = default;

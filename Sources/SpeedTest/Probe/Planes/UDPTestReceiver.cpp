@@ -8,8 +8,8 @@
 
 namespace kestrava {
 
-UDPTestReceiver::UDPTestReceiver(std::shared_ptr<DatagramSocket> socket, const KVTPSession& session,
-                                 IPv4Address probe, std::int64_t expectedPackets) {
+UDPTestReceiver::UDPTestReceiver(std::shared_ptr<DatagramSocket> socket, const KVTPSession& session, IPv4Address probe,
+                                 std::int64_t expectedPackets) {
     shared_->socket = std::move(socket);
     shared_->session = session;
     shared_->probe = probe;

@@ -5,8 +5,8 @@
 
 namespace kestrava::kvtp {
 
-// Network-order reads and writes of the client (the probe server has its own). No bounds checks: callers keep offset plus
-// width inside the span.
+// Network-order reads and writes of the client (the probe server has its own). No bounds checks: callers keep offset
+// plus width inside the span.
 struct BigEndian {
     BigEndian() = delete;
 

@@ -18,7 +18,8 @@ struct KVTPFrame {
                std::uint32_t{header[3]};
     }
     // The body length, or nullopt for 0 or more than 64 KiB.
-    static constexpr std::optional<std::uint32_t> acceptedLength(std::span<const std::uint8_t, headerSize> header) noexcept {
+    static constexpr std::optional<std::uint32_t> acceptedLength(
+        std::span<const std::uint8_t, headerSize> header) noexcept {
         const std::uint32_t n = length(header);
         if (n == 0 || n > maxBody) return std::nullopt;
         return n;

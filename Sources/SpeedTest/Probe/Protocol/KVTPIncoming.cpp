@@ -25,9 +25,12 @@ In::ProbeInfo agent(const json& j) {
 
 In::TCPResult::Stream stream(const json& j) {
     J::object(j, "streams");
-    return {J::optional<std::int64_t>(j, "stream"),      J::optional<std::int64_t>(j, "direction"),
-            J::optional<std::uint64_t>(j, "rxBytes"),    J::optional<std::uint64_t>(j, "txBytes"),
-            J::optional<std::uint64_t>(j, "retransmitPackets"), J::optional<double>(j, "rttMs")};
+    return {J::optional<std::int64_t>(j, "stream"),
+            J::optional<std::int64_t>(j, "direction"),
+            J::optional<std::uint64_t>(j, "rxBytes"),
+            J::optional<std::uint64_t>(j, "txBytes"),
+            J::optional<std::uint64_t>(j, "retransmitPackets"),
+            J::optional<double>(j, "rttMs")};
 }
 
 In::TCPResult tcpResult(const json& j) {
@@ -85,10 +88,14 @@ In body(const std::string& type, const json& j, int depth) {
                             J::optional<std::uint64_t>(j, "txBytes"), J::optional<double>(j, "cpu")};
     if (type == "result") return tcpResult(j);
     if (type == "udpResult")
-        return In::UDPResult{J::optional<std::string>(j, "direction"),  J::optional<std::int64_t>(j, "sent"),
-                             J::optional<std::int64_t>(j, "received"),  J::optional<std::int64_t>(j, "lost"),
-                             J::optional<std::int64_t>(j, "duplicates"), J::optional<std::int64_t>(j, "outOfOrder"),
-                             J::optional<double>(j, "jitterMs"),        J::optional<double>(j, "seconds"),
+        return In::UDPResult{J::optional<std::string>(j, "direction"),
+                             J::optional<std::int64_t>(j, "sent"),
+                             J::optional<std::int64_t>(j, "received"),
+                             J::optional<std::int64_t>(j, "lost"),
+                             J::optional<std::int64_t>(j, "duplicates"),
+                             J::optional<std::int64_t>(j, "outOfOrder"),
+                             J::optional<double>(j, "jitterMs"),
+                             J::optional<double>(j, "seconds"),
                              J::optional<double>(j, "mbps")};
     if (type == "udpDone") return In::UdpDone{J::required<std::int64_t>(j, "sent")};
     if (type == "updateReady") return In::UpdateReady{J::required<std::int64_t>(j, "chunkBytes")};
@@ -111,8 +118,7 @@ In In::decodePeer(const std::string& type, const json& j, int depth) {
     if (type == "peerMessage") {
         auto it = j.find("message");
         if (it == j.end() || !it->is_object()) throw ProbeFailure::protocolViolation("peerMessage sem \"message\"");
-        if (depth >= maxPeerNesting)
-            throw ProbeFailure::protocolViolation("\"peerMessage\" aninhada em níveis demais");
+        if (depth >= maxPeerNesting) throw ProbeFailure::protocolViolation("\"peerMessage\" aninhada em níveis demais");
         return PeerMessage{std::make_shared<const KVTPIncoming>(decode(*it, depth + 1))};
     }
     if (type == "peerEchoReply")

@@ -27,15 +27,26 @@ struct KVTPIncoming {
         ProbeInfo probe;
         friend bool operator==(const Welcome&, const Welcome&) = default;
     };
-    struct Busy { std::optional<std::string> message; friend bool operator==(const Busy&, const Busy&) = default; };
+    struct Busy {
+        std::optional<std::string> message;
+        friend bool operator==(const Busy&, const Busy&) = default;
+    };
     struct Error {
         std::optional<std::string> code;
         std::optional<std::string> message;
         friend bool operator==(const Error&, const Error&) = default;
     };
-    struct Ready { std::optional<std::uint16_t> udpPort; friend bool operator==(const Ready&, const Ready&) = default; };
-    struct LoadReady { std::int64_t maxConnections = 0; friend bool operator==(const LoadReady&, const LoadReady&) = default; };
-    struct Started { friend bool operator==(const Started&, const Started&) = default; };
+    struct Ready {
+        std::optional<std::uint16_t> udpPort;
+        friend bool operator==(const Ready&, const Ready&) = default;
+    };
+    struct LoadReady {
+        std::int64_t maxConnections = 0;
+        friend bool operator==(const LoadReady&, const LoadReady&) = default;
+    };
+    struct Started {
+        friend bool operator==(const Started&, const Started&) = default;
+    };
     struct Progress {
         std::optional<double> t;
         std::optional<std::uint64_t> rxBytes;
@@ -83,14 +94,23 @@ struct KVTPIncoming {
         std::optional<double> jitterMs, seconds, mbps;
         friend bool operator==(const UDPResult&, const UDPResult&) = default;
     };
-    struct UdpDone { std::int64_t sent = 0; friend bool operator==(const UdpDone&, const UdpDone&) = default; };
+    struct UdpDone {
+        std::int64_t sent = 0;
+        friend bool operator==(const UdpDone&, const UdpDone&) = default;
+    };
     struct Info {
         ProbeInfo probe;
         std::optional<bool> busy;
         friend bool operator==(const Info&, const Info&) = default;
     };
-    struct UpdateReady { std::int64_t chunkBytes = 0; friend bool operator==(const UpdateReady&, const UpdateReady&) = default; };
-    struct UpdateDone { std::string version; friend bool operator==(const UpdateDone&, const UpdateDone&) = default; };
+    struct UpdateReady {
+        std::int64_t chunkBytes = 0;
+        friend bool operator==(const UpdateReady&, const UpdateReady&) = default;
+    };
+    struct UpdateDone {
+        std::string version;
+        friend bool operator==(const UpdateDone&, const UpdateDone&) = default;
+    };
     struct PeerMessage {
         std::shared_ptr<const KVTPIncoming> message;
         friend bool operator==(const PeerMessage& a, const PeerMessage& b) {
@@ -128,16 +148,25 @@ struct KVTPIncoming {
         load::LoadSnapshot snapshot;
         friend bool operator==(const PeerLoadStopped&, const PeerLoadStopped&) = default;
     };
-    struct PeerClosed { friend bool operator==(const PeerClosed&, const PeerClosed&) = default; };
-    struct PeerTcpOpen { friend bool operator==(const PeerTcpOpen&, const PeerTcpOpen&) = default; };
-    struct PeerUdpRegistered { friend bool operator==(const PeerUdpRegistered&, const PeerUdpRegistered&) = default; };
-    struct Unknown { std::string type; friend bool operator==(const Unknown&, const Unknown&) = default; };
+    struct PeerClosed {
+        friend bool operator==(const PeerClosed&, const PeerClosed&) = default;
+    };
+    struct PeerTcpOpen {
+        friend bool operator==(const PeerTcpOpen&, const PeerTcpOpen&) = default;
+    };
+    struct PeerUdpRegistered {
+        friend bool operator==(const PeerUdpRegistered&, const PeerUdpRegistered&) = default;
+    };
+    struct Unknown {
+        std::string type;
+        friend bool operator==(const Unknown&, const Unknown&) = default;
+    };
 
-    using Value = std::variant<Welcome, Busy, Error, Ready, LoadReady, Started, Progress, TCPResult, UDPResult, UdpDone,
-                               Info, ProbeLoadCounters, ProbeLoadResult, UpdateReady, UpdateDone, PeerReady,
-                               PeerMessage, PeerCounters, PeerEchoReply, PeerUdpProgress, PeerUdpSent, PeerUDPLive,
-                               PeerUDPSummary, PeerLoadStarted, PeerLoadSnapshot, PeerLoadStopped, PeerClosed,
-                               PeerTcpOpen, PeerUdpRegistered, Unknown>;
+    using Value =
+        std::variant<Welcome, Busy, Error, Ready, LoadReady, Started, Progress, TCPResult, UDPResult, UdpDone, Info,
+                     ProbeLoadCounters, ProbeLoadResult, UpdateReady, UpdateDone, PeerReady, PeerMessage, PeerCounters,
+                     PeerEchoReply, PeerUdpProgress, PeerUdpSent, PeerUDPLive, PeerUDPSummary, PeerLoadStarted,
+                     PeerLoadSnapshot, PeerLoadStopped, PeerClosed, PeerTcpOpen, PeerUdpRegistered, Unknown>;
     Value value;
 
     KVTPIncoming() : value(Unknown{}) {}
@@ -145,9 +174,13 @@ struct KVTPIncoming {
     KVTPIncoming(T&& v) : value(std::forward<T>(v)) {}
 
     template <typename T>
-    const T* get() const noexcept { return std::get_if<T>(&value); }
+    const T* get() const noexcept {
+        return std::get_if<T>(&value);
+    }
     template <typename T>
-    bool is() const noexcept { return std::holds_alternative<T>(value); }
+    bool is() const noexcept {
+        return std::holds_alternative<T>(value);
+    }
 
     // How deep "peerMessage" may nest inside "peerMessage"; an origin relays
     // one level, so a few are plenty and a long chain cannot exhaust the stack.

@@ -12,9 +12,9 @@ using json = nlohmann::json;
 
 std::string_view rawValue(KVTPOutgoing::TCPTestDirection d) {
     switch (d) {
-        case KVTPOutgoing::TCPTestDirection::download: return "download";
-        case KVTPOutgoing::TCPTestDirection::upload: return "upload";
-        case KVTPOutgoing::TCPTestDirection::bidir: return "bidir";
+    case KVTPOutgoing::TCPTestDirection::download: return "download";
+    case KVTPOutgoing::TCPTestDirection::upload: return "upload";
+    case KVTPOutgoing::TCPTestDirection::bidir: return "bidir";
     }
     return "download";
 }

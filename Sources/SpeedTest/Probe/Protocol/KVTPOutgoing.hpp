@@ -17,7 +17,10 @@ namespace kestrava {
 struct KVTPOutgoing {
     enum class TCPTestDirection { download, upload, bidir };
 
-    struct Hello { std::string client; friend bool operator==(const Hello&, const Hello&) = default; };
+    struct Hello {
+        std::string client;
+        friend bool operator==(const Hello&, const Hello&) = default;
+    };
     struct TCP {
         TCPTestDirection direction = TCPTestDirection::download;
         std::int64_t streams = 1;
@@ -31,8 +34,14 @@ struct KVTPOutgoing {
         double duration = 1;
         friend bool operator==(const UDP&, const UDP&) = default;
     };
-    struct UdpDone { std::int64_t sent = 0; friend bool operator==(const UdpDone&, const UdpDone&) = default; };
-    struct Load { std::int64_t maxSeconds = 0; friend bool operator==(const Load&, const Load&) = default; };
+    struct UdpDone {
+        std::int64_t sent = 0;
+        friend bool operator==(const UdpDone&, const UdpDone&) = default;
+    };
+    struct Load {
+        std::int64_t maxSeconds = 0;
+        friend bool operator==(const Load&, const Load&) = default;
+    };
     struct Update {
         std::string version, platform;
         std::int64_t size = 0;
@@ -77,7 +86,10 @@ struct KVTPOutgoing {
         std::int64_t expected = 0;
         friend bool operator==(const PeerUdpRecv&, const PeerUdpRecv&) = default;
     };
-    struct PeerUdpRegister { std::uint16_t port = 0; friend bool operator==(const PeerUdpRegister&, const PeerUdpRegister&) = default; };
+    struct PeerUdpRegister {
+        std::uint16_t port = 0;
+        friend bool operator==(const PeerUdpRegister&, const PeerUdpRegister&) = default;
+    };
     struct PeerLoadStart {
         std::int64_t engine = 0;
         std::int64_t workerThreads = 1;
@@ -89,19 +101,37 @@ struct KVTPOutgoing {
         load::LoadPlan plan;
         friend bool operator==(const PeerLoadPlan&, const PeerLoadPlan&) = default;
     };
-    struct PeerLoadSnapshot { std::int64_t engine = 0; friend bool operator==(const PeerLoadSnapshot&, const PeerLoadSnapshot&) = default; };
-    struct PeerLoadStop { std::int64_t engine = 0; friend bool operator==(const PeerLoadStop&, const PeerLoadStop&) = default; };
-    struct Stop { friend bool operator==(const Stop&, const Stop&) = default; };
-    struct Info { friend bool operator==(const Info&, const Info&) = default; };
-    struct Keepalive { friend bool operator==(const Keepalive&, const Keepalive&) = default; };
-    struct PeerClose { friend bool operator==(const PeerClose&, const PeerClose&) = default; };
-    struct PeerTcpStop { friend bool operator==(const PeerTcpStop&, const PeerTcpStop&) = default; };
-    struct PeerUdpFinish { friend bool operator==(const PeerUdpFinish&, const PeerUdpFinish&) = default; };
+    struct PeerLoadSnapshot {
+        std::int64_t engine = 0;
+        friend bool operator==(const PeerLoadSnapshot&, const PeerLoadSnapshot&) = default;
+    };
+    struct PeerLoadStop {
+        std::int64_t engine = 0;
+        friend bool operator==(const PeerLoadStop&, const PeerLoadStop&) = default;
+    };
+    struct Stop {
+        friend bool operator==(const Stop&, const Stop&) = default;
+    };
+    struct Info {
+        friend bool operator==(const Info&, const Info&) = default;
+    };
+    struct Keepalive {
+        friend bool operator==(const Keepalive&, const Keepalive&) = default;
+    };
+    struct PeerClose {
+        friend bool operator==(const PeerClose&, const PeerClose&) = default;
+    };
+    struct PeerTcpStop {
+        friend bool operator==(const PeerTcpStop&, const PeerTcpStop&) = default;
+    };
+    struct PeerUdpFinish {
+        friend bool operator==(const PeerUdpFinish&, const PeerUdpFinish&) = default;
+    };
 
-    using Value = std::variant<Hello, TCP, UDP, UdpDone, Load, Update, UpdateChunk, PeerOpen, PeerSend, PeerTcp,
-                               PeerEcho, PeerUdpSend, PeerUdpRecv, PeerUdpRegister, PeerLoadStart, PeerLoadPlan,
-                               PeerLoadSnapshot, PeerLoadStop, Stop, Info, Keepalive, PeerClose, PeerTcpStop,
-                               PeerUdpFinish>;
+    using Value =
+        std::variant<Hello, TCP, UDP, UdpDone, Load, Update, UpdateChunk, PeerOpen, PeerSend, PeerTcp, PeerEcho,
+                     PeerUdpSend, PeerUdpRecv, PeerUdpRegister, PeerLoadStart, PeerLoadPlan, PeerLoadSnapshot,
+                     PeerLoadStop, Stop, Info, Keepalive, PeerClose, PeerTcpStop, PeerUdpFinish>;
     Value value;
 
     KVTPOutgoing() : value(Stop{}) {}

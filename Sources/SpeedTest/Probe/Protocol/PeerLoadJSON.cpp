@@ -21,7 +21,8 @@ json PeerLoadJSON::traffic(const LoadTraffic& t) {
                     {"requestBytes", r->requestBytes},
                     {"responseBytes", r->responseBytes}};
     const auto& s = std::get<LoadTraffic::Stream>(t.value);
-    return json{{"kind", "stream"}, {"direction", std::string(rawValue(s.direction))},
+    return json{{"kind", "stream"},
+                {"direction", std::string(rawValue(s.direction))},
                 {"kbpsPerConnection", s.kbpsPerConnection}};
 }
 

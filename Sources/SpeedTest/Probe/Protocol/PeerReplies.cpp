@@ -11,12 +11,14 @@ using J = ProbeJSON;
 
 void from_json(const json& j, PeerLoadCapacity& v) {
     J::object(j, "loadCapacity");
-    v = PeerLoadCapacity{J::required<std::int64_t>(j, "fileDescriptors"), J::required<std::int64_t>(j, "ephemeralPorts"),
+    v = PeerLoadCapacity{J::required<std::int64_t>(j, "fileDescriptors"),
+                         J::required<std::int64_t>(j, "ephemeralPorts"),
                          J::required<std::int64_t>(j, "maxConnections")};
 }
 
 void to_json(json& j, const PeerLoadCapacity& v) {
-    j = json{{"fileDescriptors", v.fileDescriptors}, {"ephemeralPorts", v.ephemeralPorts},
+    j = json{{"fileDescriptors", v.fileDescriptors},
+             {"ephemeralPorts", v.ephemeralPorts},
              {"maxConnections", v.maxConnections}};
 }
 
@@ -35,9 +37,12 @@ void from_json(const json& j, PeerCounters::TCP& v) {
 
 void from_json(const json& j, PeerCounters& v) {
     J::object(j, "peerCounters");
-    v = PeerCounters{J::required<std::uint64_t>(j, "rxBytes"), J::required<std::uint64_t>(j, "txBytes"),
-                     J::optional<double>(j, "rxSeconds"),      J::required<std::int64_t>(j, "finished"),
-                     J::optional<double>(j, "cpu"),            J::optional<PeerCounters::TCP>(j, "tcp")};
+    v = PeerCounters{J::required<std::uint64_t>(j, "rxBytes"),
+                     J::required<std::uint64_t>(j, "txBytes"),
+                     J::optional<double>(j, "rxSeconds"),
+                     J::required<std::int64_t>(j, "finished"),
+                     J::optional<double>(j, "cpu"),
+                     J::optional<PeerCounters::TCP>(j, "tcp")};
 }
 
 void from_json(const json& j, PeerUDPLive& v) {
@@ -49,10 +54,10 @@ void from_json(const json& j, PeerUDPLive& v) {
 
 void from_json(const json& j, PeerUDPSummary& v) {
     J::object(j, "peerUdpSummary");
-    v = PeerUDPSummary{J::required<std::int64_t>(j, "unique"),      J::required<std::int64_t>(j, "duplicates"),
-                       J::required<std::int64_t>(j, "outOfOrder"),  J::optional<double>(j, "jitterMs"),
-                       J::optional<std::uint32_t>(j, "maxSeq"),     J::optional<double>(j, "arrivalSeconds"),
-                       J::optional<double>(j, "receivedMbps"),      J::optional<std::uint64_t>(j, "bytes")};
+    v = PeerUDPSummary{J::required<std::int64_t>(j, "unique"),     J::required<std::int64_t>(j, "duplicates"),
+                       J::required<std::int64_t>(j, "outOfOrder"), J::optional<double>(j, "jitterMs"),
+                       J::optional<std::uint32_t>(j, "maxSeq"),    J::optional<double>(j, "arrivalSeconds"),
+                       J::optional<double>(j, "receivedMbps"),     J::optional<std::uint64_t>(j, "bytes")};
 }
 
 }  // namespace kestrava

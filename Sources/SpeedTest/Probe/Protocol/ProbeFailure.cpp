@@ -11,7 +11,9 @@ ProbeFailure::ProbeFailure(Kind kind, std::optional<std::string> text, std::opti
                            std::int64_t seconds)
     : kind_(kind), text_(std::move(text)), code_(std::move(code)), seconds_(seconds), description_(describe()) {}
 
-ProbeFailure ProbeFailure::stalled(std::int64_t seconds) { return {Kind::stalled, std::nullopt, std::nullopt, seconds}; }
+ProbeFailure ProbeFailure::stalled(std::int64_t seconds) {
+    return {Kind::stalled, std::nullopt, std::nullopt, seconds};
+}
 
 ProbeFailure ProbeFailure::probeError(std::optional<std::string> code, std::optional<std::string> message) {
     return {Kind::probeError, std::move(message), std::move(code)};
@@ -24,57 +26,57 @@ std::string ProbeFailure::describe() const {
         return head + ".";
     };
     switch (kind_) {
-        case Kind::refused:
-            return t + " recusou a conexão: o Kestrava Probe não está aberto nesse PC (porta TCP 47474).";
-        case Kind::timeout: return t + " não respondeu a tempo.";
-        case Kind::unreachable: return t + " está inalcançável por esta interface.";
-        case Kind::interface: return "Não foi possível prender o teste à interface escolhida: " + t + ".";
-        case Kind::stalled: return "A transferência parou por mais de " + std::to_string(seconds_) + " s.";
-        case Kind::noResponse: return "O Kestrava Probe não respondeu a tempo (" + t + ").";
-        case Kind::protocolViolation: return "Resposta inesperada do Kestrava Probe: " + t + ".";
-        case Kind::busy: return withMessage("O Kestrava Probe está ocupado com o teste de outro aparelho");
-        case Kind::incompatible: return withMessage("Versão do Kestrava Probe incompatível com este app");
-        case Kind::limits: return withMessage("O Kestrava Probe recusou os parâmetros do teste");
-        case Kind::probeError: {
-            std::string head = "O Kestrava Probe informou um erro";
-            if (code_) head += " (" + *code_ + ")";
-            return withMessage(head);
-        }
-        case Kind::udpBlocked:
-        case Kind::socket: return t;
-        case Kind::closed:
-            return "O Kestrava Probe encerrou a conexão no meio do teste (o programa foi fechado ou o PC saiu da "
-                   "rede?).";
+    case Kind::refused: return t + " recusou a conexão: o Kestrava Probe não está aberto nesse PC (porta TCP 47474).";
+    case Kind::timeout: return t + " não respondeu a tempo.";
+    case Kind::unreachable: return t + " está inalcançável por esta interface.";
+    case Kind::interface: return "Não foi possível prender o teste à interface escolhida: " + t + ".";
+    case Kind::stalled: return "A transferência parou por mais de " + std::to_string(seconds_) + " s.";
+    case Kind::noResponse: return "O Kestrava Probe não respondeu a tempo (" + t + ").";
+    case Kind::protocolViolation: return "Resposta inesperada do Kestrava Probe: " + t + ".";
+    case Kind::busy: return withMessage("O Kestrava Probe está ocupado com o teste de outro aparelho");
+    case Kind::incompatible: return withMessage("Versão do Kestrava Probe incompatível com este app");
+    case Kind::limits: return withMessage("O Kestrava Probe recusou os parâmetros do teste");
+    case Kind::probeError: {
+        std::string head = "O Kestrava Probe informou um erro";
+        if (code_) head += " (" + *code_ + ")";
+        return withMessage(head);
+    }
+    case Kind::udpBlocked:
+    case Kind::socket: return t;
+    case Kind::closed:
+        return "O Kestrava Probe encerrou a conexão no meio do teste (o programa foi fechado ou o PC saiu da "
+               "rede?).";
     }
     return t;
 }
 
 ProbeFailure ProbeFailure::connect(int error, const std::string& target) {
     switch (error) {
-        case EADDRNOTAVAIL:
-        case ENETDOWN:
-        case ENETUNREACH:
-        case EHOSTDOWN:
-        case EHOSTUNREACH: return unreachable(target);
-        case ETIMEDOUT: return timeout(target);
-        case ECONNREFUSED: return refused(target);
-        default: return socket(target + ": " + systemErrorText(error) + " (" + std::to_string(error) + ")");
+    case EADDRNOTAVAIL:
+    case ENETDOWN:
+    case ENETUNREACH:
+    case EHOSTDOWN:
+    case EHOSTUNREACH: return unreachable(target);
+    case ETIMEDOUT: return timeout(target);
+    case ECONNREFUSED: return refused(target);
+    default: return socket(target + ": " + systemErrorText(error) + " (" + std::to_string(error) + ")");
     }
 }
 
 ProbeFailure ProbeFailure::transfer(int error) {
     switch (error) {
-        case EPIPE:
-        case ECONNABORTED:
-        case ECONNRESET:
-        case ENOTCONN:
-        case ESHUTDOWN: return closed();
-        case ENETDOWN:
-        case ENETUNREACH:
-        case EHOSTDOWN:
-        case EHOSTUNREACH: return unreachable("O PC do Probe");
-        case ETIMEDOUT: return stalled(5);
-        default: return socket(std::string("Falha de rede: ") + systemErrorText(error) + " (" + std::to_string(error) + ")");
+    case EPIPE:
+    case ECONNABORTED:
+    case ECONNRESET:
+    case ENOTCONN:
+    case ESHUTDOWN: return closed();
+    case ENETDOWN:
+    case ENETUNREACH:
+    case EHOSTDOWN:
+    case EHOSTUNREACH: return unreachable("O PC do Probe");
+    case ETIMEDOUT: return stalled(5);
+    default:
+        return socket(std::string("Falha de rede: ") + systemErrorText(error) + " (" + std::to_string(error) + ")");
     }
 }
 

@@ -11,8 +11,20 @@ namespace kestrava {
 class ProbeFailure : public std::exception {
 public:
     enum class Kind {
-        refused, timeout, unreachable, interface, stalled, noResponse, protocolViolation,
-        busy, incompatible, limits, probeError, udpBlocked, socket, closed
+        refused,
+        timeout,
+        unreachable,
+        interface,
+        stalled,
+        noResponse,
+        protocolViolation,
+        busy,
+        incompatible,
+        limits,
+        probeError,
+        udpBlocked,
+        socket,
+        closed
     };
 
     static ProbeFailure refused(std::string target) { return {Kind::refused, std::move(target)}; }
@@ -23,7 +35,9 @@ public:
     static ProbeFailure noResponse(std::string awaited) { return {Kind::noResponse, std::move(awaited)}; }
     static ProbeFailure protocolViolation(std::string detail) { return {Kind::protocolViolation, std::move(detail)}; }
     static ProbeFailure busy(std::optional<std::string> message) { return {Kind::busy, std::move(message)}; }
-    static ProbeFailure incompatible(std::optional<std::string> message) { return {Kind::incompatible, std::move(message)}; }
+    static ProbeFailure incompatible(std::optional<std::string> message) {
+        return {Kind::incompatible, std::move(message)};
+    }
     static ProbeFailure limits(std::optional<std::string> message) { return {Kind::limits, std::move(message)}; }
     static ProbeFailure probeError(std::optional<std::string> code, std::optional<std::string> message);
     static ProbeFailure udpBlocked(std::string text) { return {Kind::udpBlocked, std::move(text)}; }

@@ -51,8 +51,10 @@ struct ProbeJSON {
     template <typename T>
     static void putOptional(json& obj, const char* key, const std::optional<T>& value) {
         if (!value) return;
-        if constexpr (std::is_floating_point_v<T>) obj[key] = number(*value);
-        else obj[key] = *value;
+        if constexpr (std::is_floating_point_v<T>)
+            obj[key] = number(*value);
+        else
+            obj[key] = *value;
     }
 };
 

@@ -28,9 +28,7 @@ struct ProbeLoadResult {
     std::optional<std::uint64_t> txBytes;
     std::optional<CPU> cpu;
 
-    std::optional<LoadEndReason> endReason() const {
-        return reason ? loadEndReasonFromProbe(*reason) : std::nullopt;
-    }
+    std::optional<LoadEndReason> endReason() const { return reason ? loadEndReasonFromProbe(*reason) : std::nullopt; }
 
     friend bool operator==(const ProbeLoadResult&, const ProbeLoadResult&) = default;
 };

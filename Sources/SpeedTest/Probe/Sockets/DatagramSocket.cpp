@@ -36,9 +36,11 @@ ReceiveOutcome DatagramSocket::receive(std::span<std::uint8_t> buffer) noexcept 
     for (;;) {
         sockaddr_in from{};
         socklen_t length = sizeof from;
-        const ssize_t n = ::recvfrom(raw_, buffer.data(), buffer.size(), 0, reinterpret_cast<sockaddr*>(&from), &length);
+        const ssize_t n =
+            ::recvfrom(raw_, buffer.data(), buffer.size(), 0, reinterpret_cast<sockaddr*>(&from), &length);
         if (n >= 0)
-            return {ReceiveOutcome::Received{static_cast<std::size_t>(n), IPv4Address(from.sin_addr), ntohs(from.sin_port)}};
+            return {ReceiveOutcome::Received{static_cast<std::size_t>(n), IPv4Address(from.sin_addr),
+                                             ntohs(from.sin_port)}};
         if (errno == EINTR) continue;
         if (errno == ECONNREFUSED) return {ReceiveOutcome::Refused{}};
         return {ReceiveOutcome::Nothing{}};

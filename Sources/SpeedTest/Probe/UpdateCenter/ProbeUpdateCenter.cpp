@@ -14,14 +14,19 @@ namespace kestrava {
 
 namespace {
 
-bool isRunning(const ProbeUpdateStatus& s) { return s.is<ProbeUpdateStatus::Updating>() || s.is<ProbeUpdateStatus::Restarting>(); }
+bool isRunning(const ProbeUpdateStatus& s) {
+    return s.is<ProbeUpdateStatus::Updating>() || s.is<ProbeUpdateStatus::Restarting>();
+}
 
 }  // namespace
 
 ProbeUpdateCenter::ProbeUpdateCenter(std::optional<ProbeUpdateCatalog> catalog, UserDefaults& defaults,
                                      Environment environment)
-    : catalog_(std::move(catalog)), defaults_(defaults), env_(std::move(environment)),
-      alive_(std::make_shared<Alive>()), runs_(std::make_unique<ThreadTracker>()) {
+    : catalog_(std::move(catalog)),
+      defaults_(defaults),
+      env_(std::move(environment)),
+      alive_(std::make_shared<Alive>()),
+      runs_(std::make_unique<ThreadTracker>()) {
     if (env_.resources.empty()) env_.resources = ProbeUpdateCatalog::applicationResources();
 }
 
@@ -61,7 +66,8 @@ std::string ProbeUpdateCenter::attemptKey(IPv4Address address, const std::string
 }
 
 std::string ProbeUpdateCenter::manualReason(const DiscoveredProbe& probe, const std::string& latest) {
-    if (probe.os && probe.os->starts_with("Android")) return "Atualize o app Kestrava Probe no celular (Download Probe).";
+    if (probe.os && probe.os->starts_with("Android"))
+        return "Atualize o app Kestrava Probe no celular (Download Probe).";
     return "A versão " + probe.version.value_or("") + " ainda não se atualiza sozinha: instale a " + latest +
            " uma vez (Download Probe). Depois, o Kestrava atualiza sozinho.";
 }
@@ -110,7 +116,8 @@ void ProbeUpdateCenter::consider(const std::vector<DiscoveredProbe>& probes,
             const std::string key = attemptKey(a, latest);
             if (!autoUpdate() || attempted_.contains(key)) {
                 const auto it = next.find(a);
-                if (it == next.end() || !it->second.is<Status::Failed>()) next.insert_or_assign(a, Status::Waiting{latest});
+                if (it == next.end() || !it->second.is<Status::Failed>())
+                    next.insert_or_assign(a, Status::Waiting{latest});
             } else if (!testRunning && !probe.busy) {
                 attempted_.insert(key);
                 start(probe, latest, context, next);
@@ -164,9 +171,7 @@ void ProbeUpdateCenter::start(const DiscoveredProbe& probe, const std::string& v
         });
     };
     const auto set = [post, a](Status status) {
-        post([a, status = std::move(status)](ProbeUpdateCenter& c) {
-            c.put(a, status);
-        });
+        post([a, status = std::move(status)](ProbeUpdateCenter& c) { c.put(a, status); });
     };
 
     try {
@@ -199,9 +204,8 @@ void ProbeUpdateCenter::start(const DiscoveredProbe& probe, const std::string& v
                 return;
             }
             set(Status::Restarting{L});
-            const auto back =
-                ProbeUpdater::waitBack(run->address, run->port, run->interfaceIndex, L, run->env.backTimeout, stop,
-                                       run->env.pacing);
+            const auto back = ProbeUpdater::waitBack(run->address, run->port, run->interfaceIndex, L,
+                                                     run->env.backTimeout, stop, run->env.pacing);
             if (stop.stop_requested()) return;
             if (back) {
                 const std::string reported = back->version.value_or(L);

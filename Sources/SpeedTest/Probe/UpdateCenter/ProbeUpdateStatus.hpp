@@ -44,9 +44,13 @@ struct ProbeUpdateStatus {
     ProbeUpdateStatus(T v) : value(std::move(v)) {}
 
     template <typename T>
-    const T* get() const noexcept { return std::get_if<T>(&value); }
+    const T* get() const noexcept {
+        return std::get_if<T>(&value);
+    }
     template <typename T>
-    bool is() const noexcept { return std::holds_alternative<T>(value); }
+    bool is() const noexcept {
+        return std::holds_alternative<T>(value);
+    }
 
     friend bool operator==(const ProbeUpdateStatus&, const ProbeUpdateStatus&) = default;
 };

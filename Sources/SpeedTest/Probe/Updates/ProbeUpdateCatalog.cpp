@@ -46,7 +46,10 @@ bool sameHex(const std::string& a, const std::string& b) {
 }  // namespace
 
 void to_json(nlohmann::json& j, const ProbeUpdateCatalog::Package& p) {
-    j = {{"platform", p.platform}, {"resource", p.resource}, {"size", p.size}, {"sha256", p.sha256},
+    j = {{"platform", p.platform},
+         {"resource", p.resource},
+         {"size", p.size},
+         {"sha256", p.sha256},
          {"signature", p.signature}};
 }
 
@@ -57,7 +60,8 @@ void from_json(const nlohmann::json& j, ProbeUpdateCatalog::Package& p) {
     out.resource = text(j, "resource");
     const auto& size = member(j, "size");
     if (size.is_number_unsigned()) {
-        if (size.get<std::uint64_t>() > static_cast<std::uint64_t>(INT64_MAX)) throw DecodingError("valor inválido em \"size\"");
+        if (size.get<std::uint64_t>() > static_cast<std::uint64_t>(INT64_MAX))
+            throw DecodingError("valor inválido em \"size\"");
         out.size = static_cast<std::int64_t>(size.get<std::uint64_t>());
     } else if (size.is_number_integer()) {
         out.size = size.get<std::int64_t>();
@@ -109,7 +113,8 @@ std::optional<ProbeUpdateCatalog> ProbeUpdateCatalog::bundled(const std::filesys
     }
 }
 
-std::optional<ProbeUpdateCatalog::Package> ProbeUpdateCatalog::package(const std::optional<std::string>& platform) const {
+std::optional<ProbeUpdateCatalog::Package> ProbeUpdateCatalog::package(
+    const std::optional<std::string>& platform) const {
     if (!platform) return std::nullopt;
     for (const auto& p : packages)
         if (p.platform == *platform) return p;

@@ -1,5 +1,5 @@
-#include "Support/NetworkNamespace.hpp"
 #include "LanCore/Sockets/Tools/ReverseDNS.hpp"
+#include "Support/NetworkNamespace.hpp"
 
 #include <gtest/gtest.h>
 
@@ -34,7 +34,7 @@ constexpr int doneDescriptor = 100;  // where a child tells that its test body e
 
 struct ChildRun {
     bool noMountNamespace = false;
-    int exitStatus = -1;  // -1: it did not exit by itself within the bound
+    int exitStatus = -1;                           // -1: it did not exit by itself within the bound
     std::optional<Clock::duration> exitAfterDone;  // from "done" to the end of the process
 };
 
@@ -44,7 +44,8 @@ ChildRun runChild(const std::string& test, const std::string& ns, const std::str
     std::vector<std::string> variables{std::string(childVariable) + "=1"};
     // The child writes no test report over the parent's.
     for (char** e = environ; *e; ++e)
-        if (const std::string_view v(*e); !v.starts_with(std::string(childVariable) + "=") && !v.starts_with("GTEST_OUTPUT="))
+        if (const std::string_view v(*e);
+            !v.starts_with(std::string(childVariable) + "=") && !v.starts_with("GTEST_OUTPUT="))
             variables.emplace_back(v);
     std::vector<char*> argv{const_cast<char*>(self.c_str()), const_cast<char*>(filter.c_str()), nullptr};
     std::vector<char*> envp;
@@ -94,7 +95,8 @@ ChildRun runChild(const std::string& test, const std::string& ns, const std::str
 class ReverseDNSChild : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!std::getenv(childVariable)) GTEST_SKIP() << "runs in a process of its own, started by a ReverseDNSIsolated test";
+        if (!std::getenv(childVariable))
+            GTEST_SKIP() << "runs in a process of its own, started by a ReverseDNSIsolated test";
     }
     static void tellDone() {
         const char byte = 1;

@@ -1,5 +1,5 @@
-#include "Support/NetworkNamespace.hpp"
 #include "LanCore/Sockets/Tools/TCPProbe.hpp"
+#include "Support/NetworkNamespace.hpp"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -10,9 +10,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <fstream>
-#include <cerrno>
 #include <stdexcept>
 
 namespace kestrava {
@@ -155,7 +155,8 @@ TEST_F(TCPProbeNetwork, RefusalsAndSilence) {
     const auto unreachableRoute = inHost([&] { return TCPProbe::probe(IPv4Address(10, 59, 1, 1), 80, 2.0); });
     EXPECT_EQ(unreachableRoute, (PortProbeResult{80, PortState::unreachable, std::nullopt}));
     // Silent within the limit: filtered, no time.
-    EXPECT_EQ(inHost([&] { return TCPProbe::probe(absent, 80, 0.1); }), (PortProbeResult{80, PortState::filtered, std::nullopt}));
+    EXPECT_EQ(inHost([&] { return TCPProbe::probe(absent, 80, 0.1); }),
+              (PortProbeResult{80, PortState::filtered, std::nullopt}));
     // Reported later (neighbour discovery failed): unreachable with the time it took.
     const auto late = inHost([&] { return TCPProbe::probe(absent, 81, 5.0); });
     EXPECT_EQ(late.state, PortState::unreachable);
@@ -168,8 +169,9 @@ TEST_F(TCPProbeNetwork, StopDuringScanStartsNothingMore) {
     std::stop_source stop;
     const std::vector<std::uint16_t> ports = {1, 2, 3, 4, 5, 6};
     const auto results = inHost([&] {
-        return TCPProbe::scan(absent, ports, 0.2, std::nullopt, 1, [&](const PortProbeResult&) { stop.request_stop(); },
-                              stop.get_token());
+        return TCPProbe::scan(
+            absent, ports, 0.2, std::nullopt, 1, [&](const PortProbeResult&) { stop.request_stop(); },
+            stop.get_token());
     });
     ASSERT_EQ(results.size(), 1u);
     EXPECT_EQ(results[0], (PortProbeResult{1, PortState::filtered, std::nullopt}));
@@ -188,7 +190,8 @@ TEST_F(TCPProbeNetwork, AFirewallDropIsFilteredAtTheTimeLimit) {
     const IPv4Address neighbour(10, 58, 0, 2);
     EXPECT_EQ(inHost([&] { return TCPProbe::probe(neighbour, 8080, 2.0); }).state, PortState::open);
 
-    const std::string rules = std::string(::testing::TempDir()) + "kestrava-drop-" + std::to_string(::getpid()) + ".nft";
+    const std::string rules =
+        std::string(::testing::TempDir()) + "kestrava-drop-" + std::to_string(::getpid()) + ".nft";
     std::ofstream(rules) << "table inet kestrava_test {\n"
                             "  chain input { type filter hook input priority 0; tcp dport 8080 drop; }\n"
                             "}\n";

@@ -1,7 +1,7 @@
-#include "Support/NetworkNamespace.hpp"
 #include "LanCore/Sockets/SocketError.hpp"
 #include "LanCore/Sockets/SocketSupport.hpp"
 #include "LanCore/Sockets/Tools/UDPSocket.hpp"
+#include "Support/NetworkNamespace.hpp"
 
 #include <gtest/gtest.h>
 
@@ -15,8 +15,8 @@
 #include <iterator>
 #include <sstream>
 #include <string>
-#include <vector>
 #include <thread>
+#include <vector>
 
 namespace kestrava {
 namespace {
@@ -114,7 +114,8 @@ TEST(UDPSocket, KeepsTheNewestDatagrams) {
         ASSERT_GE(drops, 0);
         if (drops > 0) continue;
         std::vector<int> got;
-        while (auto d = receiver.next(std::chrono::steady_clock::now() + 200ms)) got.push_back(d->data[0] << 8 | d->data[1]);
+        while (auto d = receiver.next(std::chrono::steady_clock::now() + 200ms))
+            got.push_back(d->data[0] << 8 | d->data[1]);
         ASSERT_EQ(got.size(), UDPSocket::bufferedDatagrams);
         EXPECT_EQ(got.front(), 100);
         EXPECT_EQ(got.back(), count - 1);

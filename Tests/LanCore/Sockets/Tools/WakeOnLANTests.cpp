@@ -1,6 +1,6 @@
-#include "Support/NetworkNamespace.hpp"
 #include "LanCore/Sockets/SocketError.hpp"
 #include "LanCore/Sockets/Tools/WakeOnLAN.hpp"
+#include "Support/NetworkNamespace.hpp"
 
 #include <gtest/gtest.h>
 
@@ -120,7 +120,8 @@ TEST_F(WakeOnLANNetwork, PassesWithTheDirectedBroadcastFirst) {
     const auto took = std::chrono::steady_clock::now() - start;
     const auto seen = received();
     using Route = std::pair<IPv4Address, std::uint16_t>;
-    const std::vector<Route> pass = {{directed, 9}, {directed, 7}, {IPv4Address::broadcast, 9}, {IPv4Address::broadcast, 7}};
+    const std::vector<Route> pass = {
+        {directed, 9}, {directed, 7}, {IPv4Address::broadcast, 9}, {IPv4Address::broadcast, 7}};
     std::vector<Route> want;
     for (int i = 0; i < 3; ++i) want.insert(want.end(), pass.begin(), pass.end());
     ASSERT_EQ(routes(seen), want);

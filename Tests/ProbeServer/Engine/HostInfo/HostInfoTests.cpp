@@ -69,12 +69,13 @@ TEST(ProbeHostInfo, AgentObjectBytes) {
     wired.linkSpeedBitsPerSecond = 1'000'000'000;
     wired.macAddress = MACAddress::parse("3C:22:FB:00:00:01");
     info.interfaces = ProbeHostInfo::describe({wired, nic("wlan0", Kind::wifi, {"192.168.1.5/24"})});
-    EXPECT_EQ(info.json().text(),
-              R"j({"name":"Bancada","version":"1.2.0","os":"Debian GNU/Linux 12 (6.1.0-18-amd64)","cpuCount":8,)j"
-              R"j("cpuModel":"Intel(R) Core(TM) i7","interfaces":[{"name":"eth0","description":"Porta eth0","ip":"10.0.0.5",)j"
-              R"j("prefix":24,"mac":"3C:22:FB:00:00:01","linkMbps":1000,"kind":"ethernet","up":true},)j"
-              R"j({"name":"wlan0","description":"Porta wlan0","ip":"192.168.1.5","prefix":24,"kind":"wifi","up":true}],)j"
-              R"j("features":["echoMtu"]})j");
+    EXPECT_EQ(
+        info.json().text(),
+        R"j({"name":"Bancada","version":"1.2.0","os":"Debian GNU/Linux 12 (6.1.0-18-amd64)","cpuCount":8,)j"
+        R"j("cpuModel":"Intel(R) Core(TM) i7","interfaces":[{"name":"eth0","description":"Porta eth0","ip":"10.0.0.5",)j"
+        R"j("prefix":24,"mac":"3C:22:FB:00:00:01","linkMbps":1000,"kind":"ethernet","up":true},)j"
+        R"j({"name":"wlan0","description":"Porta wlan0","ip":"192.168.1.5","prefix":24,"kind":"wifi","up":true}],)j"
+        R"j("features":["echoMtu"]})j");
 
     info.model = "ThinkPad X1";
     info.hardwareModel = "x86_64";
@@ -103,11 +104,11 @@ TEST(ProbeHostInfo, AnnounceAddress) {
         return std::nullopt;
     };
     EXPECT_EQ(info.announceIP(2u, names), "10.0.0.5");
-    EXPECT_EQ(info.announceIP(9u, names), "192.168.1.5");   // unknown interface: the primary
+    EXPECT_EQ(info.announceIP(9u, names), "192.168.1.5");  // unknown interface: the primary
     EXPECT_EQ(info.announceIP(0u, names), "192.168.1.5");
     EXPECT_EQ(info.announceIP(std::nullopt, names), "192.168.1.5");
     info.interfaces[1].isPrimary = false;
-    EXPECT_EQ(info.announceIP(77u, names), "10.0.0.5");     // no primary: the first
+    EXPECT_EQ(info.announceIP(77u, names), "10.0.0.5");  // no primary: the first
 }
 
 TEST(HostInfoProvider, OsTextsAndTopology) {
@@ -118,7 +119,8 @@ TEST(HostInfoProvider, OsTextsAndTopology) {
               (std::pair<std::string, std::string>{"Arch Linux", "Arch Linux"}));
     EXPECT_EQ(HostInfoProvider::osTexts(Map{{"PRETTY_NAME", "Mystery OS"}}, std::string("6.8")),
               (std::pair<std::string, std::string>{"Mystery OS (6.8)", "Mystery OS"}));
-    EXPECT_EQ(HostInfoProvider::osTexts(Map{}, std::string("")), (std::pair<std::string, std::string>{"Linux", "Linux"}));
+    EXPECT_EQ(HostInfoProvider::osTexts(Map{}, std::string("")),
+              (std::pair<std::string, std::string>{"Linux", "Linux"}));
 
     using L = HostSystem::CpuLevel;
     EXPECT_EQ(HostInfoProvider::topology({L{8, "Performance"}, L{8, "Efficiency"}}), "8 Performance + 8 Efficiency");
@@ -132,7 +134,8 @@ struct ProviderHarness {
     std::uint64_t now = 1'000'000'000;
     int interfaceReads = 0;
     std::vector<std::function<void()>> background;
-    std::vector<ProbeHostInfo::Interface> interfaces = ProbeHostInfo::describe({nic("eth0", Kind::ethernet, {"10.0.0.5/24"})});
+    std::vector<ProbeHostInfo::Interface> interfaces =
+        ProbeHostInfo::describe({nic("eth0", Kind::ethernet, {"10.0.0.5/24"})});
 
     HostInfoProvider::Options options() {
         HostInfoProvider::Options o;
@@ -170,7 +173,7 @@ TEST(HostInfoProvider, SnapshotRereadsOnlyWhenOlderThanAllowed) {
     h.now += 1;
     provider.snapshot(5'000'000'000);
     EXPECT_EQ(h.interfaceReads, 2);
-    provider.snapshot(0);  // a refresh that is asked for
+    provider.snapshot(0);            // a refresh that is asked for
     EXPECT_EQ(h.interfaceReads, 2);  // same instant: not older than 0
     h.now += 1;
     provider.snapshot(0);

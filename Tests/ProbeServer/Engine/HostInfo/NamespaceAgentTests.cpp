@@ -22,8 +22,9 @@ TEST(ProbeAgentInANamespace, CarriesTheInventorysInterfacesAndTheSystemsOwnTexts
     ASSERT_TRUE(scene->ok()) << "the namespace scene failed: " << scene->failure();
 
     testing::TempFolder folder;
-    std::ofstream(folder / "os-release") << "# a release file of the test's own\n"
-                                            "NAME=\"Kestrava Teste\"\nVERSION_ID=\"9\"\nPRETTY_NAME=\"Kestrava Teste 9 (bancada)\"\n";
+    std::ofstream(folder / "os-release")
+        << "# a release file of the test's own\n"
+           "NAME=\"Kestrava Teste\"\nVERSION_ID=\"9\"\nPRETTY_NAME=\"Kestrava Teste 9 (bancada)\"\n";
     auto binds = scene->resolvBind();
     binds.emplace_back((folder / "os-release").string(), "/etc/os-release");
     auto text = scene->main.inChild(

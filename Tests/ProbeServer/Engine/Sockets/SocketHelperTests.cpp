@@ -105,8 +105,8 @@ TEST(BSDSocket, TheDeadlineBoundsTheWholeMessageWhateverThePeerReadsMeanwhile) {
             }
         });
         const auto start = std::chrono::steady_clock::now();
-        const bool sent = BSDSocket::sendAllBefore(fds[0], message.data(), message.size(),
-                                                   SocketSupport::now() + 500'000'000);
+        const bool sent =
+            BSDSocket::sendAllBefore(fds[0], message.data(), message.size(), SocketSupport::now() + 500'000'000);
         const auto took = std::chrono::steady_clock::now() - start;
         ::shutdown(fds[0], SHUT_RDWR);
         peer.join();

@@ -18,13 +18,14 @@ TEST(MonotonicClock, ConvertsTicksWithTheTimeBase) {
         {3, {125, 3}, 125},
         {123456789, {1, 1}, 123456789},
         {max, {1, 1}, max},
-        {10, {7, 0}, 70},                      // a denominator of 0 counts as 1
-        {max / 2, {125, 3}, max},                // beyond 64 bits: held at the largest value
+        {10, {7, 0}, 70},          // a denominator of 0 counts as 1
+        {max / 2, {125, 3}, max},  // beyond 64 bits: held at the largest value
         {0x1'0000'0000'0000ull, {1000, 1000}, 0x1'0000'0000'0000ull},
         {0x4000'0000'0000'0000ull, {3, 4}, 0x3000'0000'0000'0000ull},  // product beyond 64 bits, result exact
     };
     for (const Case& c : cases)
-        EXPECT_EQ(MonotonicClock::nanoseconds(c.ticks, c.base), c.nanoseconds) << c.ticks << " × " << c.base.numerator << "/" << c.base.denominator;
+        EXPECT_EQ(MonotonicClock::nanoseconds(c.ticks, c.base), c.nanoseconds)
+            << c.ticks << " × " << c.base.numerator << "/" << c.base.denominator;
 }
 
 TEST(MonotonicClock, OnLinuxTicksAreNanoseconds) {

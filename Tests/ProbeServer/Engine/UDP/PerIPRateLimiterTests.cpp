@@ -14,7 +14,7 @@ TEST(PerIPRateLimiter, BurstThenOneTokenPerInterval) {
     int answered = 0;
     for (int i = 0; i < 12; ++i) answered += discovery.allow(0x0A000001, t0);
     EXPECT_EQ(answered, 10);
-    EXPECT_TRUE(discovery.allow(0x0A000001, t0 + second / 5));   // one token regained
+    EXPECT_TRUE(discovery.allow(0x0A000001, t0 + second / 5));  // one token regained
     EXPECT_FALSE(discovery.allow(0x0A000001, t0 + second / 5));
     // Another source has its own bucket.
     EXPECT_TRUE(discovery.allow(0x0A000002, t0));
@@ -91,8 +91,8 @@ TEST(PerIPRateLimiter, IdleTimeIsTheRefillTimeAtLeastOneSecond) {
     };
     const Case cases[] = {
         {5, 10, 2 * second - 1, 4096},  // refill takes 2 s: none idle, the newcomer shares
-        {5, 10, 2 * second, 2049},    // the older half is idle
-        {1000, 1000, second, 2049},   // at least one second
+        {5, 10, 2 * second, 2049},      // the older half is idle
+        {1000, 1000, second, 2049},     // at least one second
         {0, 10, 1000 * second, 4096},   // no rate: never refills, so never idle
     };
     for (const auto& c : cases) {

@@ -60,8 +60,8 @@ TEST(UDPReceiveCounter, InterarrivalJitter) {
 
     // Transit going backwards across a wrapped clock still counts its size, not 2^64.
     UDPReceiveCounter wrapped(0);
-    wrapped.add(0, 100, 50, 64);                      // transit -50 modulo 2^64
-    wrapped.add(1, 200, 150 + 16 * 1000, 64);         // transit 15950
+    wrapped.add(0, 100, 50, 64);               // transit -50 modulo 2^64
+    wrapped.add(1, 200, 150 + 16 * 1000, 64);  // transit 15950
     EXPECT_DOUBLE_EQ(wrapped.jitterNs, 16000.0 / 16);
 }
 
@@ -162,7 +162,8 @@ TEST(UDPReceiveCounter, GeneratedStreamWithLossDuplicatesAndReordering) {
     EXPECT_EQ(s.outOfOrder, swaps);
     EXPECT_EQ(counter.bytes, static_cast<std::uint64_t>(unique * size));
     // The last distinct arrival: the final slot, or the one before when the stream ends on a duplicate.
-    const std::uint64_t lastSlot = order.size() - 1 - (order.size() >= 2 && order[order.size() - 1].seq == order[order.size() - 2].seq ? 1 : 0);
+    const std::uint64_t lastSlot =
+        order.size() - 1 - (order.size() >= 2 && order[order.size() - 1].seq == order[order.size() - 2].seq ? 1 : 0);
     ASSERT_TRUE(s.seconds);
     EXPECT_DOUBLE_EQ(*s.seconds, static_cast<double>(lastSlot * ms) / 1e9);
     ASSERT_TRUE(s.mbps);

@@ -106,8 +106,8 @@ TEST(LoadConnectionPacing, BlocksOfTwentyMillisecondsAndAHundredMillisecondsOfCr
         std::size_t block;
         double capacity;
     };
-    for (const Case& c : {Case{8000, 20'000, 100'000}, Case{8, 256, 522}, Case{100'000'000, 131'072, 1.25e9},
-                          Case{100, 256, 1250}}) {
+    for (const Case& c :
+         {Case{8000, 20'000, 100'000}, Case{8, 256, 522}, Case{100'000'000, 131'072, 1.25e9}, Case{100, 256, 1250}}) {
         LoadConnection conn(UniqueFd(), 1, nullptr);
         conn.setRate(c.kbps, 1'000);
         EXPECT_TRUE(conn.downloading);

@@ -26,8 +26,8 @@
 #include "ProbeServer/Protocol/KVTPServer.hpp"
 #include "ProbeServer/Protocol/SessionToken.hpp"
 #include "ProbeServer/Server/ProbeServer.hpp"
-#include "ProbeServer/Status/ProbeLogger.hpp"
 #include "ProbeServer/Server/Standard/StandardServices.hpp"
+#include "ProbeServer/Status/ProbeLogger.hpp"
 #include "Support/TempFolder.hpp"
 
 namespace kestrava::loadtesting {
@@ -72,7 +72,8 @@ inline std::optional<Bytes> readExactly(int fd, std::size_t size, std::chrono::m
     std::size_t have = 0;
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     while (have < size) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0) return std::nullopt;
         pollfd p{fd, POLLIN, 0};
         if (::poll(&p, 1, static_cast<int>(left.count())) <= 0) return std::nullopt;
@@ -90,7 +91,8 @@ inline Ending endingWithin(int fd, std::chrono::milliseconds timeout) {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     std::vector<std::uint8_t> buffer(1 << 16);
     for (;;) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0) return Ending::open;
         pollfd p{fd, POLLIN, 0};
         if (::poll(&p, 1, static_cast<int>(left.count())) <= 0) return Ending::open;
@@ -142,8 +144,8 @@ inline ::testing::AssertionResult readsResponse(int fd, std::uint32_t seq, std::
     const auto gotSent = BigEndian::load<std::uint64_t>(header->data() + 5);
     const auto gotLength = BigEndian::load<std::uint32_t>(header->data() + 13);
     if (gotSeq != seq || gotSent != sentNs || gotLength != length)
-        return ::testing::AssertionFailure() << "R " << gotSeq << " " << gotSent << " " << gotLength << ", wanted " << seq
-                                             << " " << sentNs << " " << length;
+        return ::testing::AssertionFailure() << "R " << gotSeq << " " << gotSent << " " << gotLength << ", wanted "
+                                             << seq << " " << sentNs << " " << length;
     if (length > 0 && !readExactly(fd, length)) return ::testing::AssertionFailure() << "no payload";
     return ::testing::AssertionSuccess();
 }
@@ -191,7 +193,8 @@ public:
     std::optional<nlohmann::json> readType(const std::string& type, std::chrono::milliseconds timeout = 8s) {
         const auto deadline = std::chrono::steady_clock::now() + timeout;
         for (;;) {
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
             if (left.count() <= 0) return std::nullopt;
             auto message = read(left);
             if (!message) return std::nullopt;
@@ -219,7 +222,8 @@ private:
 class ProbeFixture : public ::testing::Test {
 protected:
     void SetUp() override {
-        logger = std::make_shared<ProbeLogger>(folder / "probe.log", 50'000'000, 2, true, std::make_shared<QuietSystemLog>());
+        logger = std::make_shared<ProbeLogger>(folder / "probe.log", 50'000'000, 2, true,
+                                               std::make_shared<QuietSystemLog>());
     }
     void TearDown() override {
         if (server) server->stop();

@@ -113,7 +113,8 @@ TEST_F(LoadTest, FiveThousandConnectionsAreServedWithResponsesInOrderAndCountedT
     std::uint64_t sent = 0;
     for (std::size_t i = 0; i < count; ++i) {
         Bytes bytes = LoadMessage::request(static_cast<std::uint32_t>(2 * i), 1000 * i + 1, 16, 4);
-        const Bytes second = LoadMessage::request(static_cast<std::uint32_t>(2 * i + 1), 0xFFFF'0000'0000'0000ull + i, 0);
+        const Bytes second =
+            LoadMessage::request(static_cast<std::uint32_t>(2 * i + 1), 0xFFFF'0000'0000'0000ull + i, 0);
         const Bytes upload = LoadMessage::upload(100 + static_cast<std::uint32_t>(i % 7));
         bytes.insert(bytes.end(), second.begin(), second.end());
         bytes.insert(bytes.end(), upload.begin(), upload.end());
@@ -126,9 +127,8 @@ TEST_F(LoadTest, FiveThousandConnectionsAreServedWithResponsesInOrderAndCountedT
             << i;
     }
     const std::uint64_t responseBytes = count * (17 + 16 + 17);
-    auto served = statsWhen(control, [&](const nlohmann::json& s) {
-        return s["requests"] == 2 * count && s["rxBytes"] == sent;
-    });
+    auto served =
+        statsWhen(control, [&](const nlohmann::json& s) { return s["requests"] == 2 * count && s["rxBytes"] == sent; });
     ASSERT_TRUE(served);
     EXPECT_EQ((*served)["active"], count);
     EXPECT_EQ((*served)["peakActive"], count);
@@ -153,7 +153,8 @@ TEST_F(LoadTest, FiveThousandConnectionsAreServedWithResponsesInOrderAndCountedT
         EXPECT_LE(s["active"].get<std::int64_t>(), s["accepted"].get<std::int64_t>());
         if (!previous.is_null()) {
             EXPECT_GE(t - previous["t"].get<double>(), 0.45);
-            for (const char* key : {"accepted", "closedByClient", "dropped", "requests", "rxBytes", "txBytes", "peakActive"})
+            for (const char* key :
+                 {"accepted", "closedByClient", "dropped", "requests", "rxBytes", "txBytes", "peakActive"})
                 EXPECT_GE(s[key].get<std::uint64_t>(), previous[key].get<std::uint64_t>()) << key;
         }
         previous = s;
@@ -350,11 +351,8 @@ TEST_F(LoadTest, EveryEndLeavesOneRecordAndResetsEveryLoadSocket) {
         bool resultSent;
     };
     const std::vector<Case> cases{
-        {"client stop", "client", true},
-        {"control silence", "lost", true},
-        {"time limit", "time", true},
-        {"probe stop", "probe", true},
-        {"control closed", "lost", false},
+        {"client stop", "client", true}, {"control silence", "lost", true}, {"time limit", "time", true},
+        {"probe stop", "probe", true},   {"control closed", "lost", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -401,7 +399,8 @@ TEST_F(LoadTest, EveryEndLeavesOneRecordAndResetsEveryLoadSocket) {
         EXPECT_EQ(rawValue(record.load->reason), c.reason);
         EXPECT_EQ(record.load->accepted, 10u);
         EXPECT_FALSE(record.stopped);
-        EXPECT_TRUE(logContains("Bombardeio com 127.0.0.1 encerrado (" + std::string(label(record.load->reason)) + ")"));
+        EXPECT_TRUE(
+            logContains("Bombardeio com 127.0.0.1 encerrado (" + std::string(label(record.load->reason)) + ")"));
         if (c.reason == "probe") {
             EXPECT_TRUE(logContains("Bombardeio de 127.0.0.1: parado no Probe (menu)"));
         }

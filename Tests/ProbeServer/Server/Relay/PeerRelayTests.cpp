@@ -23,7 +23,8 @@ Bytes jsonBytes(const nlohmann::json& j) {
 class FakeLink : public PeerOriginLink {
 public:
     FakeLink(PeerOriginProvider::Emit emit, PeerOriginProvider::Ended ended)
-        : emit_(std::move(emit)), ended_(std::move(ended)),
+        : emit_(std::move(emit)),
+          ended_(std::move(ended)),
           ready_(jsonBytes({{"type", "peerReady"}, {"local", {{"ip", "127.0.0.1"}}}})) {}
     ~FakeLink() override {
         if (target_.joinable()) target_.join();
@@ -142,7 +143,8 @@ TEST_F(PeerRelayTest, WithoutAProviderPeerOpenIsRefused) {
     ASSERT_TRUE(control.hello());
     auto reply = openPeer(control, {{"host", "127.0.0.1"}, {"port", 47000}});
     ASSERT_TRUE(reply);
-    EXPECT_EQ(*reply, (nlohmann::json{{"type", "error"}, {"code", "peer"}, {"message", "Este Probe não faz teste entre Probes."}}));
+    EXPECT_EQ(*reply, (nlohmann::json{
+                          {"type", "error"}, {"code", "peer"}, {"message", "Este Probe não faz teste entre Probes."}}));
 }
 
 TEST_F(PeerRelayTest, ReadyFirstThenEmittedMessagesAndClientMessagesReachTheLinkUnchanged) {
@@ -211,7 +213,9 @@ TEST_F(PeerRelayTest, TargetsAndPortsAreCheckedBeforeTheSlotIsTaken) {
         {{{"host", "127.0.0.1"}, {"port", -1}}, "", "peer", "peerOpen: a porta do destino deve estar entre 1 e 65535."},
         {{{"host", "127.0.0.1"}, {"port", port}}, "", "peer", "O destino é este mesmo Probe."},
         {{{"host", "127.0.0.9"}, {"port", port}}, "", "peer", "O destino é este mesmo Probe."},
-        {{{"host", "8.8.8.8"}}, "", "forbidden",
+        {{{"host", "8.8.8.8"}},
+         "",
+         "forbidden",
          "O teste entre Probes só vale na rede local (10.0.0.0/8, 172.16.0.0/12, 192.168.0.0/16, 169.254.0.0/16 e "
          "127.0.0.0/8), para o app e para o destino."},
         {{{"host", "100.64.0.1"}}, "", "forbidden", ""},
@@ -345,9 +349,9 @@ TEST_F(PeerRelayTest, ALinkThatThrowsEndsItsTestWithTheRelaysErrorAndTheSessionG
         c.fail(*link);
         auto reply = control.readType("error");
         ASSERT_TRUE(reply);
-        EXPECT_EQ(*reply, (nlohmann::json{{"type", "error"},
-                                          {"code", "peer"},
-                                          {"message", "O teste entre Probes falhou: " + c.message}}));
+        EXPECT_EQ(*reply,
+                  (nlohmann::json{
+                      {"type", "error"}, {"code", "peer"}, {"message", "O teste entre Probes falhou: " + c.message}}));
         EXPECT_TRUE(logContains("Teste entre Probes de 127.0.0.1 falhou: " + c.message));
         EXPECT_EQ(link->closes.load(), 1);
         EXPECT_TRUE(eventually([&] { return !server->status().live; }));
@@ -373,10 +377,12 @@ TEST_F(PeerRelayTest, AMessageOverTheFrameLimitIsNotRelayedAndTheClientIsTold) {
     control.sendFrame(R"({"type":"peerHuge"})");
     auto reply = control.read();
     ASSERT_TRUE(reply);
-    EXPECT_EQ(*reply, (nlohmann::json{{"type", "error"},
-                                      {"code", "internal"},
-                                      {"message", "A resposta do Probe passou do limite de 64 KiB e não foi enviada."}}));
-    EXPECT_TRUE(logContains("Mensagem de controle de 70031 bytes para 127.0.0.1 não enviada: fora do limite de 64 KiB"));
+    EXPECT_EQ(*reply,
+              (nlohmann::json{{"type", "error"},
+                              {"code", "internal"},
+                              {"message", "A resposta do Probe passou do limite de 64 KiB e não foi enviada."}}));
+    EXPECT_TRUE(
+        logContains("Mensagem de controle de 70031 bytes para 127.0.0.1 não enviada: fora do limite de 64 KiB"));
     // The test and the session go on.
     control.sendFrame(R"({"type":"peerSend","message":1})");
     auto relayed = control.read();

@@ -36,7 +36,11 @@ protected:
     }
 
     static nlohmann::json udpRequest(const std::string& direction, double rate, int size, double duration) {
-        return {{"type", "udp"}, {"direction", direction}, {"rateMbps", rate}, {"packetSize", size}, {"duration", duration}};
+        return {{"type", "udp"},
+                {"direction", direction},
+                {"rateMbps", rate},
+                {"packetSize", size},
+                {"duration", duration}};
     }
 
     testnet::Namespaces spaces;
@@ -59,7 +63,8 @@ TEST_F(UDPNamespaceTest, BroadcastDiscoveryIsAnsweredFromTheArrivalInterface) {
         std::string ns, device;
         IPv4Address probeAddress;
     };
-    for (const Side& side : {Side{right, "kvc-r", IPv4Address(10, 91, 2, 1)}, Side{left, "kvc-l", IPv4Address(10, 91, 1, 1)}}) {
+    for (const Side& side :
+         {Side{right, "kvc-r", IPv4Address(10, 91, 2, 1)}, Side{left, "kvc-l", IPv4Address(10, 91, 1, 1)}}) {
         testnet::InNamespace in(side.ns);
         UDPClient client(IPv4Address::any);
         client.enableBroadcast(side.device);
@@ -115,9 +120,11 @@ TEST_F(UDPNamespaceTest, UploadThroughATenPercentDropShowsAboutTenPercentLost) {
                              "table inet kvloss {\n"
                              "  chain input {\n"
                              "    type filter hook input priority 0; policy accept;\n"
-                             "    udp dport " + std::to_string(port) + " numgen random mod 10 == 0 drop\n"
-                             "  }\n"
-                             "}\n",
+                             "    udp dport " +
+                                 std::to_string(port) +
+                                 " numgen random mod 10 == 0 drop\n"
+                                 "  }\n"
+                                 "}\n",
                              (folder / "loss.nft").string());
     ControlClient control(port);
     const auto token = control.hello();
@@ -146,9 +153,11 @@ TEST_F(UDPNamespaceTest, RepliesTheSystemRefusesAreCountedAndLoggedOnce) {
                              "table inet kvreject {\n"
                              "  chain output {\n"
                              "    type filter hook output priority 0; policy accept;\n"
-                             "    udp sport " + std::to_string(port) + " reject\n"
-                             "  }\n"
-                             "}\n",
+                             "    udp sport " +
+                                 std::to_string(port) +
+                                 " reject\n"
+                                 "  }\n"
+                                 "}\n",
                              (folder / "reject.nft").string());
     UDPClient client;
     Datagram echo = testing::bytesOf("KVQE");

@@ -6,9 +6,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <fstream>
-#include <thread>
 #include <nlohmann/json.hpp>
 #include <sstream>
+#include <thread>
 
 #include "LanCore/Sockets/SocketSupport.hpp"
 #include "Platform/Log/SystemLog.hpp"
@@ -41,8 +41,8 @@ TEST(UDPServiceKind, TagsAndLengthsDecideWhatIsAnswered) {
     const std::vector<Case> cases = {
         {bytesOf(""), Kind::none},
         {bytesOf("KVQ"), Kind::none},
-        {bytesOf("KVQD"), Kind::none},                       // no version byte
-        {Datagram{'K', 'V', 'Q', 'D', 0}, Kind::none},       // version 0
+        {bytesOf("KVQD"), Kind::none},                  // no version byte
+        {Datagram{'K', 'V', 'Q', 'D', 0}, Kind::none},  // version 0
         {Datagram{'K', 'V', 'Q', 'D', 1}, Kind::discovery},
         {Datagram{'K', 'V', 'Q', 'D', 2, 9, 9}, Kind::discovery},
         {sized("KVQE", 15), Kind::none},
@@ -59,8 +59,9 @@ TEST(UDPServiceKind, TagsAndLengthsDecideWhatIsAnswered) {
         {sized("kvqe", 64), Kind::none},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(UDPService::kind(c.datagram), c.kind) << std::string(c.datagram.begin(), c.datagram.end()).substr(0, 5)
-                                                        << " of " << c.datagram.size() << " bytes";
+        EXPECT_EQ(UDPService::kind(c.datagram), c.kind)
+            << std::string(c.datagram.begin(), c.datagram.end()).substr(0, 5) << " of " << c.datagram.size()
+            << " bytes";
 }
 
 TEST(UDPServiceRoute, ReplyLeavesFromTheAddressWrittenToOrThroughTheArrivalInterface) {
@@ -126,7 +127,11 @@ TEST(UDPServiceRefusals, CountsOnlyRefusalsAndLogsThe1st65th129th) {
     for (int error : {EAGAIN, ENOBUFS, EINVAL, EBADF}) UDPService::noteRefusal(refused, &logger, error);
     EXPECT_EQ(refused.load(), 0u);
     for (int i = 0; i < 130; ++i)
-        UDPService::noteRefusal(refused, &logger, i % 4 == 0 ? EPERM : i % 4 == 1 ? EACCES : i % 4 == 2 ? ENETUNREACH : EHOSTUNREACH);
+        UDPService::noteRefusal(refused, &logger,
+                                i % 4 == 0   ? EPERM
+                                : i % 4 == 1 ? EACCES
+                                : i % 4 == 2 ? ENETUNREACH
+                                             : EHOSTUNREACH);
     EXPECT_EQ(refused.load(), 130u);
     logger.close();
     const std::string log = readAll(folder / "probe.log");

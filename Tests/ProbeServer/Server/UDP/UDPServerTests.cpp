@@ -6,8 +6,8 @@
 #include <thread>
 
 #include "ProbeServer/Protocol/UDPTestPacket.hpp"
-#include "ProbeServer/Server/ServerFixture.hpp"
 #include "ProbeServer/Server/ProbeTestClient.hpp"
+#include "ProbeServer/Server/ServerFixture.hpp"
 #include "ProbeServer/Server/Standard/StandardServices.hpp"
 #include "UDPTestSupport.hpp"
 
@@ -37,7 +37,11 @@ protected:
     }
 
     static nlohmann::json udpRequest(const std::string& direction, double rate, int size, double duration) {
-        return {{"type", "udp"}, {"direction", direction}, {"rateMbps", rate}, {"packetSize", size}, {"duration", duration}};
+        return {{"type", "udp"},
+                {"direction", direction},
+                {"rateMbps", rate},
+                {"packetSize", size},
+                {"duration", duration}};
     }
 
     // Registers the client's UDP socket for the session and waits for the confirmation.
@@ -106,7 +110,8 @@ TEST_F(UDPServerTest, DiscoveryByUnicastAnswersWithTheProbesDescription) {
     const auto body = nlohmann::ordered_json::parse(reply->bytes.begin() + 4, reply->bytes.end());
     std::vector<std::string> keys;
     for (const auto& [key, value] : body.items()) keys.push_back(key);
-    EXPECT_EQ(keys, (std::vector<std::string>{"name", "version", "os", "ip", "tcpPort", "busy", "protocol", "features"}));
+    EXPECT_EQ(keys,
+              (std::vector<std::string>{"name", "version", "os", "ip", "tcpPort", "busy", "protocol", "features"}));
     EXPECT_EQ(body["version"], "9.9.9");
     EXPECT_EQ(body["ip"], "127.0.0.1");  // the address the client wrote to
     EXPECT_EQ(body["tcpPort"], port);
@@ -271,7 +276,7 @@ TEST_F(UDPServerTest, DownloadWithoutRegistrationTimesOutAfter5sWithTheAdvice) {
     EXPECT_LE(waited, 6.5);
     EXPECT_TRUE(logContains("Teste UDP download de 127.0.0.1: o registro KVQR não chegou"));
     EXPECT_TRUE(eventually([&] { return !server->status().live; }));  // released right after the error
-    EXPECT_FALSE(server->status().last);  // no record for a test that never began
+    EXPECT_FALSE(server->status().last);                              // no record for a test that never began
     // The session goes on and can test again.
     ASSERT_TRUE(control.send({{"type", "stop"}}));
     ASSERT_TRUE(control.send(udpRequest("upload", 1, 100, 1)));
@@ -288,7 +293,7 @@ TEST_F(UDPServerTest, RegistrationFromAnotherAddressDoesNotRedirectTheStream) {
     EXPECT_TRUE(logContains("Registro UDP de 127.0.0.2 para a sessão de 127.0.0.1: ignorado"));
 
     ASSERT_TRUE(control.send(udpRequest("download", 1, 125, 1)));  // 1,000 packets
-    EXPECT_FALSE(control.read(300ms));                              // waits for a registration of its own
+    EXPECT_FALSE(control.read(300ms));                             // waits for a registration of its own
     EXPECT_FALSE(ask(stranger, testing::registration(*token), 200ms));
     registerFrom(client, *token);
     ASSERT_TRUE(control.readType("ready"));
@@ -546,8 +551,8 @@ TEST_F(UDPServerTest, LiveStatusFollowsBothDirectionsAndClearsAtTheEnd) {
     ASSERT_TRUE(control.readType("ready"));
     ASSERT_TRUE(eventually([&] {
         const auto now = server->status().live;
-        return now && now->stage == ProbeLiveTest::Stage::running && now->packets.value_or(0) > 0 &&
-               now->txMbps > 0 && now->rxMbps == 0;
+        return now && now->stage == ProbeLiveTest::Stage::running && now->packets.value_or(0) > 0 && now->txMbps > 0 &&
+               now->rxMbps == 0;
     }));
     ASSERT_TRUE(control.send({{"type", "stop"}}));
     const auto done = control.readType("udpDone");
@@ -589,7 +594,8 @@ TEST_F(UDPStandardServicesTest, TheDefaultConfigurationReadsTheUDPPort) {
     ASSERT_TRUE(token);
     ASSERT_TRUE(client.sendTo(testing::registration(*token), loopback, port));
     ASSERT_TRUE(client.receive(1000ms));
-    ASSERT_TRUE(control.send({{"type", "udp"}, {"direction", "download"}, {"rateMbps", 1}, {"packetSize", 125}, {"duration", 1}}));
+    ASSERT_TRUE(control.send(
+        {{"type", "udp"}, {"direction", "download"}, {"rateMbps", 1}, {"packetSize", 125}, {"duration", 1}}));
     ASSERT_TRUE(control.readType("ready"));
     const auto done = control.readType("udpDone", 5000ms);
     ASSERT_TRUE(done);

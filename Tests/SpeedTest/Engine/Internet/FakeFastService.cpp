@@ -55,10 +55,9 @@ struct FakeFastService::State {
             return reply(stream, "200 OK", page);
         }
         if (target == "/app-3f9a1c.js") {
-            const std::string script = modes.scriptHoldsToken
-                                           ? std::string(R"(var a={apiEndpoint:"x",token:")") + scrapedToken +
-                                                 R"(",urlCount:5};)"
-                                           : "var a={};";
+            const std::string script = modes.scriptHoldsToken ? std::string(R"(var a={apiEndpoint:"x",token:")") +
+                                                                    scrapedToken + R"(",urlCount:5};)"
+                                                              : "var a={};";
             return reply(stream, "200 OK", script);
         }
         if (target.starts_with("/netflix/speedtest/v2") || target.starts_with("/hop/")) {

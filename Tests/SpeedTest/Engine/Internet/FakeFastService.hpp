@@ -26,12 +26,12 @@ public:
         bool scriptHoldsToken = true;
         bool refuseScrapedToken = false;  // the API answers 403 to it
         bool refuseBuiltInToken = false;
-        int apiRedirects = 0;             // 302 hops before the API answers
+        int apiRedirects = 0;  // 302 hops before the API answers
         bool redirectWithoutLocation = false;
-        std::string apiBody;              // replaces the server list when set
+        std::string apiBody;  // replaces the server list when set
         bool oneTarget = false;
-        bool failUploads = false;         // uploads with a body get a 500
-        bool failProbes = false;          // empty-range probes get a 500
+        bool failUploads = false;  // uploads with a body get a 500
+        bool failProbes = false;   // empty-range probes get a 500
     };
 
     FakeFastService();

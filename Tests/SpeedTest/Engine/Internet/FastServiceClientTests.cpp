@@ -101,7 +101,8 @@ TEST(FastAPITests, ServerListPayloads) {
     EXPECT_EQ(list.targets[1].url.host, "c.example");
     EXPECT_EQ(list.client, (FastClientInfo{"203.0.113.7", "64500", "ISP", "Campinas", "BR"}));
 
-    const auto noLocation = FastAPI::parseServerList(R"({"client":{"ip":"1.2.3.4"},"targets":[{"url":"https://a/s"}]})", "Svc");
+    const auto noLocation =
+        FastAPI::parseServerList(R"({"client":{"ip":"1.2.3.4"},"targets":[{"url":"https://a/s"}]})", "Svc");
     EXPECT_EQ(noLocation.client, (FastClientInfo{"1.2.3.4", std::nullopt, std::nullopt, std::nullopt, std::nullopt}));
     EXPECT_EQ(FastAPI::parseServerList(R"({"targets":[{"url":"https://a/s"}]})", "Svc").client, FastClientInfo{});
 
@@ -162,14 +163,10 @@ TEST(FastAPITests, RelativeReferences) {
     const struct {
         std::string reference, expected;
     } cases[] = {
-        {"/app-1.js", "https://h.example:8443/app-1.js"},
-        {"app-1.js", "https://h.example:8443/dir/app-1.js"},
-        {"../x/./y", "https://h.example:8443/x/y"},
-        {"?z=2", "https://h.example:8443/dir/page?z=2"},
-        {"", "https://h.example:8443/dir/page?q=1"},
-        {"//other.example/p", "https://other.example/p"},
-        {"http://plain.example/p", "http://plain.example/p"},
-        {" /spaced ", "https://h.example:8443/spaced"},
+        {"/app-1.js", "https://h.example:8443/app-1.js"},     {"app-1.js", "https://h.example:8443/dir/app-1.js"},
+        {"../x/./y", "https://h.example:8443/x/y"},           {"?z=2", "https://h.example:8443/dir/page?z=2"},
+        {"", "https://h.example:8443/dir/page?q=1"},          {"//other.example/p", "https://other.example/p"},
+        {"http://plain.example/p", "http://plain.example/p"}, {" /spaced ", "https://h.example:8443/spaced"},
     };
     for (const auto& c : cases) {
         const auto got = URLReference::resolve(base, c.reference);
@@ -238,8 +235,8 @@ TEST_F(DirectoryTests, TokenIsScrapedOnceAndKept) {
     EXPECT_EQ(list.client.isp, "Provedor Exemplo");
     EXPECT_EQ(service.apiTokens(), std::vector<std::string>{FakeFastService::scrapedToken});
     const auto api = service.requests().back();
-    EXPECT_EQ(api.target, std::string("/netflix/speedtest/v2?https=true&token=") + FakeFastService::scrapedToken +
-                              "&urlCount=5");
+    EXPECT_EQ(api.target,
+              std::string("/netflix/speedtest/v2?https=true&token=") + FakeFastService::scrapedToken + "&urlCount=5");
 }
 
 TEST_F(DirectoryTests, FailedScrapesGiveTheBuiltInTokenAndCacheNothing) {

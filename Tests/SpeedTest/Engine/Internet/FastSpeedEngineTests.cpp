@@ -124,9 +124,9 @@ TEST_F(FastSpeedEngineTests, FullRunOverBothServers) {
                                                SpeedPhase::upload, SpeedPhase::done}));
     std::vector<std::string> statuses;
     for (const auto& s : recorder.all<SpeedEvent::Status>()) statuses.push_back(s.text);
-    EXPECT_EQ(statuses, (std::vector<std::string>{"Preparando a interface lo…", "Buscando servidores no Fast.com…",
-                                                  "Medindo a latência sem carga…", "Medindo o download…",
-                                                  "Medindo o upload…"}));
+    EXPECT_EQ(statuses,
+              (std::vector<std::string>{"Preparando a interface lo…", "Buscando servidores no Fast.com…",
+                                        "Medindo a latência sem carga…", "Medindo o download…", "Medindo o upload…"}));
     EXPECT_EQ(recorder.all<SpeedTestResult::InternetInfo>(), std::vector{*result.internet});
     EXPECT_EQ(recorder.all<SpeedTestResult::IdleLatency>(), std::vector{*result.idle});
     const auto transfers = recorder.all<SpeedEvent::TransferDone>();
@@ -297,8 +297,8 @@ TEST_F(FastSpeedEngineTests, LossTargetsAreTheRouterAndTheConfiguredAddress) {
 // A stop request in any phase ends the run with a cancellation, promptly
 // and without a result.
 TEST_F(FastSpeedEngineTests, StopEndsEveryPhasePromptly) {
-    for (const SpeedPhase phase : {SpeedPhase::connecting, SpeedPhase::latency, SpeedPhase::download,
-                                   SpeedPhase::upload}) {
+    for (const SpeedPhase phase :
+         {SpeedPhase::connecting, SpeedPhase::latency, SpeedPhase::download, SpeedPhase::upload}) {
         FastServerDirectory::clearCachedTokens();
         FakeFastService service;
         auto configuration = shortened();

@@ -23,9 +23,15 @@ TEST(SpeedPhaseTests, RawTextsOrderAndCoding) {
         std::optional<SpeedPhase> phase;
     };
     const Case cases[] = {
-        {"connecting", SpeedPhase::connecting}, {"latency", SpeedPhase::latency}, {"download", SpeedPhase::download},
-        {"upload", SpeedPhase::upload},         {"udp", SpeedPhase::udp},         {"done", SpeedPhase::done},
-        {"Download", std::nullopt},             {"", std::nullopt},               {"udp ", std::nullopt},
+        {"connecting", SpeedPhase::connecting},
+        {"latency", SpeedPhase::latency},
+        {"download", SpeedPhase::download},
+        {"upload", SpeedPhase::upload},
+        {"udp", SpeedPhase::udp},
+        {"done", SpeedPhase::done},
+        {"Download", std::nullopt},
+        {"", std::nullopt},
+        {"udp ", std::nullopt},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(speedPhase(c.text), c.phase) << c.text;

@@ -29,10 +29,9 @@ TEST(HostCPUSamplerTests, SharesBetweenSamples) {
         std::optional<double> result;
     };
     const std::vector<Step> steps = {
-        {Ticks{100, 1000}, std::nullopt},  // the baseline
-        {Ticks{100, 1000}, std::nullopt},  // no tick passed
-        {Ticks{150, 1100}, 50.0},
-        {std::nullopt, std::nullopt},      // failed read: the baseline stays
+        {Ticks{100, 1000}, std::nullopt},                                // the baseline
+        {Ticks{100, 1000}, std::nullopt},                                // no tick passed
+        {Ticks{150, 1100}, 50.0},         {std::nullopt, std::nullopt},  // failed read: the baseline stays
         {Ticks{250, 1300}, 50.0},          // covers the whole time since the last good one
         {Ticks{250, 1400}, 0.0},           // fully idle
         {Ticks{350, 1500}, 100.0},         // fully busy

@@ -169,9 +169,9 @@ TEST(LoopbackPhaseTests, FastPolicyUploadEndsWhenStable) {
     // A looser band than the internet test's so the shared machine's noise
     // cannot keep it running to the maximum.
     const StableDeltaStopper stopper{2, 20, 15, 6};
-    const auto outcome = TransferPhase::run(SpeedPhase::upload, FastThroughputPolicy(stopper, 2, 3), 100ms,
-                                            uptimeNanoseconds(), true, 0, 9, httpHooks(server.endpoint(), true),
-                                            stream.sink());
+    const auto outcome =
+        TransferPhase::run(SpeedPhase::upload, FastThroughputPolicy(stopper, 2, 3), 100ms, uptimeNanoseconds(), true, 0,
+                           9, httpHooks(server.endpoint(), true), stream.sink());
     EXPECT_GT(outcome.seconds, 2.0);
     EXPECT_LT(outcome.seconds, 20.0);  // stable before the maximum
     EXPECT_GT(outcome.mbps, 0);
@@ -189,12 +189,12 @@ TEST(LoopbackPhaseTests, ServerThatStopsSendingFailsThePhaseAtTheStallTime) {
     SpeedEventStream stream;
     const auto began = Clock::now();
     const std::string text = failureText([&] {
-        TransferPhase::run(SpeedPhase::download, FixedDurationPolicy(20, 2, 0.5), 100ms, uptimeNanoseconds(), false,
-                           0, 2, httpHooks(server.endpoint(), false), stream.sink());
+        TransferPhase::run(SpeedPhase::download, FixedDurationPolicy(20, 2, 0.5), 100ms, uptimeNanoseconds(), false, 0,
+                           2, httpHooks(server.endpoint(), false), stream.sink());
     });
     const auto took = Clock::now() - began;
     EXPECT_EQ(text, NetworkFailure::stalled(2).what());
-    EXPECT_GE(took, 3s);   // one second of bytes, then more than two without
+    EXPECT_GE(took, 3s);  // one second of bytes, then more than two without
     EXPECT_LT(took, 7s);
     const auto progress = progressOf(stream);
     ASSERT_FALSE(progress.empty());
@@ -209,8 +209,8 @@ TEST(LoopbackPhaseTests, AllConnectionsRefusedFailsWithTheRefusedText) {
     SpeedEventStream stream;
     const auto began = Clock::now();
     const std::string text = failureText([&] {
-        TransferPhase::run(SpeedPhase::download, FixedDurationPolicy(10, 1, 1), 100ms, uptimeNanoseconds(), false, 1,
-                           9, httpHooks(nowhere, false), stream.sink());
+        TransferPhase::run(SpeedPhase::download, FixedDurationPolicy(10, 1, 1), 100ms, uptimeNanoseconds(), false, 1, 9,
+                           httpHooks(nowhere, false), stream.sink());
     });
     EXPECT_EQ(text, NetworkFailure::refused("127.0.0.1:" + std::to_string(port)).what());
     EXPECT_GE(Clock::now() - began, 500ms);  // three attempts, two pauses of 0.25 s
@@ -264,12 +264,12 @@ TEST(SpeedLoopsTests, WorkerReconnectsWithoutFailuresWhenTheServerClosesEachTime
     ByteCounter counter;
     std::stop_source stop;
     int completed = 0;
-    SpeedLoops::worker({"127.0.0.1", server.port(), false, false}, NetworkRoute{}, health, clock, downloadRequest,
-                       &counter, nullptr,
-                       [&] {
-                           if (++completed == 5) stop.request_stop();
-                       },
-                       stop.get_token());
+    SpeedLoops::worker(
+        {"127.0.0.1", server.port(), false, false}, NetworkRoute{}, health, clock, downloadRequest, &counter, nullptr,
+        [&] {
+            if (++completed == 5) stop.request_stop();
+        },
+        stop.get_token());
     EXPECT_EQ(completed, 5);
     EXPECT_EQ(counter.value(), 25u);
     EXPECT_EQ(server.connections(), 5);
@@ -283,8 +283,8 @@ TEST(SpeedLoopsTests, StopDuringTheRetryPauseEndsTheWorkerAtOnce) {
     ActivityClock clock;
     std::stop_source stop;
     auto worker = std::async(std::launch::async, [&] {
-        SpeedLoops::worker({"127.0.0.1", server.port(), false, false}, NetworkRoute{}, health, clock,
-                           downloadRequest, nullptr, nullptr, {}, stop.get_token());
+        SpeedLoops::worker({"127.0.0.1", server.port(), false, false}, NetworkRoute{}, health, clock, downloadRequest,
+                           nullptr, nullptr, {}, stop.get_token());
     });
     while (!health.lastError()) std::this_thread::sleep_for(5ms);
     stop.request_stop();
@@ -329,8 +329,8 @@ TEST(SpeedLoopsTests, ProbeSpacesRequestsByTheIntervalLessTheFirstByteTime) {
 TEST(SpeedLoopsTests, ProbeWithoutAServerGivesUpSilently) {
     LatencyCollector collector;
     const auto began = Clock::now();
-    SpeedLoops::probe({"127.0.0.1", testing::freePort(), false, false}, NetworkRoute{}, 0, collector, 0.1,
-                      pingRequest, {});
+    SpeedLoops::probe({"127.0.0.1", testing::freePort(), false, false}, NetworkRoute{}, 0, collector, 0.1, pingRequest,
+                      {});
     // Five attempts with four pauses of 0.3 s between them.
     EXPECT_GE(Clock::now() - began, 1200ms);
     EXPECT_TRUE(collector.snapshot().empty());

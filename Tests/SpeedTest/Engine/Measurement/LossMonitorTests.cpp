@@ -81,9 +81,9 @@ protected:
 };
 
 TEST_F(LossMonitorNetwork, CountsEchoesPerTargetAndPhase) {
-    LossMonitor monitor({{loopback, Role::target}, {silent, Role::internet}, {peer, Role::gateway},
-                         {silent, Role::gateway}},
-                        std::nullopt);
+    LossMonitor monitor(
+        {{loopback, Role::target}, {silent, Role::internet}, {peer, Role::gateway}, {silent, Role::gateway}},
+        std::nullopt);
     auto run = start(monitor);
     // Before every check is done nothing is decided, even once the answering
     // ones have finished.

@@ -45,10 +45,20 @@ TEST(FixedDurationPolicyTests, ConnectionsFollowTheStagger) {
         int connections;
     };
     const Case cases[] = {
-        {0.3, 0.0, 1}, {0.3, 0.29, 1}, {0.3, 0.3, 2},  {0.3, 0.61, 3}, {0.3, 0.9, 4}, {0.3, 50, 4},
+        {0.3, 0.0, 1},
+        {0.3, 0.29, 1},
+        {0.3, 0.3, 2},
+        {0.3, 0.61, 3},
+        {0.3, 0.9, 4},
+        {0.3, 50, 4},
         // Zero, negative or not-a-number stagger: all at once; an infinite
         // one never adds a second; huge elapsed times do not overflow.
-        {0, 0.0, 4},   {-1, 0.5, 4},   {nan, 0.5, 4},  {inf, 100, 1},  {1e-300, 1e300, 4}, {0.3, -5, 1},
+        {0, 0.0, 4},
+        {-1, 0.5, 4},
+        {nan, 0.5, 4},
+        {inf, 100, 1},
+        {1e-300, 1e300, 4},
+        {0.3, -5, 1},
     };
     for (const Case& c : cases) {
         FixedDurationPolicy policy(10, 4, c.stagger);
@@ -68,7 +78,7 @@ TEST(FixedDurationPolicyTests, FirstByteRampAndEnd) {
     t = policy.tick(0.5, 125'000);
     ASSERT_TRUE(policy.firstByteAt());
     EXPECT_DOUBLE_EQ(*policy.firstByteAt(), 0.4);
-    EXPECT_NEAR(t.mbps, 10.0, 1e-9);        // 1 Mbit over 0.1 s
+    EXPECT_NEAR(t.mbps, 10.0, 1e-9);  // 1 Mbit over 0.1 s
     EXPECT_NEAR(t.windowMbps, 10.0, 1e-9);
     // The ramp (3 s) ends at the first tick 3 s past the first byte; that
     // tick's figure still covers the whole span.
@@ -117,8 +127,8 @@ TEST(FastThroughputPolicyTests, ConnectionTable) {
         int wanted;
     };
     const Case cases[] = {
-        {2, 60e6, 8, 8}, {1, 60e6, 8, 3}, {1, 60e6, 2, 2}, {8, 60e6, 8, 8}, {9, 0, 8, 9},
-        {3, 20e6, 8, 5}, {1, 20e6, 8, 3}, {5, 20e6, 8, 5}, {2, 2e6, 8, 3}, {3, 2e6, 8, 3},
+        {2, 60e6, 8, 8},  {1, 60e6, 8, 3},  {1, 60e6, 2, 2},  {8, 60e6, 8, 8}, {9, 0, 8, 9},
+        {3, 20e6, 8, 5},  {1, 20e6, 8, 3},  {5, 20e6, 8, 5},  {2, 2e6, 8, 3},  {3, 2e6, 8, 3},
         {1, 600e3, 8, 3}, {2, 600e3, 8, 2}, {1, 400e3, 8, 1}, {1, nan, 8, 1},
     };
     for (const Case& c : cases)

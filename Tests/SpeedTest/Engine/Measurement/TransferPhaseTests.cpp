@@ -1,7 +1,7 @@
+#include "Platform/UptimeClock.hpp"
 #include "SpeedTest/Engine/Measurement/FixedDurationPolicy.hpp"
 #include "SpeedTest/Engine/Measurement/StopSleep.hpp"
 #include "SpeedTest/Engine/Measurement/TransferPhase.hpp"
-#include "Platform/UptimeClock.hpp"
 #include "SpeedTest/HTTP/CancellationError.hpp"
 #include "SpeedTest/HTTP/NetworkFailure.hpp"
 
@@ -74,8 +74,7 @@ TEST(TransferPhaseTests, NoByteEverFailsAfterTheStallTimeWithStalled) {
     TransferPhase::Hooks hooks = movingHooks(0);
     hooks.worker = [](int, ByteCounter&, ActivityClock&, WorkerHealth& health, std::stop_token stop) {
         health.enter();
-        while (sleepUnlessStopped(5ms, stop)) {
-        }
+        while (sleepUnlessStopped(5ms, stop)) {}
         health.leave();
     };
     const auto began = Clock::now();
@@ -104,13 +103,12 @@ TEST(TransferPhaseTests, StallReportsTheLastWorkerErrorWhenThereIsOne) {
     hooks.worker = [](int, ByteCounter&, ActivityClock&, WorkerHealth& health, std::stop_token stop) {
         health.enter();
         health.record(std::make_exception_ptr(NetworkFailure::timeout("servidor:3000")));
-        while (sleepUnlessStopped(5ms, stop)) {
-        }
+        while (sleepUnlessStopped(5ms, stop)) {}
         health.leave();
     };
     auto error = errorOf([&] {
-        TransferPhase::run(SpeedPhase::upload, FixedDurationPolicy(5, 1, 1), 20ms, uptimeNanoseconds(), false, 0,
-                           0.2, hooks, stream.sink());
+        TransferPhase::run(SpeedPhase::upload, FixedDurationPolicy(5, 1, 1), 20ms, uptimeNanoseconds(), false, 0, 0.2,
+                           hooks, stream.sink());
     });
     EXPECT_EQ(textOf(error), NetworkFailure::timeout("servidor:3000").what());
 }
@@ -119,19 +117,18 @@ TEST(TransferPhaseTests, AllWorkersDeadFailsWithTheirErrorOrClosed) {
     for (bool withError : {true, false}) {
         SpeedEventStream stream;
         TransferPhase::Hooks hooks = movingHooks();
-        hooks.worker = [withError](int, ByteCounter& counter, ActivityClock&, WorkerHealth& health,
-                                   std::stop_token) {
+        hooks.worker = [withError](int, ByteCounter& counter, ActivityClock&, WorkerHealth& health, std::stop_token) {
             health.enter();
             counter.add(1000);
             if (withError) health.record(std::make_exception_ptr(NetworkFailure::refused("127.0.0.1:9")));
             health.leave();
         };
         auto error = errorOf([&] {
-            TransferPhase::run(SpeedPhase::download, FixedDurationPolicy(5, 1, 1), 20ms, uptimeNanoseconds(), false,
-                               0, 9, hooks, stream.sink());
+            TransferPhase::run(SpeedPhase::download, FixedDurationPolicy(5, 1, 1), 20ms, uptimeNanoseconds(), false, 0,
+                               9, hooks, stream.sink());
         });
-        EXPECT_EQ(textOf(error), withError ? NetworkFailure::refused("127.0.0.1:9").what()
-                                           : NetworkFailure::closed().what());
+        EXPECT_EQ(textOf(error),
+                  withError ? NetworkFailure::refused("127.0.0.1:9").what() : NetworkFailure::closed().what());
     }
 }
 
@@ -150,8 +147,8 @@ TEST(TransferPhaseTests, DoneOnTheTickWinsOverDeadWorkers) {
         return t;
     }};
     // Let the worker die before the first tick.
-    const auto outcome = TransferPhase::run(SpeedPhase::download, policy, 100ms, uptimeNanoseconds(), false, 0, 9,
-                                            hooks, stream.sink());
+    const auto outcome =
+        TransferPhase::run(SpeedPhase::download, policy, 100ms, uptimeNanoseconds(), false, 0, 9, hooks, stream.sink());
     EXPECT_EQ(outcome.bytes, 5000u);
     EXPECT_EQ(ticks.load(), 1);
 }
@@ -190,8 +187,8 @@ TEST(TransferPhaseTests, WorkersAndProbesByIndex) {
         return t;
     }};
     SpeedEventStream stream;
-    auto outcome = TransferPhase::run(SpeedPhase::download, policy, 20ms, uptimeNanoseconds(), false, 2, 9, hooks,
-                                      stream.sink());
+    auto outcome =
+        TransferPhase::run(SpeedPhase::download, policy, 20ms, uptimeNanoseconds(), false, 2, 9, hooks, stream.sink());
     EXPECT_EQ(probeIndexes, (std::multiset<int>{0, 1}));
     EXPECT_EQ(workerIndexes, (std::set<int>{0, 1, 2}));
     EXPECT_EQ(outcome.connections, 3);
@@ -207,8 +204,8 @@ TEST(TransferPhaseTests, WorkersAndProbesByIndex) {
     workerIndexes.clear();
     tick = 0;
     SpeedEventStream second;
-    outcome = TransferPhase::run(SpeedPhase::upload, policy, 20ms, uptimeNanoseconds(), true, 0, 9, hooks,
-                                 second.sink());
+    outcome =
+        TransferPhase::run(SpeedPhase::upload, policy, 20ms, uptimeNanoseconds(), true, 0, 9, hooks, second.sink());
     EXPECT_EQ(probeIndexes, (std::multiset<int>{0, 1, 2}));
     EXPECT_EQ(workerIndexes, (std::set<int>{0, 1, 2}));
     std::set<int> keys;
@@ -299,8 +296,8 @@ TEST(TransferPhaseTests, CancellationEndsEveryLoopWithinATick) {
     auto run = std::async(std::launch::async, [&] {
         // A long interval: the cancellation must not wait for the next tick.
         return errorOf([&] {
-            TransferPhase::run(SpeedPhase::download, FixedDurationPolicy(60, 4, 0), 2s, uptimeNanoseconds(), true, 1,
-                               9, hooks, stream.sink(), stop.get_token());
+            TransferPhase::run(SpeedPhase::download, FixedDurationPolicy(60, 4, 0), 2s, uptimeNanoseconds(), true, 1, 9,
+                               hooks, stream.sink(), stop.get_token());
         });
     });
     while (running.load() < 2) std::this_thread::sleep_for(5ms);
@@ -311,7 +308,7 @@ TEST(TransferPhaseTests, CancellationEndsEveryLoopWithinATick) {
     auto error = run.get();
     ASSERT_NE(error, nullptr);
     EXPECT_THROW(std::rethrow_exception(error), CancellationError);
-    EXPECT_EQ(running.load(), 0);  // every worker and probe has ended
+    EXPECT_EQ(running.load(), 0);             // every worker and probe has ended
     EXPECT_TRUE(progressOf(stream).empty());  // no tick came
 }
 

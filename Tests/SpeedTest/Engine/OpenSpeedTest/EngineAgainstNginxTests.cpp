@@ -177,8 +177,7 @@ TEST_P(WholeRun, MeasuresLikeAnOpenSpeedTestClient) {
     EXPECT_EQ(transfers[1].transfer, *result.upload);
 }
 
-INSTANTIATE_TEST_SUITE_P(Schemes, WholeRun,
-                         ::testing::Values(Scheme{false, true}, Scheme{true, false}),
+INSTANTIATE_TEST_SUITE_P(Schemes, WholeRun, ::testing::Values(Scheme{false, true}, Scheme{true, false}),
                          [](const auto& info) { return std::string(info.param.https ? "HTTPS" : "HTTP"); });
 
 // What nginx saw: every request on the OpenSpeedTest paths with a fresh n,
@@ -192,7 +191,8 @@ TEST_F(EngineAgainstNginx, RequestsAreThoseOfAnOpenSpeedTestClient) {
     run(LANTarget(loopback, nginx->plainPort, false), configuration, recorder);
 
     std::istringstream log(nginx->accessLog().substr(before));
-    const std::regex line(R"re((GET|POST) (/upload|/downloading)\?n=(0\.[0-9]+|0) HTTP/1\.1 "([^"]*)" "([^"]*)" "([^"]*)")re");
+    const std::regex line(
+        R"re((GET|POST) (/upload|/downloading)\?n=(0\.[0-9]+|0) HTTP/1\.1 "([^"]*)" "([^"]*)" "([^"]*)")re");
     std::set<std::string> numbers;
     int lines = 0, ranged = 0, checkUploads = 0, uploads = 0, downloads = 0, pings = 0;
     for (std::string entry; std::getline(log, entry);) {
@@ -204,19 +204,24 @@ TEST_F(EngineAgainstNginx, RequestsAreThoseOfAnOpenSpeedTestClient) {
 
         const bool post = m[1] == "POST";
         EXPECT_EQ(post, m[2] == "/upload" && m[1] != "GET") << entry;
-        if (m[5] == "bytes=0-65535") ++ranged;
-        else EXPECT_EQ(m[5], "-") << entry;
-        if (post && m[6] == "65536") ++checkUploads;
+        if (m[5] == "bytes=0-65535")
+            ++ranged;
+        else
+            EXPECT_EQ(m[5], "-") << entry;
+        if (post && m[6] == "65536")
+            ++checkUploads;
         else if (post) {
             EXPECT_EQ(m[6], "31457280") << entry;
             ++uploads;
-        } else if (m[2] == "/downloading") ++downloads;
-        else ++pings;
+        } else if (m[2] == "/downloading")
+            ++downloads;
+        else
+            ++pings;
     }
     EXPECT_EQ(ranged, 1);
     EXPECT_EQ(checkUploads, 1);
     EXPECT_GE(uploads, 1);
-    EXPECT_GE(downloads, 2);  // the check's and the workers'
+    EXPECT_GE(downloads, 2);   // the check's and the workers'
     EXPECT_GE(pings, 1 + 10);  // the check's, the pings, the probes'
     EXPECT_GE(static_cast<int>(numbers.size()), lines - 2);
 }

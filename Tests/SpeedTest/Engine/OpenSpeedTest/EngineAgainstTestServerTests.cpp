@@ -28,19 +28,18 @@ using testing::TestStream;
 using Kind = OpenSpeedTestProblem::Kind;
 
 std::string answer(const std::string& status, const std::string& body, const std::string& extra = "") {
-    return "HTTP/1.1 " + status + "\r\nContent-Length: " + std::to_string(body.size()) + "\r\n" + extra + "\r\n" +
-           body;
+    return "HTTP/1.1 " + status + "\r\nContent-Length: " + std::to_string(body.size()) + "\r\n" + extra + "\r\n" + body;
 }
 
 // Speaks like an OpenSpeedTest server unless told otherwise for one kind of
 // request; the knobs are answers written instead of the usual one.
 struct FakeServer {
-    std::optional<std::string> firstPing;    // the first GET /upload
-    std::optional<std::string> laterPings;   // every later GET /upload
-    std::optional<std::string> ranged;       // GET /downloading with Range
-    std::optional<std::string> download;     // GET /downloading without Range
-    std::optional<std::string> post;         // POST /upload
-    std::string extraHeaders;                // on every usual answer
+    std::optional<std::string> firstPing;   // the first GET /upload
+    std::optional<std::string> laterPings;  // every later GET /upload
+    std::optional<std::string> ranged;      // GET /downloading with Range
+    std::optional<std::string> download;    // GET /downloading without Range
+    std::optional<std::string> post;        // POST /upload
+    std::string extraHeaders;               // on every usual answer
     bool closeAfterEachAnswer = false;
     std::atomic<int> pings{0};
 
@@ -105,17 +104,18 @@ TEST(EngineAgainstTestServer, CheckAnswersThatAreNotOpenSpeedTest) {
          Kind::httpsRequired, "Ative a opção HTTPS"},
         {"400 without HTTPS", [](FakeServer& s) { s.firstPing = answer("400 Bad Request", "no"); },
          Kind::notOpenSpeedTest, "GET /upload respondeu 400. "},
-        {"download check without body",
-         [](FakeServer& s) { s.ranged = answer("200 OK", ""); }, Kind::notOpenSpeedTest,
+        {"download check without body", [](FakeServer& s) { s.ranged = answer("200 OK", ""); }, Kind::notOpenSpeedTest,
          "GET /downloading respondeu 200. "},
-        {"download check refused",
-         [](FakeServer& s) { s.ranged = answer("403 Forbidden", "x"); }, Kind::notOpenSpeedTest,
-         "GET /downloading respondeu 403. "},
-        {"upload check refused",
-         [](FakeServer& s) { s.post = answer("405 Not Allowed", ""); }, Kind::notOpenSpeedTest,
+        {"download check refused", [](FakeServer& s) { s.ranged = answer("403 Forbidden", "x"); },
+         Kind::notOpenSpeedTest, "GET /downloading respondeu 403. "},
+        {"upload check refused", [](FakeServer& s) { s.post = answer("405 Not Allowed", ""); }, Kind::notOpenSpeedTest,
          "POST /upload respondeu 405. "},
         {"not HTTP at all", [](FakeServer& s) { s.firstPing = "SSH-2.0-OpenSSH_9.2\r\n\r\n"; }, Kind::other, ""},
-        {"closed without an answer", [](FakeServer& s) { s.firstPing = ""; s.closeAfterEachAnswer = true; },
+        {"closed without an answer",
+         [](FakeServer& s) {
+             s.firstPing = "";
+             s.closeAfterEachAnswer = true;
+         },
          Kind::other, "O servidor encerrou a conexão."},
     };
     for (const Case& c : cases) {
@@ -147,8 +147,7 @@ TEST(EngineAgainstTestServer, EveryPingFailingStillMeasuresTheTransfers) {
     Recorder recorder;
     const SpeedTestResult result = run(fake.target(), shortRun(false), recorder);
     EXPECT_FALSE(result.idle.has_value());
-    EXPECT_EQ(result.warnings,
-              std::vector<std::string>{"O ping HTTP não respondeu; seguimos com download e upload."});
+    EXPECT_EQ(result.warnings, std::vector<std::string>{"O ping HTTP não respondeu; seguimos com download e upload."});
     EXPECT_TRUE(recorder.warnings().empty());  // kept, not yielded
     EXPECT_TRUE(recorder.all<SpeedTestResult::IdleLatency>().empty());
     int pingProgress = 0;

@@ -105,8 +105,15 @@ private:
 
     void start() {
         const std::string prefix = folder_.path().string() + "/";
-        std::vector<std::string> arguments = {program, "-p", prefix, "-e", prefix + "error.log", "-c",
-                                              prefix + "nginx.conf", "-g", "daemon off; master_process off;"};
+        std::vector<std::string> arguments = {program,
+                                              "-p",
+                                              prefix,
+                                              "-e",
+                                              prefix + "error.log",
+                                              "-c",
+                                              prefix + "nginx.conf",
+                                              "-g",
+                                              "daemon off; master_process off;"};
         std::vector<char*> argv;
         for (auto& a : arguments) argv.push_back(a.data());
         argv.push_back(nullptr);
@@ -158,8 +165,7 @@ private:
             if (done == pid_ || (done < 0 && errno != EINTR)) break;
             if (std::chrono::steady_clock::now() >= deadline) {
                 ::kill(pid_, SIGKILL);
-                while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
-                }
+                while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {}
                 break;
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(10));

@@ -149,8 +149,10 @@ TEST(OpenSpeedTestProblem, EveryOtherErrorKeepsItsOwnText) {
 }
 
 TEST(OpenSpeedTestProblem, AProblemPassesThroughUnchanged) {
-    const auto original = OpenSpeedTestProblem::notOpenSpeedTest(LANTarget(lanHost, 8080), "GET /upload respondeu 404.");
-    const auto again = OpenSpeedTestProblem::from(std::make_exception_ptr(original), LANTarget(IPv4Address{10, 0, 0, 1}, 3001));
+    const auto original =
+        OpenSpeedTestProblem::notOpenSpeedTest(LANTarget(lanHost, 8080), "GET /upload respondeu 404.");
+    const auto again =
+        OpenSpeedTestProblem::from(std::make_exception_ptr(original), LANTarget(IPv4Address{10, 0, 0, 1}, 3001));
     EXPECT_EQ(again, original);
     EXPECT_EQ(again.title, "Há um servidor web em 192.168.1.50:8080, mas não parece ser o OpenSpeedTest");
     EXPECT_EQ(again.message,

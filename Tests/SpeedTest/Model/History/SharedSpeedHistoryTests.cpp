@@ -40,6 +40,8 @@ TEST(SharedSpeedHistory, RunsOnTheQtEventLoop) {
     EXPECT_TRUE(std::filesystem::exists(folder / "Kestrava" / "speedtest-history.json"));
     EXPECT_FALSE(history.lastError());
 
-    if (saved) setenv("XDG_DATA_HOME", old.c_str(), 1);
-    else unsetenv("XDG_DATA_HOME");
+    if (saved)
+        setenv("XDG_DATA_HOME", old.c_str(), 1);
+    else
+        unsetenv("XDG_DATA_HOME");
 }

@@ -48,7 +48,8 @@ protected:
     // n records a minute apart, the newest first, ids from `firstId`.
     static std::vector<R> records(int n, int firstId = 1, int startMinutes = 0) {
         std::vector<R> list;
-        for (int i = 0; i < n; ++i) list.push_back(minimalRecord(firstId + i, SpeedTestKind::lan, sampleDate(-60 * (startMinutes + i))));
+        for (int i = 0; i < n; ++i)
+            list.push_back(minimalRecord(firstId + i, SpeedTestKind::lan, sampleDate(-60 * (startMinutes + i))));
         return list;
     }
 
@@ -80,8 +81,14 @@ TEST_F(SpeedHistoryTest, StartsEmptyAndLoadsNewestFirst) {
     std::reverse(list.begin(), list.end());
     writeHistory(list);
     int called = 0;
-    history->loadIfNeeded([&] { ++called; EXPECT_EQ(history->results().size(), 3u); });
-    history->loadIfNeeded([&] { ++called; EXPECT_TRUE(history->isLoaded()); });
+    history->loadIfNeeded([&] {
+        ++called;
+        EXPECT_EQ(history->results().size(), 3u);
+    });
+    history->loadIfNeeded([&] {
+        ++called;
+        EXPECT_TRUE(history->isLoaded());
+    });
     settle(*history);
     EXPECT_EQ(called, 2);
     EXPECT_EQ(ids(history->results()), (std::vector<int>{1, 2, 3}));
@@ -100,16 +107,19 @@ TEST_F(SpeedHistoryTest, AddingToAFullHistoryMovesTheOldestToTheArchive) {
     settle(*history);
     EXPECT_EQ(history->results().size(), 2000u);
     EXPECT_EQ(history->results().front().id(), sampleId(5000));
-    EXPECT_EQ(history->archiveNotice(),
-              "1 teste(s) mais antigo(s) foram movidos para speedtest-history-arquivo.json, na pasta de dados do Kestrava.");
+    EXPECT_EQ(
+        history->archiveNotice(),
+        "1 teste(s) mais antigo(s) foram movidos para speedtest-history-arquivo.json, na pasta de dados do Kestrava.");
     EXPECT_EQ(noticeSignals, 1);
     EXPECT_FALSE(history->lastError());
     EXPECT_EQ(ids(readFile(archiveName)), std::vector<int>{2000});
     EXPECT_EQ(readFile(historyName), history->results());
 
     // A restarted process loads the same list and leaves both files as they are.
-    const auto historyBytes = AtomicFile::read(folder / historyName), archiveBytes = AtomicFile::read(folder / archiveName);
-    const auto child = runThisBinary("SpeedHistoryRestart.DISABLED_LoadsTheStoredList", {{restartFolder, folder.path().string()}});
+    const auto historyBytes = AtomicFile::read(folder / historyName),
+               archiveBytes = AtomicFile::read(folder / archiveName);
+    const auto child =
+        runThisBinary("SpeedHistoryRestart.DISABLED_LoadsTheStoredList", {{restartFolder, folder.path().string()}});
     ASSERT_EQ(child.exitStatus, 0) << child.output;
     ASSERT_NE(child.output.find("[       OK ] SpeedHistoryRestart.DISABLED_LoadsTheStoredList"), std::string::npos)
         << child.output;
@@ -135,8 +145,9 @@ TEST_F(SpeedHistoryTest, TheArchiveNoticeNamesTheFixedArchiveFile) {
     history.add(minimalRecord(5000, SpeedTestKind::lan, sampleDate()));
     settle(history);
     EXPECT_EQ(ids(readFile("other-archive.json")), std::vector<int>{2000});
-    EXPECT_EQ(history.archiveNotice(),
-              "1 teste(s) mais antigo(s) foram movidos para speedtest-history-arquivo.json, na pasta de dados do Kestrava.");
+    EXPECT_EQ(
+        history.archiveNotice(),
+        "1 teste(s) mais antigo(s) foram movidos para speedtest-history-arquivo.json, na pasta de dados do Kestrava.");
 }
 
 TEST_F(SpeedHistoryTest, AnOversizedFileIsShownWholeThenCutInOneBatch) {
@@ -275,7 +286,8 @@ TEST_F(SpeedHistoryTest, DeleteAndChangesBeforeLoading) {
 }
 
 TEST_F(SpeedHistoryTest, SameDatesKeepTheirOrder) {
-    writeHistory({minimalRecord(1, SpeedTestKind::lan, sampleDate()), minimalRecord(2, SpeedTestKind::lan, sampleDate())});
+    writeHistory(
+        {minimalRecord(1, SpeedTestKind::lan, sampleDate()), minimalRecord(2, SpeedTestKind::lan, sampleDate())});
     auto history = loaded();
     history->add(minimalRecord(3, SpeedTestKind::lan, sampleDate()));
     settle(*history);
@@ -305,8 +317,8 @@ TEST_F(SpeedHistoryTest, PreviousTest) {
     const R current = history->results().front();
     EXPECT_EQ(history->previous(current)->id(), sampleId(4));  // same interface and host over a newer one
     EXPECT_EQ(history->previous(lanAt(9, 5, "en0", std::nullopt))->id(), sampleId(2));  // same interface
-    EXPECT_EQ(history->previous(lanAt(9, 5, "wlan0", a))->id(), sampleId(2));          // any earlier
-    EXPECT_FALSE(history->previous(history->results().back()));                           // nothing earlier
+    EXPECT_EQ(history->previous(lanAt(9, 5, "wlan0", a))->id(), sampleId(2));           // any earlier
+    EXPECT_FALSE(history->previous(history->results().back()));                         // nothing earlier
     EXPECT_FALSE(history->previous(minimalRecord(5, SpeedTestKind::internet, sampleDate(-60 * 15))));
     R sameTime = lanAt(8, 30, "en0", a);
     EXPECT_FALSE(history->previous(sameTime));  // never the same or a later date
@@ -323,8 +335,10 @@ TEST_F(SpeedHistoryTest, DataFolderFollowsXdg) {
         settle(history);
         EXPECT_TRUE(std::filesystem::exists(folder / "Kestrava" / "speedtest-history.json"));
     }
-    if (saved) setenv("XDG_DATA_HOME", old.c_str(), 1);
-    else unsetenv("XDG_DATA_HOME");
+    if (saved)
+        setenv("XDG_DATA_HOME", old.c_str(), 1);
+    else
+        unsetenv("XDG_DATA_HOME");
 }
 
 // Run only by the test above, as the restarted process: loads the history

@@ -3,9 +3,9 @@
 #include "Platform/MainExecutor.hpp"
 #include "SpeedTest/Engine/Internet/FakeFastService.hpp"
 #include "SpeedTest/Engine/Internet/FastServerDirectory.hpp"
+#include "SpeedTest/HTTP/TestTLS.hpp"
 #include "SpeedTest/Model/History/SpeedHistory.hpp"
 #include "SpeedTest/Model/Live/MainLoop.hpp"
-#include "SpeedTest/HTTP/TestTLS.hpp"
 #include "SpeedTest/Model/Records.hpp"
 #include "Support/TempFolder.hpp"
 
@@ -85,13 +85,16 @@ TEST_F(InternetModelTest, ARunFollowsTheEngineLiveAndStoresItsResultOnce) {
     m->start(loopback());
     EXPECT_TRUE(m->isRunning());
     EXPECT_EQ(m->phase(), SpeedPhase::connecting);
-    ASSERT_TRUE(runUntil(main, [&] { return m->live().phase == SpeedPhase::download; }, 30s)) << m->isRunning() << m->errorMessage().value_or("-") << m->live().status;
+    ASSERT_TRUE(runUntil(
+        main, [&] { return m->live().phase == SpeedPhase::download; }, 30s))
+        << m->isRunning() << m->errorMessage().value_or("-") << m->live().status;
     // A second start while running changes nothing.
     const auto pointsNow = m->live().points.size();
     m->start(loopback());
     EXPECT_GE(m->live().points.size(), pointsNow);
     EXPECT_EQ(m->live().phase, SpeedPhase::download);
-    ASSERT_TRUE(runUntil(main, [&] { return !m->isRunning(); }, 60s));
+    ASSERT_TRUE(runUntil(
+        main, [&] { return !m->isRunning(); }, 60s));
 
     ASSERT_TRUE(m->lastResult()) << m->errorMessage().value_or("");
     EXPECT_FALSE(m->lastResultIsFromHistory());
@@ -127,9 +130,12 @@ TEST_F(InternetModelTest, ACancelIsNoErrorAndLeavesNoHistoryEntry) {
     EXPECT_FALSE(m->wasCancelled());
 
     m->start(loopback());
-    ASSERT_TRUE(runUntil(main, [&] { return m->live().phase == SpeedPhase::download; }, 30s)) << m->isRunning() << m->errorMessage().value_or("-") << m->live().status;
+    ASSERT_TRUE(runUntil(
+        main, [&] { return m->live().phase == SpeedPhase::download; }, 30s))
+        << m->isRunning() << m->errorMessage().value_or("-") << m->live().status;
     m->cancel();
-    ASSERT_TRUE(runUntil(main, [&] { return !m->isRunning(); }, 30s));
+    ASSERT_TRUE(runUntil(
+        main, [&] { return !m->isRunning(); }, 30s));
     EXPECT_TRUE(m->wasCancelled());
     EXPECT_FALSE(m->errorMessage());
     EXPECT_FALSE(m->live().phase);
@@ -141,9 +147,11 @@ TEST_F(InternetModelTest, ACancelIsNoErrorAndLeavesNoHistoryEntry) {
     const FastServiceSettings gone = testing::FakeFastService().settings();
     auto failing = makeModel(gone);
     failing->start(loopback());
-    ASSERT_TRUE(runUntil(main, [&] { return !failing->isRunning(); }, 30s));
+    ASSERT_TRUE(runUntil(
+        main, [&] { return !failing->isRunning(); }, 30s));
     ASSERT_TRUE(failing->errorMessage());
-    EXPECT_TRUE(failing->errorMessage()->starts_with("Não foi possível falar com o Fast.com")) << *failing->errorMessage();
+    EXPECT_TRUE(failing->errorMessage()->starts_with("Não foi possível falar com o Fast.com"))
+        << *failing->errorMessage();
     EXPECT_FALSE(failing->wasCancelled());
     EXPECT_EQ(stored(SpeedTestKind::internet), 1u);
 }
@@ -152,10 +160,12 @@ TEST_F(InternetModelTest, AModelReleasedMidRunGetsNothingAndWritesNoHistory) {
     testing::FakeFastService service;
     auto m = makeModel(service.settings());
     m->start(loopback());
-    ASSERT_TRUE(runUntil(main, [&] { return m->live().phase == SpeedPhase::latency; }, 30s));
+    ASSERT_TRUE(runUntil(
+        main, [&] { return m->live().phase == SpeedPhase::latency; }, 30s));
     m.reset();
     // The engine goes on to its end (phases of 3 s at most); nothing is left to receive it.
-    runUntil(main, [] { return false; }, 12s);
+    runUntil(
+        main, [] { return false; }, 12s);
     EXPECT_EQ(stored(SpeedTestKind::internet), 0u);
 }
 

@@ -25,12 +25,11 @@ TEST(LANAddressInput, PrefixAndSuffixFollowTheWholeOctetsOfThePrefix) {
         const char* address;
         const char* suffix;
     };
-    for (const Case c : {Case{"192.168.1.23/24", 3, "192.168.1.", "192.168.1.50", "50"},
-                         Case{"10.20.30.40/16", 2, "10.20.", "10.20.5.6", "5.6"},
-                         Case{"172.16.5.9/20", 2, "172.16.", "172.16.1.50", "1.50"},
-                         Case{"10.1.2.3/8", 1, "10.", "10.1.2.3", "1.2.3"},
-                         Case{"16.1.2.3/4", 1, "16.", "16.1.2.3", "1.2.3"},
-                         Case{"10.1.2.3/32", 3, "10.1.2.", "10.1.2.3", "3"}}) {
+    for (const Case c :
+         {Case{"192.168.1.23/24", 3, "192.168.1.", "192.168.1.50", "50"},
+          Case{"10.20.30.40/16", 2, "10.20.", "10.20.5.6", "5.6"},
+          Case{"172.16.5.9/20", 2, "172.16.", "172.16.1.50", "1.50"}, Case{"10.1.2.3/8", 1, "10.", "10.1.2.3", "1.2.3"},
+          Case{"16.1.2.3/4", 1, "16.", "16.1.2.3", "1.2.3"}, Case{"10.1.2.3/32", 3, "10.1.2.", "10.1.2.3", "3"}}) {
         EXPECT_EQ(A::fixedOctetCount(subnet(c.cidr)), c.k) << c.cidr;
         EXPECT_EQ(A::prefix(subnet(c.cidr)), c.prefix) << c.cidr;
         EXPECT_EQ(A::suffix(ip(c.address), subnet(c.cidr)), c.suffix) << c.cidr;

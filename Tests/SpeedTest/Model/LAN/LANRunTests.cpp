@@ -31,7 +31,9 @@ protected:
         m.refreshProbes(loopbackContext(), false, [&] { done = true; });
         ASSERT_TRUE(until([&] { return done; }));
     }
-    bool runToEnd(LANSpeedModel& m) { return until([&] { return !m.isRunning(); }, 90s); }
+    bool runToEnd(LANSpeedModel& m) {
+        return until([&] { return !m.isRunning(); }, 90s);
+    }
     std::size_t stored() {
         settle();
         return history->results().size();
@@ -54,7 +56,8 @@ TEST_F(LANRunTest, ADiscoveredProbeTestWritesTheHistoryAndTheRecentTargets) {
     EXPECT_FALSE(m->errorMessage());
     ASSERT_TRUE(runToEnd(*m));
 
-    ASSERT_TRUE(m->lastResult()) << m->errorMessage().value_or("") << (m->probeProblem() ? m->probeProblem()->what() : "");
+    ASSERT_TRUE(m->lastResult()) << m->errorMessage().value_or("")
+                                 << (m->probeProblem() ? m->probeProblem()->what() : "");
     EXPECT_TRUE(m->lastResult()->isProbe());
     EXPECT_FALSE(m->lastResultIsFromHistory());
     EXPECT_EQ(stored(), 1u);
@@ -119,7 +122,8 @@ TEST_F(LANRunTest, ManualModeAgainstARunningProbeAndABlockedOne) {
 }
 
 TEST_F(LANRunTest, TheOpenSpeedTestTargetThroughTheSuffixEntry) {
-    if (!testing::NginxServer::installed()) GTEST_SKIP() << "nginx is not installed (scripts/deps.sh --test installs it)";
+    if (!testing::NginxServer::installed())
+        GTEST_SKIP() << "nginx is not installed (scripts/deps.sh --test installs it)";
     testing::NginxServer nginx;
     ASSERT_TRUE(nginx.running()) << nginx.errorLog();
     auto m = shortModel();
@@ -168,8 +172,9 @@ TEST_F(LANRunTest, AProbeTestFromAnOriginProbe) {
     EXPECT_EQ(m->live().originName, origin.displayName());
     EXPECT_EQ(m->live().nearShort(), "origem");
     ASSERT_TRUE(runToEnd(*m));
-    ASSERT_TRUE(m->lastResult()) << m->errorMessage().value_or("") << (m->probeProblem() ? m->probeProblem()->what() : "")
-                                 << m->wasCancelled() << (m->problem() ? m->problem()->what() : "");
+    ASSERT_TRUE(m->lastResult()) << m->errorMessage().value_or("")
+                                 << (m->probeProblem() ? m->probeProblem()->what() : "") << m->wasCancelled()
+                                 << (m->problem() ? m->problem()->what() : "");
     EXPECT_TRUE(m->lastResult()->origin);
     EXPECT_EQ(stored(), 1u);
 }

@@ -30,8 +30,7 @@ protected:
 
 TEST_F(LANTargetsTest, CheckForProbeTellsARunningProbeABlockedOneAndNothing) {
     fleet.start(one);
-    UDPResponder responder(four, fleet.port(),
-                           R"({"name":"Fechado","version":"1.3.0","os":"Linux","tcpPort":4747})");
+    UDPResponder responder(four, fleet.port(), R"({"name":"Fechado","version":"1.3.0","os":"Linux","tcpPort":4747})");
     ASSERT_TRUE(responder.bound());
 
     const auto running = LANSpeedModel::checkForProbe(one, fleet.port(), std::nullopt);

@@ -24,7 +24,8 @@ class ProbeFleet {
 public:
     ProbeFleet() {
         ::setenv("KESTRAVA_ALLOW_OWN_PROBE", "1", 1);
-        logger_ = std::make_shared<ProbeLogger>(folder_ / "probe.log", 10'000'000, 2, false, std::make_shared<QuietLog>());
+        logger_ =
+            std::make_shared<ProbeLogger>(folder_ / "probe.log", 10'000'000, 2, false, std::make_shared<QuietLog>());
     }
     ~ProbeFleet() {
         for (auto& [a, s] : servers_) s->stop();

@@ -50,13 +50,13 @@ TEST(ProbeSelection, ASilentProbeLingersUntilItsMissesReachTheLimit) {
 }
 
 TEST(ProbeSelection, OrderByNameWithNumbersByValueThenByAddress) {
-    auto merged = ProbeSelection::merge({}, {},
-                                        {probe("10.0.0.20", "probe 10"), probe("10.0.0.21", "probe 2"),
-                                         probe("10.0.0.10", "Lab"), probe("10.0.0.9", "Lab"),
-                                         probe("10.0.0.3", std::nullopt), probe("10.0.0.4", "  ")},
-                                        2);
-    EXPECT_EQ(addresses(merged.probes), (std::vector<std::string>{"10.0.0.3", "10.0.0.4", "10.0.0.9", "10.0.0.10",
-                                                                   "10.0.0.21", "10.0.0.20"}));
+    auto merged =
+        ProbeSelection::merge({}, {},
+                              {probe("10.0.0.20", "probe 10"), probe("10.0.0.21", "probe 2"), probe("10.0.0.10", "Lab"),
+                               probe("10.0.0.9", "Lab"), probe("10.0.0.3", std::nullopt), probe("10.0.0.4", "  ")},
+                              2);
+    EXPECT_EQ(addresses(merged.probes),
+              (std::vector<std::string>{"10.0.0.3", "10.0.0.4", "10.0.0.9", "10.0.0.10", "10.0.0.21", "10.0.0.20"}));
 }
 
 TEST(ProbeSelection, ResolveKeepsTheCurrentThenTriesTheRememberedThenTheOnlyOne) {
@@ -94,12 +94,10 @@ TEST(ProbeSelection, TheBusyPeerIsTheFirstDottedGroupOfFour) {
         std::optional<IPv4Address> peer;
     };
     for (const Case c : {Case{"Teste TCP em andamento com 192.168.0.12 (Kestrava)", ip("192.168.0.12")},
-                         Case{"cliente 300.1.1.1 depois 10.0.0.1", std::nullopt},
-                         Case{"", std::nullopt},
+                         Case{"cliente 300.1.1.1 depois 10.0.0.1", std::nullopt}, Case{"", std::nullopt},
                          Case{"1234.5.6.7", ip("234.5.6.7")},
                          Case{"1.2.3.4567 e 10.0.0.2", std::nullopt},  // reads 1.2.3.456, which is no address
-                         Case{"versão 1.3.0 de 10.0.0.9", ip("10.0.0.9")},
-                         Case{"sem endereço", std::nullopt}})
+                         Case{"versão 1.3.0 de 10.0.0.9", ip("10.0.0.9")}, Case{"sem endereço", std::nullopt}})
         EXPECT_EQ(ProbeSelection::busyPeer(c.text), c.peer) << c.text;
 }
 

@@ -42,8 +42,8 @@ private:
             socklen_t len = sizeof from;
             const ssize_t n = ::recvfrom(fd_.get(), buffer, sizeof buffer, 0, reinterpret_cast<sockaddr*>(&from), &len);
             if (n != 5 || std::memcmp(buffer, "KVQD\x01", 5) != 0) continue;
-            (void)::sendto(fd_.get(), announcement_.data(), announcement_.size(), 0,
-                           reinterpret_cast<sockaddr*>(&from), len);
+            (void)::sendto(fd_.get(), announcement_.data(), announcement_.size(), 0, reinterpret_cast<sockaddr*>(&from),
+                           len);
         }
     }
 

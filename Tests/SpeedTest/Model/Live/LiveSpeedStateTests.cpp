@@ -37,8 +37,8 @@ TEST(LiveSpeedState, PhasesGoIntoCompletedOnlyWhenLeftAndDoneJoinsAtOnce) {
     s.apply(SpeedEvent::phase(SpeedPhase::upload));
     EXPECT_EQ(s.gaugeDirection, SpeedDirection::upload);
     s.apply(SpeedEvent::phase(SpeedPhase::done));
-    EXPECT_EQ(s.completed, (std::set<SpeedPhase>{SpeedPhase::latency, SpeedPhase::download, SpeedPhase::upload,
-                                                 SpeedPhase::done}));
+    EXPECT_EQ(s.completed,
+              (std::set<SpeedPhase>{SpeedPhase::latency, SpeedPhase::download, SpeedPhase::upload, SpeedPhase::done}));
     EXPECT_FALSE(s.isTransferring());
     EXPECT_EQ(s.currentDirection(), std::nullopt);
 }

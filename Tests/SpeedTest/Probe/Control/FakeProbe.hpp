@@ -47,7 +47,8 @@ public:
         std::size_t have = 0;
         const auto deadline = std::chrono::steady_clock::now() + timeout;
         while (have < size) {
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
             if (left.count() <= 0) return std::nullopt;
             pollfd p{fd_.get(), POLLIN, 0};
             if (::poll(&p, 1, static_cast<int>(left.count())) <= 0) return std::nullopt;
@@ -61,7 +62,8 @@ public:
     std::optional<nlohmann::json> read(std::chrono::milliseconds timeout = std::chrono::milliseconds(5000)) {
         auto header = readExactly(4, timeout);
         if (!header) return std::nullopt;
-        const std::uint32_t n = (std::uint32_t{(*header)[0]} << 24) | ((*header)[1] << 16) | ((*header)[2] << 8) | (*header)[3];
+        const std::uint32_t n =
+            (std::uint32_t{(*header)[0]} << 24) | ((*header)[1] << 16) | ((*header)[2] << 8) | (*header)[3];
         auto body = readExactly(n, timeout);
         if (!body) return std::nullopt;
         return nlohmann::json::parse(body->begin(), body->end());

@@ -6,10 +6,10 @@
 #include <nlohmann/json.hpp>
 #include <thread>
 
+#include "SpeedTest/Probe/Control/FakeProbe.hpp"
 #include "SpeedTest/Probe/Control/KVTPControl.hpp"
 #include "SpeedTest/Probe/Control/ProbeInfoQuery.hpp"
 #include "SpeedTest/Probe/Protocol/KVTP.hpp"
-#include "SpeedTest/Probe/Control/FakeProbe.hpp"
 
 using namespace kestrava;
 using namespace kestrava::testing;
@@ -61,16 +61,15 @@ TEST(FakeProbe, TwoLengthBytesThenSilenceEndsTheReaderAfterFiveSeconds) {
 
 TEST(FakeProbe, FrameLengthsAtTheLimit) {
     const std::string pad(65'536 - std::string(R"({"type":"started","pad":""})").size(), 'x');
-    FakeProbe probe(std::vector<FakeProbe::Script>{
-        [&](ScriptedConnection& c) {
-            c.sendText(R"({"type":"started","pad":")" + pad + R"("})");
-            c.writeBytes({0, 1, 0, 1});  // 65,537
-            waitForClose(c);
-        },
-        [](ScriptedConnection& c) {
-            c.writeBytes({0, 0, 0, 0});
-            waitForClose(c);
-        }});
+    FakeProbe probe(std::vector<FakeProbe::Script>{[&](ScriptedConnection& c) {
+                                                       c.sendText(R"({"type":"started","pad":")" + pad + R"("})");
+                                                       c.writeBytes({0, 1, 0, 1});  // 65,537
+                                                       waitForClose(c);
+                                                   },
+                                                   [](ScriptedConnection& c) {
+                                                       c.writeBytes({0, 0, 0, 0});
+                                                       waitForClose(c);
+                                                   }});
     const auto bad = ProbeFailure::protocolViolation("tamanho de mensagem de controle inválido");
     {
         auto control = KVTPControl::open(loopback, probe.port(), std::nullopt, 2);
@@ -116,7 +115,8 @@ TEST(FakeProbe, UnknownMessagesAreSkippedUntilTheDeadline) {
 TEST(FakeProbe, ABusyBeforeTheCloseComesOutFirst) {
     FakeProbe probe([](ScriptedConnection& c) {
         auto hello = c.read();
-        if (hello && (*hello)["type"] == "hello" && (*hello)["protocol"] == 1) c.send({{"type", "busy"}, {"message", "já em teste"}});
+        if (hello && (*hello)["type"] == "hello" && (*hello)["protocol"] == 1)
+            c.send({{"type", "busy"}, {"message", "já em teste"}});
     });
     auto control = KVTPControl::open(loopback, probe.port(), std::nullopt, 2);
     control->send(O::Hello{KVTP::clientDescription()});
@@ -163,8 +163,10 @@ struct FakeOrigin {
 
     void record(const json& m) {
         std::lock_guard lock(mutex);
-        if (m["type"] == "keepalive") ++keepalives;
-        else received.push_back(m);
+        if (m["type"] == "keepalive")
+            ++keepalives;
+        else
+            received.push_back(m);
     }
     std::vector<json> frames() {
         std::lock_guard lock(mutex);
@@ -187,7 +189,8 @@ struct FakeOrigin {
                 c.send({{"type", "peerReady"}, {"cpuCount", 4}, {"local", {{"name", "eth0"}}}});
             } else if (type == "peerLoadSnapshot") {
                 c.send({{"type", "peerLoadSnapshot"}, {"engine", (*m)["engine"]}, {"snapshot", json::object()}});
-                c.send({{"type", "peerMessage"}, {"message", {{"type", "error"}, {"code", "limits"}, {"message", "fora"}}}});
+                c.send({{"type", "peerMessage"},
+                        {"message", {{"type", "error"}, {"code", "limits"}, {"message", "fora"}}}});
             } else if (type == "peerLoadStop") {
                 c.send({{"type", "error"}, {"code", "peer"}, {"message", "falhou"}});
                 std::this_thread::sleep_for(100ms);
@@ -214,18 +217,19 @@ TEST(FakeProbe, TheRelayThroughAnOrigin) {
     control.send(O::PeerTcpStop{});  // the origin's own: not wrapped
 
     // A peer reply reaches the hub; the relayed error after it reaches the mailbox.
-    const In snap = control.hub().request(5, "instantâneo", [&] { control.send(O::PeerLoadSnapshot{1}); },
-                                          [](const In& m) { return m.is<In::PeerLoadSnapshot>(); });
+    const In snap = control.hub().request(
+        5, "instantâneo", [&] { control.send(O::PeerLoadSnapshot{1}); },
+        [](const In& m) { return m.is<In::PeerLoadSnapshot>(); });
     EXPECT_EQ(snap, (In(In::PeerLoadSnapshot{1, {}, std::nullopt})));
-    EXPECT_EQ(failureOf([&] {
-                  (void)control.expect(5, "x", [](const In&) -> std::optional<int> { return std::nullopt; });
-              }),
-              ProbeFailure::limits("fora"));
+    EXPECT_EQ(
+        failureOf([&] { (void)control.expect(5, "x", [](const In&) -> std::optional<int> { return std::nullopt; }); }),
+        ProbeFailure::limits("fora"));
 
     // The origin's own "peer" error fails the oldest request; with none pending it is a message.
     EXPECT_EQ(failureOf([&] {
-                  (void)control.hub().request(5, "parada", [&] { control.send(O::PeerLoadStop{2}); },
-                                              [](const In& m) { return m.is<In::PeerLoadStopped>(); });
+                  (void)control.hub().request(
+                      5, "parada", [&] { control.send(O::PeerLoadStop{2}); },
+                      [](const In& m) { return m.is<In::PeerLoadStopped>(); });
               }),
               ProbeFailure::probeError("peer", "falhou"));
     EXPECT_EQ(control.next(5, "x"), (In(In::Error{"peer", "solto"})));
@@ -235,13 +239,16 @@ TEST(FakeProbe, TheRelayThroughAnOrigin) {
 
     // peerClosed: the pending request and the mailbox end with closed, later requests at once.
     EXPECT_EQ(failureOf([&] {
-                  (void)control.hub().request(5, "resumo", [&] { control.send(O::PeerUdpFinish{}); },
-                                              [](const In& m) { return m.is<PeerUDPSummary>(); });
+                  (void)control.hub().request(
+                      5, "resumo", [&] { control.send(O::PeerUdpFinish{}); },
+                      [](const In& m) { return m.is<PeerUDPSummary>(); });
               }),
               ProbeFailure::closed());
     EXPECT_EQ(failureOf([&] { (void)control.next(5, "x"); }), ProbeFailure::closed());
     bool sent = false;
-    EXPECT_THROW((void)control.hub().request(5, "x", [&] { sent = true; }, [](const In&) { return true; }), ProbeFailure);
+    EXPECT_THROW((void)control.hub().request(
+                     5, "x", [&] { sent = true; }, [](const In&) { return true; }),
+                 ProbeFailure);
     EXPECT_FALSE(sent);
 
     control.close();
@@ -263,8 +270,9 @@ TEST(FakeProbe, AnOriginWithoutThePeerFeatureIsRefused) {
     EXPECT_EQ(failureOf([&] {
                   (void)KVTPControl::openPeer(loopback, probe.port(), std::nullopt, 2, IPv4Address(10, 0, 0, 2), 47474);
               }),
-              ProbeFailure::probeError("peer", "O Probe de origem (versão antiga) não faz teste entre Probes: atualize-o "
-                                               "para a 1.3.0."));
+              ProbeFailure::probeError("peer",
+                                       "O Probe de origem (versão antiga) não faz teste entre Probes: atualize-o "
+                                       "para a 1.3.0."));
     EXPECT_EQ(origin->frames().size(), 1u);  // hello only: no peerOpen
 }
 
@@ -277,9 +285,7 @@ TEST(FakeProbe, CloseJoinsItsThreadsAndReleasesItsDescriptor) {
         control->close();
         control->close();
     }
-    {
-        auto dropped = KVTPControl::open(loopback, probe.port(), std::nullopt, 2);
-    }
+    { auto dropped = KVTPControl::open(loopback, probe.port(), std::nullopt, 2); }
     EXPECT_EQ(countEntries("/proc/self/fd"), fds);
     EXPECT_EQ(countEntries("/proc/self/task"), threads);
 }
@@ -293,7 +299,8 @@ TEST(ProbeInfoQuery, FallsBackToHelloAndPinsTheAskedAddress) {
         },
         [](ScriptedConnection& c) {
             if (auto m = c.read(); m && (*m)["type"] == "hello")
-                c.send({{"type", "welcome"}, {"session", session},
+                c.send({{"type", "welcome"},
+                        {"session", session},
                         {"agent", {{"name", "Antigo"}, {"address", "10.1.1.1"}, {"port", 1}}}});
             waitForClose(c);
         }});
@@ -307,7 +314,8 @@ TEST(ProbeInfoQuery, FallsBackToHelloAndPinsTheAskedAddress) {
 
 TEST(ProbeInfoQuery, ABusyReplyIsNotRetried) {
     FakeProbe probe([](ScriptedConnection& c) {
-        if (auto m = c.read(); m && (*m)["type"] == "info") c.send({{"type", "error"}, {"code", "busy"}, {"message", "agora não"}});
+        if (auto m = c.read(); m && (*m)["type"] == "info")
+            c.send({{"type", "error"}, {"code", "busy"}, {"message", "agora não"}});
         waitForClose(c);
     });
     EXPECT_EQ(failureOf([&] { (void)ProbeInfoQuery::fetchInfo(loopback, probe.port(), std::nullopt, 2); }),

@@ -26,7 +26,8 @@ void waitForPending(const PeerHub& hub, std::size_t n) {
 
 TEST(PeerHub, AReplyDuringTheSendIsDelivered) {
     PeerHub hub;
-    const In got = hub.request(5, "x", [&] { hub.dispatch(snapshot(1)); }, engineIs(1));
+    const In got = hub.request(
+        5, "x", [&] { hub.dispatch(snapshot(1)); }, engineIs(1));
     EXPECT_EQ(got, snapshot(1));
     EXPECT_EQ(hub.pendingRequests(), 0u);
 }
@@ -37,7 +38,9 @@ TEST(PeerHub, SubscribersSeeEverythingAndUnclaimedRepliesAreGone) {
     const auto id = hub.subscribe([&](const In& m) { seen.push_back(m); });
     hub.dispatch(snapshot(7));
     EXPECT_EQ(seen.size(), 1u);
-    EXPECT_THROW((void)hub.request(0.05, "instantâneo", [] {}, engineIs(7)), ProbeFailure);
+    EXPECT_THROW((void)hub.request(
+                     0.05, "instantâneo", [] {}, engineIs(7)),
+                 ProbeFailure);
     hub.unsubscribe(id);
     hub.unsubscribe(id);
     hub.unsubscribe(12345);
@@ -47,11 +50,15 @@ TEST(PeerHub, SubscribersSeeEverythingAndUnclaimedRepliesAreGone) {
 
 TEST(PeerHub, TheOlderOfTwoAcceptingRequestsWins) {
     PeerHub hub;
-    auto older = std::async(std::launch::async, [&] { return hub.request(5, "a", [] {}, engineIs(1)); });
+    auto older = std::async(std::launch::async, [&] {
+        return hub.request(
+            5, "a", [] {}, engineIs(1));
+    });
     waitForPending(hub, 1);
     auto younger = std::async(std::launch::async, [&] {
         try {
-            return hub.request(0.3, "b", [] {}, engineIs(1));
+            return hub.request(
+                0.3, "b", [] {}, engineIs(1));
         } catch (const ProbeFailure& f) {
             return In(In::Unknown{f.what()});
         }
@@ -64,12 +71,17 @@ TEST(PeerHub, TheOlderOfTwoAcceptingRequestsWins) {
 
 TEST(PeerHub, FailuresOfSendOldestAndClose) {
     PeerHub hub;
-    EXPECT_THROW((void)hub.request(5, "x", [] { throw ProbeFailure::stalled(5); }, engineIs(1)), ProbeFailure);
+    EXPECT_THROW((void)hub.request(
+                     5, "x", [] { throw ProbeFailure::stalled(5); }, engineIs(1)),
+                 ProbeFailure);
     EXPECT_EQ(hub.pendingRequests(), 0u);
     EXPECT_FALSE(hub.failOldest(std::make_exception_ptr(ProbeFailure::closed())));
 
     // The oldest fails whatever it waits for.
-    auto oldest = std::async(std::launch::async, [&] { return hub.request(5, "x", [] {}, engineIs(9)); });
+    auto oldest = std::async(std::launch::async, [&] {
+        return hub.request(
+            5, "x", [] {}, engineIs(9));
+    });
     waitForPending(hub, 1);
     EXPECT_TRUE(hub.failOldest(std::make_exception_ptr(ProbeFailure::probeError("peer", "não deu"))));
     try {
@@ -80,13 +92,17 @@ TEST(PeerHub, FailuresOfSendOldestAndClose) {
     }
 
     std::atomic<bool> sent{false};
-    auto waiting = std::async(std::launch::async, [&] { return hub.request(5, "x", [] {}, engineIs(3)); });
+    auto waiting = std::async(std::launch::async, [&] {
+        return hub.request(
+            5, "x", [] {}, engineIs(3));
+    });
     waitForPending(hub, 1);
     hub.close(std::make_exception_ptr(ProbeFailure::closed()));
     hub.close(std::make_exception_ptr(ProbeFailure::stalled(1)));
     EXPECT_THROW((void)waiting.get(), ProbeFailure);
     try {
-        (void)hub.request(5, "x", [&] { sent = true; }, engineIs(3));
+        (void)hub.request(
+            5, "x", [&] { sent = true; }, engineIs(3));
         FAIL();
     } catch (const ProbeFailure& f) {
         EXPECT_EQ(f, ProbeFailure::closed());
@@ -106,7 +122,9 @@ TEST(PeerHub, CancellingTheWaitEndsIt) {
         waitForPending(hub, 1);
         source.request_stop();
     });
-    EXPECT_THROW((void)hub.request(30, "x", [] {}, engineIs(1), source.get_token()), ProbeCancelled);
+    EXPECT_THROW((void)hub.request(
+                     30, "x", [] {}, engineIs(1), source.get_token()),
+                 ProbeCancelled);
     canceller.join();
     EXPECT_EQ(hub.pendingRequests(), 0u);
 }

@@ -90,7 +90,8 @@ TEST(ClosedPort, GivesTheRefusedText) {
         (void)ProbeInfoQuery::fetchInfo(loopback, port, std::nullopt, 2);
         FAIL();
     } catch (const ProbeFailure& f) {
-        EXPECT_EQ(std::string(f.what()), "127.0.0.1:" + std::to_string(port) +
-                                             " recusou a conexão: o Kestrava Probe não está aberto nesse PC (porta TCP 47474).");
+        EXPECT_EQ(std::string(f.what()),
+                  "127.0.0.1:" + std::to_string(port) +
+                      " recusou a conexão: o Kestrava Probe não está aberto nesse PC (porta TCP 47474).");
     }
 }

@@ -90,8 +90,10 @@ std::vector<std::uint8_t> announcement(const std::string& body) {
 class ScopedVariable {
 public:
     ScopedVariable(const char* name, const char* value) : name_(name) {
-        if (value) ::setenv(name, value, 1);
-        else ::unsetenv(name);
+        if (value)
+            ::setenv(name, value, 1);
+        else
+            ::unsetenv(name);
     }
     ~ScopedVariable() { ::unsetenv(name_); }
 
@@ -133,7 +135,8 @@ TEST_F(RealProbeDiscovery, TargetedDiscoveryHearsNameVersionAndFeaturesAndOwnFil
 TEST(ScriptedDiscovery, NewestAnnouncementWinsAndTheRequestGoesOutAgainOnce) {
     Responder responder({{announcement(R"({"name":"velho","version":"1.0"})")},
                          {announcement(R"({"name":"novo","version":"2.0","tcpPort":9})"),
-                          announcement(R"({"tcpPort":"texto"})"), {'K', 'V'}}});
+                          announcement(R"({"tcpPort":"texto"})"),
+                          {'K', 'V'}}});
     const auto started = std::chrono::steady_clock::now();
     const auto found = ProbeDiscovery::discover({loopback}, std::nullopt, 1s, responder.port());
     const auto took = std::chrono::steady_clock::now() - started;

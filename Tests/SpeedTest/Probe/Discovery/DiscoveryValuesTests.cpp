@@ -78,9 +78,9 @@ TEST(KVTPDiscovery, AnnouncementsAreReadWholeOrNotAtAll) {
     EXPECT_EQ(*bare, (DiscoveredProbe{sender, std::nullopt, std::nullopt, std::nullopt, std::nullopt, 47474, false,
                                       std::nullopt}));
 
-    for (const std::string bad : {R"({"tcpPort":"5000"})", R"({"tcpPort":70000})", R"({"tcpPort":-1})",
-                                  R"({"busy":"yes"})", R"({"name":5})", R"({"features":"load"})",
-                                  R"({"features":["load",3]})", R"([1,2])", R"({"name":"x")", ""})
+    for (const std::string bad :
+         {R"({"tcpPort":"5000"})", R"({"tcpPort":70000})", R"({"tcpPort":-1})", R"({"busy":"yes"})", R"({"name":5})",
+          R"({"features":"load"})", R"({"features":["load",3]})", R"([1,2])", R"({"name":"x")", ""})
         EXPECT_FALSE(KVTPDiscovery::probe(sender, announcement(bad), 47474)) << bad;
 
     const std::vector<std::uint8_t> otherTag{'K', 'V', 'Q', 'E', '{', '}'};
@@ -97,8 +97,12 @@ TEST(DiscoveredProbe, DisplayNameSystemImageAndLoad) {
     EXPECT_EQ(named(" Sala ").displayName(), " Sala ");
 
     const std::vector<std::pair<std::optional<std::string>, std::string>> systems{
-        {"macOS 26.1", "laptopcomputer"}, {"Ubuntu 24.04", "server.rack"}, {"Debian GNU/Linux 12", "server.rack"},
-        {"AlmaLinux 9", "server.rack"},   {"Windows 11", "pc"},            {std::nullopt, "pc"},
+        {"macOS 26.1", "laptopcomputer"},
+        {"Ubuntu 24.04", "server.rack"},
+        {"Debian GNU/Linux 12", "server.rack"},
+        {"AlmaLinux 9", "server.rack"},
+        {"Windows 11", "pc"},
+        {std::nullopt, "pc"},
         {"MACHINE linux", "laptopcomputer"},  // "mac" is tested first
     };
     for (const auto& [os, symbol] : systems) {
@@ -126,8 +130,9 @@ TEST(ProbeDiscovery, SortsByDisplayNameAsAFileBrowserDoes) {
 }
 
 TEST(ProbeDiscovery, OwnAddressesAndLoopbackAreDroppedInOrder) {
-    const std::vector<DiscoveredProbe> probes{named("a", IPv4Address(10, 0, 0, 1)), named("b", IPv4Address(10, 0, 0, 2)),
-                                              named("c", IPv4Address(127, 0, 0, 1)), named("d", IPv4Address(10, 0, 0, 3))};
+    const std::vector<DiscoveredProbe> probes{
+        named("a", IPv4Address(10, 0, 0, 1)), named("b", IPv4Address(10, 0, 0, 2)),
+        named("c", IPv4Address(127, 0, 0, 1)), named("d", IPv4Address(10, 0, 0, 3))};
     const auto kept = ProbeDiscovery::removingOwn(probes, {IPv4Address(10, 0, 0, 2)});
     ASSERT_EQ(kept.size(), 2u);
     EXPECT_EQ(kept[0].name, "a");
@@ -135,7 +140,7 @@ TEST(ProbeDiscovery, OwnAddressesAndLoopbackAreDroppedInOrder) {
 }
 
 TEST(DiscoveredProbe, JSONWritesPresentTextsOnlyAndNeedsTheRequiredKeys) {
-    DiscoveredProbe p{IPv4Address(192, 168, 0, 7), "Sala", std::nullopt, "Windows 11", std::nullopt, 47474, true,
+    DiscoveredProbe p{IPv4Address(192, 168, 0, 7),     "Sala", std::nullopt, "Windows 11", std::nullopt, 47474, true,
                       std::vector<std::string>{"load"}};
     const json j = p;
     EXPECT_EQ(j, json::parse(R"({"address":"192.168.0.7","name":"Sala","os":"Windows 11","tcpPort":47474,)"

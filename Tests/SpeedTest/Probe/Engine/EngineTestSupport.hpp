@@ -65,21 +65,29 @@ public:
             std::string word = std::visit(
                 [](const auto& v) -> std::string {
                     using T = std::decay_t<decltype(v)>;
-                    if constexpr (std::is_same_v<T, SpeedEvent::Status>) return "status";
+                    if constexpr (std::is_same_v<T, SpeedEvent::Status>)
+                        return "status";
                     else if constexpr (std::is_same_v<T, SpeedEvent::PhaseChange>)
                         return "phase:" + std::string(rawValue(v.phase));
                     else if constexpr (std::is_same_v<T, SpeedProgress> || std::is_same_v<T, SpeedEvent::ProbeCPU> ||
                                        std::is_same_v<T, UDPLiveProgress>)
                         return "live";
-                    else if constexpr (std::is_same_v<T, SpeedTestResult::IdleLatency>) return "idleLatency";
+                    else if constexpr (std::is_same_v<T, SpeedTestResult::IdleLatency>)
+                        return "idleLatency";
                     else if constexpr (std::is_same_v<T, SpeedEvent::TransferDone>)
                         return "transfer:" + std::string(rawValue(v.direction));
-                    else if constexpr (std::is_same_v<T, SpeedTestResult::LANInfo>) return "lanInfo";
-                    else if constexpr (std::is_same_v<T, SpeedTestResult::ProbeInfo>) return "probeInfo";
-                    else if constexpr (std::is_same_v<T, SpeedEvent::Warning>) return "warning";
-                    else if constexpr (std::is_same_v<T, SpeedTestResult::UDPQuality>) return "udpResult";
-                    else if constexpr (std::is_same_v<T, ProbeDiagnosis>) return "diagnosis";
-                    else return "other";
+                    else if constexpr (std::is_same_v<T, SpeedTestResult::LANInfo>)
+                        return "lanInfo";
+                    else if constexpr (std::is_same_v<T, SpeedTestResult::ProbeInfo>)
+                        return "probeInfo";
+                    else if constexpr (std::is_same_v<T, SpeedEvent::Warning>)
+                        return "warning";
+                    else if constexpr (std::is_same_v<T, SpeedTestResult::UDPQuality>)
+                        return "udpResult";
+                    else if constexpr (std::is_same_v<T, ProbeDiagnosis>)
+                        return "diagnosis";
+                    else
+                        return "other";
                 },
                 e.value());
             if (word == "live" && !words.empty() && words.back() == "live") continue;

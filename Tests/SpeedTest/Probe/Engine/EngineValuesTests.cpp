@@ -19,8 +19,9 @@ TEST(ProbeUDPSettings, ClampsOnlyWhenBuiltAndDecodesAsStored) {
     EXPECT_EQ(json::parse(R"({"rateMbps":50,"packetSize":9000,"duration":5})").get<ProbeUDPSettings>(),
               (ProbeUDPSettings{50, 9000, 5}));
     EXPECT_EQ(json(ProbeUDPSettings::standard()).get<ProbeUDPSettings>(), ProbeUDPSettings::standard());
-    for (const char* bad : {R"({"rateMbps":50,"packetSize":1200})", R"({"rateMbps":50,"packetSize":1200.5,"duration":5})",
-                            R"({"rateMbps":"50","packetSize":1200,"duration":5})", "[]"})
+    for (const char* bad :
+         {R"({"rateMbps":50,"packetSize":1200})", R"({"rateMbps":50,"packetSize":1200.5,"duration":5})",
+          R"({"rateMbps":"50","packetSize":1200,"duration":5})", "[]"})
         EXPECT_THROW((void)json::parse(bad).get<ProbeUDPSettings>(), std::exception) << bad;
     EXPECT_EQ(std::hash<ProbeUDPSettings>{}(ProbeUDPSettings::standard()),
               std::hash<ProbeUDPSettings>{}(ProbeUDPSettings{50, 1200, 5}));
@@ -33,9 +34,19 @@ TEST(ProbeSpeedEngine, OriginsDifferByTheirName) {
     EXPECT_NE((Origin{a, 47474, std::nullopt}), (Origin{a, 47474, std::string("Sala")}));
     EXPECT_NE((Origin{a, 47474, std::nullopt}), (Origin{a, 47475, std::nullopt}));
 
-    ProbeSpeedEngine::Configuration configuration{10, 4, ProbeUDPSettings::standard(), 50,
-                                                  std::chrono::milliseconds(20), std::chrono::milliseconds(100),
-                                                  4, 5, std::chrono::milliseconds(100), 6, 8, true, 47474};
+    ProbeSpeedEngine::Configuration configuration{10,
+                                                  4,
+                                                  ProbeUDPSettings::standard(),
+                                                  50,
+                                                  std::chrono::milliseconds(20),
+                                                  std::chrono::milliseconds(100),
+                                                  4,
+                                                  5,
+                                                  std::chrono::milliseconds(100),
+                                                  6,
+                                                  8,
+                                                  true,
+                                                  47474};
     NetworkContext context;
     context.interfaceName = "eth0";
     ProbeSpeedEngine engine(context, IPv4Address(10, 0, 0, 9), std::string("Probe"), configuration, Origin{a, 1, {}});

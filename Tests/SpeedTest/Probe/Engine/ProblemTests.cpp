@@ -59,10 +59,10 @@ TEST(ProbeProblem, FailuresBecomeKindsTitlesAndMessages) {
 }
 
 TEST(ProbeProblem, OtherFailuresAndErrorsKeepTheirOwnText) {
-    for (const auto& failure : {ProbeFailure::stalled(6), ProbeFailure::closed(), ProbeFailure::limits("x"),
-                                ProbeFailure::probeError("c", "m"), ProbeFailure::udpBlocked("bloqueado"),
-                                ProbeFailure::socket("s"), ProbeFailure::interface("eth9"),
-                                ProbeFailure::protocolViolation("p")}) {
+    for (const auto& failure :
+         {ProbeFailure::stalled(6), ProbeFailure::closed(), ProbeFailure::limits("x"),
+          ProbeFailure::probeError("c", "m"), ProbeFailure::udpBlocked("bloqueado"), ProbeFailure::socket("s"),
+          ProbeFailure::interface("eth9"), ProbeFailure::protocolViolation("p")}) {
         const auto problem = ProbeProblem::from(failure, "10.0.0.5:47474", std::nullopt);
         EXPECT_EQ(problem.kind(), K::other);
         EXPECT_EQ(problem.title(), "Não foi possível testar com 10.0.0.5:47474");
@@ -94,9 +94,10 @@ TEST(ProbeFirewallAdvice, WindowsWordingForAbsentOrWindowsSystemsGenericOtherwis
     EXPECT_EQ(ProbeFirewallAdvice::blocked(P::udp, std::nullopt), windows);
     EXPECT_EQ(ProbeFirewallAdvice::blocked(P::udp, "Microsoft WINDOWS 11"), windows);
     for (std::string os : {"Linux 6.1", "macOS 14", ""})
-        EXPECT_EQ(ProbeFirewallAdvice::blocked(P::udp, os),
-                  (ProbeFirewallAdvice::Text{"O Probe está rodando, mas o firewall do PC está bloqueando a porta UDP 47474",
-                                             "Libere a porta UDP 47474 no firewall desse PC e teste de novo."}))
+        EXPECT_EQ(
+            ProbeFirewallAdvice::blocked(P::udp, os),
+            (ProbeFirewallAdvice::Text{"O Probe está rodando, mas o firewall do PC está bloqueando a porta UDP 47474",
+                                       "Libere a porta UDP 47474 no firewall desse PC e teste de novo."}))
             << os;
     EXPECT_EQ(ProbeFirewallAdvice::sentence(P::tcp, "Linux"),
               "O Probe está rodando, mas o firewall do PC está bloqueando a porta TCP 47474: "

@@ -72,7 +72,8 @@ TEST_F(RealProbeEngineTest, TCPDownloadAndUploadCountWhatMoved) {
     const auto engine = engineFor(port, shortConfiguration(port));
     for (auto direction : {SpeedDirection::download, SpeedDirection::upload}) {
         RecordedEvents recorded;
-        const auto transfer = engine.tcpPhase(direction, control, session, nullptr, SocketSupport::now(), recorded.sink());
+        const auto transfer =
+            engine.tcpPhase(direction, control, session, nullptr, SocketSupport::now(), recorded.sink());
         SCOPED_TRACE(std::string(rawValue(direction)));
         expectConsistent(transfer);
         EXPECT_FALSE(transfer.loadedLatencyMs);
@@ -156,21 +157,38 @@ TEST_F(RealProbeEngineTest, AFullRunYieldsTheDocumentedEventsAndACompleteResult)
             cpuNote = true;
         }
     if (cpuNote) outline.erase(std::find(outline.begin(), outline.end(), "warning"));
-    const std::vector<std::string> expected{
-        "phase:connecting", "status", "probeInfo", "lanInfo", "phase:latency", "status", "idleLatency",
-        "phase:download", "status", "live", "transfer:download", "phase:upload", "status", "live", "transfer:upload",
-        "phase:udp", "status", "live", "udpResult", "status", "live", "udpResult", "phase:done"};
+    const std::vector<std::string> expected{"phase:connecting",
+                                            "status",
+                                            "probeInfo",
+                                            "lanInfo",
+                                            "phase:latency",
+                                            "status",
+                                            "idleLatency",
+                                            "phase:download",
+                                            "status",
+                                            "live",
+                                            "transfer:download",
+                                            "phase:upload",
+                                            "status",
+                                            "live",
+                                            "transfer:upload",
+                                            "phase:udp",
+                                            "status",
+                                            "live",
+                                            "udpResult",
+                                            "status",
+                                            "live",
+                                            "udpResult",
+                                            "phase:done"};
     EXPECT_EQ(outline, expected);
 
     std::vector<std::string> statuses;
     for (const auto& e : events)
         if (auto* s = e.as<SpeedEvent::Status>()) statuses.push_back(s->text);
-    EXPECT_EQ(statuses, (std::vector<std::string>{"Conectando ao Kestrava Probe em 127.0.0.1…",
-                                                  "Medindo a latência por eco UDP…",
-                                                  "Medindo o download (Probe → computador)…",
-                                                  "Medindo o upload (computador → Probe)…",
-                                                  "Teste UDP computador → Probe a 10,0 Mbps…",
-                                                  "Teste UDP Probe → computador a 10,0 Mbps…"}));
+    EXPECT_EQ(statuses, (std::vector<std::string>{
+                            "Conectando ao Kestrava Probe em 127.0.0.1…", "Medindo a latência por eco UDP…",
+                            "Medindo o download (Probe → computador)…", "Medindo o upload (computador → Probe)…",
+                            "Teste UDP computador → Probe a 10,0 Mbps…", "Teste UDP Probe → computador a 10,0 Mbps…"}));
 
     EXPECT_EQ(result.kind(), SpeedTestKind::lan);
     ASSERT_TRUE(result.idle);
@@ -228,12 +246,10 @@ TEST_F(RealProbeEngineTest, ARunThroughAnOriginProbeMeasuresFromTheOrigin) {
     std::vector<std::string> statuses;
     for (const auto& e : recorded.events())
         if (auto* s = e.as<SpeedEvent::Status>()) statuses.push_back(s->text);
-    EXPECT_EQ(statuses, (std::vector<std::string>{"Conectando à origem Origem para medir até 127.0.0.1…",
-                                                  "Medindo a latência por eco UDP…",
-                                                  "Medindo o download (destino → origem)…",
-                                                  "Medindo o upload (origem → destino)…",
-                                                  "Teste UDP origem → destino a 10,0 Mbps…",
-                                                  "Teste UDP destino → origem a 10,0 Mbps…"}));
+    EXPECT_EQ(statuses, (std::vector<std::string>{
+                            "Conectando à origem Origem para medir até 127.0.0.1…", "Medindo a latência por eco UDP…",
+                            "Medindo o download (destino → origem)…", "Medindo o upload (origem → destino)…",
+                            "Teste UDP origem → destino a 10,0 Mbps…", "Teste UDP destino → origem a 10,0 Mbps…"}));
     ASSERT_TRUE(result.origin);
     ASSERT_TRUE(result.download);
     EXPECT_GT(result.download->bytes, 0u);
@@ -263,8 +279,9 @@ TEST_F(RealProbeEngineTest, WithoutIdleEchoesTheUDPTestIsSkippedAndTheAdviceShow
     for (const auto& e : recorded.events())
         if (auto* d = e.as<ProbeDiagnosis>()) diagnoses.push_back(*d);
     ASSERT_EQ(diagnoses.size(), 1u);
-    EXPECT_EQ(diagnoses[0].message, "Libere a porta UDP 47474 no firewall desse PC e teste de novo. Sem o UDP, a "
-                                    "latência sob carga e o teste UDP não foram medidos.");
+    EXPECT_EQ(diagnoses[0].message,
+              "Libere a porta UDP 47474 no firewall desse PC e teste de novo. Sem o UDP, a "
+              "latência sob carga e o teste UDP não foram medidos.");
     const auto outline = recorded.outline();
     EXPECT_EQ(std::count(outline.begin(), outline.end(), "phase:udp"), 0);
     EXPECT_FALSE(result.idle);

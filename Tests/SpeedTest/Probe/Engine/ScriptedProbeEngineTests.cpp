@@ -112,7 +112,8 @@ TEST(ScriptedProbeEngine, BusyAnswerToTheTCPRequestEndsBeforeAnyStream) {
         c.send({{"type", "busy"}, {"message", " testando com 10.0.0.9 "}});
     }));
     RecordedEvents recorded;
-    const auto problem = thrown<ProbeProblem>([&] { engineFor(probe.port(), quiet(probe.port())).run(recorded.sink()); });
+    const auto problem =
+        thrown<ProbeProblem>([&] { engineFor(probe.port(), quiet(probe.port())).run(recorded.sink()); });
     EXPECT_EQ(problem.kind(), ProbeProblem::Kind::busy);
     EXPECT_EQ(problem.title(), "O Kestrava Probe em 127.0.0.1:" + std::to_string(probe.port()) + " está ocupado");
     EXPECT_EQ(problem.message(), "testando com 10.0.0.9.");
@@ -135,8 +136,7 @@ TEST(ScriptedProbeEngine, NoResultStopsAfterDurationAndTimeoutThenFailsThreeSeco
     auto c = quiet(probe.port());
     c.resultTimeout = 1;
     c.stallTimeout = 60;
-    const auto failure =
-        thrown<ProbeFailure>([&] { engineFor(probe.port(), c).run(SpeedEventSink()); });
+    const auto failure = thrown<ProbeFailure>([&] { engineFor(probe.port(), c).run(SpeedEventSink()); });
     const auto endedAt = Clock::now();
     EXPECT_EQ(failure, ProbeFailure::noResponse("resultado do teste TCP"));
     EXPECT_TRUE(eventually([&] { return seen.closed.load(); }, 5000ms));
@@ -165,15 +165,21 @@ TEST(ScriptedProbeEngine, SilentStreamsStallAndTheProbeIsToldToStop) {
 
 TEST(ScriptedProbeEngine, UnansweredRegistrationIsUDPBlockedWithTheAdviceForTheAnnouncedSystem) {
     const std::vector<std::pair<std::optional<std::string>, std::string>> cases{
-        {"Linux 6.1", "O Probe está rodando, mas o firewall do PC está bloqueando a porta UDP 47474: "
-                      "Libere a porta UDP 47474 no firewall desse PC e teste de novo."},
-        {std::nullopt, "O Probe está rodando, mas o firewall do Windows está bloqueando a porta UDP 47474: No Probe, "
-                       "use o menu da bandeja → Liberar no Firewall (e deixe a rede do Windows como Privada)."},
+        {"Linux 6.1",
+         "O Probe está rodando, mas o firewall do PC está bloqueando a porta UDP 47474: "
+         "Libere a porta UDP 47474 no firewall desse PC e teste de novo."},
+        {std::nullopt,
+         "O Probe está rodando, mas o firewall do Windows está bloqueando a porta UDP 47474: No Probe, "
+         "use o menu da bandeja → Liberar no Firewall (e deixe a rede do Windows como Privada)."},
     };
     for (const auto& [os, text] : cases) {
         Seen seen;
         FakeProbe probe(scripted(
-            seen, [](ScriptedConnection& c, const json&) { c.send({{"type", "ready"}}); }, os));
+            seen,
+            [](ScriptedConnection& c, const json&) {
+                c.send({{"type", "ready"}});
+            },
+            os));
         auto control = KVTPControl::open(loopback, probe.port(), std::nullopt, 2);
         control->send(KVTPOutgoing::Hello{"test"});
         const auto w = control->expect(5, "welcome", [](const KVTPIncoming& m) -> std::optional<KVTPIncoming::Welcome> {
@@ -182,8 +188,9 @@ TEST(ScriptedProbeEngine, UnansweredRegistrationIsUDPBlockedWithTheAdviceForTheA
         });
         const auto engine = engineFor(probe.port(), quiet(probe.port()));
         const auto started = Clock::now();
-        const auto failure = thrown<ProbeFailure>(
-            [&] { engine.udpDownload(ProbeUDPSettings{10, 1200, 1}, control, w.session, w.probe.os, SpeedEventSink()); });
+        const auto failure = thrown<ProbeFailure>([&] {
+            engine.udpDownload(ProbeUDPSettings{10, 1200, 1}, control, w.session, w.probe.os, SpeedEventSink());
+        });
         const double waited = std::chrono::duration<double>(Clock::now() - started).count();
         EXPECT_EQ(failure, ProbeFailure::udpBlocked(text));
         EXPECT_GT(waited, 2.9);
@@ -221,7 +228,8 @@ TEST(ScriptedProbeEngine, ClosedTCPPortWhileDiscoveryAnswersIsTCPBlocked) {
                 std::uint8_t buffer[64];
                 sockaddr_in from{};
                 socklen_t fromLen = sizeof from;
-                const ssize_t n = ::recvfrom(udp.get(), buffer, sizeof buffer, 0, reinterpret_cast<sockaddr*>(&from), &fromLen);
+                const ssize_t n =
+                    ::recvfrom(udp.get(), buffer, sizeof buffer, 0, reinterpret_cast<sockaddr*>(&from), &fromLen);
                 if (n < 4) continue;
                 ++asked;
                 json announce = {{"name", "Sala"}, {"tcpPort", port}};

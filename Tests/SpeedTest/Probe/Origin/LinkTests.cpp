@@ -233,7 +233,11 @@ TEST_F(OriginLinkTest, AfterCloseThreadsAndDescriptorsReturnToTheirBaseline) {
     ASSERT_TRUE(client->until("peerLoadStarted"));
     client->send({{"type", "peerLoadPlan"},
                   {"engine", 0},
-                  {"plan", {{"kind", "concurrent"}, {"connections", 20}, {"openPerSecond", 200}, {"traffic", {{"kind", "hold"}, {"checkSeconds", 1}}}}}});
+                  {"plan",
+                   {{"kind", "concurrent"},
+                    {"connections", 20},
+                    {"openPerSecond", 200},
+                    {"traffic", {{"kind", "hold"}, {"checkSeconds", 1}}}}}});
     client->send({{"type", "peerUdpRecv"}, {"expected", 100}});
     client->send({{"type", "peerUdpSend"}, {"rateMbps", 1}, {"packetSize", 200}, {"duration", 30}});
     client->send({{"type", "peerEcho"}, {"seq", 1}});

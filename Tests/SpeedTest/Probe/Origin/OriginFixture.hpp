@@ -79,7 +79,8 @@ public:
                                         std::chrono::milliseconds within = std::chrono::seconds(10)) {
         const auto deadline = std::chrono::steady_clock::now() + within;
         while (std::chrono::steady_clock::now() < deadline) {
-            auto m = next(std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()));
+            auto m = next(
+                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()));
             if (!m) return std::nullopt;
             if ((*m)["type"] == type) return m;
             skipped.push_back(*m);
@@ -91,8 +92,8 @@ public:
                                           std::chrono::milliseconds within = std::chrono::seconds(10)) {
         const auto deadline = std::chrono::steady_clock::now() + within;
         while (std::chrono::steady_clock::now() < deadline) {
-            auto m = until("peerMessage",
-                           std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()));
+            auto m = until("peerMessage", std::chrono::duration_cast<std::chrono::milliseconds>(
+                                              deadline - std::chrono::steady_clock::now()));
             if (!m) return std::nullopt;
             if ((*m)["message"]["type"] == type) return (*m)["message"];
         }
@@ -113,7 +114,8 @@ private:
     bool readExactly(std::uint8_t* out, std::size_t size, std::chrono::steady_clock::time_point deadline) {
         std::size_t have = 0;
         while (have < size) {
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
             if (left.count() <= 0) return false;
             pollfd p{socket_->fd(), POLLIN, 0};
             if (::poll(&p, 1, static_cast<int>(left.count())) <= 0) continue;

@@ -62,12 +62,12 @@ TEST(EchoProber, PeriodicSendsAtOnceAndStopsWhenCancelled) {
 
 TEST(EchoProber, RecordingRules) {
     auto prober = EchoProber::direct(loopback, 9, std::nullopt);
-    prober->sendOne();                   // 0, idle
+    prober->sendOne();  // 0, idle
     prober->setPhase(Phase::download);
-    prober->sendOne();                   // 1, download
-    prober->sendOne();                   // 2, download
+    prober->sendOne();  // 1, download
+    prober->sendOne();  // 2, download
     prober->setPhase(Phase::upload);
-    prober->sendOne();                   // 3, upload
+    prober->sendOne();  // 3, upload
     const auto probes = prober->state().probes;
     ASSERT_EQ(probes.size(), 4u);
     EXPECT_EQ(probes[1].phase, Phase::download);
@@ -119,7 +119,8 @@ TEST(EchoProber, OnlyWellFormedEchoesFromTheProbeCount) {
         std::uint8_t request[64];
         sockaddr_in from{};
         socklen_t fromLength = sizeof from;
-        const ssize_t n = ::recvfrom(probe.get(), request, sizeof request, 0, reinterpret_cast<sockaddr*>(&from), &fromLength);
+        const ssize_t n =
+            ::recvfrom(probe.get(), request, sizeof request, 0, reinterpret_cast<sockaddr*>(&from), &fromLength);
         ASSERT_EQ(n, 16);
         EXPECT_EQ(0, std::memcmp(request, "KVQE", 4));
         shape(std::vector<std::uint8_t>(request, request + 16), from);

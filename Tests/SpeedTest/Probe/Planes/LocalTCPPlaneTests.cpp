@@ -12,8 +12,8 @@
 #include <thread>
 
 #include "LanCore/Sockets/SocketSupport.hpp"
-#include "Platform/ThreadName.hpp"
 #include "PlaneTestSupport.hpp"
+#include "Platform/ThreadName.hpp"
 #include "SpeedTest/Probe/Planes/LocalTCPPlane.hpp"
 #include "SpeedTest/Probe/Protocol/KVTPPreamble.hpp"
 #include "SpeedTest/Transfer/UploadPayload.hpp"
@@ -352,7 +352,8 @@ TEST(LocalTCPPlane, TheSenderCyclesThroughItsWindowAcrossPartialSends) {
         const ssize_t n = ::recv(reader, buffer.data(), buffer.size(), 0);
         ASSERT_GT(n, 0);
         for (ssize_t k = 0; k < n; ++k)
-            if (buffer[static_cast<std::size_t>(k)] != window[(position + static_cast<std::uint64_t>(k)) % window.size()])
+            if (buffer[static_cast<std::size_t>(k)] !=
+                window[(position + static_cast<std::uint64_t>(k)) % window.size()])
                 same = false;
         position += static_cast<std::uint64_t>(n);
     }

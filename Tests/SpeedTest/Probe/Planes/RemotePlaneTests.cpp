@@ -46,7 +46,9 @@ public:
 private:
     void run(ScriptedConnection& c) {
         if (!c.read()) return;  // hello
-        c.send({{"type", "welcome"}, {"protocol", 1}, {"session", std::string(32, 'a')},
+        c.send({{"type", "welcome"},
+                {"protocol", 1},
+                {"session", std::string(32, 'a')},
                 {"agent", {{"version", "1.3.0"}, {"features", {"peer", "load"}}}}});
         auto open = c.read();
         if (!open || (*open)["type"] != "peerOpen") return;
@@ -83,8 +85,8 @@ TEST(RemoteTCPPlane, FollowsTheOriginsCountersAndStopsStreamsStillRunning) {
         c.send({{"type", "peerTcpOpen"}});
         c.send(counters(0, 1'000, 1));
         json last = counters(0, 50'000, 2);
-        last["tcp"] = {{"txBytes", 49'000}, {"retransmitPackets", 3}, {"retransmitBytes", 4'344}, {"srttMs", 1.5},
-                       {"rttMs", 0.4}};
+        last["tcp"] = {
+            {"txBytes", 49'000}, {"retransmitPackets", 3}, {"retransmitBytes", 4'344}, {"srttMs", 1.5}, {"rttMs", 0.4}};
         c.send(last);
     });
     auto peer = origin.connect();
@@ -187,11 +189,21 @@ TEST(RemoteUDPReceiver, RegistersThroughTheOriginAndTakesItsSummary) {
         } else if (type == "peerUdpRegister") {
             EXPECT_EQ(r["port"], 47474);
             c.send({{"type", "peerUdpRegistered"}});
-            c.send({{"type", "peerUdpLive"}, {"bytes", 9000}, {"packets", 9}, {"unique", 8}, {"maxSeq", 8},
+            c.send({{"type", "peerUdpLive"},
+                    {"bytes", 9000},
+                    {"packets", 9},
+                    {"unique", 8},
+                    {"maxSeq", 8},
                     {"jitterMs", 0.25}});
         } else if (type == "peerUdpFinish") {
-            c.send({{"type", "peerUdpSummary"}, {"unique", 498}, {"duplicates", 1}, {"outOfOrder", 2},
-                    {"jitterMs", 0.3}, {"maxSeq", 499}, {"arrivalSeconds", 2.5}, {"receivedMbps", 1.6},
+            c.send({{"type", "peerUdpSummary"},
+                    {"unique", 498},
+                    {"duplicates", 1},
+                    {"outOfOrder", 2},
+                    {"jitterMs", 0.3},
+                    {"maxSeq", 499},
+                    {"arrivalSeconds", 2.5},
+                    {"receivedMbps", 1.6},
                     {"bytes", 498'000}});
         }
     });

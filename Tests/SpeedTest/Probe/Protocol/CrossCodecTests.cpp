@@ -69,13 +69,24 @@ TEST(CrossCodec, EveryClientRequestTheServerKnowsParsesEqual) {
     EXPECT_EQ(serverParse(O::Keepalive{}), (ProbeRequest{ProbeRequest::Keepalive{}}));
 
     // Peer requests reach the server's relay untouched.
-    const O peers[] = {O::PeerOpen{"127.0.0.1", 47474}, O::wrapped(O::UDP{}), O::PeerClose{}, O::PeerTcp{},
-                       O::PeerTcpStop{}, O::PeerEcho{7, 16}, O::PeerUdpSend{47474, 1, 64, 1}, O::PeerUdpRecv{64, 10},
-                       O::PeerUdpRegister{47474}, O::PeerUdpFinish{}, O::PeerLoadStart{1, 2, 5, 5, 10},
-                       O::PeerLoadPlan{1, load::LoadPlan::churn(5, 0, 0)}, O::PeerLoadSnapshot{1}, O::PeerLoadStop{1}};
+    const O peers[] = {O::PeerOpen{"127.0.0.1", 47474},
+                       O::wrapped(O::UDP{}),
+                       O::PeerClose{},
+                       O::PeerTcp{},
+                       O::PeerTcpStop{},
+                       O::PeerEcho{7, 16},
+                       O::PeerUdpSend{47474, 1, 64, 1},
+                       O::PeerUdpRecv{64, 10},
+                       O::PeerUdpRegister{47474},
+                       O::PeerUdpFinish{},
+                       O::PeerLoadStart{1, 2, 5, 5, 10},
+                       O::PeerLoadPlan{1, load::LoadPlan::churn(5, 0, 0)},
+                       O::PeerLoadSnapshot{1},
+                       O::PeerLoadStop{1}};
     for (const auto& p : peers) {
         const auto frame = p.frame();
-        EXPECT_EQ(serverParse(p), (ProbeRequest{ProbeRequest::Peer{Bytes(frame.begin() + 4, frame.end())}})) << p.type();
+        EXPECT_EQ(serverParse(p), (ProbeRequest{ProbeRequest::Peer{Bytes(frame.begin() + 4, frame.end())}}))
+            << p.type();
     }
 }
 
@@ -140,7 +151,8 @@ TEST(CrossCodec, EveryServerMessageDecodesEqual) {
     report.rttAvgMs = 1.5;
     report.cpuAvg = 12.5;
     report.cpuMax = 40;
-    report.streams = {{0, DataDirection::download, 0, 100, 2, 2896, 0.75}, {1, DataDirection::upload, 50, 0, {}, {}, {}}};
+    report.streams = {{0, DataDirection::download, 0, 100, 2, 2896, 0.75},
+                      {1, DataDirection::upload, 50, 0, {}, {}, {}}};
     In::TCPResult expected;
     expected.seconds = 10.002;
     expected.rxBytes = 1;
@@ -172,7 +184,8 @@ TEST(CrossCodec, EveryServerMessageDecodesEqual) {
     EXPECT_EQ(clientDecode(ServerMessage::loadStats(0, LoadCounters{}, std::nullopt, std::nullopt)),
               (ProbeLoadCounters{0.0, 0, 0, 0u, 0u, 0u, 0u, 0u, 0u, 0u, std::nullopt, std::nullopt}));
     for (const char* reason : {"client", "lost", "time", "probe"}) {
-        const auto result = clientDecode(ServerMessage::loadResult(reason, 30.25, counters, ServerMessage::CPUSummary{10.5, 90}));
+        const auto result =
+            clientDecode(ServerMessage::loadResult(reason, 30.25, counters, ServerMessage::CPUSummary{10.5, 90}));
         ASSERT_TRUE(result.get<ProbeLoadResult>()) << reason;
         EXPECT_EQ(*result.get<ProbeLoadResult>(),
                   (ProbeLoadResult{reason, 30.25, 9, 100, 2, 95, 1, 50, 4096, 8192, ProbeLoadResult::CPU{10.5, 90.0}}));

@@ -127,7 +127,8 @@ TEST(KVTPIncoming, MalformedMessagesNameWhatIsWrong) {
 TEST(KVTPIncoming, PeerRepliesAndTheirRequiredMembers) {
     EXPECT_EQ(In::decode(R"({"type":"peerUdpSent","sent":10})"), (In::PeerUdpSent{10, false}));
     EXPECT_EQ(In::decode(R"({"type":"peerUdpSent","sent":10,"refused":true})"), (In::PeerUdpSent{10, true}));
-    EXPECT_EQ(In::decode(R"({"type":"peerEchoReply","seq":4294967295,"rttNs":5})"), (In::PeerEchoReply{4294967295u, 5}));
+    EXPECT_EQ(In::decode(R"({"type":"peerEchoReply","seq":4294967295,"rttNs":5})"),
+              (In::PeerEchoReply{4294967295u, 5}));
     EXPECT_EQ(In::decode(R"({"type":"peerUdpProgress","bytes":100,"packets":2})"), (In::PeerUdpProgress{100, 2}));
     for (const char* t : {R"({"type":"peerClosed","x":[1]})", R"({"type":"peerTcpOpen","streams":"x"})",
                           R"({"type":"peerUdpRegistered","port":-1})"})
@@ -144,8 +145,10 @@ TEST(KVTPIncoming, PeerRepliesAndTheirRequiredMembers) {
     EXPECT_EQ(ready.get<PeerReady>()->cpuCount, 8);
     EXPECT_EQ(ready.get<PeerReady>()->local->name, "eth0");
     EXPECT_EQ(ready.get<PeerReady>()->loadCapacity, (PeerLoadCapacity{1, 2, 3}));
-    EXPECT_EQ(In::decode(R"({"type":"peerLoadStarted","engine":1,"capacity":{"fileDescriptors":1,"ephemeralPorts":2,"maxConnections":3}})"),
-              (In::PeerLoadStarted{1, PeerLoadCapacity{1, 2, 3}}));
+    EXPECT_EQ(
+        In::decode(
+            R"({"type":"peerLoadStarted","engine":1,"capacity":{"fileDescriptors":1,"ephemeralPorts":2,"maxConnections":3}})"),
+        (In::PeerLoadStarted{1, PeerLoadCapacity{1, 2, 3}}));
 
     const struct {
         const char* text;

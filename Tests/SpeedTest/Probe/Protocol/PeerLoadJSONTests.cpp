@@ -38,14 +38,14 @@ TEST(PeerLoadJSON, ReadingAPeerPlanFillsDefaultsAndRefusesTheRest) {
               hold(std::numeric_limits<std::int64_t>::max()));
     EXPECT_EQ(read(R"({"kind":"idle","connections":5})"), LoadPlan::idle());
     EXPECT_EQ(read(R"({"kind":"churn","perSecond":5})"), LoadPlan::churn(5, 0, 0));
-    for (const char* bad : {R"({"kind":"concurrent","openPerSecond":1,"traffic":{"kind":"stream"}})",
-                            R"({"kind":"concurrent","openPerSecond":1,"traffic":{"kind":"stream","direction":"up"}})",
-                            R"({"kind":"concurrent","traffic":{"kind":"hold"}})",
-                            R"({"kind":"concurrent","openPerSecond":1,"traffic":"hold"})",
-                            R"({"kind":"concurrent","openPerSecond":1,"traffic":{"kind":"burst"}})",
-                            R"({"kind":"concurrent","openPerSecond":1,"traffic":{"kind":"requests"}})",
-                            R"({"kind":"churn"})", R"({"kind":"churn","perSecond":"5"})", R"({"kind":"other"})",
-                            R"({})", R"([1])", R"("idle")"}) {
+    for (const char* bad :
+         {R"({"kind":"concurrent","openPerSecond":1,"traffic":{"kind":"stream"}})",
+          R"({"kind":"concurrent","openPerSecond":1,"traffic":{"kind":"stream","direction":"up"}})",
+          R"({"kind":"concurrent","traffic":{"kind":"hold"}})",
+          R"({"kind":"concurrent","openPerSecond":1,"traffic":"hold"})",
+          R"({"kind":"concurrent","openPerSecond":1,"traffic":{"kind":"burst"}})",
+          R"({"kind":"concurrent","openPerSecond":1,"traffic":{"kind":"requests"}})", R"({"kind":"churn"})",
+          R"({"kind":"churn","perSecond":"5"})", R"({"kind":"other"})", R"({})", R"([1])", R"("idle")"}) {
         EXPECT_FALSE(read(bad)) << bad;
     }
 }
@@ -60,7 +60,8 @@ TEST(PeerLoadJSON, SnapshotsTravelAndAnEmptyBodyIsAllZero) {
     s.responseTime = LatencySummary{5, 0.1, 0.2, 0.2, 0.3, 0.4, 0.5, 0.6};
     s.localLimit = LoadLocalLimit::ports;
     s.lastError = "Erro";
-    const json message{{"type", "peerLoadSnapshot"}, {"engine", 2}, {"cpu", 12.5}, {"snapshot", PeerLoadJSON::snapshot(s)}};
+    const json message{
+        {"type", "peerLoadSnapshot"}, {"engine", 2}, {"cpu", 12.5}, {"snapshot", PeerLoadJSON::snapshot(s)}};
     EXPECT_EQ(KVTPIncoming::decode(message.dump()), (KVTPIncoming::PeerLoadSnapshot{2, s, 12.5}));
     json stopped = message;
     stopped["type"] = "peerLoadStopped";

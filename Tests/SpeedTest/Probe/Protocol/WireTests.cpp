@@ -21,9 +21,9 @@ TEST(KVTPSession, HexOfEitherCaseAndNothingElse) {
     EXPECT_EQ(*a, *c);
     EXPECT_EQ(a->bytes[10], 0xAA);
     EXPECT_EQ(b->description(), lower);
-    for (const char* bad : {"00112233445566778899aabbccddeef", "00112233445566778899aabbccddeeff0",
-                            "00112233445566778899aabbccddeefg", "00112233445566778899aabbccddee f",
-                            "+0112233445566778899aabbccddeeff", ""}) {
+    for (const char* bad :
+         {"00112233445566778899aabbccddeef", "00112233445566778899aabbccddeeff0", "00112233445566778899aabbccddeefg",
+          "00112233445566778899aabbccddee f", "+0112233445566778899aabbccddeeff", ""}) {
         SCOPED_TRACE(bad);
         EXPECT_FALSE(KVTPSession::fromHex(bad));
     }

@@ -118,8 +118,14 @@ TEST(ThreadGroup, NamedMembersAndWaiters) {
         while (!release) std::this_thread::sleep_for(1ms);
     });
     std::atomic<int> resumed{0};
-    std::thread a([&] { group.wait(); ++resumed; });
-    std::thread b([&] { group.wait(); ++resumed; });
+    std::thread a([&] {
+        group.wait();
+        ++resumed;
+    });
+    std::thread b([&] {
+        group.wait();
+        ++resumed;
+    });
     std::this_thread::sleep_for(30ms);
     EXPECT_EQ(resumed, 0);
     release = true;
@@ -144,9 +150,7 @@ TEST(TCPSocket, ConnectsAndClosesOnce) {
         socket->shutdown();
         EXPECT_TRUE(socket->isClosed());
     }
-    {
-        auto released = TCPSocket::connect(IPv4Address(127, 0, 0, 1), listener.port, 0u, 2);
-    }
+    { auto released = TCPSocket::connect(IPv4Address(127, 0, 0, 1), listener.port, 0u, 2); }
     EXPECT_EQ(openDescriptors(), before);
 }
 
@@ -158,8 +162,9 @@ TEST(TCPSocket, RefusedUnboundableAndStopped) {
         FAIL();
     } catch (const ProbeFailure& f) {
         EXPECT_EQ(f, ProbeFailure::refused("127.0.0.1:" + std::to_string(port)));
-        EXPECT_EQ(std::string(f.what()), "127.0.0.1:" + std::to_string(port) +
-                                             " recusou a conexão: o Kestrava Probe não está aberto nesse PC (porta TCP 47474).");
+        EXPECT_EQ(std::string(f.what()),
+                  "127.0.0.1:" + std::to_string(port) +
+                      " recusou a conexão: o Kestrava Probe não está aberto nesse PC (porta TCP 47474).");
     }
     // Some kernels (and sandboxes) accept any index; only where the system
     // refuses it can the refusal be checked.
@@ -273,9 +278,9 @@ TEST(Blocking, TheBodysFlagFollowsTheStopToken) {
     EXPECT_EQ(Blocking::run([](const std::shared_ptr<StopFlag>& flag) { return flag->isSet() ? 1 : 2; }), 2);
     std::stop_source source;
     source.request_stop();
-    EXPECT_EQ(Blocking::run([](const std::shared_ptr<StopFlag>& flag) { return flag->isSet() ? 1 : 2; },
-                            source.get_token()),
-              1);
+    EXPECT_EQ(
+        Blocking::run([](const std::shared_ptr<StopFlag>& flag) { return flag->isSet() ? 1 : 2; }, source.get_token()),
+        1);
     std::stop_source later;
     std::thread stopper([&] {
         std::this_thread::sleep_for(20ms);

@@ -72,13 +72,13 @@ protected:
         std::vector<std::string> out;
         for (const auto& statuses : seen) {
             const auto it = statuses.find(a);
-            const std::string k = it == statuses.end()                      ? "none"
-                                  : it->second.is<Status::Waiting>()         ? "waiting"
-                                  : it->second.is<Status::Updating>()        ? "updating"
-                                  : it->second.is<Status::Restarting>()      ? "restarting"
-                                  : it->second.is<Status::Updated>()         ? "updated"
-                                  : it->second.is<Status::Manual>()          ? "manual"
-                                                                             : "failed";
+            const std::string k = it == statuses.end()                  ? "none"
+                                  : it->second.is<Status::Waiting>()    ? "waiting"
+                                  : it->second.is<Status::Updating>()   ? "updating"
+                                  : it->second.is<Status::Restarting>() ? "restarting"
+                                  : it->second.is<Status::Updated>()    ? "updated"
+                                  : it->second.is<Status::Manual>()     ? "manual"
+                                                                        : "failed";
             if (out.empty() || out.back() != k) out.push_back(k);
         }
         return out;
@@ -219,8 +219,9 @@ TEST_F(UpdateCenterTest, DecisionsWithoutAnUpdateRun) {
     const auto& s = center->statuses();
     EXPECT_EQ(s.size(), 3u);  // up to date, newer, unknown versions: nothing
     EXPECT_EQ(s.at(IPv4Address(10, 0, 0, 3)),
-              (Status::Manual{"1.0.0", "A versão 1.0.0 ainda não se atualiza sozinha: instale a 1.4.0 uma vez "
-                                       "(Download Probe). Depois, o Kestrava atualiza sozinho."}));
+              (Status::Manual{"1.0.0",
+                              "A versão 1.0.0 ainda não se atualiza sozinha: instale a 1.4.0 uma vez "
+                              "(Download Probe). Depois, o Kestrava atualiza sozinho."}));
     EXPECT_EQ(s.at(IPv4Address(10, 0, 0, 4)),
               (Status::Manual{"1.0.0", "Atualize o app Kestrava Probe no celular (Download Probe)."}));
     EXPECT_TRUE(s.at(IPv4Address(10, 0, 0, 5)).get<Status::Manual>()->reason.starts_with("A versão 1.0.0"));

@@ -26,13 +26,27 @@ std::string digestOf(const std::string& bytes) { return SHA256::hex(SHA256::of(b
 
 TEST(ProbeVersion, ParsesTheLeadingTripleOnly) {
     const std::vector<std::pair<std::optional<std::string>, std::optional<Parsed>>> cases{
-        {"1.2.3", Parsed{1, 2, 3}},      {"1.2", Parsed{1, 2, 0}},         {"7", Parsed{7, 0, 0}},
-        {"1.2.3-beta.4", Parsed{1, 2, 3}}, {"1.2.3+build7", Parsed{1, 2, 3}}, {"1.2.3.9", Parsed{1, 2, 3}},
-        {"1.2.3.x", Parsed{1, 2, 3}},    {"1..2", Parsed{1, 2, 0}},        {"-1.2.3", Parsed{1, 2, 3}},
-        {"+-2.0", Parsed{2, 0, 0}},      {"1.2.x", std::nullopt},          {"1.x", std::nullopt},
-        {"x.1", std::nullopt},           {"v1.2", std::nullopt},           {" 1.2", std::nullopt},
-        {"1.2 ", std::nullopt},          {"", std::nullopt},               {"-", std::nullopt},
-        {"...", std::nullopt},           {std::nullopt, std::nullopt},     {"99999999999999999999", std::nullopt},
+        {"1.2.3", Parsed{1, 2, 3}},
+        {"1.2", Parsed{1, 2, 0}},
+        {"7", Parsed{7, 0, 0}},
+        {"1.2.3-beta.4", Parsed{1, 2, 3}},
+        {"1.2.3+build7", Parsed{1, 2, 3}},
+        {"1.2.3.9", Parsed{1, 2, 3}},
+        {"1.2.3.x", Parsed{1, 2, 3}},
+        {"1..2", Parsed{1, 2, 0}},
+        {"-1.2.3", Parsed{1, 2, 3}},
+        {"+-2.0", Parsed{2, 0, 0}},
+        {"1.2.x", std::nullopt},
+        {"1.x", std::nullopt},
+        {"x.1", std::nullopt},
+        {"v1.2", std::nullopt},
+        {" 1.2", std::nullopt},
+        {"1.2 ", std::nullopt},
+        {"", std::nullopt},
+        {"-", std::nullopt},
+        {"...", std::nullopt},
+        {std::nullopt, std::nullopt},
+        {"99999999999999999999", std::nullopt},
         {"9223372036854775807.0.1", Parsed{9223372036854775807, 0, 1}},
     };
     for (const auto& [text, parsed] : cases) EXPECT_EQ(ProbeVersion::parse(text), parsed) << text.value_or("(absent)");
@@ -44,9 +58,11 @@ TEST(ProbeVersion, NewerComparesNumbersAndNeverGuesses) {
         bool newer;
     };
     const std::vector<Case> cases{
-        {"1.10.0", "1.9.9", true}, {"1.9.9", "1.10.0", false}, {"1.2.0", "1.2", false}, {"2", "1.99.99", true},
-        {"1.2.4", "1.2.3-beta", true}, {"1.0", std::nullopt, false}, {std::nullopt, "1.0", false},
-        {"1.0", "x", false}, {"x", "1.0", false}, {std::nullopt, std::nullopt, false},
+        {"1.10.0", "1.9.9", true},     {"1.9.9", "1.10.0", false},
+        {"1.2.0", "1.2", false},       {"2", "1.99.99", true},
+        {"1.2.4", "1.2.3-beta", true}, {"1.0", std::nullopt, false},
+        {std::nullopt, "1.0", false},  {"1.0", "x", false},
+        {"x", "1.0", false},           {std::nullopt, std::nullopt, false},
     };
     for (const auto& c : cases)
         EXPECT_EQ(ProbeVersion::isNewer(c.a, c.b), c.newer) << c.a.value_or("-") << " vs " << c.b.value_or("-");
@@ -78,13 +94,16 @@ TEST(ProbeUpdateCatalog, ReadsStrictlyAndRoundTrips) {
     EXPECT_EQ(json(*catalog).get<ProbeUpdateCatalog>(), *catalog);
     EXPECT_EQ(json(catalog->packages[0]).size(), 5u);
 
-    for (const std::string& bad :
-         {std::string(R"({"version":"1","packages":[{"platform":"p","resource":"r","size":"3","sha256":"a","signature":"s"}]})"),
-          std::string(R"({"version":"1","packages":[{"platform":"p","resource":"r","size":3,"sha256":"a"}]})"),
-          std::string(R"({"version":"1","packages":[{"platform":"p","resource":"r","size":3.5,"sha256":"a","signature":"s"}]})"),
-          std::string(R"({"version":1,"packages":[]})"), std::string(R"({"packages":[]})"),
-          std::string(R"({"version":"1"})"), std::string(R"({"version":"1","packages":{}})"),
-          std::string(R"({"version":"1","packages":[null]})"), std::string("[]"), std::string("{"), std::string("")}) {
+    for (
+        const std::string& bad :
+        {std::string(
+             R"({"version":"1","packages":[{"platform":"p","resource":"r","size":"3","sha256":"a","signature":"s"}]})"),
+         std::string(R"({"version":"1","packages":[{"platform":"p","resource":"r","size":3,"sha256":"a"}]})"),
+         std::string(
+             R"({"version":"1","packages":[{"platform":"p","resource":"r","size":3.5,"sha256":"a","signature":"s"}]})"),
+         std::string(R"({"version":1,"packages":[]})"), std::string(R"({"packages":[]})"),
+         std::string(R"({"version":"1"})"), std::string(R"({"version":"1","packages":{}})"),
+         std::string(R"({"version":"1","packages":[null]})"), std::string("[]"), std::string("{"), std::string("")}) {
         write(folder / "ProbeUpdates.json", bad);
         EXPECT_FALSE(ProbeUpdateCatalog::bundled(folder.path())) << bad;
     }

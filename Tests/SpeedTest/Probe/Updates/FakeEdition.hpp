@@ -55,7 +55,7 @@ public:
         std::string platform = "linux-x64";
         std::int64_t chunkBytes = 1'024;
         bool comesBack = true;
-        bool refuseOffer = false;         // answers the offer with an "error"
+        bool refuseOffer = false;            // answers the offer with an "error"
         bool chatterInsteadOfReady = false;  // "progress" messages, never "updateReady"
         std::chrono::milliseconds restartPause{300};
     };
@@ -124,7 +124,9 @@ private:
     }
 
     nlohmann::json agent() {
-        return {{"name", "Edição de teste"}, {"version", version()}, {"platform", options_.platform},
+        return {{"name", "Edição de teste"},
+                {"version", version()},
+                {"platform", options_.platform},
                 {"features", {"update"}}};
     }
 

@@ -5,11 +5,11 @@
 
 #include "Base/Base64.hpp"
 #include "Base/SHA256.hpp"
-#include "SpeedTest/Probe/Protocol/KVTPOutgoing.hpp"
 #include "SpeedTest/Probe/Protocol/KVTPFrame.hpp"
+#include "SpeedTest/Probe/Protocol/KVTPOutgoing.hpp"
 #include "SpeedTest/Probe/Protocol/ProbeFailure.hpp"
-#include "SpeedTest/Probe/Updates/ProbeUpdater.hpp"
 #include "SpeedTest/Probe/Updates/FakeEdition.hpp"
+#include "SpeedTest/Probe/Updates/ProbeUpdater.hpp"
 
 using namespace kestrava;
 using namespace kestrava::testing;
@@ -20,7 +20,8 @@ namespace {
 const IPv4Address loopback(127, 0, 0, 1);
 
 ProbeUpdateCatalog::Package packageFor(const std::vector<std::uint8_t>& build) {
-    return {"linux-x64", "build.bin", static_cast<std::int64_t>(build.size()), SHA256::hex(SHA256::of(build)), "assinatura"};
+    return {"linux-x64", "build.bin", static_cast<std::int64_t>(build.size()), SHA256::hex(SHA256::of(build)),
+            "assinatura"};
 }
 
 // Progress values as the push reports them, from whatever thread.
@@ -52,7 +53,7 @@ ProbeFailure failureOf(F&& f) {
 
 TEST(ProbeUpdater, ChunkSizeStaysBetweenTheLimits) {
     const std::vector<std::pair<std::int64_t, std::int64_t>> cases{
-        {0, 1'024}, {-5, 1'024}, {1'023, 1'024}, {1'024, 1'024}, {1'025, 1'025},
+        {0, 1'024},       {-5, 1'024},      {1'023, 1'024},   {1'024, 1'024},      {1'025, 1'025},
         {49'103, 49'103}, {49'104, 49'104}, {49'152, 49'104}, {1'000'000, 49'104}, {INT64_MAX, 49'104}};
     for (const auto& [asked, used] : cases) EXPECT_EQ(ProbeUpdater::chunkSize(asked), used) << asked;
 }
