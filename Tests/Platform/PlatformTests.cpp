@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <limits>
 #include <pthread.h>
 #include <thread>
 
@@ -49,6 +50,25 @@ TEST(UptimeClock, IsMonotonic) {
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
     auto b = uptimeNanoseconds();
     EXPECT_GE(b - a, 2'000'000u);
+    // The chrono clock reads the same clock.
+    const auto c = nanosecondsOf(UptimeClock::now());
+    EXPECT_GE(c, b);
+    EXPECT_LT(c - b, 1'000'000'000u);
+}
+
+TEST(UptimeClock, SecondsFromSettingsBecomeDurationsSafely) {
+    using namespace std::chrono_literals;
+    struct Case {
+        double seconds;
+        Duration expected;
+    };
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    for (const auto& c : {Case{1.5, 1500ms}, Case{0, 0ns}, Case{-3, 0ns}, Case{nan, 0ns}, Case{1e-9, 1ns},
+                          Case{inf, Duration::max()}, Case{1e300, Duration::max()}})
+        EXPECT_EQ(durationFromSeconds(c.seconds), c.expected) << c.seconds;
+    EXPECT_DOUBLE_EQ(secondsOf(2500ms), 2.5);
+    EXPECT_EQ(nanosecondsOf(instantFromNanoseconds(123456789)), 123456789u);
 }
 
 TEST(Folders, FollowTheXdgVariables) {
