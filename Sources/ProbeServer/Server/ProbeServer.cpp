@@ -1,5 +1,6 @@
 #include "ProbeServer/Server/ProbeServer.hpp"
 
+#include "Platform/SocketCalls.hpp"
 #include "Platform/SystemErrorText.hpp"
 
 #include <algorithm>
@@ -7,7 +8,6 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
-#include <fcntl.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <thread>
@@ -74,8 +74,7 @@ UniqueFd ProbeServer::bindTCP(IPv4Address address, std::uint16_t port) {
         throw StartError::socket("Não foi possível escutar na porta TCP " + std::to_string(port) + ": " +
                                  errorText(code) + ".");
     }
-    const int flags = ::fcntl(fd, F_GETFL, 0);
-    if (flags >= 0 && !(flags & O_NONBLOCK)) (void)::fcntl(fd, F_SETFL, flags | O_NONBLOCK);
+    setSocketNonBlocking(fd, true);
     return socket;
 }
 

@@ -2,41 +2,20 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cmath>
-#include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
-#include <sys/time.h>
 
 #include "LanCore/Sockets/SocketSupport.hpp"
+#include "Platform/SocketCalls.hpp"
 
 namespace kestrava {
 
-void BSDSocket::setTimeout(int fd, int option, double seconds) noexcept {
-    if (!std::isfinite(seconds) || seconds < 0) seconds = 0;
-    timeval tv{};
-    const double whole = std::floor(seconds);
-    tv.tv_sec = static_cast<time_t>(whole);
-    tv.tv_usec = static_cast<suseconds_t>((seconds - whole) * 1'000'000.0);
-    if (tv.tv_usec >= 1'000'000) tv.tv_usec = 999'999;
-    (void)::setsockopt(fd, SOL_SOCKET, option, &tv, sizeof tv);
-}
+void BSDSocket::setTimeout(int fd, int option, double seconds) noexcept { setSocketTimeout(fd, option, seconds); }
 
 bool BSDSocket::sendAll(int fd, const void* data, std::size_t size) noexcept {
-    const auto* bytes = static_cast<const unsigned char*>(data);
-    std::size_t sent = 0;
-    while (sent < size) {
-        const ssize_t n = ::send(fd, bytes + sent, size - sent, MSG_NOSIGNAL);
-        if (n > 0) {
-            sent += static_cast<std::size_t>(n);
-            continue;
-        }
-        if (n < 0 && errno == EINTR) continue;
-        return false;
-    }
-    return true;
+    return sendEverything(fd, data, size) == 0;
 }
 
 bool BSDSocket::sendAllBefore(int fd, const void* data, std::size_t size, std::uint64_t deadlineNs) noexcept {
@@ -62,10 +41,7 @@ bool BSDSocket::sendAllBefore(int fd, const void* data, std::size_t size, std::u
     return true;
 }
 
-void BSDSocket::setBlocking(int fd) noexcept {
-    const int flags = ::fcntl(fd, F_GETFL, 0);
-    if (flags >= 0 && (flags & O_NONBLOCK)) (void)::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
-}
+void BSDSocket::setBlocking(int fd) noexcept { setSocketNonBlocking(fd, false); }
 
 void BSDSocket::setAbortiveClose(int fd) noexcept {
     linger l{};
@@ -75,11 +51,10 @@ void BSDSocket::setAbortiveClose(int fd) noexcept {
 }
 
 void BSDSocket::setKeepalive(int fd, int idleSeconds, int intervalSeconds, int count) noexcept {
-    const int on = 1;
-    (void)::setsockopt(fd, SOL_SOCKET, SO_KEEPALIVE, &on, sizeof on);
-    (void)::setsockopt(fd, IPPROTO_TCP, TCP_KEEPIDLE, &idleSeconds, sizeof idleSeconds);
-    (void)::setsockopt(fd, IPPROTO_TCP, TCP_KEEPINTVL, &intervalSeconds, sizeof intervalSeconds);
-    (void)::setsockopt(fd, IPPROTO_TCP, TCP_KEEPCNT, &count, sizeof count);
+    setSocketOption(fd, SOL_SOCKET, SO_KEEPALIVE, 1);
+    setSocketOption(fd, IPPROTO_TCP, TCP_KEEPIDLE, idleSeconds);
+    setSocketOption(fd, IPPROTO_TCP, TCP_KEEPINTVL, intervalSeconds);
+    setSocketOption(fd, IPPROTO_TCP, TCP_KEEPCNT, count);
 }
 
 }  // namespace kestrava

@@ -4,10 +4,10 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sys/socket.h>
-#include <sys/time.h>
 #include <vector>
 
 #include "LanCore/Sockets/SocketSupport.hpp"
+#include "Platform/SocketCalls.hpp"
 #include "SpeedTest/Probe/Protocol/KVTP.hpp"
 #include "SpeedTest/Probe/Protocol/KVTPFrame.hpp"
 #include "SpeedTest/Probe/Protocol/KVTPPreamble.hpp"
@@ -16,13 +16,6 @@
 namespace kestrava {
 
 namespace {
-
-void setTimeout(int fd, int option, double seconds) {
-    timeval tv{};
-    tv.tv_sec = static_cast<time_t>(seconds);
-    tv.tv_usec = static_cast<suseconds_t>((seconds - static_cast<double>(tv.tv_sec)) * 1e6);
-    (void)::setsockopt(fd, SOL_SOCKET, option, &tv, sizeof tv);
-}
 
 std::exception_ptr failure(ProbeFailure f) { return std::make_exception_ptr(std::move(f)); }
 
@@ -94,24 +87,6 @@ double KVTPControl::secondsUntil(std::chrono::steady_clock::time_point deadline)
     return left > 0.001 ? left : 0.001;
 }
 
-void KVTPControl::writeAll(TCPSocket& socket, std::span<const std::uint8_t> bytes) {
-    std::size_t sent = 0;
-    while (sent < bytes.size()) {
-        const ssize_t n = ::send(socket.fd(), bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
-        if (n > 0) {
-            sent += static_cast<std::size_t>(n);
-            continue;
-        }
-        if (n == 0) throw ProbeFailure::transfer(EPIPE);
-        if (errno == EINTR) continue;
-        if (errno == EAGAIN || errno == EWOULDBLOCK) {
-            if (socket.isShutdown()) throw ProbeFailure::closed();
-            throw ProbeFailure::stalled(5);
-        }
-        throw ProbeFailure::transfer(errno);
-    }
-}
-
 std::shared_ptr<KVTPControl> KVTPControl::open(IPv4Address host, std::uint16_t port,
                                                std::optional<std::uint32_t> interfaceIndex, double timeout,
                                                std::stop_token stop) {
@@ -122,8 +97,8 @@ std::shared_ptr<KVTPControl> KVTPControl::open(IPv4Address host, std::uint16_t p
         },
         stop);
     SocketSupport::setOption(socket->fd(), IPPROTO_TCP, TCP_NODELAY, 1);
-    setTimeout(socket->fd(), SO_SNDTIMEO, 5);
-    setTimeout(socket->fd(), SO_RCVTIMEO, 0.25);
+    setSocketTimeout(socket->fd(), SO_SNDTIMEO, 5);
+    setSocketTimeout(socket->fd(), SO_RCVTIMEO, 0.25);
 
     auto control = std::make_shared<KVTPControl>(socket, host, port);
     try {

@@ -96,7 +96,6 @@ public:
 private:
     struct Shared;
     static void readLoop(const std::shared_ptr<Shared>& shared);
-    static void writeAll(TCPSocket& socket, std::span<const std::uint8_t> bytes);
     static void adoptOrphan(std::unique_ptr<ThreadGroup> group);
     static void reapOrphans();
     void startOriginKeepalive();

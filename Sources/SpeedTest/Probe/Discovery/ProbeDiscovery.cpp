@@ -11,6 +11,7 @@
 
 #include "LanCore/Interfaces/InterfaceInventory.hpp"
 #include "LanCore/Sockets/SocketSupport.hpp"
+#include "Platform/SocketCalls.hpp"
 #include "SpeedTest/Probe/Discovery/KVTPDiscovery.hpp"
 #include "SpeedTest/Probe/Protocol/ProbeFailure.hpp"
 #include "SpeedTest/Probe/Sockets/Blocking.hpp"
@@ -39,8 +40,7 @@ std::vector<DiscoveredProbe> listen(const std::vector<IPv4Address>& targets,
         ~Closer() { socket.close(); }
     } closer{*socket};
     SocketSupport::setOption(socket->fd(), SOL_SOCKET, SO_BROADCAST, 1);
-    timeval timeout{0, static_cast<suseconds_t>(ProbeDiscovery::receiveTimeout * 1e6)};
-    (void)::setsockopt(socket->fd(), SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+    setSocketTimeout(socket->fd(), SO_RCVTIMEO, ProbeDiscovery::receiveTimeout);
 
     if (!targets.empty() && sendRequests(*socket, targets, port) == targets.size())
         throw ProbeFailure::unreachable("A rede local");

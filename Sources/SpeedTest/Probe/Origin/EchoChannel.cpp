@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "LanCore/Sockets/SocketSupport.hpp"
+#include "Platform/SocketCalls.hpp"
 #include "SpeedTest/Probe/Origin/PeerOriginLimits.hpp"
 #include "SpeedTest/Probe/Protocol/BigEndian.hpp"
 #include "SpeedTest/Probe/Protocol/KVTP.hpp"
@@ -21,8 +22,7 @@ EchoChannel::EchoChannel(IPv4Address host, std::uint16_t port, Emit emit)
     const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
     if (fd < 0) throw std::runtime_error("Não foi possível criar o socket UDP (" + std::to_string(errno) + ").");
     socket_ = std::make_shared<DatagramSocket>(UniqueFd(fd));
-    timeval t{0, 100'000};
-    (void)::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &t, sizeof t);
+    setSocketTimeout(fd, SO_RCVTIMEO, 0.1);
 }
 
 EchoChannel::~EchoChannel() {

@@ -8,12 +8,12 @@
 #include <netinet/tcp.h>
 #include <nlohmann/json.hpp>
 #include <sys/socket.h>
-#include <sys/time.h>
 #include <unistd.h>
 
 #include "LanCore/Interfaces/InterfaceInventory.hpp"
 #include "LanCore/Peer/PeerOriginError.hpp"
 #include "LanCore/Sockets/SocketSupport.hpp"
+#include "Platform/SocketCalls.hpp"
 #include "SpeedTest/Probe/Origin/PeerOriginLimits.hpp"
 #include "SpeedTest/Probe/Origin/PeerRequestFields.hpp"
 #include "SpeedTest/Probe/Protocol/BigEndian.hpp"
@@ -27,22 +27,6 @@ struct NativePeerLink::Private {};
 namespace {
 
 using nlohmann::json;
-
-// Writes every byte before the socket's send time-out; throws ProbeFailure.
-void writeAll(TCPSocket& socket, std::span<const std::uint8_t> bytes) {
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::send(socket.fd(), bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
-        if (n > 0) {
-            done += static_cast<std::size_t>(n);
-            continue;
-        }
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
-            throw socket.isShutdown() ? ProbeFailure::closed() : ProbeFailure::stalled(5);
-        throw ProbeFailure::transfer(n == 0 ? EPIPE : errno);
-    }
-}
 
 std::vector<std::uint8_t> bytesOf(const json& object) {
     const std::string text = object.dump(-1, ' ', false, json::error_handler_t::replace);
@@ -72,10 +56,8 @@ std::shared_ptr<NativePeerLink> NativePeerLink::open(IPv4Address host, std::uint
                                      std::make_shared<StopFlag>());
         const int fd = control->fd();
         SocketSupport::setOption(fd, IPPROTO_TCP, TCP_NODELAY, 1);
-        timeval send{PeerOriginLimits::sendTimeoutSeconds, 0};
-        (void)::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &send, sizeof send);
-        timeval receive{0, PeerOriginLimits::receiveTimeoutMs * 1000};
-        (void)::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &receive, sizeof receive);
+        setSocketTimeout(fd, SO_SNDTIMEO, PeerOriginLimits::sendTimeoutSeconds);
+        setSocketTimeout(fd, SO_RCVTIMEO, PeerOriginLimits::receiveTimeoutMs / 1000.0);
         const auto opening = KVTPPreamble::opening('C');
         writeAll(*control, opening);
     } catch (const std::exception& failure) {

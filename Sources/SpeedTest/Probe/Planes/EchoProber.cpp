@@ -7,6 +7,7 @@
 #include <sys/time.h>
 
 #include "LanCore/Sockets/SocketSupport.hpp"
+#include "Platform/SocketCalls.hpp"
 #include "SpeedTest/Engine/SpeedMath.hpp"
 #include "SpeedTest/Probe/Protocol/KVTP.hpp"
 #include "SpeedTest/Probe/Protocol/KVTPDatagrams.hpp"
@@ -26,8 +27,7 @@ EchoProber::Phase phaseOf(std::uint8_t raw) {
 std::shared_ptr<EchoProber> EchoProber::direct(IPv4Address host, std::uint16_t port,
                                                std::optional<std::uint32_t> interfaceIndex) {
     auto socket = DatagramSocket::open(interfaceIndex);
-    timeval t{0, 100'000};
-    (void)::setsockopt(socket->fd(), SOL_SOCKET, SO_RCVTIMEO, &t, sizeof t);
+    setSocketTimeout(socket->fd(), SO_RCVTIMEO, 0.1);
     std::shared_ptr<EchoProber> prober(new EchoProber(host, port));
     prober->socket_ = std::move(socket);
     return prober;

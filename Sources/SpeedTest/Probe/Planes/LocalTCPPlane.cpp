@@ -6,6 +6,7 @@
 #include <sys/time.h>
 
 #include "LanCore/Sockets/SocketSupport.hpp"
+#include "Platform/SocketCalls.hpp"
 #include "SpeedTest/Engine/SpeedMath.hpp"
 #include "SpeedTest/Probe/Planes/TCPConnectionInfo.hpp"
 #include "SpeedTest/Probe/Protocol/KVTPPreamble.hpp"
@@ -15,27 +16,10 @@ namespace kestrava {
 
 namespace {
 
-void setTimeout(int fd, int option, long microseconds) noexcept {
-    timeval t{microseconds / 1'000'000, microseconds % 1'000'000};
-    (void)::setsockopt(fd, SOL_SOCKET, option, &t, sizeof t);
-}
-
 // The whole opening, or the failure of the stream.
 void writeOpening(TCPSocket& socket, const std::vector<std::uint8_t>& bytes, const StopFlag& stop) {
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        if (stop.isSet()) throw ProbeCancelled();
-        const ssize_t n = ::send(socket.fd(), bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
-        if (n > 0) {
-            done += static_cast<std::size_t>(n);
-            continue;
-        }
-        const int error = n == 0 ? EPIPE : errno;
-        if (error == EINTR) continue;
-        if (error == EAGAIN || error == EWOULDBLOCK)
-            throw socket.isShutdown() ? ProbeFailure::closed() : ProbeFailure::stalled(5);
-        throw ProbeFailure::transfer(error);
-    }
+    if (stop.isSet()) throw ProbeCancelled();
+    writeAll(socket, bytes);
 }
 
 // The streams' connects, run side by side.
@@ -65,8 +49,8 @@ std::shared_ptr<LocalTCPPlane> LocalTCPPlane::open(IPv4Address host, std::uint16
                     auto socket = TCPSocket::connect(host, port, interfaceIndex, timeout, flag);
                     writeOpening(*socket, KVTPPreamble::data(session, direction, static_cast<std::uint16_t>(i)),
                                  attempt->cancel);
-                    setTimeout(socket->fd(), SO_SNDTIMEO, 1'000'000);
-                    setTimeout(socket->fd(), SO_RCVTIMEO, 250'000);
+                    setSocketTimeout(socket->fd(), SO_SNDTIMEO, 1);
+                    setSocketTimeout(socket->fd(), SO_RCVTIMEO, 0.25);
                     std::lock_guard lock(attempt->mutex);
                     attempt->sockets[static_cast<std::size_t>(i)] = std::move(socket);
                 } catch (...) {

@@ -6,6 +6,7 @@
 #include <sys/time.h>
 #include <thread>
 
+#include "Platform/SocketCalls.hpp"
 #include "SpeedTest/Probe/Planes/SocketBuffer.hpp"
 #include "SpeedTest/Probe/Protocol/KVTP.hpp"
 
@@ -15,8 +16,7 @@ LocalUDPReceiver::LocalUDPReceiver(IPv4Address host, std::optional<std::uint32_t
                                    const KVTPSession& session, std::int64_t expectedPackets)
     : socket_(DatagramSocket::open(interfaceIndex)), host_(host), session_(session) {
     grantedReceiveBuffer_ = requestSocketBuffer(socket_->fd(), SO_RCVBUF, receiveBufferBytes);
-    timeval t{0, 100'000};
-    (void)::setsockopt(socket_->fd(), SOL_SOCKET, SO_RCVTIMEO, &t, sizeof t);
+    setSocketTimeout(socket_->fd(), SO_RCVTIMEO, 0.1);
     receiver_ = std::make_unique<UDPTestReceiver>(socket_, session, host, expectedPackets);
 }
 

@@ -4,6 +4,7 @@
 #include <sys/socket.h>
 #include <sys/time.h>
 
+#include "Platform/SocketCalls.hpp"
 #include "SpeedTest/Probe/Planes/SocketBuffer.hpp"
 #include "SpeedTest/Probe/Protocol/ProbeFailure.hpp"
 
@@ -14,8 +15,7 @@ LocalUDPSender::LocalUDPSender(IPv4Address host, std::uint16_t port, std::option
     auto socket = DatagramSocket::open(interfaceIndex);
     const int fd = socket->fd();
     grantedSendBuffer_ = requestSocketBuffer(fd, SO_SNDBUF, sendBufferBytes);
-    timeval t{0, 100'000};
-    (void)::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &t, sizeof t);
+    setSocketTimeout(fd, SO_RCVTIMEO, 0.1);
     const sockaddr_in to = host.socketAddress(port);
     if (::connect(fd, reinterpret_cast<const sockaddr*>(&to), sizeof to) != 0) {
         const int error = errno;

@@ -1,10 +1,10 @@
 #include "SpeedTest/Probe/Sockets/TCPSocket.hpp"
 
+#include "Platform/SocketCalls.hpp"
 #include "Platform/SystemErrorText.hpp"
 
 #include <cerrno>
 #include <cstring>
-#include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -17,12 +17,6 @@
 namespace kestrava {
 
 namespace {
-
-void setBlocking(int fd, bool blocking) noexcept {
-    const int flags = ::fcntl(fd, F_GETFL, 0);
-    if (flags < 0) return;
-    (void)::fcntl(fd, F_SETFL, blocking ? (flags & ~O_NONBLOCK) : (flags | O_NONBLOCK));
-}
 
 std::uint64_t deadlineAfter(double timeout) {
     double seconds = timeout > 0.05 ? timeout : 0.05;  // NaN too
@@ -65,10 +59,10 @@ std::shared_ptr<TCPSocket> TCPSocket::connect(IPv4Address address, std::uint16_t
         }
     }
 
-    setBlocking(s, false);
+    setSocketNonBlocking(s, true);
     const sockaddr_in target = address.socketAddress(port);
     if (::connect(s, reinterpret_cast<const sockaddr*>(&target), sizeof target) == 0) {
-        setBlocking(s, true);
+        setSocketNonBlocking(s, false);
         return socket;
     }
     if (errno != EINPROGRESS) throw ProbeFailure::connect(errno, peer);
@@ -88,9 +82,16 @@ std::shared_ptr<TCPSocket> TCPSocket::connect(IPv4Address address, std::uint16_t
         socklen_t length = sizeof error;
         if (::getsockopt(s, SOL_SOCKET, SO_ERROR, &error, &length) != 0) error = errno;
         if (error != 0) throw ProbeFailure::connect(error, peer);
-        setBlocking(s, true);
+        setSocketNonBlocking(s, false);
         return socket;
     }
+}
+
+void writeAll(TCPSocket& socket, std::span<const std::uint8_t> bytes) {
+    const int error = sendEverything(socket.fd(), bytes.data(), bytes.size());
+    if (error == 0) return;
+    if (error == EAGAIN) throw socket.isShutdown() ? ProbeFailure::closed() : ProbeFailure::stalled(5);
+    throw ProbeFailure::transfer(error);
 }
 
 }  // namespace kestrava

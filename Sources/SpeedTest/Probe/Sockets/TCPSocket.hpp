@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 
 #include "Base/StopFlag.hpp"
@@ -46,5 +47,10 @@ private:
     std::atomic<bool> closed_{false};
     std::atomic<bool> shutdown_{false};
 };
+
+// Writes every byte before the socket's send time-out. Throws ProbeFailure:
+// closed once the socket was shut down, stalled when the time-out ran out,
+// a transfer failure otherwise.
+void writeAll(TCPSocket& socket, std::span<const std::uint8_t> bytes);
 
 }  // namespace kestrava
