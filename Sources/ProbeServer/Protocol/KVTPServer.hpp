@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "Base/ProbePort.hpp"
 #include "ProbeServer/Protocol/ClosedRange.hpp"
 
 namespace kestrava {
@@ -15,7 +16,7 @@ struct KVTPServer {
     KVTPServer() = delete;
 
     static constexpr int protocolVersion = 1;
-    static constexpr std::uint16_t defaultPort = 47474;
+    static constexpr std::uint16_t defaultPort = probePort;
     static constexpr std::chrono::seconds idleTimeout{60};
 
     // "KVTP/1\r\n": the first bytes of every TCP connection.

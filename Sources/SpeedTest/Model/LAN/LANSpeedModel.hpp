@@ -1,5 +1,6 @@
 #pragma once
 #include "Base/ObserverList.hpp"
+#include "Base/ProbePort.hpp"
 #include "LanCore/Address/IPv4Address.hpp"
 #include "LanCore/Address/IPv4Subnet.hpp"
 #include "LanCore/Interfaces/NetworkContext.hpp"
@@ -195,7 +196,7 @@ public:
 
     // ---- Not observed ----
     static constexpr double checkValidity = 10;  // seconds a TCP check counts
-    std::uint16_t probePort = 47474;
+    std::uint16_t probePort = kestrava::probePort;
     std::optional<std::vector<IPv4Address>> discoveryTargets;  // instead of the whole subnet
     std::chrono::duration<double> discoveryDuration{1.2};
     int probeEchoes = 50;

@@ -4,6 +4,7 @@
 #include <array>
 #include <cctype>
 
+#include "SpeedTest/Probe/Protocol/KVTP.hpp"
 #include "SpeedTest/Probe/Protocol/ProbeFailure.hpp"
 
 namespace kestrava {
@@ -75,10 +76,11 @@ ProbeProblem ProbeProblem::from(const std::exception& error, const std::string& 
     switch (failure->kind()) {
     case F::refused:
         return {Kind::notRunning, "Não há Kestrava Probe aberto em " + label,
-                "Nada escuta na porta 47474 desse PC. Abra o Kestrava Probe nele (veja como preparar abaixo)."};
+                "Nada escuta na porta " + std::to_string(KVTP::port) +
+                    " desse PC. Abra o Kestrava Probe nele (veja como preparar abaixo)."};
     case F::timeout:
     case F::noResponse:
-        return {Kind::noResponse, label + " não respondeu na porta 47474",
+        return {Kind::noResponse, label + " não respondeu na porta " + std::to_string(KVTP::port),
                 "O PC pode estar desligado, fora desta rede ou sem o Kestrava Probe aberto. Se o Probe estiver aberto, "
                 "aceite a liberação do firewall que ele oferece."};
     case F::unreachable:
@@ -108,11 +110,12 @@ std::optional<ProbeProblem::Kind> probeProblemKind(std::string_view text) {
 
 ProbeFirewallAdvice::Text ProbeFirewallAdvice::blocked(Port port, const std::optional<std::string>& os) {
     const std::string p(rawValue(port));
+    const std::string number = std::to_string(KVTP::port);
     if (!os || containsFolded(*os, "windows"))
-        return {"O Probe está rodando, mas o firewall do Windows está bloqueando a porta " + p + " 47474",
+        return {"O Probe está rodando, mas o firewall do Windows está bloqueando a porta " + p + " " + number,
                 "No Probe, use o menu da bandeja → Liberar no Firewall (e deixe a rede do Windows como Privada)."};
-    return {"O Probe está rodando, mas o firewall do PC está bloqueando a porta " + p + " 47474",
-            "Libere a porta " + p + " 47474 no firewall desse PC e teste de novo."};
+    return {"O Probe está rodando, mas o firewall do PC está bloqueando a porta " + p + " " + number,
+            "Libere a porta " + p + " " + number + " no firewall desse PC e teste de novo."};
 }
 
 std::string ProbeFirewallAdvice::sentence(Port port, const std::optional<std::string>& os) {

@@ -1,10 +1,7 @@
 #include "SpeedTest/Probe/Protocol/KVTP.hpp"
 
+#include "Base/ProductVersion.hpp"
 #include "Platform/Host/HostSystem.hpp"
-
-#ifndef KESTRAVA_VERSION
-#define KESTRAVA_VERSION "1.0"
-#endif
 
 namespace kestrava {
 
@@ -21,7 +18,7 @@ std::string KVTP::clientDescription(std::string_view version, std::string_view k
 }
 
 std::string KVTP::clientDescription() {
-    return clientDescription(KESTRAVA_VERSION, HostSystem::kernelRelease().value_or(""));
+    return clientDescription(productVersion(), HostSystem::kernelRelease().value_or(""));
 }
 
 }  // namespace kestrava

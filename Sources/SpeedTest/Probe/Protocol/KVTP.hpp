@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "Base/Clamped.hpp"
+#include "Base/ProbePort.hpp"
 
 namespace kestrava {
 
@@ -12,7 +13,7 @@ namespace kestrava {
 struct KVTP {
     KVTP() = delete;
 
-    static constexpr std::uint16_t port = 47474;
+    static constexpr std::uint16_t port = probePort;
     static constexpr int protocolVersion = 1;
 
     using Tag = std::array<std::uint8_t, 4>;

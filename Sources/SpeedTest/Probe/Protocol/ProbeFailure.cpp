@@ -1,6 +1,7 @@
 #include "SpeedTest/Probe/Protocol/ProbeFailure.hpp"
 
 #include "Platform/SystemErrorText.hpp"
+#include "SpeedTest/Probe/Protocol/KVTP.hpp"
 
 #include <cerrno>
 #include <cstring>
@@ -26,7 +27,9 @@ std::string ProbeFailure::describe() const {
         return head + ".";
     };
     switch (kind_) {
-    case Kind::refused: return t + " recusou a conexão: o Kestrava Probe não está aberto nesse PC (porta TCP 47474).";
+    case Kind::refused:
+        return t + " recusou a conexão: o Kestrava Probe não está aberto nesse PC (porta TCP " +
+               std::to_string(KVTP::port) + ").";
     case Kind::timeout: return t + " não respondeu a tempo.";
     case Kind::unreachable: return t + " está inalcançável por esta interface.";
     case Kind::interface: return "Não foi possível prender o teste à interface escolhida: " + t + ".";
