@@ -163,7 +163,7 @@ void LoadEngine::stop() {
     wakeWorkers();
     core_->waitForThreads();
     // The bodies have returned; reap them so that no thread is left behind.
-    threads_->waitAll(5);
+    threads_->waitAll(std::chrono::seconds(5));
 }
 
 }  // namespace kestrava::load

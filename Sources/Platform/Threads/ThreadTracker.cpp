@@ -3,6 +3,7 @@
 #include "Platform/ThreadName.hpp"
 #include "Platform/Threads/ThreadStartError.hpp"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <exception>
@@ -138,14 +139,11 @@ void ThreadTracker::Shared::reapLocked(std::unique_lock<std::mutex>& lock) {
     lock.lock();
 }
 
-bool ThreadTracker::waitAll(double seconds) {
+bool ThreadTracker::waitAll(Duration timeout) {
+    // Bounded so that Duration::max() cannot overflow the clock.
+    constexpr Duration longest = std::chrono::hours(24 * 365 * 30);
     auto deadline = std::chrono::steady_clock::now();
-    if (seconds > 0) {
-        // Bounded so that an absurd value cannot overflow the clock.
-        double capped = seconds < 1e9 ? seconds : 1e9;
-        deadline +=
-            std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(capped));
-    }
+    if (timeout > Duration::zero()) deadline += std::min(timeout, longest);
     Shared& s = *shared_;
     std::unique_lock lock(s.mutex);
     bool none = s.finished.wait_until(lock, deadline, [&s] { return s.running <= 0; });

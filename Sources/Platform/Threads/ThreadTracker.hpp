@@ -1,6 +1,7 @@
 #pragma once
 #include "Base/StopFlag.hpp"
 #include "Platform/Threads/QualityOfService.hpp"
+#include "Platform/UptimeClock.hpp"
 
 #include <condition_variable>
 #include <cstddef>
@@ -36,8 +37,9 @@ public:
     void spawn(const std::string& name, QualityOfService qos, std::function<void()> body);
     void spawn(const std::string& name, QualityOfService qos, std::function<void(std::stop_token)> body);
 
-    // Waits until no tracked thread runs or the seconds are up; true when none runs.
-    bool waitAll(double seconds);
+    // Waits until no tracked thread runs or the time is up; true when none
+    // runs. Duration::max() waits as long as it takes.
+    bool waitAll(Duration timeout);
 
     // Threads started and not yet finished.
     int running() const;

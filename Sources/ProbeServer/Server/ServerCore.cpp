@@ -108,7 +108,7 @@ void ServerCore::stop() {
     ::shutdown(listenFD_, SHUT_RDWR);
     // Wakes the UDP service's receive at once instead of at its 0.5 s time-out.
     ::shutdown(udp_.fd(), SHUT_RDWR);
-    if (!threads_->waitAll(configuration_.timeouts.stopWait))
+    if (!threads_->waitAll(durationFromSeconds(configuration_.timeouts.stopWait)))
         logWarning("Algumas threads não terminaram em " + Fmt::seconds(configuration_.timeouts.stopWait) +
                    " ao parar o servidor");
     listenSocket_.reset();

@@ -24,7 +24,7 @@ using Clock = std::chrono::steady_clock;
 TEST(ThreadTracker, WaitingWithNoThreadReturnsAtOnce) {
     ThreadTracker tracker;
     auto start = Clock::now();
-    EXPECT_TRUE(tracker.waitAll(3));
+    EXPECT_TRUE(tracker.waitAll(3s));
     EXPECT_LT(Clock::now() - start, 1s);
 }
 
@@ -47,9 +47,9 @@ TEST(ThreadTracker, ThreadsGetTheirNamesStackAndCountWhileRunning) {
     });
     inside.wait();
     EXPECT_EQ(tracker.running(), 1);
-    EXPECT_FALSE(tracker.waitAll(0.05));
+    EXPECT_FALSE(tracker.waitAll(50ms));
     release.release();
-    EXPECT_TRUE(tracker.waitAll(5));
+    EXPECT_TRUE(tracker.waitAll(5s));
     EXPECT_EQ(tracker.running(), 0);
     EXPECT_EQ(fullName, "Kestrava.probe.reactor.12");
     EXPECT_EQ(std::string(kernelName), kernelThreadName("Kestrava.probe.reactor.12"));
@@ -65,11 +65,26 @@ TEST(ThreadTracker, AThreadThatNeverEndsMakesTheWaitFailAfterItsTime) {
     std::binary_semaphore release(0);
     tracker.spawn("Kestrava.probe.conn", QualityOfService::userInitiated, [&] { release.acquire(); });
     auto start = Clock::now();
-    EXPECT_FALSE(tracker.waitAll(0.3));
+    EXPECT_FALSE(tracker.waitAll(300ms));
     auto waited = Clock::now() - start;
     EXPECT_GE(waited, 290ms);
     release.release();
-    EXPECT_TRUE(tracker.waitAll(5));
+    EXPECT_TRUE(tracker.waitAll(5s));
+}
+
+// The unbounded wait must not overflow into a deadline already passed, and a
+// negative one is no wait at all.
+TEST(ThreadTracker, TheLongestAndNegativeWaitsAreBounded) {
+    ThreadTracker tracker;
+    std::binary_semaphore release(0);
+    tracker.spawn("Kestrava.probe.conn", QualityOfService::userInitiated, [&] { release.acquire(); });
+    EXPECT_FALSE(tracker.waitAll(-1s));
+    std::thread releaser([&] {
+        std::this_thread::sleep_for(50ms);
+        release.release();
+    });
+    EXPECT_TRUE(tracker.waitAll(Duration::max()));
+    releaser.join();
 }
 
 // Many short threads ending around the moment the waiter goes to sleep: a
@@ -81,7 +96,7 @@ TEST(ThreadTracker, ThreadsEndingDuringTheWaitWakeIt) {
             tracker.spawn("Kestrava.probe.tcp." + std::to_string(i), QualityOfService::userInitiated,
                           [i] { std::this_thread::sleep_for(std::chrono::microseconds(50 * i)); });
         auto start = Clock::now();
-        ASSERT_TRUE(tracker.waitAll(30));
+        ASSERT_TRUE(tracker.waitAll(30s));
         ASSERT_LT(Clock::now() - start, 10s);
         ASSERT_EQ(tracker.running(), 0);
     }
@@ -98,9 +113,9 @@ TEST(ThreadTracker, StopTokenBodiesEndWhenTheFlagIsSet) {
                 std::this_thread::sleep_for(1ms);
             }
         });
-    EXPECT_FALSE(tracker.waitAll(0.05));
+    EXPECT_FALSE(tracker.waitAll(50ms));
     stop->set();
-    EXPECT_TRUE(tracker.waitAll(5));
+    EXPECT_TRUE(tracker.waitAll(5s));
     EXPECT_GT(passes.load(), 0);
 }
 
@@ -142,10 +157,10 @@ TEST(ThreadTracker, ATrackerDestroyedOnItsOwnThreadEndsCleanly) {
 TEST(ThreadTracker, AnExceptionEndsOnlyItsThread) {
     ThreadTracker tracker;
     tracker.spawn("Kestrava.probe.conn", QualityOfService::userInitiated, [] { throw std::runtime_error("falhou"); });
-    EXPECT_TRUE(tracker.waitAll(5));
+    EXPECT_TRUE(tracker.waitAll(5s));
     std::atomic<bool> ran{false};
     tracker.spawn("Kestrava.probe.conn", QualityOfService::userInitiated, [&] { ran = true; });
-    EXPECT_TRUE(tracker.waitAll(5));
+    EXPECT_TRUE(tracker.waitAll(5s));
     EXPECT_TRUE(ran.load());
 }
 
@@ -166,15 +181,15 @@ TEST(ThreadTracker, FinishedThreadsAreJoinedAsNewOnesStart) {
     mallopt(M_ARENA_MAX, 1);
     ThreadTracker tracker;
     for (int i = 0; i < 50; ++i) tracker.spawn("Kestrava.probe.conn", QualityOfService::userInitiated, [] {});
-    ASSERT_TRUE(tracker.waitAll(5));
+    ASSERT_TRUE(tracker.waitAll(5s));
     long before = virtualKilobytes();
     for (int i = 0; i < 2000; ++i) {
         tracker.spawn("Kestrava.probe.conn", QualityOfService::userInitiated, [] {});
         if (i % 100 == 99) {
-            ASSERT_TRUE(tracker.waitAll(5));
+            ASSERT_TRUE(tracker.waitAll(5s));
         }
     }
-    ASSERT_TRUE(tracker.waitAll(5));
+    ASSERT_TRUE(tracker.waitAll(5s));
     long after = virtualKilobytes();
     ASSERT_GT(before, 0);
     EXPECT_LT(after - before, 256 * 1024) << "kB grown over 2000 threads";  // unjoined would be ~1 GB
@@ -191,7 +206,7 @@ TEST(QualityOfService, BackgroundClassesAreNicedDownAndUrgentOnesKeepTheBase) {
     int utilityNice = -100, interactiveNice = -100;
     tracker.spawn("Kestrava.probe.counters", QualityOfService::utility, [&] { utilityNice = currentNice(); });
     tracker.spawn("Kestrava.probe.udp", QualityOfService::userInteractive, [&] { interactiveNice = currentNice(); });
-    ASSERT_TRUE(tracker.waitAll(5));
+    ASSERT_TRUE(tracker.waitAll(5s));
     EXPECT_EQ(utilityNice, std::min(19, base + niceIncrement(QualityOfService::utility)));
     EXPECT_EQ(interactiveNice, base);
     EXPECT_EQ(currentNice(), base);  // the caller's own thread is untouched

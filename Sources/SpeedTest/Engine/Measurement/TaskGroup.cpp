@@ -34,7 +34,7 @@ void TaskGroup::capture(std::exception_ptr error) {
     stop_->set();
 }
 
-void TaskGroup::wait() { (void)tracker_->waitAll(1e9); }
+void TaskGroup::wait() { (void)tracker_->waitAll(Duration::max()); }
 
 std::exception_ptr TaskGroup::firstError() const {
     std::lock_guard lock(mutex_);

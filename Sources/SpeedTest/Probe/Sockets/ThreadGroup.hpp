@@ -22,7 +22,7 @@ public:
         tracker_.spawn(name, qos, std::move(body));
     }
     // Returns once no member thread runs (at once when none ever ran).
-    void wait() { (void)tracker_.waitAll(1e9); }
+    void wait() { (void)tracker_.waitAll(Duration::max()); }
     int running() const { return tracker_.running(); }
 
 private:
