@@ -17,13 +17,16 @@ public:
         friend bool operator==(const Entry&, const Entry&) = default;
     };
 
-    void push(Entry entry) { heap_.push({entry.deadline, entry.slot, entry.serial}); }
+    void push(Entry entry) { heap_.push({instantFromNanoseconds(entry.deadline), entry.slot, entry.serial}); }
     // The heap must not be empty.
     Entry pop() {
         const auto e = heap_.pop();
-        return {e.at, e.fd, static_cast<std::uint32_t>(e.id)};
+        return {nanosecondsOf(e.at), e.fd, static_cast<std::uint32_t>(e.id)};
     }
-    std::optional<std::uint64_t> earliest() const noexcept { return heap_.earliest(); }
+    std::optional<std::uint64_t> earliest() const noexcept {
+        if (auto first = heap_.earliest()) return nanosecondsOf(*first);
+        return std::nullopt;
+    }
     bool empty() const noexcept { return heap_.empty(); }
     std::size_t size() const noexcept { return heap_.size(); }
     void clear() noexcept { heap_.clear(); }

@@ -77,7 +77,7 @@ void LoadWorker::run() {
         if (stopping_ && liveCount_ == 0) break;
         openConnections(now);
         publish();
-        const int n = queue_->wait(events, nextWait(LoadSystem::now()));
+        const int n = queue_->wait(events, Duration(static_cast<Duration::rep>(nextWait(LoadSystem::now()))));
         if (n == -EINTR) continue;
         if (n < 0) {
             fail(LoadFailureKind::other, LoadFailureDetail::system, -n, 0, LoadSystem::now());

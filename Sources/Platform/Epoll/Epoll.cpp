@@ -1,6 +1,8 @@
 #include "Platform/Epoll/Epoll.hpp"
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <limits>
 #include <system_error>
 #include <unistd.h>
@@ -34,15 +36,13 @@ int Epoll::remove(int fd) noexcept {
     return ::epoll_ctl(fd_.get(), EPOLL_CTL_DEL, fd, &ev) == 0 ? 0 : errno;
 }
 
-int Epoll::wait(std::span<epoll_event> events, std::uint64_t timeoutNs) noexcept {
-    const std::uint64_t ms = timeoutNs / 1'000'000 + (timeoutNs % 1'000'000 ? 1 : 0);
-    const int timeout = ms > static_cast<std::uint64_t>(std::numeric_limits<int>::max())
-                            ? std::numeric_limits<int>::max()
-                            : static_cast<int>(ms);
+int Epoll::wait(std::span<epoll_event> events, Duration timeout) noexcept {
+    const auto ms = std::chrono::ceil<std::chrono::milliseconds>(std::max(timeout, Duration::zero())).count();
+    const int timeoutMs = ms > std::numeric_limits<int>::max() ? std::numeric_limits<int>::max() : static_cast<int>(ms);
     const int capacity = events.size() > static_cast<std::size_t>(std::numeric_limits<int>::max())
                              ? std::numeric_limits<int>::max()
                              : static_cast<int>(events.size());
-    const int n = ::epoll_wait(fd_.get(), events.data(), capacity, timeout);
+    const int n = ::epoll_wait(fd_.get(), events.data(), capacity, timeoutMs);
     return n < 0 ? -errno : n;
 }
 

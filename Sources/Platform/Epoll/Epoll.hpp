@@ -1,5 +1,6 @@
 #pragma once
 #include "Platform/UniqueFd.hpp"
+#include "Platform/UptimeClock.hpp"
 
 #include <cstdint>
 #include <span>
@@ -25,10 +26,10 @@ public:
     int modify(int fd, std::uint32_t events, std::uint64_t data) noexcept;
     int remove(int fd) noexcept;
 
-    // Waits at most timeoutNs (rounded up to whole milliseconds so that a
+    // Waits at most timeout (rounded up to whole milliseconds so that a
     // deadline is never woken for too early and spun on). Returns the number
     // of events stored, or -errno (EINTR included).
-    int wait(std::span<epoll_event> events, std::uint64_t timeoutNs) noexcept;
+    int wait(std::span<epoll_event> events, Duration timeout) noexcept;
 
 private:
     UniqueFd fd_;

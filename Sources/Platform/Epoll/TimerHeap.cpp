@@ -34,7 +34,7 @@ TimerHeap::Entry TimerHeap::pop() {
     return first;
 }
 
-std::optional<TimerHeap::Entry> TimerHeap::popDue(std::uint64_t now) {
+std::optional<TimerHeap::Entry> TimerHeap::popDue(UptimeInstant now) {
     if (items_.empty() || items_.front().at > now) return std::nullopt;
     return pop();
 }

@@ -1,4 +1,6 @@
 #pragma once
+#include "Platform/UptimeClock.hpp"
+
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -13,7 +15,7 @@ namespace kestrava {
 class TimerHeap {
 public:
     struct Entry {
-        std::uint64_t at = 0;  // uptime-clock nanoseconds
+        UptimeInstant at{};
         int fd = -1;
         std::uint64_t id = 0;
     };
@@ -22,7 +24,7 @@ public:
     std::size_t size() const noexcept { return items_.size(); }
     // The earliest entry; the heap must not be empty.
     const Entry& top() const noexcept { return items_.front(); }
-    std::optional<std::uint64_t> earliest() const noexcept {
+    std::optional<UptimeInstant> earliest() const noexcept {
         if (items_.empty()) return std::nullopt;
         return items_.front().at;
     }
@@ -31,7 +33,7 @@ public:
     // Removes and returns the earliest entry; the heap must not be empty.
     Entry pop();
     // Removes the earliest entry when it is due (at <= now).
-    std::optional<Entry> popDue(std::uint64_t now);
+    std::optional<Entry> popDue(UptimeInstant now);
     void clear() noexcept { items_.clear(); }
 
 private:

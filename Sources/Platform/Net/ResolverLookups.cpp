@@ -85,19 +85,18 @@ void ResolverLookups::prepareResolver() {
     (void)::res_init();
 }
 
-ResolverLookups::Ending ResolverLookups::run(std::function<void()> ask, std::uint64_t deadlineNs,
+ResolverLookups::Ending ResolverLookups::run(std::function<void()> ask, UptimeInstant deadline,
                                              const std::function<bool()>& cancelled) {
     // Asked outside every lock: `cancelled` is the caller's code.
     auto gaveUp = [&]() -> std::optional<Ending> {
         if (cancelled && cancelled()) return Ending::cancelled;
-        if (uptimeNanoseconds() >= deadlineNs) return Ending::timedOut;
+        if (UptimeClock::now() >= deadline) return Ending::timedOut;
         return std::nullopt;
     };
     // Short slices, so that a cancellation is seen soon.
     auto waitSlice = [&](std::condition_variable& signal, std::unique_lock<std::mutex>& guard) {
-        const std::uint64_t now = uptimeNanoseconds();
-        const std::uint64_t left = deadlineNs > now ? deadlineNs - now : 0;
-        signal.wait_for(guard, std::chrono::nanoseconds(std::min<std::uint64_t>(left, 50'000'000)));
+        const Duration left = std::max(deadline - UptimeClock::now(), Duration::zero());
+        signal.wait_for(guard, std::min<Duration>(left, std::chrono::milliseconds(50)));
     };
 
     Places* pool = &places();

@@ -1,4 +1,6 @@
 #pragma once
+#include "Platform/UptimeClock.hpp"
+
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -29,7 +31,7 @@ public:
     // own what it touches: once given up on, it outlives the call. Whatever
     // `ask` wrote is visible to the caller when the ending is `answered`.
     // noThread: the system refused a thread; nothing was asked.
-    Ending run(std::function<void()> ask, std::uint64_t deadlineNs, const std::function<bool()>& cancelled = {});
+    Ending run(std::function<void()> ask, UptimeInstant deadline, const std::function<bool()>& cancelled = {});
 
     int maximum() const noexcept { return maximum_; }
 

@@ -55,8 +55,8 @@ HostLookup::Result HostLookup::resolve(const std::string& host, std::uint16_t po
 
     // Written by the lookup thread, read here only once it has answered.
     auto found = std::make_shared<std::vector<sockaddr_in>>();
-    const auto ending =
-        hostLookups().run([found, host, port] { *found = addressesOf(host, port); }, deadlineNs, cancelled);
+    const auto ending = hostLookups().run([found, host, port] { *found = addressesOf(host, port); },
+                                          instantFromNanoseconds(deadlineNs), cancelled);
     switch (ending) {
     case ResolverLookups::Ending::answered: break;
     case ResolverLookups::Ending::timedOut: result.outcome = Outcome::timedOut; return result;

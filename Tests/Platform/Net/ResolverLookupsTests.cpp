@@ -20,9 +20,7 @@ using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 using Ending = ResolverLookups::Ending;
 
-std::uint64_t in(std::chrono::nanoseconds span) {
-    return uptimeNanoseconds() + static_cast<std::uint64_t>(span.count());
-}
+UptimeInstant in(Duration span) { return UptimeClock::now() + span; }
 
 // Holds the calls that wait on it until it opens (at the latest when the test
 // leaves), standing for a resolver that does not answer.
@@ -121,7 +119,7 @@ TEST(ResolverLookups, GivingUpBeforeThereIsAPlaceOrTimeAsksNothing) {
     auto& lookups = ResolverLookups::create("Kestrava.test.lookup", 1);
     auto ran = std::make_shared<std::atomic<int>>(0);
     auto count = [ran] { ++*ran; };
-    EXPECT_EQ(lookups.run(count, uptimeNanoseconds()), Ending::timedOut);
+    EXPECT_EQ(lookups.run(count, UptimeClock::now()), Ending::timedOut);
     EXPECT_EQ(lookups.run(count, in(10s), [] { return true; }), Ending::cancelled);
     EXPECT_EQ(ran->load(), 0);
 }

@@ -49,7 +49,7 @@ void ReactorLoop::run() {
         }
         const std::uint64_t timeout = wakeAt > now ? wakeAt - now : 0;
 
-        const int n = reactor_.epoll().wait(events_, timeout);
+        const int n = reactor_.epoll().wait(events_, Duration(static_cast<Duration::rep>(timeout)));
         if (n < 0) {
             if (n != -EINTR) {
                 ++waitFailures_;

@@ -284,16 +284,16 @@ void LoadReactor::scheduleWake(LoadConnection& conn, std::uint64_t now) {
     const std::uint64_t at = conn.nextBlockAt(now);
     if (conn.wakeAt == 0 || conn.wakeAt > at) {
         conn.wakeAt = at;
-        wakes_.push({at, conn.fd, conn.id});
+        wakes_.push({instantFromNanoseconds(at), conn.fd, conn.id});
     }
 }
 
 void LoadReactor::fireWakes(std::uint64_t nowNs) {
-    while (auto entry = wakes_.popDue(nowNs)) {
+    while (auto entry = wakes_.popDue(instantFromNanoseconds(nowNs))) {
         auto it = loads_.find(entry->fd);
         if (it == loads_.end()) continue;
         LoadConnection& conn = *it->second;
-        if (conn.id != entry->id || conn.wakeAt != entry->at) continue;
+        if (conn.id != entry->id || conn.wakeAt != nanosecondsOf(entry->at)) continue;
         conn.wakeAt = 0;
         if (!conn.writeEnabled) (void)writeLoad(conn);
     }

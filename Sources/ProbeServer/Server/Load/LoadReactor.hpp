@@ -32,7 +32,10 @@ public:
 
     void admit(PendingSocket socket) override;
     bool handle(int fd, std::uint64_t tag, std::uint32_t events) override;
-    std::optional<std::uint64_t> nextWakeNs() const override { return wakes_.earliest(); }
+    std::optional<std::uint64_t> nextWakeNs() const override {
+        if (auto first = wakes_.earliest()) return nanosecondsOf(*first);
+        return std::nullopt;
+    }
     void fireWakes(std::uint64_t nowNs) override;
     void closeRun(std::uint64_t runID) override;
     void shutdown() override;
