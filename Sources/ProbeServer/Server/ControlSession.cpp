@@ -152,7 +152,7 @@ void ControlSession::eventLoop() {
         const std::uint64_t now = SocketSupport::now();
         std::uint64_t deadline = nextDeadline(now);
         if (deadline > now + longestWaitNs) deadline = now + longestWaitNs;
-        if (std::optional<SessionEvent> event = queue_->take(deadline)) {
+        if (std::optional<SessionEvent> event = queue_->take(instantFromNanoseconds(deadline))) {
             if (!handle(*event)) return;
         }
         if (!onTimers(SocketSupport::now())) return;

@@ -32,19 +32,15 @@ public:
         signal_.notify_one();
     }
 
-    // Consumer only: the oldest event, waiting until the deadline (nanoseconds
-    // of the uptime clock, at most an hour ahead); nullopt when it passes.
-    // An event posted after a time-out stays for the next take.
-    std::optional<T> take(std::uint64_t deadlineNs) {
-        std::uint64_t now = uptimeNanoseconds();
-        auto wait = deadlineNs > now ? std::chrono::nanoseconds(deadlineNs - now) : std::chrono::nanoseconds(0);
-        return takeFor(wait);
-    }
+    // Consumer only: the oldest event, waiting until the deadline (at most an
+    // hour ahead); nullopt when it passes. An event posted after a time-out
+    // stays for the next take.
+    std::optional<T> take(UptimeInstant deadline) { return takeFor(deadline - UptimeClock::now()); }
 
-    std::optional<T> takeFor(std::chrono::nanoseconds timeout) {
+    std::optional<T> takeFor(Duration timeout) {
         if (timeout > longestWait) timeout = longestWait;
         std::unique_lock lock(mutex_);
-        if (items_.empty() && timeout > std::chrono::nanoseconds(0))
+        if (items_.empty() && timeout > Duration::zero())
             signal_.wait_for(lock, timeout, [this] { return !items_.empty(); });
         return popLocked();
     }

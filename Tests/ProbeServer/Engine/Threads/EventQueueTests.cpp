@@ -14,31 +14,31 @@ namespace {
 
 using namespace std::chrono_literals;
 
-std::uint64_t inNs(std::chrono::nanoseconds d) { return uptimeNanoseconds() + static_cast<std::uint64_t>(d.count()); }
+UptimeInstant in(Duration d) { return UptimeClock::now() + d; }
 
 TEST(EventQueue, EventsPostedBeforeTheWaitComeOutInOrder) {
     EventQueue<std::string> queue;
     queue.post("primeiro");
     queue.post("segundo");
-    EXPECT_EQ(queue.take(inNs(1s)), "primeiro");
-    EXPECT_EQ(queue.take(inNs(1s)), "segundo");
+    EXPECT_EQ(queue.take(in(1s)), "primeiro");
+    EXPECT_EQ(queue.take(in(1s)), "segundo");
     EXPECT_EQ(queue.tryTake(), std::nullopt);
 }
 
 TEST(EventQueue, ATimedOutTakeLeavesLaterEventsForTheNext) {
     EventQueue<int> queue;
     auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(queue.take(inNs(50ms)), std::nullopt);
+    EXPECT_EQ(queue.take(in(50ms)), std::nullopt);
     EXPECT_GE(std::chrono::steady_clock::now() - start, 45ms);
     queue.post(7);
-    EXPECT_EQ(queue.take(inNs(1s)), 7);
+    EXPECT_EQ(queue.take(in(1s)), 7);
 }
 
 TEST(EventQueue, APastDeadlineDoesNotWaitButStillTakesWhatIsThere) {
     EventQueue<int> queue;
-    EXPECT_EQ(queue.take(0), std::nullopt);
+    EXPECT_EQ(queue.take(UptimeInstant{}), std::nullopt);
     queue.post(3);
-    EXPECT_EQ(queue.take(0), 3);
+    EXPECT_EQ(queue.take(UptimeInstant{}), 3);
 }
 
 TEST(EventQueue, APostWakesAWaitingConsumer) {
@@ -48,7 +48,7 @@ TEST(EventQueue, APostWakesAWaitingConsumer) {
         queue.post(42);
     });
     auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(queue.take(inNs(20s)), 42);
+    EXPECT_EQ(queue.take(in(20s)), 42);
     EXPECT_LT(std::chrono::steady_clock::now() - start, 10s);
     poster.join();
 }
@@ -68,7 +68,7 @@ TEST(EventQueue, ConcurrentPostersLoseNothingAndKeepEachPostersOrder) {
     std::vector<int> next(posters, 0);
     int taken = 0;
     while (taken < posters * perPoster) {
-        auto event = queue.take(inNs(5s));
+        auto event = queue.take(in(5s));
         ASSERT_TRUE(event.has_value()) << "after " << taken << " events";
         ASSERT_EQ(event->sequence, next[event->poster]) << "poster " << event->poster;
         ++next[event->poster];
@@ -81,7 +81,7 @@ TEST(EventQueue, ConcurrentPostersLoseNothingAndKeepEachPostersOrder) {
 TEST(EventQueue, MoveOnlyEventsPass) {
     EventQueue<std::unique_ptr<int>> queue;
     queue.post(std::make_unique<int>(5));
-    auto event = queue.take(inNs(1s));
+    auto event = queue.take(in(1s));
     ASSERT_TRUE(event.has_value());
     EXPECT_EQ(**event, 5);
 }
