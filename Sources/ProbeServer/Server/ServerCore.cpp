@@ -44,6 +44,7 @@ std::vector<std::uint8_t> ServerCore::makeBlock() {
 
 ServerCore::ServerCore(Parts parts)
     : configuration_(std::move(parts.configuration)),
+      timeouts_(ServerTimeouts::of(configuration_)),
       port_(parts.port),
       listenSocket_(std::move(parts.listenSocket)),
       udpSocket_(std::move(parts.udpSocket)),
@@ -75,11 +76,6 @@ void ServerCore::logInfo(const std::string& message) {
     if (logger_) logger_->info(message);
 }
 
-std::uint64_t ServerCore::preambleTimeoutNs() const noexcept {
-    const double seconds = std::clamp(configuration_.timeouts.preamble, 0.0, 3600.0);
-    return static_cast<std::uint64_t>(seconds * 1e9);
-}
-
 void ServerCore::start() {
     // Warm the host description so that the first hello does not wait for it.
     threads_->spawn("Kestrava.probe.hostinfo", QualityOfService::utility,
@@ -108,7 +104,7 @@ void ServerCore::stop() {
     ::shutdown(listenFD_, SHUT_RDWR);
     // Wakes the UDP service's receive at once instead of at its 0.5 s time-out.
     ::shutdown(udp_.fd(), SHUT_RDWR);
-    if (!threads_->waitAll(durationFromSeconds(configuration_.timeouts.stopWait)))
+    if (!threads_->waitAll(timeouts_.stopWait))
         logWarning("Algumas threads não terminaram em " + Fmt::seconds(configuration_.timeouts.stopWait) +
                    " ao parar o servidor");
     listenSocket_.reset();

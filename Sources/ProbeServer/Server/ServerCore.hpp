@@ -20,6 +20,7 @@
 #include "ProbeServer/Engine/Sockets/UDPEndpoint.hpp"
 #include "ProbeServer/Server/ProbeServer.hpp"
 #include "ProbeServer/Server/ServerServices.hpp"
+#include "ProbeServer/Server/ServerTimeouts.hpp"
 #include "ProbeServer/Server/SessionEntry.hpp"
 #include "ProbeServer/Server/SessionEvent.hpp"
 #include "ProbeServer/Server/TestLock.hpp"
@@ -68,6 +69,8 @@ public:
     bool finished() const { return threads_->running() == 0; }
 
     const ProbeServer::Configuration& configuration() const noexcept { return configuration_; }
+    // The configuration's time-outs as durations.
+    const ServerTimeouts& timeouts() const noexcept { return timeouts_; }
     std::uint16_t port() const noexcept { return port_; }
     UDPEndpoint& udp() noexcept { return udp_; }
     StatusBoard& board() noexcept { return *board_; }
@@ -125,7 +128,7 @@ public:
     bool isStopping() const noexcept override { return stopFlag_->isSet(); }
     std::uint64_t nextConnectionID() noexcept override { return connectionIDs.fetch_add(1) + 1; }
     void preambleSettled(IPv4Address peer) noexcept override;
-    std::uint64_t preambleTimeoutNs() const noexcept override;
+    Duration preambleTimeout() const noexcept override { return timeouts_.preamble; }
     void startControlSession(UniqueFd fd, IPv4Address peer) override;
     std::unique_ptr<LoadConnectionHandler> makeLoadHandler(ReactorLoop& loop) override;
     std::span<const std::uint8_t> payloadBlock() const noexcept override { return block_; }
@@ -149,6 +152,7 @@ private:
     void refuseControl(UniqueFd fd, IPv4Address peer, Place refusal);
 
     ProbeServer::Configuration configuration_;
+    ServerTimeouts timeouts_;
     std::uint16_t port_;
     // The sockets are closed at the stop, while threads that outlived its wait
     // may still hold the borrowed numbers (they only fail then).

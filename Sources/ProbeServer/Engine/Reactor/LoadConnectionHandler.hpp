@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "Platform/UptimeClock.hpp"
 #include "ProbeServer/Engine/Reactor/PendingSocket.hpp"
 
 namespace kestrava {
@@ -27,8 +28,8 @@ public:
 
     // The earliest timed wake-up the handler waits for, if any; fireWakes runs
     // after every pass of the loop.
-    virtual std::optional<std::uint64_t> nextWakeNs() const = 0;
-    virtual void fireWakes(std::uint64_t nowNs) = 0;
+    virtual std::optional<UptimeInstant> nextWake() const = 0;
+    virtual void fireWakes(UptimeInstant now) = 0;
 
     // Closes every connection of that load run (the loop then leaves the
     // command's group).

@@ -6,6 +6,7 @@
 
 #include "LanCore/Address/IPv4Address.hpp"
 #include "Platform/UniqueFd.hpp"
+#include "Platform/UptimeClock.hpp"
 #include "ProbeServer/Protocol/DataHello.hpp"
 
 namespace kestrava {
@@ -26,7 +27,7 @@ public:
     // One accepted socket from peer left the preamble stage (whatever the outcome).
     virtual void preambleSettled(IPv4Address peer) noexcept = 0;
     // How long a connection may take to send its opening bytes.
-    virtual std::uint64_t preambleTimeoutNs() const noexcept = 0;
+    virtual Duration preambleTimeout() const noexcept = 0;
 
     // A control connection ('C'): the descriptor is blocking and handed to
     // the host, which starts its session thread (or closes it).

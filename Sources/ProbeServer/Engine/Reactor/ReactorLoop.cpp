@@ -41,15 +41,14 @@ ReactorLoop::~ReactorLoop() = default;
 
 void ReactorLoop::run() {
     while (!host_.isStopping()) {
-        std::uint64_t now = SocketSupport::now();
-        std::uint64_t wakeAt = now + longestWaitNs;
+        UptimeInstant now = UptimeClock::now();
+        UptimeInstant wakeAt = now + longestWait;
         if (deadlineHead_ < deadlines_.size()) wakeAt = std::min(wakeAt, deadlines_[deadlineHead_].at);
         if (load_) {
-            if (auto next = load_->nextWakeNs()) wakeAt = std::min(wakeAt, *next);
+            if (auto next = load_->nextWake()) wakeAt = std::min(wakeAt, *next);
         }
-        const std::uint64_t timeout = wakeAt > now ? wakeAt - now : 0;
 
-        const int n = reactor_.epoll().wait(events_, Duration(static_cast<Duration::rep>(timeout)));
+        const int n = reactor_.epoll().wait(events_, wakeAt - now);
         if (n < 0) {
             if (n != -EINTR) {
                 ++waitFailures_;
@@ -62,7 +61,7 @@ void ReactorLoop::run() {
         }
         for (int i = 0; i < n; ++i) onEvent(events_[static_cast<std::size_t>(i)]);
 
-        now = SocketSupport::now();
+        now = UptimeClock::now();
         expireDeadlines(now);
         if (load_) load_->fireWakes(now);
     }
@@ -85,7 +84,7 @@ void ReactorLoop::onEvent(const epoll_event& event) {
 
 void ReactorLoop::drainInbox() {
     Reactor::Inbox inbox = reactor_.takeInbox();
-    const std::uint64_t deadline = SocketSupport::now() + host_.preambleTimeoutNs();
+    const UptimeInstant deadline = UptimeClock::now() + host_.preambleTimeout();
     for (AcceptedSocket& accepted : inbox.sockets) {
         const int fd = accepted.fd.get();
         PendingSocket socket;
@@ -153,13 +152,13 @@ void ReactorLoop::closePending(int fd) {
     host_.preambleSettled(peer);
 }
 
-void ReactorLoop::expireDeadlines(std::uint64_t now) {
+void ReactorLoop::expireDeadlines(UptimeInstant now) {
     while (deadlineHead_ < deadlines_.size() && deadlines_[deadlineHead_].at <= now) {
         const Deadline entry = deadlines_[deadlineHead_++];
         auto it = pending_.find(entry.fd);
         if (it != pending_.end() && it->second.id == entry.id) {
             host_.logDebug("Preâmbulo de " + it->second.peer.description() + " não chegou em " +
-                           Fmt::seconds(static_cast<double>(host_.preambleTimeoutNs()) / 1e9) + ": conexão fechada");
+                           Fmt::seconds(secondsOf(host_.preambleTimeout())) + ": conexão fechada");
             closePending(entry.fd);
         }
     }

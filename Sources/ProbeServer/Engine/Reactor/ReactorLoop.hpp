@@ -23,7 +23,7 @@ class ReactorLoop {
 public:
     static constexpr std::size_t eventCapacity = 512;
     static constexpr std::size_t readBufferSize = 64 * 1024;
-    static constexpr std::uint64_t longestWaitNs = 1'000'000'000;
+    static constexpr Duration longestWait = std::chrono::seconds(1);
     // The deadline list is compacted past this many consumed entries.
     static constexpr std::size_t compactAfter = 1024;
 
@@ -56,14 +56,14 @@ private:
     struct Deadline {
         int fd;
         std::uint64_t id;
-        std::uint64_t at;
+        UptimeInstant at;
     };
 
     void drainInbox();
     void onEvent(const epoll_event& event);
     void readPreamble(PendingSocket& socket);
     void closePending(int fd);
-    void expireDeadlines(std::uint64_t now);
+    void expireDeadlines(UptimeInstant now);
     // Leaves the preamble stage for a blocking descriptor the loop forgets.
     PendingSocket detach(int fd);
     void handOffControl(int fd);

@@ -5,19 +5,19 @@
 
 namespace kestrava {
 
-void LoadConnection::refill(std::uint64_t nowNs) noexcept {
-    if (refilledNs >= nowNs) return;
-    tokens = std::min(capacity, tokens + static_cast<double>(nowNs - refilledNs) * bytesPerSecond / 1e9);
-    refilledNs = nowNs;
+void LoadConnection::refill(UptimeInstant now) noexcept {
+    if (refilled >= now) return;
+    tokens = std::min(capacity, tokens + secondsOf(now - refilled) * bytesPerSecond);
+    refilled = now;
 }
 
-void LoadConnection::setRate(std::uint32_t kbps, std::uint64_t nowNs) noexcept {
+void LoadConnection::setRate(std::uint32_t kbps, UptimeInstant now) noexcept {
     const bool keepCredit = downloading && !unlimited;
-    if (keepCredit) refill(nowNs);
+    if (keepCredit) refill(now);
     downloading = true;
     if (kbps == 0) {
         unlimited = true;
-        wakeAt = 0;
+        wakeAt.reset();
         return;
     }
     unlimited = false;
@@ -27,17 +27,18 @@ void LoadConnection::setRate(std::uint32_t kbps, std::uint64_t nowNs) noexcept {
                                                       static_cast<double>(LoadWire::maxPacedBlockLength)));
     capacity = std::max(2.0 * static_cast<double>(blockLength) + 10.0, 0.1 * bytesPerSecond);
     if (!keepCredit) {
-        refilledNs = nowNs;
+        refilled = now;
         tokens = blockCost();
     }
     tokens = std::min(tokens, capacity);
-    wakeAt = 0;
+    wakeAt.reset();
 }
 
-std::uint64_t LoadConnection::nextBlockAt(std::uint64_t nowNs) noexcept {
-    refill(nowNs);
+UptimeInstant LoadConnection::nextBlockAt(UptimeInstant now) noexcept {
+    refill(now);
     const double missing = std::max(0.0, blockCost() - tokens);
-    return nowNs + static_cast<std::uint64_t>(std::ceil(missing / bytesPerSecond * 1e9)) + 1;
+    // Rounded up and one past, so that the wake-up finds the credit there.
+    return now + std::chrono::ceil<Duration>(std::chrono::duration<double>(missing / bytesPerSecond)) + Duration(1);
 }
 
 }  // namespace kestrava

@@ -2,9 +2,11 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "Platform/UniqueFd.hpp"
+#include "Platform/UptimeClock.hpp"
 #include "ProbeServer/Protocol/LoadWire.hpp"
 #include "ProbeServer/Server/Load/LoadParser.hpp"
 
@@ -53,8 +55,8 @@ struct LoadConnection {
     std::size_t blockLength = 0;
     double capacity = 0;
     double tokens = 0;
-    std::uint64_t refilledNs = 0;
-    std::uint64_t wakeAt = 0;
+    UptimeInstant refilled{};
+    std::optional<UptimeInstant> wakeAt;  // the pending wake-up of a paced stream
 
     bool readEnabled = true;
     bool writeEnabled = false;
@@ -66,15 +68,15 @@ struct LoadConnection {
     // 'D': starts the download stream or changes its rate (0: as fast as
     // possible). A limited rate sends blocks of about 20 ms with at most about
     // 100 ms of credit; a re-rate keeps the credit accrued so far.
-    void setRate(std::uint32_t kbps, std::uint64_t nowNs) noexcept;
+    void setRate(std::uint32_t kbps, UptimeInstant now) noexcept;
     // Brings the credit up to now.
-    void refill(std::uint64_t nowNs) noexcept;
+    void refill(UptimeInstant now) noexcept;
     // When enough credit for the next block will have accrued (after refill).
-    std::uint64_t nextBlockAt(std::uint64_t nowNs) noexcept;
+    UptimeInstant nextBlockAt(UptimeInstant now) noexcept;
     // 'H': no further block (one being written is finished).
     void halt() noexcept {
         downloading = false;
-        wakeAt = 0;
+        wakeAt.reset();
     }
 };
 

@@ -25,7 +25,7 @@ namespace {
 // What the parser's messages do to a connection.
 struct StreamSink {
     LoadConnection& conn;
-    std::uint64_t now;
+    UptimeInstant now;
     bool pauseReading = false;
 
     void onDownload(std::uint32_t kbps) { conn.setRate(kbps, now); }
@@ -137,7 +137,7 @@ bool LoadReactor::receive(LoadConnection& conn) {
 }
 
 bool LoadReactor::consume(LoadConnection& conn, std::size_t count) {
-    StreamSink sink{conn, SocketSupport::now()};
+    StreamSink sink{conn, UptimeClock::now()};
     const auto failure = conn.parser.feed(readBuffer_.data(), count, sink);
     if (failure) {
         core_.logDebug("Conexão de carga " + std::to_string(conn.id) + ": mensagem inválida (" +
@@ -150,7 +150,7 @@ bool LoadReactor::consume(LoadConnection& conn, std::size_t count) {
 
 // ---------------------------------------------------------------- writing
 
-bool LoadReactor::prepareNext(LoadConnection& conn, std::uint64_t now) {
+bool LoadReactor::prepareNext(LoadConnection& conn, UptimeInstant now) {
     if (conn.waitingResponses() > 0) {
         const LoadConnection::PendingResponse response = conn.responses[conn.responseHead++];
         if (conn.responseHead == conn.responses.size()) {
@@ -218,7 +218,7 @@ std::int64_t LoadReactor::writeCurrent(LoadConnection& conn, std::size_t limit) 
 }
 
 bool LoadReactor::writeLoad(LoadConnection& conn) {
-    const std::uint64_t now = SocketSupport::now();
+    const UptimeInstant now = UptimeClock::now();
     std::size_t budget = writeBudget;
     for (;;) {
         if (!conn.writing && !prepareNext(conn, now)) {
@@ -280,21 +280,21 @@ void LoadReactor::updateInterest(LoadConnection& conn) {
 
 // ---------------------------------------------------------------- pacing
 
-void LoadReactor::scheduleWake(LoadConnection& conn, std::uint64_t now) {
-    const std::uint64_t at = conn.nextBlockAt(now);
-    if (conn.wakeAt == 0 || conn.wakeAt > at) {
+void LoadReactor::scheduleWake(LoadConnection& conn, UptimeInstant now) {
+    const UptimeInstant at = conn.nextBlockAt(now);
+    if (!conn.wakeAt || *conn.wakeAt > at) {
         conn.wakeAt = at;
-        wakes_.push({instantFromNanoseconds(at), conn.fd, conn.id});
+        wakes_.push({at, conn.fd, conn.id});
     }
 }
 
-void LoadReactor::fireWakes(std::uint64_t nowNs) {
-    while (auto entry = wakes_.popDue(instantFromNanoseconds(nowNs))) {
+void LoadReactor::fireWakes(UptimeInstant now) {
+    while (auto entry = wakes_.popDue(now)) {
         auto it = loads_.find(entry->fd);
         if (it == loads_.end()) continue;
         LoadConnection& conn = *it->second;
-        if (conn.id != entry->id || conn.wakeAt != nanosecondsOf(entry->at)) continue;
-        conn.wakeAt = 0;
+        if (conn.id != entry->id || conn.wakeAt != entry->at) continue;
+        conn.wakeAt.reset();
         if (!conn.writeEnabled) (void)writeLoad(conn);
     }
 }

@@ -32,11 +32,8 @@ public:
 
     void admit(PendingSocket socket) override;
     bool handle(int fd, std::uint64_t tag, std::uint32_t events) override;
-    std::optional<std::uint64_t> nextWakeNs() const override {
-        if (auto first = wakes_.earliest()) return nanosecondsOf(*first);
-        return std::nullopt;
-    }
-    void fireWakes(std::uint64_t nowNs) override;
+    std::optional<UptimeInstant> nextWake() const override { return wakes_.earliest(); }
+    void fireWakes(UptimeInstant now) override;
     void closeRun(std::uint64_t runID) override;
     void shutdown() override;
 
@@ -48,13 +45,13 @@ private:
     bool receive(LoadConnection& conn);
     bool consume(LoadConnection& conn, std::size_t count);
     bool writeLoad(LoadConnection& conn);
-    bool prepareNext(LoadConnection& conn, std::uint64_t now);
+    bool prepareNext(LoadConnection& conn, UptimeInstant now);
     // Bytes written, 0 when the socket would block, -1 when the write failed.
     std::int64_t writeCurrent(LoadConnection& conn, std::size_t limit);
     void setRead(LoadConnection& conn, bool on);
     void setWrite(LoadConnection& conn, bool on);
     void updateInterest(LoadConnection& conn);
-    void scheduleWake(LoadConnection& conn, std::uint64_t now);
+    void scheduleWake(LoadConnection& conn, UptimeInstant now);
     // Resets the peer, gives the run's place back and forgets the connection.
     void close(LoadConnection& conn);
 

@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "LoadTestSupport.hpp"
+#include "Platform/UptimeClock.hpp"
 #include "ProbeServer/Server/Load/LoadConnection.hpp"
 #include "ProbeServer/Server/Load/LoadParser.hpp"
 #include "ProbeServer/Server/Load/LoadRun.hpp"
@@ -15,6 +17,7 @@ namespace kestrava {
 namespace {
 
 using loadtesting::LoadMessage;
+using namespace std::chrono_literals;
 
 // Writes down what the parser reports, as text.
 struct Recorder {
@@ -109,7 +112,7 @@ TEST(LoadConnectionPacing, BlocksOfTwentyMillisecondsAndAHundredMillisecondsOfCr
     for (const Case& c :
          {Case{8000, 20'000, 100'000}, Case{8, 256, 522}, Case{100'000'000, 131'072, 1.25e9}, Case{100, 256, 1250}}) {
         LoadConnection conn(UniqueFd(), 1, nullptr);
-        conn.setRate(c.kbps, 1'000);
+        conn.setRate(c.kbps, instantFromNanoseconds(1'000));
         EXPECT_TRUE(conn.downloading);
         EXPECT_FALSE(conn.unlimited);
         EXPECT_EQ(conn.blockLength, c.block) << c.kbps;
@@ -121,30 +124,30 @@ TEST(LoadConnectionPacing, BlocksOfTwentyMillisecondsAndAHundredMillisecondsOfCr
 
 TEST(LoadConnectionPacing, WakesWhenTheNextBlockIsPaidForAndKeepsCreditAcrossARerate) {
     LoadConnection conn(UniqueFd(), 1, nullptr);
-    const std::uint64_t t0 = 1'000'000'000;
+    const UptimeInstant t0 = instantFromNanoseconds(1'000'000'000);
     conn.setRate(8, t0);  // 1000 bytes per second, blocks of 256
     conn.tokens -= conn.blockCost();
-    const std::uint64_t wake = conn.nextBlockAt(t0);
-    EXPECT_NEAR(static_cast<double>(wake - t0) / 1e9, 0.261, 0.001);
+    const UptimeInstant wake = conn.nextBlockAt(t0);
+    EXPECT_NEAR(secondsOf(wake - t0), 0.261, 0.001);
 
     conn.setRate(8000, t0);  // back to full credit only by waiting
     conn.tokens = 0;
-    conn.refilledNs = t0;
-    EXPECT_NEAR(static_cast<double>(conn.nextBlockAt(t0) - t0) / 1e6, 20.005, 0.01);
+    conn.refilled = t0;
+    EXPECT_NEAR(secondsOf(conn.nextBlockAt(t0) - t0), 0.020005, 1e-5);
     // 50 ms accrue 50,000 bytes; a new limited rate keeps them (capped).
-    conn.setRate(16000, t0 + 50'000'000);
+    conn.setRate(16000, t0 + 50ms);
     EXPECT_NEAR(conn.tokens, 50'000, 1);
-    conn.setRate(800, t0 + 60'000'000);  // capacity 10,000
+    conn.setRate(800, t0 + 60ms);  // capacity 10,000
     EXPECT_NEAR(conn.tokens, 10'000, 1);
     // Unlimited, then limited again: starts over with one block.
-    conn.setRate(0, t0 + 70'000'000);
+    conn.setRate(0, t0 + 70ms);
     EXPECT_TRUE(conn.unlimited);
-    conn.setRate(8000, t0 + 80'000'000);
+    conn.setRate(8000, t0 + 80ms);
     EXPECT_DOUBLE_EQ(conn.tokens, 20'005);
-    conn.wakeAt = 5;
+    conn.wakeAt = t0;
     conn.halt();
     EXPECT_FALSE(conn.downloading);
-    EXPECT_EQ(conn.wakeAt, 0u);
+    EXPECT_FALSE(conn.wakeAt.has_value());
 }
 
 TEST(LoadRun, PlacesNeverExceedTheLimitUnderContentionAndPeakFollows) {
