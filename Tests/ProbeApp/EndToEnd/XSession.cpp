@@ -30,11 +30,11 @@ std::optional<QByteArray> property(Display* display, ::Window window, const char
     if (actualType == 0) return std::nullopt;
     return bytes;
 }
-}  // namespace
 
 // Windows come and go under a window manager between two requests about
 // them; an error about one that is gone is no reason to end the test.
 int ignoreErrors(Display*, XErrorEvent*) { return 0; }
+}  // namespace
 
 std::unique_ptr<XSession> XSession::open(const std::string& display) {
     XSetErrorHandler(ignoreErrors);

@@ -162,6 +162,7 @@ TEST_F(SpeedHistoryCSVTest, SuggestedFilename) {
               "Kestrava-velocidade-2025-03-07.csv");
 }
 
+namespace {
 // python3's csv module, told only the delimiter and the encoding, reads the
 // file back; it prints the rows as JSON. Nothing when it could not run.
 std::optional<nlohmann::json> readWithPython(const std::filesystem::path& csv, const std::filesystem::path& out) {
@@ -181,6 +182,7 @@ std::optional<nlohmann::json> readWithPython(const std::filesystem::path& csv, c
     std::ifstream file(out);
     return nlohmann::json::parse(file);
 }
+}  // namespace
 
 TEST_F(SpeedHistoryCSVTest, ASpreadsheetReaderGetsEveryCellBack) {
     auto records = everyKindOfRecord();

@@ -201,6 +201,7 @@ TEST_F(LocalTCPPlaneTest, FourStreamUploadHasSenderStatisticsFromTheKernel) {
     plane->cleanup();
 }
 
+namespace {
 // A listener of the test's own that reads each data opening and can send.
 class OpeningListener {
 public:
@@ -247,6 +248,7 @@ std::uint16_t localPort(int fd) {
     ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &length);
     return ntohs(a.sin_port);
 }
+}  // namespace
 
 TEST(LocalTCPPlane, StreamsAreInStreamOrderWithTheirOpeningAndNamedThreads) {
     OpeningListener listener;
