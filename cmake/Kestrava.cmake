@@ -1,6 +1,13 @@
 # Build conventions shared by every component.
 
-set(KESTRAVA_WARNINGS -Wall -Wextra -Wno-unused-parameter -Wno-missing-field-initializers)
+# -Wmissing-declarations: a free function defined without a declaration
+# in a header is a file's own helper and belongs in an unnamed namespace.
+# clang names g++'s check -Wmissing-prototypes (its -Wmissing-declarations
+# is another one).
+set(KESTRAVA_WARNINGS -Wall -Wextra -Wno-unused-parameter -Wno-missing-field-initializers -Wmissing-declarations)
+if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+  list(APPEND KESTRAVA_WARNINGS -Wmissing-prototypes)
+endif()
 
 if(KESTRAVA_WERROR)
   list(APPEND KESTRAVA_WARNINGS -Werror)

@@ -12,6 +12,7 @@
 
 #include "ProbeServer/Protocol/JSON.hpp"
 #include "Support/Check.hpp"
+#include "Support/FuzzTarget.hpp"
 
 using namespace kestrava;
 

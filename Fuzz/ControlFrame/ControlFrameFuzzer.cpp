@@ -13,6 +13,7 @@
 #include "ProbeServer/Protocol/RequestParser.hpp"
 #include "Support/Check.hpp"
 #include "Support/ChunkSizes.hpp"
+#include "Support/FuzzTarget.hpp"
 
 using namespace kestrava;
 

@@ -8,6 +8,7 @@
 #include "SpeedTest/HTTP/HTTPResponseParser.hpp"
 #include "Support/Check.hpp"
 #include "Support/ChunkSizes.hpp"
+#include "Support/FuzzTarget.hpp"
 
 using namespace kestrava;
 

@@ -5,6 +5,7 @@
 #include "LoadEngine/Stream/LoadStreamReader.hpp"
 #include "Support/Check.hpp"
 #include "Support/ChunkSizes.hpp"
+#include "Support/FuzzTarget.hpp"
 
 using namespace kestrava::load;
 

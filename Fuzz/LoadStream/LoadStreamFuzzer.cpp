@@ -12,6 +12,7 @@
 #include "ProbeServer/Server/Load/LoadParser.hpp"
 #include "Support/Check.hpp"
 #include "Support/ChunkSizes.hpp"
+#include "Support/FuzzTarget.hpp"
 
 using namespace kestrava;
 

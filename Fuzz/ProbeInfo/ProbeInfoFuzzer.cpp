@@ -5,6 +5,7 @@
 
 #include "SpeedTest/Model/ProbeInfo.hpp"
 #include "Support/Check.hpp"
+#include "Support/FuzzTarget.hpp"
 
 using namespace kestrava;
 using speedresult::ProbeInfo;

@@ -11,6 +11,7 @@
 #include "SpeedTest/Probe/Protocol/KVTPIncoming.hpp"
 #include "SpeedTest/Probe/Protocol/ProbeFailure.hpp"
 #include "Support/Check.hpp"
+#include "Support/FuzzTarget.hpp"
 
 using namespace kestrava;
 

@@ -8,6 +8,7 @@
 #include "ProbeServer/Status/ProbeTestRecord.hpp"
 #include "ProbeServer/Status/RecentTestsStore.hpp"
 #include "Support/Check.hpp"
+#include "Support/FuzzTarget.hpp"
 
 using namespace kestrava;
 

@@ -8,6 +8,7 @@
 #include "LanCore/Storage/JSONStoreFile.hpp"
 #include "SpeedTest/Model/SpeedTestResult.hpp"
 #include "Support/Check.hpp"
+#include "Support/FuzzTarget.hpp"
 
 using namespace kestrava;
 

@@ -13,6 +13,7 @@
 #include "ProbeServer/Protocol/UDPTestPacket.hpp"
 #include "ProbeServer/Server/UDP/UDPService.hpp"
 #include "Support/Check.hpp"
+#include "Support/FuzzTarget.hpp"
 
 using namespace kestrava;
 

@@ -12,6 +12,7 @@
 
 #include "Platform/UserDefaults.hpp"
 #include "Support/Check.hpp"
+#include "Support/FuzzTarget.hpp"
 
 using namespace kestrava;
 using nlohmann::json;
