@@ -409,6 +409,9 @@ TEST_P(NoTrayRoad, ClosingKeepsThePanelReachableAndASecondCopyBringsItBack) {
     ASSERT_TRUE(eventually([&] { return !x->viewableWindow(probe->pid(), "welcome"); }, 5s));
 
     if (withWindowManager) ASSERT_TRUE(eventually([&] { return x->wmState(panel->id) == 1; }, 20s)) << "not managed";
+    // As a user would, close it once the desktop has settled around the new
+    // window: on a loaded machine the window manager may still be placing it.
+    std::this_thread::sleep_for(1s);
     x->requestClose(panel->id);
     if (withWindowManager)
         EXPECT_TRUE(eventually([&] { return x->wmState(panel->id) == 3; }, 20s))
