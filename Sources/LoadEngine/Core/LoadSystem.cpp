@@ -9,7 +9,6 @@
 #include <sys/resource.h>
 
 #include "LoadEngine/Types/LoadLimits.hpp"
-#include "Platform/UptimeClock.hpp"
 
 namespace kestrava::load {
 
@@ -58,8 +57,6 @@ std::int64_t LoadSystem::raiseDescriptorLimit() {
     return std::min(static_cast<std::int64_t>(limit.rlim_cur), cap);
 }
 
-std::uint64_t LoadSystem::nanoseconds(double seconds) noexcept { return LoadLimits::nanoseconds(seconds); }
-
-std::uint64_t LoadSystem::now() noexcept { return uptimeNanoseconds(); }
+Duration LoadSystem::nanoseconds(double seconds) noexcept { return LoadLimits::nanoseconds(seconds); }
 
 }  // namespace kestrava::load

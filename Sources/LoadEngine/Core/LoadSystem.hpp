@@ -3,6 +3,8 @@
 #include <optional>
 #include <string_view>
 
+#include "Platform/UptimeClock.hpp"
+
 namespace kestrava::load {
 
 struct LoadSystem {
@@ -17,8 +19,8 @@ struct LoadSystem {
     // cap) and returns the descriptors this process may use.
     static std::int64_t raiseDescriptorLimit();
     // 0 unless positive and finite; capped at 10^9 s.
-    static std::uint64_t nanoseconds(double seconds) noexcept;
-    static std::uint64_t now() noexcept;
+    static Duration nanoseconds(double seconds) noexcept;
+    static UptimeInstant now() noexcept { return UptimeClock::now(); }
 };
 
 }  // namespace kestrava::load

@@ -94,8 +94,8 @@ void LoadEngine::wakeWorkers() {
 LoadSnapshot LoadEngine::snapshot() {
     std::lock_guard lock(lifecycleMutex_);
     if (!lifecycle_.started) return LoadSnapshot{};
-    const std::uint64_t now = LoadSystem::now();
-    const std::uint64_t previous = lifecycle_.lastSnapshotAt;
+    const UptimeInstant now = LoadSystem::now();
+    const UptimeInstant previous = lifecycle_.lastSnapshotAt;
     lifecycle_.lastSnapshotAt = now;
 
     LoadCounters counters;
@@ -125,8 +125,8 @@ LoadSnapshot LoadEngine::snapshot() {
             target = std::max<std::int64_t>(concurrent->connections, 0);
 
     LoadSnapshot s;
-    s.elapsed = static_cast<double>(now - lifecycle_.startedAt) * 1e-9;
-    s.interval = static_cast<double>(now - previous) * 1e-9;
+    s.elapsed = secondsOf(now - lifecycle_.startedAt);
+    s.interval = secondsOf(now - previous);
     s.active = active;
     s.opening = opening;
     s.target = target;

@@ -8,6 +8,7 @@
 #include "LoadEngine/Types/LoadLocalCapacity.hpp"
 #include "LoadEngine/Types/LoadPlan.hpp"
 #include "LoadEngine/Types/LoadSnapshot.hpp"
+#include "Platform/UptimeClock.hpp"
 
 namespace kestrava {
 class ThreadTracker;
@@ -51,8 +52,8 @@ private:
     struct Lifecycle {
         bool started = false;
         bool stopped = false;
-        std::uint64_t startedAt = 0;
-        std::uint64_t lastSnapshotAt = 0;
+        UptimeInstant startedAt{};
+        UptimeInstant lastSnapshotAt{};
     };
     void wakeWorkers();
 

@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "Platform/Epoll/TimerHeap.hpp"
+#include "Platform/UptimeClock.hpp"
 
 namespace kestrava::load {
 
@@ -11,22 +12,19 @@ namespace kestrava::load {
 class LoadTimerHeap {
 public:
     struct Entry {
-        std::uint64_t deadline = 0;
+        UptimeInstant deadline{};
         std::int32_t slot = -1;
         std::uint32_t serial = 0;
         friend bool operator==(const Entry&, const Entry&) = default;
     };
 
-    void push(Entry entry) { heap_.push({instantFromNanoseconds(entry.deadline), entry.slot, entry.serial}); }
+    void push(Entry entry) { heap_.push({entry.deadline, entry.slot, entry.serial}); }
     // The heap must not be empty.
     Entry pop() {
         const auto e = heap_.pop();
-        return {nanosecondsOf(e.at), e.fd, static_cast<std::uint32_t>(e.id)};
+        return {e.at, e.fd, static_cast<std::uint32_t>(e.id)};
     }
-    std::optional<std::uint64_t> earliest() const noexcept {
-        if (auto first = heap_.earliest()) return nanosecondsOf(*first);
-        return std::nullopt;
-    }
+    std::optional<UptimeInstant> earliest() const noexcept { return heap_.earliest(); }
     bool empty() const noexcept { return heap_.empty(); }
     std::size_t size() const noexcept { return heap_.size(); }
     void clear() noexcept { heap_.clear(); }

@@ -2,16 +2,22 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 
 namespace kestrava::load {
 
-void LoadTokenBucket::refill(std::uint64_t now) noexcept {
-    if (now > last && rate > 0) tokens = std::min(capacity, tokens + static_cast<double>(now - last) * 1e-9 * rate);
+namespace {
+// The tokens a bucket would hold at now, capped at its capacity.
+double projected(const LoadTokenBucket& b, UptimeInstant now) noexcept {
+    return std::min(b.capacity, b.tokens + secondsOf(now - b.last) * b.rate);
+}
+}  // namespace
+
+void LoadTokenBucket::refill(UptimeInstant now) noexcept {
+    if (now > last && rate > 0) tokens = projected(*this, now);
     last = std::max(last, now);
 }
 
-void LoadTokenBucket::setRate(double newRate, std::uint64_t now, double initialTokens) noexcept {
+void LoadTokenBucket::setRate(double newRate, UptimeInstant now, double initialTokens) noexcept {
     refill(now);
     rate = std::isfinite(newRate) ? std::max(newRate, 0.0) : 0.0;
     capacity = std::max(rate * 0.02, 1.0);
@@ -23,7 +29,7 @@ void LoadTokenBucket::setRate(double newRate, std::uint64_t now, double initialT
     last = now;
 }
 
-std::int64_t LoadTokenBucket::take(std::int64_t n, std::uint64_t now) noexcept {
+std::int64_t LoadTokenBucket::take(std::int64_t n, UptimeInstant now) noexcept {
     if (n <= 0 || rate <= 0) return 0;
     refill(now);
     const double whole = std::floor(tokens);
@@ -32,12 +38,14 @@ std::int64_t LoadTokenBucket::take(std::int64_t n, std::uint64_t now) noexcept {
     return granted;
 }
 
-std::uint64_t LoadTokenBucket::nextTokenAt(std::uint64_t now) const noexcept {
-    if (rate <= 0) return std::numeric_limits<std::uint64_t>::max();
-    double projected = tokens;
-    if (now > last) projected = std::min(capacity, tokens + static_cast<double>(now - last) * 1e-9 * rate);
-    if (projected >= 1) return now;
-    return now + static_cast<std::uint64_t>(std::floor((1 - projected) / rate * 1e9)) + 1;
+UptimeInstant LoadTokenBucket::nextTokenAt(UptimeInstant now) const noexcept {
+    if (rate <= 0) return UptimeInstant::max();
+    const double tokensNow = now > last ? projected(*this, now) : tokens;
+    if (tokensNow >= 1) return now;
+    // A rate so small that the wait would not fit the clock counts as none.
+    const std::chrono::duration<double> wait((1 - tokensNow) / rate);
+    if (!(wait.count() < 1e9)) return UptimeInstant::max();
+    return now + std::chrono::floor<Duration>(wait) + Duration(1);
 }
 
 }  // namespace kestrava::load

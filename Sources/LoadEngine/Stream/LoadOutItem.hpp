@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "LoadEngine/Stream/LoadWire.hpp"
+#include "Platform/UptimeClock.hpp"
 
 namespace kestrava::load {
 
@@ -37,12 +38,13 @@ struct LoadOutItem {
         headerLength += static_cast<std::int64_t>(n);
     }
 
-    static LoadOutItem query(std::uint32_t seq, std::uint64_t plannedNs, std::uint32_t responseLength,
+    // The planned instant travels as uptime nanoseconds.
+    static LoadOutItem query(std::uint32_t seq, UptimeInstant planned, std::uint32_t responseLength,
                              std::uint16_t pad) noexcept {
         LoadOutItem item;
         item.put8(LoadWire::query);
         item.put32(seq);
-        item.put64(plannedNs);
+        item.put64(nanosecondsOf(planned));
         item.put32(responseLength);
         item.put16(pad);
         item.filler = pad;

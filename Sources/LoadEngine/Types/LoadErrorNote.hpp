@@ -4,6 +4,7 @@
 
 #include "LoadEngine/Types/LoadEngineConfiguration.hpp"
 #include "LoadEngine/Types/LoadFailureKind.hpp"
+#include "Platform/UptimeClock.hpp"
 
 namespace kestrava::load {
 
@@ -13,7 +14,7 @@ struct LoadErrorNote {
     LoadFailureDetail detail = LoadFailureDetail::none;
     std::int32_t code = 0;    // errno, 0 when none
     std::uint8_t reason = 0;  // the probe's refusal reason, 0 when none
-    std::uint64_t at = 0;     // uptime-clock nanoseconds
+    UptimeInstant at{};
 
     // The Portuguese sentence shown to the user; the configuration gives the
     // address and the stored time-outs.

@@ -10,12 +10,12 @@ std::int64_t LoadLimits::workerThreads(std::int64_t wanted) noexcept {
     return std::min(wanted, maxWorkerThreads);
 }
 
-std::uint64_t LoadLimits::nanoseconds(double seconds) noexcept {
-    if (!std::isfinite(seconds) || seconds <= 0) return 0;
-    return static_cast<std::uint64_t>(std::min(seconds, 1e9) * 1e9);
+Duration LoadLimits::nanoseconds(double seconds) noexcept {
+    if (!std::isfinite(seconds) || seconds <= 0) return Duration::zero();
+    return std::chrono::duration_cast<Duration>(std::chrono::duration<double>(std::min(seconds, 1e9)));
 }
 
-std::uint64_t LoadLimits::timeoutNanoseconds(double seconds) noexcept {
+Duration LoadLimits::timeoutNanoseconds(double seconds) noexcept {
     const double raised = (std::isnan(seconds) || seconds < minTimeout) ? minTimeout : seconds;
     return nanoseconds(raised);
 }
@@ -32,10 +32,10 @@ double LoadLimits::rate(double perSecond) noexcept {
     return (std::isfinite(perSecond) && perSecond > 0) ? perSecond : 0.0;
 }
 
-std::uint64_t LoadLimits::requestIntervalNanoseconds(double perSecond) noexcept {
+Duration LoadLimits::requestIntervalNanoseconds(double perSecond) noexcept {
     const double r = rate(perSecond);
-    if (r == 0) return 0;
-    return std::max<std::uint64_t>(nanoseconds(1.0 / r), 1);
+    if (r == 0) return Duration::zero();
+    return std::max(nanoseconds(1.0 / r), Duration(1));
 }
 
 }  // namespace kestrava::load

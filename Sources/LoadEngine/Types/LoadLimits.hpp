@@ -1,6 +1,8 @@
 #pragma once
 #include <cstdint>
 
+#include "Platform/UptimeClock.hpp"
+
 namespace kestrava::load {
 
 // The bounds the engine puts on the values of a configuration and a plan as
@@ -17,9 +19,11 @@ struct LoadLimits {
     // 1 below 2, otherwise at most 64.
     static std::int64_t workerThreads(std::int64_t wanted) noexcept;
     // At least 0.05 s (NaN too), then in whole nanoseconds.
-    static std::uint64_t timeoutNanoseconds(double seconds) noexcept;
-    // Not a positive finite number: 0; else capped at 10^9 s, times 10^9.
-    static std::uint64_t nanoseconds(double seconds) noexcept;
+    static Duration timeoutNanoseconds(double seconds) noexcept;
+    // Seconds of a configuration or plan as a duration: not a positive finite
+    // number is 0; else capped at 10^9 s (so that instants plus it never
+    // overflow) and cut to whole nanoseconds.
+    static Duration nanoseconds(double seconds) noexcept;
     static std::int64_t requestBytes(std::int64_t value) noexcept;
     static std::int64_t responseBytes(std::int64_t value) noexcept;
     static std::int64_t kbps(std::int64_t value) noexcept;
@@ -27,7 +31,7 @@ struct LoadLimits {
     static double rate(double perSecond) noexcept;
     static std::int64_t connections(std::int64_t value) noexcept { return value < 0 ? 0 : value; }
     // The interval of a requests traffic, at least 1 ns; 0 when no query is sent.
-    static std::uint64_t requestIntervalNanoseconds(double perSecond) noexcept;
+    static Duration requestIntervalNanoseconds(double perSecond) noexcept;
 };
 
 }  // namespace kestrava::load

@@ -5,6 +5,7 @@
 #include "LoadEngine/Stream/LoadOutItem.hpp"
 #include "LoadEngine/Stream/LoadStreamReader.hpp"
 #include "Platform/UniqueFd.hpp"
+#include "Platform/UptimeClock.hpp"
 
 namespace kestrava::load {
 
@@ -23,12 +24,12 @@ struct LoadConnection {
     std::int32_t previous = -1;
     std::int32_t next = -1;
     bool linked = false;
-    std::uint64_t startedAt = 0;
-    std::uint64_t connectedAt = 0;
-    std::uint64_t deadline = 0;
-    std::uint64_t scheduledAt = 0;  // deadline of its live timer entry, 0 for none
-    std::uint64_t lastReceiveAt = 0;
-    std::uint64_t lastSendAt = 0;
+    UptimeInstant startedAt{};
+    UptimeInstant connectedAt{};
+    UptimeInstant deadline{};
+    UptimeInstant scheduledAt{};  // deadline of its live timer entry, the epoch for none
+    UptimeInstant lastReceiveAt{};
+    UptimeInstant lastSendAt{};
     LoadStreamReader reader;
     std::int32_t eofError = 0;
     std::vector<LoadOutItem> out;
@@ -37,23 +38,23 @@ struct LoadConnection {
     bool writeArmed = false;
     bool preambleSent = false;
     bool awaitingFarewell = false;
-    std::uint64_t checkInterval = 0;
-    std::uint64_t requestInterval = 0;
+    Duration checkInterval{};
+    Duration requestInterval{};
     std::int64_t requestPad = 0;
     std::int64_t responseLength = 0;
-    std::uint64_t nextQueryAt = 0;  // 0: never
+    UptimeInstant nextQueryAt{};  // the epoch: never
     bool downloading = false;
     std::uint32_t downloadKbps = 0;
-    std::uint64_t downloadStall = 0;
+    Duration downloadStall{};
     bool uploading = false;
     double uploadRate = 0;  // bytes a second, 0 unlimited
     std::int64_t uploadPayload = 0;
-    std::uint64_t nextUploadAt = 0;
+    UptimeInstant nextUploadAt{};
     bool outstanding = false;
     bool outstandingIsCheck = false;
     std::uint32_t outstandingSeq = 0;
-    std::uint64_t outstandingPlanned = 0;
-    std::uint64_t outstandingSentAt = 0;
+    UptimeInstant outstandingPlanned{};
+    UptimeInstant outstandingSentAt{};
     std::uint32_t nextSeq = 1;
 
     bool queued() const noexcept { return outHead < out.size(); }

@@ -21,8 +21,8 @@ namespace kestrava::load {
 namespace {
 constexpr std::size_t readBufferSize = 262'144;
 constexpr std::size_t maxEvents = 1'024;
-constexpr std::uint64_t ms = 1'000'000;
-constexpr std::uint64_t never = std::numeric_limits<std::uint64_t>::max();
+using std::chrono::milliseconds;
+constexpr UptimeInstant never = UptimeInstant::max();
 constexpr double farewellsPerSecond = 20'000;
 constexpr std::int64_t maxChurnPerPass = 4'096;
 }  // namespace
@@ -49,8 +49,8 @@ LoadWorker::LoadWorker(std::int64_t index, std::shared_ptr<LoadEngineCore> core)
     connectTimeout_ = LoadLimits::timeoutNanoseconds(configuration.connectTimeout);
     acceptTimeout_ = LoadLimits::timeoutNanoseconds(configuration.acceptTimeout);
     stallTimeout_ = LoadLimits::timeoutNanoseconds(configuration.stallTimeout);
-    const std::uint64_t now = LoadSystem::now();
-    random_.state = now + static_cast<std::uint64_t>(index) * 2654435769ull;
+    const UptimeInstant now = LoadSystem::now();
+    random_.state = nanosecondsOf(now) + static_cast<std::uint64_t>(index) * 2654435769ull;
     readBuffer_.reset(new std::uint8_t[readBufferSize]);
     const double farewells = farewellsPerSecond / static_cast<double>(core_->workerCount);
     closeBucket_.setRate(farewells, now, farewells);
@@ -70,14 +70,14 @@ void LoadWorker::run() {
     std::vector<epoll_event> events(maxEvents);
     for (;;) {
         released_.clear();
-        const std::uint64_t now = LoadSystem::now();
+        const UptimeInstant now = LoadSystem::now();
         refreshPlan(now);
         fireTimers(now);
         drainPendingCloses(now);
         if (stopping_ && liveCount_ == 0) break;
         openConnections(now);
         publish();
-        const int n = queue_->wait(events, Duration(static_cast<Duration::rep>(nextWait(LoadSystem::now()))));
+        const int n = queue_->wait(events, nextWait(LoadSystem::now()));
         if (n == -EINTR) continue;
         if (n < 0) {
             fail(LoadFailureKind::other, LoadFailureDetail::system, -n, 0, LoadSystem::now());
@@ -103,7 +103,7 @@ void LoadWorker::handleEvent(const epoll_event& event) {
     }
     Connection* c = connectionFor(event.data.u64);
     if (!c) return;
-    const std::uint64_t t = LoadSystem::now();
+    const UptimeInstant t = LoadSystem::now();
     const std::uint32_t bits = event.events;
     if (c->phase == Phase::connecting) {
         connectEvent(*c, bits, t);
@@ -114,7 +114,7 @@ void LoadWorker::handleEvent(const epoll_event& event) {
             if (alive && c->phase == Phase::active)
                 alive = pumpUpload(*c, t);
             else if (alive && c->phase == Phase::closing && !c->queued() && !c->awaitingFarewell) {
-                c->deadline = t + 100 * ms;
+                c->deadline = t + milliseconds(100);
                 updateWriteInterest(*c);
             }
         }
@@ -139,7 +139,7 @@ bool LoadWorker::holds(const Connection& c) const noexcept {
 
 // MARK: - Plans
 
-void LoadWorker::refreshPlan(std::uint64_t now) {
+void LoadWorker::refreshPlan(UptimeInstant now) {
     const std::uint64_t generation = core_->generation.load();
     if (generation == seenGeneration_) return;
     seenGeneration_ = generation;
@@ -154,7 +154,7 @@ void LoadWorker::refreshPlan(std::uint64_t now) {
     }
 }
 
-void LoadWorker::apply(const LoadPlan& plan, std::uint64_t now) {
+void LoadWorker::apply(const LoadPlan& plan, UptimeInstant now) {
     const std::int64_t w = core_->workerCount;
     const std::int64_t i = index_;
     const double first = 1.0 - static_cast<double>(i) / static_cast<double>(w);
@@ -184,7 +184,7 @@ void LoadWorker::apply(const LoadPlan& plan, std::uint64_t now) {
     }
 }
 
-void LoadWorker::retarget(std::uint64_t now) {
+void LoadWorker::retarget(UptimeInstant now) {
     std::vector<std::pair<std::int32_t, std::uint32_t>> pool;
     pool.reserve(static_cast<std::size_t>(lists_[0].count));
     for (std::int32_t s = lists_[0].head; s >= 0; s = slots_[static_cast<std::size_t>(s)]->next)
@@ -196,26 +196,26 @@ void LoadWorker::retarget(std::uint64_t now) {
     }
 }
 
-void LoadWorker::trim(std::int64_t share, std::uint64_t now) {
+void LoadWorker::trim(std::int64_t share, UptimeInstant now) {
     auto& list = lists_[0];
     while (list.count > std::max<std::int64_t>(share, 0) && list.tail >= 0)
-        closeOnPurpose(*slots_[static_cast<std::size_t>(list.tail)], now, 500 * ms, true);
+        closeOnPurpose(*slots_[static_cast<std::size_t>(list.tail)], now, milliseconds(500), true);
 }
 
-void LoadWorker::closeList(Role role, std::uint64_t now) {
+void LoadWorker::closeList(Role role, UptimeInstant now) {
     auto& list = lists_[static_cast<std::size_t>(role)];
     while (list.count > 0 && list.tail >= 0)
-        closeOnPurpose(*slots_[static_cast<std::size_t>(list.tail)], now, 500 * ms, true);
+        closeOnPurpose(*slots_[static_cast<std::size_t>(list.tail)], now, milliseconds(500), true);
 }
 
-void LoadWorker::closeEverything(std::uint64_t now) {
+void LoadWorker::closeEverything(UptimeInstant now) {
     for (std::size_t s = 0; s < slots_.size(); ++s) {
         Connection* c = slots_[s].get();
         if (!c) continue;
         if (c->phase != Phase::closing) {
-            closeOnPurpose(*c, now, 250 * ms, true);
+            closeOnPurpose(*c, now, milliseconds(250), true);
         } else if (!c->awaitingFarewell) {
-            c->deadline = std::min(c->deadline, now + 250 * ms);
+            c->deadline = std::min(c->deadline, now + milliseconds(250));
             reschedule(*c, now);
         }
     }
@@ -223,7 +223,7 @@ void LoadWorker::closeEverything(std::uint64_t now) {
 
 // MARK: - Opening
 
-void LoadWorker::openConnections(std::uint64_t now) {
+void LoadWorker::openConnections(UptimeInstant now) {
     if (stopping_) return;
     if (pause_) {
         if (now < pause_->until && core_->closures.load() == pause_->closures) return;
@@ -265,7 +265,7 @@ bool LoadWorker::needsOpening() const noexcept {
     return false;
 }
 
-bool LoadWorker::openOne(Role role, std::uint64_t now) {
+bool LoadWorker::openOne(Role role, UptimeInstant now) {
     // Non-blocking from the start; SIGPIPE is kept off by MSG_NOSIGNAL on every send.
     UniqueFd fd(::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
     if (!fd) {
@@ -354,18 +354,20 @@ LoadClassifier::ConnectOutcome LoadWorker::connectOutcome(std::int32_t code) con
     return LoadClassifier::connectFailure(code);
 }
 
-void LoadWorker::pauseAt(LoadLocalLimit limit, std::uint64_t now) {
+void LoadWorker::pauseAt(LoadLocalLimit limit, UptimeInstant now) {
     localLimit_ = limit;
-    pause_ = Pause{now + 1'000 * ms, core_->closures.load()};
+    pause_ = Pause{now + milliseconds(1'000), core_->closures.load()};
 }
 
 void LoadWorker::fail(LoadFailureKind kind, LoadFailureDetail detail, std::int32_t code, std::uint8_t reason,
-                      std::uint64_t now) {
+                      UptimeInstant now) {
     local_.lastError = LoadErrorNote{kind, detail, code, reason, now};
 }
 
-void LoadWorker::sample(Histogram histogram, std::uint64_t nanoseconds) {
-    const std::uint64_t value = std::min<std::uint64_t>(nanoseconds, (1ull << 62) - 1);
+void LoadWorker::sample(Histogram histogram, Duration latency) {
+    // The histograms count nanoseconds; the sample packs them under its two tag bits.
+    const std::uint64_t value = std::min<std::uint64_t>(
+        static_cast<std::uint64_t>(std::max(latency.count(), Duration::rep{0})), (1ull << 62) - 1);
     local_.samples.push_back((static_cast<std::uint64_t>(histogram) << 62) | value);
 }
 
@@ -434,7 +436,7 @@ void LoadWorker::release(Connection& c) {
 
 // MARK: - Closing on purpose
 
-void LoadWorker::closeOnPurpose(Connection& c, std::uint64_t now, std::uint64_t grace, bool paced) {
+void LoadWorker::closeOnPurpose(Connection& c, UptimeInstant now, Duration grace, bool paced) {
     if (!holds(c) || c.phase == Phase::closing) return;
     unlink(c);
     if (c.phase == Phase::connecting || !c.preambleSent) {
@@ -456,7 +458,7 @@ void LoadWorker::closeOnPurpose(Connection& c, std::uint64_t now, std::uint64_t 
     c.downloading = false;
     c.uploading = false;
     c.outstanding = false;
-    c.nextQueryAt = 0;
+    c.nextQueryAt = {};
     setPhase(c, Phase::closing);
     if (!paced) {
         sendFarewell(c, now, grace);
@@ -467,25 +469,25 @@ void LoadWorker::closeOnPurpose(Connection& c, std::uint64_t now, std::uint64_t 
         return;
     }
     c.awaitingFarewell = true;
-    c.deadline = now + 5'000 * ms;
+    c.deadline = now + milliseconds(5'000);
     pendingCloses_.push_back({c.slot, c.serial});
     updateWriteInterest(c);
     reschedule(c, now);
 }
 
-void LoadWorker::sendFarewell(Connection& c, std::uint64_t now, std::uint64_t grace) {
+void LoadWorker::sendFarewell(Connection& c, UptimeInstant now, Duration grace) {
     c.awaitingFarewell = false;
     c.deadline = now + grace;
     enqueue(c, LoadOutItem::single(LoadWire::farewell), now);
     if (!flush(c, now)) return;
     if (!c.queued()) {
-        c.deadline = now + 100 * ms;
+        c.deadline = now + milliseconds(100);
         updateWriteInterest(c);
     }
     reschedule(c, now);
 }
 
-void LoadWorker::drainPendingCloses(std::uint64_t now) {
+void LoadWorker::drainPendingCloses(UptimeInstant now) {
     while (pendingClosesHead_ < pendingCloses_.size()) {
         const auto entry = pendingCloses_[pendingClosesHead_];
         Connection* c =
@@ -497,7 +499,7 @@ void LoadWorker::drainPendingCloses(std::uint64_t now) {
         if (!(closeBucket_.rate > 0) || closeBucket_.take(1, now) < 1) break;
         ++pendingClosesHead_;
         c->awaitingFarewell = false;
-        sendFarewell(*c, now, (stopping_ ? 250 : 500) * ms);
+        sendFarewell(*c, now, milliseconds(stopping_ ? 250 : 500));
     }
     if (pendingClosesHead_ >= pendingCloses_.size()) {
         pendingCloses_.clear();
@@ -507,34 +509,34 @@ void LoadWorker::drainPendingCloses(std::uint64_t now) {
 
 // MARK: - Timers
 
-void LoadWorker::reschedule(Connection& c, std::uint64_t now) {
-    std::uint64_t w = nextWake(c);
+void LoadWorker::reschedule(Connection& c, UptimeInstant now) {
+    UptimeInstant w = nextWake(c);
     if (w == never) return;
-    if (w <= now) w = now + 1;
-    if (c.scheduledAt == 0 || c.scheduledAt > w) {
+    if (w <= now) w = now + Duration(1);
+    if (c.scheduledAt == UptimeInstant{} || c.scheduledAt > w) {
         c.scheduledAt = w;
         timers_.push({w, c.slot, c.serial});
     }
 }
 
-void LoadWorker::fireTimers(std::uint64_t now) {
+void LoadWorker::fireTimers(UptimeInstant now) {
     while (!timers_.empty() && *timers_.earliest() <= now) {
         const auto entry = timers_.pop();
         Connection* c =
             connectionFor(static_cast<std::uint32_t>(entry.slot) | (static_cast<std::uint64_t>(entry.serial) << 32));
         if (!c || c->scheduledAt != entry.deadline) continue;
-        c->scheduledAt = 0;
+        c->scheduledAt = {};
         timerFired(*c, now);
         if (holds(*c)) reschedule(*c, now);
     }
 }
 
-std::uint64_t LoadWorker::nextWake(const Connection& c) const noexcept {
+UptimeInstant LoadWorker::nextWake(const Connection& c) const noexcept {
     if (c.phase != Phase::active) return c.deadline;
-    std::uint64_t w = never;
+    UptimeInstant w = never;
     if (c.outstanding)
         w = std::min(w, std::max(c.lastReceiveAt, c.outstandingSentAt) + stallTimeout_);
-    else if (c.nextQueryAt != 0)
+    else if (c.nextQueryAt != UptimeInstant{})
         w = std::min(w, c.nextQueryAt);
     if (c.downloading) w = std::min(w, c.lastReceiveAt + c.downloadStall);
     if (c.queued())
@@ -544,7 +546,7 @@ std::uint64_t LoadWorker::nextWake(const Connection& c) const noexcept {
     return w;
 }
 
-void LoadWorker::timerFired(Connection& c, std::uint64_t now) {
+void LoadWorker::timerFired(Connection& c, UptimeInstant now) {
     switch (c.phase) {
     case Phase::connecting:
         if (now >= c.deadline) {
@@ -578,14 +580,14 @@ void LoadWorker::timerFired(Connection& c, std::uint64_t now) {
     }
 }
 
-bool LoadWorker::isStalled(const Connection& c, std::uint64_t now) const noexcept {
+bool LoadWorker::isStalled(const Connection& c, UptimeInstant now) const noexcept {
     if (c.outstanding && now >= std::max(c.lastReceiveAt, c.outstandingSentAt) + stallTimeout_) return true;
     if (c.downloading && now >= c.lastReceiveAt + c.downloadStall) return true;
     return c.queued() && now >= c.lastSendAt + stallTimeout_;
 }
 
-std::uint64_t LoadWorker::nextWait(std::uint64_t now) const noexcept {
-    std::uint64_t at = now + 500 * ms;
+Duration LoadWorker::nextWait(UptimeInstant now) const noexcept {
+    UptimeInstant at = now + milliseconds(500);
     if (auto first = timers_.earliest()) at = std::min(at, *first);
     if (pendingClosesHead_ < pendingCloses_.size()) at = std::min(at, closeBucket_.nextTokenAt(now));
     if (!stopping_) {
@@ -594,7 +596,7 @@ std::uint64_t LoadWorker::nextWait(std::uint64_t now) const noexcept {
         else if (needsOpening())
             at = std::min(at, bucket_.nextTokenAt(now));
     }
-    return at > now ? at - now : 0;
+    return at > now ? at - now : Duration::zero();
 }
 
 // MARK: - Publishing

@@ -21,6 +21,7 @@
 #include "LoadEngine/Worker/LoadConnection.hpp"
 #include "Platform/Epoll/Epoll.hpp"
 #include "Platform/Epoll/UserEvent.hpp"
+#include "Platform/UptimeClock.hpp"
 
 namespace kestrava::load {
 
@@ -79,7 +80,7 @@ private:
         std::int64_t share = 0;
     };
     struct Pause {
-        std::uint64_t until = 0;
+        UptimeInstant until{};
         std::uint64_t closures = 0;
     };
     struct Local {
@@ -93,58 +94,58 @@ private:
     };
 
     // Scheduling (LoadWorker.cpp).
-    void refreshPlan(std::uint64_t now);
-    void apply(const LoadPlan& plan, std::uint64_t now);
-    void retarget(std::uint64_t now);
-    void trim(std::int64_t share, std::uint64_t now);
-    void closeList(Role role, std::uint64_t now);
-    void closeEverything(std::uint64_t now);
-    void fireTimers(std::uint64_t now);
-    void drainPendingCloses(std::uint64_t now);
-    void openConnections(std::uint64_t now);
+    void refreshPlan(UptimeInstant now);
+    void apply(const LoadPlan& plan, UptimeInstant now);
+    void retarget(UptimeInstant now);
+    void trim(std::int64_t share, UptimeInstant now);
+    void closeList(Role role, UptimeInstant now);
+    void closeEverything(UptimeInstant now);
+    void fireTimers(UptimeInstant now);
+    void drainPendingCloses(UptimeInstant now);
+    void openConnections(UptimeInstant now);
     bool needsOpening() const noexcept;
-    bool openOne(Role role, std::uint64_t now);
+    bool openOne(Role role, UptimeInstant now);
     std::pair<std::int32_t, std::uint32_t> allocateSlot();
     void link(Connection& c);
     void unlink(Connection& c);
     void setPhase(Connection& c, Phase phase);
-    void reschedule(Connection& c, std::uint64_t now);
-    std::uint64_t nextWake(const Connection& c) const noexcept;
-    std::uint64_t nextWait(std::uint64_t now) const noexcept;
-    void timerFired(Connection& c, std::uint64_t now);
-    bool isStalled(const Connection& c, std::uint64_t now) const noexcept;
-    void closeOnPurpose(Connection& c, std::uint64_t now, std::uint64_t grace, bool paced);
-    void sendFarewell(Connection& c, std::uint64_t now, std::uint64_t grace);
+    void reschedule(Connection& c, UptimeInstant now);
+    UptimeInstant nextWake(const Connection& c) const noexcept;
+    Duration nextWait(UptimeInstant now) const noexcept;
+    void timerFired(Connection& c, UptimeInstant now);
+    bool isStalled(const Connection& c, UptimeInstant now) const noexcept;
+    void closeOnPurpose(Connection& c, UptimeInstant now, Duration grace, bool paced);
+    void sendFarewell(Connection& c, UptimeInstant now, Duration grace);
     void release(Connection& c);
     void publish();
     void handleEvent(const epoll_event& event);
     Connection* connectionFor(std::uint64_t userValue) noexcept;
     bool holds(const Connection& c) const noexcept;
     void fail(LoadFailureKind kind, LoadFailureDetail detail, std::int32_t code, std::uint8_t reason,
-              std::uint64_t now);
-    void pauseAt(LoadLocalLimit limit, std::uint64_t now);
+              UptimeInstant now);
+    void pauseAt(LoadLocalLimit limit, UptimeInstant now);
     LoadClassifier::ConnectOutcome connectOutcome(std::int32_t code) const noexcept;
-    void sample(Histogram histogram, std::uint64_t nanoseconds);
+    void sample(Histogram histogram, Duration latency);
 
     // The load stream of one connection (LoadWorkerStream.cpp).
-    void connectEvent(Connection& c, std::uint32_t events, std::uint64_t now);
-    void connected(Connection& c, std::uint64_t now);
-    void readable(Connection& c, std::uint32_t events, std::uint64_t now);
-    bool accepted(Connection& c, std::uint64_t now);
-    bool parse(Connection& c, const std::uint8_t* bytes, std::size_t count, std::uint64_t now);
-    bool messageDone(Connection& c, std::uint64_t now);
-    void peerClosed(Connection& c, std::uint64_t now);
-    void transferFailed(Connection& c, std::int32_t code, std::uint64_t now);
-    void protocolViolation(Connection& c, std::uint64_t now);
-    bool applyTraffic(Connection& c, const LoadTraffic& traffic, std::uint64_t now, bool initial);
-    bool maybeQuery(Connection& c, std::uint64_t now, bool afterResponse);
-    bool pumpUpload(Connection& c, std::uint64_t now);
-    void enqueue(Connection& c, const LoadOutItem& item, std::uint64_t now);
-    bool flush(Connection& c, std::uint64_t now);
+    void connectEvent(Connection& c, std::uint32_t events, UptimeInstant now);
+    void connected(Connection& c, UptimeInstant now);
+    void readable(Connection& c, std::uint32_t events, UptimeInstant now);
+    bool accepted(Connection& c, UptimeInstant now);
+    bool parse(Connection& c, const std::uint8_t* bytes, std::size_t count, UptimeInstant now);
+    bool messageDone(Connection& c, UptimeInstant now);
+    void peerClosed(Connection& c, UptimeInstant now);
+    void transferFailed(Connection& c, std::int32_t code, UptimeInstant now);
+    void protocolViolation(Connection& c, UptimeInstant now);
+    bool applyTraffic(Connection& c, const LoadTraffic& traffic, UptimeInstant now, bool initial);
+    bool maybeQuery(Connection& c, UptimeInstant now, bool afterResponse);
+    bool pumpUpload(Connection& c, UptimeInstant now);
+    void enqueue(Connection& c, const LoadOutItem& item, UptimeInstant now);
+    bool flush(Connection& c, UptimeInstant now);
     void updateWriteInterest(Connection& c);
 
 public:
-    static std::uint64_t downloadStall(std::uint32_t kbps, std::uint64_t stall) noexcept;
+    static Duration downloadStall(std::uint32_t kbps, Duration stall) noexcept;
 
 private:
     const std::int64_t index_;
@@ -155,9 +156,9 @@ private:
     sockaddr_in destination_{};
     std::array<std::uint8_t, 16> session_{};
     std::optional<std::uint32_t> interfaceIndex_;
-    std::uint64_t connectTimeout_ = 0;
-    std::uint64_t acceptTimeout_ = 0;
-    std::uint64_t stallTimeout_ = 0;
+    Duration connectTimeout_{};
+    Duration acceptTimeout_{};
+    Duration stallTimeout_{};
 
     std::vector<std::unique_ptr<Connection>> slots_;
     std::vector<std::int32_t> freeSlots_;

@@ -17,12 +17,12 @@ namespace kestrava::load {
 namespace {
 constexpr std::size_t readBufferSize = 262'144;
 constexpr std::int64_t flushBudget = 262'144;
-constexpr std::uint64_t ms = 1'000'000;
+using std::chrono::milliseconds;
 constexpr int readsPerEvent = 4;
 constexpr int unlimitedUploadFrames = 4;
 }  // namespace
 
-void LoadWorker::connectEvent(Connection& c, std::uint32_t events, std::uint64_t now) {
+void LoadWorker::connectEvent(Connection& c, std::uint32_t events, UptimeInstant now) {
     int error = 0;
     socklen_t length = sizeof error;
     if (::getsockopt(c.fd.get(), SOL_SOCKET, SO_ERROR, &error, &length) != 0) error = errno;
@@ -38,7 +38,7 @@ void LoadWorker::connectEvent(Connection& c, std::uint32_t events, std::uint64_t
     if (events & EPOLLOUT) connected(c, now);
 }
 
-void LoadWorker::connected(Connection& c, std::uint64_t now) {
+void LoadWorker::connected(Connection& c, UptimeInstant now) {
     ++local_.counters.established;
     sample(connectHistogram, now - c.startedAt);
     c.connectedAt = now;
@@ -52,7 +52,7 @@ void LoadWorker::connected(Connection& c, std::uint64_t now) {
     flush(c, now);
 }
 
-void LoadWorker::readable(Connection& c, std::uint32_t events, std::uint64_t now) {
+void LoadWorker::readable(Connection& c, std::uint32_t events, UptimeInstant now) {
     std::uint8_t* buffer = readBuffer_.get();
     for (int attempt = 0; attempt < readsPerEvent; ++attempt) {
         const ssize_t n = ::recv(c.fd.get(), buffer, readBufferSize, MSG_DONTWAIT);
@@ -104,13 +104,13 @@ void LoadWorker::readable(Connection& c, std::uint32_t events, std::uint64_t now
     }
 }
 
-bool LoadWorker::accepted(Connection& c, std::uint64_t now) {
+bool LoadWorker::accepted(Connection& c, UptimeInstant now) {
     ++local_.counters.accepted;
     sample(acceptHistogram, now - c.connectedAt);
     setPhase(c, Phase::active);
     c.lastReceiveAt = now;
     if (c.role == Role::pool) return applyTraffic(c, poolTraffic_, now, true);
-    c.nextQueryAt = 0;
+    c.nextQueryAt = {};
     c.outstandingSeq = c.takeSeq();
     c.outstanding = true;
     c.outstandingIsCheck = false;
@@ -123,11 +123,11 @@ bool LoadWorker::accepted(Connection& c, std::uint64_t now) {
     return flush(c, now);
 }
 
-bool LoadWorker::parse(Connection& c, const std::uint8_t* bytes, std::size_t count, std::uint64_t now) {
+bool LoadWorker::parse(Connection& c, const std::uint8_t* bytes, std::size_t count, UptimeInstant now) {
     struct Sink {
         LoadWorker& worker;
         Connection& c;
-        std::uint64_t now;
+        UptimeInstant now;
         bool onResponse(std::uint32_t) { return worker.messageDone(c, now); }
         bool onBlock() { return true; }
     } sink{*this, c, now};
@@ -139,27 +139,27 @@ bool LoadWorker::parse(Connection& c, const std::uint8_t* bytes, std::size_t cou
     return false;
 }
 
-void LoadWorker::protocolViolation(Connection& c, std::uint64_t now) {
+void LoadWorker::protocolViolation(Connection& c, UptimeInstant now) {
     ++local_.counters.failures.other;
     fail(LoadFailureKind::other, LoadFailureDetail::protocolViolation, 0, 0, now);
     release(c);
 }
 
-bool LoadWorker::messageDone(Connection& c, std::uint64_t now) {
+bool LoadWorker::messageDone(Connection& c, UptimeInstant now) {
     if (!c.outstanding || c.reader.responseSeq != c.outstandingSeq) {
         protocolViolation(c, now);
         return false;
     }
     c.outstanding = false;
     ++local_.counters.responses;
-    const std::uint64_t latency = now > c.outstandingPlanned ? now - c.outstandingPlanned : 0;
+    const Duration latency = now > c.outstandingPlanned ? now - c.outstandingPlanned : Duration::zero();
     sample(c.outstandingIsCheck ? checkHistogram : responseHistogram, latency);
     if (c.role == Role::pool) return maybeQuery(c, now, true);
-    closeOnPurpose(c, now, 500 * ms, false);
+    closeOnPurpose(c, now, milliseconds(500), false);
     return false;
 }
 
-void LoadWorker::peerClosed(Connection& c, std::uint64_t now) {
+void LoadWorker::peerClosed(Connection& c, UptimeInstant now) {
     const std::int32_t e = c.eofError;
     switch (c.phase) {
     case Phase::connecting: {
@@ -197,7 +197,7 @@ void LoadWorker::peerClosed(Connection& c, std::uint64_t now) {
     release(c);
 }
 
-void LoadWorker::transferFailed(Connection& c, std::int32_t code, std::uint64_t now) {
+void LoadWorker::transferFailed(Connection& c, std::int32_t code, UptimeInstant now) {
     if (c.phase == Phase::closing) {
         ++local_.counters.closedByApp;
     } else if (c.phase == Phase::awaitingAccept && c.reader.awaitingReason) {
@@ -212,15 +212,15 @@ void LoadWorker::transferFailed(Connection& c, std::int32_t code, std::uint64_t 
     release(c);
 }
 
-std::uint64_t LoadWorker::downloadStall(std::uint32_t kbps, std::uint64_t stall) noexcept {
+Duration LoadWorker::downloadStall(std::uint32_t kbps, Duration stall) noexcept {
     if (kbps == 0) return stall;
     const double seconds = 262'144.0 / (static_cast<double>(kbps) * 125.0);
     return std::max(LoadSystem::nanoseconds(seconds), stall);
 }
 
-bool LoadWorker::applyTraffic(Connection& c, const LoadTraffic& traffic, std::uint64_t now, bool initial) {
-    c.checkInterval = 0;
-    c.requestInterval = 0;
+bool LoadWorker::applyTraffic(Connection& c, const LoadTraffic& traffic, UptimeInstant now, bool initial) {
+    c.checkInterval = Duration::zero();
+    c.requestInterval = Duration::zero();
     bool wantDownload = false;
     bool wantUpload = false;
     std::uint32_t rate = 0;
@@ -259,26 +259,27 @@ bool LoadWorker::applyTraffic(Connection& c, const LoadTraffic& traffic, std::ui
     } else {
         c.uploading = false;
     }
-    if (c.checkInterval != 0) {
+    if (c.checkInterval != Duration::zero()) {
         const double u = initial ? 0.5 + 0.5 * random_.uniform() : random_.uniform();
-        c.nextQueryAt = now + static_cast<std::uint64_t>(static_cast<double>(c.checkInterval) * u);
-    } else if (c.requestInterval != 0) {
-        c.nextQueryAt = now + static_cast<std::uint64_t>(static_cast<double>(c.requestInterval) * random_.uniform());
+        c.nextQueryAt = now + std::chrono::duration_cast<Duration>(c.checkInterval * u);
+    } else if (c.requestInterval != Duration::zero()) {
+        c.nextQueryAt = now + std::chrono::duration_cast<Duration>(c.requestInterval * random_.uniform());
     } else {
-        c.nextQueryAt = 0;
+        c.nextQueryAt = {};
     }
     if (!flush(c, now)) return false;
     if (!maybeQuery(c, now, false)) return false;
     return pumpUpload(c, now);
 }
 
-bool LoadWorker::maybeQuery(Connection& c, std::uint64_t now, bool afterResponse) {
-    if (c.phase != Phase::active || c.outstanding || c.nextQueryAt == 0 || c.nextQueryAt > now) return true;
-    const std::uint64_t due = c.nextQueryAt;
+bool LoadWorker::maybeQuery(Connection& c, UptimeInstant now, bool afterResponse) {
+    if (c.phase != Phase::active || c.outstanding || c.nextQueryAt == UptimeInstant{} || c.nextQueryAt > now)
+        return true;
+    const UptimeInstant due = c.nextQueryAt;
     c.outstandingSeq = c.takeSeq();
     c.outstanding = true;
     c.outstandingSentAt = now;
-    if (c.requestInterval != 0) {
+    if (c.requestInterval != Duration::zero()) {
         c.nextQueryAt = due + c.requestInterval;
         c.outstandingIsCheck = false;
         c.outstandingPlanned = afterResponse ? due : now;
@@ -295,14 +296,14 @@ bool LoadWorker::maybeQuery(Connection& c, std::uint64_t now, bool afterResponse
     return flush(c, now);
 }
 
-bool LoadWorker::pumpUpload(Connection& c, std::uint64_t now) {
+bool LoadWorker::pumpUpload(Connection& c, UptimeInstant now) {
     if (c.phase != Phase::active || !c.uploading) return true;
     if (c.uploadRate > 0) {
-        if (c.nextUploadAt + 1'000 * ms < now) c.nextUploadAt = now;
+        if (c.nextUploadAt + milliseconds(1'000) < now) c.nextUploadAt = now;
         while (!c.queued() && now >= c.nextUploadAt) {
             enqueue(c, LoadOutItem::upload(static_cast<std::uint32_t>(c.uploadPayload)), now);
             const double seconds = static_cast<double>(c.uploadPayload + 5) / c.uploadRate;
-            c.nextUploadAt += std::max<std::uint64_t>(1, LoadSystem::nanoseconds(seconds));
+            c.nextUploadAt += std::max(Duration(1), LoadSystem::nanoseconds(seconds));
             if (!flush(c, now)) return false;
         }
         return true;
@@ -314,7 +315,7 @@ bool LoadWorker::pumpUpload(Connection& c, std::uint64_t now) {
     return true;
 }
 
-void LoadWorker::enqueue(Connection& c, const LoadOutItem& item, std::uint64_t now) {
+void LoadWorker::enqueue(Connection& c, const LoadOutItem& item, UptimeInstant now) {
     if (!c.queued()) {
         c.lastSendAt = now;
         c.out.clear();
@@ -324,7 +325,7 @@ void LoadWorker::enqueue(Connection& c, const LoadOutItem& item, std::uint64_t n
     c.out.push_back(item);
 }
 
-bool LoadWorker::flush(Connection& c, std::uint64_t now) {
+bool LoadWorker::flush(Connection& c, UptimeInstant now) {
     const std::uint8_t* filler = LoadFiller::shared().pointer();
     std::int64_t budget = flushBudget;
     while (c.queued() && budget > 0) {

@@ -17,12 +17,12 @@ namespace kestrava::load {
 namespace {
 
 TEST(LoadSystem, NanosecondsOfOddValues) {
-    EXPECT_EQ(LoadSystem::nanoseconds(0), 0u);
-    EXPECT_EQ(LoadSystem::nanoseconds(-1), 0u);
-    EXPECT_EQ(LoadSystem::nanoseconds(std::nan("")), 0u);
-    EXPECT_EQ(LoadSystem::nanoseconds(std::numeric_limits<double>::infinity()), 0u);
-    EXPECT_EQ(LoadSystem::nanoseconds(1.5), 1'500'000'000u);
-    EXPECT_EQ(LoadSystem::nanoseconds(1e12), 1'000'000'000'000'000'000u);
+    EXPECT_EQ(LoadSystem::nanoseconds(0), Duration::zero());
+    EXPECT_EQ(LoadSystem::nanoseconds(-1), Duration::zero());
+    EXPECT_EQ(LoadSystem::nanoseconds(std::nan("")), Duration::zero());
+    EXPECT_EQ(LoadSystem::nanoseconds(std::numeric_limits<double>::infinity()), Duration::zero());
+    EXPECT_EQ(LoadSystem::nanoseconds(1.5), std::chrono::milliseconds(1'500));
+    EXPECT_EQ(LoadSystem::nanoseconds(1e12), std::chrono::seconds(1'000'000'000));
 }
 
 TEST(LoadSystem, SystemValuesComeFromProcSys) {

@@ -328,7 +328,7 @@ TEST(LoadEngineFakeProbe, SilentProbesStallQueriesAndDownloads) {
                                               : "Conexão de carga sem resposta por 0,1 s: travada, fechada e reposta.");
         engine.stop();
     }
-    EXPECT_EQ(LoadWorker::downloadStall(8'000, 100'000'000), 262'144'000u);
+    EXPECT_EQ(LoadWorker::downloadStall(8'000, std::chrono::milliseconds(100)), Duration(262'144'000));
 }
 
 // Upload frames: 50 ms of the rate, at least 512 bytes; 64 KiB when unlimited.

@@ -90,14 +90,14 @@ TEST(LoadWireClient, TheProbeParsesTheClientsFrames) {
         wire.insert(wire.end(), item.bytes(), item.bytes() + item.headerLength);
         wire.resize(wire.size() + static_cast<std::size_t>(item.filler), 0x77);
     };
-    put(LoadOutItem::query(3, 123456789, 1024, 64));
-    put(LoadOutItem::query(4, 5, 0, 0));
+    put(LoadOutItem::query(3, instantFromNanoseconds(123456789), 1024, 64));
+    put(LoadOutItem::query(4, instantFromNanoseconds(5), 0, 0));
     put(LoadOutItem::download(8000));
     put(LoadOutItem::upload(6250));
     put(LoadOutItem::single(LoadWire::halt));
     put(LoadOutItem::single(LoadWire::farewell));
-    EXPECT_EQ(LoadOutItem::query(1, 0, 0, 64).headerLength, 19);
-    EXPECT_EQ(LoadOutItem::query(1, 0, 0, 64).size(), 19 + 64);
+    EXPECT_EQ(LoadOutItem::query(1, UptimeInstant{}, 0, 64).headerLength, 19);
+    EXPECT_EQ(LoadOutItem::query(1, UptimeInstant{}, 0, 64).size(), 19 + 64);
     kestrava::LoadParser parser;
     EXPECT_FALSE(parser.feed(wire.data(), wire.size(), sink));
     EXPECT_EQ(sink.events, "Q3/123456789/1024 Q4/5/0 D8000 H X ");

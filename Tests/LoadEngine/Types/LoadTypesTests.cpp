@@ -65,17 +65,17 @@ TEST(LoadLimits, TheEngineBoundsWhatItIsGiven) {
     EXPECT_EQ(LoadLimits::workerThreads(-5), 1);
     EXPECT_EQ(LoadLimits::workerThreads(1000), 64);
     EXPECT_EQ(LoadLimits::workerThreads(8), 8);
-    EXPECT_EQ(LoadLimits::timeoutNanoseconds(0.01), 50'000'000u);
-    EXPECT_EQ(LoadLimits::timeoutNanoseconds(std::nan("")), 50'000'000u);
-    EXPECT_EQ(LoadLimits::timeoutNanoseconds(5), 5'000'000'000u);
-    EXPECT_EQ(LoadLimits::nanoseconds(-1), 0u);
-    EXPECT_EQ(LoadLimits::nanoseconds(1e300), 1'000'000'000'000'000'000u);
+    EXPECT_EQ(LoadLimits::timeoutNanoseconds(0.01), std::chrono::milliseconds(50));
+    EXPECT_EQ(LoadLimits::timeoutNanoseconds(std::nan("")), std::chrono::milliseconds(50));
+    EXPECT_EQ(LoadLimits::timeoutNanoseconds(5), std::chrono::seconds(5));
+    EXPECT_EQ(LoadLimits::nanoseconds(-1), Duration::zero());
+    EXPECT_EQ(LoadLimits::nanoseconds(1e300), std::chrono::seconds(1'000'000'000));
     EXPECT_EQ(LoadLimits::responseBytes(10'000'000), 1'048'576);
     EXPECT_EQ(LoadLimits::requestBytes(-3), 0);
     EXPECT_EQ(LoadLimits::requestBytes(70'000), 65'535);
     EXPECT_EQ(LoadLimits::rate(std::numeric_limits<double>::infinity()), 0);
-    EXPECT_EQ(LoadLimits::requestIntervalNanoseconds(0), 0u);
-    EXPECT_EQ(LoadLimits::requestIntervalNanoseconds(1e30), 1u);
+    EXPECT_EQ(LoadLimits::requestIntervalNanoseconds(0), Duration::zero());
+    EXPECT_EQ(LoadLimits::requestIntervalNanoseconds(1e30), Duration(1));
 }
 
 TEST(LoadFailureCounts, SumsAndJSON) {
@@ -155,7 +155,7 @@ TEST(LoadErrorNote, SentencesNameTheAddressAndTheStoredTimeouts) {
     LoadEngineConfiguration config(IPv4Address(10, 0, 0, 9), 5000, std::nullopt, {}, 4, 5, 2.5, 10);
     auto note = [](LoadFailureKind kind, LoadFailureDetail detail = LoadFailureDetail::none, int code = 0,
                    std::uint8_t reason = 0) {
-        return LoadErrorNote{kind, detail, code, reason, 0};
+        return LoadErrorNote{kind, detail, code, reason, {}};
     };
     using K = LoadFailureKind;
     EXPECT_EQ(note(K::refused).message(config),
