@@ -1,6 +1,7 @@
 #pragma once
 #include <chrono>
 #include <cstdint>
+#include <ctime>
 
 namespace kestrava {
 
@@ -35,6 +36,18 @@ constexpr Duration durationFromSeconds(double seconds) noexcept {
 template <class Rep, class Period>
 constexpr double secondsOf(std::chrono::duration<Rep, Period> d) noexcept {
     return std::chrono::duration<double>(d).count();
+}
+// Milliseconds as round-trip figures show them.
+template <class Rep, class Period>
+constexpr double millisecondsOf(std::chrono::duration<Rep, Period> d) noexcept {
+    return std::chrono::duration<double, std::milli>(d).count();
+}
+
+// A wait as ppoll and nanosleep take it; nothing below zero.
+constexpr timespec timespecOf(Duration d) noexcept {
+    if (d <= Duration::zero()) return timespec{0, 0};
+    const auto whole = std::chrono::floor<std::chrono::seconds>(d);
+    return timespec{static_cast<std::time_t>(whole.count()), static_cast<long>((d - whole).count())};
 }
 
 // An instant as the wire and the older interfaces carry it.

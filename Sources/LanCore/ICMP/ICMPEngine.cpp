@@ -3,6 +3,7 @@
 #include "LanCore/Sockets/SocketError.hpp"
 #include "LanCore/Sockets/SocketSupport.hpp"
 #include "Platform/ThreadName.hpp"
+#include "Platform/UptimeClock.hpp"
 
 #include <arpa/inet.h>
 #include <linux/errqueue.h>
@@ -97,8 +98,7 @@ ICMPEngine::~ICMPEngine() { close(); }
 ICMPOutcome ICMPEngine::ping(IPv4Address target, double timeoutSeconds, std::optional<std::uint8_t> ttl,
                              int payloadSize, std::stop_token stop) {
     if (payloadSize > maxPayload) return ICMPOutcome::failed(EMSGSIZE, SocketError::describe("sendto", EMSGSIZE));
-    const double seconds = timeoutSeconds > 0 ? std::min(timeoutSeconds, maxTimeoutSeconds) : 0.0;
-    const auto timeoutNs = static_cast<std::uint64_t>(seconds * 1e9);
+    const Duration timeout = durationFromSeconds(std::min(timeoutSeconds, maxTimeoutSeconds));
 
     std::future<ICMPOutcome> future;
     std::uint16_t sequence = 0;
@@ -127,14 +127,14 @@ ICMPOutcome ICMPEngine::ping(IPv4Address target, double timeoutSeconds, std::opt
             return ::sendto(fd_.get(), message.data(), message.size(), MSG_DONTWAIT,
                             reinterpret_cast<const sockaddr*>(&to), sizeof to);
         };
-        std::uint64_t sentAt = SocketSupport::now();
+        UptimeInstant sentAt = UptimeClock::now();
         ssize_t sent = send();
         int code = errno;
         if (sent < 0 && code != EAGAIN && code != EWOULDBLOCK) {
             // A kernel may hand an earlier request's ICMP error (the socket's
             // pending error) to the next send once; nothing was sent then, so
             // try again: a refusal of this request itself comes back the same.
-            sentAt = SocketSupport::now();
+            sentAt = UptimeClock::now();
             sent = send();
             code = errno;
         }
@@ -144,7 +144,7 @@ ICMPOutcome ICMPEngine::ping(IPv4Address target, double timeoutSeconds, std::opt
         }
 
         token = nextToken_++;
-        const std::uint64_t deadline = sentAt + timeoutNs;
+        const UptimeInstant deadline = sentAt + timeout;
         Pending entry{token, target, sentAt, deadline, {}};
         future = entry.promise.get_future();
         pending_.emplace(sequence, std::move(entry));
@@ -185,11 +185,9 @@ void ICMPEngine::run(std::stop_token stop) {
         {
             std::lock_guard lock(mutex_);
             if (!deadlines_.empty()) {
-                const std::uint64_t now = SocketSupport::now();
-                const std::uint64_t deadline = deadlines_.begin()->first;
-                const std::uint64_t left = deadline > now ? deadline - now : 0;
-                wait.tv_sec = static_cast<time_t>(left / 1'000'000'000);
-                wait.tv_nsec = static_cast<long>(left % 1'000'000'000);
+                const UptimeInstant now = UptimeClock::now();
+                const UptimeInstant deadline = deadlines_.begin()->first;
+                wait = timespecOf(deadline - now);
                 bounded = true;
             }
         }
@@ -207,7 +205,7 @@ void ICMPEngine::run(std::stop_token stop) {
             }
             if (fds[0].revents & (POLLIN | POLLERR)) drain();
         }
-        expire(SocketSupport::now());
+        expire(UptimeClock::now());
     }
 }
 
@@ -237,7 +235,7 @@ void ICMPEngine::drain() {
             continue;
         }
         if (got == 0) break;
-        const std::uint64_t now = SocketSupport::now();
+        const UptimeInstant now = UptimeClock::now();
         const auto length = std::min<std::size_t>(static_cast<std::size_t>(got), sizeof buffer);
         auto parsed = parse(std::span<const std::uint8_t>(buffer, length), identifier_);
         if (!parsed) continue;
@@ -255,7 +253,7 @@ void ICMPEngine::drain() {
         std::lock_guard lock(mutex_);
         auto it = pending_.find(parsed->sequence);
         if (it == pending_.end()) continue;
-        const double rtt = SocketSupport::milliseconds(it->second.sentAt, now);
+        const double rtt = millisecondsOf(now - it->second.sentAt);
         switch (parsed->kind) {
         case ParsedPacket::Kind::unreachable:
             finishLocked(it, ICMPOutcome::unreachable(source, rtt, parsed->code));
@@ -284,7 +282,7 @@ void ICMPEngine::drainErrors(std::uint8_t* buffer) {
         message.msg_controllen = sizeof control;
         const ssize_t got = ::recvmsg(fd_.get(), &message, MSG_ERRQUEUE | MSG_DONTWAIT);
         if (got < 0) break;
-        const std::uint64_t now = SocketSupport::now();
+        const UptimeInstant now = UptimeClock::now();
         const auto length = std::min<std::size_t>(static_cast<std::size_t>(got), receiveBufferSize);
         for (cmsghdr* c = CMSG_FIRSTHDR(&message); c; c = CMSG_NXTHDR(&message, c)) {
             if (c->cmsg_level != IPPROTO_IP || c->cmsg_type != IP_RECVERR) continue;
@@ -305,7 +303,7 @@ void ICMPEngine::drainErrors(std::uint8_t* buffer) {
             std::lock_guard lock(mutex_);
             auto it = pending_.find(parsed->sequence);
             if (it == pending_.end()) continue;
-            const double rtt = SocketSupport::milliseconds(it->second.sentAt, now);
+            const double rtt = millisecondsOf(now - it->second.sentAt);
             if (parsed->kind == ParsedPacket::Kind::timeExceeded)
                 finishLocked(it, ICMPOutcome::timeExceeded(responder, rtt));
             else
@@ -318,7 +316,7 @@ void ICMPEngine::drainErrors(std::uint8_t* buffer) {
     ::getsockopt(fd_.get(), SOL_SOCKET, SO_ERROR, &pendingError, &size);
 }
 
-void ICMPEngine::expire(std::uint64_t now) {
+void ICMPEngine::expire(UptimeInstant now) {
     std::lock_guard lock(mutex_);
     while (!deadlines_.empty() && deadlines_.begin()->first <= now) {
         auto it = pending_.find(deadlines_.begin()->second);
@@ -354,7 +352,7 @@ std::vector<std::uint8_t> ICMPEngine::makeEchoRequest(std::uint16_t identifier, 
     m[5] = static_cast<std::uint8_t>(identifier);
     m[6] = static_cast<std::uint8_t>(sequence >> 8);
     m[7] = static_cast<std::uint8_t>(sequence);
-    const std::uint64_t stamp = SocketSupport::now();
+    const std::uint64_t stamp = nanosecondsOf(UptimeClock::now());  // the payload carries the send time
     for (int i = 0; i < 8; ++i) m[8 + i] = static_cast<std::uint8_t>(stamp >> (56 - 8 * i));
     for (std::size_t k = 16; k < m.size(); ++k) m[k] = static_cast<std::uint8_t>(k % 256);
     const std::uint16_t sum = SocketSupport::internetChecksum(m);

@@ -2,6 +2,7 @@
 #include "LanCore/Address/IPv4Address.hpp"
 #include "LanCore/ICMP/ICMPOutcome.hpp"
 #include "Platform/UniqueFd.hpp"
+#include "Platform/UptimeClock.hpp"
 
 #include <cstdint>
 #include <future>
@@ -80,15 +81,15 @@ private:
     struct Pending {
         std::uint64_t token;
         IPv4Address target;
-        std::uint64_t sentAt;
-        std::uint64_t deadline;
+        UptimeInstant sentAt;
+        UptimeInstant deadline;
         std::promise<ICMPOutcome> promise;
     };
 
     void run(std::stop_token stop);
     void drain();
     void drainErrors(std::uint8_t* buffer);
-    void expire(std::uint64_t now);
+    void expire(UptimeInstant now);
     // Ends one request; the caller holding the removed entry resumes it.
     void finish(std::uint16_t sequence, std::uint64_t token, ICMPOutcome outcome);
     void finishLocked(std::unordered_map<std::uint16_t, Pending>::iterator it, ICMPOutcome outcome);
@@ -105,7 +106,7 @@ private:
     int currentTTL_ = defaultTTL;
     bool isClosed_ = false;
     std::unordered_map<std::uint16_t, Pending> pending_;
-    std::set<std::pair<std::uint64_t, std::uint16_t>> deadlines_;
+    std::set<std::pair<UptimeInstant, std::uint16_t>> deadlines_;
 
     std::mutex closeMutex_;
     std::jthread thread_;

@@ -3,6 +3,7 @@
 #include "LanCore/Sockets/SocketSupport.hpp"
 #include "Platform/ThreadName.hpp"
 #include "Platform/UniqueFd.hpp"
+#include "Platform/UptimeClock.hpp"
 
 #include <netinet/in.h>
 #include <poll.h>
@@ -24,11 +25,9 @@ namespace {
 constexpr double maxTimeoutSeconds = 1e7;
 
 // Waits for the connection attempt to settle or the limit to pass; true when it settled.
-bool waitWritable(int fd, std::uint64_t deadline) {
+bool waitWritable(int fd, UptimeInstant deadline) {
     for (;;) {
-        const std::uint64_t now = SocketSupport::now();
-        const std::uint64_t left = deadline > now ? deadline - now : 0;
-        timespec wait{static_cast<time_t>(left / 1'000'000'000), static_cast<long>(left % 1'000'000'000)};
+        timespec wait = timespecOf(deadline - UptimeClock::now());
         pollfd p{fd, POLLOUT, 0};
         const int ready = ::ppoll(&p, 1, &wait, nullptr);
         if (ready > 0) return true;
@@ -68,12 +67,12 @@ PortProbeResult TCPProbe::probe(IPv4Address host, std::uint16_t port, double tim
     const linger reset{1, 0};
     ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
 
-    const double seconds = timeoutSeconds > 0 ? std::min(timeoutSeconds, maxTimeoutSeconds) : 0.0;
+    const Duration timeout = durationFromSeconds(std::min(timeoutSeconds, maxTimeoutSeconds));
     const sockaddr_in to = host.socketAddress(port);
-    const std::uint64_t start = SocketSupport::now();
+    const UptimeInstant start = UptimeClock::now();
     if (::connect(fd, reinterpret_cast<const sockaddr*>(&to), sizeof to) == 0) {
         result.state = PortState::open;
-        result.connectMs = SocketSupport::milliseconds(start, SocketSupport::now());
+        result.connectMs = millisecondsOf(UptimeClock::now() - start);
         return result;
     }
     const int immediate = errno;
@@ -81,14 +80,14 @@ PortProbeResult TCPProbe::probe(IPv4Address host, std::uint16_t port, double tim
         result.state = classify(immediate);
         return result;
     }
-    if (waitWritable(fd, start + static_cast<std::uint64_t>(seconds * 1e9))) {
+    if (waitWritable(fd, start + timeout)) {
         int error = 0;
         socklen_t size = sizeof error;
         if (::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &size) != 0) error = errno;
-        const std::uint64_t now = SocketSupport::now();
+        const UptimeInstant now = UptimeClock::now();
         const PortState state = error == 0 ? PortState::open : classify(error);
         result.state = state;
-        if (state != PortState::filtered) result.connectMs = SocketSupport::milliseconds(start, now);
+        if (state != PortState::filtered) result.connectMs = millisecondsOf(now - start);
     }
     return result;
 }

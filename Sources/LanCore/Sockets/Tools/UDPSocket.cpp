@@ -106,7 +106,7 @@ void UDPSocket::drain(std::vector<std::uint8_t>& buffer) {
                                        reinterpret_cast<sockaddr*>(&from), &length);
         if (got <= 0) return;
         Datagram d;
-        d.receivedAt = SocketSupport::now();
+        d.receivedAt = UptimeClock::now();
         d.data.assign(buffer.begin(), buffer.begin() + got);
         d.from = IPv4Address(from.sin_addr);
         d.port = ntohs(from.sin_port);
@@ -119,15 +119,12 @@ void UDPSocket::drain(std::vector<std::uint8_t>& buffer) {
     }
 }
 
-std::optional<UDPSocket::Datagram> UDPSocket::next(std::stop_token stop) {
-    return next(std::chrono::steady_clock::time_point::max(), stop);
-}
+std::optional<UDPSocket::Datagram> UDPSocket::next(std::stop_token stop) { return next(UptimeInstant::max(), stop); }
 
-std::optional<UDPSocket::Datagram> UDPSocket::next(std::chrono::steady_clock::time_point deadline,
-                                                   std::stop_token stop) {
+std::optional<UDPSocket::Datagram> UDPSocket::next(UptimeInstant deadline, std::stop_token stop) {
     std::unique_lock lock(queueMutex_);
     auto ready = [&] { return !queue_.empty() || ended_; };
-    if (deadline == std::chrono::steady_clock::time_point::max())
+    if (deadline == UptimeInstant::max())
         queueChanged_.wait(lock, stop, ready);
     else
         queueChanged_.wait_until(lock, stop, deadline, ready);
@@ -140,16 +137,17 @@ std::optional<UDPSocket::Datagram> UDPSocket::next(std::chrono::steady_clock::ti
 std::vector<UDPSocket::Datagram> UDPSocket::collect(std::chrono::nanoseconds duration,
                                                     const std::function<bool(const Datagram&)>& stopWhen,
                                                     std::stop_token stop) {
-    const auto start = std::chrono::steady_clock::now();
-    // Saturates instead of overflowing for "as long as it takes".
-    const auto deadline = duration >= std::chrono::steady_clock::time_point::max() - start
-                              ? std::chrono::steady_clock::time_point::max()
-                              : start + std::chrono::duration_cast<std::chrono::steady_clock::duration>(duration);
+    const UptimeInstant start = UptimeClock::now();
+    // Saturates instead of overflowing for "as long as it takes"; the wait
+    // carries a deadline over to the condition's own clock, so one within an
+    // hour of the end of time counts as none too.
+    const UptimeInstant deadline =
+        duration >= UptimeInstant::max() - start - std::chrono::hours(1) ? UptimeInstant::max() : start + duration;
     std::vector<Datagram> result;
     while (auto d = next(deadline, stop)) {
         result.push_back(std::move(*d));
         if (stopWhen && stopWhen(result.back())) break;
-        if (std::chrono::steady_clock::now() >= deadline) break;
+        if (UptimeClock::now() >= deadline) break;
     }
     close();
     return result;

@@ -1,6 +1,7 @@
 #pragma once
 #include "LanCore/Address/IPv4Address.hpp"
 #include "Platform/UniqueFd.hpp"
+#include "Platform/UptimeClock.hpp"
 
 #include <atomic>
 #include <chrono>
@@ -45,7 +46,7 @@ public:
         std::vector<std::uint8_t> data;  // at most maxDatagramSize bytes; longer ones are cut
         IPv4Address from;
         std::uint16_t port = 0;
-        std::uint64_t receivedAt = 0;  // uptime-clock nanoseconds, right after the receive
+        UptimeInstant receivedAt{};  // right after the receive
     };
 
     static constexpr std::size_t maxDatagramSize = 9000;
@@ -69,9 +70,9 @@ public:
 
     // The next received datagram, waiting for one. nullopt when the stream has
     // ended (the socket is closed and every queued datagram taken), when the
-    // deadline passes, or when stop is requested.
+    // deadline passes, or when stop is requested. UptimeInstant::max() is no deadline.
     std::optional<Datagram> next(std::stop_token stop = {});
-    std::optional<Datagram> next(std::chrono::steady_clock::time_point deadline, std::stop_token stop = {});
+    std::optional<Datagram> next(UptimeInstant deadline, std::stop_token stop = {});
 
     // The datagrams that arrive within the duration, stopping early after the
     // first one stopWhen accepts (it is kept) or on a stop request; then closes

@@ -45,21 +45,21 @@ TEST(UDPSocket, SendAndReceiveOnLoopback) {
     UDPSocket sender(UDPSocket::Options(std::nullopt, std::nullopt, 0, true, false));
     EXPECT_EQ(sender.localPort(), 0);  // not bound before its first send
 
-    const auto before = SocketSupport::now();
+    const auto before = UptimeClock::now();
     const std::vector<std::uint8_t> hello = {'o', 'l', 'a'};
     sender.send(hello, loopback, receiver.localPort());
     ASSERT_NE(sender.localPort(), 0);
-    auto d = receiver.next(std::chrono::steady_clock::now() + 5s);
+    auto d = receiver.next(UptimeClock::now() + 5s);
     ASSERT_TRUE(d);
     EXPECT_EQ(d->data, hello);
     EXPECT_EQ(d->from, loopback);
     EXPECT_EQ(d->port, sender.localPort());
     EXPECT_GE(d->receivedAt, before);
-    EXPECT_LE(d->receivedAt, SocketSupport::now());
+    EXPECT_LE(d->receivedAt, UptimeClock::now());
 
     // Replies go back to the sender's port.
     receiver.send(bytes(10), d->from, d->port);
-    auto back = sender.next(std::chrono::steady_clock::now() + 5s);
+    auto back = sender.next(UptimeClock::now() + 5s);
     ASSERT_TRUE(back);
     EXPECT_EQ(back->data.size(), 10u);
     EXPECT_EQ(back->port, receiver.localPort());
@@ -71,11 +71,11 @@ TEST(UDPSocket, LongDatagramsAreCutAndEmptyOnesSkipped) {
     sender.send(bytes(10'000, 0x11), loopback, receiver.localPort());
     sender.send({}, loopback, receiver.localPort());
     sender.send(bytes(3, 0x22), loopback, receiver.localPort());
-    auto first = receiver.next(std::chrono::steady_clock::now() + 5s);
+    auto first = receiver.next(UptimeClock::now() + 5s);
     ASSERT_TRUE(first);
     EXPECT_EQ(first->data, bytes(UDPSocket::maxDatagramSize, 0x11));
     // The empty one is never delivered; the one behind it still is.
-    auto second = receiver.next(std::chrono::steady_clock::now() + 5s);
+    auto second = receiver.next(UptimeClock::now() + 5s);
     ASSERT_TRUE(second);
     EXPECT_EQ(second->data, bytes(3, 0x22));
 }
@@ -114,8 +114,7 @@ TEST(UDPSocket, KeepsTheNewestDatagrams) {
         ASSERT_GE(drops, 0);
         if (drops > 0) continue;
         std::vector<int> got;
-        while (auto d = receiver.next(std::chrono::steady_clock::now() + 200ms))
-            got.push_back(d->data[0] << 8 | d->data[1]);
+        while (auto d = receiver.next(UptimeClock::now() + 200ms)) got.push_back(d->data[0] << 8 | d->data[1]);
         ASSERT_EQ(got.size(), UDPSocket::bufferedDatagrams);
         EXPECT_EQ(got.front(), 100);
         EXPECT_EQ(got.back(), count - 1);
@@ -149,7 +148,7 @@ TEST(UDPSocket, QueuedDatagramsOutliveTheClose) {
     UDPSocket receiver(boundToLoopback());
     UDPSocket sender;
     sender.send(bytes(4), loopback, receiver.localPort());
-    ASSERT_TRUE(receiver.next(std::chrono::steady_clock::now() + 5s));
+    ASSERT_TRUE(receiver.next(UptimeClock::now() + 5s));
     sender.send(bytes(5), loopback, receiver.localPort());
     std::this_thread::sleep_for(200ms);
     receiver.close();
@@ -161,10 +160,10 @@ TEST(UDPSocket, QueuedDatagramsOutliveTheClose) {
 
 TEST(UDPSocket, CollectQuietSocket) {
     UDPSocket socket(boundToLoopback());
-    const auto start = std::chrono::steady_clock::now();
+    const auto start = UptimeClock::now();
     const auto got = socket.collect(300ms);
     EXPECT_TRUE(got.empty());
-    EXPECT_GE(std::chrono::steady_clock::now() - start, 300ms);
+    EXPECT_GE(UptimeClock::now() - start, 300ms);
     EXPECT_TRUE(socket.isClosed());
 }
 
@@ -176,6 +175,18 @@ TEST(UDPSocket, CollectStopsAtTheMatch) {
     ASSERT_EQ(got.size(), 2u);
     EXPECT_EQ(got[1].data[0], 2);
     EXPECT_TRUE(socket.isClosed());
+}
+
+// Durations that no deadline can hold wait as long as it takes.
+TEST(UDPSocket, CollectWithoutAnEnd) {
+    for (const Duration duration : {Duration::max(), Duration::max() - std::chrono::minutes(1)}) {
+        UDPSocket socket(boundToLoopback());
+        UDPSocket sender;
+        sender.send(std::vector<std::uint8_t>{7}, loopback, socket.localPort());
+        const auto got = socket.collect(duration, [](const UDPSocket::Datagram&) { return true; });
+        ASSERT_EQ(got.size(), 1u);
+        EXPECT_EQ(got[0].data[0], 7);
+    }
 }
 
 TEST(UDPSocket, CollectEndsOnStop) {
@@ -224,7 +235,7 @@ TEST(UDPSocket, MulticastInANamespace) {
         sender = std::make_unique<UDPSocket>(UDPSocket::Options(std::nullopt, local, 0, false, false));
     }
     sender->send(bytes(7), group, 47999);
-    auto d = receiver->next(std::chrono::steady_clock::now() + 5s);
+    auto d = receiver->next(UptimeClock::now() + 5s);
     ASSERT_TRUE(d);
     EXPECT_EQ(d->data.size(), 7u);
     EXPECT_EQ(d->from, local);
@@ -254,7 +265,7 @@ TEST(UDPSocket, BroadcastsReachAListenerInANamespace) {
     } rows[] = {{directed, 1}, {IPv4Address::broadcast, 2}};
     for (const auto& r : rows) {
         sender->send(std::vector<std::uint8_t>{r.tag, 0, 0}, r.to, 48001);
-        auto d = listener->next(std::chrono::steady_clock::now() + 5s);
+        auto d = listener->next(UptimeClock::now() + 5s);
         ASSERT_TRUE(d) << r.to.description();
         EXPECT_EQ(d->data, (std::vector<std::uint8_t>{r.tag, 0, 0}));
         EXPECT_EQ(d->from, local);
@@ -268,7 +279,7 @@ TEST(UDPSocket, BroadcastsReachAListenerInANamespace) {
         EXPECT_EQ(e.operation, "sendto UDP");
         EXPECT_EQ(e.code, EACCES);
     }
-    EXPECT_FALSE(listener->next(std::chrono::steady_clock::now() + 200ms));
+    EXPECT_FALSE(listener->next(UptimeClock::now() + 200ms));
 }
 
 }  // namespace
