@@ -4,8 +4,10 @@
 // and the ratio is ours over curl's (above 1: faster than curl). Not a test:
 // scripts/bench.sh runs it. Arguments: [rounds] (3 by default) [text a
 // transfer's name must contain, e.g. "https"].
+#include "NginxServer.hpp"
 #include "Platform/Process/ProcessRunner.hpp"
 #include "Platform/UniqueFd.hpp"
+#include "ReferenceServer.hpp"
 #include "SpeedTest/HTTP/HTTPConnection.hpp"
 #include "SpeedTest/Transfer/ByteCounter.hpp"
 
@@ -16,15 +18,11 @@
 #include <fstream>
 #include <netinet/in.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sstream>
 #include <string>
 #include <sys/socket.h>
-#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
-
-extern char** environ;
 
 using namespace kestrava;
 namespace fs = std::filesystem;
@@ -33,18 +31,6 @@ namespace {
 
 constexpr std::int64_t downloadBytes = 2'000'000'000;
 constexpr std::int64_t uploadBytes = 1'000'000'000;
-
-std::uint16_t freeLoopbackPort() {
-    UniqueFd socket(::socket(AF_INET, SOCK_STREAM, 0));
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    if (::bind(socket.get(), reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-        ::getsockname(socket.get(), reinterpret_cast<sockaddr*>(&address), &length) != 0)
-        return 0;
-    return ntohs(address.sin_port);
-}
 
 bool listening(std::uint16_t port) {
     UniqueFd socket(::socket(AF_INET, SOCK_STREAM, 0));
@@ -61,37 +47,13 @@ std::string replaced(std::string text, const std::string& mark, const std::strin
     return text;
 }
 
-class Nginx {
-public:
-    Nginx(const fs::path& folder, std::uint16_t port, std::uint16_t tlsPort) {
-        std::ifstream in(KESTRAVA_NGINX_CONF);
-        std::stringstream text;
-        text << in.rdbuf();
-        std::string conf = replaced(text.str(), "@FOLDER@", folder.string());
-        conf = replaced(conf, "@PORT@", std::to_string(port));
-        conf = replaced(conf, "@TLS_PORT@", std::to_string(tlsPort));
-        const fs::path file = folder / "nginx.conf";
-        std::ofstream(file) << conf;
-        std::vector<std::string> arguments = {"/usr/sbin/nginx", "-p", folder.string(), "-c",
-                                              file.string(),     "-g", "daemon off;"};
-        std::vector<char*> argv;
-        for (auto& a : arguments) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        if (::posix_spawn(&pid_, argv[0], nullptr, nullptr, argv.data(), environ) != 0) pid_ = -1;
-        for (int i = 0; i < 100 && pid_ > 0 && !(listening(port) && listening(tlsPort)); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    ~Nginx() {
-        if (pid_ <= 0) return;
-        ::kill(pid_, SIGQUIT);
-        int status = 0;
-        ::waitpid(pid_, &status, 0);
-    }
-    bool running() const { return pid_ > 0; }
-
-private:
-    pid_t pid_ = -1;
-};
+// Our nginx.conf with this run's folder and ports filled in.
+std::string configuration(const fs::path& folder, std::uint16_t port, std::uint16_t tlsPort) {
+    std::string conf = bench::fileText(KESTRAVA_NGINX_CONF);
+    conf = replaced(conf, "@FOLDER@", folder.string());
+    conf = replaced(conf, "@PORT@", std::to_string(port));
+    return replaced(conf, "@TLS_PORT@", std::to_string(tlsPort));
+}
 
 struct Transfer {
     const char* name;
@@ -196,8 +158,10 @@ int main(int argc, char** argv) {
                                 "-nodes", "-days", "2", "-subj", "/CN=localhost", "-keyout",
                                 (folder / "key.pem").string(), "-out", (folder / "cert.pem").string()},
                                slow);
-        const std::uint16_t port = freeLoopbackPort(), tlsPort = freeLoopbackPort();
-        Nginx nginx(folder, port, tlsPort);
+        const std::uint16_t port = bench::freeLoopbackPort(), tlsPort = bench::freeLoopbackPort();
+        const bench::NginxServer nginx(folder, configuration(folder, port, tlsPort));
+        for (int i = 0; i < 100 && nginx.running() && !(listening(port) && listening(tlsPort)); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
         if (!certificate.exitedCleanly() || !nginx.running() || !listening(port) || !listening(tlsPort)) {
             std::fprintf(stderr, "nginx did not start (see %s)\n", (folder / "error.log").c_str());
             status = 1;

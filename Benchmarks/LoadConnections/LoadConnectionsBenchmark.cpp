@@ -27,7 +27,6 @@
 #include <sstream>
 #include <string>
 #include <sys/epoll.h>
-#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <thread>
@@ -35,10 +34,12 @@
 #include <vector>
 
 #include "LanCore/Sockets/SocketSupport.hpp"
+#include "NginxServer.hpp"
 #include "ProbeServer/Protocol/Bytes.hpp"
 #include "ProbeServer/Protocol/KVTPServer.hpp"
 #include "ProbeServer/Server/ProbeServer.hpp"
 #include "ProbeServer/Server/Standard/StandardServices.hpp"
+#include "ReferenceServer.hpp"
 
 using namespace kestrava;
 using Clock = std::chrono::steady_clock;
@@ -330,73 +331,28 @@ struct NginxFigures {
     std::string note;
 };
 
-std::uint16_t freePort() {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    socklen_t length = sizeof address;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-    ::close(fd);
-    return ntohs(address.sin_port);
-}
-
-pid_t spawn(const std::vector<std::string>& arguments, const std::string& output) {
-    std::fflush(stdout);
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        rlimit limit{20'000, 20'000};
-        ::setrlimit(RLIMIT_NOFILE, &limit);
-        std::FILE* out = std::freopen(output.c_str(), "w", stdout);
-        (void)out;
-        ::dup2(STDOUT_FILENO, STDERR_FILENO);
-        std::vector<char*> argv;
-        for (const auto& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        ::execv(argv[0], argv.data());
-        _exit(127);
-    }
-    return pid;
-}
-
 NginxFigures measureNginx(const std::filesystem::path& folder, int connections, int threads, double seconds) {
     NginxFigures figures;
-    const std::uint16_t port = freePort();
+    const std::uint16_t port = bench::freeLoopbackPort();
     std::filesystem::create_directories(folder / "logs");
-    const auto conf = folder / "nginx.conf";
-    std::ofstream(conf) << "worker_processes " << threads << ";\n"
-                        << "worker_rlimit_nofile 20000;\n"
-                        << "user root;\n"
-                        << "pid " << (folder / "nginx.pid").string() << ";\n"
-                        << "error_log " << (folder / "logs/error.log").string() << " error;\n"
-                        << "events { worker_connections 20000; use epoll; multi_accept on; }\n"
-                        << "http {\n  access_log off;\n  keepalive_requests 100000000;\n  keepalive_timeout 300s;\n"
-                        << "  client_body_temp_path " << (folder / "tmp").string() << ";\n"
-                        << "  server {\n    listen 127.0.0.1:" << port << " backlog=4096 reuseport;\n"
-                        << "    location / { return 200 \"ok\"; }\n  }\n}\n";
-    const pid_t nginx = spawn({"/usr/sbin/nginx", "-p", folder.string(), "-c", conf.string(), "-g", "daemon off;"},
-                              (folder / "nginx.out").string());
+    const bench::NginxServer nginx(
+        folder, bench::responderConfiguration(folder, port, {threads, 20'000, 20'000, 4096, "ok"}), 20'000);
     std::this_thread::sleep_for(std::chrono::milliseconds(700));
     const auto wrkOut = folder / "wrk.out";
-    const std::uint64_t startTicks = treeTicks(nginx);
+    const std::uint64_t startTicks = treeTicks(nginx.pid());
     const auto start = Clock::now();
     const int wholeSeconds = std::max(1, static_cast<int>(seconds + 0.5));
-    const pid_t wrk = spawn({"/usr/bin/wrk", "-t", std::to_string(threads), "-c", std::to_string(connections), "-d",
-                             std::to_string(wholeSeconds + 1) + "s", "http://127.0.0.1:" + std::to_string(port) + "/"},
-                            wrkOut.string());
+    const pid_t wrk =
+        bench::spawnLogged({"/usr/bin/wrk", "-t", std::to_string(threads), "-c", std::to_string(connections), "-d",
+                            std::to_string(wholeSeconds + 1) + "s", "http://127.0.0.1:" + std::to_string(port) + "/"},
+                           wrkOut, 20'000);
     int status = 0;
     ::waitpid(wrk, &status, 0);
     const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
-    figures.cpu = cpuPercent(treeTicks(nginx) - startTicks, elapsed);
-    ::kill(nginx, SIGQUIT);
-    ::waitpid(nginx, &status, 0);
-    std::ifstream text(wrkOut);
-    std::string line;
-    while (std::getline(text, line)) {
-        if (line.rfind("Requests/sec:", 0) == 0) figures.rate = std::stod(line.substr(13));
-        if (line.find("Socket errors") != std::string::npos) figures.note = line;
-    }
+    figures.cpu = cpuPercent(treeTicks(nginx.pid()) - startTicks, elapsed);
+    const bench::WrkReport report = bench::parseWrk(bench::fileText(wrkOut));
+    figures.rate = report.requestsPerSecond;
+    figures.note = report.socketErrors;
     return figures;
 }
 
@@ -463,7 +419,7 @@ int main(int argc, char** argv) {
         const NginxFigures ng = measureNginx(folder, f.connections, reactors, seconds);
         std::printf("%-12d %10lld %16.0f %9.0f%% %16.0f %9.0f%% %8.2f\n", f.connections, static_cast<long long>(f.held),
                     f.rate, f.cpu, ng.rate, ng.cpu, ng.rate > 0 ? f.rate / ng.rate : 0.0);
-        if (!ng.note.empty()) std::printf("  wrk:%s\n", ng.note.c_str());
+        if (!ng.note.empty()) std::printf("  wrk:  %s\n", ng.note.c_str());
     }
     std::printf("CPU: percent of one core over the measured window (probe process; nginx master and workers).\n");
     std::filesystem::remove_all(folder);

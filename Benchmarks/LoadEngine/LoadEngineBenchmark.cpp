@@ -18,9 +18,7 @@
 #include <optional>
 #include <poll.h>
 #include <regex>
-#include <sstream>
 #include <string>
-#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <thread>
@@ -28,24 +26,21 @@
 #include <vector>
 
 #include "LoadEngine/Engine/LoadEngine.hpp"
+#include "NginxServer.hpp"
 #include "ProbeServer/Server/ProbeServer.hpp"
 #include "ProbeServer/Server/Standard/StandardServices.hpp"
+#include "ReferenceServer.hpp"
 
 using namespace kestrava;
 using namespace kestrava::load;
+using namespace kestrava::bench;
 using Clock = std::chrono::steady_clock;
 
 namespace {
 
 constexpr std::int64_t responseBytes = 16;
-
-void raiseLimit(rlim_t wanted) {
-    rlimit limit{wanted, wanted};
-    if (::setrlimit(RLIMIT_NOFILE, &limit) == 0) return;
-    ::getrlimit(RLIMIT_NOFILE, &limit);
-    limit.rlim_cur = limit.rlim_max;
-    ::setrlimit(RLIMIT_NOFILE, &limit);
-}
+// What this process, nginx and the generators may open: one descriptor a connection, and more.
+constexpr rlim_t descriptors = 200'000;
 
 // Resident size in bytes of a process ("self" or a pid).
 double residentBytes(const std::string& pid) {
@@ -192,90 +187,42 @@ Figures measureEngine(std::uint16_t port, Control& control, const std::vector<st
     return f;
 }
 
-std::uint16_t freePort() {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    socklen_t length = sizeof address;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-    ::close(fd);
-    return ntohs(address.sin_port);
-}
-
-pid_t spawn(const std::vector<std::string>& arguments, const std::string& output) {
-    std::fflush(stdout);
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        raiseLimit(200'000);
-        std::FILE* out = std::freopen(output.c_str(), "w", stdout);
-        (void)out;
-        ::dup2(STDOUT_FILENO, STDERR_FILENO);
-        std::vector<char*> argv;
-        for (const auto& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        ::execv(argv[0], argv.data());
-        _exit(127);
-    }
-    return pid;
-}
-
-std::string slurp(const std::filesystem::path& path) {
-    std::ifstream file(path);
-    std::stringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
-
 // wrk for `seconds` with `connections`; its rate, and its resident size in the middle of the run.
 std::pair<double, double> runWrk(const std::filesystem::path& folder, std::uint16_t port, int threads,
                                  std::int64_t connections, double seconds, std::string& note) {
     const auto out = folder / "wrk.out";
     const int whole = std::max(2, static_cast<int>(seconds + 0.5));
     const pid_t wrk =
-        spawn({"/usr/bin/wrk", "-t", std::to_string(threads), "-c", std::to_string(connections), "-d",
-               std::to_string(whole) + "s", "--timeout", "10s", "http://127.0.0.1:" + std::to_string(port) + "/"},
-              out.string());
+        spawnLogged({"/usr/bin/wrk", "-t", std::to_string(threads), "-c", std::to_string(connections), "-d",
+                     std::to_string(whole) + "s", "--timeout", "10s", "http://127.0.0.1:" + std::to_string(port) + "/"},
+                    out, descriptors);
     std::this_thread::sleep_for(std::chrono::duration<double>(whole * 0.6));
     const double resident = residentBytes(std::to_string(wrk));
     int status = 0;
     ::waitpid(wrk, &status, 0);
-    const std::string text = slurp(out);
-    std::smatch m;
-    double rate = 0;
-    if (std::regex_search(text, m, std::regex(R"(Requests/sec:\s+([0-9.]+))"))) rate = std::stod(m[1]);
-    if (std::regex_search(text, m, std::regex(R"(Socket errors:[^\n]*)"))) note = m[0];
-    return {rate, resident};
+    const WrkReport report = parseWrk(fileText(out));
+    if (!report.socketErrors.empty()) note = report.socketErrors;
+    return {report.requestsPerSecond, resident};
 }
 
 Figures measureReferences(const std::filesystem::path& folder, int threads, std::int64_t wanted, double seconds) {
     Figures f;
-    const std::uint16_t port = freePort();
+    const std::uint16_t port = freeLoopbackPort();
     std::filesystem::create_directories(folder / "logs");
-    const auto conf = folder / "nginx.conf";
-    std::ofstream(conf) << "worker_processes " << threads << ";\n"
-                        << "worker_rlimit_nofile 200000;\n"
-                        << "user root;\n"
-                        << "pid " << (folder / "nginx.pid").string() << ";\n"
-                        << "error_log " << (folder / "logs/error.log").string() << " error;\n"
-                        << "events { worker_connections 60000; use epoll; multi_accept on; }\n"
-                        << "http {\n  access_log off;\n  keepalive_requests 100000000;\n  keepalive_timeout 300s;\n"
-                        << "  client_body_temp_path " << (folder / "tmp").string() << ";\n"
-                        << "  server {\n    listen 127.0.0.1:" << port << " backlog=65535 reuseport;\n"
-                        << "    location / { return 200 \"0123456789abcdef\"; }\n  }\n}\n";
-    const pid_t nginx = spawn({"/usr/sbin/nginx", "-p", folder.string(), "-c", conf.string(), "-g", "daemon off;"},
-                              (folder / "nginx.out").string());
+    const NginxServer nginx(folder,
+                            responderConfiguration(folder, port, {threads, 200'000, 60'000, 65535, "0123456789abcdef"}),
+                            descriptors);
     std::this_thread::sleep_for(std::chrono::milliseconds(700));
 
     // h2load: `wanted` connections opened, one request each (HTTP/1.1).
     const auto h2 = folder / "h2load.out";
-    const pid_t h2load = spawn({"/usr/bin/h2load", "--h1", "-n", std::to_string(wanted), "-c", std::to_string(wanted),
-                                "-t", std::to_string(threads), "http://127.0.0.1:" + std::to_string(port) + "/"},
-                               h2.string());
+    const pid_t h2load =
+        spawnLogged({"/usr/bin/h2load", "--h1", "-n", std::to_string(wanted), "-c", std::to_string(wanted), "-t",
+                     std::to_string(threads), "http://127.0.0.1:" + std::to_string(port) + "/"},
+                    h2, descriptors);
     int status = 0;
     ::waitpid(h2load, &status, 0);
-    const std::string text = slurp(h2);
+    const std::string text = fileText(h2);
     std::smatch m;
     if (std::regex_search(text, m, std::regex(R"(finished in ([0-9.]+)(m?s))"))) {
         double t = std::stod(m[1]);
@@ -293,8 +240,6 @@ Figures measureReferences(const std::filesystem::path& folder, int threads, std:
     f.bytesPerConnection = (held.second - small.second) / static_cast<double>(wanted);
     std::string rateNote;
     f.requestsPerSecond = runWrk(folder, port, threads, 1'000, seconds, rateNote).first;
-    ::kill(nginx, SIGQUIT);
-    ::waitpid(nginx, &status, 0);
     return f;
 }
 
@@ -304,7 +249,7 @@ int main(int argc, char** argv) {
     const double seconds = argc > 1 ? std::max(1.0, std::atof(argv[1])) : 5.0;
     const int threads = argc > 2 ? std::max(1, std::atoi(argv[2])) : 8;
     ::signal(SIGPIPE, SIG_IGN);
-    raiseLimit(200'000);
+    raiseDescriptorLimit(descriptors);
     // 20,000 is the goal; a process whose descriptor limit cannot be raised
     // that far holds what the engine's own capacity says.
     const auto capacity = LoadEngine::localCapacity();

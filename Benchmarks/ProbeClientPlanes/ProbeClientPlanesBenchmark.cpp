@@ -10,28 +10,21 @@
 //   KESTRAVA_PLANES_BENCH_ROUNDS=N    rounds of the three per case, medians kept (default 3)
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
 #include <atomic>
 #include <csignal>
 #include <cstdio>
-#include <cstdlib>
 #include <exception>
-#include <memory>
-#include <nlohmann/json.hpp>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "BenchmarkCases.hpp"
+#include "ComparisonTable.hpp"
 #include "LanCore/Sockets/SocketSupport.hpp"
-#include "Platform/Process/ProcessRunner.hpp"
-#include "ProbeServer/Server/ProbeServer.hpp"
-#include "ReferenceServer.hpp"
+#include "LoopbackProbe.hpp"
+#include "PlaneTest.hpp"
 #include "ReferenceTools.hpp"
-#include "SpeedTest/Probe/Control/KVTPControl.hpp"
-#include "SpeedTest/Probe/Planes/LocalTCPPlane.hpp"
-#include "SpeedTest/Probe/Protocol/KVTP.hpp"
 
 using namespace kestrava;
 using namespace kestrava::bench;
@@ -45,26 +38,12 @@ struct Settings {
     int rounds = 3;
 };
 
-template <typename T>
-T expectMessage(KVTPControl& control, double seconds) {
-    return control.expect(seconds, "mensagem do teste", [](const KVTPIncoming& m) -> std::optional<T> {
-        if (auto* value = m.get<T>()) return *value;
-        return std::nullopt;
-    });
-}
-
 // One TCP test of the probe driven the way the speed engine drives a plane:
 // ticks every 250 ms, sender samples while uploading.
 double planesMbps(std::uint16_t port, SpeedDirection direction, int streams, int seconds) {
-    auto control = KVTPControl::open(loopback, port, std::nullopt, 5);
-    control->send(KVTPOutgoing::Hello{KVTP::clientDescription()});
-    const auto session = expectMessage<KVTPIncoming::Welcome>(*control, 10).session;
-    const auto testDirection = direction == SpeedDirection::download ? KVTPOutgoing::TCPTestDirection::download
-                                                                     : KVTPOutgoing::TCPTestDirection::upload;
-    control->send(KVTPOutgoing::TCP{testDirection, streams, static_cast<double>(seconds)});
-    (void)expectMessage<KVTPIncoming::Ready>(*control, 10);
-    auto plane = LocalTCPPlane::open(loopback, port, std::nullopt, 5, direction, streams, session);
-    (void)expectMessage<KVTPIncoming::Started>(*control, 10);
+    const PlaneTest test = openPlaneTest(port, direction, streams, seconds);
+    const auto& plane = test.plane;
+    (void)expectMessage<KVTPIncoming::Started>(*test.control, 10);
     const std::uint64_t startedAt = SocketSupport::now();
     if (direction == SpeedDirection::download)
         plane->startReceiving();
@@ -81,7 +60,7 @@ double planesMbps(std::uint16_t port, SpeedDirection direction, int streams, int
     });
     KVTPIncoming::TCPResult result;
     try {
-        result = expectMessage<KVTPIncoming::TCPResult>(*control, seconds + 20.0);
+        result = expectMessage<KVTPIncoming::TCPResult>(*test.control, seconds + 20.0);
     } catch (...) {
         done = true;
         ticker.join();
@@ -90,95 +69,42 @@ double planesMbps(std::uint16_t port, SpeedDirection direction, int streams, int
     done = true;
     ticker.join();
 
-    double mbps = 0;
-    if (direction == SpeedDirection::download) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-        while (!plane->finishedAll() && std::chrono::steady_clock::now() < deadline)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        const auto secondsToLast = plane->downloadSeconds(startedAt);
-        if (secondsToLast && *secondsToLast > 0) mbps = static_cast<double>(plane->bytes()) * 8 / *secondsToLast / 1e6;
-    } else {
-        plane->sampleSender(true);
-        if (result.rxBytes && result.seconds && *result.seconds > 0)
-            mbps = static_cast<double>(*result.rxBytes) * 8 / *result.seconds / 1e6;
-    }
+    if (direction == SpeedDirection::upload) plane->sampleSender(true);
+    const double mbps = receivedMbps(test, direction, startedAt, result);
     if (auto error = plane->firstError()) throw std::runtime_error(error->what());
-    plane->cleanup();
-    control->sendQuietly(KVTPOutgoing::Stop{});
-    control->close();
+    closePlaneTest(test);
     return mbps;
 }
 
-// iperf3's received rate (end.sum_received); download is its reverse mode.
-double iperf3Mbps(SpeedDirection direction, int streams, int seconds) {
-    ReferenceServer server("iperf3", {"-s", "-1", "-B", "127.0.0.1"});
-    std::vector<std::string> arguments{ReferenceServer::resolve("iperf3"),
-                                       "-c",
-                                       "127.0.0.1",
-                                       "-p",
-                                       std::to_string(server.port()),
-                                       "-P",
-                                       std::to_string(streams),
-                                       "-t",
-                                       std::to_string(seconds),
-                                       "-J"};
-    if (direction == SpeedDirection::download) arguments.push_back("-R");
-    const ProcessResult run = runReferenceClient(arguments, seconds);
-    const auto report = nlohmann::json::parse(run.output, nullptr, false);
-    const nlohmann::json::json_pointer pointer("/end/sum_received/bits_per_second");
-    if (!report.is_object() || !report.contains(pointer) || !report[pointer].is_number())
-        throw std::runtime_error("iperf3 gave no received rate: " + run.errorOutput);
-    return report[pointer].get<double>() / 1e6;
-}
-
-struct Row {
-    SpeedDirection direction = SpeedDirection::download;
-    int streams = 0;
-    double planes = 0, iperf2 = 0, iperf3 = 0;
-    double ratio2 = 0, ratio3 = 0;
-    std::string note;
-};
-std::vector<Row> rows;
+std::vector<Comparison> rows;
 
 void measure(benchmark::State& state, std::uint16_t port, const Settings& settings, SpeedDirection direction,
              int streams, int firstOrder) {
+    const bool download = direction == SpeedDirection::download;
     for (auto _ : state) {
-        Row row{direction, streams};
-        std::vector<double> planes, iperf2, iperf3, ratios2, ratios3;
+        ComparisonRounds rounds;
         try {
             for (int r = 0; r < settings.rounds; ++r) {
                 double p = 0, i2 = 0, i3 = 0;
-                // Turn who goes first, so none always meets a warmer machine.
-                for (int step = 0; step < 3; ++step) {
-                    switch ((firstOrder + r + step) % 3) {
-                    case 0: p = planesMbps(port, direction, streams, settings.seconds); break;
-                    case 1: i2 = iperf2Mbps(direction == SpeedDirection::download, streams, settings.seconds); break;
-                    default: i3 = iperf3Mbps(direction, streams, settings.seconds); break;
-                    }
-                }
-                planes.push_back(p);
-                iperf2.push_back(i2);
-                iperf3.push_back(i3);
-                ratios2.push_back(i2 > 0 ? p / i2 : 0);
-                ratios3.push_back(i3 > 0 ? p / i3 : 0);
+                inTurns(firstOrder + r, {[&] { p = planesMbps(port, direction, streams, settings.seconds); },
+                                         [&] { i2 = iperf2Mbps(download, streams, settings.seconds); },
+                                         [&] { i3 = iperf3Mbps("iperf3", download, streams, settings.seconds); }});
+                rounds.add(p, i2, i3);
             }
         } catch (const std::exception& error) {
             state.SkipWithError(error.what());
+            Comparison row{download ? "download" : "upload", streams};
             row.note = error.what();
             rows.push_back(row);
             continue;
         }
-        row.planes = median(planes);
-        row.iperf2 = median(iperf2);
-        row.iperf3 = median(iperf3);
-        row.ratio2 = median(ratios2);
-        row.ratio3 = median(ratios3);
+        const Comparison row = rounds.medians(download ? "download" : "upload", streams);
         state.SetIterationTime(settings.seconds);
-        state.counters["planes_Mbps"] = row.planes;
-        state.counters["iperf2_Mbps"] = row.iperf2;
-        state.counters["iperf3_Mbps"] = row.iperf3;
-        state.counters["ratio_iperf2"] = row.ratio2;
-        state.counters["ratio_iperf3"] = row.ratio3;
+        state.counters["planes_Mbps"] = row.ours;
+        state.counters["iperf2_Mbps"] = row.first;
+        state.counters["iperf3_Mbps"] = row.second;
+        state.counters["ratio_iperf2"] = row.toFirst;
+        state.counters["ratio_iperf3"] = row.toSecond;
         rows.push_back(row);
     }
 }
@@ -188,18 +114,7 @@ void printTable(const Settings& settings) {
         "\nProbe client planes against the probe on 127.0.0.1, beside iperf2 and iperf3 in the same run;\n"
         "%d s per test, median of %d round(s); Mbps as received\n\n",
         settings.seconds, settings.rounds);
-    std::printf("%-9s %7s %12s %12s %12s %9s %9s\n", "direction", "streams", "planes Mbps", "iperf2 Mbps",
-                "iperf3 Mbps", "/iperf2", "/iperf3");
-    for (const Row& row : rows) {
-        const char* direction = row.direction == SpeedDirection::download ? "download" : "upload";
-        if (row.planes <= 0 || row.iperf2 <= 0 || row.iperf3 <= 0) {
-            std::printf("%-9s %7d  failed: %s\n", direction, row.streams, row.note.c_str());
-            continue;
-        }
-        std::printf("%-9s %7d %12.1f %12.1f %12.1f %9.2f %9.2f\n", direction, row.streams, row.planes, row.iperf2,
-                    row.iperf3, row.ratio2, row.ratio3);
-    }
-    std::fflush(stdout);
+    printComparisons({"planes Mbps", "iperf2 Mbps", "iperf3 Mbps", "/iperf2", "/iperf3"}, rows);
 }
 
 }  // namespace
@@ -210,21 +125,11 @@ int main(int argc, char** argv) {
     settings.rounds = wholeFromEnvironment("KESTRAVA_PLANES_BENCH_ROUNDS", 3, 1, 20);
     benchmark::Initialize(&argc, argv);
     std::signal(SIGPIPE, SIG_IGN);
-    for (const char* tool : {"iperf", "iperf3"}) {
-        if (ReferenceServer::resolve(tool).empty()) {
-            std::fprintf(stderr, "ProbeClientPlanesBenchmark: %s not found; run scripts/deps.sh --bench\n", tool);
-            return 1;
-        }
-    }
+    if (!haveTools("ProbeClientPlanesBenchmark", {"iperf", "iperf3"})) return 1;
 
     int status = 0;
     try {
-        ProbeServer::Configuration configuration;
-        configuration.port = 0;
-        configuration.bindAddress = loopback;
-        configuration.udpBufferBytes = 256 * 1024;
-        ProbeServer probe(std::move(configuration), nullptr);
-        probe.start();
+        LoopbackProbe probe;
         int index = 0;
         for (SpeedDirection direction : {SpeedDirection::download, SpeedDirection::upload}) {
             for (int streams : {1, 8}) {
@@ -232,25 +137,17 @@ int main(int argc, char** argv) {
                 const std::string name = std::string("ProbeClientPlanes/") +
                                          (direction == SpeedDirection::download ? "download" : "upload") +
                                          "/streams:" + std::to_string(streams);
-                benchmark::RegisterBenchmark(
-                    name.c_str(),
-                    [port = probe.port(), &settings, direction, streams, firstOrder](benchmark::State& state) {
-                        measure(state, port, settings, direction, streams, firstOrder);
-                    })
-                    ->Iterations(1)
-                    ->UseManualTime()
-                    ->Unit(benchmark::kSecond);
+                registerCase(name,
+                             [port = probe.port(), &settings, direction, streams, firstOrder](benchmark::State& state) {
+                                 measure(state, port, settings, direction, streams, firstOrder);
+                             });
             }
         }
-        benchmark::RunSpecifiedBenchmarks();
-        benchmark::Shutdown();
-        probe.stop();
+        runCases();
     } catch (const std::exception& error) {
         std::fprintf(stderr, "ProbeClientPlanesBenchmark: %s\n", error.what());
         status = 1;
     }
     printTable(settings);
-    for (const Row& row : rows)
-        if (row.planes <= 0 || row.iperf2 <= 0 || row.iperf3 <= 0) status = 1;
-    return status;
+    return anyFailed(rows) ? 1 : status;
 }

@@ -1,6 +1,7 @@
 #include "ReferenceServer.hpp"
 
 #include <arpa/inet.h>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -9,6 +10,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <fstream>
+#include <mutex>
 #include <netinet/in.h>
 #include <sstream>
 #include <sys/prctl.h>
@@ -21,6 +23,21 @@
 namespace kestrava::bench {
 
 namespace {
+
+// The newest running server, for the signal handlers.
+std::atomic<pid_t> runningServer{-1};
+
+extern "C" void killServerAndDie(int signal) {
+    const pid_t pid = runningServer.exchange(-1);
+    if (pid > 0) {
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, nullptr, 0);
+    }
+    ::signal(signal, SIG_DFL);
+    ::raise(signal);
+}
+
+}  // namespace
 
 std::uint16_t freeLoopbackPort() {
     const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -36,7 +53,16 @@ std::uint16_t freeLoopbackPort() {
     return ntohs(address.sin_port);
 }
 
-}  // namespace
+void ReferenceServer::installSignalCleanup() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        struct sigaction action {};
+        action.sa_handler = killServerAndDie;
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = SA_RESETHAND;
+        for (int signal : {SIGINT, SIGTERM, SIGHUP}) ::sigaction(signal, &action, nullptr);
+    });
+}
 
 std::string ReferenceServer::resolve(const std::string& program) {
     auto executable = [](const std::string& path) {
@@ -62,7 +88,7 @@ ReferenceServer::ReferenceServer(const std::string& program, const std::vector<s
     throw Failure(program + " server did not start listening on 127.0.0.1");
 }
 
-ReferenceServer::~ReferenceServer() { kill(); }
+ReferenceServer::~ReferenceServer() { finish(0); }
 
 bool ReferenceServer::launch(const std::string& path, const std::vector<std::string>& arguments, std::uint16_t port) {
     std::vector<std::string> all{path};
@@ -94,13 +120,14 @@ bool ReferenceServer::launch(const std::string& path, const std::vector<std::str
     }
     pid_ = pid;
     port_ = port;
+    runningServer = pid;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
     while (std::chrono::steady_clock::now() < deadline) {
         if (listening()) return true;
         if (exited()) return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
-    kill();
+    finish(0);
     return false;
 }
 
@@ -125,19 +152,28 @@ bool ReferenceServer::exited() {
     if (pid_ <= 0) return true;
     const pid_t r = ::waitpid(pid_, nullptr, WNOHANG);
     if (r == pid_ || (r < 0 && errno == ECHILD)) {
+        pid_t reaped = pid_;
+        runningServer.compare_exchange_strong(reaped, -1);
         pid_ = -1;
         return true;
     }
     return false;
 }
 
-void ReferenceServer::kill() {
+void ReferenceServer::finish(int waitMilliseconds) {
+    if (pid_ <= 0) return;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMilliseconds);
+    while (!exited() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     if (pid_ <= 0) return;
     ::kill(pid_, SIGTERM);
     for (int i = 0; i < 100 && !exited(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     if (pid_ > 0) {
-        ::kill(pid_, SIGKILL);
-        ::waitpid(pid_, nullptr, 0);
+        const pid_t pid = pid_;
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, nullptr, 0);
+        pid_t reaped = pid;
+        runningServer.compare_exchange_strong(reaped, -1);
         pid_ = -1;
     }
 }

@@ -1,7 +1,8 @@
 #pragma once
 // An iperf2 or iperf3 server in the background on 127.0.0.1 for one
-// measure. It never outlives us: the destructor kills and reaps it, and the
-// kernel kills it should we die first (parent-death signal).
+// measure. It never outlives us: the destructor kills and reaps it, the
+// kernel kills it should we die first (parent-death signal), and with
+// installSignalCleanup() a SIGINT/SIGTERM/SIGHUP kills it before we die.
 #include <cstdint>
 #include <stdexcept>
 #include <string>
@@ -9,6 +10,10 @@
 #include <vector>
 
 namespace kestrava::bench {
+
+// A port nobody listens on right now on 127.0.0.1. Another program may take
+// it before ours binds it: callers retry with another.
+std::uint16_t freeLoopbackPort();
 
 class ReferenceServer {
 public:
@@ -26,6 +31,13 @@ public:
 
     std::uint16_t port() const noexcept { return port_; }
 
+    // Waits at most that long for the server to end by itself (a "-1" server
+    // does after its one test), then kills it. Idempotent.
+    void finish(int waitMilliseconds);
+
+    // Signal handlers that kill the newest running server; once per process.
+    static void installSignalCleanup();
+
     // The first executable of that name along PATH, or the path as given; empty when none.
     static std::string resolve(const std::string& program);
 
@@ -33,7 +45,6 @@ private:
     bool launch(const std::string& path, const std::vector<std::string>& arguments, std::uint16_t port);
     bool listening() const;
     bool exited();
-    void kill();
 
     pid_t pid_ = -1;
     std::uint16_t port_ = 0;

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <nlohmann/json.hpp>
 #include <sstream>
 #include <stdexcept>
 
@@ -11,16 +12,38 @@
 
 namespace kestrava::bench {
 
+namespace {
+
+// What iperf2 and iperf3 clients share: 127.0.0.1, the server's port, the streams and the length.
+std::vector<std::string> iperfClient(const std::string& program, const ReferenceServer& server, int streams,
+                                     int seconds) {
+    return {ReferenceServer::resolve(program),
+            "-c",
+            "127.0.0.1",
+            "-p",
+            std::to_string(server.port()),
+            "-P",
+            std::to_string(streams),
+            "-t",
+            std::to_string(seconds)};
+}
+
+}  // namespace
+
+std::optional<int> wholeWithin(const char* text, int lowest, int highest) {
+    if (!text || !*text) return std::nullopt;
+    char* end = nullptr;
+    const long value = std::strtol(text, &end, 10);
+    if (*end != '\0' || value < lowest || value > highest) return std::nullopt;
+    return static_cast<int>(value);
+}
+
 int wholeFromEnvironment(const char* name, int fallback, int lowest, int highest) {
     const char* text = std::getenv(name);
     if (!text || !*text) return fallback;
-    char* end = nullptr;
-    const long value = std::strtol(text, &end, 10);
-    if (*end != '\0' || value < lowest || value > highest) {
-        std::fprintf(stderr, "%s=%s ignored (%d to %d)\n", name, text, lowest, highest);
-        return fallback;
-    }
-    return static_cast<int>(value);
+    if (const auto value = wholeWithin(text, lowest, highest)) return *value;
+    std::fprintf(stderr, "%s=%s ignored (%d to %d)\n", name, text, lowest, highest);
+    return fallback;
 }
 
 ProcessResult runReferenceClient(const std::vector<std::string>& arguments, int seconds) {
@@ -36,17 +59,8 @@ ProcessResult runReferenceClient(const std::vector<std::string>& arguments, int 
 
 double iperf2Mbps(bool reverse, int streams, int seconds) {
     ReferenceServer server("iperf", {"-s", "-B", "127.0.0.1"});
-    std::vector<std::string> arguments{ReferenceServer::resolve("iperf"),
-                                       "-c",
-                                       "127.0.0.1",
-                                       "-p",
-                                       std::to_string(server.port()),
-                                       "-P",
-                                       std::to_string(streams),
-                                       "-t",
-                                       std::to_string(seconds),
-                                       "-y",
-                                       "C"};
+    std::vector<std::string> arguments = iperfClient("iperf", server, streams, seconds);
+    arguments.insert(arguments.end(), {"-y", "C"});
     if (reverse) arguments.push_back("-R");
     const ProcessResult run = runReferenceClient(arguments, seconds);
     double streamsBps = 0, sumBps = 0;
@@ -67,11 +81,34 @@ double iperf2Mbps(bool reverse, int streams, int seconds) {
     return bps / 1e6;
 }
 
+double iperf3Mbps(const std::string& program, bool reverse, int streams, int seconds) {
+    ReferenceServer server(program, {"-s", "-1", "-B", "127.0.0.1"});
+    std::vector<std::string> arguments = iperfClient(program, server, streams, seconds);
+    arguments.push_back("-J");
+    if (reverse) arguments.push_back("-R");
+    const ProcessResult run = runReferenceClient(arguments, seconds);
+    // Its one test done, the server ends by itself; it is killed only when it does not.
+    server.finish(2000);
+    const auto report = nlohmann::json::parse(run.output, nullptr, false);
+    if (!report.is_object()) throw std::runtime_error("iperf3 printed no JSON report: " + run.errorOutput);
+    if (report.contains("error") && report["error"].is_string())
+        throw std::runtime_error("iperf3: " + report["error"].get<std::string>());
+    const nlohmann::json::json_pointer pointer("/end/sum_received/bits_per_second");
+    if (!report.contains(pointer) || !report[pointer].is_number())
+        throw std::runtime_error("iperf3 report without end.sum_received.bits_per_second");
+    return report[pointer].get<double>() / 1e6;
+}
+
 double median(std::vector<double> values) {
     if (values.empty()) return 0;
     std::sort(values.begin(), values.end());
     const std::size_t mid = values.size() / 2;
     return values.size() % 2 == 1 ? values[mid] : (values[mid - 1] + values[mid]) / 2;
+}
+
+void inTurns(int order, std::initializer_list<std::function<void()>> measures) {
+    const int count = static_cast<int>(measures.size());
+    for (int step = 0; step < count; ++step) (*(measures.begin() + (order + step) % count))();
 }
 
 }  // namespace kestrava::bench

@@ -2,12 +2,18 @@
 // Running the reference tools the benchmarks compare against, and the small
 // helpers their tables share.
 
+#include <functional>
+#include <initializer_list>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "Platform/Process/ProcessRunner.hpp"
 
 namespace kestrava::bench {
+
+// A whole number within [lowest, highest], the whole text; nothing otherwise.
+std::optional<int> wholeWithin(const char* text, int lowest, int highest);
 
 // A whole number from the environment within [lowest, highest]; anything else
 // is reported and the fallback used.
@@ -21,6 +27,16 @@ ProcessResult runReferenceClient(const std::vector<std::string>& arguments, int 
 // download mode, where the client is the receiver.
 double iperf2Mbps(bool reverse, int streams, int seconds);
 
+// iperf3's rate as its receiving side counts it (end.sum_received); program
+// is a name along PATH or a path. Reverse is its download mode, where its
+// server sends.
+double iperf3Mbps(const std::string& program, bool reverse, int streams, int seconds);
+
 double median(std::vector<double> values);
+
+// Runs each measure once, starting with the one at order (modulo their
+// count): a benchmark turns who goes first from round to round, so that none
+// always meets a warmer (or busier) machine.
+void inTurns(int order, std::initializer_list<std::function<void()>> measures);
 
 }  // namespace kestrava::bench

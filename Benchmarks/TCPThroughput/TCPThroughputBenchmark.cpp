@@ -16,7 +16,6 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <exception>
 #include <filesystem>
 #include <memory>
@@ -25,14 +24,16 @@
 #include <string_view>
 #include <vector>
 
-#include "IperfServerProcess.hpp"
-#include "IperfThroughput.hpp"
+#include "BenchmarkCases.hpp"
 #include "LoopbackLimit.hpp"
+#include "LoopbackProbe.hpp"
 #include "Platform/Log/SystemLog.hpp"
 #include "Platform/Process/ProcessRunner.hpp"
 #include "ProbeServer/Server/ProbeServer.hpp"
 #include "ProbeServer/Server/Standard/StandardServices.hpp"
 #include "ProbeThroughputClient.hpp"
+#include "ReferenceServer.hpp"
+#include "ReferenceTools.hpp"
 
 using namespace kestrava;
 using namespace kestrava::bench;
@@ -71,51 +72,27 @@ std::string firstLineOfVersion(const std::string& program) {
 
 std::vector<Row> rows;
 
-std::optional<int> parseWhole(const char* text, long lowest, long highest) {
-    if (!text || !*text) return std::nullopt;
-    char* end = nullptr;
-    const long value = std::strtol(text, &end, 10);
-    if (*end != '\0' || value < lowest || value > highest) return std::nullopt;
-    return static_cast<int>(value);
-}
-
-// Whole seconds within the probe's own limits of a TCP test.
-std::optional<int> parseSeconds(const char* text) { return parseWhole(text, 1, 60); }
-std::optional<int> parseRounds(const char* text) { return parseWhole(text, 1, 99); }
-
 // Takes our own options out of argv; the rest goes to Google Benchmark.
 Settings readSettings(int& argc, char** argv) {
     Settings settings;
     if (const char* program = std::getenv("KESTRAVA_IPERF3"); program && *program) settings.iperf3 = program;
-    if (const char* text = std::getenv("KESTRAVA_TCP_BENCH_SECONDS")) {
-        if (auto seconds = parseSeconds(text))
-            settings.seconds = *seconds;
+    settings.seconds = wholeFromEnvironment("KESTRAVA_TCP_BENCH_SECONDS", settings.seconds, 1, 60);
+    settings.rounds = wholeFromEnvironment("KESTRAVA_TCP_BENCH_ROUNDS", settings.rounds, 1, 99);
+    // True when the argument is that option, whose value then went to setting when valid.
+    auto option = [](const char* argument, std::string_view prefix, int lowest, int highest, int& setting,
+                     const char* wanted) {
+        if (!std::string_view(argument).starts_with(prefix)) return false;
+        if (auto value = wholeWithin(argument + prefix.size(), lowest, highest))
+            setting = *value;
         else
-            std::fprintf(stderr, "KESTRAVA_TCP_BENCH_SECONDS=%s ignored: whole seconds from 1 to 60\n", text);
-    }
-    if (const char* text = std::getenv("KESTRAVA_TCP_BENCH_ROUNDS")) {
-        if (auto rounds = parseRounds(text))
-            settings.rounds = *rounds;
-        else
-            std::fprintf(stderr, "KESTRAVA_TCP_BENCH_ROUNDS=%s ignored: a whole number from 1 to 99\n", text);
-    }
+            std::fprintf(stderr, "%s ignored: %s\n", argument, wanted);
+        return true;
+    };
     int kept = 1;
     for (int i = 1; i < argc; ++i) {
-        const std::string_view argument(argv[i]);
-        if (argument.starts_with("--seconds=")) {
-            if (auto seconds = parseSeconds(argv[i] + std::strlen("--seconds=")))
-                settings.seconds = *seconds;
-            else
-                std::fprintf(stderr, "%s ignored: whole seconds from 1 to 60\n", argv[i]);
-            continue;
-        }
-        if (argument.starts_with("--rounds=")) {
-            if (auto rounds = parseRounds(argv[i] + std::strlen("--rounds=")))
-                settings.rounds = *rounds;
-            else
-                std::fprintf(stderr, "%s ignored: a whole number from 1 to 99\n", argv[i]);
-            continue;
-        }
+        // Whole seconds within the probe's own limits of a TCP test.
+        if (option(argv[i], "--seconds=", 1, 60, settings.seconds, "whole seconds from 1 to 60")) continue;
+        if (option(argv[i], "--rounds=", 1, 99, settings.rounds, "a whole number from 1 to 99")) continue;
         argv[kept++] = argv[i];
     }
     argc = kept;
@@ -137,46 +114,18 @@ std::shared_ptr<ProbeLogger> benchmarkLogger() {
                                          std::make_shared<FileOnlySystemLog>());
 }
 
-// The probe under test, stopped on every way out of main.
-class RunningProbe {
-public:
-    RunningProbe() {
-        ProbeServer::Configuration configuration;
-        configuration.services = standardServices();
-        configuration.port = 0;
-        configuration.bindAddress = IPv4Address(127, 0, 0, 1);
-        configuration.udpBufferBytes = 256 * 1024;
-        server_ = std::make_unique<ProbeServer>(std::move(configuration), benchmarkLogger());
-        server_->start();
-    }
-    ~RunningProbe() { server_->stop(); }
-    RunningProbe(const RunningProbe&) = delete;
-    RunningProbe& operator=(const RunningProbe&) = delete;
-    std::uint16_t port() const { return server_->port(); }
-
-private:
-    std::unique_ptr<ProbeServer> server_;
-};
-
-double median(std::vector<double> values) {
-    if (values.empty()) return 0;
-    std::sort(values.begin(), values.end());
-    const std::size_t mid = values.size() / 2;
-    return values.size() % 2 == 1 ? values[mid] : (values[mid - 1] + values[mid]) / 2;
-}
-
 // One round: the three measures once each, in the order of the round; the
 // probe's outcome checked.
 void measureRound(std::uint16_t port, const Settings& settings, TCPTestDirection direction, int streams, int order,
                   double& probeMbps, double& iperfMbps, double& limitMbps, double& probeSeconds, std::string& note) {
     ProbeThroughputClient::Outcome probe;
-    for (int step = 0; step < 3; ++step) {
-        switch ((order + step) % 3) {
-        case 0: probe = ProbeThroughputClient::run(port, direction, streams, settings.seconds); break;
-        case 1: iperfMbps = IperfThroughput::measure(settings.iperf3, direction, streams, settings.seconds); break;
-        default: limitMbps = LoopbackLimit::measure(streams, settings.seconds, ProbeThroughputClient::readSize); break;
-        }
-    }
+    inTurns(order,
+            {[&] { probe = ProbeThroughputClient::run(port, direction, streams, settings.seconds); },
+             [&] {
+                 iperfMbps =
+                     iperf3Mbps(settings.iperf3, direction == TCPTestDirection::download, streams, settings.seconds);
+             },
+             [&] { limitMbps = LoopbackLimit::measure(streams, settings.seconds, ProbeThroughputClient::readSize); }});
     probeMbps = probe.receivedMbps();
     probeSeconds = probe.receiverSeconds;
     // Every byte the probe sent must have arrived; a gap means the figures
@@ -277,18 +226,14 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     if (argc > 1) std::fprintf(stderr, "TCPThroughputBenchmark: ignoring %d argument(s) it does not know\n", argc - 1);
 
-    IperfServerProcess::installSignalCleanup();
+    ReferenceServer::installSignalCleanup();
     std::signal(SIGPIPE, SIG_IGN);
-    if (IperfServerProcess::resolve(settings.iperf3).empty()) {
-        std::fprintf(stderr, "TCPThroughputBenchmark: %s not found; install the iperf3 package\n",
-                     settings.iperf3.c_str());
-        return 1;
-    }
-    settings.iperf3Version = firstLineOfVersion(IperfServerProcess::resolve(settings.iperf3));
+    if (!haveTools("TCPThroughputBenchmark", {settings.iperf3})) return 1;
+    settings.iperf3Version = firstLineOfVersion(ReferenceServer::resolve(settings.iperf3));
 
     int status = 0;
     try {
-        RunningProbe probe;
+        LoopbackProbe probe(standardServices(), benchmarkLogger());
         int index = 0;
         for (TCPTestDirection direction : {TCPTestDirection::download, TCPTestDirection::upload}) {
             for (int streams : {1, 4, 8}) {
@@ -296,18 +241,13 @@ int main(int argc, char** argv) {
                 const int firstOrder = index++ % 3;
                 const std::string name =
                     "TCPThroughput/" + std::string(rawValue(direction)) + "/streams:" + std::to_string(streams);
-                benchmark::RegisterBenchmark(
-                    name.c_str(),
-                    [port = probe.port(), &settings, direction, streams, firstOrder](benchmark::State& state) {
-                        measure(state, port, settings, direction, streams, firstOrder);
-                    })
-                    ->Iterations(1)
-                    ->UseManualTime()
-                    ->Unit(benchmark::kSecond);
+                registerCase(name,
+                             [port = probe.port(), &settings, direction, streams, firstOrder](benchmark::State& state) {
+                                 measure(state, port, settings, direction, streams, firstOrder);
+                             });
             }
         }
-        benchmark::RunSpecifiedBenchmarks();
-        benchmark::Shutdown();
+        runCases();
     } catch (const std::exception& error) {
         std::fprintf(stderr, "TCPThroughputBenchmark: %s\n", error.what());
         status = 1;
