@@ -4,7 +4,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <nlohmann/json.hpp>
 #include <sstream>
 #include <stdexcept>
 
@@ -81,18 +80,25 @@ double iperf2Mbps(bool reverse, int streams, int seconds) {
     return bps / 1e6;
 }
 
-double iperf3Mbps(const std::string& program, bool reverse, int streams, int seconds) {
+nlohmann::json iperf3Report(const std::string& program, const std::vector<std::string>& options, int streams,
+                            int seconds) {
     ReferenceServer server(program, {"-s", "-1", "-B", "127.0.0.1"});
     std::vector<std::string> arguments = iperfClient(program, server, streams, seconds);
+    arguments.insert(arguments.end(), options.begin(), options.end());
     arguments.push_back("-J");
-    if (reverse) arguments.push_back("-R");
     const ProcessResult run = runReferenceClient(arguments, seconds);
     // Its one test done, the server ends by itself; it is killed only when it does not.
     server.finish(2000);
-    const auto report = nlohmann::json::parse(run.output, nullptr, false);
+    auto report = nlohmann::json::parse(run.output, nullptr, false);
     if (!report.is_object()) throw std::runtime_error("iperf3 printed no JSON report: " + run.errorOutput);
     if (report.contains("error") && report["error"].is_string())
         throw std::runtime_error("iperf3: " + report["error"].get<std::string>());
+    return report;
+}
+
+double iperf3Mbps(const std::string& program, bool reverse, int streams, int seconds) {
+    const auto report =
+        iperf3Report(program, reverse ? std::vector<std::string>{"-R"} : std::vector<std::string>{}, streams, seconds);
     const nlohmann::json::json_pointer pointer("/end/sum_received/bits_per_second");
     if (!report.contains(pointer) || !report[pointer].is_number())
         throw std::runtime_error("iperf3 report without end.sum_received.bits_per_second");

@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <initializer_list>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <vector>
@@ -26,6 +27,12 @@ ProcessResult runReferenceClient(const std::vector<std::string>& arguments, int 
 // lines: ..., transfer id, interval, bytes, bits per second); reverse is its
 // download mode, where the client is the receiver.
 double iperf2Mbps(bool reverse, int streams, int seconds);
+
+// One iperf3 test against a one-off server of its own on 127.0.0.1: its
+// JSON report, an error it reports thrown. Options are the client's beyond
+// the address, port, streams and length (e.g. "-R", "-u").
+nlohmann::json iperf3Report(const std::string& program, const std::vector<std::string>& options, int streams,
+                            int seconds);
 
 // iperf3's rate as its receiving side counts it (end.sum_received); program
 // is a name along PATH or a path. Reverse is its download mode, where its

@@ -5,11 +5,9 @@
 #include <benchmark/benchmark.h>
 
 #include <arpa/inet.h>
-#include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -31,6 +29,7 @@
 #include "ProbeServer/Server/ProbeServer.hpp"
 #include "ProbeServer/Server/ServerServices.hpp"
 #include "ProbeServer/Server/UDP/UDPServices.hpp"
+#include "ReferenceTools.hpp"
 
 namespace kestrava {
 namespace {
@@ -203,55 +202,20 @@ Figures probeDownload(double rateMbps) {
 
 // ---- iperf3 ----
 
-std::uint16_t freePort() {
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in local = IPv4Address(127, 0, 0, 1).socketAddress(0);
-    (void)::bind(fd, reinterpret_cast<const sockaddr*>(&local), sizeof local);
-    socklen_t length = sizeof local;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&local), &length);
-    ::close(fd);
-    return ntohs(local.sin_port);
-}
-
-pid_t spawn(const std::vector<std::string>& args, int out) {
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        const int null = ::open("/dev/null", O_WRONLY);
-        ::dup2(out >= 0 ? out : null, 1);
-        ::dup2(null, 2);
-        std::vector<char*> argv;
-        for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        ::execvp(argv[0], argv.data());
-        ::_exit(127);
-    }
-    return pid;
-}
-
 // iperf3's own figures for the same stream: its server sends (-R), as the probe does.
 Figures iperfDownload(double rateMbps) {
     Figures figures;
-    const std::uint16_t port = freePort();
-    const pid_t server = spawn({"iperf3", "-s", "-1", "-B", "127.0.0.1", "-p", std::to_string(port)}, -1);
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    int pipeFDs[2];
-    if (::pipe(pipeFDs) != 0) return figures;
-    const pid_t client = spawn({"iperf3", "-c", "127.0.0.1", "-p", std::to_string(port), "-u", "-R", "-b",
-                                std::to_string(static_cast<int>(rateMbps)) + "M", "-l", std::to_string(packetSize),
-                                "-t", std::to_string(static_cast<int>(seconds)), "-J"},
-                               pipeFDs[1]);
-    ::close(pipeFDs[1]);
-    std::string output;
-    char buffer[4096];
-    for (ssize_t n; (n = ::read(pipeFDs[0], buffer, sizeof buffer)) > 0;)
-        output.append(buffer, static_cast<std::size_t>(n));
-    ::close(pipeFDs[0]);
-    int status = 0;
-    ::waitpid(client, &status, 0);
-    ::kill(server, SIGTERM);
-    ::waitpid(server, &status, 0);
-    const auto json = nlohmann::json::parse(output, nullptr, false);
-    if (json.is_discarded() || !json.contains("end") || !json["end"].contains("sum")) return figures;
+    nlohmann::json json;
+    try {
+        json = bench::iperf3Report(
+            "iperf3",
+            {"-u", "-R", "-b", std::to_string(static_cast<int>(rateMbps)) + "M", "-l", std::to_string(packetSize)}, 1,
+            static_cast<int>(seconds));
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "%s\n", error.what());
+        return figures;
+    }
+    if (!json.contains("end") || !json["end"].contains("sum")) return figures;
     const auto& sum = json["end"]["sum"];
     figures.mbps = sum.value("bits_per_second", 0.0) / 1e6;
     figures.lossPercent = sum.value("lost_percent", 0.0);
