@@ -37,6 +37,11 @@ template <class Rep, class Period>
 constexpr double secondsOf(std::chrono::duration<Rep, Period> d) noexcept {
     return std::chrono::duration<double>(d).count();
 }
+// Seconds from one reading to another; 0 unless `to` is later (readings of
+// several threads may come in any order).
+constexpr double secondsBetween(UptimeInstant from, UptimeInstant to) noexcept {
+    return to > from ? secondsOf(to - from) : 0.0;
+}
 // Milliseconds as round-trip figures show them.
 template <class Rep, class Period>
 constexpr double millisecondsOf(std::chrono::duration<Rep, Period> d) noexcept {

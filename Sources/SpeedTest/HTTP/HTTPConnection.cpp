@@ -30,10 +30,8 @@ namespace {
 constexpr int blocksPerTurn = 8;
 constexpr std::size_t largestReceive = 16u << 20;
 
-std::uint64_t toNanoseconds(double seconds) {
-    if (!(seconds > 0)) return 0;
-    return static_cast<std::uint64_t>(std::min(seconds, 1e9) * 1e9);
-}
+// A time-out setting; capped at 10^9 s so that a deadline never overflows.
+Duration timeoutOf(double seconds) { return durationFromSeconds(std::min(seconds, 1e9)); }
 
 // Result of one read or write on the transport.
 struct IO {
@@ -59,8 +57,8 @@ struct HTTPConnection::Exchange {
     ByteCounter* download = nullptr;
     ByteCounter* upload = nullptr;
     const std::function<void()>* onFirstByte = nullptr;
-    std::uint64_t startedAt = 0, sentAt = 0, lastProgress = 0;
-    std::optional<std::uint64_t> firstByteAt;
+    UptimeInstant startedAt{}, sentAt{}, lastProgress{};
+    std::optional<UptimeInstant> firstByteAt;
     short sendWait = 0, receiveWait = 0;
     bool progressed = false;
     bool peerClosed = false;
@@ -156,12 +154,12 @@ void HTTPConnection::ensureNotCancelled() {
     if (cancelled_.load()) throw CancellationError();
 }
 
-HTTPConnection::Wait HTTPConnection::waitFor(short events, std::uint64_t deadline, short& revents) {
-    const std::uint64_t now = SocketSupport::now();
+HTTPConnection::Wait HTTPConnection::waitFor(short events, UptimeInstant deadline, short& revents) {
+    const UptimeInstant now = UptimeClock::now();
     int timeout = 0;
     if (deadline > now) {
-        const std::uint64_t ms = (deadline - now + 999'999) / 1'000'000;
-        timeout = static_cast<int>(std::min<std::uint64_t>(ms, INT_MAX));
+        const auto ms = std::chrono::ceil<std::chrono::milliseconds>(deadline - now).count();
+        timeout = static_cast<int>(std::min<std::int64_t>(ms, INT_MAX));
     }
     pollfd fds[2] = {{socket_.get(), events, 0}, {wake_.get(), POLLIN, 0}};
     const int ready = ::poll(fds, 2, timeout);
@@ -191,7 +189,7 @@ void HTTPConnection::connect(std::stop_token stop) {
     }
     std::stop_callback onStop(stop, [this] { cancel(); });
     const double wholeSeconds = std::max(1.0, std::ceil(options_.connectTimeout));
-    const std::uint64_t deadline = SocketSupport::now() + toNanoseconds(wholeSeconds);
+    const UptimeInstant deadline = UptimeClock::now() + timeoutOf(wholeSeconds);
     try {
         ensureNotCancelled();
         openTransport(deadline);
@@ -208,7 +206,7 @@ void HTTPConnection::connect(std::stop_token stop) {
     }
 }
 
-void HTTPConnection::openTransport(std::uint64_t deadline) {
+void HTTPConnection::openTransport(UptimeInstant deadline) {
     const auto lookup =
         detail::HostLookup::resolve(endpoint_.host, endpoint_.port, deadline, [this] { return cancelled_.load(); });
     switch (lookup.outcome) {
@@ -246,7 +244,7 @@ void HTTPConnection::openTransport(std::uint64_t deadline) {
             ensureNotCancelled();
             if (wait == Wait::timedOut) throw NetworkFailure::timeout(targetLabel_);
             if (revents != 0) break;
-            if (SocketSupport::now() >= deadline) throw NetworkFailure::timeout(targetLabel_);
+            if (UptimeClock::now() >= deadline) throw NetworkFailure::timeout(targetLabel_);
         }
         int error = 0;
         socklen_t length = sizeof error;
@@ -257,7 +255,7 @@ void HTTPConnection::openTransport(std::uint64_t deadline) {
     std::rethrow_exception(last ? last : std::make_exception_ptr(NetworkFailure::dns(targetLabel_)));
 }
 
-void HTTPConnection::handshake(std::uint64_t deadline) {
+void HTTPConnection::handshake(UptimeInstant deadline) {
     tls_ = std::make_unique<detail::TLSStream>(socket_.get(), endpoint_.host, endpoint_.trustAnyCertificate);
     while (true) {
         const IO io = fromTLS(tls_->handshake(), targetLabel_);
@@ -293,9 +291,9 @@ HTTPConnection::Response HTTPConnection::perform(const HTTPRequest& request, Byt
     x.download = download;
     x.upload = upload;
     x.onFirstByte = onFirstByte ? &onFirstByte : nullptr;
-    x.startedAt = x.lastProgress = x.sentAt = SocketSupport::now();
-    const std::uint64_t stallLimit = toNanoseconds(options_.stallTimeout);
-    const std::uint64_t requestLimit = toNanoseconds(options_.requestTimeout);
+    x.startedAt = x.lastProgress = x.sentAt = UptimeClock::now();
+    const Duration stallLimit = timeoutOf(options_.stallTimeout);
+    const Duration requestLimit = timeoutOf(options_.requestTimeout);
     const auto stalledSeconds = static_cast<std::int64_t>(std::llround(std::min(options_.stallTimeout, 1e15)));
 
     try {
@@ -312,7 +310,7 @@ HTTPConnection::Response HTTPConnection::perform(const HTTPRequest& request, Byt
             if (x.done) break;
             ensureNotCancelled();
 
-            const std::uint64_t now = SocketSupport::now();
+            const UptimeInstant now = UptimeClock::now();
             if (now - x.lastProgress > stallLimit) throw NetworkFailure::stalled(stalledSeconds);
             if (now - x.startedAt > requestLimit) throw NetworkFailure::requestTimeout();
             if (x.progressed) {
@@ -322,7 +320,8 @@ HTTPConnection::Response HTTPConnection::perform(const HTTPRequest& request, Byt
             short events = 0;
             if (!x.everythingSent()) events |= x.sendWait;
             if (!x.parser.isComplete()) events |= x.receiveWait;
-            const std::uint64_t deadline = std::min(x.lastProgress + stallLimit, x.startedAt + requestLimit) + 1;
+            const UptimeInstant deadline =
+                std::min(x.lastProgress + stallLimit, x.startedAt + requestLimit) + Duration(1);
             short revents = 0;
             waitFor(events, deadline, revents);
         }
@@ -365,7 +364,7 @@ void HTTPConnection::sendStep(Exchange& x) {
         }
         x.sendWait = 0;
         x.progressed = true;
-        x.lastProgress = SocketSupport::now();
+        x.lastProgress = UptimeClock::now();
         if (!body) {
             x.headSent += static_cast<std::size_t>(io.bytes);
         } else {
@@ -401,7 +400,7 @@ void HTTPConnection::receiveStep(Exchange& x, int maxBlocks) {
 }
 
 void HTTPConnection::handleReceived(Exchange& x, const std::uint8_t* data, std::size_t size) {
-    const std::uint64_t now = SocketSupport::now();
+    const UptimeInstant now = UptimeClock::now();
     if (!x.firstByteAt) {
         x.firstByteAt = now;
         if (x.onFirstByte) (*x.onFirstByte)();
@@ -454,7 +453,7 @@ HTTPConnection::Response HTTPConnection::finish(Exchange& x) {
     response.bodyBytesSent = x.bodySent;
     response.sentAt = x.sentAt;
     response.firstByteAt = x.firstByteAt;
-    response.completedAt = SocketSupport::now();
+    response.completedAt = UptimeClock::now();
     response.reusable =
         response.head.keepAlive() && !x.peerClosed && x.parser.isComplete() && x.everythingSent() && !closedError_;
     if (!response.reusable) {

@@ -1,5 +1,6 @@
 #pragma once
 #include "Platform/UniqueFd.hpp"
+#include "Platform/UptimeClock.hpp"
 #include "SpeedTest/HTTP/HTTPEndpoint.hpp"
 #include "SpeedTest/HTTP/HTTPRequest.hpp"
 #include "SpeedTest/HTTP/HTTPResponseHead.hpp"
@@ -49,9 +50,9 @@ public:
         std::vector<std::uint8_t> body;  // at most the exchange's collect limit
         std::int64_t bodyBytes = 0;      // every body byte received
         std::int64_t bodyBytesSent = 0;
-        std::uint64_t sentAt = 0;                  // uptime ns: request head handed to the network
-        std::optional<std::uint64_t> firstByteAt;  // first response bytes
-        std::uint64_t completedAt = 0;
+        UptimeInstant sentAt{};                    // request head handed to the network
+        std::optional<UptimeInstant> firstByteAt;  // first response bytes
+        UptimeInstant completedAt{};
         bool reusable = false;  // the connection stays open for another exchange
 
         // The body as UTF-8, ill-formed sequences replaced.
@@ -89,9 +90,9 @@ private:
     struct Exchange;
     enum class Wait { ready, woken, timedOut };
 
-    void openTransport(std::uint64_t deadline);
-    void handshake(std::uint64_t deadline);
-    Wait waitFor(short events, std::uint64_t deadline, short& revents);
+    void openTransport(UptimeInstant deadline);
+    void handshake(UptimeInstant deadline);
+    Wait waitFor(short events, UptimeInstant deadline, short& revents);
     void closeTransportLocked() noexcept;
     [[noreturn]] void failLocked(std::exception_ptr error);
     void ensureNotCancelled();

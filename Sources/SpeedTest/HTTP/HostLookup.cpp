@@ -40,7 +40,7 @@ std::vector<sockaddr_in> addressesOf(const std::string& name, std::uint16_t port
 
 }  // namespace
 
-HostLookup::Result HostLookup::resolve(const std::string& host, std::uint16_t port, std::uint64_t deadlineNs,
+HostLookup::Result HostLookup::resolve(const std::string& host, std::uint16_t port, UptimeInstant deadline,
                                        const std::function<bool()>& cancelled) {
     Result result;
     sockaddr_in literal{};
@@ -55,8 +55,8 @@ HostLookup::Result HostLookup::resolve(const std::string& host, std::uint16_t po
 
     // Written by the lookup thread, read here only once it has answered.
     auto found = std::make_shared<std::vector<sockaddr_in>>();
-    const auto ending = hostLookups().run([found, host, port] { *found = addressesOf(host, port); },
-                                          instantFromNanoseconds(deadlineNs), cancelled);
+    const auto ending =
+        hostLookups().run([found, host, port] { *found = addressesOf(host, port); }, deadline, cancelled);
     switch (ending) {
     case ResolverLookups::Ending::answered: break;
     case ResolverLookups::Ending::timedOut: result.outcome = Outcome::timedOut; return result;

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "Platform/UptimeClock.hpp"
+
 namespace kestrava::detail {
 
 // The IPv4 addresses of a host name or address literal, waiting at most until
@@ -20,7 +22,7 @@ struct HostLookup {
     // A literal is answered at once; a name is looked up by the system's
     // resolver (hosts file, DNS) off this thread, so the wait can be cut
     // short; an abandoned lookup cleans up after itself when it ends.
-    static Result resolve(const std::string& host, std::uint16_t port, std::uint64_t deadlineNs,
+    static Result resolve(const std::string& host, std::uint16_t port, UptimeInstant deadline,
                           const std::function<bool()>& cancelled);
 
     // Lookups that may run at once, abandoned ones included. A caller that

@@ -118,7 +118,7 @@ TEST_F(SilentNameServer, CancelledOrTimedOutLookupReturnsWithoutWaitingForTheRes
         // The lookups given up on still wait for the server; another one,
         // answered from the hosts file, does not wait for them.
         start = Clock::now();
-        const auto local = detail::HostLookup::resolve("localhost", 8080, uptimeNanoseconds() + 10'000'000'000ull,
+        const auto local = detail::HostLookup::resolve("localhost", 8080, UptimeClock::now() + std::chrono::seconds(10),
                                                        [] { return false; });
         EXPECT_EQ(local.outcome, detail::HostLookup::Outcome::found);
         ASSERT_FALSE(local.addresses.empty());

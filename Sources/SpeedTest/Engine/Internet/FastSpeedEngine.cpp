@@ -27,10 +27,7 @@ namespace kestrava {
 
 namespace {
 
-double secondsSince(std::uint64_t start) {
-    const std::uint64_t now = uptimeNanoseconds();
-    return now > start ? static_cast<double>(now - start) / 1e9 : 0.0;
-}
+double secondsSince(UptimeInstant start) { return secondsBetween(start, UptimeClock::now()); }
 
 void throwIfStopped(const std::stop_token& stop) {
     if (stop.stop_requested()) throw CancellationError();
@@ -101,7 +98,7 @@ std::vector<LossMonitor::Target> FastSpeedEngine::lossTargets() const {
 }
 
 SpeedTestResult FastSpeedEngine::run(const SpeedEventSink& events, std::stop_token stop) {
-    const std::uint64_t testStart = uptimeNanoseconds();
+    const UptimeInstant testStart = UptimeClock::now();
     const auto date = std::chrono::system_clock::now();
     events.yield(SpeedEvent::phase(SpeedPhase::connecting));
     events.yield(SpeedEvent::status("Preparando a interface " + context_.interfaceName + "…"));
@@ -194,10 +191,10 @@ SpeedTestResult FastSpeedEngine::run(const SpeedEventSink& events, std::stop_tok
 }
 
 SpeedTestResult::IdleLatency FastSpeedEngine::measureIdleLatency(const std::vector<FastTarget>& targets,
-                                                                 const NetworkRoute& route, std::uint64_t testStart,
+                                                                 const NetworkRoute& route, UptimeInstant testStart,
                                                                  const SpeedEventSink& events, std::stop_token stop) {
     LatencyCollector collector;
-    const std::uint64_t phaseStart = uptimeNanoseconds();
+    const UptimeInstant phaseStart = UptimeClock::now();
     {
         TaskGroup group(stop);
         for (int i = 0; i < configuration_.unloadedConnections && !targets.empty(); ++i) {
@@ -268,7 +265,7 @@ SpeedTestResult::IdleLatency FastSpeedEngine::measureIdleLatency(const std::vect
 }
 
 SpeedTestResult::Transfer FastSpeedEngine::transfer(SpeedDirection direction, const std::vector<FastTarget>& targets,
-                                                    const NetworkRoute& route, std::uint64_t testStart,
+                                                    const NetworkRoute& route, UptimeInstant testStart,
                                                     const SpeedEventSink& events, std::stop_token stop) {
     FastRangeSizer sizer(configuration_.maxPayloadBytes);
     const bool download = direction == SpeedDirection::download;

@@ -1,5 +1,6 @@
 #pragma once
 #include "LanCore/Interfaces/NetworkContext.hpp"
+#include "Platform/UptimeClock.hpp"
 #include "SpeedTest/Engine/Internet/FastServerList.hpp"
 #include "SpeedTest/Engine/Internet/FastServiceSettings.hpp"
 #include "SpeedTest/Engine/Measurement/LossMonitor.hpp"
@@ -65,10 +66,10 @@ public:
 
 private:
     SpeedTestResult::IdleLatency measureIdleLatency(const std::vector<FastTarget>& targets, const NetworkRoute& route,
-                                                    std::uint64_t testStart, const SpeedEventSink& events,
+                                                    UptimeInstant testStart, const SpeedEventSink& events,
                                                     std::stop_token stop);
     SpeedTestResult::Transfer transfer(SpeedDirection direction, const std::vector<FastTarget>& targets,
-                                       const NetworkRoute& route, std::uint64_t testStart, const SpeedEventSink& events,
+                                       const NetworkRoute& route, UptimeInstant testStart, const SpeedEventSink& events,
                                        std::stop_token stop);
 
     NetworkContext context_;

@@ -5,27 +5,27 @@ namespace kestrava {
 namespace {
 // Readings come from several threads; one taken just before another's begin
 // must not wrap round to centuries.
-std::uint64_t span(std::uint64_t from, std::uint64_t to) { return to > from ? to - from : 0; }
+Duration span(UptimeInstant from, UptimeInstant to) { return to > from ? to - from : Duration::zero(); }
 }  // namespace
 
-void ActivityClock::begin(std::uint64_t now) {
+void ActivityClock::begin(UptimeInstant now) {
     std::lock_guard lock(mutex_);
     if (state_.active == 0) state_.since = now;
     ++state_.active;
 }
 
-void ActivityClock::end(std::uint64_t now) {
+void ActivityClock::end(UptimeInstant now) {
     std::lock_guard lock(mutex_);
     if (state_.active <= 0) return;
     if (state_.active == 1) state_.accumulated += span(state_.since, now);
     --state_.active;
 }
 
-double ActivityClock::activeSeconds(std::uint64_t now) const {
+double ActivityClock::activeSeconds(UptimeInstant now) const {
     std::lock_guard lock(mutex_);
-    std::uint64_t total = state_.accumulated;
+    Duration total = state_.accumulated;
     if (state_.active >= 1) total += span(state_.since, now);
-    return static_cast<double>(total) / 1e9;
+    return secondsOf(total);
 }
 
 ActivityClock::State ActivityClock::state() const {

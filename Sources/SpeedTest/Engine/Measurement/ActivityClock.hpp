@@ -2,27 +2,29 @@
 #include <cstdint>
 #include <mutex>
 
+#include "Platform/UptimeClock.hpp"
+
 namespace kestrava {
 
 // The time during which at least one request of a phase's workers was in
-// flight: the union of their request spans. Readings of the uptime clock in
-// nanoseconds, taken by the caller.
+// flight: the union of their request spans. Readings of the uptime clock,
+// taken by the caller.
 class ActivityClock {
 public:
     struct State {
-        int active = 0;                 // requests in flight now
-        std::uint64_t since = 0;        // when active last rose from 0
-        std::uint64_t accumulated = 0;  // ns of earlier spans
+        int active = 0;          // requests in flight now
+        UptimeInstant since{};   // when active last rose from 0
+        Duration accumulated{};  // earlier spans
     };
 
     ActivityClock() = default;
     ActivityClock(const ActivityClock&) = delete;
     ActivityClock& operator=(const ActivityClock&) = delete;
 
-    void begin(std::uint64_t now);
+    void begin(UptimeInstant now);
     // Without a matching begin nothing changes.
-    void end(std::uint64_t now);
-    double activeSeconds(std::uint64_t now) const;
+    void end(UptimeInstant now);
+    double activeSeconds(UptimeInstant now) const;
     State state() const;
 
 private:

@@ -89,19 +89,19 @@ void SpeedLoops::worker(const HTTPEndpoint& endpoint, const NetworkRoute& route,
         bool reconnect = false;
         while (!reconnect) {
             HTTPConnection::Response response;
-            activity.begin(uptimeNanoseconds());
+            activity.begin(UptimeClock::now());
             try {
                 const HTTPRequest next = request();
                 response = connection->perform(next, download, upload, 0, {}, stop);
             } catch (...) {
-                activity.end(uptimeNanoseconds());
+                activity.end(UptimeClock::now());
                 if (failed(std::current_exception())) {
                     reconnect = true;
                     continue;
                 }
                 return;
             }
-            activity.end(uptimeNanoseconds());
+            activity.end(UptimeClock::now());
             if (!isSuccess(response.head.status)) {
                 const auto failure =
                     NetworkFailure::other(statusFailureText(response.head.status, response.head.reason));
@@ -160,8 +160,8 @@ void SpeedLoops::probe(const HTTPEndpoint& endpoint, const NetworkRoute& route, 
         }
         std::optional<double> sampleMs;
         if (response.firstByteAt) {
-            const std::uint64_t first = *response.firstByteAt;
-            const double ms = first > response.sentAt ? static_cast<double>(first - response.sentAt) / 1e6 : 0.0;
+            const UptimeInstant first = *response.firstByteAt;
+            const double ms = first > response.sentAt ? millisecondsOf(first - response.sentAt) : 0.0;
             if (isSuccess(response.head.status)) collector.add(ms, index);
             sampleMs = ms;
         }

@@ -17,10 +17,6 @@ namespace kestrava {
 
 namespace {
 
-double secondsBetween(std::uint64_t from, std::uint64_t to) {
-    return to > from ? static_cast<double>(to - from) / 1e9 : 0.0;
-}
-
 std::int64_t wholeSeconds(double seconds) {
     if (!(seconds < 9.2e18)) return std::numeric_limits<std::int64_t>::max();
     return static_cast<std::int64_t>(seconds);
@@ -29,7 +25,7 @@ std::int64_t wholeSeconds(double seconds) {
 }  // namespace
 
 TransferOutcome TransferPhase::runWith(SpeedPhase phase, const PolicyCalls& policy, std::chrono::nanoseconds interval,
-                                       std::uint64_t testStart, bool probesPerWorker, int fixedProbes,
+                                       UptimeInstant testStart, bool probesPerWorker, int fixedProbes,
                                        double stallTimeout, const Hooks& hooks, const SpeedEventSink& events,
                                        std::stop_token stop) {
     if (fixedProbes < 0) throw std::invalid_argument("fixedProbes must not be negative");
@@ -40,14 +36,14 @@ TransferOutcome TransferPhase::runWith(SpeedPhase phase, const PolicyCalls& poli
     ActivityClock clock;
     LatencyCollector collector;
     WorkerHealth health;
-    const std::uint64_t start = uptimeNanoseconds();
+    const UptimeInstant start = UptimeClock::now();
     std::vector<Timeline::Point> points;
 
     // Declared after what its threads use, so it joins them before those go.
     TaskGroup group(stop);
     int workers = 0;
     std::uint64_t lastBytesSeen = 0;
-    std::uint64_t lastProgressAt = start;
+    UptimeInstant lastProgressAt = start;
 
     auto addProbe = [&](int index) {
         group.spawn("Kestrava.speed.latency." + std::to_string(index), QualityOfService::userInitiated,
@@ -80,13 +76,13 @@ TransferOutcome TransferPhase::runWith(SpeedPhase phase, const PolicyCalls& poli
             if (auto error = group.firstError()) fail(error);
             fail(std::make_exception_ptr(CancellationError()));
         }
-        const std::uint64_t now = uptimeNanoseconds();
+        const UptimeInstant now = UptimeClock::now();
         const std::uint64_t bytes = counter.value();
         const double active = clock.activeSeconds(now);
         const double elapsed = secondsBetween(start, now);
 
         const ThroughputTick tick = policy.tick(elapsed, bytes, active, workers);
-        const std::uint64_t progressAt = bytes == lastBytesSeen ? lastProgressAt : now;
+        const UptimeInstant progressAt = bytes == lastBytesSeen ? lastProgressAt : now;
         if (tick.windowMbps > 0 || !points.empty()) points.push_back({elapsed, tick.windowMbps});
         const FastLatency::Figure latency = hooks.loadedLatency(collector.snapshot());
 

@@ -55,7 +55,7 @@ struct TransferPhase {
     // a number (infinity turns stall detection off).
     template <ThroughputPolicy Policy>
     static TransferOutcome run(SpeedPhase phase, Policy policy, std::chrono::nanoseconds interval,
-                               std::uint64_t testStart, bool probesPerWorker, int fixedProbes, double stallTimeout,
+                               UptimeInstant testStart, bool probesPerWorker, int fixedProbes, double stallTimeout,
                                const Hooks& hooks, const SpeedEventSink& events, std::stop_token stop = {}) {
         PolicyCalls calls{
             [&policy](double e, std::uint64_t b, double a, int w) { return policy.tick(e, b, a, w); },
@@ -73,7 +73,7 @@ private:
         std::function<ThroughputFinal(double, std::uint64_t)> final;
     };
     static TransferOutcome runWith(SpeedPhase phase, const PolicyCalls& policy, std::chrono::nanoseconds interval,
-                                   std::uint64_t testStart, bool probesPerWorker, int fixedProbes, double stallTimeout,
+                                   UptimeInstant testStart, bool probesPerWorker, int fixedProbes, double stallTimeout,
                                    const Hooks& hooks, const SpeedEventSink& events, std::stop_token stop);
 };
 

@@ -23,8 +23,6 @@ namespace kestrava {
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
 bool isSuccess(std::int64_t status) { return status >= 200 && status <= 299; }
 
 bool containsCaseInsensitive(std::string_view text, std::string_view word) {
@@ -34,9 +32,7 @@ bool containsCaseInsensitive(std::string_view text, std::string_view word) {
     return it != text.end();
 }
 
-double secondsSince(std::uint64_t start, std::uint64_t now) {
-    return now > start ? static_cast<double>(now - start) / 1e9 : 0.0;
-}
+double secondsSince(UptimeInstant start, UptimeInstant now) { return secondsBetween(start, now); }
 
 std::string describe(std::exception_ptr error) {
     try {
@@ -163,9 +159,9 @@ OpenSpeedTestEngine::Check OpenSpeedTestEngine::checkServer(const NetworkRoute& 
 }
 
 std::optional<SpeedTestResult::IdleLatency> OpenSpeedTestEngine::measurePing(
-    std::unique_ptr<HTTPConnection>& connection, const NetworkRoute& route, std::uint64_t testStart,
+    std::unique_ptr<HTTPConnection>& connection, const NetworkRoute& route, UptimeInstant testStart,
     const SpeedEventSink& events, std::stop_token stop) {
-    const std::uint64_t phaseStart = uptimeNanoseconds();
+    const UptimeInstant phaseStart = UptimeClock::now();
     std::vector<double> times;
     auto cancelled = [&]() -> CancellationError {
         if (connection) connection->cancel();
@@ -195,10 +191,10 @@ std::optional<SpeedTestResult::IdleLatency> OpenSpeedTestEngine::measurePing(
             continue;
         }
         if (isSuccess(response.head.status) && response.firstByteAt) {
-            const std::uint64_t first = *response.firstByteAt;
-            times.push_back(first > response.sentAt ? static_cast<double>(first - response.sentAt) / 1e6 : 0.0);
+            const UptimeInstant first = *response.firstByteAt;
+            times.push_back(first > response.sentAt ? millisecondsOf(first - response.sentAt) : 0.0);
         }
-        const std::uint64_t now = uptimeNanoseconds();
+        const UptimeInstant now = UptimeClock::now();
         SpeedProgress progress;
         progress.phase = SpeedPhase::latency;
         progress.testElapsed = secondsSince(testStart, now);
@@ -221,7 +217,7 @@ std::optional<SpeedTestResult::IdleLatency> OpenSpeedTestEngine::measurePing(
 }
 
 SpeedTestResult::Transfer OpenSpeedTestEngine::transfer(SpeedDirection direction, const NetworkRoute& route,
-                                                        std::uint64_t testStart, const SpeedEventSink& events,
+                                                        UptimeInstant testStart, const SpeedEventSink& events,
                                                         std::stop_token stop) {
     const bool download = direction == SpeedDirection::download;
     const HTTPEndpoint target = endpoint();
@@ -253,7 +249,7 @@ SpeedTestResult::Transfer OpenSpeedTestEngine::transfer(SpeedDirection direction
 SpeedTestResult OpenSpeedTestEngine::run(const SpeedEventSink& events, std::stop_token stop) {
     if (started_.exchange(true)) throw std::logic_error("an OpenSpeedTest engine runs once");
 
-    const std::uint64_t testStart = uptimeNanoseconds();
+    const UptimeInstant testStart = UptimeClock::now();
     const auto date = std::chrono::system_clock::now();
     const std::string address = target_.host.description();
     (void)events.yield(SpeedEvent::phase(SpeedPhase::connecting));
@@ -306,8 +302,8 @@ SpeedTestResult OpenSpeedTestEngine::run(const SpeedEventSink& events, std::stop
     }
 
     if (configuration_.measureLoss) {
-        const auto deadline = Clock::now() + std::chrono::milliseconds(2500);
-        while (monitor.idleReplyCount() < 10 && !monitor.noTargetResponds() && Clock::now() < deadline) {
+        const auto deadline = UptimeClock::now() + std::chrono::milliseconds(2500);
+        while (monitor.idleReplyCount() < 10 && !monitor.noTargetResponds() && UptimeClock::now() < deadline) {
             if (!sleepUnlessStopped(std::chrono::milliseconds(100), stop)) throw CancellationError();
         }
         if (stop.stop_requested()) throw CancellationError();
@@ -344,7 +340,7 @@ SpeedTestResult OpenSpeedTestEngine::run(const SpeedEventSink& events, std::stop
         warnings.push_back(result.packetLoss.front().address.description() +
                            " não responde a ping (ICMP bloqueado no firewall?): a perda de pacotes não foi medida.");
 
-    result.durationSeconds = secondsSince(testStart, uptimeNanoseconds());
+    result.durationSeconds = secondsSince(testStart, UptimeClock::now());
     result.warnings = std::move(warnings);
     (void)events.yield(SpeedEvent::phase(SpeedPhase::done));
     return result;

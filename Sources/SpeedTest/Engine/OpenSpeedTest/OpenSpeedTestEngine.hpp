@@ -1,5 +1,6 @@
 #pragma once
 #include "LanCore/Interfaces/NetworkContext.hpp"
+#include "Platform/UptimeClock.hpp"
 #include "SpeedTest/Engine/Measurement/SpeedEventSink.hpp"
 #include "SpeedTest/Engine/OpenSpeedTest/LANTarget.hpp"
 #include "SpeedTest/HTTP/HTTPConnection.hpp"
@@ -68,9 +69,9 @@ public:
     // The steps of the run.
     Check checkServer(const NetworkRoute& route, std::stop_token stop);
     std::optional<SpeedTestResult::IdleLatency> measurePing(std::unique_ptr<HTTPConnection>& connection,
-                                                            const NetworkRoute& route, std::uint64_t testStart,
+                                                            const NetworkRoute& route, UptimeInstant testStart,
                                                             const SpeedEventSink& events, std::stop_token stop);
-    SpeedTestResult::Transfer transfer(SpeedDirection direction, const NetworkRoute& route, std::uint64_t testStart,
+    SpeedTestResult::Transfer transfer(SpeedDirection direction, const NetworkRoute& route, UptimeInstant testStart,
                                        const SpeedEventSink& events, std::stop_token stop);
 
     // Check and ping connections.

@@ -15,7 +15,8 @@ namespace kestrava {
 namespace {
 
 using namespace std::chrono_literals;
-constexpr std::uint64_t s = 1'000'000'000;
+constexpr Duration s = 1s;
+constexpr UptimeInstant t0{};
 
 TEST(SpeedPhaseTests, RawTextsOrderAndCoding) {
     struct Case {
@@ -130,25 +131,25 @@ TEST(SpeedEventSinkTests, WaitingConsumerWakesForEventsStopAndFinish) {
 
 TEST(ActivityClockTests, CountsTheUnionOfRequestSpans) {
     ActivityClock clock;
-    clock.end(5 * s);  // without a begin: nothing changes
+    clock.end(t0 + 5 * s);  // without a begin: nothing changes
     EXPECT_EQ(clock.state().active, 0);
-    EXPECT_EQ(clock.activeSeconds(10 * s), 0);
+    EXPECT_EQ(clock.activeSeconds(t0 + 10 * s), 0);
 
     // Overlapping requests: begin at 0 and 1 s, end at 3 and 4 s → 4 s, not 6.
-    clock.begin(100 * s);
-    clock.begin(101 * s);
-    EXPECT_DOUBLE_EQ(clock.activeSeconds(102 * s), 2.0);  // the open span counts up to now
-    clock.end(103 * s);
-    clock.end(104 * s);
-    EXPECT_DOUBLE_EQ(clock.activeSeconds(200 * s), 4.0);
+    clock.begin(t0 + 100 * s);
+    clock.begin(t0 + 101 * s);
+    EXPECT_DOUBLE_EQ(clock.activeSeconds(t0 + 102 * s), 2.0);  // the open span counts up to now
+    clock.end(t0 + 103 * s);
+    clock.end(t0 + 104 * s);
+    EXPECT_DOUBLE_EQ(clock.activeSeconds(t0 + 200 * s), 4.0);
     // An idle gap does not count; a later span adds.
-    clock.begin(300 * s);
-    EXPECT_DOUBLE_EQ(clock.activeSeconds(300 * s + s / 2), 4.5);
+    clock.begin(t0 + 300 * s);
+    EXPECT_DOUBLE_EQ(clock.activeSeconds(t0 + 300 * s + s / 2), 4.5);
     // A reading taken before the span began (another thread's clock read)
     // adds nothing rather than wrapping round.
-    EXPECT_DOUBLE_EQ(clock.activeSeconds(299 * s), 4.0);
-    clock.end(299 * s);
-    EXPECT_DOUBLE_EQ(clock.activeSeconds(400 * s), 4.0);
+    EXPECT_DOUBLE_EQ(clock.activeSeconds(t0 + 299 * s), 4.0);
+    clock.end(t0 + 299 * s);
+    EXPECT_DOUBLE_EQ(clock.activeSeconds(t0 + 400 * s), 4.0);
 }
 
 TEST(SharedRecordTests, HealthAndCollector) {

@@ -119,7 +119,7 @@ std::string failureText(const std::function<void()>& call) {
 TEST(LoopbackPhaseTests, FixedDurationDownloadWithFourConnections) {
     OpenSpeedTestLike server;
     SpeedEventStream stream;
-    const std::uint64_t testStart = uptimeNanoseconds();
+    const UptimeInstant testStart = UptimeClock::now();
     const auto began = Clock::now();
     const auto outcome = TransferPhase::run(SpeedPhase::download, FixedDurationPolicy(3, 4, 0.3), 100ms, testStart,
                                             false, 2, 9, httpHooks(server.endpoint(), false), stream.sink());
@@ -170,7 +170,7 @@ TEST(LoopbackPhaseTests, FastPolicyUploadEndsWhenStable) {
     // cannot keep it running to the maximum.
     const StableDeltaStopper stopper{2, 20, 15, 6};
     const auto outcome =
-        TransferPhase::run(SpeedPhase::upload, FastThroughputPolicy(stopper, 2, 3), 100ms, uptimeNanoseconds(), true, 0,
+        TransferPhase::run(SpeedPhase::upload, FastThroughputPolicy(stopper, 2, 3), 100ms, UptimeClock::now(), true, 0,
                            9, httpHooks(server.endpoint(), true), stream.sink());
     EXPECT_GT(outcome.seconds, 2.0);
     EXPECT_LT(outcome.seconds, 20.0);  // stable before the maximum
@@ -189,7 +189,7 @@ TEST(LoopbackPhaseTests, ServerThatStopsSendingFailsThePhaseAtTheStallTime) {
     SpeedEventStream stream;
     const auto began = Clock::now();
     const std::string text = failureText([&] {
-        TransferPhase::run(SpeedPhase::download, FixedDurationPolicy(20, 2, 0.5), 100ms, uptimeNanoseconds(), false, 0,
+        TransferPhase::run(SpeedPhase::download, FixedDurationPolicy(20, 2, 0.5), 100ms, UptimeClock::now(), false, 0,
                            2, httpHooks(server.endpoint(), false), stream.sink());
     });
     const auto took = Clock::now() - began;
@@ -209,7 +209,7 @@ TEST(LoopbackPhaseTests, AllConnectionsRefusedFailsWithTheRefusedText) {
     SpeedEventStream stream;
     const auto began = Clock::now();
     const std::string text = failureText([&] {
-        TransferPhase::run(SpeedPhase::download, FixedDurationPolicy(10, 1, 1), 100ms, uptimeNanoseconds(), false, 1, 9,
+        TransferPhase::run(SpeedPhase::download, FixedDurationPolicy(10, 1, 1), 100ms, UptimeClock::now(), false, 1, 9,
                            httpHooks(nowhere, false), stream.sink());
     });
     EXPECT_EQ(text, NetworkFailure::refused("127.0.0.1:" + std::to_string(port)).what());
@@ -236,7 +236,7 @@ TEST(SpeedLoopsTests, WorkerGivesUpOnTheThirdErrorStatus) {
     ASSERT_NE(health.lastError(), nullptr);
     EXPECT_EQ(failureText([&] { std::rethrow_exception(health.lastError()); }), "O servidor respondeu 404 Not Found");
     EXPECT_EQ(clock.state().active, 0);
-    EXPECT_GT(clock.activeSeconds(uptimeNanoseconds()), 0);
+    EXPECT_GT(clock.activeSeconds(UptimeClock::now()), 0);
 }
 
 TEST(SpeedLoopsTests, WorkerTriesARefusingServerThreeTimes) {
@@ -252,7 +252,7 @@ TEST(SpeedLoopsTests, WorkerTriesARefusingServerThreeTimes) {
     ASSERT_NE(health.lastError(), nullptr);
     EXPECT_EQ(failureText([&] { std::rethrow_exception(health.lastError()); }),
               NetworkFailure::refused("127.0.0.1:" + std::to_string(port)).what());
-    EXPECT_EQ(clock.activeSeconds(uptimeNanoseconds()), 0);  // connecting is not request time
+    EXPECT_EQ(clock.activeSeconds(UptimeClock::now()), 0);  // connecting is not request time
 }
 
 TEST(SpeedLoopsTests, WorkerReconnectsWithoutFailuresWhenTheServerClosesEachTime) {

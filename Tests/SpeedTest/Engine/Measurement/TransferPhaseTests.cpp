@@ -79,7 +79,7 @@ TEST(TransferPhaseTests, NoByteEverFailsAfterTheStallTimeWithStalled) {
     };
     const auto began = Clock::now();
     auto error = errorOf([&] {
-        TransferPhase::run(SpeedPhase::download, FixedDurationPolicy(5, 2, 0.1), 20ms, uptimeNanoseconds(), false, 0,
+        TransferPhase::run(SpeedPhase::download, FixedDurationPolicy(5, 2, 0.1), 20ms, UptimeClock::now(), false, 0,
                            0.3, hooks, stream.sink());
     });
     const auto took = Clock::now() - began;
@@ -107,7 +107,7 @@ TEST(TransferPhaseTests, StallReportsTheLastWorkerErrorWhenThereIsOne) {
         health.leave();
     };
     auto error = errorOf([&] {
-        TransferPhase::run(SpeedPhase::upload, FixedDurationPolicy(5, 1, 1), 20ms, uptimeNanoseconds(), false, 0, 0.2,
+        TransferPhase::run(SpeedPhase::upload, FixedDurationPolicy(5, 1, 1), 20ms, UptimeClock::now(), false, 0, 0.2,
                            hooks, stream.sink());
     });
     EXPECT_EQ(textOf(error), NetworkFailure::timeout("servidor:3000").what());
@@ -124,7 +124,7 @@ TEST(TransferPhaseTests, AllWorkersDeadFailsWithTheirErrorOrClosed) {
             health.leave();
         };
         auto error = errorOf([&] {
-            TransferPhase::run(SpeedPhase::download, FixedDurationPolicy(5, 1, 1), 20ms, uptimeNanoseconds(), false, 0,
+            TransferPhase::run(SpeedPhase::download, FixedDurationPolicy(5, 1, 1), 20ms, UptimeClock::now(), false, 0,
                                9, hooks, stream.sink());
         });
         EXPECT_EQ(textOf(error),
@@ -148,7 +148,7 @@ TEST(TransferPhaseTests, DoneOnTheTickWinsOverDeadWorkers) {
     }};
     // Let the worker die before the first tick.
     const auto outcome =
-        TransferPhase::run(SpeedPhase::download, policy, 100ms, uptimeNanoseconds(), false, 0, 9, hooks, stream.sink());
+        TransferPhase::run(SpeedPhase::download, policy, 100ms, UptimeClock::now(), false, 0, 9, hooks, stream.sink());
     EXPECT_EQ(outcome.bytes, 5000u);
     EXPECT_EQ(ticks.load(), 1);
 }
@@ -188,7 +188,7 @@ TEST(TransferPhaseTests, WorkersAndProbesByIndex) {
     }};
     SpeedEventStream stream;
     auto outcome =
-        TransferPhase::run(SpeedPhase::download, policy, 20ms, uptimeNanoseconds(), false, 2, 9, hooks, stream.sink());
+        TransferPhase::run(SpeedPhase::download, policy, 20ms, UptimeClock::now(), false, 2, 9, hooks, stream.sink());
     EXPECT_EQ(probeIndexes, (std::multiset<int>{0, 1}));
     EXPECT_EQ(workerIndexes, (std::set<int>{0, 1, 2}));
     EXPECT_EQ(outcome.connections, 3);
@@ -205,7 +205,7 @@ TEST(TransferPhaseTests, WorkersAndProbesByIndex) {
     tick = 0;
     SpeedEventStream second;
     outcome =
-        TransferPhase::run(SpeedPhase::upload, policy, 20ms, uptimeNanoseconds(), true, 0, 9, hooks, second.sink());
+        TransferPhase::run(SpeedPhase::upload, policy, 20ms, UptimeClock::now(), true, 0, 9, hooks, second.sink());
     EXPECT_EQ(probeIndexes, (std::multiset<int>{0, 1, 2}));
     EXPECT_EQ(workerIndexes, (std::set<int>{0, 1, 2}));
     std::set<int> keys;
@@ -226,7 +226,7 @@ TEST(TransferPhaseTests, LeadingTicksWithoutRateStayOutOfTheTimeline) {
     SpeedEventStream stream;
     // Ticks at about 0.1 … 0.6 s into buckets of 0.25 s: nothing, the two
     // 50s, then the zeros.
-    auto outcome = TransferPhase::run(SpeedPhase::download, policy, 100ms, uptimeNanoseconds(), false, 0, 9,
+    auto outcome = TransferPhase::run(SpeedPhase::download, policy, 100ms, UptimeClock::now(), false, 0, 9,
                                       movingHooks(), stream.sink());
     ASSERT_GE(outcome.timeline.size(), 3u);
     EXPECT_EQ(outcome.timeline.front(), 0);
@@ -242,7 +242,7 @@ TEST(TransferPhaseTests, LeadingTicksWithoutRateStayOutOfTheTimeline) {
         return t;
     }};
     SpeedEventStream other;
-    auto empty = TransferPhase::run(SpeedPhase::download, flat, 20ms, uptimeNanoseconds(), false, 0, 9, movingHooks(),
+    auto empty = TransferPhase::run(SpeedPhase::download, flat, 20ms, UptimeClock::now(), false, 0, 9, movingHooks(),
                                     other.sink());
     EXPECT_TRUE(empty.timeline.empty());
     const auto record = TransferPhase::transfer(empty, {std::nullopt, 0});
@@ -296,7 +296,7 @@ TEST(TransferPhaseTests, CancellationEndsEveryLoopWithinATick) {
     auto run = std::async(std::launch::async, [&] {
         // A long interval: the cancellation must not wait for the next tick.
         return errorOf([&] {
-            TransferPhase::run(SpeedPhase::download, FixedDurationPolicy(60, 4, 0), 2s, uptimeNanoseconds(), true, 1, 9,
+            TransferPhase::run(SpeedPhase::download, FixedDurationPolicy(60, 4, 0), 2s, UptimeClock::now(), true, 1, 9,
                                hooks, stream.sink(), stop.get_token());
         });
     });
@@ -316,13 +316,15 @@ TEST(TransferPhaseTests, CallerErrorsAndGuards) {
     SpeedEventStream stream;
     const auto hooks = movingHooks();
     const FixedDurationPolicy policy(2, 1, 1);
-    EXPECT_THROW(TransferPhase::run(SpeedPhase::download, policy, 20ms, 0, false, -1, 9, hooks, stream.sink()),
-                 std::invalid_argument);
-    EXPECT_THROW(TransferPhase::run(SpeedPhase::download, policy, 20ms, 0, false, 0,
+    EXPECT_THROW(
+        TransferPhase::run(SpeedPhase::download, policy, 20ms, UptimeInstant{}, false, -1, 9, hooks, stream.sink()),
+        std::invalid_argument);
+    EXPECT_THROW(TransferPhase::run(SpeedPhase::download, policy, 20ms, UptimeInstant{}, false, 0,
                                     std::numeric_limits<double>::quiet_NaN(), hooks, stream.sink()),
                  std::invalid_argument);
-    EXPECT_THROW(TransferPhase::run(SpeedPhase::download, policy, 20ms, 0, false, 0, -1, hooks, stream.sink()),
-                 std::invalid_argument);
+    EXPECT_THROW(
+        TransferPhase::run(SpeedPhase::download, policy, 20ms, UptimeInstant{}, false, 0, -1, hooks, stream.sink()),
+        std::invalid_argument);
 
     // A zero interval ticks at the shortest pause instead of spinning.
     int ticks = 0;
@@ -332,14 +334,14 @@ TEST(TransferPhaseTests, CallerErrorsAndGuards) {
         t.done = e >= 0.2;
         return t;
     }};
-    TransferPhase::run(SpeedPhase::download, scripted, 0ms, 0, false, 0, 9, hooks, stream.sink());
+    TransferPhase::run(SpeedPhase::download, scripted, 0ms, UptimeInstant{}, false, 0, 9, hooks, stream.sink());
     EXPECT_LE(ticks, 21);
 
     // A hook that throws fails the phase with that error.
     TransferPhase::Hooks throwing = movingHooks();
     throwing.probe = [](int, LatencyCollector&, std::stop_token) { throw std::runtime_error("probe broke"); };
     auto error = errorOf([&] {
-        TransferPhase::run(SpeedPhase::download, FixedDurationPolicy(30, 1, 1), 20ms, 0, false, 1,
+        TransferPhase::run(SpeedPhase::download, FixedDurationPolicy(30, 1, 1), 20ms, UptimeInstant{}, false, 1,
                            std::numeric_limits<double>::infinity(), throwing, stream.sink());
     });
     EXPECT_EQ(textOf(error), "probe broke");
