@@ -24,7 +24,7 @@ namespace kestrava {
 
 namespace {
 
-constexpr std::uint64_t hostInfoMaxAgeNs = 5'000'000'000;
+constexpr Duration hostInfoMaxAge = std::chrono::seconds(5);
 constexpr std::uint64_t longestWaitNs = 3'600'000'000'000ull;
 
 std::uint64_t secondsToNs(double seconds) {
@@ -279,8 +279,7 @@ bool ControlSession::writeFrame(ByteView body) {
     std::uint8_t header[4];
     BigEndian::store(header, static_cast<std::uint32_t>(body.size()));
     // One deadline for the whole message, whatever the client reads meanwhile.
-    const double seconds = std::clamp(core_.configuration().timeouts.controlWrite, 0.0, 3600.0);
-    const std::uint64_t deadline = SocketSupport::now() + static_cast<std::uint64_t>(seconds * 1e9);
+    const UptimeInstant deadline = UptimeClock::now() + core_.timeouts().controlWrite;
     return BSDSocket::sendAllBefore(fd_, header, sizeof header, deadline) &&
            BSDSocket::sendAllBefore(fd_, body.data(), body.size(), deadline);
 }
@@ -322,12 +321,12 @@ bool ControlSession::onHello(std::optional<std::int64_t> version, std::optional<
     token_ = token;
     client_ = std::move(client);
     log(Log::info, "App conectado: " + peer_.description() + " (" + client_.value_or("sem nome") + ")");
-    return send(ServerMessage::welcome(token, core_.hostInfo().snapshot(hostInfoMaxAgeNs).json()));
+    return send(ServerMessage::welcome(token, core_.hostInfo().snapshot(hostInfoMaxAge).json()));
 }
 
 bool ControlSession::onInfo() {
     const bool busy = core_.testLock.copy().has_value();
-    return send(ServerMessage::info(core_.hostInfo().snapshot(hostInfoMaxAgeNs).json(), busy));
+    return send(ServerMessage::info(core_.hostInfo().snapshot(hostInfoMaxAge).json(), busy));
 }
 
 bool ControlSession::offerRequest(const ProbeRequest& request) {

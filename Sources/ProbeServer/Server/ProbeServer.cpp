@@ -169,7 +169,7 @@ std::unique_ptr<StatusSubscription> ProbeServer::statusUpdates(MainExecutor& exe
 }
 
 ProbeHostInfo ProbeServer::hostInfo(bool refresh) const {
-    return hostInfoProvider_->snapshot(refresh ? 0 : 5'000'000'000ull);
+    return hostInfoProvider_->snapshot(refresh ? Duration::zero() : HostInfoProvider::defaultMaxAge);
 }
 
 void ProbeServer::restoreRecentTests(const std::vector<ProbeTestRecord>& records) {

@@ -25,7 +25,7 @@
 namespace kestrava {
 
 namespace {
-constexpr std::uint64_t hostInfoMaxAgeNs = 5'000'000'000;
+constexpr Duration hostInfoMaxAge = std::chrono::seconds(5);
 }  // namespace
 
 std::vector<std::uint8_t> ServerCore::makeBlock() {
@@ -79,7 +79,7 @@ void ServerCore::logInfo(const std::string& message) {
 void ServerCore::start() {
     // Warm the host description so that the first hello does not wait for it.
     threads_->spawn("Kestrava.probe.hostinfo", QualityOfService::utility,
-                    [this] { (void)hostInfo_->snapshot(hostInfoMaxAgeNs); });
+                    [this] { (void)hostInfo_->snapshot(hostInfoMaxAge); });
     if (services_.udpService)
         threads_->spawn("Kestrava.probe.udp", QualityOfService::userInteractive,
                         [this] { services_.udpService(*this); });

@@ -13,7 +13,7 @@ HostInfoProvider::HostInfoProvider(std::string version, Options options)
     if (!options_.fixed) options_.fixed = [] { return readFixed(); };
     if (!options_.computerName) options_.computerName = [] { return HostSystem::computerName(); };
     if (!options_.interfaces) options_.interfaces = [] { return readInterfaces(); };
-    if (!options_.now) options_.now = [] { return uptimeNanoseconds(); };
+    if (!options_.now) options_.now = [] { return UptimeClock::now(); };
     if (!options_.runner) {
         jobs_ = std::make_unique<BackgroundJobs>("Kestrava.probe.hostinfo");
         options_.runner = [jobs = jobs_.get()](std::function<void()> job) { jobs->run(std::move(job)); };
@@ -69,7 +69,7 @@ std::vector<ProbeHostInfo::Interface> HostInfoProvider::readInterfaces() {
     return ProbeHostInfo::describe(InterfaceInventory::snapshot());
 }
 
-void HostInfoProvider::store(std::string name, std::vector<ProbeHostInfo::Interface> interfaces, std::uint64_t at) {
+void HostInfoProvider::store(std::string name, std::vector<ProbeHostInfo::Interface> interfaces, UptimeInstant at) {
     std::lock_guard lock(cacheMutex_);
     cache_.name = std::move(name);
     cache_.interfaces = std::move(interfaces);
@@ -77,14 +77,14 @@ void HostInfoProvider::store(std::string name, std::vector<ProbeHostInfo::Interf
     cache_.refreshing = false;
 }
 
-ProbeHostInfo HostInfoProvider::snapshot(std::uint64_t maxAgeNs) {
-    const std::uint64_t now = options_.now();
+ProbeHostInfo HostInfoProvider::snapshot(Duration maxAge) {
+    const UptimeInstant now = options_.now();
     Cache copy;
     {
         std::lock_guard lock(cacheMutex_);
         copy = cache_;
     }
-    if (copy.loadedAt == 0 || now - copy.loadedAt > maxAgeNs) {
+    if (!copy.loadedAt || now - *copy.loadedAt > maxAge) {
         copy.name = options_.computerName();
         copy.interfaces = options_.interfaces();
         copy.loadedAt = now;
@@ -94,12 +94,12 @@ ProbeHostInfo HostInfoProvider::snapshot(std::uint64_t maxAgeNs) {
 }
 
 ProbeHostInfo HostInfoProvider::cachedSnapshot() {
-    const std::uint64_t now = options_.now();
+    const UptimeInstant now = options_.now();
     bool claimed = false;
     Cache copy;
     {
         std::lock_guard lock(cacheMutex_);
-        const bool due = cache_.loadedAt == 0 || now - cache_.loadedAt > defaultMaxAgeNs;
+        const bool due = !cache_.loadedAt || now - *cache_.loadedAt > defaultMaxAge;
         if (due && !cache_.refreshing) {
             cache_.refreshing = true;
             claimed = true;
@@ -112,7 +112,7 @@ ProbeHostInfo HostInfoProvider::cachedSnapshot() {
             auto interfaces = options_.interfaces();
             store(std::move(name), std::move(interfaces), options_.now());
         });
-    if (copy.loadedAt == 0) {
+    if (!copy.loadedAt) {
         copy.name = options_.computerName();
         copy.interfaces.reset();
     }

@@ -1,10 +1,12 @@
 #pragma once
 #include "LanCore/Interfaces/NetInterface.hpp"
 #include "Platform/Host/HostSystem.hpp"
+#include "Platform/UptimeClock.hpp"
 #include "ProbeServer/Engine/HostInfo/ProbeHostInfo.hpp"
 #include "ProbeServer/Engine/HostInfo/ProbeLoadCapability.hpp"
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -40,12 +42,12 @@ public:
         std::function<Fixed()> fixed;  // readFixed() by default
         std::function<std::string()> computerName;
         std::function<std::vector<ProbeHostInfo::Interface>()> interfaces;
-        std::function<std::uint64_t()> now;  // uptime nanoseconds
+        std::function<UptimeInstant()> now;  // UptimeClock::now by default
         // Runs the background refresh of cachedSnapshot(); a thread by default.
         std::function<void(std::function<void()>)> runner;
     };
 
-    static constexpr std::uint64_t defaultMaxAgeNs = 5'000'000'000ull;
+    static constexpr Duration defaultMaxAge = std::chrono::seconds(5);
 
     explicit HostInfoProvider(std::string version);
     HostInfoProvider(std::string version, Options options);
@@ -54,8 +56,8 @@ public:
     HostInfoProvider& operator=(const HostInfoProvider&) = delete;
 
     // Re-reads name and interfaces first when never loaded or older than
-    // maxAgeNs; may block for the interface inventory.
-    ProbeHostInfo snapshot(std::uint64_t maxAgeNs = defaultMaxAgeNs);
+    // maxAge; may block for the interface inventory.
+    ProbeHostInfo snapshot(Duration maxAge = defaultMaxAge);
     // Never waits for the inventory: starts at most one background refresh
     // when one is due and returns what the cache holds (the name read now and
     // no interfaces when it was never loaded).
@@ -83,11 +85,11 @@ private:
     struct Cache {
         std::string name;
         std::optional<std::vector<ProbeHostInfo::Interface>> interfaces;
-        std::uint64_t loadedAt = 0;
+        std::optional<UptimeInstant> loadedAt;
         bool refreshing = false;
     };
     ProbeHostInfo compose(const Cache& cache) const;
-    void store(std::string name, std::vector<ProbeHostInfo::Interface> interfaces, std::uint64_t at);
+    void store(std::string name, std::vector<ProbeHostInfo::Interface> interfaces, UptimeInstant at);
 
     std::string version_;
     Options options_;

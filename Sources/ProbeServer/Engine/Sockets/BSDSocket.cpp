@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
@@ -18,7 +19,7 @@ bool BSDSocket::sendAll(int fd, const void* data, std::size_t size) noexcept {
     return sendEverything(fd, data, size) == 0;
 }
 
-bool BSDSocket::sendAllBefore(int fd, const void* data, std::size_t size, std::uint64_t deadlineNs) noexcept {
+bool BSDSocket::sendAllBefore(int fd, const void* data, std::size_t size, UptimeInstant deadline) noexcept {
     const auto* bytes = static_cast<const unsigned char*>(data);
     std::size_t sent = 0;
     while (sent < size) {
@@ -29,12 +30,12 @@ bool BSDSocket::sendAllBefore(int fd, const void* data, std::size_t size, std::u
         }
         if (n < 0 && errno == EINTR) continue;
         if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) return false;
-        const std::uint64_t now = SocketSupport::now();
-        if (now >= deadlineNs) return false;
+        const UptimeInstant now = UptimeClock::now();
+        if (now >= deadline) return false;
         // Rounded up, so that a wait never ends just before the deadline and spins.
-        const std::uint64_t leftMs = (deadlineNs - now + 999'999) / 1'000'000;
+        const auto leftMs = std::chrono::ceil<std::chrono::milliseconds>(deadline - now).count();
         pollfd p{fd, POLLOUT, 0};
-        const int ready = ::poll(&p, 1, static_cast<int>(std::min<std::uint64_t>(leftMs, 1'000'000)));
+        const int ready = ::poll(&p, 1, static_cast<int>(std::min<std::int64_t>(leftMs, 1'000'000)));
         if (ready < 0 && errno != EINTR) return false;
         if (ready > 0 && (p.revents & (POLLERR | POLLNVAL))) return false;
     }

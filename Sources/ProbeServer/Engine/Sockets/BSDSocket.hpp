@@ -1,4 +1,6 @@
 #pragma once
+#include "Platform/UptimeClock.hpp"
+
 #include <cstddef>
 #include <cstdint>
 
@@ -21,7 +23,7 @@ struct BSDSocket {
     // Sends everything before the deadline (SocketSupport::now() nanoseconds),
     // however the peer's reads trickle in: the deadline bounds the whole
     // message, not each system call. False on a failure or at the deadline.
-    static bool sendAllBefore(int fd, const void* data, std::size_t size, std::uint64_t deadlineNs) noexcept;
+    static bool sendAllBefore(int fd, const void* data, std::size_t size, UptimeInstant deadline) noexcept;
 
     // Clears O_NONBLOCK; failures are ignored.
     static void setBlocking(int fd) noexcept;

@@ -18,10 +18,10 @@ std::unordered_set<std::uint32_t> LocalAddressCache::read() {
     return result;
 }
 
-bool LocalAddressCache::contains(IPv4Address address, std::uint64_t nowNs) {
-    if (readNs_ == 0 || nowNs - readNs_ > maxAgeNs) {
+bool LocalAddressCache::contains(IPv4Address address, UptimeInstant now) {
+    if (!readAt_ || now - *readAt_ > maxAge) {
         addresses_ = read();
-        readNs_ = nowNs;
+        readAt_ = now;
     }
     return addresses_.count(address.raw) != 0;
 }

@@ -1,8 +1,11 @@
 #pragma once
+#include <chrono>
 #include <cstdint>
+#include <optional>
 #include <unordered_set>
 
 #include "LanCore/Address/IPv4Address.hpp"
+#include "Platform/UptimeClock.hpp"
 
 namespace kestrava {
 
@@ -10,7 +13,7 @@ namespace kestrava {
 // the one thread that uses it (the UDP service).
 class LocalAddressCache {
 public:
-    static constexpr std::uint64_t maxAgeNs = 2'000'000'000;
+    static constexpr Duration maxAge = std::chrono::seconds(2);
 
     // The addresses now (getifaddrs), host order; empty when the listing fails.
     static std::unordered_set<std::uint32_t> read();
@@ -18,14 +21,14 @@ public:
     // Whether the address is ours; re-reads first when never read or when
     // more than 2 s passed since the reading (the callers pass the datagram's
     // receive time).
-    bool contains(IPv4Address address, std::uint64_t nowNs);
+    bool contains(IPv4Address address, UptimeInstant now);
 
-    std::uint64_t readNs() const noexcept { return readNs_; }
+    std::optional<UptimeInstant> readAt() const noexcept { return readAt_; }
     const std::unordered_set<std::uint32_t>& addresses() const noexcept { return addresses_; }
 
 private:
     std::unordered_set<std::uint32_t> addresses_;
-    std::uint64_t readNs_ = 0;
+    std::optional<UptimeInstant> readAt_;
 };
 
 }  // namespace kestrava

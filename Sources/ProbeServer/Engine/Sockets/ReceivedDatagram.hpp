@@ -4,6 +4,7 @@
 #include <netinet/in.h>
 
 #include "LanCore/Address/IPv4Address.hpp"
+#include "Platform/UptimeClock.hpp"
 
 namespace kestrava {
 
@@ -18,7 +19,7 @@ struct ReceivedDatagram {
     IPv4Address destination = IPv4Address::any;
     // Arrival on the uptime clock: from the kernel's timestamp when present,
     // else the clock read right after the receive returned.
-    std::uint64_t receivedNs = 0;
+    UptimeInstant received{};
 };
 
 }  // namespace kestrava

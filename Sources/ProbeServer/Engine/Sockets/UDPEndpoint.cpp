@@ -30,7 +30,7 @@ std::optional<ReceivedDatagram> UDPEndpoint::receive(std::span<std::uint8_t> dat
     ReceivedDatagram datagram;
     datagram.length = static_cast<std::size_t>(n);
     datagram.from = from;
-    datagram.receivedNs = SocketSupport::now();
+    datagram.received = UptimeClock::now();
     const std::size_t returned = std::min<std::size_t>(control.size(), message.msg_controllen);
     applyControl(datagram, control.first(returned));
     return datagram;

@@ -5,46 +5,48 @@
 
 namespace kestrava {
 
-bool PerIPRateLimiter::take(Bucket& bucket, std::uint64_t nowNs) const {
-    if (bucket.lastNs < nowNs) {
-        const double gained = static_cast<double>(nowNs - bucket.lastNs) / 1e9 * rate;
+bool PerIPRateLimiter::take(Bucket& bucket, UptimeInstant now) const {
+    if (bucket.last < now) {
+        const double gained = secondsOf(now - bucket.last) * rate;
         bucket.tokens = std::min(burst, bucket.tokens + gained);
     }
     const bool allowed = bucket.tokens >= 1;
     if (allowed) bucket.tokens -= 1;
-    bucket.lastNs = std::max(bucket.lastNs, nowNs);
+    bucket.last = std::max(bucket.last, now);
     return allowed;
 }
 
-bool PerIPRateLimiter::allow(std::uint32_t address, std::uint64_t nowNs) {
-    if (auto it = buckets.find(address); it != buckets.end()) return take(it->second, nowNs);
-    if (buckets.size() >= maxSources && nowNs >= nextPruneNs) {
-        prune(nowNs);
-        nextPruneNs = nowNs + pruneIntervalNs;
+bool PerIPRateLimiter::allow(std::uint32_t address, UptimeInstant now) {
+    if (auto it = buckets.find(address); it != buckets.end()) return take(it->second, now);
+    if (buckets.size() >= maxSources && now >= nextPrune) {
+        prune(now);
+        nextPrune = now + pruneInterval;
     }
     if (buckets.size() < maxSources) {
         // A newcomer starts with a full bucket and takes its first token.
-        Bucket& bucket = buckets.emplace(address, Bucket{burst, nowNs}).first->second;
-        return take(bucket, nowNs);
+        Bucket& bucket = buckets.emplace(address, Bucket{burst, now}).first->second;
+        return take(bucket, now);
     }
     // Never a fresh burst for a new source while the table is full: that is
     // what a forged-source flood would live on.
     if (!sharedUsed) {
-        shared = Bucket{burst, nowNs};
+        shared = Bucket{burst, now};
         sharedUsed = true;
     }
-    return take(shared, nowNs);
+    return take(shared, now);
 }
 
-void PerIPRateLimiter::prune(std::uint64_t nowNs) {
+void PerIPRateLimiter::prune(UptimeInstant now) {
     // A bucket is idle once it would have refilled completely. Without a rate
     // it never refills (burst / 0 is infinite), so none is idle; only a
     // meaningless 0 / 0 falls back to one second.
     const double refill = burst / rate;
     const double idleSeconds = std::isnan(refill) ? 1.0 : std::max(refill, 1.0);
-    const double idleNs = idleSeconds * 1e9;
+    // Compared in floating point: an infinite idle time must stay infinite.
+    using Fractional = std::chrono::duration<double, Duration::period>;
+    const Fractional idle = std::chrono::duration<double>(idleSeconds);
     std::erase_if(buckets, [&](const auto& entry) {
-        return !(static_cast<double>(nowNs - std::min(nowNs, entry.second.lastNs)) < idleNs);
+        return !(Fractional(std::max(now - entry.second.last, Duration::zero())) < idle);
     });
 }
 

@@ -1,4 +1,7 @@
 #pragma once
+#include "Platform/UptimeClock.hpp"
+
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <unordered_map>
@@ -14,11 +17,11 @@ namespace kestrava {
 struct PerIPRateLimiter {
     static constexpr std::size_t defaultMaxSources = 4'096;
     // A full table is searched for idle buckets at most this often.
-    static constexpr std::uint64_t pruneIntervalNs = 100'000'000;
+    static constexpr Duration pruneInterval = std::chrono::milliseconds(100);
 
     struct Bucket {
         double tokens = 0;
-        std::uint64_t lastNs = 0;  // uptime clock of the last update
+        UptimeInstant last{};  // the last update
     };
 
     double rate = 1;   // tokens per second
@@ -28,20 +31,20 @@ struct PerIPRateLimiter {
     // The bucket of the sources that found the table full.
     Bucket shared;
     bool sharedUsed = false;
-    std::uint64_t nextPruneNs = 0;
+    UptimeInstant nextPrune{};
 
     PerIPRateLimiter() = default;
     PerIPRateLimiter(double rate, double burst, std::size_t maxSources = defaultMaxSources)
         : rate(rate), burst(burst), maxSources(maxSources < 1 ? 1 : maxSources) {}
 
     // Whether one more reply to `address` (host order) may go out now; takes a token if so.
-    bool allow(std::uint32_t address, std::uint64_t nowNs);
+    bool allow(std::uint32_t address, UptimeInstant now);
 
     // Drops the buckets not updated within max(burst / rate, 1) seconds.
-    void prune(std::uint64_t nowNs);
+    void prune(UptimeInstant now);
 
 private:
-    bool take(Bucket& bucket, std::uint64_t nowNs) const;
+    bool take(Bucket& bucket, UptimeInstant now) const;
 };
 
 }  // namespace kestrava

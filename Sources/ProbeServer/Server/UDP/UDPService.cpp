@@ -118,12 +118,12 @@ ReplyRoute UDPService::routeFor(const ReceivedDatagram& datagram, bool& destinat
     // on the loopback interface: an answer to 127.0.0.2 must come from there.
     destinationIsLocal =
         !datagram.destination.isUnspecified() &&
-        (datagram.destination.isLoopback() || addresses_.contains(datagram.destination, datagram.receivedNs));
+        (datagram.destination.isLoopback() || addresses_.contains(datagram.destination, datagram.received));
     return replyRoute(datagram, destinationIsLocal);
 }
 
 void UDPService::discovery(ServerCore& core, const ReceivedDatagram& datagram) {
-    if (!discoveryLimiter_.allow(IPv4Address(datagram.from.sin_addr).raw, SocketSupport::now())) return;
+    if (!discoveryLimiter_.allow(IPv4Address(datagram.from.sin_addr).raw, UptimeClock::now())) return;
     bool local = false;
     const ReplyRoute route = routeFor(datagram, local);
     const ProbeHostInfo info = core.hostInfo().cachedSnapshot();
@@ -149,7 +149,7 @@ void UDPService::discovery(ServerCore& core, const ReceivedDatagram& datagram) {
 }
 
 void UDPService::echo(ServerCore& core, const ReceivedDatagram& datagram) {
-    if (!echoLimiter_.allow(IPv4Address(datagram.from.sin_addr).raw, SocketSupport::now())) return;
+    if (!echoLimiter_.allow(IPv4Address(datagram.from.sin_addr).raw, UptimeClock::now())) return;
     bool local = false;
     const ReplyRoute route = routeFor(datagram, local);
     const std::int32_t error = core.udp().send(ByteView(data_.data(), datagram.length), datagram.from, route);
@@ -185,7 +185,7 @@ void UDPService::testPacket(ServerCore& core, const ReceivedDatagram& datagram) 
     const std::uint64_t now = SocketSupport::now();
     core.udpUpload.with([&](std::optional<UDPUploadState>& upload) {
         if (!upload || !(upload->session == packet->session)) return;
-        upload->counter.add(packet->seq, packet->sentNs, datagram.receivedNs,
+        upload->counter.add(packet->seq, packet->sentNs, nanosecondsOf(datagram.received),
                             static_cast<std::int64_t>(datagram.length));
         upload->lastArrivalNs = now;
     });

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 namespace kestrava {
 namespace {
 
@@ -131,7 +133,7 @@ TEST(HostInfoProvider, OsTextsAndTopology) {
 }
 
 struct ProviderHarness {
-    std::uint64_t now = 1'000'000'000;
+    UptimeInstant now = instantFromNanoseconds(1'000'000'000);
     int interfaceReads = 0;
     std::vector<std::function<void()>> background;
     std::vector<ProbeHostInfo::Interface> interfaces =
@@ -161,22 +163,22 @@ struct ProviderHarness {
 TEST(HostInfoProvider, SnapshotRereadsOnlyWhenOlderThanAllowed) {
     ProviderHarness h;
     HostInfoProvider provider("1.0.0", h.options());
-    auto first = provider.snapshot(5'000'000'000);
+    auto first = provider.snapshot(std::chrono::seconds(5));
     EXPECT_EQ(h.interfaceReads, 1);
     EXPECT_EQ(first.name, "Bancada");
     EXPECT_EQ(first.version, "1.0.0");
     EXPECT_EQ(first.cpuCount, 4);
     EXPECT_EQ(first.interfaces.size(), 1u);
-    h.now += 5'000'000'000;  // exactly the allowed age: still fresh
-    provider.snapshot(5'000'000'000);
+    h.now += std::chrono::seconds(5);  // exactly the allowed age: still fresh
+    provider.snapshot(std::chrono::seconds(5));
     EXPECT_EQ(h.interfaceReads, 1);
-    h.now += 1;
-    provider.snapshot(5'000'000'000);
+    h.now += Duration(1);
+    provider.snapshot(std::chrono::seconds(5));
     EXPECT_EQ(h.interfaceReads, 2);
-    provider.snapshot(0);            // a refresh that is asked for
-    EXPECT_EQ(h.interfaceReads, 2);  // same instant: not older than 0
-    h.now += 1;
-    provider.snapshot(0);
+    provider.snapshot(Duration::zero());  // a refresh that is asked for
+    EXPECT_EQ(h.interfaceReads, 2);       // same instant: not older than 0
+    h.now += Duration(1);
+    provider.snapshot(Duration::zero());
     EXPECT_EQ(h.interfaceReads, 3);
 
     provider.setLoadCapability(ProbeLoadCapability{100, 64});
@@ -201,7 +203,7 @@ TEST(HostInfoProvider, CachedSnapshotNeverWaitsAndRefreshesOnceInTheBackground) 
     auto warm = provider.cachedSnapshot();
     EXPECT_EQ(warm.interfaces.size(), 1u);
     EXPECT_TRUE(h.background.empty());
-    h.now += 6'000'000'000;
+    h.now += std::chrono::seconds(6);
     EXPECT_EQ(provider.cachedSnapshot().interfaces.size(), 1u);  // stale, served while refreshing
     EXPECT_EQ(h.background.size(), 1u);
 }

@@ -105,8 +105,8 @@ TEST(BSDSocket, TheDeadlineBoundsTheWholeMessageWhateverThePeerReadsMeanwhile) {
             }
         });
         const auto start = std::chrono::steady_clock::now();
-        const bool sent =
-            BSDSocket::sendAllBefore(fds[0], message.data(), message.size(), SocketSupport::now() + 500'000'000);
+        const bool sent = BSDSocket::sendAllBefore(fds[0], message.data(), message.size(),
+                                                   UptimeClock::now() + std::chrono::milliseconds(500));
         const auto took = std::chrono::steady_clock::now() - start;
         ::shutdown(fds[0], SHUT_RDWR);
         peer.join();
@@ -131,22 +131,22 @@ TEST(UDPEndpoint, ReceivesWithInterfaceDestinationAndUptimeAtReceiptAndRepliesTh
     std::array<std::uint8_t, 2048> data{};
     std::array<std::uint8_t, UDPEndpoint::controlBufferSize> control{};
 
-    const std::uint64_t before = SocketSupport::now();
+    const UptimeInstant before = UptimeClock::now();
     const char message[] = "KVQE-ping";
     ASSERT_EQ(::sendto(pair.client, message, sizeof message, 0, reinterpret_cast<sockaddr*>(&pair.serverAddress),
                        sizeof pair.serverAddress),
               static_cast<ssize_t>(sizeof message));
     std::this_thread::sleep_for(std::chrono::milliseconds(30));
     const auto datagram = endpoint.receive(data, control);
-    const std::uint64_t after = SocketSupport::now();
+    const UptimeInstant after = UptimeClock::now();
     ASSERT_TRUE(datagram.has_value());
     EXPECT_EQ(datagram->length, sizeof message);
     EXPECT_EQ(datagram->from.sin_port, pair.clientAddress.sin_port);
     EXPECT_EQ(datagram->interfaceIndex, ::if_nametoindex("lo"));
     EXPECT_EQ(datagram->destination, IPv4Address(127, 0, 0, 1));
     // The arrival time is the uptime clock as the receive returned, after the wait.
-    EXPECT_GE(datagram->receivedNs, before + 30'000'000);
-    EXPECT_LE(datagram->receivedNs, after);
+    EXPECT_GE(datagram->received, before + std::chrono::milliseconds(30));
+    EXPECT_LE(datagram->received, after);
 
     const ReplyRoute route{::if_nametoindex("lo"), IPv4Address(127, 0, 0, 1)};
     EXPECT_EQ(endpoint.send(std::span(data.data(), datagram->length), datagram->from, route), 0);
@@ -188,11 +188,11 @@ TEST(UDPEndpoint, ControlWalkReadsPacketInformationAndStopsAtAMalformedLength) {
     const auto stamp = cmsg(SOL_SOCKET, SCM_TIMESTAMPNS, &zero, sizeof zero);
 
     ReceivedDatagram datagram;
-    datagram.receivedNs = 123;
+    datagram.received = instantFromNanoseconds(123);
     std::vector<std::uint8_t> control = stamp;
     control.insert(control.end(), pktinfo.begin(), pktinfo.end());
     UDPEndpoint::applyControl(datagram, control);
-    EXPECT_EQ(datagram.receivedNs, 123u);
+    EXPECT_EQ(datagram.received, instantFromNanoseconds(123));
     EXPECT_EQ(datagram.interfaceIndex, 7u);
     EXPECT_EQ(datagram.destination, IPv4Address(192, 168, 1, 5));
 
@@ -211,13 +211,15 @@ TEST(LocalAddressCache, KnowsLoopbackAndReadsAgainOnlyAfterTwoSeconds) {
     const auto addresses = LocalAddressCache::read();
     EXPECT_TRUE(addresses.count(IPv4Address(127, 0, 0, 1).raw));
     LocalAddressCache cache;
-    EXPECT_TRUE(cache.contains(IPv4Address(127, 0, 0, 1), 1'000));
-    EXPECT_FALSE(cache.contains(IPv4Address(203, 0, 113, 9), 1'000));
-    EXPECT_EQ(cache.readNs(), 1'000u);
-    EXPECT_TRUE(cache.contains(IPv4Address(127, 0, 0, 1), 2'000'001'000));
-    EXPECT_EQ(cache.readNs(), 1'000u);
-    EXPECT_TRUE(cache.contains(IPv4Address(127, 0, 0, 1), 2'000'001'001));
-    EXPECT_EQ(cache.readNs(), 2'000'001'001u);
+    const UptimeInstant t0 = instantFromNanoseconds(1'000);
+    EXPECT_TRUE(cache.contains(IPv4Address(127, 0, 0, 1), t0));
+    EXPECT_FALSE(cache.contains(IPv4Address(203, 0, 113, 9), t0));
+    EXPECT_EQ(cache.readAt(), t0);
+    EXPECT_TRUE(cache.contains(IPv4Address(127, 0, 0, 1), t0 + LocalAddressCache::maxAge));
+    EXPECT_EQ(cache.readAt(), t0);
+    const UptimeInstant later = t0 + LocalAddressCache::maxAge + Duration(1);
+    EXPECT_TRUE(cache.contains(IPv4Address(127, 0, 0, 1), later));
+    EXPECT_EQ(cache.readAt(), later);
 }
 
 TEST(TCPInfoSample, ReadsAConnectionAndNothingElse) {

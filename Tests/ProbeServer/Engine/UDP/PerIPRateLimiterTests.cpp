@@ -1,16 +1,19 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include "ProbeServer/Engine/UDP/PerIPRateLimiter.hpp"
 
 using namespace kestrava;
 
 namespace {
-constexpr std::uint64_t second = 1'000'000'000;
-}
+constexpr Duration second = std::chrono::seconds(1);
+constexpr UptimeInstant at(Duration d) { return UptimeInstant(d); }
+}  // namespace
 
 TEST(PerIPRateLimiter, BurstThenOneTokenPerInterval) {
     PerIPRateLimiter discovery(5, 10);
-    const std::uint64_t t0 = 100 * second;
+    const UptimeInstant t0 = at(100 * second);
     int answered = 0;
     for (int i = 0; i < 12; ++i) answered += discovery.allow(0x0A000001, t0);
     EXPECT_EQ(answered, 10);
@@ -24,12 +27,12 @@ TEST(PerIPRateLimiter, BurstThenOneTokenPerInterval) {
     EXPECT_EQ(later, 10);
     // A clock reading from the past neither refills nor moves the bucket back.
     EXPECT_FALSE(discovery.allow(0x0A000001, t0));
-    EXPECT_EQ(discovery.buckets.at(0x0A000001).lastNs, t0 + 100 * second);
+    EXPECT_EQ(discovery.buckets.at(0x0A000001).last, t0 + 100 * second);
 }
 
 TEST(PerIPRateLimiter, TableStaysBounded) {
     PerIPRateLimiter echo(1000, 1000);
-    const std::uint64_t t0 = 50 * second;
+    const UptimeInstant t0 = at(50 * second);
     // 4,096 sources, half of them idle for more than a second.
     for (std::uint32_t a = 0; a < 2048; ++a) echo.allow(a, t0);
     for (std::uint32_t a = 2048; a < 4096; ++a) echo.allow(a, t0 + 2 * second);
@@ -45,7 +48,8 @@ TEST(PerIPRateLimiter, TableStaysBounded) {
     for (std::uint32_t a = 0; a < 4096; ++a) busy.allow(a, t0);
     ASSERT_EQ(busy.buckets.size(), 4096u);
     int newcomers = 0;
-    for (std::uint32_t a = 0; a < 5000; ++a) newcomers += busy.allow(100'000 + a, t0 + a * 1000);
+    for (std::uint32_t a = 0; a < 5000; ++a)
+        newcomers += busy.allow(100'000 + a, t0 + a * std::chrono::microseconds(1));
     EXPECT_EQ(newcomers, 10);  // one burst for all 5,000 (5 µs of refill is no token)
     EXPECT_EQ(busy.buckets.size(), 4096u);
     EXPECT_FALSE(busy.buckets.contains(100'000));
@@ -53,8 +57,8 @@ TEST(PerIPRateLimiter, TableStaysBounded) {
     EXPECT_TRUE(busy.allow(0, t0 + second / 100));
     EXPECT_NEAR(busy.buckets.at(0).tokens, 8.05, 1e-9);  // 10 ms of refill
     // The shared bucket refills at the rate.
-    EXPECT_TRUE(busy.allow(200'000, t0 + second / 5 + 5000 * 1000));
-    EXPECT_FALSE(busy.allow(200'001, t0 + second / 5 + 5000 * 1000));
+    EXPECT_TRUE(busy.allow(200'000, t0 + second / 5 + std::chrono::milliseconds(5)));
+    EXPECT_FALSE(busy.allow(200'001, t0 + second / 5 + std::chrono::milliseconds(5)));
     // Once the old buckets are idle, a newcomer gets a bucket of its own again.
     EXPECT_TRUE(busy.allow(300'000, t0 + 3 * second));
     EXPECT_TRUE(busy.buckets.contains(300'000));
@@ -70,11 +74,10 @@ TEST(PerIPRateLimiter, TableStaysBounded) {
 TEST(PerIPRateLimiter, ASmallTableBoundsAForgedSourceFlood) {
     // Each of 5,000 sources asks 3 times within one second.
     PerIPRateLimiter limiter(5, 10, 64);
-    const std::uint64_t t0 = 10 * second;
+    const UptimeInstant t0 = at(10 * second);
     int answered = 0;
     for (int round = 0; round < 3; ++round)
-        for (std::uint32_t a = 0; a < 5000; ++a)
-            answered += limiter.allow(0x7F000000u + a, t0 + static_cast<std::uint64_t>(round) * second / 4);
+        for (std::uint32_t a = 0; a < 5000; ++a) answered += limiter.allow(0x7F000000u + a, t0 + round * second / 4);
     EXPECT_EQ(limiter.buckets.size(), 64u);
     // 64 sources with their own 3 answers, and one shared burst plus what it
     // regains in half a second (2.5 tokens).
@@ -82,18 +85,18 @@ TEST(PerIPRateLimiter, ASmallTableBoundsAForgedSourceFlood) {
 }
 
 TEST(PerIPRateLimiter, IdleTimeIsTheRefillTimeAtLeastOneSecond) {
-    const std::uint64_t t0 = 50 * second;
+    const UptimeInstant t0 = at(50 * second);
     struct Case {
         double rate;
         double burst;
-        std::uint64_t age;  // of the old buckets when the newcomer arrives
-        std::size_t left;   // buckets after the newcomer
+        Duration age;      // of the old buckets when the newcomer arrives
+        std::size_t left;  // buckets after the newcomer
     };
     const Case cases[] = {
-        {5, 10, 2 * second - 1, 4096},  // refill takes 2 s: none idle, the newcomer shares
-        {5, 10, 2 * second, 2049},      // the older half is idle
-        {1000, 1000, second, 2049},     // at least one second
-        {0, 10, 1000 * second, 4096},   // no rate: never refills, so never idle
+        {5, 10, 2 * second - Duration(1), 4096},  // refill takes 2 s: none idle, the newcomer shares
+        {5, 10, 2 * second, 2049},                // the older half is idle
+        {1000, 1000, second, 2049},               // at least one second
+        {0, 10, 1000 * second, 4096},             // no rate: never refills, so never idle
     };
     for (const auto& c : cases) {
         PerIPRateLimiter limiter(c.rate, c.burst);
