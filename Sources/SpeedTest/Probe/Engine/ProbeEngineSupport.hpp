@@ -7,18 +7,16 @@
 #include <stop_token>
 #include <string>
 
+#include "Platform/UptimeClock.hpp"
 #include "SpeedTest/Engine/Measurement/StopSleep.hpp"
 #include "SpeedTest/Probe/Control/KVTPControl.hpp"
 #include "SpeedTest/Probe/Protocol/ProbeFailure.hpp"
 
 namespace kestrava::probeengine {
 
-inline double seconds(std::uint64_t ns) { return static_cast<double>(ns) / 1e9; }
-
-inline std::uint64_t nanoseconds(double secs) {
-    if (!(secs > 0)) return 0;
-    return static_cast<std::uint64_t>(std::llround(std::min(secs, 1e9) * 1e9));
-}
+// A wait the configuration gives in seconds; capped at 10^9 s so that a
+// deadline never overflows.
+inline Duration waitOf(double secs) { return durationFromSeconds(std::min(secs, 1e9)); }
 
 inline bool isCancellation(const std::exception_ptr& error) {
     try {

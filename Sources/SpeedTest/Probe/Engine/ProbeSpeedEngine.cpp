@@ -51,10 +51,10 @@ std::optional<std::string> blockedText(const std::exception_ptr& error) {
 
 // Echoes without an answer yet that may still get one.
 std::size_t pendingEchoes(const EchoProber& echo) {
-    const std::uint64_t now = SocketSupport::now();
+    const UptimeInstant now = UptimeClock::now();
     std::size_t pending = 0;
     for (const auto& probe : echo.state().probes)
-        if (!probe.rttMs && now - std::min(now, probe.sentNs) < EchoProber::maxRTTNs) ++pending;
+        if (!probe.rttMs && now - std::min(now, probe.sentAt) < EchoProber::maxRTT) ++pending;
     return pending;
 }
 
@@ -72,7 +72,7 @@ std::optional<std::uint32_t> ProbeSpeedEngine::boundIndex() const {
     return context_.interfaceIndex;
 }
 
-SpeedTestResult ProbeSpeedEngine::session(const std::shared_ptr<KVTPControl>& control, std::uint64_t testStart,
+SpeedTestResult ProbeSpeedEngine::session(const std::shared_ptr<KVTPControl>& control, UptimeInstant testStart,
                                           SpeedTestResult::Date date, std::optional<std::int64_t> mtu,
                                           const std::optional<PeerLink>& peer, const SpeedEventSink& events,
                                           std::stop_token stop) const {
@@ -131,8 +131,8 @@ SpeedTestResult ProbeSpeedEngine::session(const std::shared_ptr<KVTPControl>& co
                 echo->sendOne();
                 sleepTick(c.idleEchoInterval, stop);
             }
-            const std::uint64_t lateDeadline = SocketSupport::now() + nanoseconds(0.5);
-            while (pendingEchoes(*echo) > 0 && SocketSupport::now() < lateDeadline)
+            const UptimeInstant lateDeadline = UptimeClock::now() + std::chrono::milliseconds(500);
+            while (pendingEchoes(*echo) > 0 && UptimeClock::now() < lateDeadline)
                 sleepTick(std::chrono::milliseconds(10), stop);
             auto idle = echo->idleLatency(addressText(host_, c.port) + " (eco UDP)");
             if (idle) {
@@ -207,8 +207,8 @@ SpeedTestResult ProbeSpeedEngine::session(const std::shared_ptr<KVTPControl>& co
 
         if (echo) {
             if (idleMeasured) {
-                const std::uint64_t deadline = SocketSupport::now() + nanoseconds(1.0);
-                while (pendingEchoes(*echo) > 0 && SocketSupport::now() < deadline)
+                const UptimeInstant deadline = UptimeClock::now() + std::chrono::seconds(1);
+                while (pendingEchoes(*echo) > 0 && UptimeClock::now() < deadline)
                     sleepTick(std::chrono::milliseconds(20), stop);
                 result.echo = echo->networkLatency();
             }
@@ -224,7 +224,7 @@ SpeedTestResult ProbeSpeedEngine::session(const std::shared_ptr<KVTPControl>& co
         warn("A CPU do PC do Probe ficou em " + Fmt::percent(*cpu, 0) +
              " em média: o PC do outro lado pode ser o gargalo.");
 
-    result.durationSeconds = seconds(SocketSupport::now() - testStart);
+    result.durationSeconds = secondsOf(UptimeClock::now() - testStart);
     result.warnings = std::move(warnings);
     events.yield(SpeedEvent::phase(SpeedPhase::done));
     return result;
@@ -232,7 +232,7 @@ SpeedTestResult ProbeSpeedEngine::session(const std::shared_ptr<KVTPControl>& co
 
 SpeedTestResult ProbeSpeedEngine::run(const SpeedEventSink& events, std::stop_token stop) const {
     const auto& c = configuration_;
-    const std::uint64_t testStart = SocketSupport::now();
+    const UptimeInstant testStart = UptimeClock::now();
     const auto date = std::chrono::system_clock::now();
     events.yield(SpeedEvent::phase(SpeedPhase::connecting));
     if (origin_)

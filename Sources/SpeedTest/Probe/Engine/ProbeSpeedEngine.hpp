@@ -8,6 +8,7 @@
 
 #include "LanCore/Address/IPv4Address.hpp"
 #include "LanCore/Interfaces/NetworkContext.hpp"
+#include "Platform/UptimeClock.hpp"
 #include "SpeedTest/Engine/Measurement/SpeedEventSink.hpp"
 #include "SpeedTest/Model/SpeedTestResult.hpp"
 #include "SpeedTest/Probe/Control/KVTPControl.hpp"
@@ -90,13 +91,13 @@ public:
 
     // The steps of a test over an open control connection; the control
     // stays open whatever happens.
-    SpeedTestResult session(const std::shared_ptr<KVTPControl>& control, std::uint64_t testStart,
+    SpeedTestResult session(const std::shared_ptr<KVTPControl>& control, UptimeInstant testStart,
                             SpeedTestResult::Date date, std::optional<std::int64_t> mtu,
                             const std::optional<PeerLink>& peer, const SpeedEventSink& events,
                             std::stop_token stop = {}) const;
     SpeedTestResult::Transfer tcpPhase(SpeedDirection direction, const std::shared_ptr<KVTPControl>& control,
                                        const KVTPSession& session, const std::shared_ptr<EchoProber>& echo,
-                                       std::uint64_t testStart, const SpeedEventSink& events,
+                                       UptimeInstant testStart, const SpeedEventSink& events,
                                        std::stop_token stop = {}) const;
     SpeedTestResult::UDPQuality udpUpload(const ProbeUDPSettings& settings, const std::shared_ptr<KVTPControl>& control,
                                           const KVTPSession& session, const std::optional<std::string>& osName,
@@ -111,9 +112,9 @@ public:
     static std::optional<KVTPIncoming> pollControl(KVTPControl& control);
 
     // Fixed waits of the test.
-    static constexpr double blockedDiscoverySeconds = 0.7;             // asking a silent host by discovery
-    static constexpr double blockedRetrySeconds = 1.5;                 // the second connection after it answered
-    static constexpr std::uint64_t lateResultGraceNs = 3'000'000'000;  // after the late-result stop
+    static constexpr double blockedDiscoverySeconds = 0.7;                // asking a silent host by discovery
+    static constexpr double blockedRetrySeconds = 1.5;                    // the second connection after it answered
+    static constexpr Duration lateResultGrace = std::chrono::seconds(3);  // after the late-result stop
     static constexpr double udpRegistrationSeconds = 3;
     static constexpr double udpSendGraceSeconds = 10;
     static constexpr double udpReceiveGraceSeconds = 6;

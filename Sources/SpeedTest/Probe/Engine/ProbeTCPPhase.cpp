@@ -26,7 +26,7 @@ std::optional<KVTPIncoming> ProbeSpeedEngine::pollControl(KVTPControl& control) 
 SpeedTestResult::Transfer ProbeSpeedEngine::tcpPhase(SpeedDirection direction,
                                                      const std::shared_ptr<KVTPControl>& control,
                                                      const KVTPSession& session,
-                                                     const std::shared_ptr<EchoProber>& echo, std::uint64_t testStart,
+                                                     const std::shared_ptr<EchoProber>& echo, UptimeInstant testStart,
                                                      const SpeedEventSink& events, std::stop_token stop) const {
     const auto& c = configuration_;
     const int streams = static_cast<int>(KVTP::Limits::streams.clamp(c.streams));
@@ -49,23 +49,24 @@ SpeedTestResult::Transfer ProbeSpeedEngine::tcpPhase(SpeedDirection direction,
         if (download) plane->startReceiving();
         awaitMessage<KVTPIncoming::Started>(*control, c.messageTimeout + 3, "início do teste TCP (started)", stop);
 
-        const std::uint64_t phaseStart = SocketSupport::now();
+        const UptimeInstant phaseStart = UptimeClock::now();
         if (!download) plane->startSending();
         FixedDurationPolicy policy(duration, streams, 1.0);
-        const std::uint64_t resultDeadline = phaseStart + nanoseconds(duration + c.resultTimeout);
+        const UptimeInstant resultDeadline = phaseStart + waitOf(duration + c.resultTimeout);
         std::optional<KVTPIncoming::TCPResult> result;
         bool stopSent = false;
-        std::uint64_t stopSentAt = 0;
-        std::uint64_t lastBytes = 0, lastChange = phaseStart, lastProbeBytes = 0;
+        UptimeInstant stopSentAt{};
+        UptimeInstant lastChange = phaseStart;
+        std::uint64_t lastBytes = 0, lastProbeBytes = 0;
         std::vector<Timeline::Point> points;
         std::vector<double> cpuSamples;
         ThroughputTick probeTick;  // the upload's figures, from the probe's counts
 
         while (!result) {
             sleepTick(c.tick, stop);
-            const std::uint64_t now = SocketSupport::now();
-            const double phaseElapsed = seconds(now - phaseStart);
-            const double testElapsed = seconds(now - testStart);
+            const UptimeInstant now = UptimeClock::now();
+            const double phaseElapsed = secondsOf(now - phaseStart);
+            const double testElapsed = secondsOf(now - testStart);
             EchoProber::Mean latency = echo ? echo->mean(echoPhase) : EchoProber::Mean{};
 
             while (auto message = pollControl(*control)) {
@@ -107,7 +108,7 @@ SpeedTestResult::Transfer ProbeSpeedEngine::tcpPhase(SpeedDirection direction,
             }
             if (result) break;
 
-            if (seconds(now - lastChange) > c.stallTimeout && !plane->finishedAll()) {
+            if (secondsOf(now - lastChange) > c.stallTimeout && !plane->finishedAll()) {
                 control->sendQuietly(KVTPOutgoing::Stop{});
                 if (auto error = plane->firstError()) throw *error;
                 throw ProbeFailure::stalled(static_cast<std::int64_t>(c.stallTimeout));
@@ -117,7 +118,7 @@ SpeedTestResult::Transfer ProbeSpeedEngine::tcpPhase(SpeedDirection direction,
                     control->sendQuietly(KVTPOutgoing::Stop{});
                     stopSent = true;
                     stopSentAt = now;
-                } else if (now - stopSentAt > lateResultGraceNs) {
+                } else if (now - stopSentAt > lateResultGrace) {
                     throw ProbeFailure::noResponse("resultado do teste TCP");
                 }
             }
@@ -126,7 +127,7 @@ SpeedTestResult::Transfer ProbeSpeedEngine::tcpPhase(SpeedDirection direction,
         if (!download) plane->sampleSender(true);
         plane->settle();
         const std::uint64_t planeBytes = plane->bytes();
-        const std::optional<double> receivedSeconds = plane->downloadSeconds(phaseStart);
+        const std::optional<double> receivedSeconds = plane->downloadSeconds(nanosecondsOf(phaseStart));
         const SpeedTestResult::TCPStats senderStats = plane->senderStats();
         plane->cleanup();
 

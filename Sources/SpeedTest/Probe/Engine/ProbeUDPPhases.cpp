@@ -19,8 +19,8 @@ ProbeFailure udpBlocked(const std::optional<std::string>& osName) {
     return ProbeFailure::udpBlocked(ProbeFirewallAdvice::sentence(ProbeFirewallAdvice::Port::udp, osName));
 }
 
-double rateOver(std::uint64_t bytes, std::uint64_t lastBytes, std::uint64_t now, std::uint64_t lastTime) {
-    const double dt = seconds(now - lastTime);
+double rateOver(std::uint64_t bytes, std::uint64_t lastBytes, UptimeInstant now, UptimeInstant lastTime) {
+    const double dt = secondsOf(now - lastTime);
     if (!(dt > 0)) return 0;
     return static_cast<double>(bytes - std::min(bytes, lastBytes)) * 8 / dt / 1e6;
 }
@@ -47,12 +47,13 @@ SpeedTestResult::UDPQuality ProbeSpeedEngine::udpUpload(const ProbeUDPSettings& 
     sender->start();
 
     try {
-        const std::uint64_t sendDeadline = SocketSupport::now() + nanoseconds(settings.duration + udpSendGraceSeconds);
-        std::uint64_t lastTime = SocketSupport::now(), lastBytes = 0;
+        const UptimeInstant sendDeadline = UptimeClock::now() + waitOf(settings.duration + udpSendGraceSeconds);
+        UptimeInstant lastTime = UptimeClock::now();
+        std::uint64_t lastBytes = 0;
         while (sender->isRunning()) {
             sleepTick(c.tick, stop);
             if (auto message = pollControl(*control)) KVTPControl::throwIfFailure(*message);
-            const std::uint64_t now = SocketSupport::now();
+            const UptimeInstant now = UptimeClock::now();
             if (now > sendDeadline) throw ProbeFailure::noResponse("fim do envio UDP");
             const std::uint64_t bytes = sender->live().bytes.load();
             events.yield(SpeedEvent::udpProgress(
@@ -124,14 +125,14 @@ SpeedTestResult::UDPQuality ProbeSpeedEngine::udpDownload(const ProbeUDPSettings
             }
         };
 
-        const std::uint64_t registrationDeadline = SocketSupport::now() + nanoseconds(udpRegistrationSeconds);
+        const UptimeInstant registrationDeadline = UptimeClock::now() + waitOf(udpRegistrationSeconds);
         if (!receiver->isRegistered()) {
             receiver->sendRegister(c.port);
             sleepTick(std::chrono::milliseconds(200), stop);
             for (;;) {
                 drain();
                 if (receiver->isRegistered()) break;
-                if (SocketSupport::now() > registrationDeadline) throw udpBlocked(osName);
+                if (UptimeClock::now() > registrationDeadline) throw udpBlocked(osName);
                 if (!readyPort) {
                     receiver->sendRegister(c.port);
                 } else {
@@ -144,14 +145,14 @@ SpeedTestResult::UDPQuality ProbeSpeedEngine::udpDownload(const ProbeUDPSettings
         if (!readyPort && !probeSent)
             awaitMessage<KVTPIncoming::Ready>(*control, c.messageTimeout, "confirmação do teste UDP (ready)", stop);
 
-        const std::uint64_t receiveDeadline =
-            SocketSupport::now() + nanoseconds(settings.duration + udpReceiveGraceSeconds);
+        const UptimeInstant receiveDeadline = UptimeClock::now() + waitOf(settings.duration + udpReceiveGraceSeconds);
         if (!probeSent) {
-            std::uint64_t lastTime = SocketSupport::now(), lastBytes = 0;
+            UptimeInstant lastTime = UptimeClock::now();
+            std::uint64_t lastBytes = 0;
             for (;;) {
                 sleepTick(c.tick, stop);
                 drain();
-                const std::uint64_t now = SocketSupport::now();
+                const UptimeInstant now = UptimeClock::now();
                 const std::uint64_t bytes = receiver->liveBytes();
                 const auto live = receiver->liveSummary();
                 std::optional<double> loss;

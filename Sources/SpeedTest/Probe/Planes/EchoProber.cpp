@@ -66,12 +66,12 @@ void EchoProber::start() {
 void EchoProber::sendOne() {
     std::lock_guard sending(sendLock_);
     const Phase phase = phaseOf(currentPhase_.load());
-    const std::uint64_t sentNs = SocketSupport::now();
+    const UptimeInstant sentAt = UptimeClock::now();
     std::uint32_t seq = 0;
     {
         std::lock_guard lock(shared_->mutex);
         seq = static_cast<std::uint32_t>(shared_->state.probes.size());
-        shared_->state.probes.push_back(Probe{phase, sentNs, std::nullopt});
+        shared_->state.probes.push_back(Probe{phase, sentAt, std::nullopt});
     }
     if (peer_) {
         try {
@@ -82,6 +82,7 @@ void EchoProber::sendOne() {
     std::uint8_t datagram[datagramSize];
     std::memcpy(datagram, KVTP::echoMagic.data(), 4);
     for (int i = 0; i < 4; ++i) datagram[4 + i] = static_cast<std::uint8_t>(seq >> (24 - 8 * i));
+    const std::uint64_t sentNs = nanosecondsOf(sentAt);  // echoed back as it went
     for (int i = 0; i < 8; ++i) datagram[8 + i] = static_cast<std::uint8_t>(sentNs >> (56 - 8 * i));
     if (!socket_->isClosed()) (void)socket_->send(datagram, host_, port_);
 }
@@ -99,7 +100,7 @@ std::unique_ptr<EchoProber::Periodic> EchoProber::periodic(std::chrono::duration
                         [self = shared_from_this(), stop = task->stop_, interval] {
                             std::mutex mutex;
                             std::condition_variable_any wake;
-                            const auto step = std::chrono::duration_cast<std::chrono::steady_clock::duration>(interval);
+                            const auto step = std::chrono::duration_cast<Duration>(interval);
                             while (!stop->isSet()) {
                                 self->sendOne();
                                 std::unique_lock lock(mutex);
@@ -109,40 +110,44 @@ std::unique_ptr<EchoProber::Periodic> EchoProber::periodic(std::chrono::duration
     return task;
 }
 
-bool EchoProber::record(Shared& shared, std::uint32_t seq, std::optional<std::uint64_t> sentNs, std::uint64_t rttNs) {
+bool EchoProber::record(Shared& shared, std::uint32_t seq, std::optional<UptimeInstant> sentAt, Duration rtt) {
     std::lock_guard lock(shared.mutex);
     State& state = shared.state;
     if (seq >= state.probes.size()) return false;
     Probe& probe = state.probes[seq];
     if (probe.rttMs) return false;
-    if (sentNs && probe.sentNs != *sentNs) return false;  // another client's request
-    if (rttNs > maxRTTNs) return false;
-    const double rtt = static_cast<double>(rttNs) / 1e6;
-    probe.rttMs = rtt;
+    if (sentAt && probe.sentAt != *sentAt) return false;  // another client's request
+    if (rtt > maxRTT) return false;
+    const double rttMs = millisecondsOf(rtt);
+    probe.rttMs = rttMs;
     ++state.received[probe.phase];
-    state.rtts[probe.phase].push_back(rtt);
+    state.rtts[probe.phase].push_back(rttMs);
     return true;
 }
 
-bool EchoProber::recordDirect(std::uint32_t seq, std::uint64_t sentNs, std::uint64_t receivedNs) {
-    if (receivedNs < sentNs) return false;
-    return record(*shared_, seq, sentNs, receivedNs - sentNs);
+bool EchoProber::recordDirect(std::uint32_t seq, UptimeInstant sentAt, UptimeInstant receivedAt) {
+    if (receivedAt < sentAt) return false;
+    return record(*shared_, seq, sentAt, receivedAt - sentAt);
 }
 
 bool EchoProber::recordRelayed(std::uint32_t seq, std::uint64_t rttNs) {
-    return record(*shared_, seq, std::nullopt, rttNs);
+    // Past the limit before the conversion, so that no wire value turns negative.
+    if (rttNs > static_cast<std::uint64_t>(maxRTT.count())) return false;
+    return record(*shared_, seq, std::nullopt, Duration(static_cast<Duration::rep>(rttNs)));
 }
 
 void EchoProber::receiveLoop(Shared& shared, DatagramSocket& socket, IPv4Address host) {
     std::uint8_t buffer[128];
     while (!shared.stop.isSet()) {
         const ReceiveOutcome outcome = socket.receive(buffer);
-        const std::uint64_t receivedNs = SocketSupport::now();
+        const UptimeInstant receivedAt = UptimeClock::now();
         const auto* got = std::get_if<ReceiveOutcome::Received>(&outcome.value);
         if (!got || got->sender != host) continue;
         const auto echo = KVTPEcho::parse(std::span<const std::uint8_t>(buffer, got->count));
-        if (!echo || receivedNs < echo->sentNs) continue;
-        (void)record(shared, echo->seq, echo->sentNs, receivedNs - echo->sentNs);
+        // The echoed stamp is compared as the wire carries it before it becomes an instant.
+        if (!echo || nanosecondsOf(receivedAt) < echo->sentNs) continue;
+        const UptimeInstant sentAt = instantFromNanoseconds(echo->sentNs);
+        (void)record(shared, echo->seq, sentAt, receivedAt - sentAt);
     }
 }
 

@@ -11,6 +11,7 @@
 
 #include "Base/StopFlag.hpp"
 #include "LanCore/Address/IPv4Address.hpp"
+#include "Platform/UptimeClock.hpp"
 #include "SpeedTest/Model/SpeedTestResult.hpp"
 #include "SpeedTest/Probe/Control/KVTPControl.hpp"
 #include "SpeedTest/Probe/Sockets/DatagramSocket.hpp"
@@ -27,7 +28,7 @@ public:
 
     struct Probe {
         Phase phase = Phase::idle;
-        std::uint64_t sentNs = 0;
+        UptimeInstant sentAt{};
         std::optional<double> rttMs;
     };
     struct State {
@@ -37,7 +38,7 @@ public:
     };
 
     // Answers later than this are dropped.
-    static constexpr std::uint64_t maxRTTNs = 2'500'000'000;
+    static constexpr Duration maxRTT = std::chrono::milliseconds(2'500);
     static constexpr std::size_t datagramSize = 16;
 
     // Direct: opens the socket (bound to the interface when one is given) with
@@ -89,7 +90,8 @@ public:
     void close();
 
     // The recording rules, for each kind of answer; false when it was dropped.
-    bool recordDirect(std::uint32_t seq, std::uint64_t sentNs, std::uint64_t receivedNs);
+    bool recordDirect(std::uint32_t seq, UptimeInstant sentAt, UptimeInstant receivedAt);
+    // The round trip as the origin's message carries it, in nanoseconds.
     bool recordRelayed(std::uint32_t seq, std::uint64_t rttNs);
 
     IPv4Address host() const noexcept { return host_; }
@@ -104,7 +106,7 @@ private:
     };
 
     EchoProber(IPv4Address host, std::uint16_t port) : host_(host), port_(port) {}
-    static bool record(Shared& shared, std::uint32_t seq, std::optional<std::uint64_t> sentNs, std::uint64_t rttNs);
+    static bool record(Shared& shared, std::uint32_t seq, std::optional<UptimeInstant> sentAt, Duration rtt);
     static void receiveLoop(Shared& shared, DatagramSocket& socket, IPv4Address host);
 
     std::shared_ptr<DatagramSocket> socket_;

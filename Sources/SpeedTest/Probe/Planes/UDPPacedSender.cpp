@@ -6,7 +6,6 @@
 #include <cstring>
 #include <vector>
 
-#include "LanCore/Sockets/SocketSupport.hpp"
 #include "SpeedTest/Probe/Protocol/BigEndian.hpp"
 #include "SpeedTest/Probe/Protocol/KVTP.hpp"
 #include "SpeedTest/Probe/Sockets/PreciseClock.hpp"
@@ -31,26 +30,25 @@ UDPPacedSender::Outcome UDPPacedSender::run(const UDPPacingPlan& plan, const KVT
     std::memcpy(packet.data(), KVTP::udpMagic.data(), 4);
     std::memcpy(packet.data() + 4, session.bytes.data(), 16);
 
-    const std::uint64_t start = SocketSupport::now() + 1'000'000;
-    const std::uint64_t hardStop = start + static_cast<std::uint64_t>(plan.duration * 1e9) + graceNs;
-    const double interval = plan.intervalNs();
+    const UptimeInstant start = UptimeClock::now() + std::chrono::milliseconds(1);
+    const UptimeInstant hardStop = start + durationFromSeconds(std::min(plan.duration, 1e9)) + grace;
+    const double interval = plan.intervalNs();  // fractional, so that the slots do not drift
     const std::int64_t count = plan.packetCount();
-    std::uint64_t shift = 0;
+    Duration shift{};
     Outcome out;
 
     for (std::int64_t k = 0; k < count; ++k) {
         if (stop.isSet()) break;
-        const std::uint64_t due =
-            start + shift + static_cast<std::uint64_t>(std::llround(static_cast<double>(k) * interval));
+        const UptimeInstant due = start + shift + Duration(std::llround(static_cast<double>(k) * interval));
         PreciseClock::wait(due);
-        const std::uint64_t t = SocketSupport::now();
+        const UptimeInstant t = UptimeClock::now();
         if (t > hardStop) break;
-        if (due + lateNs < t) {
+        if (due + late < t) {
             shift += t - due;
             ++out.resyncs;
         }
         put32(packet.data() + 20, static_cast<std::uint32_t>(out.sent));
-        put64(packet.data() + 24, t);
+        put64(packet.data() + 24, nanosecondsOf(t));
 
         bool refused = false;
         for (int attempt = 0; attempt < attemptsPerPacket; ++attempt) {
@@ -66,14 +64,14 @@ UDPPacedSender::Outcome UDPPacedSender::run(const UDPPacingPlan& plan, const KVT
                 break;
             }
             if (stop.isSet()) break;
-            PreciseClock::wait(SocketSupport::now() + 50'000);
+            PreciseClock::wait(UptimeClock::now() + std::chrono::microseconds(50));
         }
         if (refused) {
             out.refused = true;
             break;
         }
     }
-    out.seconds = static_cast<double>(SocketSupport::now() - start) / 1e9;
+    out.seconds = secondsOf(UptimeClock::now() - start);
     return out;
 }
 

@@ -1,8 +1,10 @@
 #pragma once
+#include <chrono>
 #include <cstdint>
 #include <functional>
 
 #include "Base/StopFlag.hpp"
+#include "Platform/UptimeClock.hpp"
 #include "SpeedTest/Probe/Planes/UDPLiveCounters.hpp"
 #include "SpeedTest/Probe/Planes/UDPPacingPlan.hpp"
 #include "SpeedTest/Probe/Protocol/KVTPSession.hpp"
@@ -24,8 +26,8 @@ struct UDPPacedSender {
     // Sends one datagram: 0 or the errno of the failure.
     using Send = std::function<int(const std::uint8_t* bytes, std::size_t size)>;
 
-    static constexpr std::uint64_t lateNs = 5'000'000;  // beyond this the schedule moves
-    static constexpr std::uint64_t graceNs = 500'000'000;
+    static constexpr Duration late = std::chrono::milliseconds(5);  // beyond this the schedule moves
+    static constexpr Duration grace = std::chrono::milliseconds(500);
     static constexpr int attemptsPerPacket = 201;
 
     // Packets on their slots: each at start + shift + k × interval, a late

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "Platform/UptimeClock.hpp"
 #include "SpeedTest/Probe/Protocol/ProbeFailure.hpp"
 
 namespace kestrava {
@@ -35,13 +36,13 @@ public:
     // The oldest value; waits at most max(timeout, 1 ms). Throws the stored
     // failure, Timeout, or ProbeCancelled when the token is triggered.
     T next(double timeout, std::stop_token stop = {}) {
-        const auto deadline = std::chrono::steady_clock::now() + waitFor(timeout);
+        const UptimeInstant deadline = UptimeClock::now() + waitFor(timeout);
         std::unique_lock lock(mutex_);
         for (;;) {
             if (head_ < buffer_.size()) return take();
             if (failure_) std::rethrow_exception(failure_);
             if (stop.stop_requested()) throw ProbeCancelled();
-            if (std::chrono::steady_clock::now() >= deadline) throw Timeout();
+            if (UptimeClock::now() >= deadline) throw Timeout();
             changed_.wait_until(lock, stop, deadline, [&] { return head_ < buffer_.size() || failure_; });
         }
     }
@@ -71,10 +72,10 @@ public:
     }
 
 private:
-    static std::chrono::steady_clock::duration waitFor(double seconds) {
+    static Duration waitFor(double seconds) {
         if (!(seconds > 0.001)) seconds = 0.001;  // NaN too
         if (seconds > 1e9) seconds = 1e9;
-        return std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(seconds));
+        return std::chrono::duration_cast<Duration>(std::chrono::duration<double>(seconds));
     }
 
     // Takes the head; compacts once more than 64 were taken and they outnumber the rest.

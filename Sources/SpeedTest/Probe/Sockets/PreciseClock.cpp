@@ -3,19 +3,17 @@
 #include <cerrno>
 #include <ctime>
 
-#include "LanCore/Sockets/SocketSupport.hpp"
-
 namespace kestrava {
 
-void PreciseClock::wait(std::uint64_t untilNs) noexcept {
-    std::uint64_t now = SocketSupport::now();
-    if (now >= untilNs) return;
-    if (untilNs - now > spinNanoseconds) {
+void PreciseClock::wait(UptimeInstant until) noexcept {
+    const UptimeInstant now = UptimeClock::now();
+    if (now >= until) return;
+    if (until - now > spin) {
         // The uptime clock is CLOCK_MONOTONIC, so its readings are the absolute times.
-        timespec at{static_cast<time_t>(untilNs / 1'000'000'000u), static_cast<long>(untilNs % 1'000'000'000u)};
+        const timespec at = timespecOf(until.time_since_epoch());
         while (::clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &at, nullptr) == EINTR) {}
     }
-    while (SocketSupport::now() < untilNs) {}
+    while (UptimeClock::now() < until) {}
 }
 
 }  // namespace kestrava

@@ -1,5 +1,7 @@
 #pragma once
-#include <cstdint>
+#include <chrono>
+
+#include "Platform/UptimeClock.hpp"
 
 namespace kestrava {
 
@@ -8,11 +10,11 @@ namespace kestrava {
 struct PreciseClock {
     PreciseClock() = delete;
 
-    static constexpr std::uint64_t spinNanoseconds = 20'000;
+    static constexpr Duration spin = std::chrono::microseconds(20);
 
     // With more than 20 µs left, one absolute sleep for the whole remainder;
     // then (and with 20 µs or less) a spin up to the deadline.
-    static void wait(std::uint64_t untilNs) noexcept;
+    static void wait(UptimeInstant until) noexcept;
 };
 
 }  // namespace kestrava

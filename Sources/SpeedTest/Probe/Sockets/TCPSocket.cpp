@@ -12,16 +12,17 @@
 
 #include "LanCore/Sockets/SocketError.hpp"
 #include "LanCore/Sockets/SocketSupport.hpp"
+#include "Platform/UptimeClock.hpp"
 #include "SpeedTest/Probe/Protocol/ProbeFailure.hpp"
 
 namespace kestrava {
 
 namespace {
 
-std::uint64_t deadlineAfter(double timeout) {
+UptimeInstant deadlineAfter(double timeout) {
     double seconds = timeout > 0.05 ? timeout : 0.05;  // NaN too
     if (seconds > 1e9) seconds = 1e9;
-    return SocketSupport::now() + static_cast<std::uint64_t>(seconds * 1e9);
+    return UptimeClock::now() + durationFromSeconds(seconds);
 }
 
 }  // namespace
@@ -67,10 +68,10 @@ std::shared_ptr<TCPSocket> TCPSocket::connect(IPv4Address address, std::uint16_t
     }
     if (errno != EINPROGRESS) throw ProbeFailure::connect(errno, peer);
 
-    const std::uint64_t deadline = deadlineAfter(timeout);
+    const UptimeInstant deadline = deadlineAfter(timeout);
     for (;;) {
         if (stop && stop->isSet()) throw ProbeCancelled();
-        if (SocketSupport::now() >= deadline) throw ProbeFailure::timeout(peer);
+        if (UptimeClock::now() >= deadline) throw ProbeFailure::timeout(peer);
         pollfd p{s, POLLOUT, 0};
         const int ready = ::poll(&p, 1, 100);
         if (ready < 0) {

@@ -73,7 +73,7 @@ TEST_F(RealProbeEngineTest, TCPDownloadAndUploadCountWhatMoved) {
     for (auto direction : {SpeedDirection::download, SpeedDirection::upload}) {
         RecordedEvents recorded;
         const auto transfer =
-            engine.tcpPhase(direction, control, session, nullptr, SocketSupport::now(), recorded.sink());
+            engine.tcpPhase(direction, control, session, nullptr, UptimeClock::now(), recorded.sink());
         SCOPED_TRACE(std::string(rawValue(direction)));
         expectConsistent(transfer);
         EXPECT_FALSE(transfer.loadedLatencyMs);

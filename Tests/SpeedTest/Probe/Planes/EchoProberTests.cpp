@@ -72,16 +72,20 @@ TEST(EchoProber, RecordingRules) {
     ASSERT_EQ(probes.size(), 4u);
     EXPECT_EQ(probes[1].phase, Phase::download);
 
-    EXPECT_FALSE(prober->recordDirect(0, probes[0].sentNs + 1, probes[0].sentNs + 1'000'000)) << "another send time";
-    EXPECT_FALSE(prober->recordDirect(0, probes[0].sentNs, probes[0].sentNs - 1)) << "earlier than sent";
-    EXPECT_FALSE(prober->recordDirect(0, probes[0].sentNs, probes[0].sentNs + EchoProber::maxRTTNs + 1)) << "too late";
-    EXPECT_TRUE(prober->recordDirect(0, probes[0].sentNs, probes[0].sentNs + 2'000'000));
-    EXPECT_FALSE(prober->recordDirect(0, probes[0].sentNs, probes[0].sentNs + 3'000'000)) << "second answer";
-    EXPECT_FALSE(prober->recordDirect(9, 0, 1)) << "never sent";
+    const UptimeInstant sent = probes[0].sentAt;
+    constexpr Duration ns(1);
+    EXPECT_FALSE(prober->recordDirect(0, sent + ns, sent + 1ms)) << "another send time";
+    EXPECT_FALSE(prober->recordDirect(0, sent, sent - ns)) << "earlier than sent";
+    EXPECT_FALSE(prober->recordDirect(0, sent, sent + EchoProber::maxRTT + ns)) << "too late";
+    EXPECT_TRUE(prober->recordDirect(0, sent, sent + 2ms));
+    EXPECT_FALSE(prober->recordDirect(0, sent, sent + 3ms)) << "second answer";
+    EXPECT_FALSE(prober->recordDirect(9, UptimeInstant{}, UptimeInstant{} + ns)) << "never sent";
 
     // Answered during upload, still counted for download, where it left.
-    EXPECT_TRUE(prober->recordRelayed(1, EchoProber::maxRTTNs));
-    EXPECT_FALSE(prober->recordRelayed(2, EchoProber::maxRTTNs + 1));
+    const auto maxRTTNs = static_cast<std::uint64_t>(EchoProber::maxRTT.count());
+    EXPECT_TRUE(prober->recordRelayed(1, maxRTTNs));
+    EXPECT_FALSE(prober->recordRelayed(2, maxRTTNs + 1));
+    EXPECT_FALSE(prober->recordRelayed(2, ~std::uint64_t{0})) << "no wire value is a negative time";
 
     EXPECT_EQ(prober->mean(Phase::idle), (EchoProber::Mean{2.0, 1}));
     EXPECT_EQ(prober->mean(Phase::download), (EchoProber::Mean{2500.0, 1}));

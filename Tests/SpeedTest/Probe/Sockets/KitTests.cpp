@@ -262,15 +262,15 @@ TEST(DatagramSocket, SendReceiveRefusedAndNothing) {
 }
 
 TEST(PreciseClock, SleepsThenSpinsToTheDeadline) {
-    const auto past = SocketSupport::now();
+    const auto past = UptimeClock::now();
     PreciseClock::wait(past);
-    PreciseClock::wait(0);
-    for (std::uint64_t ahead : {15'000u, 2'000'000u}) {
-        const std::uint64_t deadline = SocketSupport::now() + ahead;
+    PreciseClock::wait(UptimeInstant{});
+    for (const Duration ahead : {Duration(15'000), Duration(2'000'000)}) {
+        const UptimeInstant deadline = UptimeClock::now() + ahead;
         PreciseClock::wait(deadline);
-        const std::uint64_t now = SocketSupport::now();
+        const UptimeInstant now = UptimeClock::now();
         EXPECT_GE(now, deadline);
-        EXPECT_LT(now - deadline, 200'000'000u);
+        EXPECT_LT(now - deadline, std::chrono::milliseconds(200));
     }
 }
 
