@@ -13,6 +13,7 @@
 #include <system_error>
 
 namespace kestrava {
+using detail::TextFolding;
 
 namespace {
 

@@ -12,6 +12,7 @@
 #include <sstream>
 
 namespace kestrava {
+using detail::TextFolding;
 
 class FirewallChecker::Budget {
 public:

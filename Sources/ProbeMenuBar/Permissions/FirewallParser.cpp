@@ -9,6 +9,7 @@
 #include <set>
 
 namespace kestrava {
+using detail::TextFolding;
 
 namespace {
 

@@ -4,6 +4,7 @@
 #include "ProbeMenuBar/Permissions/TextFolding.hpp"
 
 namespace kestrava {
+using detail::TextFolding;
 
 std::optional<bool> FirewalldZone::isRunning(std::string_view stateText) {
     auto text = TextFolding::trimmed(stateText);

@@ -6,6 +6,7 @@
 #include <optional>
 
 namespace kestrava {
+using detail::TextFolding;
 
 namespace {
 

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 namespace kestrava {
+using detail::TextFolding;
 
 std::string PortOwner::defaultTool() {
     for (const char* path : {"/usr/sbin/lsof", "/usr/bin/lsof"})

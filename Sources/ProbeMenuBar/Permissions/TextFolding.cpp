@@ -55,7 +55,7 @@ std::size_t decode(std::string_view text, std::size_t i, std::uint32_t& cp) {
 
 }  // namespace
 
-std::string TextFolding::fold(std::string_view text) {
+std::string detail::TextFolding::fold(std::string_view text) {
     std::string out;
     out.reserve(text.size());
     for (std::size_t i = 0; i < text.size();) {
@@ -81,11 +81,11 @@ std::string TextFolding::fold(std::string_view text) {
     return out;
 }
 
-bool TextFolding::contains(std::string_view text, std::string_view phrase) {
+bool detail::TextFolding::contains(std::string_view text, std::string_view phrase) {
     return fold(text).find(fold(phrase)) != std::string::npos;
 }
 
-std::string TextFolding::validUTF8(std::string_view bytes) {
+std::string detail::TextFolding::validUTF8(std::string_view bytes) {
     std::string out;
     out.reserve(bytes.size());
     for (std::size_t i = 0; i < bytes.size();) {
@@ -102,7 +102,7 @@ std::string TextFolding::validUTF8(std::string_view bytes) {
     return out;
 }
 
-std::string_view TextFolding::trimmed(std::string_view text) {
+std::string_view detail::TextFolding::trimmed(std::string_view text) {
     auto space = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; };
     while (!text.empty() && space(text.front())) text.remove_prefix(1);
     while (!text.empty() && space(text.back())) text.remove_suffix(1);

@@ -2,7 +2,7 @@
 #include <string>
 #include <string_view>
 
-namespace kestrava {
+namespace kestrava::detail {
 
 // Case- and accent-blind matching of the Portuguese and English texts that
 // system tools print: "Desativado", "DESATIVADO" and "desativado" all fold to
@@ -29,4 +29,4 @@ struct TextFolding {
     static std::string_view trimmed(std::string_view text);
 };
 
-}  // namespace kestrava
+}  // namespace kestrava::detail
