@@ -17,6 +17,7 @@
 #include <cmath>
 
 namespace kestrava {
+using detail::PanelFonts;
 
 QString AddressRow::detailLine(const ProbeHostInfo::Interface& item) {
     QStringList parts{QString::fromStdString(item.bsdName)};

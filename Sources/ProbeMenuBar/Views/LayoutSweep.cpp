@@ -5,14 +5,14 @@
 
 namespace kestrava {
 
-void LayoutSweep::retire(QWidget* widget) {
+void detail::LayoutSweep::retire(QWidget* widget) {
     if (!widget) return;
     widget->hide();
     widget->setParent(nullptr);
     widget->deleteLater();
 }
 
-void LayoutSweep::clear(QLayout* layout) {
+void detail::LayoutSweep::clear(QLayout* layout) {
     while (QLayoutItem* item = layout->takeAt(0)) {
         retire(item->widget());
         if (QLayout* child = item->layout()) clear(child);

@@ -3,7 +3,7 @@
 class QLayout;
 class QWidget;
 
-namespace kestrava {
+namespace kestrava::detail {
 
 // Takes views out of a section that is drawn anew. A view may be taken out
 // from inside its own button's action (a retry that changes the state at
@@ -16,4 +16,4 @@ struct LayoutSweep {
     static void clear(QLayout* layout);
 };
 
-}  // namespace kestrava
+}  // namespace kestrava::detail

@@ -10,8 +10,10 @@
 #include <QVBoxLayout>
 
 namespace kestrava {
+using detail::PanelFonts;
+using detail::SelectableText;
 
-QVBoxLayout* LiveCardParts::stack(QWidget* card) {
+QVBoxLayout* detail::LiveCardParts::stack(QWidget* card) {
     card->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     auto* stack = new QVBoxLayout(card);
     stack->setContentsMargins(12, 12, 12, 12);
@@ -19,7 +21,7 @@ QVBoxLayout* LiveCardParts::stack(QWidget* card) {
     return stack;
 }
 
-QLabel* LiveCardParts::addTitleRow(QVBoxLayout* stack, std::initializer_list<QWidget*> leading, QWidget* card) {
+QLabel* detail::LiveCardParts::addTitleRow(QVBoxLayout* stack, std::initializer_list<QWidget*> leading, QWidget* card) {
     auto* title = new QHBoxLayout;
     title->setSpacing(6);
     QLabel* peer = SelectableText::make({}, PanelFonts::monospaced(TextStyle::callout), card);
@@ -30,7 +32,7 @@ QLabel* LiveCardParts::addTitleRow(QVBoxLayout* stack, std::initializer_list<QWi
     return peer;
 }
 
-void LiveCardParts::addSideLines(QHBoxLayout* row, std::initializer_list<TextLabel*> lines) {
+void detail::LiveCardParts::addSideLines(QHBoxLayout* row, std::initializer_list<TextLabel*> lines) {
     auto* side = new QVBoxLayout;
     side->setSpacing(2);
     for (TextLabel* line : lines) {
@@ -43,7 +45,7 @@ void LiveCardParts::addSideLines(QHBoxLayout* row, std::initializer_list<TextLab
     row->addLayout(side);
 }
 
-TextLabel* LiveCardParts::addClientLine(QVBoxLayout* stack, QWidget* card) {
+TextLabel* detail::LiveCardParts::addClientLine(QVBoxLayout* stack, QWidget* card) {
     auto* client = new TextLabel({}, card);
     client->setLabelFont(Typography::font(TextStyle::caption));
     client->setTone(TextLabel::Tone::tertiary);
@@ -52,7 +54,7 @@ TextLabel* LiveCardParts::addClientLine(QVBoxLayout* stack, QWidget* card) {
     return client;
 }
 
-void LiveCardParts::showClient(TextLabel* line, const std::optional<std::string>& client) {
+void detail::LiveCardParts::showClient(TextLabel* line, const std::optional<std::string>& client) {
     line->setText(client ? QString::fromStdString(*client) : QString());
     line->setVisible(client.has_value());
 }

@@ -12,6 +12,8 @@ namespace kestrava {
 
 class TextLabel;
 
+namespace detail {
+
 // The pieces the live test card and the load card share, so the two cards
 // keep one frame: the stack, the title row, the caption lines at the right of
 // the figures and the client's own line at the bottom.
@@ -29,5 +31,7 @@ struct LiveCardParts {
     // The client's own words: shown as plain text, hidden when it sent none.
     static void showClient(TextLabel* line, const std::optional<std::string>& client);
 };
+
+}  // namespace detail
 
 }  // namespace kestrava

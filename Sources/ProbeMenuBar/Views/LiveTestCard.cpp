@@ -19,6 +19,7 @@
 #include <cmath>
 
 namespace kestrava {
+using detail::LiveCardParts;
 
 LiveTestCard::KindStyle LiveTestCard::style(ProbeTestKind kind) {
     QString name = QString::fromUtf8(label(kind).data(), static_cast<int>(label(kind).size()));

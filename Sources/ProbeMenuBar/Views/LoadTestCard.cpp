@@ -22,6 +22,8 @@
 #include <limits>
 
 namespace kestrava {
+using detail::LiveCardParts;
+using detail::PanelFonts;
 
 namespace {
 QString integer(std::int64_t value) { return QString::fromStdString(Fmt::integer(value)); }

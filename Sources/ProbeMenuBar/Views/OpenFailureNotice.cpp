@@ -6,6 +6,7 @@
 #include <QVBoxLayout>
 
 namespace kestrava {
+using detail::LayoutSweep;
 
 OpenFailureNotice::OpenFailureNotice(std::function<void()> dismiss, QWidget* parent)
     : QWidget(parent), dismiss_(std::move(dismiss)) {

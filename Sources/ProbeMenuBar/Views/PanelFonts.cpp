@@ -4,12 +4,12 @@
 
 namespace kestrava {
 
-QFont PanelFonts::monospaced(TextStyle style) {
+QFont detail::PanelFonts::monospaced(TextStyle style) {
     QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     mono.setPixelSize(static_cast<int>(Typography::pointSize(style)));
     return mono;
 }
 
-QFont PanelFonts::figure(double size) { return Typography::system(size, QFont::DemiBold); }
+QFont detail::PanelFonts::figure(double size) { return Typography::system(size, QFont::DemiBold); }
 
 }  // namespace kestrava

@@ -3,7 +3,7 @@
 
 #include <QFont>
 
-namespace kestrava {
+namespace kestrava::detail {
 
 // The two fonts of the panel that the text styles lack: monospaced text for
 // addresses, and the big semibold figure of the cards.
@@ -13,4 +13,4 @@ struct PanelFonts {
     static QFont figure(double size);
 };
 
-}  // namespace kestrava
+}  // namespace kestrava::detail

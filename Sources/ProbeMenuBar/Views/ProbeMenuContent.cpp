@@ -34,6 +34,7 @@
 #include <utility>
 
 namespace kestrava {
+using detail::LayoutSweep;
 
 namespace {
 

@@ -27,6 +27,7 @@
 #include <utility>
 
 namespace kestrava {
+using detail::LayoutSweep;
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 namespace kestrava {
 
-QLabel* SelectableText::make(const QString& text, const QFont& font, QWidget* parent) {
+QLabel* detail::SelectableText::make(const QString& text, const QFont& font, QWidget* parent) {
     auto* label = new QLabel(parent);
     label->setTextFormat(Qt::PlainText);
     label->setText(text);

@@ -3,7 +3,7 @@
 #include <QLabel>
 #include <QString>
 
-namespace kestrava {
+namespace kestrava::detail {
 
 // A plain-text label whose text the mouse can select: the client addresses of
 // the cards. Never read as markup.
@@ -12,4 +12,4 @@ struct SelectableText {
     static QLabel* make(const QString& text, const QFont& font, QWidget* parent);
 };
 
-}  // namespace kestrava
+}  // namespace kestrava::detail

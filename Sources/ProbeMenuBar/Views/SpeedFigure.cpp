@@ -8,6 +8,7 @@
 #include <QHBoxLayout>
 
 namespace kestrava {
+using detail::PanelFonts;
 
 SpeedFigure::SpeedFigure(double valueSize, std::optional<std::string> symbol, QColor symbolColor, QWidget* parent)
     : QWidget(parent) {
