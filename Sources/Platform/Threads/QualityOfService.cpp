@@ -5,7 +5,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
-namespace kestrava {
+namespace kestrava::detail {
 
 int niceIncrement(QualityOfService qos) noexcept {
     switch (qos) {
@@ -36,4 +36,4 @@ void applyToCurrentThread(QualityOfService qos, int baseNice) noexcept {
     (void)setpriority(PRIO_PROCESS, threadID(), wanted);
 }
 
-}  // namespace kestrava
+}  // namespace kestrava::detail

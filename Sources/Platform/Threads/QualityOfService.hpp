@@ -8,6 +8,9 @@ namespace kestrava {
 // compete with measurements.
 enum class QualityOfService { userInteractive, userInitiated, defaultClass, utility, background };
 
+// The thread tracker's own scheduling helpers.
+namespace detail {
+
 // The nice increment the class adds to the base nice value (never negative:
 // raising priority would need privileges the probe does not have).
 int niceIncrement(QualityOfService qos) noexcept;
@@ -18,5 +21,7 @@ void applyToCurrentThread(QualityOfService qos, int baseNice) noexcept;
 
 // The calling thread's nice value.
 int currentNice() noexcept;
+
+}  // namespace detail
 
 }  // namespace kestrava

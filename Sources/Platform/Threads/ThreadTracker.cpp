@@ -10,6 +10,8 @@
 #include <vector>
 
 namespace kestrava {
+using detail::applyToCurrentThread;
+using detail::currentNice;
 
 struct ThreadTracker::Start {
     std::shared_ptr<Shared> shared;

@@ -195,6 +195,9 @@ TEST(ThreadTracker, FinishedThreadsAreJoinedAsNewOnesStart) {
     EXPECT_LT(after - before, 256 * 1024) << "kB grown over 2000 threads";  // unjoined would be ~1 GB
 }
 
+using detail::currentNice;
+using detail::niceIncrement;
+
 TEST(QualityOfService, BackgroundClassesAreNicedDownAndUrgentOnesKeepTheBase) {
     EXPECT_EQ(niceIncrement(QualityOfService::userInteractive), 0);
     EXPECT_EQ(niceIncrement(QualityOfService::userInitiated), 0);
