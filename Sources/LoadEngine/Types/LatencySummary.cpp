@@ -3,6 +3,7 @@
 #include "LoadEngine/Types/LoadJSON.hpp"
 
 namespace kestrava::load {
+using detail::LoadJSON;
 
 void to_json(nlohmann::json& j, const LatencySummary& s) {
     j = nlohmann::json{{"count", s.count},

@@ -3,6 +3,7 @@
 #include "LoadEngine/Types/LoadJSON.hpp"
 
 namespace kestrava::load {
+using detail::LoadJSON;
 
 namespace {
 constexpr const char* names[loadFailureKindCount] = {

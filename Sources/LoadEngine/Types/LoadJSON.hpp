@@ -7,7 +7,7 @@
 #include "Base/DecodingError.hpp"
 #include "LanCore/Storage/JSONScalar.hpp"
 
-namespace kestrava::load {
+namespace kestrava::load::detail {
 
 // Strict member reads of the load types' JSON: a missing member or one of the
 // wrong type (a fraction or out-of-range value for an integer) is a DecodingError.
@@ -41,4 +41,4 @@ struct LoadJSON {
     }
 };
 
-}  // namespace kestrava::load
+}  // namespace kestrava::load::detail

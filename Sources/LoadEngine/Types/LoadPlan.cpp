@@ -6,6 +6,7 @@
 #include "LoadEngine/Types/LoadJSON.hpp"
 
 namespace kestrava::load {
+using detail::LoadJSON;
 
 namespace {
 
