@@ -13,6 +13,7 @@
 #include "ProbeServer/Protocol/StrictJSON.hpp"
 
 namespace kestrava {
+using detail::StrictJSON;
 namespace {
 
 // A limit as the refusal states it, in pt_BR figures: "1.472", "0,1".

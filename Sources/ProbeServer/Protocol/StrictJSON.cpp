@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-namespace kestrava {
+namespace kestrava::detail {
 
 const nlohmann::json* StrictJSON::member(const nlohmann::json& object, std::string_view key) noexcept {
     if (!object.is_object()) return nullptr;
@@ -61,4 +61,4 @@ const std::string* StrictJSON::text(const nlohmann::json* value) noexcept {
     return &value->get_ref<const std::string&>();
 }
 
-}  // namespace kestrava
+}  // namespace kestrava::detail

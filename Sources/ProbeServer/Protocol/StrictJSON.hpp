@@ -7,7 +7,7 @@
 #include <string_view>
 #include <variant>
 
-namespace kestrava {
+namespace kestrava::detail {
 
 // Strict kind checks on values decoded by nlohmann-json, which is lax about
 // kinds (it converts booleans and floats on request). Each reader looks at
@@ -37,4 +37,4 @@ struct StrictJSON {
     static const std::string* text(const nlohmann::json* value) noexcept;
 };
 
-}  // namespace kestrava
+}  // namespace kestrava::detail
