@@ -3,6 +3,7 @@
 #include "ProbeServer/Status/RecordFields.hpp"
 
 namespace kestrava {
+using detail::RecordFields;
 
 void to_json(nlohmann::ordered_json& j, const ProbeLoadSummary& s) {
     j = nlohmann::ordered_json::object();

@@ -8,6 +8,7 @@
 #include <vector>
 
 namespace kestrava {
+using detail::RecordFields;
 
 std::optional<double> ProbeTestRecord::udpLossPercent() const {
     if (!udpSent || *udpSent <= 0 || !udpLost) return std::nullopt;

@@ -9,7 +9,7 @@
 #include <string>
 #include <type_traits>
 
-namespace kestrava {
+namespace kestrava::detail {
 
 // Strict readers and finite-only writers for the stored test records. A read
 // refuses a missing required key and a value of the wrong type (a boolean is
@@ -59,4 +59,4 @@ struct RecordFields {
     }
 };
 
-}  // namespace kestrava
+}  // namespace kestrava::detail
