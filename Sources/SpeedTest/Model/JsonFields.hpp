@@ -10,7 +10,7 @@
 #include "Base/DecodingError.hpp"
 #include "LanCore/Storage/JSONScalar.hpp"
 
-namespace kestrava {
+namespace kestrava::detail {
 
 // The readers and writers behind the records' JSON forms. Strict reads refuse
 // a missing required key and any value of the wrong type (DecodingError);
@@ -107,4 +107,4 @@ struct JsonFields {
     }
 };
 
-}  // namespace kestrava
+}  // namespace kestrava::detail

@@ -7,6 +7,7 @@
 #include "SpeedTest/Model/JsonFields.hpp"
 
 namespace kestrava::speedresult {
+using detail::JsonFields;
 
 using nlohmann::json;
 using Interface = ProbeInfo::NetworkInterface;

@@ -6,6 +6,7 @@
 #include "SpeedTest/Model/JsonFields.hpp"
 
 namespace kestrava::speedresult {
+using detail::JsonFields;
 
 using nlohmann::json;
 

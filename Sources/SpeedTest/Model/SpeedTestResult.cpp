@@ -8,6 +8,7 @@
 #include "SpeedTest/Model/JsonFields.hpp"
 
 namespace kestrava {
+using detail::JsonFields;
 
 using nlohmann::json;
 using R = SpeedTestResult;
