@@ -11,6 +11,7 @@
 #include "SpeedTest/Probe/Protocol/KVTP.hpp"
 
 namespace kestrava {
+using detail::requestSocketBuffer;
 
 LocalUDPReceiver::LocalUDPReceiver(IPv4Address host, std::optional<std::uint32_t> interfaceIndex,
                                    const KVTPSession& session, std::int64_t expectedPackets)

@@ -9,6 +9,7 @@
 #include "SpeedTest/Probe/Protocol/ProbeFailure.hpp"
 
 namespace kestrava {
+using detail::requestSocketBuffer;
 
 LocalUDPSender::LocalUDPSender(IPv4Address host, std::uint16_t port, std::optional<std::uint32_t> interfaceIndex,
                                const KVTPSession& session, const UDPPacingPlan& plan) {

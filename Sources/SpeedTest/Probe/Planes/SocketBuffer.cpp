@@ -4,7 +4,7 @@
 
 #include "LanCore/Sockets/SocketSupport.hpp"
 
-namespace kestrava {
+namespace kestrava::detail {
 
 int requestSocketBuffer(int fd, int option, int bytes) noexcept {
     SocketSupport::setOption(fd, SOL_SOCKET, option, bytes);
@@ -14,4 +14,4 @@ int requestSocketBuffer(int fd, int option, int bytes) noexcept {
     return granted;
 }
 
-}  // namespace kestrava
+}  // namespace kestrava::detail
