@@ -16,6 +16,7 @@
 #include "SpeedTest/Probe/Protocol/KVTP.hpp"
 
 namespace kestrava {
+using detail::PeerOriginLimits;
 
 EchoChannel::EchoChannel(IPv4Address host, std::uint16_t port, Emit emit)
     : host_(host), port_(port), emit_(std::move(emit)) {

@@ -21,6 +21,7 @@
 #include "SpeedTest/Probe/Protocol/ProbeFailure.hpp"
 
 namespace kestrava {
+using detail::PeerOriginLimits;
 
 struct NativePeerLink::Private {};
 

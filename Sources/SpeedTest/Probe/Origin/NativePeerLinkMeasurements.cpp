@@ -13,6 +13,7 @@
 #include "SpeedTest/Probe/Protocol/PeerLoadJSON.hpp"
 
 namespace kestrava {
+using detail::PeerOriginLimits;
 
 using nlohmann::json;
 

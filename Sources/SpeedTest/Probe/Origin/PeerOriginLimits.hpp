@@ -2,7 +2,7 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace kestrava {
+namespace kestrava::detail {
 
 // What one client can make an origin do towards its target, and the link's
 // own time-outs.
@@ -31,4 +31,4 @@ struct PeerOriginLimits {
     static constexpr std::int64_t echoMaxSize = 1472;
 };
 
-}  // namespace kestrava
+}  // namespace kestrava::detail
