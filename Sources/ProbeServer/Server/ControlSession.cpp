@@ -8,7 +8,6 @@
 #include <unistd.h>
 
 #include "LanCore/Formatting/Fmt.hpp"
-#include "LanCore/Sockets/SocketSupport.hpp"
 #include "Platform/Threads/ThreadStartError.hpp"
 #include "ProbeServer/Engine/Sockets/BSDSocket.hpp"
 #include "ProbeServer/Protocol/ControlFrame.hpp"
@@ -25,12 +24,7 @@ namespace kestrava {
 namespace {
 
 constexpr Duration hostInfoMaxAge = std::chrono::seconds(5);
-constexpr std::uint64_t longestWaitNs = 3'600'000'000'000ull;
-
-std::uint64_t secondsToNs(double seconds) {
-    if (!(seconds > 0)) return 0;
-    return static_cast<std::uint64_t>(std::min(seconds, 1e7) * 1e9);
-}
+constexpr Duration longestWait = std::chrono::hours(1);
 
 template <class... Ts>
 struct Overloaded : Ts... {
@@ -47,8 +41,8 @@ ControlSession::ControlSession(ServerCore& core, UniqueFd fd, IPv4Address peer)
       peer_(peer),
       queue_(std::make_shared<SessionQueue>()),
       reader_(std::make_shared<ControlReader::Shared>()),
-      lastActivityNs_(SocketSupport::now()),
-      openedNs_(lastActivityNs_) {
+      lastActivity_(UptimeClock::now()),
+      opened_(lastActivity_) {
     reader_->socket = std::move(fd);
 }
 
@@ -149,32 +143,30 @@ void ControlSession::failed(const std::string& what) noexcept {
 
 void ControlSession::eventLoop() {
     for (;;) {
-        const std::uint64_t now = SocketSupport::now();
-        std::uint64_t deadline = nextDeadline(now);
-        if (deadline > now + longestWaitNs) deadline = now + longestWaitNs;
-        if (std::optional<SessionEvent> event = queue_->take(instantFromNanoseconds(deadline))) {
+        const UptimeInstant now = UptimeClock::now();
+        const UptimeInstant deadline = std::min(nextDeadline(now), now + longestWait);
+        if (std::optional<SessionEvent> event = queue_->take(deadline)) {
             if (!handle(*event)) return;
         }
-        if (!onTimers(SocketSupport::now())) return;
+        if (!onTimers(UptimeClock::now())) return;
     }
 }
 
-std::uint64_t ControlSession::nextDeadline(std::uint64_t now) {
-    return std::visit(
-        Overloaded{
-            [&](const TestState::None&) {
-                const std::uint64_t idle = lastActivityNs_ + secondsToNs(core_.configuration().idleTimeout);
-                if (heardFrom_) return idle;
-                return std::min(idle, openedNs_ + secondsToNs(core_.configuration().timeouts.firstRequest));
-            },
-            [&](const std::shared_ptr<TCPWaiting>& waiting) { return waiting->deadlineNs; },
-            [&](const std::shared_ptr<TCPRun>& run) {
-                if (!run->stopping) return std::min(run->endNs, run->nextTickNs);
-                return run->stopping->forced ? run->stopping->giveUpNs : run->stopping->forceAtNs;
-            },
-            [&](const TestState::Handled& handled) { return handled.handler->nextDeadline(now); },
-        },
-        test_.value);
+UptimeInstant ControlSession::nextDeadline(UptimeInstant now) {
+    return std::visit(Overloaded{
+                          [&](const TestState::None&) {
+                              const UptimeInstant idle = lastActivity_ + core_.timeouts().idle;
+                              if (heardFrom_) return idle;
+                              return std::min(idle, opened_ + core_.timeouts().firstRequest);
+                          },
+                          [&](const std::shared_ptr<TCPWaiting>& waiting) { return waiting->deadline; },
+                          [&](const std::shared_ptr<TCPRun>& run) {
+                              if (!run->stopping) return std::min(run->end, run->nextTick);
+                              return run->stopping->forced ? run->stopping->giveUp : run->stopping->forceAt;
+                          },
+                          [&](const TestState::Handled& handled) { return handled.handler->nextDeadline(now); },
+                      },
+                      test_.value);
 }
 
 bool ControlSession::handle(SessionEvent& event) {
@@ -182,7 +174,7 @@ bool ControlSession::handle(SessionEvent& event) {
                           [&](SessionEvent::Frame& frame) {
                               reader_->frameTaken(frame.body.size());
                               heardFrom_ = true;
-                              lastActivityNs_ = SocketSupport::now();
+                              lastActivity_ = UptimeClock::now();
                               return onFrame(frame.body);
                           },
                           [&](SessionEvent::BadLength& bad) {
@@ -228,8 +220,7 @@ void ControlSession::cleanup() {
                    [&](const std::shared_ptr<TCPRun>& run) {
                        run->stop->set();
                        for (auto& connection : run->connections) connection->shutdown(SHUT_RDWR);
-                       const std::uint64_t now = SocketSupport::now();
-                       const double seconds = static_cast<double>(now > run->t0 ? now - run->t0 : 0) / 1e9;
+                       const double seconds = secondsOf(std::max(UptimeClock::now() - run->t0, Duration::zero()));
                        const auto [rx, tx] = run->totals();
                        TCPResultReport report;
                        report.seconds = seconds;
@@ -395,19 +386,18 @@ bool ControlSession::onStop() {
                       test_.value);
 }
 
-bool ControlSession::onTimers(std::uint64_t now) {
+bool ControlSession::onTimers(UptimeInstant now) {
     // Copies keep the state objects alive while a handler replaces test_.
     TestState::Value state = test_.value;
     return std::visit(Overloaded{
                           [&](const TestState::None&) {
                               const double firstRequest = core_.configuration().timeouts.firstRequest;
-                              if (!heardFrom_ && now >= openedNs_ && now - openedNs_ >= secondsToNs(firstRequest)) {
+                              if (!heardFrom_ && now - opened_ >= core_.timeouts().firstRequest) {
                                   log(Log::info, "Sessão de " + peer_.description() + " ociosa por " +
                                                      Fmt::number(firstRequest, 0) + " s: encerrada");
                                   return false;
                               }
-                              const std::uint64_t idle = secondsToNs(core_.configuration().idleTimeout);
-                              if (now - lastActivityNs_ < idle || now < lastActivityNs_) return true;
+                              if (now - lastActivity_ < core_.timeouts().idle) return true;
                               log(Log::info, "Sessão de " + peer_.description() + " ociosa por " +
                                                  Fmt::number(core_.configuration().idleTimeout, 0) + " s: encerrada");
                               return false;
@@ -450,7 +440,7 @@ void ControlSession::release(std::optional<ProbeTestRecord> record) {
             }
         });
     }
-    lastActivityNs_ = SocketSupport::now();
+    lastActivity_ = UptimeClock::now();
 }
 
 bool ControlSession::busyReply() {

@@ -56,7 +56,7 @@ public:
     const std::optional<SessionToken>& token() const noexcept { return token_; }
     const std::optional<std::string>& client() const noexcept { return client_; }
     const SessionQueueRef& queue() const noexcept { return queue_; }
-    std::uint64_t lastActivityNs() const noexcept { return lastActivityNs_; }
+    UptimeInstant lastActivity() const noexcept { return lastActivity_; }
     const TestState& test() const noexcept { return test_; }
 
     // Frames the message and writes all of it within the control write
@@ -91,22 +91,22 @@ public:
     bool onDataConnection(const DataHello& hello, const DataConnectionRef& connection);
     bool onStreamDone(const StreamReport& report);
     bool startTCP(const std::shared_ptr<TCPWaiting>& waiting);
-    bool progressTick(TCPRun& run, std::uint64_t now);
+    bool progressTick(TCPRun& run, UptimeInstant now);
     void beginStop(TCPRun& run, bool byClient);
     bool finishTCP();
     ProbeTestRecord tcpRecord(const TCPRun& run, const TCPResultReport& report) const;
 
 private:
     void eventLoop();
-    std::uint64_t nextDeadline(std::uint64_t now);
+    UptimeInstant nextDeadline(UptimeInstant now);
     bool handle(SessionEvent& event);
     bool onFrame(const Bytes& body);
     bool onHello(std::optional<std::int64_t> version, std::optional<std::string> client);
     bool onInfo();
     bool onStop();
-    bool onTimers(std::uint64_t now);
-    bool tcpWaitingTimers(TCPWaiting& waiting, std::uint64_t now);
-    bool tcpRunningTimers(TCPRun& run, std::uint64_t now);
+    bool onTimers(UptimeInstant now);
+    bool tcpWaitingTimers(TCPWaiting& waiting, UptimeInstant now);
+    bool tcpRunningTimers(TCPRun& run, UptimeInstant now);
     // Requests and events of the handlers' tests; the refusals when nobody serves them.
     bool offerRequest(const ProbeRequest& request);
     std::optional<bool> offerEvent(const SessionEvent& event);
@@ -127,9 +127,9 @@ private:
     std::optional<SessionToken> token_;
     std::optional<std::string> client_;
     TestState test_;
-    std::uint64_t lastActivityNs_;
+    UptimeInstant lastActivity_;
     // The first request has its own, shorter deadline from the start.
-    std::uint64_t openedNs_;
+    UptimeInstant opened_;
     bool heardFrom_ = false;
     std::vector<std::unique_ptr<SessionTestHandler>> handlers_;
 };

@@ -4,7 +4,6 @@
 #include <sys/socket.h>
 
 #include "LanCore/Formatting/Fmt.hpp"
-#include "LanCore/Sockets/SocketSupport.hpp"
 #include "Platform/Threads/ThreadStartError.hpp"
 #include "ProbeServer/Protocol/ServerMessage.hpp"
 #include "ProbeServer/Server/ControlSession.hpp"
@@ -16,9 +15,9 @@ namespace kestrava {
 
 namespace {
 
-constexpr std::uint64_t tickNs = 250'000'000;
-constexpr std::uint64_t forceAfterNs = 2'000'000'000;
-constexpr std::uint64_t giveUpAfterNs = 4'000'000'000;
+constexpr Duration tick = std::chrono::milliseconds(250);
+constexpr Duration forceAfter = std::chrono::seconds(2);
+constexpr Duration giveUpAfter = std::chrono::seconds(4);
 
 std::vector<DataDirection> directions(TCPTestDirection direction) {
     switch (direction) {
@@ -40,11 +39,6 @@ ProbeTestKind kindOf(TCPTestDirection direction) {
 
 double mbps(std::uint64_t bytes, double seconds) {
     return seconds > 0 ? static_cast<double>(bytes) * 8.0 / seconds / 1e6 : 0.0;
-}
-
-std::uint64_t secondsToNs(double seconds) {
-    if (!(seconds > 0)) return 0;
-    return static_cast<std::uint64_t>(std::min(seconds, 1e7) * 1e9);
 }
 
 std::string streamsText(std::int64_t streams) {
@@ -70,7 +64,7 @@ bool ControlSession::onTCP(const TCPParams& params) {
     core_.pendingTCP.with([&](auto& pending) { pending = std::make_pair(*token_, queue_); });
     auto waiting = std::make_shared<TCPWaiting>();
     waiting->params = params;
-    waiting->deadlineNs = SocketSupport::now() + secondsToNs(core_.configuration().timeouts.dataConnections);
+    waiting->deadline = UptimeClock::now() + core_.timeouts().dataConnections;
     waiting->slots.resize(static_cast<std::size_t>(params.streams) * directions(params.direction).size());
     test_.value = waiting;
     return send(ServerMessage::ready());
@@ -129,9 +123,9 @@ bool ControlSession::startTCP(const std::shared_ptr<TCPWaiting>& waiting) {
         release(std::nullopt);
         return false;
     }
-    run->t0 = SocketSupport::now();
-    run->endNs = run->t0 + secondsToNs(run->params.duration);
-    run->nextTickNs = run->t0 + tickNs;
+    run->t0 = UptimeClock::now();
+    run->end = run->t0 + durationFromSeconds(run->params.duration);
+    run->nextTick = run->t0 + tick;
     run->cpu = CPUMeter::begin(ticks);
     run->reports.resize(count);
     run->remaining = static_cast<std::int64_t>(count);
@@ -159,7 +153,7 @@ bool ControlSession::startTCP(const std::shared_ptr<TCPWaiting>& waiting) {
         } catch (const ThreadStartError&) {
             // Without its thread the stream moves nothing: it reports at once.
             connection->close();
-            queue_->post(SessionEvent{SessionEvent::StreamDone{StreamReport{slot, 0, SocketSupport::now(), {}}}});
+            queue_->post(SessionEvent{SessionEvent::StreamDone{StreamReport{slot, 0, UptimeClock::now(), {}}}});
         }
     }
     test_.value = run;
@@ -170,7 +164,7 @@ bool ControlSession::startTCP(const std::shared_ptr<TCPWaiting>& waiting) {
     return true;
 }
 
-bool ControlSession::progressTick(TCPRun& run, std::uint64_t now) {
+bool ControlSession::progressTick(TCPRun& run, UptimeInstant now) {
     const auto [rx, tx] = run.totals();
     const std::optional<double> cpu = run.cpu.sample();
     for (std::size_t i = 0; i < run.connections.size(); ++i) {
@@ -182,8 +176,8 @@ bool ControlSession::progressTick(TCPRun& run, std::uint64_t now) {
         if (sample->currentRTTMs)
             run.rttMinimum = run.rttMinimum ? std::min(*run.rttMinimum, *sample->currentRTTMs) : *sample->currentRTTMs;
     }
-    while (run.nextTickNs <= now) run.nextTickNs += tickNs;
-    const double elapsed = static_cast<double>(now - run.t0) / 1e9;
+    while (run.nextTick <= now) run.nextTick += tick;
+    const double elapsed = secondsOf(now - run.t0);
     if (!send(ServerMessage::progress(elapsed, rx, tx, cpu))) return false;
     const auto [rxMbps, txMbps] = run.window.add(now, rx, tx);
     updateLive([&, rxRate = rxMbps, txRate = txMbps](ProbeLiveTest& live) {
@@ -200,13 +194,13 @@ void ControlSession::beginStop(TCPRun& run, bool byClient) {
     run.cpuEnd = CPUTicks::read();
     for (std::size_t i = 0; i < run.connections.size(); ++i)
         if (run.meta[i].direction == DataDirection::upload) run.connections[i]->shutdown(SHUT_WR);
-    const std::uint64_t now = SocketSupport::now();
-    run.stopping = Stopping{now + forceAfterNs, now + giveUpAfterNs, false, byClient};
+    const UptimeInstant now = UptimeClock::now();
+    run.stopping = Stopping{now + forceAfter, now + giveUpAfter, false, byClient};
     updateLive([](ProbeLiveTest& live) { live.stage = ProbeLiveTest::Stage::finishing; });
 }
 
-bool ControlSession::tcpWaitingTimers(TCPWaiting& waiting, std::uint64_t now) {
-    if (now < waiting.deadlineNs) return true;
+bool ControlSession::tcpWaitingTimers(TCPWaiting& waiting, UptimeInstant now) {
+    if (now < waiting.deadline) return true;
     closeWaiting(waiting);
     core_.pendingTCP.with([](auto& pending) { pending.reset(); });
     test_.value = TestState::None{};
@@ -221,19 +215,19 @@ bool ControlSession::tcpWaitingTimers(TCPWaiting& waiting, std::uint64_t now) {
     return sent;
 }
 
-bool ControlSession::tcpRunningTimers(TCPRun& run, std::uint64_t now) {
+bool ControlSession::tcpRunningTimers(TCPRun& run, UptimeInstant now) {
     if (!run.stopping) {
-        if (now >= run.nextTickNs && run.nextTickNs < run.endNs) {
+        if (now >= run.nextTick && run.nextTick < run.end) {
             if (!progressTick(run, now)) return false;
         }
-        if (now >= run.endNs) beginStop(run, false);
+        if (now >= run.end) beginStop(run, false);
         return true;
     }
-    if (now >= run.stopping->giveUpNs) {
+    if (now >= run.stopping->giveUp) {
         log(Log::warning, "Teste TCP de " + peer_.description() + ": fluxos não terminaram a tempo");
         return finishTCP();
     }
-    if (!run.stopping->forced && now >= run.stopping->forceAtNs) {
+    if (!run.stopping->forced && now >= run.stopping->forceAt) {
         run.stopping->forced = true;
         for (auto& connection : run.connections) connection->shutdown(SHUT_RDWR);
     }
@@ -259,10 +253,10 @@ bool ControlSession::finishTCP() {
     if (!runRef) return true;
     std::shared_ptr<TCPRun> run = *runRef;
     test_.value = TestState::None{};
-    const std::uint64_t now = SocketSupport::now();
+    const UptimeInstant now = UptimeClock::now();
 
     TCPResultReport report;
-    std::uint64_t lastEnd = run->t0;
+    UptimeInstant lastEnd = run->t0;
     double rttSum = 0;
     std::int64_t rttCount = 0;
     std::optional<double> rttMinimum = run->rttMinimum;
@@ -272,7 +266,7 @@ bool ControlSession::finishTCP() {
         std::uint64_t bytes;
         if (streamReport) {
             bytes = streamReport->bytes;
-            lastEnd = std::max(lastEnd, streamReport->endedNs);
+            lastEnd = std::max(lastEnd, streamReport->ended);
         } else {
             bytes = run->counters[i]->bytes.load();
             lastEnd = std::max(lastEnd, now);
@@ -315,7 +309,7 @@ bool ControlSession::finishTCP() {
         report.rttAvgMs = rttSum / static_cast<double>(rttCount);
         report.rttMinMs = rttMinimum;
     }
-    report.seconds = static_cast<double>(lastEnd - run->t0) / 1e9;
+    report.seconds = secondsOf(lastEnd - run->t0);
     const std::optional<CPUTicks> end = run->cpuEnd ? run->cpuEnd : CPUTicks::read();
     if (const auto summary = run->cpu.summary(end)) {
         report.cpuAvg = summary->first;

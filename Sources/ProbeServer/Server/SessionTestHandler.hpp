@@ -33,9 +33,9 @@ public:
 
     // While this handler holds the session's test:
     // the next time its timers are due (the session waits until then at most).
-    virtual std::uint64_t nextDeadline(std::uint64_t nowNs) = 0;
+    virtual UptimeInstant nextDeadline(UptimeInstant now) = 0;
     // Its deadlines and ticks; false ends the session.
-    virtual bool onTimers(std::uint64_t nowNs) = 0;
+    virtual bool onTimers(UptimeInstant now) = 0;
     // The client's "stop"; false ends the session.
     virtual bool onStop() = 0;
     // The session is ending: stop the test's work, record an interrupted test

@@ -1,5 +1,5 @@
 #pragma once
-#include <cstdint>
+#include "Platform/UptimeClock.hpp"
 
 namespace kestrava {
 
@@ -7,8 +7,8 @@ namespace kestrava {
 // themselves, then their sockets are shut down, and 4 s after the stop began
 // the result is built with whatever has reported.
 struct Stopping {
-    std::uint64_t forceAtNs = 0;
-    std::uint64_t giveUpNs = 0;
+    UptimeInstant forceAt{};
+    UptimeInstant giveUp{};
     bool forced = false;
     bool byClient = false;
 };

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "Base/StopFlag.hpp"
+#include "Platform/UptimeClock.hpp"
 #include "ProbeServer/Engine/HostInfo/CPUMeter.hpp"
 #include "ProbeServer/Engine/Sockets/DataConnection.hpp"
 #include "ProbeServer/Protocol/DataDirection.hpp"
@@ -30,9 +31,9 @@ struct TCPRun {
     std::vector<Meta> meta;
     std::vector<StreamCounterRef> counters;
     std::shared_ptr<StopFlag> stop = std::make_shared<StopFlag>();
-    std::uint64_t t0 = 0;
-    std::uint64_t endNs = 0;
-    std::uint64_t nextTickNs = 0;
+    UptimeInstant t0{};
+    UptimeInstant end{};
+    UptimeInstant nextTick{};
     CPUMeter cpu;
     std::optional<CPUTicks> cpuEnd;
     std::vector<std::optional<StreamReport>> reports;

@@ -12,7 +12,6 @@
 #include <unistd.h>
 #include <vector>
 
-#include "LanCore/Sockets/SocketSupport.hpp"
 #include "ProbeServer/Engine/Sockets/BSDSocket.hpp"
 
 namespace kestrava {
@@ -92,18 +91,18 @@ void TCPStreams::send(const DataConnectionRef& connection, std::int64_t slot, co
         if (n < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) continue;
         break;
     }
-    const std::uint64_t endedNs = SocketSupport::now();
+    const UptimeInstant ended = UptimeClock::now();
     connection->shutdown(SHUT_WR);
     std::optional<TCPInfoSample> sample = connection->sample();
     // Let what is still queued reach the peer, so that the final sample holds
     // the retransmissions of the whole stream.
-    while (sample && sample->sendBufferBytes != 0 && SocketSupport::now() - endedNs < drainNs) {
+    while (sample && sample->sendBufferBytes != 0 && UptimeClock::now() - ended < drain) {
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
         std::optional<TCPInfoSample> next = connection->sample();
         if (!next) break;
         sample = next;
     }
-    queue->post(SessionEvent{SessionEvent::StreamDone{StreamReport{slot, total, endedNs, sample}}});
+    queue->post(SessionEvent{SessionEvent::StreamDone{StreamReport{slot, total, ended, sample}}});
     connection->close();
 }
 
@@ -130,16 +129,16 @@ void TCPStreams::receive(const DataConnectionRef& connection, std::int64_t slot,
         if (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK) continue;
         break;
     }
-    const std::uint64_t endedNs = SocketSupport::now();
+    const UptimeInstant ended = UptimeClock::now();
     std::optional<TCPInfoSample> sample = connection->sample();
     connection->shutdown(SHUT_WR);
-    queue->post(SessionEvent{SessionEvent::StreamDone{StreamReport{slot, total, endedNs, sample}}});
+    queue->post(SessionEvent{SessionEvent::StreamDone{StreamReport{slot, total, ended, sample}}});
 
     // What still arrives is read and dropped for a moment, so that the close
     // does not reset a client that is still sending its last bytes.
     BSDSocket::setTimeout(fd, SO_RCVTIMEO, 0.1);
-    const std::uint64_t discardUntil = SocketSupport::now() + drainNs;
-    while (SocketSupport::now() < discardUntil) {
+    const UptimeInstant discardUntil = UptimeClock::now() + drain;
+    while (UptimeClock::now() < discardUntil) {
         const ssize_t n = ::recv(fd, buffer.data(), buffer.size(), 0);
         if (n > 0) continue;
         if (n == 0) break;

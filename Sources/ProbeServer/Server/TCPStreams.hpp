@@ -1,4 +1,5 @@
 #pragma once
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -6,6 +7,7 @@
 
 #include "Base/StopFlag.hpp"
 #include "Platform/UniqueFd.hpp"
+#include "Platform/UptimeClock.hpp"
 #include "ProbeServer/Engine/Sockets/DataConnection.hpp"
 #include "ProbeServer/Server/SessionEvent.hpp"
 #include "ProbeServer/Server/StreamCounter.hpp"
@@ -38,7 +40,7 @@ struct TCPStreams {
     };
 
     static constexpr double ioTimeout = 0.25;  // seconds
-    static constexpr std::uint64_t drainNs = 1'000'000'000;
+    static constexpr Duration drain = std::chrono::seconds(1);
     static constexpr std::size_t receiveBufferSize = 256 * 1024;
 
     // `file` holds `block` repeated (or is null: the block is sent from memory).

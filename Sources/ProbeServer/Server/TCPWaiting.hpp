@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "Platform/UptimeClock.hpp"
 #include "ProbeServer/Engine/Sockets/DataConnection.hpp"
 #include "ProbeServer/Protocol/TCPParams.hpp"
 
@@ -12,7 +13,7 @@ namespace kestrava {
 // position i and stream s goes to slot i × streams + s.
 struct TCPWaiting {
     TCPParams params;
-    std::uint64_t deadlineNs = 0;
+    UptimeInstant deadline{};
     std::vector<DataConnectionRef> slots;  // null while empty
     std::int64_t filled = 0;
 };

@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <netinet/in.h>
 
+#include "Platform/UptimeClock.hpp"
 #include "ProbeServer/Engine/Sockets/ReplyRoute.hpp"
 
 namespace kestrava {
@@ -11,7 +12,7 @@ namespace kestrava {
 struct UDPRegistration {
     sockaddr_in address{};
     ReplyRoute route = ReplyRoute::automatic;
-    std::uint64_t atNs = 0;
+    UptimeInstant at{};
 };
 
 }  // namespace kestrava

@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "Platform/UptimeClock.hpp"
 #include "ProbeServer/Engine/UDP/UDPReceiveCounter.hpp"
 #include "ProbeServer/Protocol/SessionToken.hpp"
 
@@ -11,7 +12,7 @@ namespace kestrava {
 struct UDPUploadState {
     SessionToken session;  // test packets count only with this token
     UDPReceiveCounter counter;
-    std::optional<std::uint64_t> lastArrivalNs;
+    std::optional<UptimeInstant> lastArrival;
 };
 
 }  // namespace kestrava

@@ -224,8 +224,8 @@ public:
         throw std::runtime_error("falha do teste");
     }
     std::optional<bool> onEvent(const SessionEvent&) override { return std::nullopt; }
-    std::uint64_t nextDeadline(std::uint64_t nowNs) override { return nowNs + 3'600'000'000'000ull; }
-    bool onTimers(std::uint64_t) override { return true; }
+    UptimeInstant nextDeadline(UptimeInstant now) override { return now + std::chrono::hours(1); }
+    bool onTimers(UptimeInstant) override { return true; }
     bool onStop() override { return true; }
     void cleanup() override {
         if (cleanupThrows_) throw std::runtime_error("limpeza falhou");

@@ -445,14 +445,15 @@ TEST_F(TCPTestTest, AServerStopMidTestIsRecordedAsTheProbesStop) {
 
 TEST(ThroughputWindow, KeepsTwoSamplesAndMeasuresOverTheWindow) {
     ThroughputWindow window;
-    EXPECT_EQ(window.add(0, 0, 0), std::make_pair(0.0, 0.0));
-    const auto half = window.add(500'000'000, 1'000'000, 0);
+    const UptimeInstant t0{};
+    EXPECT_EQ(window.add(t0, 0, 0), std::make_pair(0.0, 0.0));
+    const auto half = window.add(t0 + 500ms, 1'000'000, 0);
     EXPECT_DOUBLE_EQ(half.first, 16.0);
     EXPECT_EQ(window.samples.size(), 2u);
-    const auto later = window.add(1'600'000'000, 2'100'000, 550'000);
+    const auto later = window.add(t0 + 1600ms, 2'100'000, 550'000);
     // The sample at 0 s went; the one at 0.5 s stays although 1.1 s old.
     ASSERT_EQ(window.samples.size(), 2u);
-    EXPECT_EQ(window.samples.front().ns, 500'000'000u);
+    EXPECT_EQ(window.samples.front().at, t0 + 500ms);
     EXPECT_DOUBLE_EQ(later.first, 1'100'000.0 * 8 / 1.1 / 1e6);
     EXPECT_DOUBLE_EQ(later.second, 4.0);
 }

@@ -11,7 +11,6 @@
 #include <unistd.h>
 
 #include "LanCore/Formatting/Fmt.hpp"
-#include "LanCore/Sockets/SocketSupport.hpp"
 #include "ProbeServer/Engine/Sockets/BSDSocket.hpp"
 #include "ProbeServer/Protocol/KVTPServer.hpp"
 

@@ -8,7 +8,6 @@
 #include <poll.h>
 #include <sys/socket.h>
 
-#include "LanCore/Sockets/SocketSupport.hpp"
 #include "Platform/SocketCalls.hpp"
 
 namespace kestrava {

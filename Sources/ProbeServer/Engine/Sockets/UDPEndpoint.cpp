@@ -5,8 +5,6 @@
 #include <cstring>
 #include <sys/socket.h>
 
-#include "LanCore/Sockets/SocketSupport.hpp"
-
 namespace kestrava {
 
 UDPEndpoint::UDPEndpoint(int fd) noexcept : fd_(fd) {

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "LanCore/Address/IPv4Address.hpp"
+#include "Platform/UptimeClock.hpp"
 #include "ProbeServer/Protocol/LoadCounters.hpp"
 #include "ProbeServer/Protocol/SessionToken.hpp"
 #include "ProbeServer/Server/SessionEvent.hpp"
@@ -17,12 +18,12 @@ namespace kestrava {
 class LoadRun {
 public:
     LoadRun(std::uint64_t id, SessionToken session, IPv4Address peer, std::int64_t maxConnections,
-            std::uint64_t startedNs, SessionQueueRef queue)
+            UptimeInstant started, SessionQueueRef queue)
         : id(id),
           session(session),
           peer(peer),
           maxConnections(maxConnections),
-          startedNs(startedNs),
+          started(started),
           queue(std::move(queue)) {}
     LoadRun(const LoadRun&) = delete;
     LoadRun& operator=(const LoadRun&) = delete;
@@ -31,7 +32,7 @@ public:
     const SessionToken session;
     const IPv4Address peer;
     const std::int64_t maxConnections;
-    const std::uint64_t startedNs;
+    const UptimeInstant started;
     const SessionQueueRef queue;
 
     std::atomic<bool> ended{false};

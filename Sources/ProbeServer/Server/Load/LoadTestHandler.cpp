@@ -4,7 +4,6 @@
 #include <chrono>
 
 #include "LanCore/Formatting/Fmt.hpp"
-#include "LanCore/Sockets/SocketSupport.hpp"
 #include "ProbeServer/Protocol/LoadAddressPolicy.hpp"
 #include "ProbeServer/Protocol/ServerMessage.hpp"
 #include "ProbeServer/Server/ControlSession.hpp"
@@ -24,11 +23,6 @@ void LoadTestHandler::info(const std::string& message) const {
 
 void LoadTestHandler::warning(const std::string& message) const {
     if (ProbeLogger* logger = session_.logger()) logger->warning(message);
-}
-
-std::uint64_t LoadTestHandler::keepaliveNs() const {
-    const double seconds = std::max(session_.core().configuration().loadKeepaliveTimeout, 0.1);
-    return static_cast<std::uint64_t>(std::min(seconds, 1e7) * 1e9);
 }
 
 // ---------------------------------------------------------------- the seam
@@ -54,15 +48,16 @@ std::optional<bool> LoadTestHandler::onEvent(const SessionEvent& event) {
     return std::nullopt;
 }
 
-std::uint64_t LoadTestHandler::nextDeadline(std::uint64_t nowNs) {
-    if (!state_) return nowNs;
-    return std::min({session_.lastActivityNs() + keepaliveNs(), state_->endNs, state_->nextStatsNs});
+UptimeInstant LoadTestHandler::nextDeadline(UptimeInstant now) {
+    if (!state_) return now;
+    return std::min(
+        {session_.lastActivity() + session_.core().timeouts().loadKeepalive, state_->end, state_->nextStats});
 }
 
-bool LoadTestHandler::onTimers(std::uint64_t nowNs) {
+bool LoadTestHandler::onTimers(UptimeInstant now) {
     if (!state_) return true;
     const auto state = state_;
-    return loadTimers(*state, nowNs);
+    return loadTimers(*state, now);
 }
 
 bool LoadTestHandler::onStop() {
@@ -112,8 +107,7 @@ bool LoadTestHandler::onLoad(double maxSeconds) {
         effective = std::max(*limit, 0.0);
 
     const std::uint64_t id = core.runIDs.fetch_add(1) + 1;
-    const std::uint64_t now = SocketSupport::now();
-    auto run = std::make_shared<LoadRun>(id, token, peer, capacity, now, session_.queue());
+    auto run = std::make_shared<LoadRun>(id, token, peer, capacity, UptimeClock::now(), session_.queue());
     core.loadRun.with([&](auto& active) { active = ServerCore::ActiveLoad{run, id, session_.queue()}; });
 
     state_ = std::make_shared<LoadState>(run, maxSeconds, effective, CPUMeter::begin());
@@ -133,22 +127,22 @@ bool LoadTestHandler::onLoad(double maxSeconds) {
     return session_.send(ServerMessage::readyLoad(capacity));
 }
 
-bool LoadTestHandler::loadTimers(LoadState& state, std::uint64_t now) {
+bool LoadTestHandler::loadTimers(LoadState& state, UptimeInstant now) {
     const double keepalive = std::max(session_.core().configuration().loadKeepaliveTimeout, 0.1);
-    if (now >= session_.lastActivityNs() && now - session_.lastActivityNs() >= keepaliveNs()) {
+    if (now - session_.lastActivity() >= session_.core().timeouts().loadKeepalive) {
         warning("Bombardeio de " + session_.peer().description() + ": sem sinal do app por " +
                 Fmt::number(keepalive, 1) + " s");
         return finishLoad(state, ProbeLoadEndReason::lost, true);
     }
-    if (now >= state.endNs) return finishLoad(state, ProbeLoadEndReason::time, true);
-    if (now < state.nextStatsNs) return true;
-    while (state.nextStatsNs <= now) state.nextStatsNs += LoadState::statsPeriodNs;
+    if (now >= state.end) return finishLoad(state, ProbeLoadEndReason::time, true);
+    if (now < state.nextStats) return true;
+    while (state.nextStats <= now) state.nextStats += LoadState::statsPeriod;
 
     const LoadCounters counters = state.run->counters();
     const std::optional<double> cpu = state.cpu.sample();
     const std::optional<double> memory = ProcessMemory::residentMB();
     if (memory) state.memoryMaxMB = std::max(state.memoryMaxMB.value_or(*memory), *memory);
-    const double t = static_cast<double>(now - state.run->startedNs) / 1e9;
+    const double t = secondsOf(now - state.run->started);
     if (!session_.send(ServerMessage::loadStats(t, counters, cpu, memory))) return false;
 
     // Named copies, not a structured binding: the lambda below captures them.
@@ -195,9 +189,8 @@ bool LoadTestHandler::finishLoad(LoadState& state, ProbeLoadEndReason reason, bo
     });
     core.closeLoadConnections(run.id);
 
-    const std::uint64_t now = SocketSupport::now();
     const LoadCounters counters = run.counters();
-    const double seconds = static_cast<double>(now > run.startedNs ? now - run.startedNs : 0) / 1e9;
+    const double seconds = secondsOf(std::max(UptimeClock::now() - run.started, Duration::zero()));
     const auto cpu = state.cpu.summary(CPUTicks::read());
 
     bool sent = true;

@@ -25,13 +25,13 @@ public:
 
     std::optional<bool> onRequest(const ProbeRequest& request) override;
     std::optional<bool> onEvent(const SessionEvent& event) override;
-    std::uint64_t nextDeadline(std::uint64_t nowNs) override;
-    bool onTimers(std::uint64_t nowNs) override;
+    UptimeInstant nextDeadline(UptimeInstant now) override;
+    bool onTimers(UptimeInstant now) override;
     bool onStop() override;
     void cleanup() override;
 
     bool onLoad(double maxSeconds);
-    bool loadTimers(LoadState& state, std::uint64_t now);
+    bool loadTimers(LoadState& state, UptimeInstant now);
     bool finishLoad(LoadState& state, ProbeLoadEndReason reason, bool sendResult);
 
     // The record of a finished run (exposed for tests).
@@ -40,7 +40,6 @@ public:
                                   std::optional<std::pair<double, double>> cpu, std::optional<double> memoryMaxMB);
 
 private:
-    std::uint64_t keepaliveNs() const;
     void info(const std::string& message) const;
     void warning(const std::string& message) const;
 

@@ -5,7 +5,6 @@
 #include <exception>
 
 #include "LanCore/Peer/PeerOriginProvider.hpp"
-#include "LanCore/Sockets/SocketSupport.hpp"
 #include "ProbeServer/Engine/Sockets/LocalAddressCache.hpp"
 #include "ProbeServer/Protocol/LoadAddressPolicy.hpp"
 #include "ProbeServer/Server/ControlSession.hpp"
@@ -77,19 +76,19 @@ std::optional<bool> PeerRelayHandler::onEvent(const SessionEvent& event) {
     return std::nullopt;
 }
 
-std::uint64_t PeerRelayHandler::nextDeadline(std::uint64_t nowNs) {
-    if (!state_) return nowNs;
-    return std::min(session_.lastActivityNs() + silenceNs, state_->nextTickNs);
+UptimeInstant PeerRelayHandler::nextDeadline(UptimeInstant now) {
+    if (!state_) return now;
+    return std::min(session_.lastActivity() + silence, state_->nextTick);
 }
 
-bool PeerRelayHandler::onTimers(std::uint64_t nowNs) {
+bool PeerRelayHandler::onTimers(UptimeInstant now) {
     if (!state_) return true;
-    if (nowNs >= session_.lastActivityNs() && nowNs - session_.lastActivityNs() >= silenceNs) {
+    if (now - session_.lastActivity() >= silence) {
         endPeer("sem sinal do app por 6 s");
         return true;
     }
-    if (nowNs >= state_->nextTickNs) {
-        state_->nextTickNs = nowNs + tickNs;
+    if (now >= state_->nextTick) {
+        state_->nextTick = now + tick;
         const auto link = state_->link;
         try {
             link->tick();
@@ -202,7 +201,7 @@ bool PeerRelayHandler::onPeerOpen(const nlohmann::json& object) {
         return session_.sendError("peer", failure);
     }
 
-    state_ = std::make_shared<PeerSessionState>(PeerSessionState{link, SocketSupport::now() + tickNs});
+    state_ = std::make_shared<PeerSessionState>(PeerSessionState{link, UptimeClock::now() + tick});
     session_.beginHandledTest(this, ProbeTestKind::peer);
     std::vector<std::uint8_t> ready;
     try {

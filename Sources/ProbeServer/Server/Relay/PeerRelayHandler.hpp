@@ -23,8 +23,8 @@ class ControlSession;
 // link's own end or the session's end, without a record.
 class PeerRelayHandler : public SessionTestHandler {
 public:
-    static constexpr std::uint64_t tickNs = 100'000'000;
-    static constexpr std::uint64_t silenceNs = 6'000'000'000;
+    static constexpr Duration tick = std::chrono::milliseconds(100);
+    static constexpr Duration silence = std::chrono::seconds(6);
     static constexpr std::uint16_t defaultPort = KVTPServer::defaultPort;
 
     explicit PeerRelayHandler(ControlSession& session);
@@ -32,8 +32,8 @@ public:
 
     std::optional<bool> onRequest(const ProbeRequest& request) override;
     std::optional<bool> onEvent(const SessionEvent& event) override;
-    std::uint64_t nextDeadline(std::uint64_t nowNs) override;
-    bool onTimers(std::uint64_t nowNs) override;
+    UptimeInstant nextDeadline(UptimeInstant now) override;
+    bool onTimers(UptimeInstant now) override;
     bool onStop() override;
     void cleanup() override;
 

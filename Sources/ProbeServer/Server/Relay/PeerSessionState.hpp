@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "LanCore/Peer/PeerOriginLink.hpp"
+#include "Platform/UptimeClock.hpp"
 
 namespace kestrava {
 
@@ -10,7 +11,7 @@ namespace kestrava {
 // uptime-clock time of its next tick.
 struct PeerSessionState {
     std::shared_ptr<PeerOriginLink> link;
-    std::uint64_t nextTickNs = 0;
+    UptimeInstant nextTick{};
 };
 
 }  // namespace kestrava

@@ -4,6 +4,7 @@
 #include <netinet/in.h>
 
 #include "Base/StopFlag.hpp"
+#include "Platform/UptimeClock.hpp"
 #include "ProbeServer/Protocol/UDPParams.hpp"
 #include "ProbeServer/Server/StreamCounter.hpp"
 #include "ProbeServer/Server/ThroughputWindow.hpp"
@@ -17,9 +18,9 @@ struct UDPDownRun {
     std::uint64_t id = 0;  // the session's number of this download, carried by its sender's report
     std::shared_ptr<StopFlag> stop = std::make_shared<StopFlag>();
     StreamCounterRef sent = std::make_shared<StreamCounter>();
-    std::uint64_t startedNs = 0;
-    bool byClient = false;         // the client stopped the test
-    std::uint64_t nextTickNs = 0;  // start + 250 ms at first
+    UptimeInstant started{};
+    bool byClient = false;     // the client stopped the test
+    UptimeInstant nextTick{};  // start + 250 ms at first
     ThroughputWindow window;
     sockaddr_in target{};  // where the packets go: the registered address
 };

@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 
+#include "Platform/UptimeClock.hpp"
 #include "ProbeServer/Protocol/UDPParams.hpp"
 
 namespace kestrava {
@@ -8,7 +9,7 @@ namespace kestrava {
 // A UDP download waiting for the client's registration datagram.
 struct UDPDownWait {
     UDPParams params;
-    std::uint64_t deadlineNs = 0;  // the request's time + 5 s
+    UptimeInstant deadline{};  // the request's time + 5 s
 };
 
 }  // namespace kestrava

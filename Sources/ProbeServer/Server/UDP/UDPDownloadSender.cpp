@@ -4,7 +4,6 @@
 #include <cerrno>
 #include <vector>
 
-#include "LanCore/Sockets/SocketSupport.hpp"
 #include "ProbeServer/Protocol/UDPTestPacket.hpp"
 #include "ProbeServer/Server/UDP/UDPSendSchedule.hpp"
 #include "ProbeServer/Server/UDP/UDPService.hpp"
@@ -30,19 +29,19 @@ UDPDownloadSender::Outcome UDPDownloadSender::send(const Job& job) {
     const std::size_t size = static_cast<std::size_t>(
         std::max<std::int64_t>(job.params.packetSize, static_cast<std::int64_t>(UDPTestPacket::headerSize)));
     std::vector<std::uint8_t> buffer(size, 0);
-    UDPSendSchedule schedule = UDPSendSchedule::make(job.params, SocketSupport::now());
+    UDPSendSchedule schedule = UDPSendSchedule::make(job.params, UptimeClock::now());
 
     for (std::int64_t i = 0; i < schedule.count && !stopping(job); ++i) {
-        const std::uint64_t due = schedule.due(i);
+        const UptimeInstant due = schedule.due(i);
         UDPSendSchedule::waitUntil(due);
-        const std::uint64_t t = SocketSupport::now();
-        if (t > schedule.hardEndNs) break;
+        const UptimeInstant t = UptimeClock::now();
+        if (t > schedule.hardEnd) break;
         schedule.noteSent(due, t);
 
-        UDPTestPacket{job.token, static_cast<std::uint32_t>(outcome.sent), t}.writeHeader(buffer.data());
+        UDPTestPacket{job.token, static_cast<std::uint32_t>(outcome.sent), nanosecondsOf(t)}.writeHeader(buffer.data());
         std::int32_t error = job.endpoint->send(buffer, job.to, job.route);
         for (int resend = 0; error != 0 && isTransient(error) && resend < maxResends && !stopping(job); ++resend) {
-            UDPSendSchedule::waitUntil(SocketSupport::now() + resendPauseNs);
+            UDPSendSchedule::waitUntil(UptimeClock::now() + resendPause);
             error = job.endpoint->send(buffer, job.to, job.route);
         }
         if (error == 0) {

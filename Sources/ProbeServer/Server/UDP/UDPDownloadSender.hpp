@@ -1,11 +1,13 @@
 #pragma once
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <netinet/in.h>
 #include <string>
 
 #include "Base/StopFlag.hpp"
+#include "Platform/UptimeClock.hpp"
 #include "ProbeServer/Engine/Sockets/ReplyRoute.hpp"
 #include "ProbeServer/Engine/Sockets/UDPEndpoint.hpp"
 #include "ProbeServer/Protocol/SessionToken.hpp"
@@ -25,7 +27,7 @@ class ProbeLogger;
 class UDPDownloadSender {
 public:
     static constexpr int maxResends = 100;
-    static constexpr std::uint64_t resendPauseNs = 20'000;
+    static constexpr Duration resendPause = std::chrono::microseconds(20);
     // Failures without a single packet sent after which sending ends.
     static constexpr std::int64_t failureLimit = 50;
 

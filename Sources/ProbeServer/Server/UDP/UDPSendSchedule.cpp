@@ -5,41 +5,39 @@
 #include <cmath>
 #include <ctime>
 
-#include "LanCore/Sockets/SocketSupport.hpp"
 #include "ProbeServer/Engine/Threads/MonotonicClock.hpp"
 #include "ProbeServer/Engine/UDP/UDPSendPlan.hpp"
 
 namespace kestrava {
 
-UDPSendSchedule UDPSendSchedule::make(const UDPParams& params, std::uint64_t nowNs) noexcept {
+UDPSendSchedule UDPSendSchedule::make(const UDPParams& params, UptimeInstant now) noexcept {
     const UDPSendPlan plan{params.rateMbps, params.packetSize, params.duration};
     UDPSendSchedule schedule;
-    schedule.startNs = nowNs + firstDelayNs;
-    schedule.intervalNs = plan.interval() * 1e9;
+    schedule.start = now + firstDelay;
+    schedule.interval = std::chrono::duration<double>(plan.interval());
     schedule.count = plan.packetCount();
-    const double durationNs = std::max(0.0, params.duration) * 1e9;
-    schedule.hardEndNs = schedule.startNs + static_cast<std::uint64_t>(durationNs) + graceNs;
+    schedule.hardEnd = schedule.start + durationFromSeconds(params.duration) + grace;
     return schedule;
 }
 
-std::uint64_t UDPSendSchedule::due(std::int64_t index) const noexcept {
-    const double offset = static_cast<double>(index) * intervalNs;
+UptimeInstant UDPSendSchedule::due(std::int64_t index) const noexcept {
+    const double offset = static_cast<double>(index) * interval.count();
     const long long rounded = std::isfinite(offset) && offset >= 0 ? std::llround(offset) : 0;
-    return startNs + shiftNs + static_cast<std::uint64_t>(rounded);
+    return start + shift + Duration(rounded);
 }
 
-void UDPSendSchedule::noteSent(std::uint64_t dueNs, std::uint64_t nowNs) noexcept {
-    if (nowNs > dueNs && nowNs - dueNs > shiftAfterNs) shiftNs += nowNs - dueNs;
+void UDPSendSchedule::noteSent(UptimeInstant due, UptimeInstant now) noexcept {
+    if (now - due > shiftAfter) shift += now - due;
 }
 
-void UDPSendSchedule::waitUntil(std::uint64_t deadlineNs) noexcept {
-    std::uint64_t now = SocketSupport::now();
-    if (deadlineNs > now && deadlineNs - now > spinNs) {
-        const std::uint64_t wake = MonotonicClock::ticks(deadlineNs - spinNs);
+void UDPSendSchedule::waitUntil(UptimeInstant deadline) noexcept {
+    if (deadline - UptimeClock::now() > spin) {
+        // clock_nanosleep takes the system's monotonic ticks.
+        const std::uint64_t wake = MonotonicClock::ticks(nanosecondsOf(deadline - spin));
         timespec at{static_cast<time_t>(wake / 1'000'000'000), static_cast<long>(wake % 1'000'000'000)};
         while (::clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &at, nullptr) == EINTR) {}
     }
-    while (SocketSupport::now() < deadlineNs) {}
+    while (UptimeClock::now() < deadline) {}
 }
 
 }  // namespace kestrava

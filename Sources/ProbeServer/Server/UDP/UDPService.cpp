@@ -5,7 +5,6 @@
 #include <cerrno>
 #include <cstring>
 
-#include "LanCore/Sockets/SocketSupport.hpp"
 #include "ProbeServer/Engine/HostInfo/HostInfoProvider.hpp"
 #include "ProbeServer/Protocol/KVTPServer.hpp"
 #include "ProbeServer/Protocol/SessionToken.hpp"
@@ -173,7 +172,7 @@ void UDPService::registration(ServerCore& core, const ReceivedDatagram& datagram
     }
     bool local = false;
     const ReplyRoute route = routeFor(datagram, local);
-    entry->storeRegistration(UDPRegistration{datagram.from, route, SocketSupport::now()});
+    entry->storeRegistration(UDPRegistration{datagram.from, route, UptimeClock::now()});
     const std::int32_t error = core.udp().send(ByteView(data_.data(), registrationSize), datagram.from, route);
     if (error != 0) noteRefusal(core, error);
     entry->queue->post(SessionEvent{SessionEvent::UDPRegistered{}});
@@ -182,12 +181,12 @@ void UDPService::registration(ServerCore& core, const ReceivedDatagram& datagram
 void UDPService::testPacket(ServerCore& core, const ReceivedDatagram& datagram) {
     const auto packet = UDPTestPacket::parse(ByteView(data_.data(), datagram.length));
     if (!packet) return;
-    const std::uint64_t now = SocketSupport::now();
+    const UptimeInstant now = UptimeClock::now();
     core.udpUpload.with([&](std::optional<UDPUploadState>& upload) {
         if (!upload || !(upload->session == packet->session)) return;
         upload->counter.add(packet->seq, packet->sentNs, nanosecondsOf(datagram.received),
                             static_cast<std::int64_t>(datagram.length));
-        upload->lastArrivalNs = now;
+        upload->lastArrival = now;
     });
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 #include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -32,7 +33,7 @@ public:
     static constexpr std::size_t echoMaximum = 1'472;
     static constexpr std::size_t registrationSize = 20;
     // A registration older than this no longer starts a download.
-    static constexpr std::uint64_t registrationMaxAgeNs = 5'000'000'000;
+    static constexpr Duration registrationMaxAge = std::chrono::seconds(5);
 
     enum class Kind { none, discovery, echo, registration, testPacket };
 

@@ -7,7 +7,6 @@
 #include <utility>
 
 #include "LanCore/Formatting/Fmt.hpp"
-#include "LanCore/Sockets/SocketSupport.hpp"
 #include "Platform/Threads/ThreadStartError.hpp"
 #include "ProbeServer/Engine/UDP/UDPSendPlan.hpp"
 #include "ProbeServer/Protocol/ServerMessage.hpp"
@@ -21,19 +20,13 @@ namespace kestrava {
 
 namespace {
 
-std::uint64_t durationNs(const UDPParams& params) {
-    return static_cast<std::uint64_t>(std::max(0.0, params.duration) * 1e9);
-}
-
-double secondsBetween(std::uint64_t from, std::uint64_t to) {
-    return to > from ? static_cast<double>(to - from) / 1e9 : 0.0;
-}
+Duration durationOf(const UDPParams& params) { return durationFromSeconds(params.duration); }
 
 // The first whole step of 250 ms after now.
-std::uint64_t nextTick(std::uint64_t tick, std::uint64_t now) {
+UptimeInstant nextTick(UptimeInstant tick, UptimeInstant now) {
     if (tick > now) return tick;
-    const std::uint64_t steps = (now - tick) / UDPTestHandler::tickNs + 1;
-    return tick + steps * UDPTestHandler::tickNs;
+    const auto steps = (now - tick) / UDPTestHandler::tick + 1;
+    return tick + steps * UDPTestHandler::tick;
 }
 
 std::string endWord(bool stopped) { return stopped ? "interrompido pelo app" : "concluído"; }
@@ -95,7 +88,7 @@ std::optional<bool> UDPTestHandler::onRequest(const ProbeRequest& request) {
     if (const auto* done = std::get_if<ProbeRequest::UdpDone>(&request.value)) {
         // Outside an upload, or a second one: ignored, without a reply.
         if (auto* up = std::get_if<std::shared_ptr<UDPUploadRun>>(&state_); up && !(*up)->done)
-            (*up)->done = UDPUploadRun::Done{done->sent, SocketSupport::now()};
+            (*up)->done = UDPUploadRun::Done{done->sent, UptimeClock::now()};
         return true;
     }
     return std::nullopt;
@@ -116,8 +109,7 @@ bool UDPTestHandler::onRegistered() {
     const SessionEntryRef entry = session_.core().session(*token);
     if (!entry) return true;
     const auto registration = entry->takeRegistration();
-    const std::uint64_t now = SocketSupport::now();
-    if (!registration || now - std::min(now, registration->atNs) > UDPService::registrationMaxAgeNs) return true;
+    if (!registration || UptimeClock::now() - registration->at > UDPService::registrationMaxAge) return true;
     const UDPParams params = wait->params;
     return startUDPDownload(params, *registration);
 }
@@ -141,14 +133,14 @@ bool UDPTestHandler::onUDP(const UDPParams& params) {
     if (!session_.acquire(token, kind, detail(params), live)) return session_.busyReply();
     session_.beginHandledTest(this, kind);
     ServerCore& core = session_.core();
-    const std::uint64_t now = SocketSupport::now();
+    const UptimeInstant now = UptimeClock::now();
 
     if (params.direction == UDPTestDirection::download) {
         std::optional<UDPRegistration> registration;
         if (const SessionEntryRef entry = core.session(token)) registration = entry->takeRegistration();
-        if (registration && now - std::min(now, registration->atNs) <= UDPService::registrationMaxAgeNs)
+        if (registration && now - registration->at <= UDPService::registrationMaxAge)
             return startUDPDownload(params, *registration);
-        state_ = UDPDownWait{params, now + registrationWaitNs};
+        state_ = UDPDownWait{params, now + registrationWait};
         return true;
     }
 
@@ -160,9 +152,9 @@ bool UDPTestHandler::onUDP(const UDPParams& params) {
 
     auto run = std::make_shared<UDPUploadRun>();
     run->params = params;
-    run->startedNs = now;
-    run->deadlineNs = now + durationNs(params) + overtimeNs;
-    run->nextTickNs = now + tickNs;
+    run->started = now;
+    run->deadline = now + durationOf(params) + overtime;
+    run->nextTick = now + tick;
     state_ = run;
     session_.updateLive([](ProbeLiveTest& test) {
         test.stage = ProbeLiveTest::Stage::running;
@@ -180,8 +172,8 @@ bool UDPTestHandler::startUDPDownload(const UDPParams& params, const UDPRegistra
     }
     auto run = std::make_shared<UDPDownRun>();
     run->params = params;
-    run->startedNs = SocketSupport::now();
-    run->nextTickNs = run->startedNs + tickNs;
+    run->started = UptimeClock::now();
+    run->nextTick = run->started + tick;
     run->target = registration.address;
     run->id = ++downloads_;
 
@@ -264,7 +256,7 @@ bool UDPTestHandler::onUDPSendDone(std::int64_t sent, std::uint64_t runID) {
     toNone();
     clearRegistration();
     const bool ok = session_.send(ServerMessage::udpDone(sent, run->byClient));
-    const double seconds = secondsBetween(run->startedNs, SocketSupport::now());
+    const double seconds = secondsBetween(run->started, UptimeClock::now());
     ProbeTestRecord record =
         downloadRecord(clientAddress(), session_.client(), run->params, sent, seconds, run->byClient);
     info("Teste UDP download com " + clientAddress() + " " + endWord(run->byClient) + ": " + record.summary());
@@ -295,7 +287,7 @@ bool UDPTestHandler::finishUDPUpload(std::optional<std::uint64_t> sent, bool sto
                 " enviados). O Firewall pode estar bloqueando UDP na porta " + std::to_string(session_.core().port()) +
                 ".");
     const bool ok = session_.send(ServerMessage::udpResult(UDPTestDirection::upload, summary, stopped));
-    const double seconds = summary.seconds.value_or(secondsBetween(run->startedNs, SocketSupport::now()));
+    const double seconds = summary.seconds.value_or(secondsBetween(run->started, UptimeClock::now()));
     ProbeTestRecord record = uploadRecord(clientAddress(), session_.client(), summary, counter.bytes, seconds, stopped);
     info("Teste UDP upload com " + clientAddress() + " " + endWord(stopped) + ": " + record.summary() + " (recebidos " +
          std::to_string(summary.received) + " de " + std::to_string(summary.sent) + ", duplicados " +
@@ -325,23 +317,23 @@ bool UDPTestHandler::onStop() {
     return true;
 }
 
-std::uint64_t UDPTestHandler::nextDeadline(std::uint64_t nowNs) {
+UptimeInstant UDPTestHandler::nextDeadline(UptimeInstant now) {
     if (auto* up = std::get_if<std::shared_ptr<UDPUploadRun>>(&state_)) {
         const UDPUploadRun& run = **up;
-        return run.done ? nowNs + pollNs : std::min(run.deadlineNs, run.nextTickNs);
+        return run.done ? now + poll : std::min(run.deadline, run.nextTick);
     }
-    if (const auto* wait = std::get_if<UDPDownWait>(&state_)) return wait->deadlineNs;
-    if (auto* down = std::get_if<std::shared_ptr<UDPDownRun>>(&state_)) return (*down)->nextTickNs;
-    return nowNs + EventQueue<SessionEvent>::longestWait.count() * 1'000'000'000ull;
+    if (const auto* wait = std::get_if<UDPDownWait>(&state_)) return wait->deadline;
+    if (auto* down = std::get_if<std::shared_ptr<UDPDownRun>>(&state_)) return (*down)->nextTick;
+    return now + EventQueue<SessionEvent>::longestWait;
 }
 
-bool UDPTestHandler::onTimers(std::uint64_t nowNs) {
+bool UDPTestHandler::onTimers(UptimeInstant now) {
     if (auto* up = std::get_if<std::shared_ptr<UDPUploadRun>>(&state_)) {
         const std::shared_ptr<UDPUploadRun> run = *up;
-        return uploadTimers(*run, nowNs);
+        return uploadTimers(*run, now);
     }
     if (const auto* wait = std::get_if<UDPDownWait>(&state_)) {
-        if (nowNs < wait->deadlineNs) return true;
+        if (now < wait->deadline) return true;
         toNone();
         warning("Teste UDP download de " + clientAddress() + ": o registro KVQR não chegou");
         const bool ok = session_.sendError(
@@ -353,26 +345,26 @@ bool UDPTestHandler::onTimers(std::uint64_t nowNs) {
     }
     if (auto* down = std::get_if<std::shared_ptr<UDPDownRun>>(&state_)) {
         const std::shared_ptr<UDPDownRun> run = *down;
-        return downRunningTimers(*run, nowNs);
+        return downRunningTimers(*run, now);
     }
     return true;
 }
 
-bool UDPTestHandler::uploadTimers(UDPUploadRun& run, std::uint64_t now) {
+bool UDPTestHandler::uploadTimers(UDPUploadRun& run, UptimeInstant now) {
     const auto& token = session_.token();
     ServerCore& core = session_.core();
     if (run.done) {
         const auto lastArrival = core.udpUpload.with([&](const std::optional<UDPUploadState>& upload) {
-            std::optional<std::optional<std::uint64_t>> found;
-            if (upload && token && upload->session == *token) found = upload->lastArrivalNs;
+            std::optional<std::optional<UptimeInstant>> found;
+            if (upload && token && upload->session == *token) found = upload->lastArrival;
             return found;
         });
-        const bool quiet = !lastArrival || !*lastArrival || now - std::min(now, **lastArrival) >= quietNs;
-        const bool waitedEnough = now - std::min(now, run.done->atNs) >= afterDoneNs;
-        if (quiet || waitedEnough) return finishUDPUpload(run.done->sent, false);
+        const bool silent = !lastArrival || !*lastArrival || now - **lastArrival >= quiet;
+        const bool waitedEnough = now - run.done->at >= afterDone;
+        if (silent || waitedEnough) return finishUDPUpload(run.done->sent, false);
         return true;
     }
-    if (now >= run.deadlineNs) {
+    if (now >= run.deadline) {
         toNone();
         (void)takeUpload();
         warning("Teste UDP upload de " + clientAddress() + ": udpDone não chegou");
@@ -380,16 +372,16 @@ bool UDPTestHandler::uploadTimers(UDPUploadRun& run, std::uint64_t now) {
         session_.release(std::nullopt);
         return ok;
     }
-    if (now >= run.nextTickNs) {
-        run.nextTickNs = nextTick(run.nextTickNs, now);
+    if (now >= run.nextTick) {
+        run.nextTick = nextTick(run.nextTick, now);
         const auto [packets, bytes] = core.udpUpload.with([&](const std::optional<UDPUploadState>& upload) {
             if (upload && token && upload->session == *token)
                 return std::pair<std::int64_t, std::uint64_t>(upload->counter.unique, upload->counter.bytes);
             return std::pair<std::int64_t, std::uint64_t>(0, 0);
         });
         const double rx = run.window.add(now, bytes, 0).first;
-        if (now >= run.startedNs) {
-            const double elapsed = std::min(run.params.duration, secondsBetween(run.startedNs, now));
+        if (now >= run.started) {
+            const double elapsed = std::min(run.params.duration, secondsBetween(run.started, now));
             session_.updateLive([&, packets = packets](ProbeLiveTest& test) {
                 test.elapsed = elapsed;
                 test.packets = packets;
@@ -400,8 +392,8 @@ bool UDPTestHandler::uploadTimers(UDPUploadRun& run, std::uint64_t now) {
     return true;
 }
 
-bool UDPTestHandler::downRunningTimers(UDPDownRun& run, std::uint64_t now) {
-    if (now > run.startedNs && now - run.startedNs > durationNs(run.params) + overtimeNs) {
+bool UDPTestHandler::downRunningTimers(UDPDownRun& run, UptimeInstant now) {
+    if (now - run.started > durationOf(run.params) + overtime) {
         run.stop->set();
         toNone();
         clearRegistration();
@@ -410,14 +402,14 @@ bool UDPTestHandler::downRunningTimers(UDPDownRun& run, std::uint64_t now) {
         session_.release(std::nullopt);
         return ok;
     }
-    if (now >= run.nextTickNs) {
-        run.nextTickNs = nextTick(run.nextTickNs, now);
+    if (now >= run.nextTick) {
+        run.nextTick = nextTick(run.nextTick, now);
         const std::uint64_t packets = run.sent->bytes.load();
         const std::uint64_t bytes =
             packets * static_cast<std::uint64_t>(std::max<std::int64_t>(run.params.packetSize, 0));
         const double tx = run.window.add(now, 0, bytes).second;
-        if (now >= run.startedNs) {
-            const double elapsed = std::min(run.params.duration, secondsBetween(run.startedNs, now));
+        if (now >= run.started) {
+            const double elapsed = std::min(run.params.duration, secondsBetween(run.started, now));
             session_.updateLive([&](ProbeLiveTest& test) {
                 test.elapsed = elapsed;
                 test.packets = static_cast<std::int64_t>(packets);
@@ -431,7 +423,7 @@ bool UDPTestHandler::downRunningTimers(UDPDownRun& run, std::uint64_t now) {
 void UDPTestHandler::cleanup() {
     if (std::holds_alternative<std::monostate>(state_)) return;
     std::optional<ProbeTestRecord> record;
-    const std::uint64_t now = SocketSupport::now();
+    const UptimeInstant now = UptimeClock::now();
     if (auto* up = std::get_if<std::shared_ptr<UDPUploadRun>>(&state_)) {
         const std::shared_ptr<UDPUploadRun> run = *up;
         if (const auto upload = takeUpload()) {
@@ -440,16 +432,16 @@ void UDPTestHandler::cleanup() {
             const UDPSummary summary = counter.summary(sent);
             // As a stopped upload counts it: the arrivals' span, or the time
             // since the start when fewer than two packets span anything.
-            const double seconds = summary.seconds.value_or(secondsBetween(run->startedNs, now));
+            const double seconds = summary.seconds.value_or(secondsBetween(run->started, now));
             record = uploadRecord(clientAddress(), session_.client(), summary, counter.bytes, seconds, true);
         }
     } else if (auto* down = std::get_if<std::shared_ptr<UDPDownRun>>(&state_)) {
         const std::shared_ptr<UDPDownRun> run = *down;
         run->stop->set();
         clearRegistration();
-        record = downloadRecord(clientAddress(), session_.client(), run->params,
-                                static_cast<std::int64_t>(run->sent->bytes.load()), secondsBetween(run->startedNs, now),
-                                true);
+        record =
+            downloadRecord(clientAddress(), session_.client(), run->params,
+                           static_cast<std::int64_t>(run->sent->bytes.load()), secondsBetween(run->started, now), true);
     }
     toNone();
     info("Teste com " + clientAddress() + " interrompido: " + session_.interruption() +

@@ -1,10 +1,12 @@
 #pragma once
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
 #include <variant>
 
+#include "Platform/UptimeClock.hpp"
 #include "ProbeServer/Protocol/UDPParams.hpp"
 #include "ProbeServer/Protocol/UDPSummary.hpp"
 #include "ProbeServer/Server/SessionTestHandler.hpp"
@@ -26,20 +28,20 @@ struct UDPUploadState;
 // datagram from a paced sender thread, and "udpDone" reports what went out.
 class UDPTestHandler : public SessionTestHandler {
 public:
-    static constexpr std::uint64_t tickNs = 250'000'000;
-    static constexpr std::uint64_t registrationWaitNs = 5'000'000'000;
-    static constexpr std::uint64_t overtimeNs = 10'000'000'000;  // after the duration
-    static constexpr std::uint64_t quietNs = 100'000'000;        // upload: no packet for this long after udpDone
-    static constexpr std::uint64_t afterDoneNs = 1'000'000'000;  // upload: longest wait after udpDone
-    static constexpr std::uint64_t pollNs = 10'000'000;          // upload: timer period after udpDone
+    static constexpr Duration tick = std::chrono::milliseconds(250);
+    static constexpr Duration registrationWait = std::chrono::seconds(5);
+    static constexpr Duration overtime = std::chrono::seconds(10);     // after the duration
+    static constexpr Duration quiet = std::chrono::milliseconds(100);  // upload: no packet for this long after udpDone
+    static constexpr Duration afterDone = std::chrono::seconds(1);     // upload: longest wait after udpDone
+    static constexpr Duration poll = std::chrono::milliseconds(10);    // upload: timer period after udpDone
 
     explicit UDPTestHandler(ControlSession& session);
     ~UDPTestHandler() override;
 
     std::optional<bool> onRequest(const ProbeRequest& request) override;
     std::optional<bool> onEvent(const SessionEvent& event) override;
-    std::uint64_t nextDeadline(std::uint64_t nowNs) override;
-    bool onTimers(std::uint64_t nowNs) override;
+    UptimeInstant nextDeadline(UptimeInstant now) override;
+    bool onTimers(UptimeInstant now) override;
     bool onStop() override;
     void cleanup() override;
 
@@ -63,8 +65,8 @@ public:
 private:
     using State = std::variant<std::monostate, std::shared_ptr<UDPUploadRun>, UDPDownWait, std::shared_ptr<UDPDownRun>>;
 
-    bool uploadTimers(UDPUploadRun& run, std::uint64_t now);
-    bool downRunningTimers(UDPDownRun& run, std::uint64_t now);
+    bool uploadTimers(UDPUploadRun& run, UptimeInstant now);
+    bool downRunningTimers(UDPDownRun& run, UptimeInstant now);
     bool onRegistered();
     void toNone();
     std::optional<UDPUploadState> takeUpload();

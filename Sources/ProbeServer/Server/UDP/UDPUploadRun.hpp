@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "Platform/UptimeClock.hpp"
 #include "ProbeServer/Protocol/UDPParams.hpp"
 #include "ProbeServer/Server/ThroughputWindow.hpp"
 
@@ -12,14 +13,14 @@ namespace kestrava {
 struct UDPUploadRun {
     struct Done {
         std::uint64_t sent = 0;  // the client's count
-        std::uint64_t atNs = 0;  // when its "udpDone" arrived
+        UptimeInstant at{};      // when its "udpDone" arrived
     };
 
     UDPParams params;
-    std::uint64_t deadlineNs = 0;  // start + duration + 10 s: the latest "udpDone"
-    std::uint64_t startedNs = 0;
+    UptimeInstant deadline{};  // start + duration + 10 s: the latest "udpDone"
+    UptimeInstant started{};
     std::optional<Done> done;
-    std::uint64_t nextTickNs = 0;  // start + 250 ms at first
+    UptimeInstant nextTick{};  // start + 250 ms at first
     ThroughputWindow window;
 };
 

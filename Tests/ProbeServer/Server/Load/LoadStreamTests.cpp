@@ -151,7 +151,7 @@ TEST(LoadConnectionPacing, WakesWhenTheNextBlockIsPaidForAndKeepsCreditAcrossARe
 }
 
 TEST(LoadRun, PlacesNeverExceedTheLimitUnderContentionAndPeakFollows) {
-    LoadRun run(1, SessionToken{}, IPv4Address(127, 0, 0, 1), 1000, 0, nullptr);
+    LoadRun run(1, SessionToken{}, IPv4Address(127, 0, 0, 1), 1000, UptimeInstant{}, nullptr);
     std::atomic<int> taken{0};
     std::vector<std::thread> threads;
     for (int t = 0; t < 8; ++t)

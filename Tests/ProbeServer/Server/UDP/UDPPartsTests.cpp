@@ -147,46 +147,50 @@ TEST(UDPServiceRefusals, CountsOnlyRefusalsAndLogsThe1st65th129th) {
 // ---- the send schedule ----
 
 TEST(UDPSendSchedule, DueTimesFromTheStartAndTheCountOfTheTest) {
+    using namespace std::chrono_literals;
     const UDPParams params{UDPTestDirection::download, 10, 1250, 5};
-    const UDPSendSchedule s = UDPSendSchedule::make(params, 1'000'000'000);
-    EXPECT_EQ(s.startNs, 1'001'000'000u);
-    EXPECT_DOUBLE_EQ(s.intervalNs, 1'000'000.0);
+    const UptimeInstant t0 = instantFromNanoseconds(1'000'000'000);
+    const UDPSendSchedule s = UDPSendSchedule::make(params, t0);
+    EXPECT_EQ(s.start, t0 + 1ms);
+    EXPECT_DOUBLE_EQ(s.interval.count(), 1'000'000.0);
     EXPECT_EQ(s.count, 5000);
-    EXPECT_EQ(s.hardEndNs, 1'001'000'000u + 5'500'000'000u);
-    EXPECT_EQ(s.due(0), 1'001'000'000u);
-    EXPECT_EQ(s.due(4999), 1'001'000'000u + 4'999'000'000u);
+    EXPECT_EQ(s.hardEnd, t0 + 1ms + 5500ms);
+    EXPECT_EQ(s.due(0), t0 + 1ms);
+    EXPECT_EQ(s.due(4999), t0 + 1ms + 4999ms);
 
     // 64 bytes at 3 Mbps: 170,666.67 ns apart, every due time rounded on its own.
-    const UDPSendSchedule odd = UDPSendSchedule::make({UDPTestDirection::download, 3, 64, 1}, 0);
-    EXPECT_EQ(odd.due(1) - odd.startNs, 170'667u);
-    EXPECT_EQ(odd.due(3) - odd.startNs, 512'000u);
+    const UDPSendSchedule odd = UDPSendSchedule::make({UDPTestDirection::download, 3, 64, 1}, UptimeInstant{});
+    EXPECT_EQ(odd.due(1) - odd.start, 170'667ns);
+    EXPECT_EQ(odd.due(3) - odd.start, 512'000ns);
     EXPECT_EQ(odd.count, 5859);
 
     // A rate so low that not one interval fits still sends one packet.
-    EXPECT_EQ(UDPSendSchedule::make({UDPTestDirection::download, 0.1, 1472, 0.1}, 0).count, 1);
+    EXPECT_EQ(UDPSendSchedule::make({UDPTestDirection::download, 0.1, 1472, 0.1}, UptimeInstant{}).count, 1);
 }
 
 TEST(UDPSendSchedule, LatenessBeyond5msShiftsLaterPacketsOnly) {
-    UDPSendSchedule s = UDPSendSchedule::make({UDPTestDirection::download, 10, 1250, 5}, 0);
-    const std::uint64_t due10 = s.due(10);
-    s.noteSent(due10, due10 + 3'000'000);  // 3 ms late: no shift
-    EXPECT_EQ(s.due(11), s.startNs + 11'000'000u);
-    s.noteSent(due10, due10 + 5'000'000);  // exactly 5 ms: still none
-    EXPECT_EQ(s.shiftNs, 0u);
-    s.noteSent(due10, due10 + 8'000'000);  // 8 ms late: everything after moves by 8 ms
-    EXPECT_EQ(s.due(11), s.startNs + 11'000'000u + 8'000'000u);
-    EXPECT_EQ(s.due(4999), s.startNs + 4'999'000'000u + 8'000'000u);
-    s.noteSent(s.due(12), s.due(12) - 1'000);  // early: nothing
-    EXPECT_EQ(s.shiftNs, 8'000'000u);
+    using namespace std::chrono_literals;
+    UDPSendSchedule s = UDPSendSchedule::make({UDPTestDirection::download, 10, 1250, 5}, UptimeInstant{});
+    const UptimeInstant due10 = s.due(10);
+    s.noteSent(due10, due10 + 3ms);  // 3 ms late: no shift
+    EXPECT_EQ(s.due(11), s.start + 11ms);
+    s.noteSent(due10, due10 + 5ms);  // exactly 5 ms: still none
+    EXPECT_EQ(s.shift, 0ns);
+    s.noteSent(due10, due10 + 8ms);  // 8 ms late: everything after moves by 8 ms
+    EXPECT_EQ(s.due(11), s.start + 11ms + 8ms);
+    EXPECT_EQ(s.due(4999), s.start + 4999ms + 8ms);
+    s.noteSent(s.due(12), s.due(12) - 1us);  // early: nothing
+    EXPECT_EQ(s.shift, 8ms);
 }
 
 TEST(UDPSendSchedule, WaitReachesTheDeadlineAndNeverReturnsEarly) {
-    for (std::uint64_t ahead : {0ull, 5'000ull, 300'000ull, 2'000'000ull}) {
-        const std::uint64_t deadline = SocketSupport::now() + ahead;
+    using namespace std::chrono_literals;
+    for (Duration ahead : {Duration(0), Duration(5us), Duration(300us), Duration(2ms)}) {
+        const UptimeInstant deadline = UptimeClock::now() + ahead;
         UDPSendSchedule::waitUntil(deadline);
-        EXPECT_GE(SocketSupport::now(), deadline);
+        EXPECT_GE(UptimeClock::now(), deadline);
     }
-    UDPSendSchedule::waitUntil(SocketSupport::now() - 1'000'000);  // in the past: returns at once
+    UDPSendSchedule::waitUntil(UptimeClock::now() - 1ms);  // in the past: returns at once
 }
 
 // ---- the sender without a server ----
