@@ -76,14 +76,14 @@ void KVTPControl::reapOrphans() {
 
 KVTPControl::~KVTPControl() { close(); }
 
-std::chrono::steady_clock::time_point KVTPControl::deadlineAfter(double seconds) {
+UptimeInstant KVTPControl::deadlineAfter(double seconds) {
     if (!(seconds > 0)) seconds = 0;
     if (seconds > 1e9) seconds = 1e9;
-    return std::chrono::steady_clock::now() + std::chrono::milliseconds(static_cast<std::int64_t>(seconds * 1000));
+    return UptimeClock::now() + std::chrono::milliseconds(static_cast<std::int64_t>(seconds * 1000));
 }
 
-double KVTPControl::secondsUntil(std::chrono::steady_clock::time_point deadline) {
-    const double left = std::chrono::duration<double>(deadline - std::chrono::steady_clock::now()).count();
+double KVTPControl::secondsUntil(UptimeInstant deadline) {
+    const double left = secondsOf(deadline - UptimeClock::now());
     return left > 0.001 ? left : 0.001;
 }
 
@@ -127,7 +127,7 @@ void KVTPControl::readLoop(const std::shared_ptr<Shared>& s) {
     // Exactly size bytes into out; false when the loop must end (already reported).
     auto readExactly = [&](std::uint8_t* out, std::size_t size) -> bool {
         std::size_t have = 0;
-        std::optional<std::uint64_t> firstByteAt;
+        std::optional<UptimeInstant> firstByteAt;
         while (have < size) {
             if (s->stop->isSet()) {
                 cancelled();
@@ -135,7 +135,7 @@ void KVTPControl::readLoop(const std::shared_ptr<Shared>& s) {
             }
             const ssize_t n = ::recv(socket.fd(), out + have, size - have, 0);
             if (n > 0) {
-                if (!firstByteAt) firstByteAt = SocketSupport::now();
+                if (!firstByteAt) firstByteAt = UptimeClock::now();
                 have += static_cast<std::size_t>(n);
                 continue;
             }
@@ -145,8 +145,7 @@ void KVTPControl::readLoop(const std::shared_ptr<Shared>& s) {
             }
             if (errno == EINTR) continue;
             if (errno == EAGAIN || errno == EWOULDBLOCK) {
-                if (firstByteAt &&
-                    SocketSupport::now() - *firstByteAt >= static_cast<std::uint64_t>(frameSeconds * 1e9)) {
+                if (firstByteAt && UptimeClock::now() - *firstByteAt >= frameTimeout) {
                     end(failure(ProbeFailure::noResponse("mensagem incompleta")));
                     return false;
                 }

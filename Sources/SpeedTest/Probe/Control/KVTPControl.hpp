@@ -13,6 +13,7 @@
 
 #include "Base/StopFlag.hpp"
 #include "LanCore/Address/IPv4Address.hpp"
+#include "Platform/UptimeClock.hpp"
 #include "SpeedTest/Probe/Control/PeerHub.hpp"
 #include "SpeedTest/Probe/Protocol/KVTPIncoming.hpp"
 #include "SpeedTest/Probe/Protocol/KVTPOutgoing.hpp"
@@ -69,7 +70,7 @@ public:
             const KVTPIncoming message = next(secondsUntil(deadline), waitingFor, stop);
             if (auto value = extract(message)) return std::move(*value);
             throwIfFailure(message);
-            if (std::chrono::steady_clock::now() >= deadline) throw ProbeFailure::noResponse(waitingFor);
+            if (UptimeClock::now() >= deadline) throw ProbeFailure::noResponse(waitingFor);
         }
     }
 
@@ -89,7 +90,7 @@ public:
     const std::shared_ptr<TCPSocket>& socket() const noexcept { return socket_; }
 
     // The time a frame may take once its first byte has arrived.
-    static constexpr double frameSeconds = 5;
+    static constexpr Duration frameTimeout = std::chrono::seconds(5);
 
     KVTPControl(std::shared_ptr<TCPSocket> socket, IPv4Address host, std::uint16_t port);
 
@@ -100,8 +101,8 @@ private:
     static void reapOrphans();
     void startOriginKeepalive();
 
-    static std::chrono::steady_clock::time_point deadlineAfter(double seconds);
-    static double secondsUntil(std::chrono::steady_clock::time_point deadline);
+    static UptimeInstant deadlineAfter(double seconds);
+    static double secondsUntil(UptimeInstant deadline);
 
     std::shared_ptr<TCPSocket> socket_;
     std::shared_ptr<Mailbox<KVTPIncoming>> messages_;

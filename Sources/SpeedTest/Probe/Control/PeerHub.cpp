@@ -3,6 +3,7 @@
 #include <chrono>
 #include <vector>
 
+#include "Platform/UptimeClock.hpp"
 #include "SpeedTest/Probe/Protocol/ProbeFailure.hpp"
 
 namespace kestrava {
@@ -49,8 +50,8 @@ KVTPIncoming PeerHub::request(double timeout, const std::string& waitingFor, con
 
     double seconds = timeout > 0 ? timeout : 0;  // NaN too
     if (seconds > 1e9) seconds = 1e9;
-    const auto deadline =
-        std::chrono::steady_clock::now() + std::chrono::milliseconds(static_cast<std::int64_t>(seconds * 1000));
+    const UptimeInstant deadline =
+        UptimeClock::now() + std::chrono::milliseconds(static_cast<std::int64_t>(seconds * 1000));
     {
         std::unique_lock lock(slot->mutex);
         slot->done.wait_until(lock, stop, deadline, [&] { return slot->resolved; });

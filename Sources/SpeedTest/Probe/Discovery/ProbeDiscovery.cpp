@@ -12,6 +12,7 @@
 #include "LanCore/Interfaces/InterfaceInventory.hpp"
 #include "LanCore/Sockets/SocketSupport.hpp"
 #include "Platform/SocketCalls.hpp"
+#include "Platform/UptimeClock.hpp"
 #include "SpeedTest/Probe/Discovery/KVTPDiscovery.hpp"
 #include "SpeedTest/Probe/Protocol/ProbeFailure.hpp"
 #include "SpeedTest/Probe/Sockets/Blocking.hpp"
@@ -45,16 +46,15 @@ std::vector<DiscoveredProbe> listen(const std::vector<IPv4Address>& targets,
     if (!targets.empty() && sendRequests(*socket, targets, port) == targets.size())
         throw ProbeFailure::unreachable("A rede local");
 
-    const std::uint64_t start = SocketSupport::now();
-    const double clamped = std::clamp(seconds, 0.0, 1e9);
-    const auto span = static_cast<std::uint64_t>(clamped * 1e9);
-    const std::uint64_t deadline = start + span;
-    const auto resendAfter = static_cast<std::uint64_t>(static_cast<double>(span) * ProbeDiscovery::resendShare);
+    const UptimeInstant start = UptimeClock::now();
+    const kestrava::Duration span = durationFromSeconds(std::min(seconds, 1e9));
+    const UptimeInstant deadline = start + span;
+    const auto resendAfter = std::chrono::duration_cast<kestrava::Duration>(span * ProbeDiscovery::resendShare);
     bool resent = false;
     std::array<std::uint8_t, 4096> buffer{};
     std::map<std::uint32_t, DiscoveredProbe> heard;
     for (;;) {
-        const std::uint64_t now = SocketSupport::now();
+        const UptimeInstant now = UptimeClock::now();
         if (now >= deadline) break;
         if (stop.isSet()) throw ProbeCancelled();
         if (!resent && now - start > resendAfter) {

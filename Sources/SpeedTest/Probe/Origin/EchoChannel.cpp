@@ -43,18 +43,18 @@ void EchoChannel::finish() {
     });
 }
 
-std::vector<std::uint8_t> EchoChannel::request(std::uint32_t seq, std::uint64_t sentNs, std::int64_t size) {
+std::vector<std::uint8_t> EchoChannel::request(std::uint32_t seq, UptimeInstant sentAt, std::int64_t size) {
     std::vector<std::uint8_t> bytes(
         static_cast<std::size_t>(std::clamp(size, PeerOriginLimits::echoMinSize, PeerOriginLimits::echoMaxSize)));
     std::memcpy(bytes.data(), KVTP::echoMagic.data(), 4);
     kvtp::BigEndian::write(seq, bytes, 4);
-    kvtp::BigEndian::write(sentNs, bytes, 8);
+    kvtp::BigEndian::write(nanosecondsOf(sentAt), bytes, 8);
     return bytes;
 }
 
-std::vector<std::uint8_t> EchoChannel::reply(std::uint64_t rttNs, std::uint32_t seq) {
-    const std::string text =
-        "{\"rttNs\":" + std::to_string(rttNs) + ",\"seq\":" + std::to_string(seq) + ",\"type\":\"peerEchoReply\"}";
+std::vector<std::uint8_t> EchoChannel::reply(Duration rtt, std::uint32_t seq) {
+    const std::string text = "{\"rttNs\":" + std::to_string(rtt.count()) + ",\"seq\":" + std::to_string(seq) +
+                             ",\"type\":\"peerEchoReply\"}";
     return {text.begin(), text.end()};
 }
 
@@ -65,12 +65,12 @@ std::size_t EchoChannel::pendingCount() const {
 
 void EchoChannel::send(std::uint32_t seq, std::int64_t size) {
     if (stop_.isSet()) return;  // the link is closing: its socket may be gone
-    const std::uint64_t now = SocketSupport::now();
+    const UptimeInstant now = UptimeClock::now();
     {
         std::lock_guard lock(pendingMutex_);
         if (pending_.size() > PeerOriginLimits::echoPruneAbove) {
             std::erase_if(pending_,
-                          [now](const auto& entry) { return now - entry.second >= PeerOriginLimits::echoMaxAgeNs; });
+                          [now](const auto& entry) { return now - entry.second >= PeerOriginLimits::echoMaxAge; });
         }
         // A client echoing faster than answers come back gets no more room.
         if (pending_.size() >= PeerOriginLimits::echoPendingMax && !pending_.contains(seq)) return;
@@ -90,15 +90,19 @@ void EchoChannel::receiveLoop() {
         const std::span<const std::uint8_t> bytes(buffer, received->count);
         if (!std::equal(KVTP::echoMagic.begin(), KVTP::echoMagic.end(), bytes.begin())) continue;
         const std::uint32_t seq = kvtp::BigEndian::uint32(bytes, 4);
-        const std::uint64_t sent = kvtp::BigEndian::uint64(bytes, 8);
+        const std::uint64_t sentNs = kvtp::BigEndian::uint64(bytes, 8);
+        UptimeInstant sent;
         {
             std::lock_guard lock(pendingMutex_);
             const auto it = pending_.find(seq);
-            if (it == pending_.end() || it->second != sent) continue;  // late duplicate, foreign or stale
+            // Only a stamp this side wrote becomes an instant.
+            if (it == pending_.end() || nanosecondsOf(it->second) != sentNs)
+                continue;  // late duplicate, foreign or stale
+            sent = it->second;
             pending_.erase(it);
         }
-        const std::uint64_t now = SocketSupport::now();
-        if (now < sent || now - sent > PeerOriginLimits::echoMaxAgeNs) continue;
+        const UptimeInstant now = UptimeClock::now();
+        if (now < sent || now - sent > PeerOriginLimits::echoMaxAge) continue;
         emit_(reply(now - sent, seq));
     }
 }

@@ -8,6 +8,7 @@
 
 #include "Base/StopFlag.hpp"
 #include "LanCore/Address/IPv4Address.hpp"
+#include "Platform/UptimeClock.hpp"
 #include "SpeedTest/Probe/Sockets/DatagramSocket.hpp"
 #include "SpeedTest/Probe/Sockets/ThreadGroup.hpp"
 
@@ -35,10 +36,10 @@ public:
     // Waits for the receive thread, then closes the socket once.
     void finish();
 
-    // The datagram of one echo request.
-    static std::vector<std::uint8_t> request(std::uint32_t seq, std::uint64_t sentNs, std::int64_t size);
-    // {"rttNs":…,"seq":…,"type":"peerEchoReply"}
-    static std::vector<std::uint8_t> reply(std::uint64_t rttNs, std::uint32_t seq);
+    // The datagram of one echo request; the send time travels as uptime nanoseconds.
+    static std::vector<std::uint8_t> request(std::uint32_t seq, UptimeInstant sentAt, std::int64_t size);
+    // {"rttNs":…,"seq":…,"type":"peerEchoReply"}; rtt is not negative.
+    static std::vector<std::uint8_t> reply(Duration rtt, std::uint32_t seq);
 
     std::size_t pendingCount() const;
 
@@ -50,7 +51,7 @@ private:
     std::uint16_t port_;
     Emit emit_;
     mutable std::mutex pendingMutex_;
-    std::unordered_map<std::uint32_t, std::uint64_t> pending_;
+    std::unordered_map<std::uint32_t, UptimeInstant> pending_;
     StopFlag stop_;
     std::once_flag finished_;
     ThreadGroup threads_;  // last: joined first

@@ -133,19 +133,19 @@ void NativePeerLink::readLoop() {
     // Exactly size bytes; false on end of stream, an error or an overdue frame.
     const auto readExactly = [&](std::uint8_t* out, std::size_t size) {
         std::size_t have = 0;
-        std::uint64_t firstAt = 0;
+        UptimeInstant firstAt{};
         while (have < size) {
             if (readerStop_.isSet()) return false;
             const ssize_t n = ::recv(fd, out + have, size - have, 0);
             if (n > 0) {
-                if (have == 0) firstAt = SocketSupport::now();
+                if (have == 0) firstAt = UptimeClock::now();
                 have += static_cast<std::size_t>(n);
                 continue;
             }
             if (n == 0) return false;
             if (errno == EINTR) continue;
             if (errno != EAGAIN && errno != EWOULDBLOCK) return false;
-            if (have > 0 && SocketSupport::now() - firstAt >= PeerOriginLimits::frameNs) return false;
+            if (have > 0 && UptimeClock::now() - firstAt >= PeerOriginLimits::frame) return false;
         }
         return true;
     };
@@ -187,7 +187,7 @@ void NativePeerLink::inspect(std::span<const std::uint8_t> frame) {
         std::shared_ptr<LocalTCPPlane> upload;
         {
             std::lock_guard lock(stateMutex_);
-            const std::uint64_t now = SocketSupport::now();
+            const UptimeInstant now = UptimeClock::now();
             if (state_.tcp) {
                 state_.tcp->startedAt = now;
                 if (state_.tcp->direction == SpeedDirection::upload) upload = state_.tcp->plane;
@@ -238,8 +238,8 @@ void NativePeerLink::background(std::function<void(const std::shared_ptr<NativeP
 
 std::optional<double> NativePeerLink::refreshCPU() {
     std::lock_guard lock(stateMutex_);
-    const std::uint64_t now = SocketSupport::now();
-    if (now - state_.cpuAt >= PeerOriginLimits::cpuIntervalNs) {
+    const UptimeInstant now = UptimeClock::now();
+    if (now - state_.cpuAt >= PeerOriginLimits::cpuInterval) {
         state_.cpuAt = now;
         if (const auto value = state_.cpu.sample()) state_.cpuValue = value;
     }

@@ -14,6 +14,7 @@
 #include "LanCore/Address/IPv4Address.hpp"
 #include "LanCore/Peer/PeerOriginProvider.hpp"
 #include "LoadEngine/Engine/LoadEngine.hpp"
+#include "Platform/UptimeClock.hpp"
 #include "SpeedTest/Engine/Measurement/HostCPUSampler.hpp"
 #include "SpeedTest/Model/SpeedDirection.hpp"
 #include "SpeedTest/Probe/Origin/EchoChannel.hpp"
@@ -70,7 +71,7 @@ private:
         std::shared_ptr<LocalTCPPlane> plane;
         SpeedDirection direction = SpeedDirection::download;
         std::int64_t streams = 1;
-        std::optional<std::uint64_t> startedAt;
+        std::optional<UptimeInstant> startedAt;
     };
     struct Receiver {
         std::shared_ptr<LocalUDPReceiver> plane;
@@ -83,12 +84,12 @@ private:
         // A "peerTcp" whose streams are still connecting, and the time the
         // target's "started" came while they were (it may beat the opening).
         bool tcpOpening = false;
-        std::optional<std::uint64_t> startedWhileOpening;
+        std::optional<UptimeInstant> startedWhileOpening;
         std::shared_ptr<LocalUDPSender> udpSender;
         std::optional<Receiver> udpReceiver;
         std::map<std::int64_t, std::shared_ptr<load::LoadEngine>> engines;
         HostCPUSampler cpu;
-        std::uint64_t cpuAt = 0;
+        UptimeInstant cpuAt{};
         std::optional<double> cpuValue;
         bool closed = false;
     };

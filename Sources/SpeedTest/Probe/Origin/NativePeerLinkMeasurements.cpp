@@ -349,9 +349,8 @@ void NativePeerLink::tick() {
                       {"rxBytes", tcp->direction == SpeedDirection::download ? bytes : 0},
                       {"txBytes", tcp->direction == SpeedDirection::upload ? bytes : 0},
                       {"finished", finished}};
-        const std::uint64_t lastByte = plane.state()->lastByteAt.load();
-        if (tcp->startedAt && lastByte > *tcp->startedAt)
-            counters["rxSeconds"] = static_cast<double>(lastByte - *tcp->startedAt) / 1e9;
+        const UptimeInstant lastByte = instantFromNanoseconds(plane.state()->lastByteAt.load());
+        if (tcp->startedAt && lastByte > *tcp->startedAt) counters["rxSeconds"] = secondsOf(lastByte - *tcp->startedAt);
         putFinite(counters, "cpu", cpu);
         if (tcp->direction == SpeedDirection::upload) {
             plane.sampleSender(finished >= tcp->streams);

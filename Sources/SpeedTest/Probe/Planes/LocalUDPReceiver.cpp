@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "Platform/SocketCalls.hpp"
+#include "Platform/UptimeClock.hpp"
 #include "SpeedTest/Probe/Planes/SocketBuffer.hpp"
 #include "SpeedTest/Probe/Protocol/KVTP.hpp"
 
@@ -43,7 +44,7 @@ void LocalUDPReceiver::end() {
 
 UDPDownloadSummary LocalUDPReceiver::finish() {
     // Late packets get up to a second, a stream that has ended 200 ms.
-    using Clock = std::chrono::steady_clock;
+    using Clock = UptimeClock;
     const auto deadline = Clock::now() + std::chrono::seconds(1);
     std::int64_t packets = receiver_->live().packets.load();
     auto changed = Clock::now();

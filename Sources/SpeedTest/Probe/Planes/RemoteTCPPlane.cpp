@@ -3,6 +3,8 @@
 #include <chrono>
 #include <thread>
 
+#include "Platform/UptimeClock.hpp"
+
 namespace kestrava {
 
 std::shared_ptr<RemoteTCPPlane> RemoteTCPPlane::open(std::shared_ptr<KVTPControl> control, SpeedDirection direction,
@@ -89,8 +91,8 @@ speedresult::TCPStats RemoteTCPPlane::senderStats() const {
 
 void RemoteTCPPlane::settle() {
     // The origin ends its streams by itself; a short grace for its last report.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(settleSeconds);
-    while (finishedStreams() < streams_ && std::chrono::steady_clock::now() < deadline)
+    const UptimeInstant deadline = UptimeClock::now() + durationFromSeconds(settleSeconds);
+    while (finishedStreams() < streams_ && UptimeClock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(25));
 }
 

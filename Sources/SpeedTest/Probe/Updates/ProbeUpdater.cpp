@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "Base/Base64.hpp"
+#include "Platform/UptimeClock.hpp"
 #include "SpeedTest/Probe/Control/KVTPControl.hpp"
 #include "SpeedTest/Probe/Control/ProbeInfoQuery.hpp"
 #include "SpeedTest/Probe/Protocol/KVTP.hpp"
@@ -72,10 +73,9 @@ std::optional<speedresult::ProbeInfo> ProbeUpdater::waitBack(IPv4Address host, s
                                                              std::optional<std::uint32_t> interfaceIndex,
                                                              const std::string& version, Duration timeout,
                                                              std::stop_token stop, WaitPacing pacing) {
-    const auto deadline =
-        std::chrono::steady_clock::now() + std::chrono::duration_cast<std::chrono::steady_clock::duration>(timeout);
+    const UptimeInstant deadline = UptimeClock::now() + std::chrono::duration_cast<kestrava::Duration>(timeout);
     if (!pause(pacing.firstPause, stop)) return std::nullopt;
-    while (std::chrono::steady_clock::now() < deadline) {
+    while (UptimeClock::now() < deadline) {
         try {
             const auto result = ProbeInfoQuery::fetchInfo(host, port, interfaceIndex, pacing.queryTimeout, stop);
             if (!ProbeVersion::isNewer(version, result.probe.version)) return result.probe;
