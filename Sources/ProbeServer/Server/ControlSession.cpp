@@ -79,7 +79,7 @@ void ControlSession::run() noexcept {
     (void)::setsockopt(fd_, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
     // Each write is bounded by the message's own deadline (send()); this only
     // keeps one system call from outliving it.
-    BSDSocket::setTimeout(fd_, SO_SNDTIMEO, std::clamp(core_.configuration().timeouts.controlWrite, 0.001, 3600.0));
+    BSDSocket::setTimeout(fd_, SO_SNDTIMEO, std::max(secondsOf(core_.timeouts().controlWrite), 0.001));
     BSDSocket::setKeepalive(fd_, 30, 5, 3);
 
     bool counted = false;
