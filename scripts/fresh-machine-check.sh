@@ -2,8 +2,10 @@
 # Follows the README on a machine where nothing was installed by hand: a
 # minimal Debian 12 root (debootstrap), the commit under test cloned into it,
 # `./run.sh --headless --port P` until the probe answers a hello with its
-# welcome, then `./scripts/deps.sh --test` and the configure of both presets.
-# Prints one line of outcome; stops at the first error. Needs root.
+# welcome; then the Debian package from that same build (`cpack --preset deb`),
+# installed with apt, its files checked, its probe welcoming a hello on another
+# port, and removed again; then `./scripts/deps.sh --test` and the configure of
+# both presets. Prints one line of outcome; stops at the first error. Needs root.
 #
 # The base root is cached as a tarball and the downloaded packages in a
 # folder, both below /var/cache/kestrava, so a warm run skips the bootstrap
@@ -121,10 +123,15 @@ step "mounting the package cache" mount --bind "$archives" "$root/var/cache/apt/
 step "cloning $commit" git clone -q --no-hardlinks "$source" "$root/root/kestrava"
 step "checking out $commit" git -C "$root/root/kestrava" checkout -q "$commit"
 
-port=$(python3 -c '
-import random, socket
+# A loopback port nobody listens on, other than the ones given.
+free_port() {
+  python3 - "$@" <<'EOF'
+import random, socket, sys
+taken = {int(p) for p in sys.argv[1:]}
 for _ in range(200):
     p = random.randrange(20000, 32000)
+    if p in taken:
+        continue
     with socket.socket() as s:
         try:
             s.bind(("127.0.0.1", p))
@@ -132,27 +139,23 @@ for _ in range(200):
             continue
         print(p)
         break
-')
-[ -n "$port" ] || fail "no free port"
+EOF
+}
 
-# run.sh installs what is missing, builds and installs the probe and execs it:
-# the process started here becomes the probe.
-echo "=== ./run.sh --headless --port $port" >>"$log"
-in_root /bin/bash -c 'cd /root/kestrava && exec ./run.sh --headless --port "$1"' run "$port" >>"$log" 2>&1 &
-probe=$!
-
-# The build takes minutes; the hello is answered within seconds of the listen.
-python3 - "$port" "$probe" >>"$log" 2>&1 <<'EOF' || fail "the installed probe did not welcome a hello on port $port"
+# Waits up to $3 s for process $2 to listen on 127.0.0.1:$1, then sends a hello
+# and expects the welcome.
+welcomes() {
+  python3 - "$1" "$2" "$3" <<'EOF'
 import json, os, socket, struct, sys, time
-port, pid = int(sys.argv[1]), int(sys.argv[2])
-deadline = time.monotonic() + 1800
+port, pid, wait = int(sys.argv[1]), int(sys.argv[2]), int(sys.argv[3])
+deadline = time.monotonic() + wait
 while True:
     try:
         os.kill(pid, 0)
     except OSError:
-        sys.exit("run.sh ended before the probe listened")
+        sys.exit("the probe ended before it listened")
     if time.monotonic() > deadline:
-        sys.exit("the probe did not listen within 30 minutes")
+        sys.exit(f"the probe did not listen within {wait} s")
     try:
         s = socket.create_connection(("127.0.0.1", port), timeout=2)
         break
@@ -175,20 +178,97 @@ print("welcome:", welcome)
 if welcome.get("type") != "welcome" or len(welcome.get("session", "")) != 32:
     sys.exit("not a welcome")
 EOF
-kill -TERM "$probe" 2>/dev/null || true
-for _ in $(seq 1 20); do
-  kill -0 "$probe" 2>/dev/null || break
-  sleep 0.5
-done
-kill -0 "$probe" 2>/dev/null && fail "the probe did not stop on SIGTERM within 10 s"
-wait "$probe" 2>/dev/null || true
-probe=""
+}
+
+stop_probe() {
+  kill -TERM "$probe" 2>/dev/null || true
+  for _ in $(seq 1 20); do
+    kill -0 "$probe" 2>/dev/null || break
+    sleep 0.5
+  done
+  kill -0 "$probe" 2>/dev/null && fail "$1 did not stop on SIGTERM within 10 s"
+  wait "$probe" 2>/dev/null || true
+  probe=""
+}
+
+port=$(free_port)
+[ -n "$port" ] || fail "no free port"
+
+# run.sh installs what is missing, builds and installs the probe and execs it:
+# the process started here becomes the probe.
+echo "=== ./run.sh --headless --port $port" >>"$log"
+in_root /bin/bash -c 'cd /root/kestrava && exec ./run.sh --headless --port "$1"' run "$port" >>"$log" 2>&1 &
+probe=$!
+# The build takes minutes; the hello is answered within seconds of the listen.
+welcomes "$port" "$probe" 1800 >>"$log" 2>&1 || fail "the installed probe did not welcome a hello on port $port"
+stop_probe "the probe"
 in_root test -x /usr/local/bin/kestrava-probe || fail "the probe is not installed in /usr/local/bin"
+
+# The Debian package. The deb preset packages the probe preset's build folder,
+# which run.sh has just built: nothing may be compiled again.
+echo "=== cmake --build --preset probe" >>"$log"
+rebuilt=$(in_root /bin/bash -c 'cd /root/kestrava && cmake --build --preset probe' 2>&1) ||
+  { echo "$rebuilt" >>"$log"; fail "cmake --build --preset probe"; }
+echo "$rebuilt" >>"$log"
+grep -q '^ninja: no work to do' <<<"$rebuilt" || fail "the deb preset built again what run.sh had built"
+step "cpack --preset deb" in_root /bin/bash -c 'cd /root/kestrava && cpack --preset deb'
+arch=$(in_root dpkg --print-architecture 2>>"$log") || fail "dpkg --print-architecture"
+debs=("$root"/root/kestrava/build/probe/kestrava-probe_*_"$arch".deb)
+[ ${#debs[@]} -eq 1 ] && [ -f "${debs[0]}" ] || fail "cpack wrote no single build/probe/kestrava-probe_<version>_$arch.deb"
+deb=$(basename "${debs[0]}")
+
+# The postinst reserves the port in the running kernel, and the root shares
+# this machine's network: it writes to a copy instead, which then shows it did.
+reserved="$root/tmp/ip_local_reserved_ports"
+cat /proc/sys/net/ipv4/ip_local_reserved_ports >"$reserved" 2>>"$log" || fail "reading the reserved ports"
+step "mounting a copy of the reserved ports" mount --bind "$reserved" "$root/proc/sys/net/ipv4/ip_local_reserved_ports"
+# apt, not dpkg: a dependency apt cannot satisfy fails the install.
+step "apt-get install ./$deb" in_root /bin/bash -c \
+  'cd /root/kestrava/build/probe && DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "./$1"' \
+  install "$deb"
+step "unmounting the copy of the reserved ports" umount "$root/proc/sys/net/ipv4/ip_local_reserved_ports"
+grep -Eq '(^|,)47474(,|$)' "$reserved" || fail "the package's postinst did not reserve port 47474"
+status=$(in_root dpkg-query -W -f='${Status}' kestrava-probe 2>>"$log") || true
+[ "$status" = "install ok installed" ] || fail "apt left kestrava-probe as \"$status\""
+
+packaged=(/usr/bin/kestrava-probe /usr/share/applications/kestrava-probe.desktop
+  /usr/share/icons/hicolor/scalable/apps/kestrava-probe.svg /usr/lib/sysctl.d/60-kestrava-probe.conf
+  /usr/share/kestrava/oui.tsv)
+listed=$(in_root dpkg -L kestrava-probe 2>>"$log") || fail "dpkg -L kestrava-probe"
+echo "=== dpkg -L kestrava-probe" >>"$log"
+echo "$listed" >>"$log"
+for f in "${packaged[@]}"; do
+  grep -qxF "$f" <<<"$listed" && [ -s "$root$f" ] || fail "the package does not install $f"
+done
+[ -x "$root/usr/bin/kestrava-probe" ] || fail "/usr/bin/kestrava-probe is not executable"
+entry="$root/usr/share/applications/kestrava-probe.desktop"
+[ "$(sed -n 's/^Exec=\([^ ]*\).*/\1/p' "$entry")" = kestrava-probe ] ||
+  fail "the desktop entry does not start kestrava-probe"
+[ "$(sed -n 's/^Icon=//p' "$entry")" = kestrava-probe ] || fail "the desktop entry does not name the packaged icon"
+
+# run.sh's copy in /usr/local/bin comes first in PATH: the packaged one by its path.
+port2=$(free_port "$port")
+[ -n "$port2" ] || fail "no second free port"
+echo "=== /usr/bin/kestrava-probe --headless --port $port2" >>"$log"
+in_root /usr/bin/kestrava-probe --headless --port "$port2" >>"$log" 2>&1 &
+probe=$!
+welcomes "$port2" "$probe" 120 >>"$log" 2>&1 || fail "the packaged probe did not welcome a hello on port $port2"
+stop_probe "the packaged probe"
+
+step "apt-get remove kestrava-probe" in_root env DEBIAN_FRONTEND=noninteractive apt-get remove -y kestrava-probe
+status=$(in_root dpkg-query -W -f='${Status}' kestrava-probe 2>/dev/null) || true
+case "$status" in
+  "" | *" not-installed") ;;
+  *) fail "apt-get remove left kestrava-probe as \"$status\"" ;;
+esac
+for f in "${packaged[@]}"; do
+  [ ! -e "$root$f" ] || fail "apt-get remove left $f"
+done
 
 step "./scripts/deps.sh --test" in_root /bin/bash -c 'cd /root/kestrava && ./scripts/deps.sh --test'
 for preset in default sanitize; do
   step "cmake --preset $preset" in_root /bin/bash -c "cd /root/kestrava && cmake --preset $preset"
 done
 
-outcome "passed (commit ${commit:0:12}, probe welcomed a hello on port $port, both presets configure; $(( $(date +%s) - started )) s)"
+outcome "passed (commit ${commit:0:12}, probe welcomed a hello on port $port, $deb installed, welcomed a hello on port $port2 and was removed, both presets configure; $(( $(date +%s) - started )) s)"
 rm -f "$log"
