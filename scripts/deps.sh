@@ -10,6 +10,7 @@ packages=(
   qt6-qpa-plugins
   ieee-data fonts-inter fonts-material-design-icons-iconfont
   iproute2 lsof procps locales
+  file  # cpack --preset deb reads the executable's libraries with it
 )
 if [ "${1:-}" = "--test" ]; then
   packages+=(imagemagick nftables xvfb xauth python3 openbox nginx clang-tidy-14)
