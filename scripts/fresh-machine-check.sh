@@ -36,13 +36,25 @@ fail() {
 step() {
   local what=$1
   shift
-  echo "=== $what" >>"$log"
+  echo "=== $what ($(( $(date +%s) - started )) s in)" >>"$log"
   "$@" >>"$log" 2>&1 || fail "$what"
 }
 
+root_env=(/usr/bin/env -i HOME=/root PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin
+  LANG=C.UTF-8 TERM=dumb)
+# Nothing started in the root inherits the cache lock: a process left behind
+# would hold it for every later check.
 in_root() {
-  chroot "$root" /usr/bin/env -i HOME=/root PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
-    LANG=C.UTF-8 TERM=dumb "$@"
+  chroot "$root" "${root_env[@]}" "$@" 9>&-
+}
+
+# Every process whose root is the root, whoever started it.
+in_root_pids() {
+  local p
+  for p in /proc/[0-9]*; do
+    [ "$(readlink "$p/root" 2>/dev/null)" = "$root" ] && echo "${p#/proc/}"
+  done
+  return 0
 }
 
 mounted_below() {
@@ -53,11 +65,18 @@ cleanup() {
   local status=$?
   if [ -n "$probe" ] && kill -0 "$probe" 2>/dev/null; then
     kill -TERM "$probe" 2>/dev/null || true
-    sleep 2
-    kill -KILL "$probe" 2>/dev/null || true
   fi
   if [ -n "$root" ] && [ -d "$root" ]; then
-    local m
+    local m pids
+    pids=$(in_root_pids)
+    if [ -n "$pids" ]; then
+      # shellcheck disable=SC2086
+      kill -TERM $pids 2>/dev/null || true
+      sleep 2
+      pids=$(in_root_pids)
+      # shellcheck disable=SC2086
+      [ -z "$pids" ] || kill -KILL $pids 2>/dev/null || true
+    fi
     for m in $(mounted_below); do
       umount "$m" 2>/dev/null || umount -l "$m" 2>/dev/null || true
     done
@@ -197,7 +216,9 @@ port=$(free_port)
 # run.sh installs what is missing, builds and installs the probe and execs it:
 # the process started here becomes the probe.
 echo "=== ./run.sh --headless --port $port" >>"$log"
-in_root /bin/bash -c 'cd /root/kestrava && exec ./run.sh --headless --port "$1"' run "$port" >>"$log" 2>&1 &
+# A plain command, not the function: $! is then the probe's pid, not a subshell's.
+chroot "$root" "${root_env[@]}" /bin/bash -c 'cd /root/kestrava && exec ./run.sh --headless --port "$1"' run "$port" \
+  >>"$log" 2>&1 9>&- &
 probe=$!
 # The build takes minutes; the hello is answered within seconds of the listen.
 welcomes "$port" "$probe" 1800 >>"$log" 2>&1 || fail "the installed probe did not welcome a hello on port $port"
@@ -250,7 +271,7 @@ entry="$root/usr/share/applications/kestrava-probe.desktop"
 port2=$(free_port "$port")
 [ -n "$port2" ] || fail "no second free port"
 echo "=== /usr/bin/kestrava-probe --headless --port $port2" >>"$log"
-in_root /usr/bin/kestrava-probe --headless --port "$port2" >>"$log" 2>&1 &
+chroot "$root" "${root_env[@]}" /usr/bin/kestrava-probe --headless --port "$port2" >>"$log" 2>&1 9>&- &
 probe=$!
 welcomes "$port2" "$probe" 120 >>"$log" 2>&1 || fail "the packaged probe did not welcome a hello on port $port2"
 stop_probe "the packaged probe"
