@@ -237,6 +237,7 @@ arch=$(in_root dpkg --print-architecture 2>>"$log") || fail "dpkg --print-archit
 debs=("$root"/root/kestrava/build/probe/kestrava-probe_*_"$arch".deb)
 [ ${#debs[@]} -eq 1 ] && [ -f "${debs[0]}" ] || fail "cpack wrote no single build/probe/kestrava-probe_<version>_$arch.deb"
 deb=$(basename "${debs[0]}")
+step "dpkg-deb --field $deb" in_root dpkg-deb --field "/root/kestrava/build/probe/$deb" Version Depends Recommends
 
 # The postinst reserves the port in the running kernel, and the root shares
 # this machine's network: it writes to a copy instead, which then shows it did.
