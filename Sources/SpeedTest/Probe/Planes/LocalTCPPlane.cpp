@@ -5,8 +5,8 @@
 #include <sys/socket.h>
 #include <sys/time.h>
 
-#include "LanCore/Sockets/SocketSupport.hpp"
 #include "Platform/SocketCalls.hpp"
+#include "Platform/UptimeClock.hpp"
 #include "SpeedTest/Engine/SpeedMath.hpp"
 #include "SpeedTest/Probe/Planes/TCPConnectionInfo.hpp"
 #include "SpeedTest/Probe/Protocol/KVTPPreamble.hpp"
@@ -149,7 +149,7 @@ void LocalTCPPlane::receiveLoop(TCPSocket& socket, ByteCounter& counter, const S
         const ssize_t n = ::recv(socket.fd(), buffer.data(), buffer.size(), 0);
         if (n > 0) {
             counter.add(static_cast<std::uint64_t>(n));
-            state.lastByteAt.store(SocketSupport::now());
+            state.lastByteAt.store(nanosecondsOf(UptimeClock::now()));
             continue;
         }
         if (n == 0) break;  // the probe ended the stream

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <vector>
 
-#include "LanCore/Sockets/SocketSupport.hpp"
+#include "Platform/UptimeClock.hpp"
 #include "SpeedTest/Probe/Protocol/KVTPDatagrams.hpp"
 
 namespace kestrava {
@@ -44,7 +44,8 @@ void UDPTestReceiver::receiveLoop(Shared& s) {
         const ReceiveOutcome outcome = s.socket->receive(buffer);
         const auto* got = std::get_if<ReceiveOutcome::Received>(&outcome.value);
         if (!got || got->sender != s.probe) continue;
-        const std::uint64_t arrived = SocketSupport::now();
+        // The statistics work on nanoseconds, as the packets' send stamps do.
+        const std::uint64_t arrived = nanosecondsOf(UptimeClock::now());
         const std::span<const std::uint8_t> bytes(buffer.data(), got->count);
         if (auto packet = KVTPUDPPacket::parse(bytes, session)) {
             {
