@@ -30,9 +30,9 @@ TEST(ICMPWire, EchoRequestSizes) {
 }
 
 TEST(ICMPWire, PatternAndTimestamp) {
-    const auto before = SocketSupport::now();
+    const std::uint64_t before = nanosecondsOf(UptimeClock::now());
     const auto m = ICMPEngine::makeEchoRequest(1, 1, 56);
-    const auto after = SocketSupport::now();
+    const std::uint64_t after = nanosecondsOf(UptimeClock::now());
     for (std::size_t k = 16; k < 64; ++k) EXPECT_EQ(m[k], k) << k;
     EXPECT_EQ(m[16], 0x10);
     EXPECT_EQ(m[63], 0x3F);

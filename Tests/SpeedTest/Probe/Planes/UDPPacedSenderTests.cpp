@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <thread>
 #include <vector>
 
-#include "LanCore/Sockets/SocketSupport.hpp"
 #include "SpeedTest/Probe/Planes/UDPPacedSender.hpp"
 #include "SpeedTest/Probe/Protocol/KVTPDatagrams.hpp"
 
@@ -14,7 +14,7 @@ using namespace kestrava;
 namespace {
 
 struct Sent {
-    std::uint64_t at = 0;
+    UptimeInstant at{};
     std::uint32_t seq = 0;
     std::uint64_t stamped = 0;
 };
@@ -32,7 +32,7 @@ TEST(UDPPacedSender, ALateSlotMovesTheScheduleInsteadOfBursting) {
         EXPECT_EQ(size, 1250u);
         const auto packet = KVTPUDPPacket::parse(std::span(bytes, size), session);
         EXPECT_TRUE(packet);
-        if (packet) sent.push_back(Sent{SocketSupport::now(), packet->seq, packet->sentNs});
+        if (packet) sent.push_back(Sent{UptimeClock::now(), packet->seq, packet->sentNs});
         if (++calls == 11) std::this_thread::sleep_for(std::chrono::milliseconds(20));
         return 0;
     };
@@ -49,7 +49,7 @@ TEST(UDPPacedSender, ALateSlotMovesTheScheduleInsteadOfBursting) {
     for (std::size_t k = 0; k < sent.size(); ++k) EXPECT_EQ(sent[k].seq, k);
     // The late packet leaves at once; the next keeps one interval from it
     // instead of following at once to catch up.
-    EXPECT_GE(sent[11].at - sent[10].at, 19'000'000u);
+    EXPECT_GE(sent[11].at - sent[10].at, std::chrono::milliseconds(19));
     const std::uint64_t after = sent[12].stamped - sent[11].stamped;
     EXPECT_GE(after, 900'000u);
     EXPECT_LE(after, 6'000'000u);
