@@ -2,7 +2,7 @@
 
 #include "Platform/ThreadName.hpp"
 
-namespace kestrava {
+namespace kestrava::detail {
 
 FileWorker::FileWorker(std::string threadName)
     : name_(std::move(threadName)), thread_([this](std::stop_token stop) { run(stop); }) {}
@@ -48,4 +48,4 @@ void FileWorker::run(std::stop_token stop) {
     idle_.notify_all();
 }
 
-}  // namespace kestrava
+}  // namespace kestrava::detail

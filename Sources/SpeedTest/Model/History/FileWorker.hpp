@@ -6,7 +6,7 @@
 #include <string>
 #include <thread>
 
-namespace kestrava {
+namespace kestrava::detail {
 
 // One named thread that runs file jobs one after another, in the order they
 // were posted. Destruction runs what is still queued, then joins, so no save
@@ -34,4 +34,4 @@ private:
     std::jthread thread_;
 };
 
-}  // namespace kestrava
+}  // namespace kestrava::detail

@@ -51,7 +51,7 @@ SpeedHistory::SpeedHistory(const std::filesystem::path& folder, const std::strin
       folder_(folder),
       archiveFilename_(archiveFilename),
       files_(std::make_unique<SpeedHistoryFiles>(folder, filename, archiveFilename)),
-      worker_(std::make_unique<FileWorker>("Kestrava.speed.history")) {}
+      worker_(std::make_unique<detail::FileWorker>("Kestrava.speed.history")) {}
 
 SpeedHistory::~SpeedHistory() {
     worker_.reset();  // finishes the queued saves first

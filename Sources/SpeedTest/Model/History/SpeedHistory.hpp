@@ -13,7 +13,9 @@
 
 namespace kestrava {
 
+namespace detail {
 class FileWorker;
+}
 class SpeedHistoryFiles;
 
 // Every finished speed test, newest first: the newest 2000 in the history
@@ -102,7 +104,7 @@ private:
     std::vector<std::function<void()>> pendingChanges_;  // made before the first load finished
     std::unordered_set<Uuid> deletedIds_;
 
-    std::unique_ptr<FileWorker> worker_;  // last: joins before the rest goes
+    std::unique_ptr<detail::FileWorker> worker_;  // last: joins before the rest goes
 };
 
 }  // namespace kestrava
