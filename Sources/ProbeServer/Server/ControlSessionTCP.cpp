@@ -12,6 +12,7 @@
 #include "ProbeServer/Status/ProbeLogger.hpp"
 
 namespace kestrava {
+using detail::TCPStreams;
 
 namespace {
 

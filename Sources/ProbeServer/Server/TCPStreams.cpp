@@ -14,7 +14,7 @@
 
 #include "ProbeServer/Engine/Sockets/BSDSocket.hpp"
 
-namespace kestrava {
+namespace kestrava::detail {
 
 TCPStreams::PayloadFile::PayloadFile(std::span<const std::uint8_t> block) {
     if (block.empty()) return;
@@ -148,4 +148,4 @@ void TCPStreams::receive(const DataConnectionRef& connection, std::int64_t slot,
     connection->close();
 }
 
-}  // namespace kestrava
+}  // namespace kestrava::detail

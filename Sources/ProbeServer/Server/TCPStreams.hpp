@@ -12,7 +12,7 @@
 #include "ProbeServer/Server/SessionEvent.hpp"
 #include "ProbeServer/Server/StreamCounter.hpp"
 
-namespace kestrava {
+namespace kestrava::detail {
 
 // The bodies of the "Kestrava.probe.tcp.<i>" threads of a TCP test: one per
 // data connection, sending from the shared payload block (download) or
@@ -51,4 +51,4 @@ struct TCPStreams {
                         const std::shared_ptr<StopFlag>& stop, const SessionQueueRef& queue);
 };
 
-}  // namespace kestrava
+}  // namespace kestrava::detail
