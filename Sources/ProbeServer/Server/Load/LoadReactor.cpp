@@ -18,7 +18,7 @@
 #include "ProbeServer/Server/Load/LoadRun.hpp"
 #include "ProbeServer/Server/ServerCore.hpp"
 
-namespace kestrava {
+namespace kestrava::detail {
 
 namespace {
 
@@ -322,4 +322,4 @@ void LoadReactor::shutdown() {
     wakes_.clear();
 }
 
-}  // namespace kestrava
+}  // namespace kestrava::detail

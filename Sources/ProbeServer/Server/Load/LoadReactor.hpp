@@ -15,6 +15,8 @@ namespace kestrava {
 class ReactorLoop;
 class ServerCore;
 
+namespace detail {
+
 // The load connections of one reactor, served inside its loop: admission
 // into the running load run, the byte-stream parser, responses in request
 // order, the paced download stream and the counters of the run. No thread
@@ -62,5 +64,7 @@ private:
     std::unordered_map<int, std::unique_ptr<LoadConnection>> loads_;
     TimerHeap wakes_;
 };
+
+}  // namespace detail
 
 }  // namespace kestrava

@@ -11,7 +11,7 @@
 #include "ProbeServer/Server/ServerCore.hpp"
 #include "ProbeServer/Status/ProbeLogger.hpp"
 
-namespace kestrava {
+namespace kestrava::detail {
 
 LoadTestHandler::LoadTestHandler(ControlSession& session) : session_(session) {}
 
@@ -251,4 +251,4 @@ ProbeTestRecord LoadTestHandler::record(const std::string& peer, const std::opti
     return r;
 }
 
-}  // namespace kestrava
+}  // namespace kestrava::detail

@@ -12,6 +12,8 @@ namespace kestrava {
 
 class ControlSession;
 
+namespace detail {
+
 // The load test ("Bombardeio") of one control session: "load" creates the
 // run that the reactors admit connections into and answers with the
 // connection limit; every 0.5 s the session sends "loadStats"; the client's
@@ -46,5 +48,7 @@ private:
     ControlSession& session_;
     std::shared_ptr<LoadState> state_;
 };
+
+}  // namespace detail
 
 }  // namespace kestrava

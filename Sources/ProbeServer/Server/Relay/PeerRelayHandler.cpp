@@ -11,7 +11,7 @@
 #include "ProbeServer/Server/ServerCore.hpp"
 #include "ProbeServer/Status/ProbeLogger.hpp"
 
-namespace kestrava {
+namespace kestrava::detail {
 
 PeerRelayHandler::PeerRelayHandler(ControlSession& session) : session_(session) {}
 
@@ -223,4 +223,4 @@ void PeerRelayHandler::endPeer(const std::string& reason) {
     session_.release(std::nullopt);
 }
 
-}  // namespace kestrava
+}  // namespace kestrava::detail

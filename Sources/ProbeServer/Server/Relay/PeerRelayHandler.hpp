@@ -15,6 +15,8 @@ namespace kestrava {
 
 class ControlSession;
 
+namespace detail {
+
 // The probe-to-probe relay of one control session: "peerOpen" opens a link to
 // the target probe through the configured PeerOriginProvider, then every
 // client message of type "peer…" goes to the link unchanged, everything the
@@ -57,5 +59,7 @@ private:
     ControlSession& session_;
     std::shared_ptr<PeerSessionState> state_;
 };
+
+}  // namespace detail
 
 }  // namespace kestrava

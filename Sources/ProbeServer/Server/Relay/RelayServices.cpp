@@ -14,7 +14,7 @@ void RelayServices::install(ServerServices& services) {
     services.sessionHandlers = [before = std::move(before)](ControlSession& session) {
         std::vector<std::unique_ptr<SessionTestHandler>> handlers;
         if (before) handlers = before(session);
-        handlers.push_back(std::make_unique<PeerRelayHandler>(session));
+        handlers.push_back(std::make_unique<detail::PeerRelayHandler>(session));
         return handlers;
     };
     services.peerRelay = true;
