@@ -4,7 +4,9 @@
 # `./run.sh --headless --port P` until the probe answers a hello with its
 # welcome; then the Debian package from that same build (`cpack --preset deb`),
 # installed with apt, its files checked, its probe welcoming a hello on another
-# port, and removed again; then `./scripts/deps.sh --test` and the configure of
+# port, and removed again; then that package installed with apt alone on a
+# second copy of the base root, without any build package, its probe welcoming
+# a hello there too; then `./scripts/deps.sh --test` and the configure of
 # both presets. Prints one line of outcome; stops at the first error. Needs root.
 #
 # The base root is cached as a tarball and the downloaded packages in a
@@ -42,23 +44,53 @@ step() {
 
 root_env=(/usr/bin/env -i HOME=/root PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin
   LANG=C.UTF-8 TERM=dumb)
-# Nothing started in the root inherits the cache lock: a process left behind
+# Nothing started in a root inherits the cache lock: a process left behind
 # would hold it for every later check.
 in_root() {
   chroot "$root" "${root_env[@]}" "$@" 9>&-
 }
+# The second root: the base alone, where only the package gets installed.
+clean=""
+in_clean() {
+  chroot "$clean" "${root_env[@]}" "$@" 9>&-
+}
 
-# Every process whose root is the root, whoever started it.
-in_root_pids() {
+# Every process whose root is $1, whoever started it.
+pids_in() {
   local p
   for p in /proc/[0-9]*; do
-    [ "$(readlink "$p/root" 2>/dev/null)" = "$root" ] && echo "${p#/proc/}"
+    [ "$(readlink "$p/root" 2>/dev/null)" = "$1" ] && echo "${p#/proc/}"
   done
   return 0
 }
 
 mounted_below() {
-  awk -v r="$root/" '{ gsub(/\\040/, " ", $2); if (index($2 "/", r) == 1) print $2 }' /proc/self/mounts | sort -r
+  awk -v r="$1/" '{ gsub(/\\040/, " ", $2); if (index($2 "/", r) == 1) print $2 }' /proc/self/mounts | sort -r
+}
+
+# Ends every process in root $1, unmounts what is below it and removes it.
+drop_root() {
+  local r=$1 m pids
+  [ -n "$r" ] && [ -d "$r" ] || return 0
+  pids=$(pids_in "$r")
+  if [ -n "$pids" ]; then
+    # shellcheck disable=SC2086
+    kill -TERM $pids 2>/dev/null || true
+    sleep 2
+    pids=$(pids_in "$r")
+    # shellcheck disable=SC2086
+    [ -z "$pids" ] || kill -KILL $pids 2>/dev/null || true
+  fi
+  for m in $(mounted_below "$r"); do
+    umount "$m" 2>/dev/null || umount -l "$m" 2>/dev/null || true
+  done
+  if [ -z "$(mounted_below "$r")" ]; then
+    # Never crosses into a file system that is still mounted below the root.
+    rm -rf --one-file-system "$r"
+  else
+    echo "fresh-machine check: left $r, something is still mounted below it" >&2
+    return 1
+  fi
 }
 
 cleanup() {
@@ -66,27 +98,8 @@ cleanup() {
   if [ -n "$probe" ] && kill -0 "$probe" 2>/dev/null; then
     kill -TERM "$probe" 2>/dev/null || true
   fi
-  if [ -n "$root" ] && [ -d "$root" ]; then
-    local m pids
-    pids=$(in_root_pids)
-    if [ -n "$pids" ]; then
-      # shellcheck disable=SC2086
-      kill -TERM $pids 2>/dev/null || true
-      sleep 2
-      pids=$(in_root_pids)
-      # shellcheck disable=SC2086
-      [ -z "$pids" ] || kill -KILL $pids 2>/dev/null || true
-    fi
-    for m in $(mounted_below); do
-      umount "$m" 2>/dev/null || umount -l "$m" 2>/dev/null || true
-    done
-    if [ -z "$(mounted_below)" ]; then
-      # Never crosses into a file system that is still mounted below the root.
-      rm -rf --one-file-system "$root"
-    else
-      echo "fresh-machine check: left $root, something is still mounted below it" >&2
-    fi
-  fi
+  drop_root "$clean" || true
+  drop_root "$root" || true
   exit "$status"
 }
 trap cleanup EXIT
@@ -287,10 +300,49 @@ for f in "${packaged[@]}"; do
   [ ! -e "$root$f" ] || fail "apt-get remove left $f"
 done
 
+# The package on a machine that has only the base system: the build root has
+# every -dev package, so a library missing from Depends only shows here.
+clean_started=$(date +%s)
+clean=$(mktemp -d /var/tmp/kestrava-clean.XXXXXX)
+step "unpacking the base root for the clean install" tar -C "$clean" --numeric-owner -xzf "$base"
+step "copying the name resolution into the clean root" cp -L /etc/resolv.conf "$clean/etc/resolv.conf"
+step "mounting /proc in the clean root" mount -t proc proc "$clean/proc"
+step "mounting /sys in the clean root" mount -t sysfs sysfs "$clean/sys"
+step "mounting /dev in the clean root" mount --bind /dev "$clean/dev"
+step "mounting /dev/pts in the clean root" mount --bind /dev/pts "$clean/dev/pts"
+step "mounting the package cache in the clean root" mount --bind "$archives" "$clean/var/cache/apt/archives"
+# The lists the build root fetched minutes ago from the same sources: the
+# versions the package was built against, without a second download.
+step "copying the package lists into the clean root" \
+  cp -a --remove-destination "$root/var/lib/apt/lists/." "$clean/var/lib/apt/lists/"
+step "copying $deb into the clean root" cp "$root/root/kestrava/build/probe/$deb" "$clean/root/$deb"
+clean_reserved="$clean/tmp/ip_local_reserved_ports"
+cat /proc/sys/net/ipv4/ip_local_reserved_ports >"$clean_reserved" 2>>"$log" || fail "reading the reserved ports"
+step "mounting a copy of the reserved ports in the clean root" \
+  mount --bind "$clean_reserved" "$clean/proc/sys/net/ipv4/ip_local_reserved_ports"
+step "apt-get install ./$deb in the clean root" in_clean /bin/bash -c \
+  'cd /root && DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends \
+     -o Dpkg::Options::=--force-unsafe-io "./$1"' install "$deb"
+step "unmounting the copy of the reserved ports in the clean root" umount "$clean/proc/sys/net/ipv4/ip_local_reserved_ports"
+grep -Eq '(^|,)47474(,|$)' "$clean_reserved" || fail "the package's postinst did not reserve port 47474 in the clean root"
+status=$(in_clean dpkg-query -W -f='${Status}' kestrava-probe 2>>"$log") || true
+[ "$status" = "install ok installed" ] || fail "apt left kestrava-probe as \"$status\" in the clean root"
+port3=$(free_port "$port" "$port2")
+[ -n "$port3" ] || fail "no third free port"
+echo "=== /usr/bin/kestrava-probe --headless --port $port3 in the clean root" >>"$log"
+chroot "$clean" "${root_env[@]}" /usr/bin/kestrava-probe --headless --port "$port3" >>"$log" 2>&1 9>&- &
+probe=$!
+welcomes "$port3" "$probe" 120 >>"$log" 2>&1 ||
+  fail "the packaged probe did not welcome a hello on port $port3 in the clean root"
+stop_probe "the packaged probe in the clean root"
+drop_root "$clean" >>"$log" 2>&1 || fail "removing the clean root"
+clean=""
+clean_took=$(( $(date +%s) - clean_started ))
+
 step "./scripts/deps.sh --test" in_root /bin/bash -c 'cd /root/kestrava && ./scripts/deps.sh --test'
 for preset in default sanitize; do
   step "cmake --preset $preset" in_root /bin/bash -c "cd /root/kestrava && cmake --preset $preset"
 done
 
-outcome "passed (commit ${commit:0:12}, probe welcomed a hello on port $port, $deb installed, welcomed a hello on port $port2 and was removed, both presets configure; $(( $(date +%s) - started )) s)"
+outcome "passed (commit ${commit:0:12}, probe welcomed a hello on port $port, $deb installed, welcomed a hello on port $port2 and was removed, installed alone on the base root and welcomed a hello on port $port3 (${clean_took} s), both presets configure; $(( $(date +%s) - started )) s)"
 rm -f "$log"
