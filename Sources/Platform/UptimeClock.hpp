@@ -33,6 +33,12 @@ constexpr Duration durationFromSeconds(double seconds) noexcept {
     return Duration(static_cast<Duration::rep>(nanoseconds));
 }
 
+// A wait given in seconds, bounded (to about 31 years) so that an instant
+// plus it never overflows. Not-a-number and negative values are no wait.
+constexpr Duration waitFromSeconds(double seconds) noexcept {
+    return durationFromSeconds(seconds > 1e9 ? 1e9 : seconds);
+}
+
 template <class Rep, class Period>
 constexpr double secondsOf(std::chrono::duration<Rep, Period> d) noexcept {
     return std::chrono::duration<double>(d).count();

@@ -68,6 +68,10 @@ TEST(UptimeClock, SecondsFromSettingsBecomeDurationsSafely) {
                           Case{inf, Duration::max()}, Case{1e300, Duration::max()}})
         EXPECT_EQ(durationFromSeconds(c.seconds), c.expected) << c.seconds;
     EXPECT_DOUBLE_EQ(secondsOf(2500ms), 2.5);
+    // A wait stays small enough to add to any instant of the clock.
+    EXPECT_EQ(waitFromSeconds(1e300), durationFromSeconds(1e9));
+    EXPECT_EQ(waitFromSeconds(nan), 0ns);
+    EXPECT_EQ(waitFromSeconds(0.25), 250ms);
     EXPECT_EQ(nanosecondsOf(instantFromNanoseconds(123456789)), 123456789u);
 }
 

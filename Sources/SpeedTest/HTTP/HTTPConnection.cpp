@@ -31,7 +31,7 @@ constexpr int blocksPerTurn = 8;
 constexpr std::size_t largestReceive = 16u << 20;
 
 // A time-out setting; capped at 10^9 s so that a deadline never overflows.
-Duration timeoutOf(double seconds) { return durationFromSeconds(std::min(seconds, 1e9)); }
+Duration timeoutOf(double seconds) { return waitFromSeconds(seconds); }
 
 // Result of one read or write on the transport.
 struct IO {

@@ -47,7 +47,7 @@ std::vector<DiscoveredProbe> listen(const std::vector<IPv4Address>& targets,
         throw ProbeFailure::unreachable("A rede local");
 
     const UptimeInstant start = UptimeClock::now();
-    const kestrava::Duration span = durationFromSeconds(std::min(seconds, 1e9));
+    const kestrava::Duration span = waitFromSeconds(seconds);
     const UptimeInstant deadline = start + span;
     const auto resendAfter = std::chrono::duration_cast<kestrava::Duration>(span * ProbeDiscovery::resendShare);
     bool resent = false;

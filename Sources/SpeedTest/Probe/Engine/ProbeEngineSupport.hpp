@@ -16,7 +16,7 @@ namespace kestrava::probeengine {
 
 // A wait the configuration gives in seconds; capped at 10^9 s so that a
 // deadline never overflows.
-inline Duration waitOf(double secs) { return durationFromSeconds(std::min(secs, 1e9)); }
+inline Duration waitOf(double secs) { return waitFromSeconds(secs); }
 
 inline bool isCancellation(const std::exception_ptr& error) {
     try {

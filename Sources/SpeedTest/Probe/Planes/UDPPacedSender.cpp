@@ -31,7 +31,7 @@ UDPPacedSender::Outcome UDPPacedSender::run(const UDPPacingPlan& plan, const KVT
     std::memcpy(packet.data() + 4, session.bytes.data(), 16);
 
     const UptimeInstant start = UptimeClock::now() + std::chrono::milliseconds(1);
-    const UptimeInstant hardStop = start + durationFromSeconds(std::min(plan.duration, 1e9)) + grace;
+    const UptimeInstant hardStop = start + waitFromSeconds(plan.duration) + grace;
     const double interval = plan.intervalNs();  // fractional, so that the slots do not drift
     const std::int64_t count = plan.packetCount();
     Duration shift{};

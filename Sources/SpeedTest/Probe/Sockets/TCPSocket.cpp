@@ -20,9 +20,7 @@ namespace kestrava {
 namespace {
 
 UptimeInstant deadlineAfter(double timeout) {
-    double seconds = timeout > 0.05 ? timeout : 0.05;  // NaN too
-    if (seconds > 1e9) seconds = 1e9;
-    return UptimeClock::now() + durationFromSeconds(seconds);
+    return UptimeClock::now() + waitFromSeconds(timeout > 0.05 ? timeout : 0.05);  // NaN too
 }
 
 }  // namespace
