@@ -327,6 +327,9 @@ step "unmounting the copy of the reserved ports in the clean root" umount "$clea
 grep -Eq '(^|,)47474(,|$)' "$clean_reserved" || fail "the package's postinst did not reserve port 47474 in the clean root"
 status=$(in_clean dpkg-query -W -f='${Status}' kestrava-probe 2>>"$log") || true
 [ "$status" = "install ok installed" ] || fail "apt left kestrava-probe as \"$status\" in the clean root"
+# A library the package's Depends do not bring, by name.
+unresolved=$(in_clean ldd /usr/bin/kestrava-probe 2>>"$log" | awk '/not found/ { print $1 }' | paste -sd ' ') || true
+[ -z "$unresolved" ] || fail "the package's Depends do not bring $unresolved (clean root)"
 port3=$(free_port "$port" "$port2")
 [ -n "$port3" ] || fail "no third free port"
 echo "=== /usr/bin/kestrava-probe --headless --port $port3 in the clean root" >>"$log"
