@@ -63,6 +63,9 @@ TransferOutcome TransferPhase::runWith(SpeedPhase phase, const PolicyCalls& poli
     auto fail = [&](std::exception_ptr error) {
         group.cancel();
         group.wait();
+        // A stop closes the connections under the workers, so what they
+        // report after one is the stop, not a failure of the network.
+        if (stop.stop_requested()) throw CancellationError();
         std::rethrow_exception(error);
     };
 

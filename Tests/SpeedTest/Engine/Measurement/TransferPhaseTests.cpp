@@ -97,6 +97,35 @@ TEST(TransferPhaseTests, NoByteEverFailsAfterTheStallTimeWithStalled) {
     EXPECT_GE(progress.back().phaseElapsed, 0.3);
 }
 
+// A stop closes the workers' connections; the errors they report on the way
+// out must not turn the user's stop into a network failure.
+TEST(TransferPhaseTests, AStopIsACancellationWhateverTheClosingConnectionsReport) {
+    std::stop_source stop;
+    std::atomic<bool> gone{false};
+    TransferPhase::Hooks hooks = movingHooks();
+    hooks.worker = [&gone](int, ByteCounter& counter, ActivityClock&, WorkerHealth& health, std::stop_token token) {
+        health.enter();
+        while (sleepUnlessStopped(5ms, token)) counter.add(1000);
+        health.record(std::make_exception_ptr(NetworkFailure::closed()));
+        health.leave();
+        gone = true;
+    };
+    // The stop comes from the event handler, as a user's does, and the
+    // handler returns only once the worker has reported its closed connection.
+    SpeedEventSink sink([&](SpeedEvent event) {
+        if (!event.as<SpeedProgress>() || stop.stop_requested()) return;
+        stop.request_stop();
+        for (int i = 0; i < 400 && !gone; ++i) std::this_thread::sleep_for(5ms);
+    });
+    auto error = errorOf([&] {
+        TransferPhase::run(SpeedPhase::download, FixedDurationPolicy(5, 1, 1), 20ms, UptimeClock::now(), false, 0, 9,
+                           hooks, sink, stop.get_token());
+    });
+    ASSERT_TRUE(gone);
+    ASSERT_NE(error, nullptr);
+    EXPECT_THROW(std::rethrow_exception(error), CancellationError) << textOf(error);
+}
+
 TEST(TransferPhaseTests, StallReportsTheLastWorkerErrorWhenThereIsOne) {
     SpeedEventStream stream;
     TransferPhase::Hooks hooks = movingHooks();
