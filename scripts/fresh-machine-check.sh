@@ -42,6 +42,19 @@ step() {
   "$@" >>"$log" 2>&1 || fail "$what"
 }
 
+# A root unpacked from the cached base, with the mounts a root needs and the
+# shared package cache; where names the root in the log's step lines.
+prepare_root() {
+  local dir=$1 where=$2
+  step "unpacking the base root$where" tar -C "$dir" --numeric-owner -xzf "$base"
+  step "copying the name resolution$where" cp -L /etc/resolv.conf "$dir/etc/resolv.conf"
+  step "mounting /proc$where" mount -t proc proc "$dir/proc"
+  step "mounting /sys$where" mount -t sysfs sysfs "$dir/sys"
+  step "mounting /dev$where" mount --bind /dev "$dir/dev"
+  step "mounting /dev/pts$where" mount --bind /dev/pts "$dir/dev/pts"
+  step "mounting the package cache$where" mount --bind "$archives" "$dir/var/cache/apt/archives"
+}
+
 root_env=(/usr/bin/env -i HOME=/root PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin
   LANG=C.UTF-8 TERM=dumb)
 # Nothing started in a root inherits the cache lock: a process left behind
@@ -143,13 +156,7 @@ if [ ! -s "$base" ]; then
 fi
 
 root=$(mktemp -d /var/tmp/kestrava-fresh.XXXXXX)
-step "unpacking the base root" tar -C "$root" --numeric-owner -xzf "$base"
-step "copying the name resolution" cp -L /etc/resolv.conf "$root/etc/resolv.conf"
-step "mounting /proc" mount -t proc proc "$root/proc"
-step "mounting /sys" mount -t sysfs sysfs "$root/sys"
-step "mounting /dev" mount --bind /dev "$root/dev"
-step "mounting /dev/pts" mount --bind /dev/pts "$root/dev/pts"
-step "mounting the package cache" mount --bind "$archives" "$root/var/cache/apt/archives"
+prepare_root "$root" ""
 
 # The tree as a user gets it: the commit alone, no build folder, no local changes.
 step "cloning $commit" git clone -q --no-hardlinks "$source" "$root/root/kestrava"
@@ -304,13 +311,7 @@ done
 # every -dev package, so a library missing from Depends only shows here.
 clean_started=$(date +%s)
 clean=$(mktemp -d /var/tmp/kestrava-clean.XXXXXX)
-step "unpacking the base root for the clean install" tar -C "$clean" --numeric-owner -xzf "$base"
-step "copying the name resolution into the clean root" cp -L /etc/resolv.conf "$clean/etc/resolv.conf"
-step "mounting /proc in the clean root" mount -t proc proc "$clean/proc"
-step "mounting /sys in the clean root" mount -t sysfs sysfs "$clean/sys"
-step "mounting /dev in the clean root" mount --bind /dev "$clean/dev"
-step "mounting /dev/pts in the clean root" mount --bind /dev/pts "$clean/dev/pts"
-step "mounting the package cache in the clean root" mount --bind "$archives" "$clean/var/cache/apt/archives"
+prepare_root "$clean" " in the clean root"
 # The lists the build root fetched minutes ago from the same sources: the
 # versions the package was built against, without a second download.
 step "copying the package lists into the clean root" \
