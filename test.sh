@@ -29,7 +29,9 @@ preset() {
   cmake --preset "$1" >/dev/null
   python3 scripts/check-includes.py "build/$1"
   cmake --build --preset "$1" -j "$jobs"
-  ctest --preset "$1" -j "$(( jobs > 2 ? jobs / 2 : 1 ))"
+  # Most tests wait on sockets and timers rather than compute: one per core,
+  # but no more than eight at once, so timing-bound tests keep their margins.
+  ctest --preset "$1" -j "$(( jobs < 8 ? jobs : 8 ))"
 }
 
 stage deps ./scripts/deps.sh --test

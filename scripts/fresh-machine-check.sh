@@ -120,7 +120,7 @@ trap 'exit 130' INT TERM
 
 [ "$(id -u)" -eq 0 ] || fail "needs root (debootstrap, chroot, mounts)"
 command -v debootstrap >/dev/null || step "installing debootstrap" \
-  env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends debootstrap
+  env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600 install -y -qq --no-install-recommends debootstrap
 commit=$(git rev-parse HEAD 2>>"$log") || fail "reading the commit under test"
 
 # The mirror this machine's own apt uses for Debian itself (not the security archive).
