@@ -76,11 +76,7 @@ void KVTPControl::reapOrphans() {
 
 KVTPControl::~KVTPControl() { close(); }
 
-UptimeInstant KVTPControl::deadlineAfter(double seconds) {
-    if (!(seconds > 0)) seconds = 0;
-    if (seconds > 1e9) seconds = 1e9;
-    return UptimeClock::now() + std::chrono::milliseconds(static_cast<std::int64_t>(seconds * 1000));
-}
+UptimeInstant KVTPControl::deadlineAfter(double seconds) { return UptimeClock::now() + waitFromSeconds(seconds); }
 
 double KVTPControl::secondsUntil(UptimeInstant deadline) {
     const double left = secondsOf(deadline - UptimeClock::now());

@@ -48,10 +48,7 @@ KVTPIncoming PeerHub::request(double timeout, const std::string& waitingFor, con
         // A reply or a close got there first: that outcome stands.
     }
 
-    double seconds = timeout > 0 ? timeout : 0;  // NaN too
-    if (seconds > 1e9) seconds = 1e9;
-    const UptimeInstant deadline =
-        UptimeClock::now() + std::chrono::milliseconds(static_cast<std::int64_t>(seconds * 1000));
+    const UptimeInstant deadline = UptimeClock::now() + waitFromSeconds(timeout);
     {
         std::unique_lock lock(slot->mutex);
         slot->done.wait_until(lock, stop, deadline, [&] { return slot->resolved; });

@@ -72,11 +72,7 @@ public:
     }
 
 private:
-    static Duration waitFor(double seconds) {
-        if (!(seconds > 0.001)) seconds = 0.001;  // NaN too
-        if (seconds > 1e9) seconds = 1e9;
-        return std::chrono::duration_cast<Duration>(std::chrono::duration<double>(seconds));
-    }
+    static Duration waitFor(double seconds) { return waitFromSeconds(seconds > 0.001 ? seconds : 0.001); }  // NaN too
 
     // Takes the head; compacts once more than 64 were taken and they outnumber the rest.
     T take() {
