@@ -5,7 +5,7 @@
 #include "DesignSystem/Typography.hpp"
 #include "Platform/UserDefaults.hpp"
 #include "ProbeMenuBar/Model/ProbeAppModel.hpp"
-#include "ProbeMenuBar/Model/QtMainExecutor.hpp"
+#include "DesignSystem/Runtime/QtMainExecutor.hpp"
 #include "ProbeMenuBar/Views/PopupPlacement.hpp"
 #include "ProbeMenuBar/Views/ProbeAppIcon.hpp"
 #include "ProbeMenuBar/Views/ProbeDialog.hpp"

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <nlohmann/json.hpp>
 
-#include "SpeedTest/Model/ProbeInfo.hpp"
+#include "SpeedTest/Results/ProbeInfo.hpp"
 #include "Support/Check.hpp"
 #include "Support/FuzzTarget.hpp"
 

@@ -6,7 +6,7 @@
 
 #include "LanCore/Storage/JSONStoreError.hpp"
 #include "LanCore/Storage/JSONStoreFile.hpp"
-#include "SpeedTest/Model/SpeedTestResult.hpp"
+#include "SpeedTest/Results/SpeedTestResult.hpp"
 #include "Support/Check.hpp"
 #include "Support/FuzzTarget.hpp"
 

@@ -3,7 +3,7 @@
 #include "DesignSystem/SymbolView.hpp"
 #include "DesignSystem/TextLabel.hpp"
 #include "DesignSystem/Typography.hpp"
-#include "ProbeMenuBar/Views/ActivitySpinner.hpp"
+#include "DesignSystem/ActivitySpinner.hpp"
 #include "ProbeMenuBar/Views/ProbeTint.hpp"
 
 #include <QHBoxLayout>

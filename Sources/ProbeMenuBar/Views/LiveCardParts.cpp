@@ -3,7 +3,7 @@
 #include "DesignSystem/TextLabel.hpp"
 #include "DesignSystem/Typography.hpp"
 #include "ProbeMenuBar/Views/PanelFonts.hpp"
-#include "ProbeMenuBar/Views/SelectableText.hpp"
+#include "DesignSystem/SelectableText.hpp"
 
 #include <QHBoxLayout>
 #include <QLabel>

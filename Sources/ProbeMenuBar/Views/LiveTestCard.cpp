@@ -6,10 +6,10 @@
 #include "DesignSystem/Theme.hpp"
 #include "DesignSystem/Typography.hpp"
 #include "LanCore/Formatting/Fmt.hpp"
-#include "ProbeMenuBar/Views/ActivitySpinner.hpp"
+#include "DesignSystem/ActivitySpinner.hpp"
 #include "ProbeMenuBar/Views/LiveCardParts.hpp"
 #include "ProbeMenuBar/Views/ProbeTint.hpp"
-#include "ProbeMenuBar/Views/ProgressTrack.hpp"
+#include "DesignSystem/ProgressTrack.hpp"
 #include "ProbeMenuBar/Views/SpeedFigure.hpp"
 
 #include <QHBoxLayout>

@@ -9,7 +9,7 @@
 #include "ProbeMenuBar/Views/LiveCardParts.hpp"
 #include "ProbeMenuBar/Views/PanelFonts.hpp"
 #include "ProbeMenuBar/Views/ProbeTint.hpp"
-#include "ProbeMenuBar/Views/ProgressTrack.hpp"
+#include "DesignSystem/ProgressTrack.hpp"
 
 #include <QEvent>
 #include <QHBoxLayout>

@@ -1,7 +1,7 @@
 #include "ProbeMenuBar/Views/OpenFailureNotice.hpp"
 
 #include "DesignSystem/InlineNotice.hpp"
-#include "ProbeMenuBar/Views/LayoutSweep.hpp"
+#include "DesignSystem/LayoutSweep.hpp"
 
 #include <QVBoxLayout>
 

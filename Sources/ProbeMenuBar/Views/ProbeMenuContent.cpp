@@ -9,7 +9,7 @@
 #include "LanCore/Formatting/Fmt.hpp"
 #include "ProbeMenuBar/Views/AddressRow.hpp"
 #include "ProbeMenuBar/Views/IssueRow.hpp"
-#include "ProbeMenuBar/Views/LayoutSweep.hpp"
+#include "DesignSystem/LayoutSweep.hpp"
 #include "ProbeMenuBar/Views/LiveTestCard.hpp"
 #include "ProbeMenuBar/Views/LoadTestCard.hpp"
 #include "ProbeMenuBar/Views/MenuSectionLabel.hpp"
@@ -17,8 +17,8 @@
 #include "ProbeMenuBar/Views/PanelButton.hpp"
 #include "ProbeMenuBar/Views/ProbeHeader.hpp"
 #include "ProbeMenuBar/Views/ProbeTint.hpp"
-#include "ProbeMenuBar/Views/ReadingOrder.hpp"
-#include "ProbeMenuBar/Views/ToggleSwitch.hpp"
+#include "DesignSystem/ReadingOrder.hpp"
+#include "DesignSystem/ToggleSwitch.hpp"
 #include "ProbeServer/Status/ProbeLogger.hpp"
 
 #include <QDir>

@@ -7,13 +7,13 @@
 #include "DesignSystem/Theme.hpp"
 #include "DesignSystem/Typography.hpp"
 #include "ProbeMenuBar/Views/AddressRow.hpp"
-#include "ProbeMenuBar/Views/LayoutSweep.hpp"
+#include "DesignSystem/LayoutSweep.hpp"
 #include "ProbeMenuBar/Views/MenuSectionLabel.hpp"
 #include "ProbeMenuBar/Views/OpenFailureNotice.hpp"
 #include "ProbeMenuBar/Views/PanelButton.hpp"
 #include "ProbeMenuBar/Views/ProbeAppIcon.hpp"
-#include "ProbeMenuBar/Views/ReadingOrder.hpp"
-#include "ProbeMenuBar/Views/ToggleSwitch.hpp"
+#include "DesignSystem/ReadingOrder.hpp"
+#include "DesignSystem/ToggleSwitch.hpp"
 
 #include <QCoreApplication>
 #include <QEvent>

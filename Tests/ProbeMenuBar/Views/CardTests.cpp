@@ -6,7 +6,7 @@
 #include "ProbeMenuBar/Views/LiveTestCard.hpp"
 #include "ProbeMenuBar/Views/LoadTestCard.hpp"
 #include "ProbeMenuBar/Views/ProbeTint.hpp"
-#include "ProbeMenuBar/Views/ProgressTrack.hpp"
+#include "DesignSystem/ProgressTrack.hpp"
 #include "ProbeMenuBar/Views/SpeedFigure.hpp"
 
 #include <QLabel>

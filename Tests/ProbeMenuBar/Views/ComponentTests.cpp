@@ -4,7 +4,7 @@
 #include "DesignSystem/StatusDot.hpp"
 #include "DesignSystem/SymbolView.hpp"
 #include "DesignSystem/TextLabel.hpp"
-#include "ProbeMenuBar/Views/ActivitySpinner.hpp"
+#include "DesignSystem/ActivitySpinner.hpp"
 #include "ProbeMenuBar/Views/AddressRow.hpp"
 #include "ProbeMenuBar/Views/CheckBadge.hpp"
 #include "ProbeMenuBar/Views/IssueRow.hpp"

@@ -12,7 +12,7 @@
 #include "ProbeMenuBar/Views/ProbeMenuContent.hpp"
 #include "ProbeMenuBar/Views/ProbeModelBinding.hpp"
 #include "ProbeMenuBar/Views/ProbeTint.hpp"
-#include "ProbeMenuBar/Views/ToggleSwitch.hpp"
+#include "DesignSystem/ToggleSwitch.hpp"
 #include "ProbeServer/Server/ProbeTestClient.hpp"
 
 #include <QCoreApplication>

@@ -5,8 +5,8 @@
 #include "ProbeMenuBar/Model/ModelFixture.hpp"
 #include "ProbeMenuBar/Views/ProbeModelBinding.hpp"
 #include "ProbeMenuBar/Views/ProbeWelcomeView.hpp"
-#include "ProbeMenuBar/Views/ReadingOrder.hpp"
-#include "ProbeMenuBar/Views/ToggleSwitch.hpp"
+#include "DesignSystem/ReadingOrder.hpp"
+#include "DesignSystem/ToggleSwitch.hpp"
 
 #include <QApplication>
 #include <QKeyEvent>

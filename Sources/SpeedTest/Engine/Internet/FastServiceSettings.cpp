@@ -2,7 +2,7 @@
 
 #include "Platform/UserDefaults.hpp"
 #include "SpeedTest/Engine/Measurement/LossMonitor.hpp"
-#include "SpeedTest/Model/SpeedTestResult.hpp"
+#include "SpeedTest/Results/SpeedTestResult.hpp"
 
 namespace kestrava {
 

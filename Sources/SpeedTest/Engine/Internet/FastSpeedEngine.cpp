@@ -16,7 +16,7 @@
 #include "SpeedTest/Engine/SpeedMath.hpp"
 #include "SpeedTest/HTTP/CancellationError.hpp"
 #include "SpeedTest/HTTP/NetworkFailure.hpp"
-#include "SpeedTest/Model/Uuid.hpp"
+#include "SpeedTest/Results/Uuid.hpp"
 
 #include <cmath>
 #include <limits>

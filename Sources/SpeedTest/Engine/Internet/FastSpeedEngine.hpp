@@ -7,8 +7,8 @@
 #include "SpeedTest/Engine/Measurement/SpeedEventSink.hpp"
 #include "SpeedTest/Engine/StableDeltaStopper.hpp"
 #include "SpeedTest/HTTP/NetworkRoute.hpp"
-#include "SpeedTest/Model/SpeedDirection.hpp"
-#include "SpeedTest/Model/SpeedTestResult.hpp"
+#include "SpeedTest/Results/SpeedDirection.hpp"
+#include "SpeedTest/Results/SpeedTestResult.hpp"
 
 #include <chrono>
 #include <cstdint>

@@ -1,7 +1,7 @@
 #pragma once
 #include "LanCore/Address/IPv4Address.hpp"
 #include "LanCore/Interfaces/NetworkContext.hpp"
-#include "SpeedTest/Model/SpeedTestResult.hpp"
+#include "SpeedTest/Results/SpeedTestResult.hpp"
 
 #include <atomic>
 #include <chrono>

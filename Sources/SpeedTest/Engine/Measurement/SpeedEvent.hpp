@@ -3,8 +3,8 @@
 #include "SpeedTest/Engine/Measurement/SpeedPhase.hpp"
 #include "SpeedTest/Engine/Measurement/SpeedProgress.hpp"
 #include "SpeedTest/Engine/Measurement/UDPLiveProgress.hpp"
-#include "SpeedTest/Model/SpeedDirection.hpp"
-#include "SpeedTest/Model/SpeedTestResult.hpp"
+#include "SpeedTest/Results/SpeedDirection.hpp"
+#include "SpeedTest/Results/SpeedTestResult.hpp"
 
 #include <string>
 #include <utility>

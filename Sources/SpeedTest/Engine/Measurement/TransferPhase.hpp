@@ -6,7 +6,7 @@
 #include "SpeedTest/Engine/Measurement/SpeedPhase.hpp"
 #include "SpeedTest/Engine/Measurement/ThroughputPolicy.hpp"
 #include "SpeedTest/Engine/Measurement/WorkerHealth.hpp"
-#include "SpeedTest/Model/SpeedTestResult.hpp"
+#include "SpeedTest/Results/SpeedTestResult.hpp"
 #include "SpeedTest/Transfer/ByteCounter.hpp"
 
 #include <chrono>

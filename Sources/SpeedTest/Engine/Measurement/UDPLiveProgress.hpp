@@ -1,5 +1,5 @@
 #pragma once
-#include "SpeedTest/Model/SpeedDirection.hpp"
+#include "SpeedTest/Results/SpeedDirection.hpp"
 
 #include <cstdint>
 #include <optional>

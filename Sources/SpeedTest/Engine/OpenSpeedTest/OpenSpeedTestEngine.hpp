@@ -7,8 +7,8 @@
 #include "SpeedTest/HTTP/HTTPEndpoint.hpp"
 #include "SpeedTest/HTTP/HTTPRequest.hpp"
 #include "SpeedTest/HTTP/NetworkRoute.hpp"
-#include "SpeedTest/Model/SpeedDirection.hpp"
-#include "SpeedTest/Model/SpeedTestResult.hpp"
+#include "SpeedTest/Results/SpeedDirection.hpp"
+#include "SpeedTest/Results/SpeedTestResult.hpp"
 
 #include <atomic>
 #include <chrono>

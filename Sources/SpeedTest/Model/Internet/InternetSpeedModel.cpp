@@ -1,7 +1,7 @@
 #include "SpeedTest/Model/Internet/InternetSpeedModel.hpp"
 
 #include "Platform/MainExecutor.hpp"
-#include "SpeedTest/Model/History/SpeedHistory.hpp"
+#include "SpeedTest/Results/History/SpeedHistory.hpp"
 #include "SpeedTest/Model/Live/SpeedErrorText.hpp"
 
 namespace kestrava {

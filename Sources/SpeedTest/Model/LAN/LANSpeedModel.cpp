@@ -3,7 +3,7 @@
 #include "Platform/MainExecutor.hpp"
 #include "Platform/Threads/BackgroundJobs.hpp"
 #include "Platform/UserDefaults.hpp"
-#include "SpeedTest/Model/History/SpeedHistory.hpp"
+#include "SpeedTest/Results/History/SpeedHistory.hpp"
 
 #include <algorithm>
 #include <nlohmann/json.hpp>

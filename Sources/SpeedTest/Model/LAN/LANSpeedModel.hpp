@@ -11,7 +11,7 @@
 #include "SpeedTest/Model/LAN/LANTypes.hpp"
 #include "SpeedTest/Model/Live/LiveSpeedState.hpp"
 #include "SpeedTest/Model/Live/SpeedTestRunner.hpp"
-#include "SpeedTest/Model/SpeedTestResult.hpp"
+#include "SpeedTest/Results/SpeedTestResult.hpp"
 #include "SpeedTest/Probe/Discovery/DiscoveredProbe.hpp"
 #include "SpeedTest/Probe/Engine/ProbeProblem.hpp"
 #include "SpeedTest/Probe/Engine/ProbeUDPSettings.hpp"

@@ -1,6 +1,6 @@
 #pragma once
 #include "LanCore/Address/IPv4Address.hpp"
-#include "SpeedTest/Model/SpeedTestResult.hpp"
+#include "SpeedTest/Results/SpeedTestResult.hpp"
 
 #include <array>
 #include <chrono>

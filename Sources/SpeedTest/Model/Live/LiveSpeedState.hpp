@@ -2,8 +2,8 @@
 #include "SpeedTest/Engine/Measurement/ProbeDiagnosis.hpp"
 #include "SpeedTest/Engine/Measurement/SpeedEvent.hpp"
 #include "SpeedTest/Engine/Measurement/SpeedPhase.hpp"
-#include "SpeedTest/Model/SpeedDirection.hpp"
-#include "SpeedTest/Model/SpeedTestResult.hpp"
+#include "SpeedTest/Results/SpeedDirection.hpp"
+#include "SpeedTest/Results/SpeedTestResult.hpp"
 
 #include <cstdint>
 #include <map>

@@ -1,7 +1,7 @@
 #pragma once
 #include "SpeedTest/Engine/Measurement/SpeedEvent.hpp"
 #include "SpeedTest/Engine/Measurement/SpeedEventSink.hpp"
-#include "SpeedTest/Model/SpeedTestResult.hpp"
+#include "SpeedTest/Results/SpeedTestResult.hpp"
 
 #include <exception>
 #include <functional>

@@ -4,7 +4,7 @@
 #include <stop_token>
 
 #include "LanCore/Address/IPv4Address.hpp"
-#include "SpeedTest/Model/ProbeInfo.hpp"
+#include "SpeedTest/Results/ProbeInfo.hpp"
 
 namespace kestrava {
 

@@ -10,7 +10,7 @@
 #include "LanCore/Interfaces/NetworkContext.hpp"
 #include "Platform/UptimeClock.hpp"
 #include "SpeedTest/Engine/Measurement/SpeedEventSink.hpp"
-#include "SpeedTest/Model/SpeedTestResult.hpp"
+#include "SpeedTest/Results/SpeedTestResult.hpp"
 #include "SpeedTest/Probe/Control/KVTPControl.hpp"
 #include "SpeedTest/Probe/Control/ProbeInfoQuery.hpp"
 #include "SpeedTest/Probe/Engine/ProbeProblem.hpp"

@@ -16,7 +16,7 @@
 #include "LoadEngine/Engine/LoadEngine.hpp"
 #include "Platform/UptimeClock.hpp"
 #include "SpeedTest/Engine/Measurement/HostCPUSampler.hpp"
-#include "SpeedTest/Model/SpeedDirection.hpp"
+#include "SpeedTest/Results/SpeedDirection.hpp"
 #include "SpeedTest/Probe/Origin/EchoChannel.hpp"
 #include "SpeedTest/Probe/Planes/LocalTCPPlane.hpp"
 #include "SpeedTest/Probe/Planes/LocalUDPReceiver.hpp"

@@ -10,7 +10,7 @@
 
 #include "Base/StopFlag.hpp"
 #include "LanCore/Address/IPv4Address.hpp"
-#include "SpeedTest/Model/SpeedDirection.hpp"
+#include "SpeedTest/Results/SpeedDirection.hpp"
 #include "SpeedTest/Probe/Planes/TCPPlane.hpp"
 #include "SpeedTest/Probe/Planes/TCPStreamState.hpp"
 #include "SpeedTest/Probe/Protocol/KVTPSession.hpp"

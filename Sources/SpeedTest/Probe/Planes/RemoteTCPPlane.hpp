@@ -5,7 +5,7 @@
 #include <optional>
 #include <stop_token>
 
-#include "SpeedTest/Model/SpeedDirection.hpp"
+#include "SpeedTest/Results/SpeedDirection.hpp"
 #include "SpeedTest/Probe/Control/KVTPControl.hpp"
 #include "SpeedTest/Probe/Planes/TCPPlane.hpp"
 #include "SpeedTest/Probe/Protocol/PeerReplies.hpp"

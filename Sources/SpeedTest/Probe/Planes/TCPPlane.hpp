@@ -3,7 +3,7 @@
 #include <optional>
 #include <stop_token>
 
-#include "SpeedTest/Model/ProbeSideFigures.hpp"
+#include "SpeedTest/Results/ProbeSideFigures.hpp"
 #include "SpeedTest/Probe/Protocol/ProbeFailure.hpp"
 
 namespace kestrava {

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "LoadEngine/Types/LoadSnapshot.hpp"
-#include "SpeedTest/Model/ProbeInfo.hpp"
+#include "SpeedTest/Results/ProbeInfo.hpp"
 #include "SpeedTest/Probe/Protocol/KVTPSession.hpp"
 #include "SpeedTest/Probe/Protocol/PeerReplies.hpp"
 #include "SpeedTest/Probe/Protocol/ProbeLoadCounters.hpp"

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "LoadEngine/Types/LoadPlan.hpp"
-#include "SpeedTest/Model/SpeedDirection.hpp"
+#include "SpeedTest/Results/SpeedDirection.hpp"
 
 namespace kestrava {
 

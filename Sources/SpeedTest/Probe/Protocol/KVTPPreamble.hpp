@@ -2,7 +2,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "SpeedTest/Model/SpeedDirection.hpp"
+#include "SpeedTest/Results/SpeedDirection.hpp"
 #include "SpeedTest/Probe/Protocol/KVTPSession.hpp"
 
 namespace kestrava {

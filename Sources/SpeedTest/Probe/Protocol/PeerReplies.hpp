@@ -3,7 +3,7 @@
 #include <nlohmann/json_fwd.hpp>
 #include <optional>
 
-#include "SpeedTest/Model/ProbeInfo.hpp"
+#include "SpeedTest/Results/ProbeInfo.hpp"
 
 namespace kestrava {
 

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "LanCore/Address/IPv4Address.hpp"
-#include "SpeedTest/Model/ProbeInfo.hpp"
+#include "SpeedTest/Results/ProbeInfo.hpp"
 #include "SpeedTest/Probe/Updates/ProbeUpdateCatalog.hpp"
 
 namespace kestrava {

@@ -1,7 +1,7 @@
 #pragma once
 #include "Platform/MainExecutor.hpp"
 #include "Platform/UserDefaults.hpp"
-#include "SpeedTest/Model/History/SpeedHistory.hpp"
+#include "SpeedTest/Results/History/SpeedHistory.hpp"
 #include "SpeedTest/Model/LAN/LANSpeedModel.hpp"
 #include "SpeedTest/Model/Live/MainLoop.hpp"
 #include "Support/TempFolder.hpp"

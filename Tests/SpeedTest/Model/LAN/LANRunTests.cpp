@@ -4,7 +4,7 @@
 #include "SpeedTest/Model/LAN/LANFixture.hpp"
 #include "SpeedTest/Model/LAN/ProbeFleet.hpp"
 #include "SpeedTest/Model/LAN/UDPResponder.hpp"
-#include "SpeedTest/Model/Records.hpp"
+#include "SpeedTest/Results/Records.hpp"
 
 namespace kestrava::test {
 namespace {

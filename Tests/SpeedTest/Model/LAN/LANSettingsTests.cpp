@@ -1,5 +1,5 @@
 #include "SpeedTest/Model/LAN/LANFixture.hpp"
-#include "SpeedTest/Model/Records.hpp"
+#include "SpeedTest/Results/Records.hpp"
 
 namespace kestrava::test {
 namespace {

@@ -1,6 +1,6 @@
 #include "SpeedTest/Model/Live/LiveSpeedState.hpp"
 
-#include "SpeedTest/Model/Records.hpp"
+#include "SpeedTest/Results/Records.hpp"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 #include "SpeedTest/Engine/OpenSpeedTest/OpenSpeedTestProblem.hpp"
 #include "SpeedTest/HTTP/CancellationError.hpp"
 #include "SpeedTest/Model/Live/MainLoop.hpp"
-#include "SpeedTest/Model/Records.hpp"
+#include "SpeedTest/Results/Records.hpp"
 
 #include <gtest/gtest.h>
 
