@@ -1,11 +1,11 @@
 #include "TrayApplication.hpp"
 
+#include "DesignSystem/Runtime/QtMainExecutor.hpp"
 #include "DesignSystem/SymbolIcon.hpp"
 #include "DesignSystem/Theme.hpp"
 #include "DesignSystem/Typography.hpp"
 #include "Platform/UserDefaults.hpp"
 #include "ProbeMenuBar/Model/ProbeAppModel.hpp"
-#include "DesignSystem/Runtime/QtMainExecutor.hpp"
 #include "ProbeMenuBar/Views/PopupPlacement.hpp"
 #include "ProbeMenuBar/Views/ProbeAppIcon.hpp"
 #include "ProbeMenuBar/Views/ProbeDialog.hpp"

@@ -1,9 +1,9 @@
 #include "ProbeMenuBar/Views/CheckBadge.hpp"
 
+#include "DesignSystem/ActivitySpinner.hpp"
 #include "DesignSystem/SymbolView.hpp"
 #include "DesignSystem/TextLabel.hpp"
 #include "DesignSystem/Typography.hpp"
-#include "DesignSystem/ActivitySpinner.hpp"
 #include "ProbeMenuBar/Views/ProbeTint.hpp"
 
 #include <QHBoxLayout>

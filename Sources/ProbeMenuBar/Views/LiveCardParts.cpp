@@ -1,9 +1,9 @@
 #include "ProbeMenuBar/Views/LiveCardParts.hpp"
 
+#include "DesignSystem/SelectableText.hpp"
 #include "DesignSystem/TextLabel.hpp"
 #include "DesignSystem/Typography.hpp"
 #include "ProbeMenuBar/Views/PanelFonts.hpp"
-#include "DesignSystem/SelectableText.hpp"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -1,15 +1,15 @@
 #include "ProbeMenuBar/Views/LiveTestCard.hpp"
 
+#include "DesignSystem/ActivitySpinner.hpp"
 #include "DesignSystem/Logic/DesignTokens.hpp"
+#include "DesignSystem/ProgressTrack.hpp"
 #include "DesignSystem/SymbolView.hpp"
 #include "DesignSystem/TextLabel.hpp"
 #include "DesignSystem/Theme.hpp"
 #include "DesignSystem/Typography.hpp"
 #include "LanCore/Formatting/Fmt.hpp"
-#include "DesignSystem/ActivitySpinner.hpp"
 #include "ProbeMenuBar/Views/LiveCardParts.hpp"
 #include "ProbeMenuBar/Views/ProbeTint.hpp"
-#include "DesignSystem/ProgressTrack.hpp"
 #include "ProbeMenuBar/Views/SpeedFigure.hpp"
 
 #include <QHBoxLayout>

@@ -1,6 +1,7 @@
 #include "ProbeMenuBar/Views/LoadTestCard.hpp"
 
 #include "DesignSystem/ButtonStyle.hpp"
+#include "DesignSystem/ProgressTrack.hpp"
 #include "DesignSystem/SymbolIcon.hpp"
 #include "DesignSystem/SymbolView.hpp"
 #include "DesignSystem/TextLabel.hpp"
@@ -9,7 +10,6 @@
 #include "ProbeMenuBar/Views/LiveCardParts.hpp"
 #include "ProbeMenuBar/Views/PanelFonts.hpp"
 #include "ProbeMenuBar/Views/ProbeTint.hpp"
-#include "DesignSystem/ProgressTrack.hpp"
 
 #include <QEvent>
 #include <QHBoxLayout>

@@ -1,15 +1,17 @@
 #include "ProbeMenuBar/Views/ProbeMenuContent.hpp"
 
+#include "DesignSystem/LayoutSweep.hpp"
 #include "DesignSystem/Logic/DesignTokens.hpp"
+#include "DesignSystem/ReadingOrder.hpp"
 #include "DesignSystem/SymbolIcon.hpp"
 #include "DesignSystem/SymbolView.hpp"
 #include "DesignSystem/TextLabel.hpp"
 #include "DesignSystem/Theme.hpp"
+#include "DesignSystem/ToggleSwitch.hpp"
 #include "DesignSystem/Typography.hpp"
 #include "LanCore/Formatting/Fmt.hpp"
 #include "ProbeMenuBar/Views/AddressRow.hpp"
 #include "ProbeMenuBar/Views/IssueRow.hpp"
-#include "DesignSystem/LayoutSweep.hpp"
 #include "ProbeMenuBar/Views/LiveTestCard.hpp"
 #include "ProbeMenuBar/Views/LoadTestCard.hpp"
 #include "ProbeMenuBar/Views/MenuSectionLabel.hpp"
@@ -17,8 +19,6 @@
 #include "ProbeMenuBar/Views/PanelButton.hpp"
 #include "ProbeMenuBar/Views/ProbeHeader.hpp"
 #include "ProbeMenuBar/Views/ProbeTint.hpp"
-#include "DesignSystem/ReadingOrder.hpp"
-#include "DesignSystem/ToggleSwitch.hpp"
 #include "ProbeServer/Status/ProbeLogger.hpp"
 
 #include <QDir>

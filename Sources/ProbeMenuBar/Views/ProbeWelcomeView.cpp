@@ -1,19 +1,19 @@
 #include "ProbeMenuBar/Views/ProbeWelcomeView.hpp"
 
 #include "DesignSystem/InlineNotice.hpp"
+#include "DesignSystem/LayoutSweep.hpp"
+#include "DesignSystem/ReadingOrder.hpp"
 #include "DesignSystem/Surfaces.hpp"
 #include "DesignSystem/SymbolView.hpp"
 #include "DesignSystem/TextLabel.hpp"
 #include "DesignSystem/Theme.hpp"
+#include "DesignSystem/ToggleSwitch.hpp"
 #include "DesignSystem/Typography.hpp"
 #include "ProbeMenuBar/Views/AddressRow.hpp"
-#include "DesignSystem/LayoutSweep.hpp"
 #include "ProbeMenuBar/Views/MenuSectionLabel.hpp"
 #include "ProbeMenuBar/Views/OpenFailureNotice.hpp"
 #include "ProbeMenuBar/Views/PanelButton.hpp"
 #include "ProbeMenuBar/Views/ProbeAppIcon.hpp"
-#include "DesignSystem/ReadingOrder.hpp"
-#include "DesignSystem/ToggleSwitch.hpp"
 
 #include <QCoreApplication>
 #include <QEvent>

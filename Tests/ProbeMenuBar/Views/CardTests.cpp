@@ -1,12 +1,12 @@
 #include "ViewTestSupport.hpp"
 
 #include "DesignSystem/Logic/DesignTokens.hpp"
+#include "DesignSystem/ProgressTrack.hpp"
 #include "DesignSystem/SymbolView.hpp"
 #include "DesignSystem/TextLabel.hpp"
 #include "ProbeMenuBar/Views/LiveTestCard.hpp"
 #include "ProbeMenuBar/Views/LoadTestCard.hpp"
 #include "ProbeMenuBar/Views/ProbeTint.hpp"
-#include "DesignSystem/ProgressTrack.hpp"
 #include "ProbeMenuBar/Views/SpeedFigure.hpp"
 
 #include <QLabel>

@@ -1,10 +1,10 @@
 #include "ViewTestSupport.hpp"
 
+#include "DesignSystem/ActivitySpinner.hpp"
 #include "DesignSystem/CopyButton.hpp"
 #include "DesignSystem/StatusDot.hpp"
 #include "DesignSystem/SymbolView.hpp"
 #include "DesignSystem/TextLabel.hpp"
-#include "DesignSystem/ActivitySpinner.hpp"
 #include "ProbeMenuBar/Views/AddressRow.hpp"
 #include "ProbeMenuBar/Views/CheckBadge.hpp"
 #include "ProbeMenuBar/Views/IssueRow.hpp"

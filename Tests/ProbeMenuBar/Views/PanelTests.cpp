@@ -3,6 +3,7 @@
 #include "DesignSystem/InlineNotice.hpp"
 #include "DesignSystem/Logic/DesignTokens.hpp"
 #include "DesignSystem/TextLabel.hpp"
+#include "DesignSystem/ToggleSwitch.hpp"
 #include "ProbeMenuBar/Model/ModelFixture.hpp"
 #include "ProbeMenuBar/Views/AddressRow.hpp"
 #include "ProbeMenuBar/Views/IssueRow.hpp"
@@ -12,7 +13,6 @@
 #include "ProbeMenuBar/Views/ProbeMenuContent.hpp"
 #include "ProbeMenuBar/Views/ProbeModelBinding.hpp"
 #include "ProbeMenuBar/Views/ProbeTint.hpp"
-#include "DesignSystem/ToggleSwitch.hpp"
 #include "ProbeServer/Server/ProbeTestClient.hpp"
 
 #include <QCoreApplication>

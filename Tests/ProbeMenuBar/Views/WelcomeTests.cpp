@@ -1,12 +1,12 @@
 #include "ViewTestSupport.hpp"
 
 #include "DesignSystem/InlineNotice.hpp"
+#include "DesignSystem/ReadingOrder.hpp"
 #include "DesignSystem/TextLabel.hpp"
+#include "DesignSystem/ToggleSwitch.hpp"
 #include "ProbeMenuBar/Model/ModelFixture.hpp"
 #include "ProbeMenuBar/Views/ProbeModelBinding.hpp"
 #include "ProbeMenuBar/Views/ProbeWelcomeView.hpp"
-#include "DesignSystem/ReadingOrder.hpp"
-#include "DesignSystem/ToggleSwitch.hpp"
 
 #include <QApplication>
 #include <QKeyEvent>

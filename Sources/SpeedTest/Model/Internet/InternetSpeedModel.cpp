@@ -1,8 +1,8 @@
 #include "SpeedTest/Model/Internet/InternetSpeedModel.hpp"
 
 #include "Platform/MainExecutor.hpp"
-#include "SpeedTest/Results/History/SpeedHistory.hpp"
 #include "SpeedTest/Model/Live/SpeedErrorText.hpp"
+#include "SpeedTest/Results/History/SpeedHistory.hpp"
 
 namespace kestrava {
 

@@ -11,10 +11,10 @@
 #include "SpeedTest/Model/LAN/LANTypes.hpp"
 #include "SpeedTest/Model/Live/LiveSpeedState.hpp"
 #include "SpeedTest/Model/Live/SpeedTestRunner.hpp"
-#include "SpeedTest/Results/SpeedTestResult.hpp"
 #include "SpeedTest/Probe/Discovery/DiscoveredProbe.hpp"
 #include "SpeedTest/Probe/Engine/ProbeProblem.hpp"
 #include "SpeedTest/Probe/Engine/ProbeUDPSettings.hpp"
+#include "SpeedTest/Results/SpeedTestResult.hpp"
 
 #include <array>
 #include <chrono>

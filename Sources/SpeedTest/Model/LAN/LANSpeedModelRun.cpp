@@ -4,10 +4,10 @@
 
 #include "Platform/UserDefaults.hpp"
 #include "SpeedTest/Engine/OpenSpeedTest/OpenSpeedTestEngine.hpp"
-#include "SpeedTest/Results/History/SpeedHistory.hpp"
 #include "SpeedTest/Model/LAN/ProbeSelection.hpp"
 #include "SpeedTest/Model/Live/SpeedErrorText.hpp"
 #include "SpeedTest/Probe/Engine/ProbeSpeedEngine.hpp"
+#include "SpeedTest/Results/History/SpeedHistory.hpp"
 
 #include <algorithm>
 #include <nlohmann/json.hpp>

@@ -10,12 +10,12 @@
 #include "LanCore/Interfaces/NetworkContext.hpp"
 #include "Platform/UptimeClock.hpp"
 #include "SpeedTest/Engine/Measurement/SpeedEventSink.hpp"
-#include "SpeedTest/Results/SpeedTestResult.hpp"
 #include "SpeedTest/Probe/Control/KVTPControl.hpp"
 #include "SpeedTest/Probe/Control/ProbeInfoQuery.hpp"
 #include "SpeedTest/Probe/Engine/ProbeProblem.hpp"
 #include "SpeedTest/Probe/Engine/ProbeUDPSettings.hpp"
 #include "SpeedTest/Probe/Planes/EchoProber.hpp"
+#include "SpeedTest/Results/SpeedTestResult.hpp"
 
 namespace kestrava {
 

@@ -16,7 +16,6 @@
 #include "LoadEngine/Engine/LoadEngine.hpp"
 #include "Platform/UptimeClock.hpp"
 #include "SpeedTest/Engine/Measurement/HostCPUSampler.hpp"
-#include "SpeedTest/Results/SpeedDirection.hpp"
 #include "SpeedTest/Probe/Origin/EchoChannel.hpp"
 #include "SpeedTest/Probe/Planes/LocalTCPPlane.hpp"
 #include "SpeedTest/Probe/Planes/LocalUDPReceiver.hpp"
@@ -24,6 +23,7 @@
 #include "SpeedTest/Probe/Protocol/KVTPSession.hpp"
 #include "SpeedTest/Probe/Sockets/TCPSocket.hpp"
 #include "SpeedTest/Probe/Sockets/ThreadGroup.hpp"
+#include "SpeedTest/Results/SpeedDirection.hpp"
 
 namespace kestrava {
 

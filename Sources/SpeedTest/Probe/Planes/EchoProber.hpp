@@ -12,10 +12,10 @@
 #include "Base/StopFlag.hpp"
 #include "LanCore/Address/IPv4Address.hpp"
 #include "Platform/UptimeClock.hpp"
-#include "SpeedTest/Results/SpeedTestResult.hpp"
 #include "SpeedTest/Probe/Control/KVTPControl.hpp"
 #include "SpeedTest/Probe/Sockets/DatagramSocket.hpp"
 #include "SpeedTest/Probe/Sockets/ThreadGroup.hpp"
+#include "SpeedTest/Results/SpeedTestResult.hpp"
 
 namespace kestrava {
 

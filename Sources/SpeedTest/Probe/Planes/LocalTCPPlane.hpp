@@ -10,13 +10,13 @@
 
 #include "Base/StopFlag.hpp"
 #include "LanCore/Address/IPv4Address.hpp"
-#include "SpeedTest/Results/SpeedDirection.hpp"
 #include "SpeedTest/Probe/Planes/TCPPlane.hpp"
 #include "SpeedTest/Probe/Planes/TCPStreamState.hpp"
 #include "SpeedTest/Probe/Protocol/KVTPSession.hpp"
 #include "SpeedTest/Probe/Sockets/TCPConnectionSample.hpp"
 #include "SpeedTest/Probe/Sockets/TCPSocket.hpp"
 #include "SpeedTest/Probe/Sockets/ThreadGroup.hpp"
+#include "SpeedTest/Results/SpeedDirection.hpp"
 #include "SpeedTest/Transfer/ByteCounter.hpp"
 
 namespace kestrava {

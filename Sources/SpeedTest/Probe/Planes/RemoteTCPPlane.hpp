@@ -5,10 +5,10 @@
 #include <optional>
 #include <stop_token>
 
-#include "SpeedTest/Results/SpeedDirection.hpp"
 #include "SpeedTest/Probe/Control/KVTPControl.hpp"
 #include "SpeedTest/Probe/Planes/TCPPlane.hpp"
 #include "SpeedTest/Probe/Protocol/PeerReplies.hpp"
+#include "SpeedTest/Results/SpeedDirection.hpp"
 
 namespace kestrava {
 

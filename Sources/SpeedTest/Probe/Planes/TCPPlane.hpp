@@ -3,8 +3,8 @@
 #include <optional>
 #include <stop_token>
 
-#include "SpeedTest/Results/ProbeSideFigures.hpp"
 #include "SpeedTest/Probe/Protocol/ProbeFailure.hpp"
+#include "SpeedTest/Results/ProbeSideFigures.hpp"
 
 namespace kestrava {
 

@@ -10,11 +10,11 @@
 #include <vector>
 
 #include "LoadEngine/Types/LoadSnapshot.hpp"
-#include "SpeedTest/Results/ProbeInfo.hpp"
 #include "SpeedTest/Probe/Protocol/KVTPSession.hpp"
 #include "SpeedTest/Probe/Protocol/PeerReplies.hpp"
 #include "SpeedTest/Probe/Protocol/ProbeLoadCounters.hpp"
 #include "SpeedTest/Probe/Protocol/ProbeLoadResult.hpp"
+#include "SpeedTest/Results/ProbeInfo.hpp"
 
 namespace kestrava {
 

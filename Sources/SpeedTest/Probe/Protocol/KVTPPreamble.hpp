@@ -2,8 +2,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "SpeedTest/Results/SpeedDirection.hpp"
 #include "SpeedTest/Probe/Protocol/KVTPSession.hpp"
+#include "SpeedTest/Results/SpeedDirection.hpp"
 
 namespace kestrava {
 

@@ -9,8 +9,8 @@
 #include <string>
 
 #include "LanCore/Address/IPv4Address.hpp"
-#include "SpeedTest/Results/ProbeInfo.hpp"
 #include "SpeedTest/Probe/Updates/ProbeUpdateCatalog.hpp"
+#include "SpeedTest/Results/ProbeInfo.hpp"
 
 namespace kestrava {
 

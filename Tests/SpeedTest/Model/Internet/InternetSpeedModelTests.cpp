@@ -4,8 +4,8 @@
 #include "SpeedTest/Engine/Internet/FakeFastService.hpp"
 #include "SpeedTest/Engine/Internet/FastServerDirectory.hpp"
 #include "SpeedTest/HTTP/TestTLS.hpp"
-#include "SpeedTest/Results/History/SpeedHistory.hpp"
 #include "SpeedTest/Model/Live/MainLoop.hpp"
+#include "SpeedTest/Results/History/SpeedHistory.hpp"
 #include "SpeedTest/Results/Records.hpp"
 #include "Support/TempFolder.hpp"
 

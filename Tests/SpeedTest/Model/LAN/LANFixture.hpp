@@ -1,9 +1,9 @@
 #pragma once
 #include "Platform/MainExecutor.hpp"
 #include "Platform/UserDefaults.hpp"
-#include "SpeedTest/Results/History/SpeedHistory.hpp"
 #include "SpeedTest/Model/LAN/LANSpeedModel.hpp"
 #include "SpeedTest/Model/Live/MainLoop.hpp"
+#include "SpeedTest/Results/History/SpeedHistory.hpp"
 #include "Support/TempFolder.hpp"
 
 #include <gtest/gtest.h>
