@@ -17,33 +17,34 @@ std::optional<double> LoadLevelStats::openingFailurePercent() const {
 }
 
 void to_json(nlohmann::json& j, const LoadLevelStats& s) {
-    j = nlohmann::json::object();
-    j["level"] = s.level;
-    JsonFields::put(j, "start", s.start);
-    JsonFields::put(j, "end", s.end);
-    j["stableSeconds"] = s.stableSeconds;
-    j["totalSeconds"] = s.totalSeconds;
-    j["reached"] = s.reached;
-    j["maxActive"] = s.maxActive;
-    JsonFields::put(j, "meanActive", s.meanActive);
-    JsonFields::put(j, "attempts", s.attempts);
-    j["openingFailures"] = s.openingFailures;
-    j["drops"] = s.drops;
-    j["localFailures"] = s.localFailures;
-    j["echoSent"] = s.echoSent;
-    j["echoLost"] = s.echoLost;
-    JsonFields::putOptional(j, "echoP95Ms", s.echoP95Ms);
-    JsonFields::putOptional(j, "echoMedianMs", s.echoMedianMs);
-    JsonFields::putOptional(j, "responseP95Ms", s.responseP95Ms);
-    JsonFields::putOptional(j, "responseP50Ms", s.responseP50Ms);
-    JsonFields::put(j, "responses", s.responses);
-    JsonFields::putOptional(j, "connectP95Ms", s.connectP95Ms);
-    JsonFields::putOptional(j, "downMbps", s.downMbps);
-    JsonFields::putOptional(j, "upMbps", s.upMbps);
-    JsonFields::put(j, "rxMbps", s.rxMbps);
-    JsonFields::put(j, "txMbps", s.txMbps);
-    JsonFields::putOptional(j, "probeCPUMax", s.probeCPUMax);
-    JsonFields::putOptional(j, "macCPUMax", s.macCPUMax);
+    nlohmann::json out = nlohmann::json::object();
+    out["level"] = s.level;
+    JsonFields::put(out, "start", s.start);
+    JsonFields::put(out, "end", s.end);
+    out["stableSeconds"] = s.stableSeconds;
+    out["totalSeconds"] = s.totalSeconds;
+    out["reached"] = s.reached;
+    out["maxActive"] = s.maxActive;
+    JsonFields::put(out, "meanActive", s.meanActive);
+    JsonFields::put(out, "attempts", s.attempts);
+    out["openingFailures"] = s.openingFailures;
+    out["drops"] = s.drops;
+    out["localFailures"] = s.localFailures;
+    out["echoSent"] = s.echoSent;
+    out["echoLost"] = s.echoLost;
+    JsonFields::putOptional(out, "echoP95Ms", s.echoP95Ms);
+    JsonFields::putOptional(out, "echoMedianMs", s.echoMedianMs);
+    JsonFields::putOptional(out, "responseP95Ms", s.responseP95Ms);
+    JsonFields::putOptional(out, "responseP50Ms", s.responseP50Ms);
+    JsonFields::put(out, "responses", s.responses);
+    JsonFields::putOptional(out, "connectP95Ms", s.connectP95Ms);
+    JsonFields::putOptional(out, "downMbps", s.downMbps);
+    JsonFields::putOptional(out, "upMbps", s.upMbps);
+    JsonFields::put(out, "rxMbps", s.rxMbps);
+    JsonFields::put(out, "txMbps", s.txMbps);
+    JsonFields::putOptional(out, "probeCPUMax", s.probeCPUMax);
+    JsonFields::putOptional(out, "macCPUMax", s.macCPUMax);
+    j = std::move(out);
 }
 
 void from_json(const nlohmann::json& j, LoadLevelStats& s) {

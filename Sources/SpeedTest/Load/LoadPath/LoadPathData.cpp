@@ -251,11 +251,12 @@ std::optional<LoadPathData> LoadPathData::make(const std::vector<LoadSample>& sa
 }
 
 void to_json(nlohmann::json& j, const LoadPathData& d) {
-    j = nlohmann::json::object();
-    j["mode"] = d.mode;
-    j["reference"] = d.reference;
-    j["levels"] = d.levels;
-    j["windows"] = d.windows;
+    nlohmann::json out = nlohmann::json::object();
+    out["mode"] = d.mode;
+    out["reference"] = d.reference;
+    out["levels"] = d.levels;
+    out["windows"] = d.windows;
+    j = std::move(out);
 }
 
 void from_json(const nlohmann::json& j, LoadPathData& d) {

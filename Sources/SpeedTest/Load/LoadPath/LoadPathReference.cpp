@@ -21,22 +21,23 @@ void to_json(nlohmann::json& j, const LoadPathReference::Source& source) { sourc
 void from_json(const nlohmann::json& j, LoadPathReference::Source& source) { source = sources.read(j); }
 
 void to_json(nlohmann::json& j, const LoadPathReference& r) {
-    j = nlohmann::json::object();
-    j["source"] = r.source;
-    j["seconds"] = r.seconds;
-    JsonFields::putOptional(j, "echoP95Ms", r.echoP95Ms);
-    JsonFields::put(j, "echoSpread", r.echoSpread);
-    j["echoSent"] = r.echoSent;
-    j["echoLost"] = r.echoLost;
-    JsonFields::putOptional(j, "responseP95Ms", r.responseP95Ms);
-    JsonFields::put(j, "responseSpread", r.responseSpread);
-    j["responseFromFirstLevel"] = r.responseFromFirstLevel;
-    JsonFields::putOptional(j, "controlConnections", r.controlConnections);
-    JsonFields::putOptional(j, "downMbps", r.downMbps);
-    JsonFields::put(j, "downSpread", r.downSpread);
-    JsonFields::putOptional(j, "upMbps", r.upMbps);
-    JsonFields::put(j, "upSpread", r.upSpread);
-    JsonFields::put(j, "failureFloor", r.failureFloor);
+    nlohmann::json out = nlohmann::json::object();
+    out["source"] = r.source;
+    out["seconds"] = r.seconds;
+    JsonFields::putOptional(out, "echoP95Ms", r.echoP95Ms);
+    JsonFields::put(out, "echoSpread", r.echoSpread);
+    out["echoSent"] = r.echoSent;
+    out["echoLost"] = r.echoLost;
+    JsonFields::putOptional(out, "responseP95Ms", r.responseP95Ms);
+    JsonFields::put(out, "responseSpread", r.responseSpread);
+    out["responseFromFirstLevel"] = r.responseFromFirstLevel;
+    JsonFields::putOptional(out, "controlConnections", r.controlConnections);
+    JsonFields::putOptional(out, "downMbps", r.downMbps);
+    JsonFields::put(out, "downSpread", r.downSpread);
+    JsonFields::putOptional(out, "upMbps", r.upMbps);
+    JsonFields::put(out, "upSpread", r.upSpread);
+    JsonFields::put(out, "failureFloor", r.failureFloor);
+    j = std::move(out);
 }
 
 void from_json(const nlohmann::json& j, LoadPathReference& r) {

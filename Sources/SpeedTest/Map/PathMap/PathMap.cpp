@@ -111,14 +111,15 @@ void from_json(const json& j, PathMap::Detail& d) {
 }
 
 void to_json(json& j, const PathMap::Node& n) {
-    j = json::object();
-    j["id"] = n.id;
-    j["kind"] = n.kind;
-    j["title"] = n.title;
-    JsonFields::putOptional(j, "name", n.name);
-    JsonFields::putOptional(j, "address", n.address);
-    j["details"] = n.details;
-    j["inferred"] = n.inferred;
+    json out = json::object();
+    out["id"] = n.id;
+    out["kind"] = n.kind;
+    out["title"] = n.title;
+    JsonFields::putOptional(out, "name", n.name);
+    JsonFields::putOptional(out, "address", n.address);
+    out["details"] = n.details;
+    out["inferred"] = n.inferred;
+    j = std::move(out);
 }
 void from_json(const json& j, PathMap::Node& n) {
     JsonFields::object(j, "node");
@@ -134,15 +135,16 @@ void from_json(const json& j, PathMap::Node& n) {
 }
 
 void to_json(json& j, const PathMap::Segment& s) {
-    j = json::object();
-    j["id"] = s.id;
-    j["medium"] = s.medium;
-    j["title"] = s.title;
-    JsonFields::putOptional(j, "headline", s.headline);
-    j["details"] = s.details;
-    if (s.quality) j["quality"] = *s.quality;
-    JsonFields::putOptional(j, "note", s.note);
-    j["inferred"] = s.inferred;
+    json out = json::object();
+    out["id"] = s.id;
+    out["medium"] = s.medium;
+    out["title"] = s.title;
+    JsonFields::putOptional(out, "headline", s.headline);
+    out["details"] = s.details;
+    if (s.quality) out["quality"] = *s.quality;
+    JsonFields::putOptional(out, "note", s.note);
+    out["inferred"] = s.inferred;
+    j = std::move(out);
 }
 void from_json(const json& j, PathMap::Segment& s) {
     JsonFields::object(j, "segment");
@@ -159,13 +161,14 @@ void from_json(const json& j, PathMap::Segment& s) {
 }
 
 void to_json(json& j, const PathMap::Latency& l) {
-    j = json::object();
-    j["sent"] = l.sent;
-    j["received"] = l.received;
-    JsonFields::put(j, "minMs", l.minMs);
-    JsonFields::put(j, "medianMs", l.medianMs);
-    JsonFields::put(j, "p95Ms", l.p95Ms);
-    JsonFields::put(j, "jitterMs", l.jitterMs);
+    json out = json::object();
+    out["sent"] = l.sent;
+    out["received"] = l.received;
+    JsonFields::put(out, "minMs", l.minMs);
+    JsonFields::put(out, "medianMs", l.medianMs);
+    JsonFields::put(out, "p95Ms", l.p95Ms);
+    JsonFields::put(out, "jitterMs", l.jitterMs);
+    j = std::move(out);
 }
 void from_json(const json& j, PathMap::Latency& l) {
     JsonFields::object(j, "latency");
@@ -180,14 +183,15 @@ void from_json(const json& j, PathMap::Latency& l) {
 }
 
 void to_json(json& j, const PathMap::WiredEstimate& w) {
-    j = json::object();
-    JsonFields::put(j, "slopeNsPerByte", w.slopeNsPerByte);
-    JsonFields::putOptional(j, "switches", w.switches);
-    JsonFields::putOptional(j, "switchesRaw", w.switchesRaw);
-    j["confident"] = w.confident;
-    JsonFields::putOptional(j, "macLinkMbps", w.macLinkMbps);
-    JsonFields::putOptional(j, "probeLinkMbps", w.probeLinkMbps);
-    j["samples"] = w.samples;
+    json out = json::object();
+    JsonFields::put(out, "slopeNsPerByte", w.slopeNsPerByte);
+    JsonFields::putOptional(out, "switches", w.switches);
+    JsonFields::putOptional(out, "switchesRaw", w.switchesRaw);
+    out["confident"] = w.confident;
+    JsonFields::putOptional(out, "macLinkMbps", w.macLinkMbps);
+    JsonFields::putOptional(out, "probeLinkMbps", w.probeLinkMbps);
+    out["samples"] = w.samples;
+    j = std::move(out);
 }
 void from_json(const json& j, PathMap::WiredEstimate& w) {
     JsonFields::object(j, "wired");
@@ -203,15 +207,16 @@ void from_json(const json& j, PathMap::WiredEstimate& w) {
 }
 
 void to_json(json& j, const PathMap& m) {
-    j = json::object();
-    ISO8601::encode(j["date"], m.date);
-    j["probeName"] = m.probeName;
-    j["nodes"] = m.nodes;
-    j["segments"] = m.segments;
-    j["findings"] = m.findings;
-    if (m.toGateway) j["toGateway"] = *m.toGateway;
-    if (m.toProbe) j["toProbe"] = *m.toProbe;
-    if (m.wired) j["wired"] = *m.wired;
+    json out = json::object();
+    ISO8601::encode(out["date"], m.date);
+    out["probeName"] = m.probeName;
+    out["nodes"] = m.nodes;
+    out["segments"] = m.segments;
+    out["findings"] = m.findings;
+    if (m.toGateway) out["toGateway"] = *m.toGateway;
+    if (m.toProbe) out["toProbe"] = *m.toProbe;
+    if (m.wired) out["wired"] = *m.wired;
+    j = std::move(out);
 }
 void from_json(const json& j, PathMap& m) {
     JsonFields::object(j, "pathMap");

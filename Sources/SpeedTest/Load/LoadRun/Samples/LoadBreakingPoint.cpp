@@ -7,10 +7,11 @@ namespace kestrava {
 using detail::JsonFields;
 
 void to_json(nlohmann::json& j, const LoadBreakingPoint& p) {
-    j = nlohmann::json::object();
-    JsonFields::put(j, "t", p.t);
-    j["level"] = p.level;
-    j["cause"] = p.cause;
+    nlohmann::json out = nlohmann::json::object();
+    JsonFields::put(out, "t", p.t);
+    out["level"] = p.level;
+    out["cause"] = p.cause;
+    j = std::move(out);
 }
 
 void from_json(const nlohmann::json& j, LoadBreakingPoint& p) {

@@ -22,11 +22,12 @@ void to_json(nlohmann::json& j, const LoadEvent::Kind& kind) { texts.write(j, ki
 void from_json(const nlohmann::json& j, LoadEvent::Kind& kind) { kind = texts.read(j); }
 
 void to_json(nlohmann::json& j, const LoadEvent& e) {
-    j = nlohmann::json::object();
-    j["id"] = e.id;
-    JsonFields::put(j, "t", e.t);
-    j["kind"] = e.kind;
-    j["text"] = e.text;
+    nlohmann::json out = nlohmann::json::object();
+    out["id"] = e.id;
+    JsonFields::put(out, "t", e.t);
+    out["kind"] = e.kind;
+    out["text"] = e.text;
+    j = std::move(out);
 }
 
 void from_json(const nlohmann::json& j, LoadEvent& e) {

@@ -12,33 +12,34 @@ std::optional<double> LoadSample::echoLossPercent() const {
 }
 
 void to_json(nlohmann::json& j, const LoadSample& s) {
-    j = nlohmann::json::object();
-    JsonFields::put(j, "t", s.t);
-    j["level"] = s.level;
-    j["active"] = s.active;
-    j["opening"] = s.opening;
-    JsonFields::put(j, "attempts", s.attempts);
-    JsonFields::put(j, "accepted", s.accepted);
-    JsonFields::put(j, "closedByApp", s.closedByApp);
-    JsonFields::put(j, "responses", s.responses);
-    j["failures"] = s.failures;
-    JsonFields::put(j, "rxMbps", s.rxMbps);
-    JsonFields::put(j, "txMbps", s.txMbps);
-    JsonFields::putOptional(j, "connectMs", s.connectMs);
-    JsonFields::putOptional(j, "acceptMs", s.acceptMs);
-    JsonFields::putOptional(j, "responseMs", s.responseMs);
-    JsonFields::putOptional(j, "checkMs", s.checkMs);
-    JsonFields::putOptional(j, "echoMs", s.echoMs);
-    JsonFields::putOptional(j, "echoP95Ms", s.echoP95Ms);
-    j["echoSent"] = s.echoSent;
-    j["echoLost"] = s.echoLost;
-    JsonFields::putOptional(j, "probeActive", s.probeActive);
-    JsonFields::putOptional(j, "probeCPU", s.probeCPU);
-    JsonFields::putOptional(j, "probeMemoryMB", s.probeMemoryMB);
-    JsonFields::putOptional(j, "macCPU", s.macCPU);
-    JsonFields::putOptional(j, "backgroundRxMbps", s.backgroundRxMbps);
-    JsonFields::putOptional(j, "backgroundTxMbps", s.backgroundTxMbps);
-    JsonFields::putOptional(j, "stage", s.stage);
+    nlohmann::json out = nlohmann::json::object();
+    JsonFields::put(out, "t", s.t);
+    out["level"] = s.level;
+    out["active"] = s.active;
+    out["opening"] = s.opening;
+    JsonFields::put(out, "attempts", s.attempts);
+    JsonFields::put(out, "accepted", s.accepted);
+    JsonFields::put(out, "closedByApp", s.closedByApp);
+    JsonFields::put(out, "responses", s.responses);
+    out["failures"] = s.failures;
+    JsonFields::put(out, "rxMbps", s.rxMbps);
+    JsonFields::put(out, "txMbps", s.txMbps);
+    JsonFields::putOptional(out, "connectMs", s.connectMs);
+    JsonFields::putOptional(out, "acceptMs", s.acceptMs);
+    JsonFields::putOptional(out, "responseMs", s.responseMs);
+    JsonFields::putOptional(out, "checkMs", s.checkMs);
+    JsonFields::putOptional(out, "echoMs", s.echoMs);
+    JsonFields::putOptional(out, "echoP95Ms", s.echoP95Ms);
+    out["echoSent"] = s.echoSent;
+    out["echoLost"] = s.echoLost;
+    JsonFields::putOptional(out, "probeActive", s.probeActive);
+    JsonFields::putOptional(out, "probeCPU", s.probeCPU);
+    JsonFields::putOptional(out, "probeMemoryMB", s.probeMemoryMB);
+    JsonFields::putOptional(out, "macCPU", s.macCPU);
+    JsonFields::putOptional(out, "backgroundRxMbps", s.backgroundRxMbps);
+    JsonFields::putOptional(out, "backgroundTxMbps", s.backgroundTxMbps);
+    JsonFields::putOptional(out, "stage", s.stage);
+    j = std::move(out);
 }
 
 void from_json(const nlohmann::json& j, LoadSample& s) {

@@ -7,11 +7,12 @@ namespace kestrava {
 using detail::JsonFields;
 
 void to_json(nlohmann::json& j, const LoadRateDrop& d) {
-    j = nlohmann::json::object();
-    JsonFields::put(j, "start", d.start);
-    JsonFields::put(j, "end", d.end);
-    JsonFields::put(j, "minMbps", d.minMbps);
-    JsonFields::put(j, "meanMbps", d.meanMbps);
+    nlohmann::json out = nlohmann::json::object();
+    JsonFields::put(out, "start", d.start);
+    JsonFields::put(out, "end", d.end);
+    JsonFields::put(out, "minMbps", d.minMbps);
+    JsonFields::put(out, "meanMbps", d.meanMbps);
+    j = std::move(out);
 }
 
 void from_json(const nlohmann::json& j, LoadRateDrop& d) {

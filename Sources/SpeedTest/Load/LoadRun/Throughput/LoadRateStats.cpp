@@ -90,18 +90,19 @@ std::optional<double> LoadRateStats::sustainedRatio() const { return ratio(susta
 std::optional<double> LoadRateStats::meanRatio() const { return ratio(meanMbps, requestedMbps); }
 
 void to_json(nlohmann::json& j, const LoadRateStats& s) {
-    j = nlohmann::json::object();
-    j["direction"] = s.direction;
-    JsonFields::putOptional(j, "peakBeforeMbps", s.peakBeforeMbps);
-    JsonFields::putOptional(j, "requestedMbps", s.requestedMbps);
-    JsonFields::put(j, "meanMbps", s.meanMbps);
-    JsonFields::put(j, "sustainedMbps", s.sustainedMbps);
-    JsonFields::put(j, "medianMbps", s.medianMbps);
-    JsonFields::put(j, "minMbps", s.minMbps);
-    JsonFields::put(j, "maxMbps", s.maxMbps);
-    JsonFields::put(j, "seconds", s.seconds);
-    JsonFields::put(j, "secondsBelowHalf", s.secondsBelowHalf);
-    j["drops"] = s.drops;
+    nlohmann::json out = nlohmann::json::object();
+    out["direction"] = s.direction;
+    JsonFields::putOptional(out, "peakBeforeMbps", s.peakBeforeMbps);
+    JsonFields::putOptional(out, "requestedMbps", s.requestedMbps);
+    JsonFields::put(out, "meanMbps", s.meanMbps);
+    JsonFields::put(out, "sustainedMbps", s.sustainedMbps);
+    JsonFields::put(out, "medianMbps", s.medianMbps);
+    JsonFields::put(out, "minMbps", s.minMbps);
+    JsonFields::put(out, "maxMbps", s.maxMbps);
+    JsonFields::put(out, "seconds", s.seconds);
+    JsonFields::put(out, "secondsBelowHalf", s.secondsBelowHalf);
+    out["drops"] = s.drops;
+    j = std::move(out);
 }
 
 void from_json(const nlohmann::json& j, LoadRateStats& s) {
