@@ -61,38 +61,22 @@ void LoadHistory::setLastError(std::optional<std::string> error) {
 }
 
 void LoadHistory::loadIfNeeded(std::function<void()> done) {
-    if (isLoaded_) {
-        if (done) done();
-        return;
-    }
-    if (done) loadWaiters_.push_back(std::move(done));
-    if (loading_) return;
-    loading_ = true;
+    if (firstLoad_.wait(std::move(done))) readFile();
+}
+
+void LoadHistory::readFile() {
     worker_->post([this] {
         auto loaded = file_->load();
         onMain([this, loaded = std::move(loaded)]() mutable {
             newestFirst(loaded);
-            loading_ = false;
             setRuns(std::move(loaded));
-            isLoaded_ = true;
-            isLoadedObservers_.notify();
-            auto changes = std::move(pendingChanges_);
-            pendingChanges_.clear();
-            for (auto& change : changes) change();
-            auto waiters = std::move(loadWaiters_);
-            loadWaiters_.clear();
-            for (auto& waiter : waiters) waiter();
+            firstLoad_.finish([this] { isLoadedObservers_.notify(); });
         });
     });
 }
 
 void LoadHistory::whenLoaded(std::function<void()> change) {
-    if (isLoaded_) {
-        change();
-        return;
-    }
-    pendingChanges_.push_back(std::move(change));
-    loadIfNeeded();
+    if (firstLoad_.after(std::move(change))) readFile();
 }
 
 void LoadHistory::add(LoadRunSummary run) {

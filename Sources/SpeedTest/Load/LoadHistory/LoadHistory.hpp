@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "Base/FirstLoad.hpp"
 #include "Base/ObserverList.hpp"
 #include "Platform/MainExecutor.hpp"
 #include "SpeedTest/Load/LoadRun/Summary/LoadRunSummary.hpp"
@@ -40,7 +41,7 @@ public:
     static LoadHistory& shared(MainExecutor& main);
 
     const std::vector<LoadRunSummary>& runs() const { return runs_; }
-    bool isLoaded() const { return isLoaded_; }
+    bool isLoaded() const { return firstLoad_.done(); }
     // The last save's failure, cleared by the next good save.
     const std::optional<std::string>& lastError() const { return lastError_; }
     const std::filesystem::path& folderURL() const { return folder_; }
@@ -65,6 +66,7 @@ public:
 private:
     void setRuns(std::vector<LoadRunSummary> runs);
     void setLastError(std::optional<std::string> error);
+    void readFile();
     void whenLoaded(std::function<void()> change);
     void persist();
     void onMain(std::function<void()> job);
@@ -75,13 +77,10 @@ private:
     std::unique_ptr<LoadHistoryFile> file_;
 
     std::vector<LoadRunSummary> runs_;
-    bool isLoaded_ = false;
     std::optional<std::string> lastError_;
     ObserverList runsObservers_, isLoadedObservers_, lastErrorObservers_;
 
-    bool loading_ = false;
-    std::vector<std::function<void()>> loadWaiters_;
-    std::vector<std::function<void()>> pendingChanges_;
+    FirstLoad firstLoad_;
 
     std::unique_ptr<detail::FileWorker> worker_;  // last: joins before the rest goes
 };

@@ -204,6 +204,7 @@ Item LoadPath::bandwidth(const LoadLevelStats& s, const LoadPathReference& ref) 
 std::string LoadPath::compactSpeeds(const std::vector<std::pair<std::string, double>>& entries) {
     if (entries.empty()) return "";
     std::vector<std::pair<std::string, std::string>> parts;
+    parts.reserve(entries.size());
     for (const auto& [arrow, mbps] : entries) parts.push_back(Fmt::speedParts(mbps));
     const bool sameUnit =
         std::all_of(parts.begin(), parts.end(), [&](const auto& p) { return p.second == parts.front().second; });

@@ -23,6 +23,7 @@ std::string joined(const std::vector<std::string>& parts, const char* separator)
 
 std::string levelList(const std::vector<LoadPath::Level>& levels) {
     std::vector<std::string> items;
+    items.reserve(levels.size());
     for (const auto& l : levels) items.push_back(integer(l.level()));
     return LoadFormat::list(items);
 }

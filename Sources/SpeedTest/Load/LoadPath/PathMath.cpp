@@ -20,6 +20,7 @@ double PathMath::spread(const std::vector<double>& values) {
     if (logs.size() < 3) return 1;
     const double m = *median(logs);
     std::vector<double> deviations;
+    deviations.reserve(logs.size());
     for (double l : logs) deviations.push_back(std::fabs(l - m));
     const double d = *median(deviations);
     return std::exp(d * 3 * 1.4826);

@@ -97,28 +97,17 @@ void SpeedHistory::dismissArchiveNotice() { setArchiveNotice(std::nullopt); }
 // ---- Loading ----
 
 void SpeedHistory::loadIfNeeded(std::function<void()> done) {
-    if (isLoaded_) {
-        if (done) done();
-        return;
-    }
-    if (done) loadWaiters_.push_back(std::move(done));
-    if (loading_) return;
-    loading_ = true;
+    if (firstLoad_.wait(std::move(done))) readFile();
+}
+
+void SpeedHistory::readFile() {
     worker_->post([this] {
         auto loaded = files_->load();
         onMain([this, loaded = std::move(loaded)]() mutable {
             newestFirst(loaded);
-            loading_ = false;
             setResults(std::move(loaded));
-            isLoaded_ = true;
-            emit isLoadedChanged();
             // Changes made while the file was being read go on top of it.
-            auto changes = std::move(pendingChanges_);
-            pendingChanges_.clear();
-            for (auto& change : changes) change();
-            auto waiters = std::move(loadWaiters_);
-            loadWaiters_.clear();
-            for (auto& waiter : waiters) waiter();
+            firstLoad_.finish([this] { emit isLoadedChanged(); });
         });
     });
 }
@@ -134,12 +123,7 @@ void SpeedHistory::add(SpeedTestResult result) {
         setLastError(std::string(saveErrorPrefix) + e.what());
         return;
     }
-    if (!isLoaded_) {
-        pendingChanges_.push_back([this, result = std::move(result)]() mutable { doAdd(std::move(result)); });
-        loadIfNeeded();
-        return;
-    }
-    doAdd(std::move(result));
+    if (firstLoad_.after([this, result = std::move(result)]() mutable { doAdd(std::move(result)); })) readFile();
 }
 
 void SpeedHistory::doAdd(SpeedTestResult result) {
@@ -154,12 +138,7 @@ void SpeedHistory::doAdd(SpeedTestResult result) {
 
 void SpeedHistory::deleteResults(const std::unordered_set<Uuid>& ids) {
     if (ids.empty()) return;
-    if (!isLoaded_) {
-        pendingChanges_.push_back([this, ids] { doDelete(ids); });
-        loadIfNeeded();
-        return;
-    }
-    doDelete(ids);
+    if (firstLoad_.after([this, ids] { doDelete(ids); })) readFile();
 }
 
 void SpeedHistory::doDelete(const std::unordered_set<Uuid>& ids) {

@@ -8,6 +8,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "Base/FirstLoad.hpp"
 #include "Platform/MainExecutor.hpp"
 #include "SpeedTest/Results/SpeedTestResult.hpp"
 
@@ -42,7 +43,7 @@ public:
     static SpeedHistory& shared();
 
     const std::vector<SpeedTestResult>& results() const { return results_; }
-    bool isLoaded() const { return isLoaded_; }
+    bool isLoaded() const { return firstLoad_.done(); }
     const std::optional<std::string>& archiveNotice() const { return archiveNotice_; }
     const std::optional<std::string>& lastError() const { return lastError_; }
     const std::filesystem::path& folderURL() const { return folder_; }
@@ -84,6 +85,7 @@ private:
     void setArchiveNotice(std::optional<std::string> notice);
     void setLastError(std::optional<std::string> error);
     void persist(std::vector<SpeedTestResult> overflow);
+    void readFile();
     void doAdd(SpeedTestResult result);
     void doDelete(const std::unordered_set<Uuid>& ids);
     void onMain(std::function<void()> job);
@@ -95,13 +97,10 @@ private:
     std::unique_ptr<SpeedHistoryFiles> files_;
 
     std::vector<SpeedTestResult> results_;
-    bool isLoaded_ = false;
     std::optional<std::string> archiveNotice_;
     std::optional<std::string> lastError_;
 
-    bool loading_ = false;
-    std::vector<std::function<void()>> loadWaiters_;
-    std::vector<std::function<void()>> pendingChanges_;  // made before the first load finished
+    FirstLoad firstLoad_;  // changes made before it finished wait for it
     std::unordered_set<Uuid> deletedIds_;
 
     std::unique_ptr<detail::FileWorker> worker_;  // last: joins before the rest goes

@@ -35,6 +35,7 @@ std::optional<LoadRateStats> LoadRateStats::make(const std::vector<LoadSample>& 
     if (kept.size() < 3) return std::nullopt;
 
     std::vector<double> rates;
+    rates.reserve(kept.size());
     for (const auto* s : kept) rates.push_back(direction == LoadStreamDirection::download ? s->rxMbps : s->txMbps);
 
     LoadRateStats out;
