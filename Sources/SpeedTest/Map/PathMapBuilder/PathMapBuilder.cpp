@@ -1,7 +1,6 @@
 #include "SpeedTest/Map/PathMapBuilder/PathMapBuilder.hpp"
 
 #include <algorithm>
-#include <cctype>
 #include <cmath>
 #include <cstdio>
 
@@ -16,18 +15,6 @@ namespace {
 using Detail = PathMap::Detail;
 
 const std::string probeWiFiNote = "O Probe também está no Wi-Fi: os dois trechos sem fio dividem o tempo de ar.";
-
-std::string lower(std::string_view text) {
-    std::string out(text);
-    for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return out;
-}
-
-std::string upper(std::string_view text) {
-    std::string out(text);
-    for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return out;
-}
 
 // Appends nodes and segments with their ids as their positions.
 class Layout {
@@ -73,7 +60,8 @@ std::string slopeText(double slope) {
 std::vector<Detail> wifiDetails(const PathMapInputs& in) {
     std::vector<Detail> details;
     if (const auto& w = in.wifi) {
-        details.emplace_back("Sinal", Fmt::dBm(w->rssi) + " (" + lower(w->signalQuality.label()) + ")");
+        details.emplace_back(
+            "Sinal", Fmt::dBm(w->rssi) + " (" + PathMapDerived::asciiCase(w->signalQuality.label(), false) + ")");
         if (w->noise) details.emplace_back("Ruído / SNR", Fmt::dBm(*w->noise) + " · " + Fmt::dB(w->rssi - *w->noise));
         if (w->txRateMbps && *w->txRateMbps > 0)
             details.emplace_back("Taxa física", PathMapBuilder::phy(*w->txRateMbps));
@@ -168,7 +156,7 @@ PathMap PathMapBuilder::build(const PathMapInputs& in, PathMap::Date date) {
         std::optional<Detail> bssidDetail;
         std::optional<MACAddress> bssid;
         if (in.wifi && in.wifi->bssid) {
-            bssidDetail = Detail("BSSID (Wi-Fi)", upper(*in.wifi->bssid));
+            bssidDetail = Detail("BSSID (Wi-Fi)", PathMapDerived::asciiCase(*in.wifi->bssid, true));
             bssid = MACAddress::parse(*in.wifi->bssid);
         }
         std::vector<Detail> boxDetails;

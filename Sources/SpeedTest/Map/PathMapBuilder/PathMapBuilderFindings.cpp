@@ -1,5 +1,4 @@
 #include <algorithm>
-#include <cctype>
 #include <cmath>
 
 #include "LanCore/Formatting/Fmt.hpp"
@@ -10,19 +9,13 @@ namespace kestrava {
 
 namespace {
 
-std::string lowerASCII(std::string_view text) {
-    std::string out(text);
-    for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return out;
-}
-
 bool contains(const std::string& text, std::string_view part) { return text.find(part) != std::string::npos; }
 
 }  // namespace
 
 std::optional<double> PathMapBuilder::adapterCapabilityMbps(const std::optional<std::string>& name) {
     if (!name) return std::nullopt;
-    std::string n = lowerASCII(*name);
+    std::string n = PathMapDerived::asciiCase(*name, false);
     std::replace(n.begin(), n.end(), ',', '.');
     if (contains(n, "10gbe") || contains(n, "10g ") || n.ends_with("10g") || contains(n, "10gbase") ||
         contains(n, "/10g"))
@@ -36,7 +29,7 @@ std::optional<double> PathMapBuilder::adapterCapabilityMbps(const std::optional<
 
 bool PathMapBuilder::isVirtualAdapter(const std::optional<std::string>& name) {
     if (!name) return false;
-    const std::string n = lowerASCII(*name);
+    const std::string n = PathMapDerived::asciiCase(*name, false);
     return contains(n, "hyper-v") || contains(n, "vethernet") || contains(n, "virtual ethernet");
 }
 
@@ -101,7 +94,8 @@ std::vector<std::string> PathMapBuilder::findings(const PathMapInputs& in, std::
     if (macOnWiFi && in.wifi) {
         const auto& w = *in.wifi;
         if (w.signalQuality <= Quality::fair)
-            out.push_back("Sinal do Wi-Fi " + lowerASCII(w.signalQuality.label()) + " (" + Fmt::dBm(w.rssi) +
+            out.push_back("Sinal do Wi-Fi " + PathMapDerived::asciiCase(w.signalQuality.label(), false) + " (" +
+                          Fmt::dBm(w.rssi) +
                           "): chegar mais perto do ponto de acesso ou usar o cabo melhora a velocidade e a latência.");
         if (w.bandLabel.starts_with("2"))
             out.push_back(

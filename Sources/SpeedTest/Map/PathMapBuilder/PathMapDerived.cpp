@@ -1,5 +1,6 @@
 #include "SpeedTest/Map/PathMapBuilder/PathMapDerived.hpp"
 
+#include <cctype>
 #include <cmath>
 
 namespace kestrava {
@@ -29,6 +30,15 @@ std::optional<double> PathMapDerived::mbps(std::optional<std::uint64_t> bitsPerS
 std::optional<double> PathMapDerived::knownLink(std::optional<double> mbps) {
     if (!mbps || !std::isfinite(*mbps) || !(*mbps > 0)) return std::nullopt;
     return mbps;
+}
+
+std::string PathMapDerived::asciiCase(std::string_view text, bool upper) {
+    std::string out(text);
+    for (char& c : out) {
+        const auto byte = static_cast<unsigned char>(c);
+        c = static_cast<char>(upper ? std::toupper(byte) : std::tolower(byte));
+    }
+    return out;
 }
 
 std::optional<std::uint64_t> PathMapDerived::linkBits(std::optional<double> mbps) {

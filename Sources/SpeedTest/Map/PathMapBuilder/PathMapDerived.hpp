@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "LanCore/Address/IPv4Address.hpp"
 #include "LanCore/Interfaces/NetworkContext.hpp"
@@ -25,6 +26,8 @@ struct PathMapDerived {
     static bool inSubnet(const NetworkContext& context, IPv4Address address);
     static std::optional<double> mbps(std::optional<std::uint64_t> bitsPerSecond);
     static std::optional<double> knownLink(std::optional<double> mbps);
+    // The text with its ASCII letters in lower (or upper) case.
+    static std::string asciiCase(std::string_view text, bool upper);
     // Mbps as bits per second; nothing when unknown or beyond 64 bits.
     static std::optional<std::uint64_t> linkBits(std::optional<double> mbps);
 };

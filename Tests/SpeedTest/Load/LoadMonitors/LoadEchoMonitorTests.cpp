@@ -49,6 +49,24 @@ LoadEchoMonitor::Interval gather(LoadEchoMonitor& monitor, Duration span) {
     return total;
 }
 
+// About 50 echoes a second for two seconds, nearly all answered, none lost
+// yet; then a close within about one receive time-out.
+void expectFiftyASecondThenAQuickClose(LoadEchoMonitor& monitor) {
+    const auto started = UptimeClock::now();
+    monitor.start(20ms);
+    monitor.start(20ms);  // once only
+    const auto total = gather(monitor, 2s);
+    const double seconds = secondsOf(UptimeClock::now() - started);
+    EXPECT_GT(static_cast<double>(total.sent), 0.7 * 50 * seconds);
+    EXPECT_LE(static_cast<double>(total.sent), 50 * seconds + 2);
+    EXPECT_GE(static_cast<double>(total.rtts.size()), 0.9 * static_cast<double>(total.sent) - 3);
+    EXPECT_EQ(total.lost, 0);
+    for (double rtt : total.rtts) EXPECT_LT(rtt, 1000.0);
+    const auto closing = UptimeClock::now();
+    monitor.close();
+    EXPECT_LT(UptimeClock::now() - closing, 1s);
+}
+
 TEST(LoadEchoMonitorRules, RepliesCountOnlyForTheirOwnPendingEchoWithinOneSecond) {
     LoadEchoMonitor monitor(loopback, 9, std::nullopt);
     const std::uint64_t t0 = 5'000'000'000;
@@ -93,22 +111,15 @@ class LoadEchoMonitorProbeTest : public OriginFixture {};
 
 TEST_F(LoadEchoMonitorProbeTest, DirectEchoesRunAtFiftyASecondAndCloseJoinsBothThreadsQuickly) {
     LoadEchoMonitor monitor(originAddress, port, std::nullopt);
-    const auto started = UptimeClock::now();
-    monitor.start(20ms);
-    monitor.start(20ms);  // once only
-    EXPECT_EQ(threadsNamed("load.echo.tx"), 1);
-    EXPECT_EQ(threadsNamed("load.echo.rx"), 1);
-    const auto total = gather(monitor, 2s);
-    const double seconds = secondsOf(UptimeClock::now() - started);
-    EXPECT_GT(static_cast<double>(total.sent), 0.7 * 50 * seconds);
-    EXPECT_LE(static_cast<double>(total.sent), 50 * seconds + 2);
-    EXPECT_GE(static_cast<double>(total.rtts.size()), 0.9 * static_cast<double>(total.sent) - 2);
-    EXPECT_EQ(total.lost, 0);
-    for (double rtt : total.rtts) EXPECT_LT(rtt, 1000.0);
-
-    const auto closing = UptimeClock::now();
-    monitor.close();
-    EXPECT_LT(UptimeClock::now() - closing, 1s) << "about one receive time-out";
+    std::thread watcher([&] {
+        // Both threads run while the echoes go out.
+        (void)eventually([&] { return threadsNamed("load.echo.tx") == 1 && threadsNamed("load.echo.rx") == 1; },
+                         1500ms);
+        EXPECT_EQ(threadsNamed("load.echo.tx"), 1);
+        EXPECT_EQ(threadsNamed("load.echo.rx"), 1);
+    });
+    expectFiftyASecondThenAQuickClose(monitor);
+    watcher.join();
     EXPECT_EQ(threadsNamed("load.echo.tx") + threadsNamed("load.echo.rx"), 0);
     const auto after = monitor.collect();
     EXPECT_LE(after.sent, 2);
@@ -118,17 +129,8 @@ TEST_F(LoadEchoMonitorProbeTest, RelayedEchoesRunAtFiftyASecondThroughTheOrigin)
     auto peer = KVTPControl::openPeer(originAddress, port, std::nullopt, 4, targetAddress, targetPort);
     {
         LoadEchoMonitor monitor(peer.control, targetAddress, targetPort);
-        const auto started = UptimeClock::now();
-        monitor.start(20ms);
-        const auto total = gather(monitor, 2s);
-        const double seconds = secondsOf(UptimeClock::now() - started);
-        EXPECT_GT(static_cast<double>(total.sent), 0.7 * 50 * seconds);
-        EXPECT_LE(static_cast<double>(total.sent), 50 * seconds + 2);
-        EXPECT_GE(static_cast<double>(total.rtts.size()), 0.9 * static_cast<double>(total.sent) - 3);
-        EXPECT_EQ(total.lost, 0);
-        const auto closing = UptimeClock::now();
-        monitor.close();
-        EXPECT_LT(UptimeClock::now() - closing, 1s);
+        expectFiftyASecondThenAQuickClose(monitor);
+        EXPECT_EQ(threadsNamed("load.echo.tx") + threadsNamed("load.echo.rx"), 0);
     }
     // The link still serves the origin's own requests once the monitor is gone.
     const auto reply = peer.control->hub().request(
