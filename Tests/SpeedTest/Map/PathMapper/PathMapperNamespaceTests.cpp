@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <mutex>
 #include <net/if.h>
 #include <thread>
@@ -138,6 +139,36 @@ TEST_F(PathMapperNamespaceTest, WithoutPingRightsTheMapHasNoRouterLatencyAndTheL
     std::lock_guard lock(logMutex);
     ASSERT_FALSE(logLines.empty());
     EXPECT_NE(logLines.front().find("net.ipv4.ping_group_range"), std::string::npos) << logLines.front();
+}
+
+TEST_F(PathMapperNamespaceTest, OnWiFiTheLinkAndTheRouterNamesAreAskedForAndNoSweepRuns) {
+    context.kind = InterfaceKind::wifi;
+    std::atomic<int> wifiCalls{0}, nameCalls{0}, macCalls{0};
+    environment.wifiLink = [&] {
+        ++wifiCalls;
+        return std::optional(PathWiFiLink{"Rede", "02:00:00:00:00:01", -50, std::nullopt, 600, 36, "5 GHz", 80,
+                                          std::nullopt, std::nullopt, std::nullopt, Quality::good});
+    };
+    environment.deviceName = [&](IPv4Address address) {
+        ++nameCalls;
+        EXPECT_EQ(address, routerAddress);
+        return std::optional<std::string>("gateway.lan");
+    };
+    environment.macAddress = [&](IPv4Address address, const NetworkContext&) {
+        ++macCalls;
+        EXPECT_EQ(address, routerAddress);
+        return std::optional<MACAddress>();
+    };
+    const auto echoesBefore = nearProbe->status().echoesAnswered;
+    const PathMap map = mapFromPC(nearAddress, nearProbe->port());
+    EXPECT_EQ(wifiCalls.load(), 1);
+    EXPECT_EQ(nameCalls.load(), 1);
+    EXPECT_EQ(macCalls.load(), 1);
+    EXPECT_FALSE(map.wired);
+    EXPECT_LE(nearProbe->status().echoesAnswered, echoesBefore + 10) << "no sweep";
+    ASSERT_GE(map.segments.size(), 1u);
+    EXPECT_EQ(map.segments.front().medium, PathMap::Medium::wifi);
+    EXPECT_EQ(map.nodes.at(1).name, "gateway.lan");
 }
 
 TEST_F(PathMapperNamespaceTest, AStoppedFarMapThrowsSoon) {
