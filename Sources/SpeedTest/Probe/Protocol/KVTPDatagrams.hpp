@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <vector>
 
 #include "SpeedTest/Probe/Protocol/BigEndian.hpp"
 #include "SpeedTest/Probe/Protocol/KVTP.hpp"
@@ -26,6 +27,15 @@ struct KVTPEcho {
     static std::optional<KVTPDatagram> parse(std::span<const std::uint8_t> bytes) noexcept {
         if (bytes.size() < minSize || bytes.size() > maxSize || !hasTag(bytes, KVTP::echoMagic)) return std::nullopt;
         return KVTPDatagram{kvtp::BigEndian::uint32(bytes, 4), kvtp::BigEndian::uint64(bytes, 8)};
+    }
+
+    // A request of size bytes (at least 16): the tag, seq, sentNs, then zeros.
+    static std::vector<std::uint8_t> request(std::uint32_t seq, std::uint64_t sentNs, std::size_t size) {
+        std::vector<std::uint8_t> bytes(size < minSize ? minSize : size, 0);
+        for (std::size_t i = 0; i < 4; ++i) bytes[i] = KVTP::echoMagic[i];
+        kvtp::BigEndian::write(seq, bytes, 4);
+        kvtp::BigEndian::write(sentNs, bytes, 8);
+        return bytes;
     }
 
     static bool hasTag(std::span<const std::uint8_t> bytes, const KVTP::Tag& tag) noexcept {

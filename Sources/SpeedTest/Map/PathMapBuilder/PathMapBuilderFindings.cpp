@@ -1,0 +1,145 @@
+#include <algorithm>
+#include <cmath>
+
+#include "LanCore/Formatting/Fmt.hpp"
+#include "SpeedTest/Map/PathMapBuilder/PathMapBuilder.hpp"
+#include "SpeedTest/Map/PathMapBuilder/PathMapDerived.hpp"
+
+namespace kestrava {
+
+namespace {
+
+bool contains(const std::string& text, std::string_view part) { return text.find(part) != std::string::npos; }
+
+}  // namespace
+
+std::optional<double> PathMapBuilder::adapterCapabilityMbps(const std::optional<std::string>& name) {
+    if (!name) return std::nullopt;
+    std::string n = PathMapDerived::asciiCase(*name, false);
+    std::replace(n.begin(), n.end(), ',', '.');
+    if (contains(n, "10gbe") || contains(n, "10g ") || n.ends_with("10g") || contains(n, "10gbase") ||
+        contains(n, "/10g"))
+        return 10'000;
+    if (contains(n, "5gbe") && !contains(n, "2.5gbe")) return 5'000;
+    if (contains(n, "2.5g") || contains(n, "2500") || contains(n, "i225") || contains(n, "i226") ||
+        contains(n, "rtl8125") || contains(n, "rtl8156"))
+        return 2'500;
+    return std::nullopt;
+}
+
+bool PathMapBuilder::isVirtualAdapter(const std::optional<std::string>& name) {
+    if (!name) return false;
+    const std::string n = PathMapDerived::asciiCase(*name, false);
+    return contains(n, "hyper-v") || contains(n, "vethernet") || contains(n, "virtual ethernet");
+}
+
+std::vector<std::string> PathMapBuilder::findings(const PathMapInputs& in, std::optional<double> macLinkMbps,
+                                                  std::optional<double> probeLinkMbps,
+                                                  const std::optional<std::string>& probeAdapter, bool probeOnWiFi,
+                                                  bool sameNetwork) {
+    // A speed of 0 or less says nothing about the link.
+    const std::optional<double> macLink = PathMapDerived::knownLink(macLinkMbps);
+    const std::optional<double> probeLink = PathMapDerived::knownLink(probeLinkMbps);
+    const bool macOnWiFi = in.context.kind == InterfaceKind::wifi;
+    std::vector<std::string> out;
+
+    // 1. The probable bottleneck.
+    struct Candidate {
+        std::string label;
+        double mbps;
+    };
+    std::optional<Candidate> slowest;
+    if (macLink && !macOnWiFi) slowest = Candidate{"o link do computador", *macLink};
+    if (probeLink && !probeOnWiFi && (!slowest || *probeLink < slowest->mbps))
+        slowest = Candidate{"o link do PC do Probe", *probeLink};
+    const std::optional<double> tx = in.wifi ? in.wifi->txRateMbps : std::nullopt;
+    if (macOnWiFi && tx && *tx > 0 && (!slowest || slowest->mbps >= 0.5 * *tx)) {
+        std::string text = std::string("Gargalo provável: o Wi-Fi ") + (in.fromOrigin ? "da origem" : "do computador") +
+                           ". A taxa física é " + phy(*tx) +
+                           ", mas no Wi-Fi a vazão real costuma ficar em metade disso ou menos, e download e upload "
+                           "dividem o canal.";
+        if (slowest) text += " Depois dele, " + slowest->label + ", de " + speed(slowest->mbps) + ".";
+        out.push_back(std::move(text));
+    } else if (slowest) {
+        out.push_back("Gargalo provável: " + slowest->label + ", de " + speed(slowest->mbps) + ".");
+    }
+
+    // 2. and 3. The probe's adapter.
+    if (probeLink) {
+        if (const auto capacity = adapterCapabilityMbps(probeAdapter); capacity && *capacity > 1.2 * *probeLink)
+            out.push_back("A placa do PC do Probe é de " + speed(capacity) + ", mas ligou a " + speed(probeLink) +
+                          ": o aparelho na outra ponta do cabo (switch ou roteador) é de " + speed(probeLink) +
+                          ". Para ir além, ele também precisa ser mais rápido.");
+        if (!probeOnWiFi && isVirtualAdapter(probeAdapter))
+            out.push_back("A placa do Probe é uma ponte virtual (" + *probeAdapter + "): o link de " +
+                          speed(probeLink) +
+                          " é o da placa física por trás dela, que não aparece pelo nome. Se a placa física for mais "
+                          "rápida, quem limita é o aparelho na outra ponta do cabo (switch ou roteador).");
+    }
+
+    // 4. This computer's adapter.
+    if (macLink && !macOnWiFi) {
+        if (const auto capacity = adapterCapabilityMbps(in.context.displayName); capacity && *capacity > 1.2 * *macLink)
+            out.push_back("O adaptador do computador é de " + speed(capacity) + ", mas ligou a " + speed(macLink) +
+                          ": o aparelho na outra ponta do cabo limita.");
+    }
+
+    // 5. A probe at 100 Mbps or less.
+    if (probeLink && *probeLink <= 100 && !probeOnWiFi)
+        out.push_back("O PC do Probe ligou a " + speed(probeLink) +
+                      ". Se a placa e o switch são gigabit, o cabo pode estar com um par rompido ou ser de 4 vias: o "
+                      "gigabit precisa dos 4 pares.");
+
+    // 6. This computer's own link.
+    if (macOnWiFi && in.wifi) {
+        const auto& w = *in.wifi;
+        if (w.signalQuality <= Quality::fair)
+            out.push_back("Sinal do Wi-Fi " + PathMapDerived::asciiCase(w.signalQuality.label(), false) + " (" +
+                          Fmt::dBm(w.rssi) +
+                          "): chegar mais perto do ponto de acesso ou usar o cabo melhora a velocidade e a latência.");
+        if (w.bandLabel.starts_with("2"))
+            out.push_back(
+                "O computador está na faixa de 2,4 GHz, mais lenta e mais congestionada. Em 5 GHz (ou 6 GHz), "
+                "o Wi-Fi rende bem mais.");
+        else if (w.widthMHz >= 1 && w.widthMHz <= 39)
+            out.push_back("Canal de " + std::to_string(w.widthMHz) +
+                          " MHz: estreito para 5 GHz. Com 80 MHz, a taxa física sobe bastante.");
+    } else if (!macOnWiFi && macLink) {
+        if (*macLink <= 100)
+            out.push_back("O computador ligou a " + speed(macLink) +
+                          ". Se o adaptador e o switch são gigabit, confira o cabo: o gigabit precisa dos 4 pares.");
+        if (sameNetwork && probeLink && std::fabs(*macLink - *probeLink) > 1)
+            out.push_back("O computador (" + speed(macLink) + ") e o Probe (" + speed(probeLink) +
+                          ") ligaram em velocidades diferentes: há pelo menos um switch entre eles.");
+    }
+
+    // 7. Router pings.
+    if (const auto& g = in.toGateway) {
+        const double loss = g->lossPercent();
+        if (g->sent > 0 && loss >= 2)
+            out.push_back(Fmt::percent(loss, 0) + " dos pings até o roteador se perderam" +
+                          (macOnWiFi ? ": o trecho Wi-Fi está perdendo pacotes" : "") + ".");
+        else if (macOnWiFi && g->p95Ms > 20)
+            out.push_back("O trecho Wi-Fi tem picos de latência (p95 " + Fmt::ms(g->p95Ms) +
+                          " até o roteador), comuns com interferência ou com o canal ocupado.");
+    }
+
+    // 8. to 10.
+    if (probeOnWiFi) out.push_back("O Probe está no Wi-Fi. Para medir a rede com fio, ligue o PC do Probe no cabo.");
+    if (!sameNetwork) {
+        const auto n = std::count_if(in.hops.begin(), in.hops.end(),
+                                     [&](const PathHop& h) { return !h.address || *h.address != in.probeAddress; });
+        out.push_back("O Probe está em outra rede: o caminho passa por " +
+                      (n >= 2 ? std::to_string(n) + " roteadores" : std::string("um roteador")) +
+                      ", que também entram na medida.");
+    }
+    if (macOnWiFi) {
+        const std::string side = in.fromOrigin ? "a origem" : "o computador";
+        out.push_back("Com " + side +
+                      " no Wi-Fi, os switches entre o roteador e o Probe não aparecem. Para estimar, ligue " + side +
+                      " no cabo.");
+    }
+    return out;
+}
+
+}  // namespace kestrava

@@ -1,0 +1,35 @@
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "LanCore/Address/IPv4Address.hpp"
+#include "LanCore/Interfaces/NetworkContext.hpp"
+#include "SpeedTest/Map/PathMapBuilder/PathMapInputs.hpp"
+
+namespace kestrava {
+
+// What a path map reads off its inputs more than once. A link speed that is
+// not positive or not finite counts as unknown.
+struct PathMapDerived {
+    explicit PathMapDerived(const PathMapInputs& inputs);
+
+    bool macOnWiFi = false;
+    bool sameNetwork = true;
+    bool probeOnWiFi = false;
+    std::optional<double> macLink;    // Mbps
+    std::optional<double> probeLink;  // Mbps, of the probe's facing interface
+    std::optional<std::string> probeAdapter;
+
+    // No subnet counts as the same network.
+    static bool inSubnet(const NetworkContext& context, IPv4Address address);
+    static std::optional<double> mbps(std::optional<std::uint64_t> bitsPerSecond);
+    static std::optional<double> knownLink(std::optional<double> mbps);
+    // The text with its ASCII letters in lower (or upper) case.
+    static std::string asciiCase(std::string_view text, bool upper);
+    // Mbps as bits per second; nothing when unknown or beyond 64 bits.
+    static std::optional<std::uint64_t> linkBits(std::optional<double> mbps);
+};
+
+}  // namespace kestrava

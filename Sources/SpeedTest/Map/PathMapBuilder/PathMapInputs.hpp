@@ -1,0 +1,35 @@
+#pragma once
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "LanCore/Address/IPv4Address.hpp"
+#include "LanCore/Address/MACAddress.hpp"
+#include "LanCore/Interfaces/NetworkContext.hpp"
+#include "SpeedTest/Map/PathMap/PathMap.hpp"
+#include "SpeedTest/Map/PathMapBuilder/PathHop.hpp"
+#include "SpeedTest/Map/PathMapBuilder/PathWiFiLink.hpp"
+#include "SpeedTest/Results/ProbeInfo.hpp"
+
+namespace kestrava {
+
+// Everything one path measurement found, as the builder reads it.
+struct PathMapInputs {
+    std::string computerName;
+    NetworkContext context;
+    std::optional<PathWiFiLink> wifi;
+    std::optional<MACAddress> gatewayMAC;
+    std::optional<std::string> gatewayName;
+    speedresult::ProbeInfo probe;
+    IPv4Address probeAddress;
+    std::vector<PathHop> hops;
+    std::optional<PathMap::Latency> toGateway;
+    std::optional<PathMap::Latency> toProbe;
+    std::optional<PathMap::WiredEstimate> wired;
+    // Measured from an origin probe instead of this computer.
+    bool fromOrigin = false;
+
+    friend bool operator==(const PathMapInputs&, const PathMapInputs&) = default;
+};
+
+}  // namespace kestrava

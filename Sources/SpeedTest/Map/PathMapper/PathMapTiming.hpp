@@ -1,0 +1,24 @@
+#pragma once
+#include <chrono>
+
+#include "Platform/UptimeClock.hpp"
+
+namespace kestrava {
+
+// The pace of the path measurement; tests shorten it.
+struct PathMapTiming {
+    int pings = 30;
+    Duration pingWait = std::chrono::seconds(1);
+    Duration pingPause = std::chrono::milliseconds(20);
+    int echoes = 30;
+    Duration echoWait = std::chrono::milliseconds(300);
+    Duration echoPause = std::chrono::milliseconds(20);
+    Duration receiveTimeout = std::chrono::milliseconds(50);
+    int maxTTL = 8;
+    int sweepRounds = 60;
+    Duration sweepPause = std::chrono::microseconds(1'500);
+    double infoTimeout = 2;
+    double peerEchoTimeout = 0.6;
+};
+
+}  // namespace kestrava

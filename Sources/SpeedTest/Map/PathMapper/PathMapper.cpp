@@ -1,0 +1,243 @@
+#include "SpeedTest/Map/PathMapper/PathMapper.hpp"
+
+#include <algorithm>
+#include <cerrno>
+#include <condition_variable>
+#include <mutex>
+#include <random>
+#include <sys/socket.h>
+
+#include "LanCore/ICMP/ICMPEngine.hpp"
+#include "LanCore/Sockets/SocketError.hpp"
+#include "Platform/SocketCalls.hpp"
+#include "SpeedTest/Map/PathMapBuilder/PathMapBuilder.hpp"
+#include "SpeedTest/Map/PathMapBuilder/PathMapDerived.hpp"
+#include "SpeedTest/Map/PathMapBuilder/PathSlope.hpp"
+#include "SpeedTest/Map/PathMapper/PathMapPause.hpp"
+#include "SpeedTest/Probe/Engine/ProbeSpeedEngine.hpp"
+#include "SpeedTest/Probe/Protocol/BigEndian.hpp"
+#include "SpeedTest/Probe/Protocol/KVTPDatagrams.hpp"
+#include "SpeedTest/Probe/Sockets/DatagramSocket.hpp"
+#include "SpeedTest/Probe/Sockets/ThreadGroup.hpp"
+
+namespace kestrava {
+
+namespace {
+
+constexpr std::size_t echoSize = 64;
+constexpr std::size_t receiveBufferSize = 2048;
+
+std::optional<std::uint32_t> boundIndex(std::optional<std::uint32_t> index) {
+    if (index && *index == 0) return std::nullopt;
+    return index;
+}
+
+// An engine, or nothing when the system refuses ICMP; the log says why.
+std::unique_ptr<ICMPEngine> openICMP(std::optional<std::uint32_t> interfaceIndex, const PathMapEnvironment::Log& log) {
+    try {
+        return std::make_unique<ICMPEngine>(boundIndex(interfaceIndex));
+    } catch (const SocketError& e) {
+        if (log) {
+            if (e.operation == "socket ICMP" && (e.code == EACCES || e.code == EPERM))
+                log("ICMP recusado: o grupo deste usuário está fora de net.ipv4.ping_group_range; o mapa segue sem "
+                    "os pings ao roteador e sem a rota (" +
+                    std::string(e.what()) + ").");
+            else
+                log("ICMP indisponível: " + std::string(e.what()) + ".");
+        }
+    } catch (const std::exception& e) {
+        if (log) log("ICMP indisponível: " + std::string(e.what()) + ".");
+    }
+    return nullptr;
+}
+
+std::shared_ptr<DatagramSocket> openEchoSocket(std::optional<std::uint32_t> interfaceIndex,
+                                               const PathMapper::Timing& timing) {
+    try {
+        auto socket = DatagramSocket::open(boundIndex(interfaceIndex));
+        setSocketTimeout(socket->fd(), SO_RCVTIMEO, secondsOf(timing.receiveTimeout));
+        return socket;
+    } catch (...) {
+        return nullptr;
+    }
+}
+
+// A reply of any size up to the largest sweep packet: the tag, this
+// sequence number and this send time.
+bool answers(std::span<const std::uint8_t> datagram, std::uint32_t seq, std::uint64_t sentNs) {
+    return datagram.size() >= KVTPEcho::minSize && KVTPEcho::hasTag(datagram, KVTP::echoMagic) &&
+           kvtp::BigEndian::uint32(datagram, 4) == seq && kvtp::BigEndian::uint64(datagram, 8) == sentNs;
+}
+
+// One echo request and its answer within the wait; the round trip in ns.
+std::optional<std::uint64_t> exchange(DatagramSocket& socket, std::span<std::uint8_t> buffer, IPv4Address host,
+                                      std::uint16_t port, std::uint32_t seq, std::size_t size,
+                                      const PathMapper::Timing& timing, std::stop_token stop) {
+    const UptimeInstant sentAt = UptimeClock::now();
+    const std::uint64_t sentNs = nanosecondsOf(sentAt);
+    if (socket.send(KVTPEcho::request(seq, sentNs, size), host, port) != 0) return std::nullopt;
+    const UptimeInstant deadline = sentAt + timing.echoWait;
+    while (!stop.stop_requested()) {
+        const UptimeInstant attempt = UptimeClock::now();
+        if (attempt >= deadline) break;
+        const ReceiveOutcome outcome = socket.receive(buffer);
+        if (const auto* received = std::get_if<ReceiveOutcome::Received>(&outcome.value)) {
+            const UptimeInstant at = UptimeClock::now();
+            if (received->sender == host && answers(buffer.first(received->count), seq, sentNs))
+                return nanosecondsOf(at) - sentNs;
+            continue;
+        }
+        // A receive that fails at once would spin: wait out its time-out first.
+        const UptimeInstant now = UptimeClock::now();
+        const UptimeInstant retry = std::min(attempt + timing.receiveTimeout, deadline);
+        if (now < retry) PathMapPause::sleep(retry - now, stop);
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::array<int, 6> PathMapper::shuffledSizes() {
+    static thread_local std::mt19937 random{std::random_device{}()};
+    std::array<int, 6> sizes = sweepSizes;
+    std::shuffle(sizes.begin(), sizes.end(), random);
+    return sizes;
+}
+
+std::optional<PathMap::Latency> PathMapper::pingSeries(IPv4Address host, std::optional<std::uint32_t> interfaceIndex,
+                                                       const Timing& timing, std::stop_token stop,
+                                                       const PathMapEnvironment::Log& log) {
+    const auto engine = openICMP(interfaceIndex, log);
+    if (!engine) return std::nullopt;
+    std::vector<std::optional<double>> rtts;
+    for (int i = 0; i < timing.pings && !stop.stop_requested(); ++i) {
+        const ICMPOutcome outcome = engine->ping(host, secondsOf(timing.pingWait), std::nullopt, 56, stop);
+        rtts.push_back(outcome.isReply() ? outcome.rttMs() : std::nullopt);
+        PathMapPause::sleep(timing.pingPause, stop);
+    }
+    engine->close();
+    return PathMap::Latency::make(rtts);
+}
+
+std::optional<PathMap::Latency> PathMapper::echoSeries(IPv4Address host, std::uint16_t port,
+                                                       std::optional<std::uint32_t> interfaceIndex,
+                                                       const Timing& timing, std::stop_token stop) {
+    const auto socket = openEchoSocket(interfaceIndex, timing);
+    if (!socket) return std::nullopt;
+    std::vector<std::uint8_t> buffer(receiveBufferSize);
+    std::vector<std::optional<double>> rtts;
+    for (int seq = 0; seq < timing.echoes && !stop.stop_requested(); ++seq) {
+        const auto rtt = exchange(*socket, buffer, host, port, static_cast<std::uint32_t>(seq), echoSize, timing, stop);
+        rtts.push_back(rtt ? std::optional(static_cast<double>(*rtt) / 1'000'000.0) : std::nullopt);
+        PathMapPause::sleep(timing.echoPause, stop);
+    }
+    socket->close();
+    return PathMap::Latency::make(rtts);
+}
+
+std::vector<PathHop> PathMapper::trace(IPv4Address host, std::optional<std::uint32_t> interfaceIndex,
+                                       const Timing& timing, std::stop_token stop, const PathMapEnvironment::Log& log) {
+    const auto engine = openICMP(interfaceIndex, log);
+    if (!engine) return {};
+    std::vector<PathHop> hops;
+    int silent = 0;
+    for (int ttl = 1; ttl <= timing.maxTTL && !stop.stop_requested(); ++ttl) {
+        const ICMPOutcome outcome =
+            engine->ping(host, secondsOf(timing.pingWait), static_cast<std::uint8_t>(ttl), 56, stop);
+        if (const auto* reply = outcome.as<ICMPOutcome::Reply>()) {
+            hops.push_back({reply->from, reply->rttMs});
+            break;
+        }
+        if (const auto* exceeded = outcome.as<ICMPOutcome::TimeExceeded>()) {
+            hops.push_back({exceeded->from, exceeded->rttMs});
+            silent = 0;
+            continue;
+        }
+        hops.push_back({});
+        if (++silent == 3) break;
+    }
+    engine->close();
+    return hops;
+}
+
+PathMapper::Samples PathMapper::sizeSweep(IPv4Address host, std::uint16_t port,
+                                          std::optional<std::uint32_t> interfaceIndex, const Timing& timing,
+                                          std::stop_token stop) {
+    const auto socket = openEchoSocket(interfaceIndex, timing);
+    if (!socket) return {};
+    std::vector<std::uint8_t> buffer(receiveBufferSize);
+    Samples samples;
+    std::uint32_t seq = 10'000;
+    for (int round = 1; round <= timing.sweepRounds && !stop.stop_requested(); ++round) {
+        for (int size : shuffledSizes()) {
+            const auto rtt = exchange(*socket, buffer, host, port, ++seq, static_cast<std::size_t>(size), timing, stop);
+            if (rtt) samples[size].push_back(*rtt);
+            PathMapPause::sleep(timing.sweepPause, stop);
+        }
+        if (round == 3 && (samples.empty() || !samples.contains(sweepSizes.back()))) {
+            samples.clear();
+            break;
+        }
+    }
+    socket->close();
+    return samples;
+}
+
+PathMap PathMapper::map(IPv4Address probe, std::uint16_t port, const NetworkContext& context,
+                        const PathMapEnvironment& environment, const std::optional<speedresult::ProbeInfo>& knownInfo,
+                        std::stop_token stop, const Timing& timing) {
+    const std::optional<std::uint32_t> index = boundIndex(context.interfaceIndex);
+    speedresult::ProbeInfo info = knownInfo && !knownInfo->interfaces.empty()
+                                      ? *knownInfo
+                                      : ProbeSpeedEngine::fetchInfo(probe, port, index, timing.infoTimeout, stop).probe;
+    const bool onWiFi = context.kind == InterfaceKind::wifi;
+    const bool sameSubnet = PathMapDerived::inSubnet(context, probe);
+
+    PathMapInputs inputs;
+    inputs.wifi = onWiFi ? environment.wifiLink() : std::nullopt;
+    if (context.gateway) inputs.gatewayName = environment.deviceName(*context.gateway);
+    inputs.computerName = environment.computerName();
+
+    // The four measurements at once, each with its own engine or socket and
+    // its own result; all joined before anything is read.
+    StopFlag quit;
+    std::stop_callback forward(stop, [&quit] { quit.set(); });
+    ThreadGroup series;
+    try {
+        if (context.gateway)
+            series.spawn("Kestrava.map.ping", QualityOfService::userInitiated, [&] {
+                inputs.toGateway = pingSeries(*context.gateway, index, timing, quit.token(), environment.log);
+            });
+        series.spawn("Kestrava.map.echo", QualityOfService::userInitiated,
+                     [&] { inputs.toProbe = echoSeries(probe, port, index, timing, quit.token()); });
+        if (context.gateway)
+            series.spawn("Kestrava.map.mac", QualityOfService::userInitiated, [&] {
+                try {
+                    inputs.gatewayMAC = environment.macAddress(*context.gateway, context);
+                } catch (...) {}
+            });
+        if (!sameSubnet)
+            series.spawn("Kestrava.map.trace", QualityOfService::userInitiated,
+                         [&] { inputs.hops = trace(probe, index, timing, quit.token(), environment.log); });
+    } catch (...) {
+        quit.set();
+        series.wait();
+        throw;
+    }
+    series.wait();
+    if (stop.stop_requested()) throw ProbeCancelled();
+
+    const auto facing = info.facingInterface();
+    if (sameSubnet && !onWiFi && info.supportsLargeEcho() && inputs.toProbe) {
+        const Samples samples = sizeSweep(probe, port, index, timing, stop);
+        if (stop.stop_requested()) throw ProbeCancelled();
+        inputs.wired = PathSlope::estimate(samples, PathMapDerived::mbps(context.linkSpeedBitsPerSecond),
+                                           facing ? facing->linkMbps : std::nullopt);
+    }
+    inputs.context = context;
+    inputs.probe = std::move(info);
+    inputs.probeAddress = probe;
+    return PathMapBuilder::build(inputs, std::chrono::system_clock::now());
+}
+
+}  // namespace kestrava

@@ -1,0 +1,91 @@
+#pragma once
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <stop_token>
+#include <vector>
+
+#include "LanCore/Address/IPv4Address.hpp"
+#include "LanCore/Interfaces/NetworkContext.hpp"
+#include "Platform/UptimeClock.hpp"
+#include "SpeedTest/Map/PathMap/PathMap.hpp"
+#include "SpeedTest/Map/PathMapBuilder/PathHop.hpp"
+#include "SpeedTest/Map/PathMapper/PathMapEnvironment.hpp"
+#include "SpeedTest/Map/PathMapper/PathMapTiming.hpp"
+#include "SpeedTest/Probe/Control/KVTPControl.hpp"
+#include "SpeedTest/Results/ProbeInfo.hpp"
+
+namespace kestrava {
+
+// Measures the path to a probe and returns its map. Every call blocks: run
+// it on a worker thread. The series of one call run at once on named threads
+// that the call starts and joins; a stop request ends their waits early, and
+// the call then throws ProbeCancelled.
+struct PathMapper {
+    PathMapper() = delete;
+
+    using Samples = std::map<int, std::vector<std::uint64_t>>;  // size → round trips, ns
+
+    static constexpr std::array<int, 6> sweepSizes{64, 300, 600, 900, 1200, 1472};
+    // The relayed sweep's numbers run on from here, above the series' 0 to 29.
+    static constexpr std::uint32_t firstPeerSweepSeq = 10'001;
+
+    using Timing = PathMapTiming;
+
+    // From this computer through the context's interface. port is the
+    // probe's TCP port, also its UDP port. Throws only what fetching the
+    // probe's description throws, and ProbeCancelled.
+    static PathMap map(IPv4Address probe, std::uint16_t port, const NetworkContext& context,
+                       const PathMapEnvironment& environment, const std::optional<speedresult::ProbeInfo>& knownInfo,
+                       std::stop_token stop = {}, const PathMapTiming& timing = PathMapTiming());
+
+    // 30 ICMP echoes to the host; nothing when none came back or ICMP is
+    // refused (the log says which setting refuses it).
+    static std::optional<PathMap::Latency> pingSeries(IPv4Address host, std::optional<std::uint32_t> interfaceIndex,
+                                                      const PathMapTiming& timing = PathMapTiming(),
+                                                      std::stop_token stop = {},
+                                                      const PathMapEnvironment::Log& log = {});
+    // 30 UDP echoes of 64 bytes, one at a time.
+    static std::optional<PathMap::Latency> echoSeries(IPv4Address host, std::uint16_t port,
+                                                      std::optional<std::uint32_t> interfaceIndex,
+                                                      const PathMapTiming& timing = PathMapTiming(),
+                                                      std::stop_token stop = {});
+    // TTL 1 to 8 until the host answers or three hops in a row keep silent.
+    static std::vector<PathHop> trace(IPv4Address host, std::optional<std::uint32_t> interfaceIndex,
+                                      const PathMapTiming& timing = PathMapTiming(), std::stop_token stop = {},
+                                      const PathMapEnvironment::Log& log = {});
+    // Up to 60 rounds of the six sizes in random order; empty when the
+    // largest size got no answer in the first three rounds.
+    static Samples sizeSweep(IPv4Address host, std::uint16_t port, std::optional<std::uint32_t> interfaceIndex,
+                             const PathMapTiming& timing = PathMapTiming(), std::stop_token stop = {});
+
+    // From an origin probe to a target probe, over a relaying connection of
+    // its own, closed in every case. Throws ProbeFailure or ProbeCancelled.
+    static PathMap mapPeer(IPv4Address origin, std::uint16_t originPort, IPv4Address target, std::uint16_t targetPort,
+                           std::optional<std::uint32_t> interfaceIndex, std::stop_token stop = {},
+                           const PathMapTiming& timing = PathMapTiming());
+    // Over a connection the caller holds, relaying to the target; left open.
+    // Throws ProbeFailure::noResponse("endereço do destino") for a target
+    // without an address (nothing sent), and ProbeCancelled.
+    static PathMap mapPeer(KVTPControl& control, const speedresult::ProbeInfo& origin,
+                           const speedresult::ProbeInfo& target, std::uint16_t targetPort, std::stop_token stop = {},
+                           const PathMapTiming& timing = PathMapTiming());
+    // The origin's echoes towards the target, 30 of 64 bytes.
+    static std::optional<PathMap::Latency> peerEchoSeries(KVTPControl& control, std::stop_token stop = {},
+                                                          const PathMapTiming& timing = PathMapTiming());
+    static Samples peerSizeSweep(KVTPControl& control, std::stop_token stop = {},
+                                 const PathMapTiming& timing = PathMapTiming());
+    // One relayed echo: the round trip the origin measured, nothing after 0.6 s.
+    static std::optional<std::uint64_t> peerEcho(KVTPControl& control, std::uint32_t seq, int size,
+                                                 std::stop_token stop = {}, double timeout = 0.6);
+
+    // What stands for the measuring computer when an origin probe measures.
+    static NetworkContext originContext(const speedresult::ProbeInfo& origin);
+    // The sizes in a new uniformly random order.
+    static std::array<int, 6> shuffledSizes();
+};
+
+}  // namespace kestrava

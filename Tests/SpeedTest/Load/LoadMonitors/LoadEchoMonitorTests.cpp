@@ -1,0 +1,188 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <dirent.h>
+#include <fstream>
+#include <string>
+#include <thread>
+
+#include "Platform/UptimeClock.hpp"
+#include "SpeedTest/Load/LoadMonitors/LoadEchoMonitor.hpp"
+#include "SpeedTest/Probe/Origin/OriginFixture.hpp"
+#include "SpeedTest/Probe/Protocol/KVTP.hpp"
+#include "Support/NetworkNamespace.hpp"
+
+using namespace std::chrono_literals;
+
+namespace kestrava::testing {
+namespace {
+
+const IPv4Address loopback(127, 0, 0, 1);
+
+// Threads of this process whose kernel name is `name`.
+int threadsNamed(const std::string& name) {
+    int n = 0;
+    DIR* dir = ::opendir("/proc/self/task");
+    if (!dir) return -1;
+    while (dirent* entry = ::readdir(dir)) {
+        if (entry->d_name[0] == '.') continue;
+        std::ifstream comm(std::string("/proc/self/task/") + entry->d_name + "/comm");
+        std::string line;
+        std::getline(comm, line);
+        if (line == name) ++n;
+    }
+    ::closedir(dir);
+    return n;
+}
+
+// The figures of every collect over about `span`, summed.
+LoadEchoMonitor::Interval gather(LoadEchoMonitor& monitor, Duration span) {
+    LoadEchoMonitor::Interval total;
+    const auto end = UptimeClock::now() + span;
+    while (UptimeClock::now() < end) {
+        std::this_thread::sleep_for(250ms);
+        auto part = monitor.collect();
+        total.rtts.insert(total.rtts.end(), part.rtts.begin(), part.rtts.end());
+        total.sent += part.sent;
+        total.lost += part.lost;
+    }
+    return total;
+}
+
+// About 50 echoes a second for two seconds, nearly all answered, none lost
+// yet; then a close within about one receive time-out.
+void expectFiftyASecondThenAQuickClose(LoadEchoMonitor& monitor) {
+    const auto started = UptimeClock::now();
+    monitor.start(20ms);
+    monitor.start(20ms);  // once only
+    const auto total = gather(monitor, 2s);
+    const double seconds = secondsOf(UptimeClock::now() - started);
+    EXPECT_GT(static_cast<double>(total.sent), 0.7 * 50 * seconds);
+    EXPECT_LE(static_cast<double>(total.sent), 50 * seconds + 2);
+    EXPECT_GE(static_cast<double>(total.rtts.size()), 0.9 * static_cast<double>(total.sent) - 3);
+    EXPECT_EQ(total.lost, 0);
+    for (double rtt : total.rtts) EXPECT_LT(rtt, 1000.0);
+    const auto closing = UptimeClock::now();
+    monitor.close();
+    EXPECT_LT(UptimeClock::now() - closing, 1s);
+}
+
+TEST(LoadEchoMonitorRules, RepliesCountOnlyForTheirOwnPendingEchoWithinOneSecond) {
+    LoadEchoMonitor monitor(loopback, 9, std::nullopt);
+    const std::uint64_t t0 = 5'000'000'000;
+    const auto a = monitor.recordSend(t0);
+    const auto b = monitor.recordSend(t0 + 1);
+    const auto c = monitor.recordSend(t0 + 2);
+    EXPECT_EQ(a, LoadEchoMonitor::firstSeq);
+    EXPECT_FALSE(monitor.acceptDirect(a, t0 + 7, t0 + 10)) << "another echoed send time";
+    EXPECT_FALSE(monitor.acceptDirect(a, t0, t0 - 1)) << "a reply before its send";
+    EXPECT_TRUE(monitor.acceptDirect(a, t0, t0 + 1'000'000'000)) << "exactly one second";
+    EXPECT_FALSE(monitor.acceptDirect(a, t0, t0 + 2'000'000)) << "answered twice";
+    EXPECT_FALSE(monitor.acceptDirect(b, t0 + 1, t0 + 1 + 1'000'000'001));
+    EXPECT_FALSE(monitor.acceptRelayed(c, 1'000'000'001));
+    // The path map's relayed echoes on the same link never land here.
+    for (std::uint32_t seq : {0u, 5u, 29u, 10'001u, 10'360u}) EXPECT_FALSE(monitor.acceptRelayed(seq, 1'000'000));
+    EXPECT_TRUE(monitor.acceptRelayed(c, 2'500'000));
+
+    auto interval = monitor.collect(t0 + 1 + 1'000'000'000);  // b sent exactly 1 s before: still pending
+    EXPECT_EQ(interval.rtts, (std::vector<double>{1000.0, 2.5}));
+    EXPECT_EQ(interval.sent, 3);
+    EXPECT_EQ(interval.lost, 0);
+    const auto d = monitor.recordSend(t0 + 5'000'000'000);  // stamped after the next collect's clock
+    interval = monitor.collect(t0 + 2 + 1'000'000'000);
+    EXPECT_EQ(interval.lost, 1);
+    EXPECT_EQ(interval.sent, 1);
+    EXPECT_FALSE(monitor.acceptDirect(b, t0 + 1, t0 + 500)) << "already counted lost";
+    EXPECT_EQ(monitor.collect(t0 + 3'000'000'000), (LoadEchoMonitor::Interval{{}, 0, 0})) << d;
+    EXPECT_EQ(monitor.collect(t0 + 3'000'000'000), (LoadEchoMonitor::Interval{{}, 0, 0}));
+}
+
+TEST(LoadEchoMonitorRules, ANonPositiveIntervalIsRefusedAndNothingIsSentBeforeStart) {
+    LoadEchoMonitor monitor(loopback, 9, std::nullopt);
+    EXPECT_THROW(monitor.start(Duration::zero()), std::invalid_argument);
+    EXPECT_THROW(monitor.start(-1ms), std::invalid_argument);
+    std::this_thread::sleep_for(50ms);
+    EXPECT_EQ(monitor.collect(), (LoadEchoMonitor::Interval{{}, 0, 0}));
+    monitor.close();
+    monitor.close();
+}
+
+class LoadEchoMonitorProbeTest : public OriginFixture {};
+
+TEST_F(LoadEchoMonitorProbeTest, DirectEchoesRunAtFiftyASecondAndCloseJoinsBothThreadsQuickly) {
+    LoadEchoMonitor monitor(originAddress, port, std::nullopt);
+    std::thread watcher([&] {
+        // Both threads run while the echoes go out.
+        (void)eventually([&] { return threadsNamed("load.echo.tx") == 1 && threadsNamed("load.echo.rx") == 1; },
+                         1500ms);
+        EXPECT_EQ(threadsNamed("load.echo.tx"), 1);
+        EXPECT_EQ(threadsNamed("load.echo.rx"), 1);
+    });
+    expectFiftyASecondThenAQuickClose(monitor);
+    watcher.join();
+    EXPECT_EQ(threadsNamed("load.echo.tx") + threadsNamed("load.echo.rx"), 0);
+    const auto after = monitor.collect();
+    EXPECT_LE(after.sent, 2);
+}
+
+TEST_F(LoadEchoMonitorProbeTest, RelayedEchoesRunAtFiftyASecondThroughTheOrigin) {
+    auto peer = KVTPControl::openPeer(originAddress, port, std::nullopt, 4, targetAddress, targetPort);
+    {
+        LoadEchoMonitor monitor(peer.control, targetAddress, targetPort);
+        expectFiftyASecondThenAQuickClose(monitor);
+        EXPECT_EQ(threadsNamed("load.echo.tx") + threadsNamed("load.echo.rx"), 0);
+    }
+    // The link still serves the origin's own requests once the monitor is gone.
+    const auto reply = peer.control->hub().request(
+        2, "eco",
+        [&] {
+            peer.control->sendRaw(KVTPOutgoing::PeerEcho{7, 16});
+        },
+        [](const KVTPIncoming& m) { return m.is<KVTPIncoming::PeerEchoReply>(); });
+    EXPECT_EQ(reply.get<KVTPIncoming::PeerEchoReply>()->seq, 7u);
+    peer.control->close();
+}
+
+class LoadEchoMonitorNamespaceTest : public ServerFixture {
+protected:
+    void SetUp() override {
+        const std::string why = testnet::unavailableReason();
+        if (!why.empty()) GTEST_SKIP() << why;
+        if (testnet::run({"nft", "--version"}) != 0) GTEST_SKIP() << "nft is missing";
+        ServerFixture::SetUp();
+    }
+    testnet::Namespaces spaces;
+};
+
+TEST_F(LoadEchoMonitorNamespaceTest, DroppingOneEchoInFiveShowsAboutTwentyPercentLost) {
+    const std::string ns = spaces.add("echo");
+    testnet::InNamespace in(ns);
+    startServer();
+    testnet::Namespaces::nft(ns,
+                             "table inet kvecho {\n"
+                             "  chain input {\n"
+                             "    type filter hook input priority 0; policy accept;\n"
+                             "    udp dport " +
+                                 std::to_string(port) +
+                                 " numgen inc mod 5 == 0 drop\n"
+                                 "  }\n"
+                                 "}\n",
+                             (folder / "echo.nft").string());
+    LoadEchoMonitor monitor(loopback, port, std::nullopt);
+    monitor.start(20ms);
+    auto total = gather(monitor, 2s);
+    monitor.close();
+    std::this_thread::sleep_for(1100ms);
+    const auto rest = monitor.collect();  // the last second's echoes are now old enough
+    total.sent += rest.sent;
+    total.lost += rest.lost;
+    ASSERT_GT(total.sent, 40);
+    const double lost = static_cast<double>(total.lost) / static_cast<double>(total.sent) * 100.0;
+    EXPECT_NEAR(lost, 20.0, 3.0);
+    // An echo in flight at the close counts lost.
+    EXPECT_NEAR(static_cast<double>(total.rtts.size() + static_cast<std::size_t>(total.lost)),
+                static_cast<double>(total.sent), 2.0);
+}
+
+}  // namespace
+}  // namespace kestrava::testing

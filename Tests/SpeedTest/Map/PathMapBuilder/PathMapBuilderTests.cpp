@@ -1,0 +1,173 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+
+#include "PathMapFixtures.hpp"
+#include "SpeedTest/Map/PathMapBuilder/PathHop.hpp"
+#include "SpeedTest/Map/PathMapBuilder/PathMapBuilder.hpp"
+#include "Support/TempFolder.hpp"
+
+namespace kestrava::testing {
+namespace {
+
+const std::filesystem::path goldenFolder =
+    std::filesystem::path(KESTRAVA_SOURCE_DIR) / "Tests/SpeedTest/Map/PathMapBuilder/Golden";
+
+// A vendor list of two entries, so that the vendor rows do not depend on
+// the machine's copy of the registry.
+class PathMapBuilderTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        static TempFolder folder;
+        std::ofstream(folder.path() / "oui.tsv") << "F0A731\tRoteadores Exemplo Ltda\n3C8472\tRadios Exemplo SA\n";
+        ::setenv("KESTRAVA_RESOURCES", folder.path().c_str(), 1);
+    }
+    static PathMap::Date date() { return PathMap::Date(std::chrono::seconds(1'777'636'800)); }
+};
+
+std::vector<std::string> titles(const PathMap& map) {
+    std::vector<std::string> out;
+    for (std::size_t i = 0; i < map.nodes.size(); ++i) {
+        out.push_back(map.nodes[i].title);
+        if (i < map.segments.size()) out.push_back(map.segments[i].title);
+    }
+    return out;
+}
+
+TEST_F(PathMapBuilderTest, EveryFixtureGivesItsGoldenMap) {
+    const bool write = std::getenv("KESTRAVA_WRITE_GOLDEN") != nullptr;
+    for (const auto& fixture : pathMapFixtures()) {
+        SCOPED_TRACE(fixture.name);
+        const PathMap map = PathMapBuilder::build(fixture.inputs, date());
+        ASSERT_EQ(map.segments.size() + 1, map.nodes.size());
+        for (std::size_t i = 0; i < map.nodes.size(); ++i) EXPECT_EQ(map.nodes[i].id, static_cast<std::int64_t>(i));
+        for (std::size_t i = 0; i < map.segments.size(); ++i)
+            EXPECT_EQ(map.segments[i].id, static_cast<std::int64_t>(i));
+        const nlohmann::json json = map;
+        const auto file = goldenFolder / (fixture.name + ".json");
+        if (write) std::ofstream(file) << json.dump(2) << "\n";
+        std::ifstream in(file);
+        ASSERT_TRUE(in) << file;
+        const auto golden = nlohmann::json::parse(in);
+        EXPECT_EQ(json, golden) << json.dump(2);
+        EXPECT_EQ(golden.get<PathMap>(), map);
+    }
+}
+
+TEST_F(PathMapBuilderTest, LayoutsReadInPathOrder) {
+    const auto fixtures = pathMapFixtures();
+    const auto layout = [&](const std::string& name) {
+        for (const auto& f : fixtures)
+            if (f.name == name) return titles(PathMapBuilder::build(f.inputs, date()));
+        return std::vector<std::string>{};
+    };
+    using V = std::vector<std::string>;
+    EXPECT_EQ(layout("cable-same-network"), (V{"Este computador", "Rede com fio", "PC do Probe"}));
+    EXPECT_EQ(layout("cable-two-switches"),
+              (V{"Este computador", "Cabo · 1 Gbps", "2 switches", "Cabo · 1 Gbps", "PC do Probe"}));
+    EXPECT_EQ(layout("wifi-router-box"),
+              (V{"Este computador", "Wi-Fi 5 · 5 GHz", "Roteador com Wi-Fi", "Cabo · 1 Gbps", "PC do Probe"}));
+    EXPECT_EQ(layout("wifi-access-point"), (V{"Este computador", "Wi-Fi 5 · 5 GHz", "Ponto de acesso", "Rede com fio",
+                                              "Roteador", "Cabo · 1 Gbps", "PC do Probe"}));
+    EXPECT_EQ(layout("routed-with-hops"),
+              (V{"Este computador", "Cabo · 1 Gbps", "Roteador", "Rede roteada", "Roteador 2", "Rede roteada",
+                 "Roteador 3", "Cabo · 1 Gbps", "PC do Probe"}));
+    EXPECT_EQ(layout("routed-without-router"),
+              (V{"Este computador", "Cabo · 1 Gbps", "Roteador", "Cabo · 1 Gbps", "PC do Probe"}));
+    EXPECT_EQ(layout("from-origin"),
+              (V{"Probe de origem", "Wi-Fi", "Roteador / ponto de acesso", "Cabo · 1 Gbps", "PC do Probe"}));
+    EXPECT_EQ(layout("zero-mbps-links"), (V{"Este computador", "Rede com fio", "PC do Probe"}));
+}
+
+TEST_F(PathMapBuilderTest, HelpersFollowTheirRules) {
+    const auto mac = [](const char* text) { return *MACAddress::parse(text); };
+    const auto router = mac("00:11:22:33:44:80");
+    EXPECT_TRUE(PathMapBuilder::sameDevice(mac("02:11:22:33:44:80"), router));
+    EXPECT_TRUE(PathMapBuilder::sameDevice(mac("00:11:22:33:44:C0"), router));
+    EXPECT_TRUE(PathMapBuilder::sameDevice(mac("00:11:22:33:44:40"), router));
+    EXPECT_FALSE(PathMapBuilder::sameDevice(mac("00:11:22:33:44:C1"), router));
+    EXPECT_FALSE(PathMapBuilder::sameDevice(mac("00:12:22:33:44:80"), router));
+    EXPECT_FALSE(PathMapBuilder::sameDevice(mac("00:11:23:33:44:80"), router));
+    EXPECT_EQ(PathMapBuilder::phy(866.7), "867 Mbps");
+    EXPECT_EQ(PathMapBuilder::phy(1201), "1.201 Mbps");
+    EXPECT_EQ(PathMapBuilder::cableTitle(1000), "Cabo · 1 Gbps");
+    EXPECT_EQ(PathMapBuilder::cableTitle(2500), "Cabo · 2,5 Gbps");
+    EXPECT_EQ(PathMapBuilder::cableTitle(std::nullopt), "Cabo");
+    EXPECT_EQ(PathMapBuilder::speed(1e300), "—") << "beyond the 64-bit range";
+
+    const std::vector<std::pair<const char*, std::optional<double>>> adapters = {{"Intel X550 10GbE", 10000},
+                                                                                 {"Aquantia 10G Ethernet", 10000},
+                                                                                 {"Card 10G", 10000},
+                                                                                 {"NIC 10GBase-T", 10000},
+                                                                                 {"Combo 1G/10G", 10000},
+                                                                                 {"Realtek 5GbE", 5000},
+                                                                                 {"Realtek 2.5GbE", 2500},
+                                                                                 {"USB 2500 Mbps", 2500},
+                                                                                 {"Intel I225-V", 2500},
+                                                                                 {"Intel i226", 2500},
+                                                                                 {"RTL8125B", 2500},
+                                                                                 {"RTL8156 USB", 2500},
+                                                                                 {"Adapter 2,5 GbE", std::nullopt},
+                                                                                 {"Realtek RTL8111", std::nullopt}};
+    for (const auto& [name, mbps] : adapters) EXPECT_EQ(PathMapBuilder::adapterCapabilityMbps(name), mbps) << name;
+    EXPECT_EQ(PathMapBuilder::adapterCapabilityMbps(std::nullopt), std::nullopt);
+    EXPECT_TRUE(PathMapBuilder::isVirtualAdapter("vEthernet (Default Switch)"));
+    EXPECT_TRUE(PathMapBuilder::isVirtualAdapter("Hyper-V Virtual Ethernet Adapter"));
+    EXPECT_FALSE(PathMapBuilder::isVirtualAdapter("Intel(R) Ethernet"));
+    EXPECT_FALSE(PathMapBuilder::isVirtualAdapter(std::nullopt));
+}
+
+TEST_F(PathMapBuilderTest, FindingsWeighBothLinksAndTheWiFi) {
+    auto in = base(cableContext(), probeInfo());
+    using V = std::vector<std::string>;
+    EXPECT_EQ(PathMapBuilder::findings(in, 1000, 1000, std::nullopt, false, true),
+              (V{"Gargalo provável: o link do computador, de 1 Gbps."}));
+
+    in = base(wifiContext(), probeInfo());
+    in.wifi = wifiLink("F0:A7:31:10:20:30");
+    in.wifi->txRateMbps = 866;
+    auto findings = PathMapBuilder::findings(in, std::nullopt, 1000, std::nullopt, false, true);
+    ASSERT_FALSE(findings.empty());
+    EXPECT_EQ(findings[0],
+              "Gargalo provável: o Wi-Fi do computador. A taxa física é 866 Mbps, mas no Wi-Fi a vazão real costuma "
+              "ficar em metade disso ou menos, e download e upload dividem o canal. Depois dele, o link do PC do "
+              "Probe, de 1 Gbps.");
+    findings = PathMapBuilder::findings(in, std::nullopt, 300, std::nullopt, false, true);
+    EXPECT_EQ(findings[0], "Gargalo provável: o link do PC do Probe, de 300 Mbps.");
+
+    // The width rule: 40 MHz says nothing, 20 MHz does; 2,4 GHz only names the band.
+    in.wifi->widthMHz = 40;
+    EXPECT_EQ(PathMapBuilder::findings(in, std::nullopt, 1000, std::nullopt, false, true).size(), 2u);
+    in.wifi->widthMHz = 20;
+    findings = PathMapBuilder::findings(in, std::nullopt, 1000, std::nullopt, false, true);
+    EXPECT_EQ(findings[1], "Canal de 20 MHz: estreito para 5 GHz. Com 80 MHz, a taxa física sobe bastante.");
+
+    // No loss and a p95 of exactly 20 ms: nothing about the router.
+    in = base(wifiContext(), probeInfo());
+    in.toGateway = latency(30, 30, 1, 2, 20, 1);
+    for (const auto& f : PathMapBuilder::findings(in, std::nullopt, std::nullopt, std::nullopt, false, true))
+        EXPECT_EQ(f.find("roteador)"), std::string::npos) << f;
+
+    // Another network: only the router in the trace reads "um roteador".
+    in = base(cableContext(), probeInfo(1000, Interface::Kind::ethernet, std::nullopt, "10.2.0.2"));
+    in.hops = {{IPv4Address(192, 168, 1, 1), 0.5}, {IPv4Address(10, 2, 0, 2), 1.0}};
+    findings = PathMapBuilder::findings(in, 1000, 1000, std::nullopt, false, false);
+    EXPECT_EQ(findings.back(),
+              "O Probe está em outra rede: o caminho passa por um roteador, que também entram na medida.");
+}
+
+TEST(PathHopTest, JSONLeavesOutWhatIsMissingAndRefusesABadAddress) {
+    const PathHop hop{IPv4Address(10, 0, 0, 1), 1.5};
+    const nlohmann::json j = hop;
+    EXPECT_EQ(j, nlohmann::json::parse(R"({"address":"10.0.0.1","rttMs":1.5})"));
+    EXPECT_EQ(j.get<PathHop>(), hop);
+    EXPECT_EQ(nlohmann::json(PathHop{}), nlohmann::json::object());
+    EXPECT_EQ(nlohmann::json::object().get<PathHop>(), PathHop{});
+    EXPECT_ANY_THROW((void)nlohmann::json::parse(R"({"address":"10.0.0.256"})").get<PathHop>());
+}
+
+}  // namespace
+}  // namespace kestrava::testing

@@ -1,0 +1,188 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <mutex>
+#include <net/if.h>
+#include <thread>
+
+#include "ProbeServer/Server/ServerFixture.hpp"
+#include "SpeedTest/Map/PathMapper/PathMapper.hpp"
+#include "Support/NetworkNamespace.hpp"
+
+using namespace std::chrono_literals;
+
+namespace kestrava::testing {
+namespace {
+
+const IPv4Address pcAddress(10, 1, 0, 2), routerAddress(10, 1, 0, 1), nearAddress(10, 1, 0, 3), farAddress(10, 2, 0, 2);
+
+// "pc" 10.1.0.2/24 behind a router (10.1.0.1, 10.2.0.1) to 10.2.0.0/24; a
+// probe beside the pc at 10.1.0.3 (on the router's side of the cable) and
+// one beyond the router at 10.2.0.2.
+class PathMapperNamespaceTest : public ServerFixture {
+protected:
+    void SetUp() override {
+        const std::string why = testnet::unavailableReason();
+        if (!why.empty()) GTEST_SKIP() << why;
+        ServerFixture::SetUp();
+        pc = spaces.add("pc");
+        router = spaces.add("router");
+        far = spaces.add("far");
+        testnet::Namespaces::link(pc, "pc0", "10.1.0.2/24", router, "r0", "10.1.0.1/24");
+        testnet::Namespaces::link(router, "r1", "10.2.0.1/24", far, "f0", "10.2.0.2/24");
+        testnet::must({"ip", "-n", router, "addr", "add", "10.1.0.3/24", "dev", "r0"});
+        testnet::must({"ip", "-n", pc, "route", "add", "default", "via", "10.1.0.1"});
+        testnet::must({"ip", "-n", far, "route", "add", "default", "via", "10.2.0.1"});
+        testnet::setSysctl(router, "net/ipv4/ip_forward", "1");
+        testnet::Namespaces::allowPing(pc);
+        nearProbe = startProbe(router, nearAddress);
+        farProbe = startProbe(far, farAddress);
+        testnet::InNamespace in(pc);
+        context.interfaceName = "pc0";
+        context.interfaceIndex = ::if_nametoindex("pc0");
+        context.displayName = "pc0";
+        context.kind = InterfaceKind::ethernet;
+        context.subnet = IPv4Subnet(pcAddress, 24);
+        context.gateway = routerAddress;
+        context.linkSpeedBitsPerSecond = 10'000'000'000;
+        environment.log = [this](std::string_view line) {
+            std::lock_guard lock(logMutex);
+            logLines.emplace_back(line);
+        };
+        environment.computerName = [] { return std::string("estacao-teste"); };
+        quick.pings = 5;
+        quick.pingWait = 500ms;
+        quick.pingPause = 5ms;
+        quick.echoes = 10;
+        quick.echoPause = 5ms;
+        quick.sweepRounds = 15;
+    }
+    void TearDown() override {
+        if (nearProbe) nearProbe->stop();
+        if (farProbe) farProbe->stop();
+        ServerFixture::TearDown();
+    }
+
+    std::unique_ptr<ProbeServer> startProbe(const std::string& ns, IPv4Address address) {
+        testnet::InNamespace in(ns);
+        auto c = configuration();
+        c.bindAddress = address;
+        auto probe = std::make_unique<ProbeServer>(std::move(c), logger);
+        probe->start();
+        return probe;
+    }
+
+    PathMap mapFromPC(IPv4Address probe, std::uint16_t port, std::stop_token stop = {}) {
+        testnet::InNamespace in(pc);
+        return PathMapper::map(probe, port, context, environment, std::nullopt, std::move(stop), quick);
+    }
+
+    static std::vector<std::string> titles(const PathMap& map) {
+        std::vector<std::string> out;
+        for (const auto& n : map.nodes) out.push_back(n.title);
+        return out;
+    }
+
+    testnet::Namespaces spaces;
+    std::string pc, router, far;
+    std::unique_ptr<ProbeServer> nearProbe, farProbe;
+    NetworkContext context;
+    PathMapEnvironment environment;
+    PathMapper::Timing quick;
+    std::mutex logMutex;
+    std::vector<std::string> logLines;
+};
+
+TEST_F(PathMapperNamespaceTest, ANearProbeGetsBothLatenciesACableAndAWiredEstimate) {
+    const PathMap map = mapFromPC(nearAddress, nearProbe->port());
+    EXPECT_EQ(titles(map).front(), "Este computador");
+    EXPECT_EQ(titles(map).back(), "PC do Probe");
+    EXPECT_EQ(map.nodes.front().name, "estacao-teste");
+    ASSERT_FALSE(map.segments.empty());
+    EXPECT_EQ(map.segments.back().medium, PathMap::Medium::cable);
+    ASSERT_TRUE(map.toGateway);
+    EXPECT_EQ(map.toGateway->sent, 5);
+    EXPECT_GE(map.toGateway->received, 4);
+    ASSERT_TRUE(map.toProbe);
+    EXPECT_EQ(map.toProbe->sent, 10);
+    EXPECT_GE(map.toProbe->received, 9);
+    ASSERT_TRUE(map.wired);
+    EXPECT_GE(map.wired->samples, 4 * 12);
+}
+
+TEST_F(PathMapperNamespaceTest, AFarProbeShowsTheRouterAndTheOtherNetworkWithoutASweep) {
+    const auto echoesBefore = farProbe->status().echoesAnswered;
+    const PathMap map = mapFromPC(farAddress, farProbe->port());
+    const auto t = titles(map);
+    EXPECT_NE(std::find(t.begin(), t.end(), "Roteador"), t.end());
+    ASSERT_TRUE(map.toGateway);
+    ASSERT_TRUE(map.toProbe);
+    EXPECT_FALSE(map.wired);
+    EXPECT_LE(farProbe->status().echoesAnswered, echoesBefore + 10) << "no sweep";
+    bool other = false;
+    for (const auto& f : map.findings) other = other || f.starts_with("O Probe está em outra rede");
+    EXPECT_TRUE(other);
+    const auto hops = [&] {
+        testnet::InNamespace in(pc);
+        return PathMapper::trace(farAddress, context.interfaceIndex, quick);
+    }();
+    ASSERT_EQ(hops.size(), 2u);
+    EXPECT_EQ(hops[0].address, routerAddress);
+    EXPECT_EQ(hops[1].address, farAddress);
+}
+
+TEST_F(PathMapperNamespaceTest, WithoutPingRightsTheMapHasNoRouterLatencyAndTheLogNamesTheSetting) {
+    testnet::setSysctl(pc, "net/ipv4/ping_group_range", "1 0");
+    const PathMap map = mapFromPC(farAddress, farProbe->port());
+    EXPECT_FALSE(map.toGateway);
+    EXPECT_TRUE(map.toProbe);
+    std::lock_guard lock(logMutex);
+    ASSERT_FALSE(logLines.empty());
+    EXPECT_NE(logLines.front().find("net.ipv4.ping_group_range"), std::string::npos) << logLines.front();
+}
+
+TEST_F(PathMapperNamespaceTest, OnWiFiTheLinkAndTheRouterNamesAreAskedForAndNoSweepRuns) {
+    context.kind = InterfaceKind::wifi;
+    std::atomic<int> wifiCalls{0}, nameCalls{0}, macCalls{0};
+    environment.wifiLink = [&] {
+        ++wifiCalls;
+        return std::optional(PathWiFiLink{"Rede", "02:00:00:00:00:01", -50, std::nullopt, 600, 36, "5 GHz", 80,
+                                          std::nullopt, std::nullopt, std::nullopt, Quality::good});
+    };
+    environment.deviceName = [&](IPv4Address address) {
+        ++nameCalls;
+        EXPECT_EQ(address, routerAddress);
+        return std::optional<std::string>("gateway.lan");
+    };
+    environment.macAddress = [&](IPv4Address address, const NetworkContext&) {
+        ++macCalls;
+        EXPECT_EQ(address, routerAddress);
+        return std::optional<MACAddress>();
+    };
+    const auto echoesBefore = nearProbe->status().echoesAnswered;
+    const PathMap map = mapFromPC(nearAddress, nearProbe->port());
+    EXPECT_EQ(wifiCalls.load(), 1);
+    EXPECT_EQ(nameCalls.load(), 1);
+    EXPECT_EQ(macCalls.load(), 1);
+    EXPECT_FALSE(map.wired);
+    EXPECT_LE(nearProbe->status().echoesAnswered, echoesBefore + 10) << "no sweep";
+    ASSERT_GE(map.segments.size(), 1u);
+    EXPECT_EQ(map.segments.front().medium, PathMap::Medium::wifi);
+    EXPECT_EQ(map.nodes.at(1).name, "gateway.lan");
+}
+
+TEST_F(PathMapperNamespaceTest, AStoppedFarMapThrowsSoon) {
+    std::stop_source stop;
+    quick = PathMapper::Timing{};  // the full pace: 30 pings, a trace
+    std::thread stopper([&] {
+        std::this_thread::sleep_for(300ms);
+        stop.request_stop();
+    });
+    const auto started = UptimeClock::now();
+    EXPECT_THROW((void)mapFromPC(farAddress, farProbe->port(), stop.get_token()), ProbeCancelled);
+    stopper.join();
+    EXPECT_LT(UptimeClock::now() - started, 3s);
+}
+
+}  // namespace
+}  // namespace kestrava::testing
