@@ -5,6 +5,7 @@
 #include "SpeedTest/Results/History/SpeedHistory.hpp"
 #include "SpeedTest/Views/Speed/Logic/LinkEfficiency.hpp"
 #include "SpeedTest/Views/Speed/Logic/SpeedMetricTiles.hpp"
+#include "SpeedTest/Views/Speed/Logic/SpeedNarrative.hpp"
 #include "SpeedTest/Views/Speed/SpeedFixtures.hpp"
 #include "Support/TempFolder.hpp"
 
@@ -64,7 +65,7 @@ std::vector<R> roundTrip(const std::vector<R>& records) {
     return out;
 }
 
-TEST(SpeedFigures, SavedFixturesReadBackGiveTheirTiles) {
+TEST(SpeedFigures, SavedFixturesReadBackGiveTheirTilesAndSummary) {
     const std::vector<R> records{fx::internet(),      fx::openSpeedTest(), fx::probeWired(),
                                  fx::probeFromWifi(), fx::probeToProbe(),  fx::internetWithoutIdle(),
                                  fx::udpSentNothing()};
@@ -115,8 +116,16 @@ TEST(SpeedFigures, SavedFixturesReadBackGiveTheirTiles) {
          "Retransmissões TCP|0,50 %|↓ 0,01% · ↑ 0,50%|Ruim", "Jitter UDP|—|RFC 3550, por quem recebe|-",
          "Perda UDP|—|↑ —|-"},
     };
+    const std::vector<std::string> summaries{"Sua internet entrega 350 Mbps de download e 95,4 Mbps de upload, com ping de 12 ms sem carga. Velocidade de download excelente para uso doméstico e de pequenas empresas. Sob carga, a latência média sobe 37 ms: bufferbloat B, aumento perceptível; jogos e chamadas podem oscilar com a rede ocupada. Perda de 0,5% dos pings durante o teste.",
+                                             "Entre este computador (Ethernet, link de 1 Gbps) e 192.168.0.10: 600 Mbps de download e 580 Mbps de upload, ping de 0,80 ms. Isso é só 60% do link (o máximo prático do TCP é 94,1%): vale conferir o outro lado (placa, disco, CPU), o switch e o cabo. Com a rede no limite, a latência quase não mudou (de 0,90 ms para 2,0 ms no download e 2,5 ms no upload): bufferbloat A+, ótimo para chamadas e jogos mesmo com transferências pesadas. (Latência medida por HTTP, que inclui o tempo de resposta do programa servidor: o alvo não respondeu a ping.) Nenhum pacote perdido durante o teste.",
+                                             "Entre este computador (Ethernet, link de 1 Gbps) e lab-pc (192.168.0.20, Debian 12, link de 1 Gbps): 941 Mbps de download e 935 Mbps de upload, ping de 0,42 ms. Isso é 94% do link, praticamente o máximo do TCP (94,1% com MTU 1500): o cabeamento e o switch estão entregando tudo. Com a rede no limite, a latência quase não mudou (de 0,50 ms para 2,1 ms no download e 3,3 ms no upload): bufferbloat A+, ótimo para chamadas e jogos mesmo com transferências pesadas. Os 0,4% de ecos UDP perdidos aconteceram só durante a carga, quando as filas enchem; com a rede ociosa não houve perda. As transferências TCP não foram afetadas. O TCP retransmitiu mais de 0,1% dos segmentos no upload (computador → Probe) (↓ 0,01% · ↑ 0,50%): no cabo, vale investigar cabo, conectores e portas do switch. UDP a 100 Mbps: jitter até 0,35 ms e perda de até 0,20% nos dois sentidos: ótimo para voz e vídeo.",
+                                             "Entre este computador (Wi-Fi) e lab-pc (192.168.0.20, Debian 12, link de 1 Gbps): 420 Mbps de download e 300 Mbps de upload, ping de 0,42 ms. Velocidade regular para Wi-Fi. Com a rede no limite, a latência quase não mudou (de 2,0 ms para 12 ms no download e 18 ms no upload): bufferbloat A, ótimo para chamadas e jogos mesmo com transferências pesadas. Os 0,8% de ecos UDP perdidos aconteceram só durante a carga, quando as filas enchem; com a rede ociosa não houve perda. As transferências TCP não foram afetadas. Retransmissões TCP baixas (↑ 0,50%). UDP a 100 Mbps: jitter até 3,2 ms e perda de até 2,0% no sentido computador → Probe: aceitável para voz e vídeo, com alguma oscilação.",
+                                             "Entre a origem origem-pc (Ethernet, link de 1 Gbps) e lab-pc (192.168.0.20, Debian 12, link de 1 Gbps): 941 Mbps de download e 935 Mbps de upload, ping de 0,42 ms. Isso é 94% do link, praticamente o máximo do TCP (94,1% com MTU 1500): o cabeamento e o switch estão entregando tudo. Com a rede no limite, a latência quase não mudou (de 0,50 ms para 2,1 ms no download e 3,3 ms no upload): bufferbloat A+, ótimo para chamadas e jogos mesmo com transferências pesadas. Os 0,4% de ecos UDP perdidos aconteceram só durante a carga, quando as filas enchem; com a rede ociosa não houve perda. As transferências TCP não foram afetadas. O TCP retransmitiu mais de 0,1% dos segmentos no upload (computador → Probe) (↓ 0,01% · ↑ 0,50%): no cabo, vale investigar cabo, conectores e portas do switch. UDP a 100 Mbps: jitter até 0,35 ms e perda de até 0,20% nos dois sentidos: ótimo para voz e vídeo.",
+                                             "Sua internet entrega 350 Mbps de download e 95,4 Mbps de upload. Velocidade de download excelente para uso doméstico e de pequenas empresas. Perda de 0,5% dos pings durante o teste.",
+                                             "Entre este computador (Ethernet, link de 1 Gbps) e lab-pc (192.168.0.20, Debian 12, link de 1 Gbps): 941 Mbps de download e 935 Mbps de upload, ping de 0,42 ms. Isso é 94% do link, praticamente o máximo do TCP (94,1% com MTU 1500): o cabeamento e o switch estão entregando tudo. Com a rede no limite, a latência quase não mudou (de 0,50 ms para 2,1 ms no download e 3,3 ms no upload): bufferbloat A+, ótimo para chamadas e jogos mesmo com transferências pesadas. Os 0,4% de ecos UDP perdidos aconteceram só durante a carga, quando as filas enchem; com a rede ociosa não houve perda. As transferências TCP não foram afetadas. O TCP retransmitiu mais de 0,1% dos segmentos no upload (computador → Probe) (↓ 0,01% · ↑ 0,50%): no cabo, vale investigar cabo, conectores e portas do switch. UDP a 100 Mbps: jitter não medido e nenhuma perda no sentido computador → Probe."};
     for (std::size_t i = 0; i < records.size(); ++i) {
         EXPECT_EQ(back[i], records[i]) << i;
+        EXPECT_EQ(SpeedNarrative::summary(back[i]), summaries[i]) << "record " << i;
         EXPECT_EQ(describe(SpeedFigures(back[i])), expected[i]) << "record " << i;
     }
 }
