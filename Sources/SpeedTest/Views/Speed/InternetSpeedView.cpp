@@ -105,6 +105,8 @@ InternetSpeedView::InternetSpeedView(InternetSpeedModel& model, NetworkSelection
 
     method_ = new MethodNote(SpeedTestKind::internet, false, service_);
     addContent(method_);
+    // A short page keeps its sections at their height, the room left below.
+    contentLayout()->addStretch(1);
 
     for (auto p : {P::isRunning, P::lastResult, P::lastResultIsFromHistory, P::live, P::errorMessage, P::wasCancelled})
         modelTokens_.push_back(model_.observe(p, [this] { refresh(); }));
@@ -146,6 +148,8 @@ void InternetSpeedView::refresh() {
         figures_ = SpeedFigures(*model_.lastResult());
     else
         figures_ = SpeedFigures(live, SpeedTestKind::internet, context);
+    // Nothing runs once the model is idle, whatever phase the live state ended in.
+    if (!running) figures_.activePhase.reset();
     grid_->setFigures(figures_);
 
     refreshNotices();

@@ -5,6 +5,7 @@
 #include "DesignSystem/Theme.hpp"
 #include "DesignSystem/Typography.hpp"
 
+#include <QEvent>
 #include <QIcon>
 #include <QLabel>
 #include <QToolButton>
@@ -25,7 +26,6 @@ MethodNote::MethodNote(SpeedTestKind kind, bool probe, MethodText::Service servi
     toggle_->setFocusPolicy(Qt::StrongFocus);
     toggle_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     toggle_->setFont(Typography::font(TextStyle::callout));
-    toggle_->setIcon(QIcon(SymbolIcon::pixmap("info.circle", Theme::secondary(palette()), 14, devicePixelRatioF())));
     toggle_->setForegroundRole(QPalette::PlaceholderText);
     toggle_->setArrowType(Qt::NoArrow);
     column->addWidget(toggle_, 0, Qt::AlignLeft);
@@ -36,7 +36,17 @@ MethodNote::MethodNote(SpeedTestKind kind, bool probe, MethodText::Service servi
     text_->setContentsMargins(0, 4, 0, 0);
     text_->setVisible(false);
     column->addWidget(text_);
+    refreshIcon();
     connect(toggle_, &QToolButton::toggled, this, [this](bool on) { text_->setVisible(on); });
+}
+
+void MethodNote::refreshIcon() {
+    toggle_->setIcon(QIcon(SymbolIcon::pixmap("info.circle", Theme::secondary(palette()), 14, devicePixelRatioF())));
+}
+
+void MethodNote::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::PaletteChange) refreshIcon();
+    QWidget::changeEvent(event);
 }
 
 void MethodNote::setProbe(bool probe) {

@@ -21,7 +21,12 @@ public:
     QToolButton* toggle() const { return toggle_; }
     QLabel* text() const { return text_; }
 
+protected:
+    void changeEvent(QEvent* event) override;
+
 private:
+    void refreshIcon();
+
     SpeedTestKind kind_;
     bool probe_;
     MethodText::Service service_;

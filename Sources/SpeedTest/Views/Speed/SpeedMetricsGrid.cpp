@@ -2,6 +2,7 @@
 
 #include "DesignSystem/LayoutSweep.hpp"
 #include "DesignSystem/MetricTile.hpp"
+#include "DesignSystem/TextLabel.hpp"
 #include "DesignSystem/Theme.hpp"
 #include "SpeedTest/Views/Speed/Logic/SpeedMetricTiles.hpp"
 #include "SpeedTest/Views/Speed/PlainTooltip.hpp"
@@ -35,6 +36,13 @@ void SpeedMetricsGrid::setFigures(const SpeedFigures& figures) {
                            Theme::toQColor(c.tint), QString::fromStdString(c.footnote), c.quality, c.isActive, this);
         tile->setObjectName(QString::fromStdString(c.id));
         PlainTooltip::set(*tile, c.help);
+        // One line each, so that every tile keeps the same height; the whole
+        // footnote is in its tooltip.
+        if (auto* foot = tile->footnoteLabel()) {
+            foot->setMaxLines(1);
+            foot->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+            if (c.footnote != " ") PlainTooltip::set(*foot, c.footnote);
+        }
         tiles_.push_back(tile);
     }
     place();
@@ -45,7 +53,7 @@ void SpeedMetricsGrid::place() {
     for (int c = 0; c < 3; ++c) grid_->setColumnStretch(c, 0);
     for (int c = 0; c < columns_; ++c) grid_->setColumnStretch(c, 1);
     for (std::size_t i = 0; i < tiles_.size(); ++i)
-        grid_->addWidget(tiles_[i], static_cast<int>(i) / columns_, static_cast<int>(i) % columns_, Qt::AlignTop);
+        grid_->addWidget(tiles_[i], static_cast<int>(i) / columns_, static_cast<int>(i) % columns_);
 }
 
 void SpeedMetricsGrid::resizeEvent(QResizeEvent* event) {
