@@ -2,12 +2,18 @@
 
 #include "DesignSystem/CopyButton.hpp"
 #include "DesignSystem/KeyValueRow.hpp"
+#include "SpeedTest/Views/Speed/PlainTooltip.hpp"
 
 #include <QEvent>
 #include <QLabel>
 #include <QVBoxLayout>
+#include <QVariant>
 
 namespace kestrava {
+
+namespace {
+constexpr const char* fullTextKey = "kestravaFullText";
+}  // namespace
 
 CommonDetails::CommonDetails(const SpeedTestResult& result, QWidget* parent) : QWidget(parent) {
     build(DetailRow::commonRows(result));
@@ -22,8 +28,13 @@ void CommonDetails::build(const std::vector<DetailRow>& rows) {
     for (const auto& r : rows) {
         auto* row = new KeyValueRow(QString::fromStdString(r.key), QString::fromStdString(r.value), r.monospaced,
                                     r.copyable, this);
-        row->valueLabel()->setWordWrap(true);
-        row->valueLabel()->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        // One line that never widens the card: a value too long for it is cut
+        // with "…" and shown whole in its tooltip.
+        auto* value = row->valueLabel();
+        value->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        value->setMinimumWidth(40);
+        value->setProperty(fullTextKey, value->text());
+        value->installEventFilter(this);
         if (auto* copy = row->copyButton()) copy->installEventFilter(this);
         rows_.push_back(row);
         column->addWidget(row);
@@ -31,6 +42,12 @@ void CommonDetails::build(const std::vector<DetailRow>& rows) {
 }
 
 bool CommonDetails::eventFilter(QObject* watched, QEvent* event) {
+    if (auto* value = qobject_cast<QLabel*>(watched); value && event->type() == QEvent::Resize) {
+        const QString full = value->property(fullTextKey).toString();
+        const QString shown = value->fontMetrics().elidedText(full, Qt::ElideRight, value->width());
+        if (shown != value->text()) value->setText(shown);
+        value->setToolTip(shown == full ? QString() : PlainTooltip::of(full));
+    }
     if (auto* copy = qobject_cast<CopyButton*>(watched)) {
         if (event->type() == QEvent::FocusIn) copy->setRevealed(true);
         if (event->type() == QEvent::FocusOut) {
