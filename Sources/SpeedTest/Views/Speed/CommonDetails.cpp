@@ -1,10 +1,12 @@
 #include "SpeedTest/Views/Speed/CommonDetails.hpp"
 
+#include "DesignSystem/Card.hpp"
 #include "DesignSystem/CopyButton.hpp"
 #include "DesignSystem/KeyValueRow.hpp"
 #include "SpeedTest/Views/Speed/PlainTooltip.hpp"
 
 #include <QEvent>
+#include <QFrame>
 #include <QLabel>
 #include <QVBoxLayout>
 #include <QVariant>
@@ -20,6 +22,21 @@ CommonDetails::CommonDetails(const SpeedTestResult& result, QWidget* parent) : Q
 }
 
 CommonDetails::CommonDetails(const std::vector<DetailRow>& rows, QWidget* parent) : QWidget(parent) { build(rows); }
+
+std::pair<CommonDetails*, CommonDetails*> CommonDetails::fill(Card& card, const std::vector<DetailRow>& own,
+                                                              const SpeedTestResult& result) {
+    card.contentLayout()->setSpacing(8);
+    auto* mine = new CommonDetails(own, &card);
+    card.addContent(mine);
+    auto* divider = new QFrame(&card);
+    divider->setFrameShape(QFrame::HLine);
+    divider->setFrameShadow(QFrame::Plain);
+    divider->setForegroundRole(QPalette::Mid);
+    card.addContent(divider);
+    auto* common = new CommonDetails(result, &card);
+    card.addContent(common);
+    return {mine, common};
+}
 
 void CommonDetails::build(const std::vector<DetailRow>& rows) {
     auto* column = new QVBoxLayout(this);
