@@ -7,7 +7,7 @@
 
 namespace kestrava {
 
-InternetDetailsCard::InternetDetailsCard(const SpeedTestResult& result, std::string serviceName, QWidget* parent)
+InternetDetailsCard::InternetDetailsCard(const SpeedTestResult& result, const std::string& serviceName, QWidget* parent)
     : Card(QStringLiteral("Detalhes"), std::string("list.bullet.rectangle"), 16, nullptr, parent) {
     std::tie(own_, common_) = CommonDetails::fill(*this, DetailRow::internetRows(result, serviceName), result);
 }
