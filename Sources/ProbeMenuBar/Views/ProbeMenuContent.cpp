@@ -11,6 +11,7 @@
 #include "DesignSystem/Typography.hpp"
 #include "LanCore/Formatting/Fmt.hpp"
 #include "ProbeMenuBar/Views/AddressRow.hpp"
+#include "ProbeMenuBar/Views/FocusAnchor.hpp"
 #include "ProbeMenuBar/Views/IssueRow.hpp"
 #include "ProbeMenuBar/Views/LiveTestCard.hpp"
 #include "ProbeMenuBar/Views/LoadTestCard.hpp"
@@ -25,6 +26,7 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QIcon>
+#include <QKeyEvent>
 #include <QKeySequence>
 #include <QPushButton>
 #include <QShowEvent>
@@ -135,6 +137,7 @@ QString ProbeMenuContent::logHelpText() {
 ProbeMenuContent::ProbeMenuContent(ProbeViewActions actions, QWidget* parent)
     : QWidget(parent), actions_(std::move(actions)) {
     setFixedWidth(panelWidth);
+    focus_ = new FocusAnchor(*this);
     stack_ = new QVBoxLayout(this);
     stack_->setContentsMargins(14, 14, 14, 14);
     stack_->setSpacing(12);
@@ -240,6 +243,7 @@ std::chrono::system_clock::time_point ProbeMenuContent::now() const {
 }
 
 void ProbeMenuContent::apply(const ProbeViewState& state) {
+    focus_->beginRedraw();
     const ProbeViewState old = std::exchange(state_, state);
     const bool first = !shownOnce_;
     shownOnce_ = true;
@@ -257,6 +261,20 @@ void ProbeMenuContent::apply(const ProbeViewState& state) {
         showPermissions();
     showLoginItem();
     ReadingOrder::apply(*this);
+    focus_->endRedraw();
+}
+
+void ProbeMenuContent::keyPressEvent(QKeyEvent* event) {
+    // Return presses the focused button, as space does (a switch keeps to space).
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        auto* button = qobject_cast<QAbstractButton*>(focusWidget());
+        if (button && isAncestorOf(button) && !button->isCheckable() && button->isEnabled()) {
+            button->click();
+            event->accept();
+            return;
+        }
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void ProbeMenuContent::showCard() {
@@ -391,6 +409,9 @@ void ProbeMenuContent::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     if (!event->spontaneous()) {
         showLastRound();  // the series' age moves on while the panel is closed
+        ReadingOrder::apply(*this);
+        focus_->reset();
+        focus_->focusFirst();
         if (actions_.menuOpened) actions_.menuOpened();
     }
 }

@@ -14,6 +14,7 @@ class QVBoxLayout;
 
 namespace kestrava {
 
+class FocusAnchor;
 class LiveTestCard;
 class LoadTestCard;
 class OpenFailureNotice;
@@ -67,6 +68,7 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void showCard();
@@ -81,6 +83,7 @@ private:
     bool shownOnce_ = false;
     std::function<std::chrono::system_clock::time_point()> now_;
 
+    FocusAnchor* focus_;
     QVBoxLayout* stack_;
     ProbeHeader* header_;
     OpenFailureNotice* openFailure_;

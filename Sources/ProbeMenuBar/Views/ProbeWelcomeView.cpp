@@ -10,6 +10,7 @@
 #include "DesignSystem/ToggleSwitch.hpp"
 #include "DesignSystem/Typography.hpp"
 #include "ProbeMenuBar/Views/AddressRow.hpp"
+#include "ProbeMenuBar/Views/FocusAnchor.hpp"
 #include "ProbeMenuBar/Views/MenuSectionLabel.hpp"
 #include "ProbeMenuBar/Views/OpenFailureNotice.hpp"
 #include "ProbeMenuBar/Views/PanelButton.hpp"
@@ -20,8 +21,10 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
+#include <QKeyEvent>
 #include <QPushButton>
-#include <QShortcut>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QShowEvent>
 #include <QVBoxLayout>
 #include <utility>
@@ -137,7 +140,7 @@ QString ProbeWelcomeView::installActionTitle() { return QStringLiteral("Mostrar 
 QString ProbeWelcomeView::loginItemsButtonTitle() { return QStringLiteral("Abrir Aplicativos de inicialização"); }
 
 QWidget* ProbeWelcomeView::makeStep(int number, const QString& title, const char* symbol, QWidget* controls) {
-    auto* card = new SurfaceBox(SurfaceBox::Kind::card, 12, this);
+    auto* card = new SurfaceBox(SurfaceBox::Kind::card, 12, content_);
     auto* row = new QHBoxLayout(card);
     row->setContentsMargins(12, 12, 12, 12 + Surfaces::shadowMargin);
     row->setSpacing(12);
@@ -170,31 +173,52 @@ QWidget* ProbeWelcomeView::makeStep(int number, const QString& title, const char
 ProbeWelcomeView::ProbeWelcomeView(ProbeViewActions actions, QWidget* parent)
     : QWidget(parent), actions_(std::move(actions)) {
     setFixedWidth(contentWidth);
-    stack_ = new QVBoxLayout(this);
-    stack_->setContentsMargins(24, 24, 24, 24);
+    // The steps scroll on a small screen; the row of "Pronto" stays in view.
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    scroll_ = new QScrollArea(this);
+    scroll_->setFrameShape(QFrame::NoFrame);
+    scroll_->setWidgetResizable(true);
+    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll_->setFocusPolicy(Qt::NoFocus);
+    scroll_->viewport()->setAutoFillBackground(false);
+    content_ = new QWidget(scroll_);
+    content_->setAutoFillBackground(false);
+    content_->installEventFilter(this);
+    stack_ = new QVBoxLayout(content_);
+    stack_->setContentsMargins(24, 24, 24, 8);
     stack_->setSpacing(16);
+    scroll_->setWidget(content_);
+    outer->addWidget(scroll_, 1);
+    bar_ = new QWidget(this);
+    outer->addWidget(bar_);
+    // Return goes to the focused button first; the view itself holds the
+    // keys while no control has them.
+    setFocusPolicy(Qt::ClickFocus);
+    focus_ = new FocusAnchor(*this);
 
     // Header.
     auto* header = new QHBoxLayout;
     header->setSpacing(16);
-    auto* icon = new QLabel(this);
+    auto* icon = new QLabel(content_);
     icon->setFixedSize(64, 64);
     icon->setPixmap(ProbeAppIcon::pixmap(64));
     header->addWidget(icon, 0, Qt::AlignTop);
     auto* greeting = new QVBoxLayout;
     greeting->setSpacing(4);
-    auto* title = new TextLabel(QStringLiteral("Bem-vindo ao Kestrava Probe"), this);
+    auto* title = new TextLabel(QStringLiteral("Bem-vindo ao Kestrava Probe"), content_);
     title->setLabelFont(Typography::font(TextStyle::title2, QFont::DemiBold));
     greeting->addWidget(title);
     greeting->addWidget(paragraph(
         QStringLiteral(
             "Este computador vira um servidor de testes: o app Kestrava, em outro computador, mede contra ele a velocidade "
             "TCP, a latência, o jitter e a perda de pacotes da rede local. Três passos deixam tudo liberado."),
-        TextStyle::callout, TextLabel::Tone::secondary, this));
+        TextStyle::callout, TextLabel::Tone::secondary, content_));
     header->addLayout(greeting, 1);
     stack_->addLayout(header);
 
-    serverSlot_ = new QWidget(this);
+    serverSlot_ = new QWidget(content_);
     auto* serverLayout = new QVBoxLayout(serverSlot_);
     serverLayout->setContentsMargins(0, 0, 0, 0);
     stack_->addWidget(serverSlot_);
@@ -203,11 +227,11 @@ ProbeWelcomeView::ProbeWelcomeView(ProbeViewActions actions, QWidget* parent)
         [this] {
             if (actions_.dismissOpenFailure) actions_.dismissOpenFailure();
         },
-        this);
+        content_);
     stack_->addWidget(openFailure_);
 
     auto controlsRow = [this] {
-        auto* controls = new QWidget(this);
+        auto* controls = new QWidget(content_);
         auto* row = new QHBoxLayout(controls);
         row->setContentsMargins(0, 0, 0, 0);
         row->setSpacing(8);
@@ -277,37 +301,34 @@ ProbeWelcomeView::ProbeWelcomeView(ProbeViewActions actions, QWidget* parent)
         [this] {
             if (actions_.revealInstallation) actions_.revealInstallation();
         },
-        this);
+        content_);
     stack_->addWidget(installNotice_);
 
-    addresses_ = new QWidget(this);
+    addresses_ = new QWidget(content_);
     auto* addressLayout = new QVBoxLayout(addresses_);
     addressLayout->setContentsMargins(0, 0, 0, 0);
     addressLayout->setSpacing(8);
     stack_->addWidget(addresses_);
 
-    auto* bottom = new QHBoxLayout;
-    log_ = PanelButton::make(QStringLiteral("Abrir registro"), nullptr, PanelButton::Style::link, this);
+    auto* bottom = new QHBoxLayout(bar_);
+    bottom->setContentsMargins(24, 12, 24, 24);
+    log_ = PanelButton::make(QStringLiteral("Abrir registro"), nullptr, PanelButton::Style::link, bar_);
     QObject::connect(log_, &QPushButton::clicked, this, [this] {
         if (actions_.openLog) actions_.openLog();
     });
-    done_ = PanelButton::make(QStringLiteral("Pronto"), nullptr, PanelButton::Style::prominent, this);
+    done_ = PanelButton::make(QStringLiteral("Pronto"), nullptr, PanelButton::Style::prominent, bar_);
     done_->setFont(Typography::font(TextStyle::body));
     done_->setMinimumHeight(30);
     QObject::connect(done_, &QPushButton::clicked, this, [this] { finish(); });
-    for (auto key : {Qt::Key_Return, Qt::Key_Enter}) {
-        auto* shortcut = new QShortcut(QKeySequence(key), this);
-        QObject::connect(shortcut, &QShortcut::activated, done_, &QPushButton::click);
-    }
     bottom->addWidget(log_);
     bottom->addStretch(1);
     bottom->addWidget(done_);
-    stack_->addLayout(bottom);
 
     apply(ProbeViewState{});
 }
 
 void ProbeWelcomeView::apply(const ProbeViewState& state) {
+    focus_->beginRedraw();
     const ProbeViewState old = std::exchange(state_, state);
     const bool first = !drawn_;
     drawn_ = true;
@@ -356,30 +377,43 @@ void ProbeWelcomeView::apply(const ProbeViewState& state) {
 
     if (first || old.addresses != state.addresses || old.port != state.port) showAddresses();
     ReadingOrder::apply(*this);
-    // While the checks settle, controls come and go: until the user presses a
-    // key or clicks, the keys stay at the start.
-    if (isVisible() && !keysUsed_) focusStart();
+    focus_->endRedraw();
 }
 
-void ProbeWelcomeView::focusStart() {
-    QWidget* start = nullptr;
-    for (QWidget* widget : ReadingOrder::focusable(*this)) {
-        if (!widget->isVisibleTo(this) || !widget->isEnabled()) continue;
-        if (!start) start = widget;
-        // The keyboard starts at the first step, whatever is above it.
-        if (cards_[0]->isAncestorOf(widget)) {
-            start = widget;
-            break;
-        }
-    }
-    if (start && !start->hasFocus()) start->setFocus(Qt::OtherFocusReason);
+void ProbeWelcomeView::setAvailableHeight(int height) {
+    if (height == availableHeight_) return;
+    availableHeight_ = height;
+    updateGeometry();
 }
+
+int ProbeWelcomeView::naturalHeight() const {
+    const int steps = content_->hasHeightForWidth() ? content_->heightForWidth(contentWidth)
+                                                    : content_->sizeHint().height();
+    return steps + bar_->sizeHint().height();
+}
+
+QSize ProbeWelcomeView::sizeHint() const {
+    const int natural = naturalHeight();
+    return {contentWidth, availableHeight_ > 0 ? std::min(natural, availableHeight_) : natural};
+}
+
+QSize ProbeWelcomeView::minimumSizeHint() const { return {contentWidth, bar_->sizeHint().height() + 120}; }
 
 bool ProbeWelcomeView::eventFilter(QObject* watched, QEvent* event) {
-    const auto type = event->type();
-    if (type == QEvent::KeyPress || type == QEvent::MouseButtonPress || type == QEvent::ShortcutOverride)
-        if (auto* widget = qobject_cast<QWidget*>(watched); widget && widget->window() == window()) keysUsed_ = true;
+    // The steps grew or shrank: the window follows, up to the screen.
+    if (watched == content_ && event->type() == QEvent::LayoutRequest) updateGeometry();
     return QWidget::eventFilter(watched, event);
+}
+
+void ProbeWelcomeView::keyPressEvent(QKeyEvent* event) {
+    if (event->key() != Qt::Key_Return && event->key() != Qt::Key_Enter) return QWidget::keyPressEvent(event);
+    // A focused push button takes Return; anywhere else it is "Pronto".
+    auto* button = qobject_cast<QAbstractButton*>(focusWidget());
+    if (button && isAncestorOf(button) && !button->isCheckable() && button->isEnabled() && button->isVisible())
+        button->click();
+    else
+        done_->click();
+    event->accept();
 }
 
 void ProbeWelcomeView::showServerNotice() {
@@ -423,13 +457,11 @@ void ProbeWelcomeView::showEvent(QShowEvent* event) {
         top->raise();
         top->activateWindow();
     }
-    if (!watchingKeys_ && QCoreApplication::instance()) {
-        // Key and mouse events go to the widget under them, not to the window.
-        QCoreApplication::instance()->installEventFilter(this);
-        watchingKeys_ = true;
-    }
-    keysUsed_ = false;
-    focusStart();
+    // No control has the keys yet: Return is "Pronto", Tab starts at the
+    // first control in reading order.
+    focus_->reset();
+    setFocus(Qt::OtherFocusReason);
+    scroll_->verticalScrollBar()->setValue(0);
     if (actions_.menuOpened) actions_.menuOpened();
 }
 

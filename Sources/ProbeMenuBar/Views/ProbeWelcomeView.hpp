@@ -7,10 +7,12 @@
 #include <QWidget>
 
 class QPushButton;
+class QScrollArea;
 class QVBoxLayout;
 
 namespace kestrava {
 
+class FocusAnchor;
 class OpenFailureNotice;
 
 class InlineNotice;
@@ -30,6 +32,16 @@ public:
 
     void apply(const ProbeViewState& state);
     const ProbeViewState& state() const { return state_; }
+
+    // The height the window may take on its screen; 0: no limit. Beyond it
+    // the steps scroll and the row of "Pronto" stays in view.
+    void setAvailableHeight(int height);
+    // The height of everything without scrolling.
+    int naturalHeight() const;
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+    QScrollArea* scrollArea() const { return scroll_; }
+    QWidget* buttonRow() const { return bar_; }
 
     struct Badge {
         CheckBadge::State state;
@@ -70,11 +82,11 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     QWidget* makeStep(int number, const QString& title, const char* symbol, QWidget* controls);
     void showServerNotice();
-    void focusStart();
     bool eventFilter(QObject* watched, QEvent* event) override;
     void showAddresses();
     void finish();
@@ -83,9 +95,12 @@ private:
     ProbeViewState state_;
     bool drawn_ = false;
 
+    QScrollArea* scroll_;
+    QWidget* content_;
+    QWidget* bar_;
+    FocusAnchor* focus_;
+    int availableHeight_ = 0;
     QVBoxLayout* stack_;
-    bool watchingKeys_ = false;
-    bool keysUsed_ = false;
     QWidget* serverSlot_;
     OpenFailureNotice* openFailure_;
     InlineNotice* serverNotice_ = nullptr;

@@ -544,9 +544,10 @@ TEST_F(TrayEndToEnd, ThePopupEdgeByTheIconStaysPutAsRowsComeAndGo) {
     EXPECT_EQ(probe->wait(5s), 0);
 }
 
-// The assistant with the keyboard alone, under a window manager: the keys
-// start at step 1, Tab goes on in reading order to the login switch (step 3),
-// space turns it on (the autostart entry appears) and Return finishes.
+// The assistant with the keyboard alone, under a window manager: no control
+// has the keys at first, Tab starts at step 1 and goes on in reading order to
+// the login switch (step 3), space turns it on (the autostart entry appears)
+// and Return, which the switch leaves alone, finishes.
 TEST_F(TrayEndToEnd, AKeyboardOnlyWalkThroughTheAssistant) {
     startWindowManager();
     const std::uint16_t port = freePort();
@@ -577,8 +578,8 @@ TEST_F(TrayEndToEnd, AKeyboardOnlyWalkThroughTheAssistant) {
                               firewall == "Nenhum firewall encontrado neste computador";
     const int controlsBefore = localNetworkButtons + (firewallFine ? 1 : 2);
     const auto entry = folder.path() / "config" / "autostart";
-    // The keys start on the first of those controls; the switch comes next after them.
-    for (int i = 0; i < controlsBefore; ++i) x->key(welcome->id, '\t', false);
+    // The first Tab reaches the first of those controls; the switch comes next after them.
+    for (int i = 0; i <= controlsBefore; ++i) x->key(welcome->id, '\t', false);
     std::this_thread::sleep_for(300ms);
     save(x->picture(welcome->id), "e2e-welcome-keyboard-on-the-switch");
     x->key(welcome->id, ' ', false);

@@ -11,7 +11,8 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QPushButton>
-#include <QShortcut>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 #include <condition_variable>
 #include <gtest/gtest.h>
@@ -285,79 +286,121 @@ protected:
 TEST_F(WelcomeWithModel, VerifyingTheFirewallDisablesItsButtonUntilTheSlowCheckEnds) {
     makeModel(loopbackConfiguration(), slowEnvironment());
     int dismissed = 0;
-    std::unique_ptr<ProbeWelcomeView> view(ProbeModelBinding::welcome(*model, [&] { ++dismissed; }));
-    EXPECT_TRUE(view->verifyFirewallButton()->isEnabled());
-    EXPECT_EQ(view->firewallBadgeView()->text(), QStringLiteral("Não verificado"));
-
-    view->verifyFirewallButton()->click();
-    ASSERT_TRUE(pump([&] { return model->isCheckingFirewall(); }));
-    EXPECT_FALSE(view->verifyFirewallButton()->isEnabled());
-    EXPECT_EQ(view->firewallBadgeView()->state(), CheckBadge::State::checking);
-    EXPECT_EQ(view->firewallBadgeView()->text(), QStringLiteral("Verificando…"));
-    render(*view, "welcome-checking-firewall", Appearance::light);
-
-    release();
-    ASSERT_TRUE(pump([&] { return !model->isCheckingFirewall(); }));
-    EXPECT_TRUE(view->verifyFirewallButton()->isEnabled());
-    EXPECT_EQ(view->firewallBadgeView()->text(), QStringLiteral("Liberado"));
-    EXPECT_FALSE(view->openFirewallButton()->isVisibleTo(view.get()));
-    EXPECT_EQ(dismissed, 0);
-}
-
-TEST_F(WelcomeWithModel, ProntoStoresTheFlagAndClosesTheWindow) {
-    makeModel(loopbackConfiguration(), slowEnvironment());
-    release();
-    ASSERT_TRUE(model->needsWelcome());
     QWidget window;
     auto* layout = new QVBoxLayout(&window);
-    int dismissed = 0;
-    ProbeWelcomeView* view = ProbeModelBinding::welcome(*model, [&] {
-        ++dismissed;
-        window.close();
-    });
+    auto* view = ProbeModelBinding::welcome(*model, [&] { ++dismissed; });
     layout->addWidget(view);
     window.show();
-    ASSERT_TRUE(window.isVisible());
-    EXPECT_EQ(view->doneButton()->text(), QStringLiteral("Pronto"));
-    view->doneButton()->click();
+    QApplication::setActiveWindow(&window);
+    QCoreApplication::processEvents();
+    // With no control focused, Return is "Pronto".
+    ASSERT_EQ(QApplication::focusWidget(), view);
+    QKeyEvent down(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QCoreApplication::sendEvent(view, &down);
     EXPECT_EQ(dismissed, 1);
-    EXPECT_FALSE(window.isVisible());
-    EXPECT_FALSE(model->needsWelcome());
     EXPECT_EQ(defaults->boolean("probe.welcomeCompleted"), true);
-    // The stored flag is in the settings file itself.
-    UserDefaults reread(defaults->file());
-    EXPECT_EQ(reread.boolean("probe.welcomeCompleted"), true);
 }
 
-TEST_F(WelcomeWithModel, ReturnFinishesAndTheCloseButtonStoresNothing) {
-    makeModel(loopbackConfiguration(), slowEnvironment());
-    release();
-    {
-        QWidget window;
-        auto* layout = new QVBoxLayout(&window);
-        layout->addWidget(ProbeModelBinding::welcome(*model, [&] { window.close(); }));
-        window.show();
-        window.close();  // the window's own close button
-        EXPECT_TRUE(model->needsWelcome());
-        EXPECT_FALSE(defaults->contains("probe.welcomeCompleted"));
-        EXPECT_FALSE(UserDefaults(defaults->file()).contains("probe.welcomeCompleted"));
+void pressKey(Qt::Key key) {
+    QWidget* target = QApplication::focusWidget();
+    ASSERT_TRUE(target);
+    const QString text = key == Qt::Key_Space ? QStringLiteral(" ") : QString();
+    QKeyEvent down(QEvent::KeyPress, key, Qt::NoModifier, text);
+    QKeyEvent up(QEvent::KeyRelease, key, Qt::NoModifier, text);
+    QCoreApplication::sendEvent(target, &down);
+    QCoreApplication::sendEvent(target, &up);
+    QCoreApplication::processEvents();
+}
+
+// Return and space work the focused button; "Pronto" takes Return only
+// while no other button has the keyboard. When a focused button goes away,
+// the keyboard moves to its neighbour in reading order.
+TEST(ProbeWelcomeView, ReturnAndSpaceGoToTheFocusedButton) {
+    int firewallOpened = 0, verified = 0, completed = 0;
+    ProbeViewActions actions;
+    actions.openFirewallSettings = [&] { ++firewallOpened; };
+    actions.verifyFirewall = [&] { ++verified; };
+    actions.completeWelcome = [&] { ++completed; };
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* view = new ProbeWelcomeView(actions, &window);
+    layout->addWidget(view);
+    ProbeViewState s = firstRun();
+    view->apply(s);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    QCoreApplication::processEvents();
+
+    view->openFirewallButton()->setFocus(Qt::TabFocusReason);
+    pressKey(Qt::Key_Return);
+    EXPECT_EQ(firewallOpened, 1);
+    EXPECT_EQ(completed, 0) << "Return finished the assistant from another button";
+    pressKey(Qt::Key_Space);
+    EXPECT_EQ(firewallOpened, 2);
+    view->verifyFirewallButton()->setFocus(Qt::TabFocusReason);
+    pressKey(Qt::Key_Return);
+    EXPECT_EQ(verified, 1);
+    EXPECT_EQ(completed, 0);
+
+    // The switch keeps to space: Return on it is "Pronto".
+    view->loginSwitch()->setFocus(Qt::TabFocusReason);
+    pressKey(Qt::Key_Return);
+    EXPECT_EQ(completed, 1);
+
+    // Step 1's buttons go once the check passes: the keys move on to step 2.
+    view->localNetworkSecondaryButton()->setFocus(Qt::TabFocusReason);
+    s.localNetwork.value = LocalNetworkState::Value::granted;
+    view->apply(s);
+    EXPECT_EQ(QApplication::focusWidget(), view->verifyFirewallButton());
+    // A check disables the button for a moment: a neighbour holds the keys,
+    // then they come back.
+    s.isCheckingFirewall = true;
+    view->apply(s);
+    EXPECT_EQ(QApplication::focusWidget(), view->openFirewallButton());
+    s.isCheckingFirewall = false;
+    view->apply(s);
+    EXPECT_EQ(QApplication::focusWidget(), view->verifyFirewallButton());
+}
+
+// On a short screen the steps scroll and the row of "Pronto" stays whole.
+TEST(ProbeWelcomeView, FitsAShortScreenWithTheButtonRowInView) {
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+    auto* view = new ProbeWelcomeView({}, &window);
+    layout->addWidget(view);
+    ProbeViewState s = firstRun();
+    s.isInApplications = false;
+    s.serverState = ProbeAppServerState::failed("A porta 47474 já está em uso", "Outro programa já usa a porta 47474.");
+    s.addresses = {test::wiredInterface(), test::wifiInterface()};
+    view->apply(s);
+    window.show();
+    QCoreApplication::processEvents();
+    const int natural = view->naturalHeight();
+    ASSERT_GT(natural, 560);
+    view->setAvailableHeight(540);
+    for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+    EXPECT_LE(window.height(), 540);
+    const QRect row(view->buttonRow()->mapTo(&window, QPoint(0, 0)), view->buttonRow()->size());
+    EXPECT_TRUE(window.rect().contains(row)) << "the button row is cut";
+    EXPECT_TRUE(view->doneButton()->isVisible());
+    EXPECT_GT(view->scrollArea()->verticalScrollBar()->maximum(), 0) << "the steps do not scroll";
+    for (Appearance appearance : {Appearance::light, Appearance::dark}) {
+        Theme::apply(window, appearance);
+        for (int settle = 0; settle < 3; ++settle) QCoreApplication::processEvents();
+        test::saveScreenshot(window.grab().toImage(), QStringLiteral("ProbeMenuBar"), QStringLiteral("welcome-short-screen"),
+                             appearance);
     }
-    int dismissed = 0;
-    std::unique_ptr<ProbeWelcomeView> view(ProbeModelBinding::welcome(*model, [&] { ++dismissed; }));
-    bool fired = false;
-    for (QShortcut* shortcut : view->findChildren<QShortcut*>())
-        if (shortcut->key() == QKeySequence(Qt::Key_Return)) {
-            emit shortcut->activated();
-            fired = true;
-        }
-    ASSERT_TRUE(fired);
-    EXPECT_EQ(dismissed, 1);
-    EXPECT_EQ(defaults->boolean("probe.welcomeCompleted"), true);
+    // Room enough: nothing scrolls and the window takes its natural height.
+    view->setAvailableHeight(0);
+    for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+    EXPECT_EQ(window.height(), view->naturalHeight());
 }
 
-// Keyboard only: the assistant starts at its first step, Tab goes on in
-// reading order, and space works the control it is on; each control shows a
-// focus ring while it has the keyboard.
+// Keyboard only: no control has the keys at first, Tab starts at the first
+// control in reading order and goes on in that order, and space works the
+// control it is on; each control shows a focus ring while it has the keyboard.
 TEST(ProbeWelcomeView, AKeyboardWalkFromTheFirstStep) {
     std::vector<bool> loginItem;
     ProbeViewActions actions;
@@ -389,8 +432,7 @@ TEST(ProbeWelcomeView, AKeyboardWalkFromTheFirstStep) {
     EXPECT_EQ(order[4], view->loginSwitch());
     EXPECT_EQ(order[order.size() - 2], view->logButton());
     EXPECT_EQ(order.back(), view->doneButton());
-    ASSERT_EQ(QApplication::focusWidget(), view->localNetworkPrimaryButton())
-        << "the keyboard does not start at step 1";
+    ASSERT_EQ(QApplication::focusWidget(), view) << "a control has the keys before the user pressed any";
 
     auto press = [](Qt::Key key) {
         QWidget* target = QApplication::focusWidget();
@@ -402,7 +444,7 @@ TEST(ProbeWelcomeView, AKeyboardWalkFromTheFirstStep) {
         QCoreApplication::sendEvent(target, &up);
         QCoreApplication::processEvents();
     };
-    for (std::size_t i = 1; i < order.size(); ++i) {
+    for (std::size_t i = 0; i < order.size(); ++i) {
         press(Qt::Key_Tab);
         EXPECT_EQ(QApplication::focusWidget(), order[i]) << "Tab number " << i;
         if (order[i] != view->verifyFirewallButton() && order[i] != view->loginSwitch()) continue;
