@@ -11,6 +11,7 @@
 #include "Platform/UserDefaults.hpp"
 #include "ProbeMenuBar/Model/ProbeTexts.hpp"
 #include "ProbeMenuBar/Permissions/AutostartEntry.hpp"
+#include "ProbeMenuBar/Permissions/DesktopOpener.hpp"
 #include "ProbeMenuBar/Permissions/FirewallChecker.hpp"
 #include "ProbeMenuBar/Permissions/InstallLocation.hpp"
 #include "ProbeMenuBar/Permissions/InstanceChannel.hpp"
@@ -42,8 +43,12 @@ bool openWithDesktop(const std::string& target) {
     for (const auto& command : commands)
         if (ProcessRunner::spawnDetached(command)) return true;
     if (!commands.empty()) return false;
-    // A file or a folder: the desktop's opener.
-    return ProcessRunner::spawnDetached({"xdg-open", target}) || ProcessRunner::spawnDetached({"gio", "open", target});
+    // A file or a folder: the desktop's opener, whose exit status tells
+    // whether anything opened it (gio exits 2 when no program takes the type).
+    for (const std::vector<std::string>& opener :
+         {std::vector<std::string>{"xdg-open", target}, std::vector<std::string>{"gio", "open", target}})
+        if (DesktopOpener::run(opener).outcome == DesktopOpener::Outcome::opened) return true;
+    return false;
 }
 
 std::string systemVersionText() {
@@ -583,7 +588,7 @@ void ProbeAppModel::perform(Issue::Action action) {
         if (env_.executable.empty()) break;
         const std::string folder = std::filesystem::path(env_.executable).parent_path().string();
         open(folder, {"Não foi possível abrir a pasta",
-                      "Nenhum gerenciador de arquivos foi encontrado. O Kestrava Probe está em " + folder + "."});
+                      "Nenhum gerenciador de arquivos abriu a pasta. O Kestrava Probe está em " + folder + "."});
         break;
     }
     case Issue::Action::openLoginItems: openLoginItemsSettings(); break;
@@ -604,12 +609,22 @@ void ProbeAppModel::setLoginItem(bool on) {
 }
 
 void ProbeAppModel::open(const std::string& target, OpenFailure otherwise) {
-    if (env_.openURL(target)) {
-        setOpenFailure(std::nullopt);
-        return;
-    }
-    if (logger_) logger_->warning(otherwise.title + " (" + target + "): " + otherwise.message);
-    setOpenFailure(std::move(otherwise));
+    // The opener is waited for (a few seconds at most), off the main thread.
+    auto opener = env_.openURL;
+    background([this, post = mainPoster(), opener, target, otherwise = std::move(otherwise)] {
+        bool opened = false;
+        try {
+            opened = opener(target);
+        } catch (const std::exception&) {}
+        post([this, opened, target, otherwise] {
+            if (opened) {
+                setOpenFailure(std::nullopt);
+                return;
+            }
+            if (logger_) logger_->warning(otherwise.title + " (" + target + "): " + otherwise.message);
+            setOpenFailure(otherwise);
+        });
+    });
 }
 
 void ProbeAppModel::dismissOpenFailure() { setOpenFailure(std::nullopt); }
@@ -654,7 +669,7 @@ void ProbeAppModel::openLog() {
     std::error_code error;
     if (!std::filesystem::exists(*logURL_, error) && logger_) logger_->info("Registro aberto pelo menu");
     open(logURL_->string(), {"Não foi possível abrir o registro",
-                             "Nenhum programa para abrir arquivos foi encontrado. O registro está em " +
+                             "Nenhum programa abriu o registro. O registro está em " +
                                  logURL_->string() + " (no terminal: less \"" + logURL_->string() + "\")."});
 }
 

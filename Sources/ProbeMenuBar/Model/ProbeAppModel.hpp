@@ -110,7 +110,8 @@ public:
         // News of network changes; null: none.
         std::function<std::unique_ptr<PathWatcher>()> pathWatcher;
         // Opens a settings page (SystemSettings URL), a file or a folder;
-        // false when the desktop has nothing that opens it.
+        // false when the desktop has nothing that opens it, or its opener
+        // failed. Blocking; run off the main thread.
         std::function<bool(const std::string&)> openURL;
         // Quits the application (after quit() or the already-running alert).
         std::function<void()> terminate;

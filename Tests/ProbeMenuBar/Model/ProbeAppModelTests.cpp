@@ -222,6 +222,7 @@ TEST_F(ProbeAppModelTest, WhatCannotBeOpenedIsLoggedAndShown) {
     };
     for (const Case& c : cases) {
         c.ask();
+        queue.drain();
         ASSERT_TRUE(model->openFailure()) << c.title;
         EXPECT_EQ(model->openFailure()->title, c.title);
         EXPECT_NE(model->openFailure()->message.find(c.mentions), std::string::npos) << model->openFailure()->message;
@@ -229,15 +230,19 @@ TEST_F(ProbeAppModelTest, WhatCannotBeOpenedIsLoggedAndShown) {
     }
     EXPECT_EQ(changes, 4);
     model->openLog();
+    queue.drain();
     EXPECT_EQ(changes, 5);
     model->openLog();
+    queue.drain();
     EXPECT_EQ(changes, 5) << "the same failure again is no change";
 
     opens = true;
     model->openLog();
+    queue.drain();
     EXPECT_FALSE(model->openFailure()) << "an open that worked clears the notice";
     opens = false;
     model->openLog();
+    queue.drain();
     ASSERT_TRUE(model->openFailure());
     model->dismissOpenFailure();
     EXPECT_FALSE(model->openFailure());
