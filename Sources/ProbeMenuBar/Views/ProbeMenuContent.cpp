@@ -232,6 +232,19 @@ ProbeMenuContent::ProbeMenuContent(ProbeViewActions actions, QWidget* parent)
     footer->addWidget(quitButton_);
     stack_->addLayout(footer);
 
+    holdTimer_.setSingleShot(true);
+    holdTimer_.setInterval(liveCardHold);
+    QObject::connect(&holdTimer_, &QTimer::timeout, this, [this] {
+        focus_->beginRedraw();
+        holdingLive_ = false;
+        lastBeforeLive_ = state_.status.last;
+        LayoutSweep::retire(std::exchange(liveCard_, nullptr));
+        cardSlot_->setVisible(loadCard_ != nullptr);
+        showLastRound();
+        ReadingOrder::apply(*this);
+        focus_->endRedraw();
+    });
+
     ProbeViewState first;
     state_ = first;
     state_.port = 0;  // differs from the first state, so every section is drawn
@@ -249,12 +262,13 @@ void ProbeMenuContent::apply(const ProbeViewState& state) {
     shownOnce_ = true;
     header_->apply(state);
     openFailure_->present(state.openFailure);
+    const bool wasHolding = holdingLive_;
     showCard();
     if (first || old.addresses != state.addresses || old.port != state.port ||
         old.host.has_value() != state.host.has_value())
         showAddresses();
     if (first || old.isBusy != state.isBusy || old.status.recent != state.status.recent ||
-        old.status.last != state.status.last)
+        old.status.last != state.status.last || wasHolding != holdingLive_)
         showLastRound();
     if (first || old.issues != state.issues || old.localNetwork != state.localNetwork ||
         old.firewall != state.firewall || old.port != state.port)
@@ -294,13 +308,23 @@ void ProbeMenuContent::showCard() {
         }
     } else if (state_.status.live) {
         LayoutSweep::retire(std::exchange(loadCard_, nullptr));
+        holdingLive_ = false;
+        holdTimer_.stop();
         if (liveCard_) {
             liveCard_->setLive(*state_.status.live);
         } else {
             liveCard_ = new LiveTestCard(*state_.status.live, cardSlot_);
             layout->addWidget(liveCard_);
+            lastBeforeLive_ = state_.status.last;
         }
-    } else {
+    } else if (liveCard_ && state_.status.last == lastBeforeLive_ && !holdTimer_.isActive() && !holdingLive_) {
+        // The test ended and its record is still on its way: the card stays
+        // until the row replaces it (or a moment has passed).
+        holdingLive_ = true;
+        holdTimer_.start();
+    } else if (!liveCard_ || !holdingLive_ || state_.status.last != lastBeforeLive_) {
+        holdingLive_ = false;
+        holdTimer_.stop();
         LayoutSweep::retire(std::exchange(liveCard_, nullptr));
         LayoutSweep::retire(std::exchange(loadCard_, nullptr));
     }
@@ -326,7 +350,7 @@ void ProbeMenuContent::showLastRound() {
     QLayout* layout = lastRound_->layout();
     LayoutSweep::clear(layout);
     const std::vector<ProbeTestRecord> round = state_.status.lastRound();
-    const bool visible = !state_.isBusy && !round.empty();
+    const bool visible = !state_.isBusy && !holdingLive_ && !round.empty();
     lastRound_->setVisible(visible);
     if (!visible) return;
     layout->addWidget(

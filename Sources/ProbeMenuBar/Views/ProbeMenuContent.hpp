@@ -4,6 +4,7 @@
 
 #include <QColor>
 #include <QString>
+#include <QTimer>
 #include <QWidget>
 #include <chrono>
 #include <optional>
@@ -30,6 +31,8 @@ class ToggleSwitch;
 class ProbeMenuContent : public QWidget {
 public:
     static constexpr int panelWidth = 380;
+    // How long a finished test's card waits for its record at most.
+    static constexpr std::chrono::milliseconds liveCardHold{1500};
 
     explicit ProbeMenuContent(ProbeViewActions actions, QWidget* parent = nullptr);
 
@@ -81,6 +84,11 @@ private:
     ProbeViewActions actions_;
     ProbeViewState state_;
     bool shownOnce_ = false;
+    // The latest record when the live card came; the card stays after its
+    // test until a newer one arrives.
+    std::optional<ProbeTestRecord> lastBeforeLive_;
+    bool holdingLive_ = false;
+    QTimer holdTimer_;
     std::function<std::chrono::system_clock::time_point()> now_;
 
     FocusAnchor* focus_;

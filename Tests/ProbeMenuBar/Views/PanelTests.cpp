@@ -157,6 +157,62 @@ TEST(ProbeMenuContent, ARunningTestShowsItsCardAndHidesTheSeries) {
     EXPECT_TRUE(panel.lastRoundSection()->isVisibleTo(&panel));
 }
 
+// While a test runs the panel keeps one height whatever its digits; when the
+// test ends, its card stays until the test's record arrives to replace it.
+TEST(ProbeMenuContent, ASteadyHeightDuringATestAndTheCardWaitsForItsRecord) {
+    Recorder recorder;
+    ProbeMenuContent panel(recorder.actions());
+    ProbeViewState s = listening();
+    s.status.recent = series();
+    s.status.last = s.status.recent.back();
+    s.status.live = test::liveTest(ProbeTestKind::tcpBidir);
+    s.isBusy = true;
+    std::optional<int> height;
+    for (const char* headline : {"Testando com 192.168.1.20 — ↓\u00A0942\u00A0Mbps · ↑\u00A030,5\u00A0Gbps",
+                                 "Testando com 192.168.1.20 — ↓\u00A09,42\u00A0Mbps · ↑\u00A01\u00A0Mbps",
+                                 "Testando com 192.168.1.20 — ↓\u00A01,10\u00A0Gbps · ↑\u00A0612\u00A0Kbps"}) {
+        s.headline = headline;
+        panel.apply(s);
+        const int now = panel.sizeHint().height();
+        if (height) EXPECT_EQ(now, *height) << headline;
+        height = now;
+    }
+    LiveTestCard* card = panel.liveCard();
+    ASSERT_NE(card, nullptr);
+
+    // Ended, record not yet here: the card stays and the series stays hidden.
+    s.status.live.reset();
+    s.isBusy = false;
+    s.headline = "Pronto para testes";
+    panel.apply(s);
+    EXPECT_EQ(panel.liveCard(), card);
+    EXPECT_FALSE(panel.lastRoundSection()->isVisibleTo(&panel));
+    // The record: the row takes the card's place.
+    ProbeTestRecord done = test::record(ProbeTestKind::tcpBidir, "192.168.1.20", 0s);
+    s.status.recent.push_back(done);
+    s.status.last = done;
+    panel.apply(s);
+    EXPECT_EQ(panel.liveCard(), nullptr);
+    EXPECT_TRUE(panel.lastRoundSection()->isVisibleTo(&panel));
+
+    // A record that never comes: the card leaves after a moment all the same.
+    s.status.live = test::liveTest(ProbeTestKind::tcpDownload);
+    s.isBusy = true;
+    panel.apply(s);
+    ASSERT_NE(panel.liveCard(), nullptr);
+    s.status.live.reset();
+    s.isBusy = false;
+    panel.apply(s);
+    EXPECT_NE(panel.liveCard(), nullptr);
+    const auto end = std::chrono::steady_clock::now() + 10s;
+    while (panel.liveCard() && std::chrono::steady_clock::now() < end) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        std::this_thread::sleep_for(10ms);
+    }
+    EXPECT_EQ(panel.liveCard(), nullptr);
+    EXPECT_TRUE(panel.lastRoundSection()->isVisibleTo(&panel));
+}
+
 TEST(ProbeMenuContent, AddressPlaceholdersIssuesAndTheLoginRow) {
     Recorder recorder;
     ProbeMenuContent panel(recorder.actions());
