@@ -669,8 +669,8 @@ void ProbeAppModel::openLog() {
     std::error_code error;
     if (!std::filesystem::exists(*logURL_, error) && logger_) logger_->info("Registro aberto pelo menu");
     open(logURL_->string(), {"Não foi possível abrir o registro",
-                             "Nenhum programa abriu o registro. O registro está em " +
-                                 logURL_->string() + " (no terminal: less \"" + logURL_->string() + "\")."});
+                             "Nenhum programa abriu o registro. O registro está em " + logURL_->string() +
+                                 " (no terminal: less \"" + logURL_->string() + "\")."});
 }
 
 void ProbeAppModel::showAbout() { emit aboutRequested(QString::fromUtf8(aboutCredits)); }

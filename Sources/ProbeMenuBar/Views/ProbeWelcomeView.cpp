@@ -19,9 +19,9 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
-#include <QKeyEvent>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -387,8 +387,8 @@ void ProbeWelcomeView::setAvailableHeight(int height) {
 }
 
 int ProbeWelcomeView::naturalHeight() const {
-    const int steps = content_->hasHeightForWidth() ? content_->heightForWidth(contentWidth)
-                                                    : content_->sizeHint().height();
+    const int steps =
+        content_->hasHeightForWidth() ? content_->heightForWidth(contentWidth) : content_->sizeHint().height();
     return steps + bar_->sizeHint().height();
 }
 

@@ -389,8 +389,8 @@ TEST(ProbeWelcomeView, FitsAShortScreenWithTheButtonRowInView) {
     for (Appearance appearance : {Appearance::light, Appearance::dark}) {
         Theme::apply(window, appearance);
         for (int settle = 0; settle < 3; ++settle) QCoreApplication::processEvents();
-        test::saveScreenshot(window.grab().toImage(), QStringLiteral("ProbeMenuBar"), QStringLiteral("welcome-short-screen"),
-                             appearance);
+        test::saveScreenshot(window.grab().toImage(), QStringLiteral("ProbeMenuBar"),
+                             QStringLiteral("welcome-short-screen"), appearance);
     }
     // Room enough: nothing scrolls and the window takes its natural height.
     view->setAvailableHeight(0);
