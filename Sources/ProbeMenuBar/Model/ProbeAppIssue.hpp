@@ -6,10 +6,18 @@ namespace kestrava {
 
 // One thing for the user to fix, with the button that helps.
 // ProbeAppModel::Issue; identified by id: "server", "localNetwork",
-// "firewall", "install", "login".
+// "firewall", "install", "login", "network".
 struct ProbeAppIssue {
     enum class Severity { problem, attention, info };
-    enum class Action { openPrivacy, openFirewall, retryServer, revealInFinder, openLoginItems };
+    enum class Action {
+        openPrivacy,
+        openFirewall,
+        retryServer,
+        revealInFinder,
+        openLoginItems,
+        checkLocalNetwork,
+        openNetworkSettings,
+    };
 
     std::string id;
     Severity severity = Severity::info;

@@ -532,9 +532,14 @@ std::vector<ProbeAppModel::Issue> ProbeAppModel::issues() const {
             {"server", S::problem, serverState_.title, serverState_.message, "Tentar de novo", A::retryServer});
     if (localNetwork_.value == LocalNetworkState::Value::denied ||
         localNetwork_.value == LocalNetworkState::Value::waiting)
-        list.push_back(
-            {"localNetwork", localNetwork_.value == LocalNetworkState::Value::denied ? S::problem : S::attention,
-             localNetwork_.title(), localNetwork_.message(), "Abrir Privacidade e Segurança", A::openPrivacy});
+        list.push_back({"localNetwork",
+                        localNetwork_.value == LocalNetworkState::Value::denied ? S::problem : S::attention,
+                        localNetwork_.title(), localNetwork_.message(), "Verificar de novo", A::checkLocalNetwork});
+    if (lacksAddress())
+        list.push_back({"network", S::problem, "Sem endereço IPv4",
+                        "Conecte este computador a uma rede (cabo ou Wi-Fi): sem um endereço, nenhum outro computador "
+                        "alcança o Probe.",
+                        "Abrir configurações de rede", A::openNetworkSettings});
     if (firewall_) {
         auto verdict = firewall_->verdict();
         using V = FirewallStatus::Verdict;
@@ -565,6 +570,7 @@ std::string ProbeAppModel::headline() const {
     }
     if (status_.load) return ProbeTexts::loadLine(*status_.load);
     if (status_.live) return ProbeTexts::liveLine(*status_.live);
+    if (lacksAddress()) return "Sem endereço IPv4 na rede";
     return "Pronto para testes";
 }
 
@@ -592,6 +598,8 @@ void ProbeAppModel::perform(Issue::Action action) {
         break;
     }
     case Issue::Action::openLoginItems: openLoginItemsSettings(); break;
+    case Issue::Action::checkLocalNetwork: verifyLocalNetwork(); break;
+    case Issue::Action::openNetworkSettings: openNetworkSettings(); break;
     }
 }
 
@@ -634,6 +642,26 @@ void ProbeAppModel::openPrivacySettings() {
          {"Não foi possível abrir as configurações de privacidade",
           "Nenhum painel de configurações foi encontrado (gnome-control-center ou systemsettings). Abra as "
           "configurações do sistema pelo menu da área de trabalho."});
+}
+
+void ProbeAppModel::openNetworkSettings() {
+    open(SystemSettings::wifi(),
+         {"Não foi possível abrir as configurações de rede",
+          "Nenhum painel de rede foi encontrado (gnome-control-center, systemsettings ou nm-connection-editor). "
+          "Conecte o cabo ou escolha uma rede Wi-Fi pelo menu da área de trabalho."});
+}
+
+void ProbeAppModel::verifyLocalNetwork() {
+    checkLocalNetwork(false, [this] {
+        if (logger_) logger_->info("Rede Local verificada: " + localNetwork_.title());
+    });
+}
+
+bool ProbeAppModel::lacksAddress() const {
+    if (!host_) return false;
+    const auto list = addresses();
+    return std::none_of(list.begin(), list.end(),
+                        [](const ProbeHostInfo::Interface& i) { return i.up && !i.ip.isLinkLocal(); });
 }
 
 void ProbeAppModel::openFirewallSettings() {

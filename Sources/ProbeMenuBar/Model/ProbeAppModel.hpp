@@ -174,6 +174,9 @@ public:
     std::string headline() const;
     std::string statusSymbol() const;
     bool isBusy() const noexcept { return status_.live.has_value() || status_.load.has_value(); }
+    // The host is known and none of its interfaces that are up has an IPv4
+    // address other computers can reach.
+    bool lacksAddress() const;
 
     // Off when the panel should not refresh anything as it opens (tests, previews).
     bool refreshesOnOpen = true;
@@ -198,6 +201,9 @@ public:
     void refreshLoginItem();
     void setLoginItem(bool on);
     void openPrivacySettings();
+    void openNetworkSettings();
+    // A Local Network check the user asked for: its result goes to the log.
+    void verifyLocalNetwork();
     void openFirewallSettings();
     void openLoginItemsSettings();
     void completeWelcome();

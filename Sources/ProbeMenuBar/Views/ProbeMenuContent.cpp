@@ -101,7 +101,7 @@ std::optional<QString> ProbeMenuContent::detail(const ProbeTestRecord& record) {
 
 QString ProbeMenuContent::okDetail(const ProbeViewState& state) {
     QStringList parts;
-    if (state.localNetwork.value == LocalNetworkState::Value::granted) parts << QStringLiteral("Rede Local permitida");
+    if (state.localNetwork.value == LocalNetworkState::Value::granted) parts << QStringLiteral("Rede local conectada");
     if (state.firewall) {
         const FirewallStatus& f = *state.firewall;
         if (f.noFirewallTool)
@@ -265,7 +265,7 @@ void ProbeMenuContent::apply(const ProbeViewState& state) {
     const bool wasHolding = holdingLive_;
     showCard();
     if (first || old.addresses != state.addresses || old.port != state.port ||
-        old.host.has_value() != state.host.has_value())
+        old.host.has_value() != state.host.has_value() || old.serverState.isFailed() != state.serverState.isFailed())
         showAddresses();
     if (first || old.isBusy != state.isBusy || old.status.recent != state.status.recent ||
         old.status.last != state.status.last || wasHolding != holdingLive_)
@@ -335,7 +335,9 @@ void ProbeMenuContent::showAddresses() {
     QLayout* layout = addresses_->layout();
     LayoutSweep::clear(layout);
     layout->addWidget(new MenuSectionLabel(QStringLiteral("Endereços deste computador"),
-                                           QStringLiteral("use no Kestrava"), addresses_));
+                                           state_.serverState.isFailed() ? QStringLiteral("o Probe não está atendendo")
+                                                                         : QStringLiteral("use no Kestrava"),
+                                           addresses_));
     if (!state_.addresses.empty()) {
         for (const auto& item : state_.addresses) layout->addWidget(new AddressRow(item, state_.port, addresses_));
     } else {

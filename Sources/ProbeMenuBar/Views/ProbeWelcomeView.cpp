@@ -74,12 +74,12 @@ ProbeWelcomeView::Badge ProbeWelcomeView::localNetworkBadge(const ProbeViewState
     if (state.isCheckingLocalNetwork && value != Value::granted)
         return {CheckBadge::State::checking, QStringLiteral("Verificando…")};
     switch (value) {
-    case Value::granted: return {CheckBadge::State::ok, QStringLiteral("Permitida")};
-    case Value::denied: return {CheckBadge::State::problem, QStringLiteral("Negada")};
-    case Value::waiting: return {CheckBadge::State::pending, QStringLiteral("Aguardando resposta")};
+    case Value::granted: return {CheckBadge::State::ok, QStringLiteral("Conectada")};
+    case Value::denied: return {CheckBadge::State::problem, QStringLiteral("Bloqueada")};
+    case Value::waiting: return {CheckBadge::State::pending, QStringLiteral("Sem confirmação")};
     case Value::unknown: break;
     }
-    return {CheckBadge::State::pending, QStringLiteral("Não confirmada")};
+    return {CheckBadge::State::problem, QStringLiteral("Sem rede")};
 }
 
 ProbeWelcomeView::Badge ProbeWelcomeView::firewallBadge(const ProbeViewState& state) {
@@ -246,18 +246,10 @@ ProbeWelcomeView::ProbeWelcomeView(ProbeViewActions actions, QWidget* parent)
     ln->layout()->addWidget(lnSecondary_);
     static_cast<QHBoxLayout*>(ln->layout())->addStretch(1);
     QObject::connect(lnPrimary_, &QPushButton::clicked, this, [this] {
-        if (state_.localNetwork.value == Value::denied) {
-            if (actions_.openPrivacySettings) actions_.openPrivacySettings();
-        } else if (actions_.requestLocalNetwork) {
-            actions_.requestLocalNetwork();
-        }
+        if (actions_.verifyLocalNetwork) actions_.verifyLocalNetwork();
     });
     QObject::connect(lnSecondary_, &QPushButton::clicked, this, [this] {
-        if (state_.localNetwork.value == Value::denied) {
-            if (actions_.checkLocalNetwork) actions_.checkLocalNetwork(false);
-        } else if (actions_.openPrivacySettings) {
-            actions_.openPrivacySettings();
-        }
+        if (actions_.openNetworkSettings) actions_.openNetworkSettings();
     });
     stack_->addWidget(makeStep(1, QStringLiteral("Rede Local"), "network", ln));
 
@@ -341,15 +333,13 @@ void ProbeWelcomeView::apply(const ProbeViewState& state) {
     badges_[0]->set(ln.state, ln.text);
     messages_[0]->setText(QString::fromStdString(state.localNetwork.message()));
     const Value value = state.localNetwork.value;
+    // Checking again shows its badge and leaves a line in the log; with no
+    // local network, the network settings are where to get one.
     lnPrimary_->setVisible(value != Value::granted);
-    lnSecondary_->setVisible(value != Value::granted);
-    if (value == Value::denied) {
-        lnPrimary_->setText(QStringLiteral("Abrir Privacidade e Segurança"));
-        lnSecondary_->setText(QStringLiteral("Verificar de novo"));
-    } else {
-        lnPrimary_->setText(QStringLiteral("Permitir Rede Local"));
-        lnSecondary_->setText(QStringLiteral("Abrir Privacidade e Segurança"));
-    }
+    lnPrimary_->setText(QStringLiteral("Verificar de novo"));
+    lnPrimary_->setEnabled(!state.isCheckingLocalNetwork);
+    lnSecondary_->setVisible(value == Value::unknown || value == Value::waiting);
+    lnSecondary_->setText(QStringLiteral("Abrir configurações de rede"));
     lnPrimary_->parentWidget()->setVisible(value != Value::granted);
 
     // Step 2.
@@ -375,7 +365,9 @@ void ProbeWelcomeView::apply(const ProbeViewState& state) {
                 installNotice_->messageLabel()->setText(QString::fromStdString(issue.message));
         }
 
-    if (first || old.addresses != state.addresses || old.port != state.port) showAddresses();
+    if (first || old.addresses != state.addresses || old.port != state.port ||
+        old.serverState.isFailed() != state.serverState.isFailed())
+        showAddresses();
     ReadingOrder::apply(*this);
     focus_->endRedraw();
 }
@@ -434,9 +426,14 @@ void ProbeWelcomeView::showServerNotice() {
 void ProbeWelcomeView::showAddresses() {
     QLayout* layout = addresses_->layout();
     LayoutSweep::clear(layout);
-    layout->addWidget(new MenuSectionLabel(
-        QStringLiteral("No Kestrava, teste contra"),
-        QStringLiteral("porta ") + QString::number(state_.port) + QStringLiteral(", TCP e UDP"), addresses_));
+    // While the server is down nothing answers on these addresses.
+    if (state_.serverState.isFailed())
+        layout->addWidget(new MenuSectionLabel(QStringLiteral("Endereços deste computador"),
+                                               QStringLiteral("o Probe não está atendendo"), addresses_));
+    else
+        layout->addWidget(new MenuSectionLabel(
+            QStringLiteral("No Kestrava, teste contra"),
+            QStringLiteral("porta ") + QString::number(state_.port) + QStringLiteral(", TCP e UDP"), addresses_));
     if (state_.addresses.empty()) {
         layout->addWidget(paragraph(QStringLiteral("Sem endereço IPv4 agora: conecte este computador a uma rede."),
                                     TextStyle::callout, TextLabel::Tone::secondary, addresses_));

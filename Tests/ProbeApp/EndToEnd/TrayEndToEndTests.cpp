@@ -556,8 +556,8 @@ TEST_F(TrayEndToEnd, AKeyboardOnlyWalkThroughTheAssistant) {
     auto welcome = waitForWindow(probe->pid(), "welcome");
     ASSERT_TRUE(welcome);
     // How many buttons steps 1 and 2 show depends on this machine's checks,
-    // which the log tells: none for a granted Local Network, else two; one
-    // for a firewall with nothing to fix, else two.
+    // which the log tells: none for a connected local network, one for a
+    // refused one, else two; one for a firewall with nothing to fix, else two.
     std::string log;
     ASSERT_TRUE(eventually(
         [&] {
@@ -571,7 +571,8 @@ TEST_F(TrayEndToEnd, AKeyboardOnlyWalkThroughTheAssistant) {
         const auto at = log.rfind(prefix);
         return log.substr(at + prefix.size(), log.find('\n', at) - at - prefix.size());
     };
-    const int localNetworkButtons = last("Rede Local: ") == "permitida" ? 0 : 2;
+    const std::string localNetwork = last("Rede Local: ");
+    const int localNetworkButtons = localNetwork == "permitida" ? 0 : localNetwork == "negada" ? 1 : 2;
     const std::string firewall = last("Firewall: ");
     const bool firewallFine = firewall == "Firewall do sistema desligado" ||
                               firewall == "Firewall: Kestrava Probe liberado" ||

@@ -1,8 +1,11 @@
 // The model's derived figures and commands.
 #include "ModelFixture.hpp"
 
+#include "LanCore/Interfaces/SystemSettings.hpp"
 #include "ProbeServer/Status/RecentTestsStore.hpp"
 #include "SpeedTest/Probe/Origin/NativePeerOrigin.hpp"
+
+#include <algorithm>
 
 namespace kestrava::testing {
 namespace {
@@ -246,6 +249,43 @@ TEST_F(ProbeAppModelTest, WhatCannotBeOpenedIsLoggedAndShown) {
     ASSERT_TRUE(model->openFailure());
     model->dismissOpenFailure();
     EXPECT_FALSE(model->openFailure());
+}
+
+}  // namespace
+}  // namespace kestrava::testing
+
+namespace kestrava::testing {
+namespace {
+
+// With no IPv4 address the panel does not claim to be ready: the header and
+// the issues say so, with a button to the network settings; an address that
+// comes back clears it.
+TEST_F(ProbeAppModelTest, NoAddressShowsInTheHeaderAndTheIssues) {
+    hasAddress = false;
+    makeModel();
+    model->start();
+    ASSERT_TRUE(pump([&] { return model->host().has_value() && model->status().isListening; }));
+    EXPECT_TRUE(model->lacksAddress());
+    EXPECT_EQ(model->headline(), "Sem endereço IPv4 na rede");
+    EXPECT_TRUE(model->hasProblem());
+    EXPECT_EQ(model->statusSymbol(), "exclamationmark.triangle");
+    auto issues = model->issues();
+    auto network = std::find_if(issues.begin(), issues.end(), [](const auto& i) { return i.id == "network"; });
+    ASSERT_NE(network, issues.end());
+    EXPECT_EQ(network->title, "Sem endereço IPv4");
+    EXPECT_EQ(network->action, ProbeAppIssue::Action::openNetworkSettings);
+    opened.clear();
+    model->perform(ProbeAppIssue::Action::openNetworkSettings);
+    queue.drain();
+    EXPECT_EQ(opened, std::vector<std::string>{SystemSettings::wifi()});
+
+    hasAddress = true;
+    model->refreshHost(true);
+    ASSERT_TRUE(pump([&] { return !model->lacksAddress(); }));
+    EXPECT_EQ(model->headline(), "Pronto para testes");
+    issues = model->issues();
+    EXPECT_TRUE(std::none_of(issues.begin(), issues.end(), [](const auto& i) { return i.id == "network"; }));
+    model->quit();
 }
 
 }  // namespace

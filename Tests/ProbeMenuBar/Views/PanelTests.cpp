@@ -109,7 +109,7 @@ TEST(ProbeMenuContent, IdlePanelShowsAddressesTheLatestSeriesAndTheAllClear) {
     EXPECT_TRUE(showsText(panel, QStringLiteral("12 retransmissões · CPU do computador 18%")));
     EXPECT_TRUE(showsText(panel, QStringLiteral("CPU do computador 18% · 12.480 de 12.500 pacotes")));
     EXPECT_TRUE(showsText(panel, QStringLiteral("Tudo liberado")));
-    EXPECT_TRUE(showsText(panel, QStringLiteral("Rede Local permitida · Firewall desligado")));
+    EXPECT_TRUE(showsText(panel, QStringLiteral("Rede local conectada · Firewall desligado")));
     EXPECT_TRUE(showsText(panel, QStringLiteral("Abrir ao iniciar sessão")));
     EXPECT_FALSE(panel.loginDetailLabel()->isVisibleTo(&panel));
     EXPECT_FALSE(panel.loginSwitch()->isChecked());
@@ -239,6 +239,9 @@ TEST(ProbeMenuContent, AddressPlaceholdersIssuesAndTheLoginRow) {
     EXPECT_TRUE(
         showsText(panel, QStringLiteral("Sem endereço IPv4: conecte este computador a uma rede (cabo ou Wi-Fi).")));
     EXPECT_FALSE(showsText(panel, QStringLiteral("Tudo liberado")));
+    // The port is another program's: the addresses are not offered to test against.
+    EXPECT_TRUE(showsText(panel, QStringLiteral("o Probe não está atendendo")));
+    EXPECT_FALSE(showsText(panel, QStringLiteral("use no Kestrava")));
     auto rows = childrenOf<IssueRow>(panel.permissionsSection());
     ASSERT_EQ(rows.size(), 2u);
     rows[0]->actionButton()->click();
@@ -371,13 +374,13 @@ TEST(ProbeMenuContent, RecordRowsMarksAndDetails) {
 
 TEST(ProbeMenuContent, AllClearDetail) {
     ProbeViewState s = listening();
-    EXPECT_EQ(ProbeMenuContent::okDetail(s), QStringLiteral("Rede Local permitida · Firewall desligado"));
+    EXPECT_EQ(ProbeMenuContent::okDetail(s), QStringLiteral("Rede local conectada · Firewall desligado"));
     s.firewall = FirewallStatus{FirewallStatus::Global::on, false, std::nullopt, FirewallStatus::AppRule::allowed, ""};
-    EXPECT_EQ(ProbeMenuContent::okDetail(s), QStringLiteral("Rede Local permitida · Firewall liberado"));
+    EXPECT_EQ(ProbeMenuContent::okDetail(s), QStringLiteral("Rede local conectada · Firewall liberado"));
     s.firewall->blockAll = true;
-    EXPECT_EQ(ProbeMenuContent::okDetail(s), QStringLiteral("Rede Local permitida"));
+    EXPECT_EQ(ProbeMenuContent::okDetail(s), QStringLiteral("Rede local conectada"));
     s.firewall = FirewallStatus::withoutFirewallTool("");
-    EXPECT_EQ(ProbeMenuContent::okDetail(s), QStringLiteral("Rede Local permitida · Nenhum firewall encontrado"));
+    EXPECT_EQ(ProbeMenuContent::okDetail(s), QStringLiteral("Rede local conectada · Nenhum firewall encontrado"));
     s.localNetwork.value = LocalNetworkState::Value::unknown;
     s.firewall.reset();
     EXPECT_EQ(ProbeMenuContent::okDetail(s), QStringLiteral("Porta 47474 aberta em TCP e UDP"));

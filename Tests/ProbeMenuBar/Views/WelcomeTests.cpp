@@ -49,10 +49,9 @@ TEST(ProbeWelcomeView, LocalNetworkBadgeAndButtons) {
         const char* text;
     };
     for (const Case& c :
-         {Case{V::granted, true, B::ok, "Permitida"}, Case{V::granted, false, B::ok, "Permitida"},
-          Case{V::denied, true, B::checking, "Verificando…"}, Case{V::denied, false, B::problem, "Negada"},
-          Case{V::waiting, false, B::pending, "Aguardando resposta"},
-          Case{V::unknown, false, B::pending, "Não confirmada"}}) {
+         {Case{V::granted, true, B::ok, "Conectada"}, Case{V::granted, false, B::ok, "Conectada"},
+          Case{V::denied, true, B::checking, "Verificando…"}, Case{V::denied, false, B::problem, "Bloqueada"},
+          Case{V::waiting, false, B::pending, "Sem confirmação"}, Case{V::unknown, false, B::problem, "Sem rede"}}) {
         ProbeViewState s = firstRun();
         s.localNetwork.value = c.value;
         s.isCheckingLocalNetwork = c.checking;
@@ -60,12 +59,10 @@ TEST(ProbeWelcomeView, LocalNetworkBadgeAndButtons) {
                   (ProbeWelcomeView::Badge{c.state, QString::fromUtf8(c.text)}));
     }
 
-    int privacy = 0, requests = 0;
-    std::vector<bool> checks;
+    int networkSettings = 0, verifications = 0;
     ProbeViewActions actions;
-    actions.openPrivacySettings = [&] { ++privacy; };
-    actions.requestLocalNetwork = [&] { ++requests; };
-    actions.checkLocalNetwork = [&](bool prompt) { checks.push_back(prompt); };
+    actions.openNetworkSettings = [&] { ++networkSettings; };
+    actions.verifyLocalNetwork = [&] { ++verifications; };
     ProbeWelcomeView view(actions);
     ProbeViewState s = firstRun();
     s.localNetwork.value = V::granted;
@@ -73,27 +70,32 @@ TEST(ProbeWelcomeView, LocalNetworkBadgeAndButtons) {
     EXPECT_FALSE(view.localNetworkPrimaryButton()->isVisibleTo(&view));
     EXPECT_FALSE(view.localNetworkSecondaryButton()->isVisibleTo(&view));
 
+    // Refused by the system: checking again is what helps.
     s.localNetwork.value = V::denied;
     view.apply(s);
-    EXPECT_EQ(view.localNetworkPrimaryButton()->text(), QStringLiteral("Abrir Privacidade e Segurança"));
-    EXPECT_EQ(view.localNetworkSecondaryButton()->text(), QStringLiteral("Verificar de novo"));
+    EXPECT_EQ(view.localNetworkPrimaryButton()->text(), QStringLiteral("Verificar de novo"));
+    EXPECT_FALSE(view.localNetworkSecondaryButton()->isVisibleTo(&view));
     view.localNetworkPrimaryButton()->click();
-    view.localNetworkSecondaryButton()->click();
-    EXPECT_EQ(privacy, 1);
-    EXPECT_EQ(checks, std::vector<bool>{false});
+    EXPECT_EQ(verifications, 1);
 
+    // No local network, or no answer yet: check again, or get a network.
     for (V value : {V::waiting, V::unknown}) {
         s.localNetwork.value = value;
         view.apply(s);
         EXPECT_TRUE(view.localNetworkPrimaryButton()->isVisibleTo(&view));
-        EXPECT_EQ(view.localNetworkPrimaryButton()->text(), QStringLiteral("Permitir Rede Local"));
-        EXPECT_EQ(view.localNetworkSecondaryButton()->text(), QStringLiteral("Abrir Privacidade e Segurança"));
+        EXPECT_EQ(view.localNetworkPrimaryButton()->text(), QStringLiteral("Verificar de novo"));
+        EXPECT_EQ(view.localNetworkSecondaryButton()->text(), QStringLiteral("Abrir configurações de rede"));
+        EXPECT_FALSE(showsText(view, QStringLiteral("Abrir Privacidade e Segurança")));
     }
     view.localNetworkPrimaryButton()->click();
     view.localNetworkSecondaryButton()->click();
-    EXPECT_EQ(requests, 1);
-    EXPECT_EQ(privacy, 2);
+    EXPECT_EQ(verifications, 2);
+    EXPECT_EQ(networkSettings, 1);
     EXPECT_EQ(view.stepMessage(1)->text(), QString::fromStdString(s.localNetwork.message()));
+    // While the check runs the button waits.
+    s.isCheckingLocalNetwork = true;
+    view.apply(s);
+    EXPECT_FALSE(view.localNetworkPrimaryButton()->isEnabled());
 }
 
 TEST(ProbeWelcomeView, FirewallBadgeMessageAndButtons) {
