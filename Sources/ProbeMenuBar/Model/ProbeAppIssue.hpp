@@ -1,6 +1,7 @@
 #pragma once
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace kestrava {
 
@@ -25,6 +26,8 @@ struct ProbeAppIssue {
     std::string message;
     std::optional<std::string> actionTitle;
     std::optional<Action> action;
+    // Terminal commands that fix it, shown to be copied.
+    std::vector<std::string> commands;
 
     friend bool operator==(const ProbeAppIssue&, const ProbeAppIssue&) = default;
 };

@@ -469,6 +469,8 @@ void ProbeAppModel::checkFirewall(Job done) {
         post([this, result, done] {
             lastFirewallCheck_ = monotonicNow();
             if ((!firewall_ || *firewall_ != result) && logger_) logger_->info("Firewall: " + result.title());
+            lastFirewallCheckAt_ = wallNow();
+            // Shown with the end of the check below, also for the same result.
             setFirewall(result);
             setCheckingFirewall(false);
             if (done) done();
@@ -476,7 +478,11 @@ void ProbeAppModel::checkFirewall(Job done) {
     });
 }
 
-void ProbeAppModel::verifyFirewall() { checkFirewall(); }
+void ProbeAppModel::verifyFirewall() {
+    checkFirewall([this] {
+        if (logger_ && firewall_) logger_->info("Firewall verificado: " + firewall_->title());
+    });
+}
 
 void ProbeAppModel::firewallRecheck(std::size_t index) {
     if (index >= firewallPauses.size()) return;
@@ -545,7 +551,7 @@ std::vector<ProbeAppModel::Issue> ProbeAppModel::issues() const {
         using V = FirewallStatus::Verdict;
         if (verdict == V::blockAll || verdict == V::blocked || verdict == V::willAsk || verdict == V::unknown)
             list.push_back({"firewall", FirewallStatus::isProblem(verdict) ? S::problem : S::info, firewall_->title(),
-                            firewall_->message(), "Abrir Firewall", A::openFirewall});
+                            firewall_->message(), "Abrir Firewall", A::openFirewall, firewall_->commands(port())});
     }
     if (!isInApplications_)
         list.push_back({"install", S::attention, "Instale o Kestrava Probe", notInstalledMessage_, "Mostrar na pasta",
@@ -665,13 +671,13 @@ bool ProbeAppModel::lacksAddress() const {
 }
 
 void ProbeAppModel::openFirewallSettings() {
-    const std::string p = std::to_string(port());
+    const auto tool = firewall_ ? firewall_->tool : FirewallStatus::Tool::none;
     open(SystemSettings::networkAndFirewall(),
          {"Não foi possível abrir o Firewall",
           "Nenhum programa de firewall com janela foi encontrado (firewall-config ou gufw). No terminal, libere a "
-          "porta com sudo ufw allow " +
-              p + "/tcp e sudo ufw allow " + p + "/udp (ou sudo firewall-cmd --add-port=" + p + "/tcp --add-port=" + p +
-              "/udp)."});
+          "porta " +
+              std::to_string(port()) + " com os comandos abaixo.",
+          FirewallStatus::allowPortCommands(port(), tool)});
 }
 void ProbeAppModel::openLoginItemsSettings() { env_.loginItem->openSettings(); }
 

@@ -74,6 +74,8 @@ public:
     struct OpenFailure {
         std::string title;
         std::string message;
+        // Terminal commands that do it instead.
+        std::vector<std::string> commands;
         friend bool operator==(const OpenFailure&, const OpenFailure&) = default;
     };
 
@@ -150,6 +152,8 @@ public:
     bool isCheckingLocalNetwork() const noexcept { return isCheckingLocalNetwork_; }
     const std::optional<FirewallStatus>& firewall() const noexcept { return firewall_; }
     bool isCheckingFirewall() const noexcept { return isCheckingFirewall_; }
+    // When the last firewall check ended (wall clock).
+    const std::optional<Date>& lastFirewallCheckAt() const noexcept { return lastFirewallCheckAt_; }
     LoginItemState loginItem() const noexcept { return loginItem_; }
     const std::optional<std::string>& loginItemError() const noexcept { return loginItemError_; }
     bool needsWelcome() const noexcept { return needsWelcome_; }
@@ -308,6 +312,7 @@ private:
     bool prompted_ = false;
     std::optional<SteadyTime> lastHostRefresh_;
     std::optional<SteadyTime> lastFirewallCheck_;
+    std::optional<Date> lastFirewallCheckAt_;
     std::optional<SteadyTime> lastLocalNetworkCheck_;
     std::uint64_t recheckGeneration_ = 0;
 

@@ -261,7 +261,7 @@ void ProbeMenuContent::apply(const ProbeViewState& state) {
     const bool first = !shownOnce_;
     shownOnce_ = true;
     header_->apply(state);
-    openFailure_->present(state.openFailure);
+    openFailure_->present(state.openFailure, state.openFailureCommands);
     const bool wasHolding = holdingLive_;
     showCard();
     if (first || old.addresses != state.addresses || old.port != state.port ||

@@ -10,6 +10,7 @@
 #include "DesignSystem/ToggleSwitch.hpp"
 #include "DesignSystem/Typography.hpp"
 #include "ProbeMenuBar/Views/AddressRow.hpp"
+#include "ProbeMenuBar/Views/CommandList.hpp"
 #include "ProbeMenuBar/Views/FocusAnchor.hpp"
 #include "ProbeMenuBar/Views/MenuSectionLabel.hpp"
 #include "ProbeMenuBar/Views/OpenFailureNotice.hpp"
@@ -17,6 +18,7 @@
 #include "ProbeMenuBar/Views/ProbeAppIcon.hpp"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -104,7 +106,9 @@ QString ProbeWelcomeView::firewallMessage(const ProbeViewState& state) {
         return QStringLiteral("Se o Firewall estiver ativo, libere a porta ") + port +
                QStringLiteral(" em TCP e UDP para as conexões de entrada do Kestrava.");
     QString text = QString::fromStdString(state.firewall->message());
-    if (!FirewallStatus::isOK(state.firewall->verdict()))
+    // An unread firewall's message already leads to the commands.
+    const auto verdict = state.firewall->verdict();
+    if (!FirewallStatus::isOK(verdict) && verdict != Verdict::unknown)
         text += QLatin1Char(' ') + QString::fromStdString(FirewallStatus::allowPortAdvice(state.port));
     if (state.firewall->stealthMode == true)
         text += QStringLiteral(
@@ -129,6 +133,13 @@ QString ProbeWelcomeView::loginMessage(const ProbeViewState& state) {
         "O Probe fica disponível na área de notificação do painel sempre que você entrar neste computador.");
 }
 
+QString ProbeWelcomeView::lastCheckText(const std::optional<std::chrono::system_clock::time_point>& at) {
+    if (!at) return {};
+    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(at->time_since_epoch()).count();
+    return QStringLiteral("Verificado às ") +
+           QDateTime::fromSecsSinceEpoch(seconds).toString(QStringLiteral("HH:mm:ss"));
+}
+
 QString ProbeWelcomeView::firewallStepTitle() { return QStringLiteral("Firewall do sistema"); }
 QString ProbeWelcomeView::installTitle() { return QStringLiteral("Instale o Kestrava Probe"); }
 QString ProbeWelcomeView::installMessage() {
@@ -139,7 +150,8 @@ QString ProbeWelcomeView::installMessage() {
 QString ProbeWelcomeView::installActionTitle() { return QStringLiteral("Mostrar na pasta"); }
 QString ProbeWelcomeView::loginItemsButtonTitle() { return QStringLiteral("Abrir Aplicativos de inicialização"); }
 
-QWidget* ProbeWelcomeView::makeStep(int number, const QString& title, const char* symbol, QWidget* controls) {
+QWidget* ProbeWelcomeView::makeStep(int number, const QString& title, const char* symbol, QWidget* controls,
+                                    QWidget* extra) {
     auto* card = new SurfaceBox(SurfaceBox::Kind::card, 12, content_);
     auto* row = new QHBoxLayout(card);
     row->setContentsMargins(12, 12, 12, 12 + Surfaces::shadowMargin);
@@ -160,6 +172,10 @@ QWidget* ProbeWelcomeView::makeStep(int number, const QString& title, const char
     column->addLayout(titleRow);
     auto* message = paragraph({}, TextStyle::callout, TextLabel::Tone::secondary, card);
     column->addWidget(message);
+    if (extra) {
+        extra->setParent(card);
+        column->addWidget(extra);
+    }
     controls->setParent(card);
     column->addWidget(controls);
     row->addLayout(column, 1);
@@ -260,14 +276,17 @@ ProbeWelcomeView::ProbeWelcomeView(ProbeViewActions actions, QWidget* parent)
     openFirewall_ = PanelButton::make(QStringLiteral("Abrir Firewall"), nullptr, PanelButton::Style::bordered, fw);
     fw->layout()->addWidget(verifyFirewall_);
     fw->layout()->addWidget(openFirewall_);
+    lastFirewallCheck_ = paragraph({}, TextStyle::caption, TextLabel::Tone::secondary, fw);
+    fw->layout()->addWidget(lastFirewallCheck_);
     static_cast<QHBoxLayout*>(fw->layout())->addStretch(1);
+    firewallCommands_ = new CommandList(content_);
     QObject::connect(verifyFirewall_, &QPushButton::clicked, this, [this] {
         if (actions_.verifyFirewall) actions_.verifyFirewall();
     });
     QObject::connect(openFirewall_, &QPushButton::clicked, this, [this] {
         if (actions_.openFirewallSettings) actions_.openFirewallSettings();
     });
-    stack_->addWidget(makeStep(2, firewallStepTitle(), "flame", fw));
+    stack_->addWidget(makeStep(2, firewallStepTitle(), "flame", fw, firewallCommands_));
 
     // Step 3: opening at login.
     QWidget* login = controlsRow();
@@ -326,7 +345,7 @@ void ProbeWelcomeView::apply(const ProbeViewState& state) {
     drawn_ = true;
 
     if (first || old.serverState != state.serverState) showServerNotice();
-    openFailure_->present(state.openFailure);
+    openFailure_->present(state.openFailure, state.openFailureCommands);
 
     // Step 1.
     Badge ln = localNetworkBadge(state);
@@ -346,6 +365,9 @@ void ProbeWelcomeView::apply(const ProbeViewState& state) {
     Badge fw = firewallBadge(state);
     badges_[1]->set(fw.state, fw.text);
     messages_[1]->setText(firewallMessage(state));
+    firewallCommands_->setCommands(state.firewall ? state.firewall->commands(state.port) : std::vector<std::string>{});
+    lastFirewallCheck_->setText(lastCheckText(state.lastFirewallCheck));
+    lastFirewallCheck_->setVisible(state.lastFirewallCheck.has_value());
     verifyFirewall_->setEnabled(!state.isCheckingFirewall);
     openFirewall_->setVisible(!state.firewall || !FirewallStatus::isOK(state.firewall->verdict()));
 

@@ -5,6 +5,8 @@
 
 #include <QString>
 #include <QWidget>
+#include <chrono>
+#include <optional>
 
 class QPushButton;
 class QScrollArea;
@@ -12,6 +14,7 @@ class QVBoxLayout;
 
 namespace kestrava {
 
+class CommandList;
 class FocusAnchor;
 class OpenFailureNotice;
 
@@ -53,6 +56,8 @@ public:
     static QString firewallMessage(const ProbeViewState& state);
     static Badge loginBadge(LoginItemState loginItem);
     static QString loginMessage(const ProbeViewState& state);
+    // "Verificado às 14:03:27", local time; empty before any check.
+    static QString lastCheckText(const std::optional<std::chrono::system_clock::time_point>& at);
 
     // Texts that name the system's places, in their Linux form (the model's
     // "install" issue, when there is one, words the installation notice).
@@ -74,6 +79,8 @@ public:
     QPushButton* localNetworkSecondaryButton() const { return lnSecondary_; }
     QPushButton* verifyFirewallButton() const { return verifyFirewall_; }
     QPushButton* openFirewallButton() const { return openFirewall_; }
+    CommandList* firewallCommands() const { return firewallCommands_; }
+    TextLabel* lastFirewallCheckLabel() const { return lastFirewallCheck_; }
     ToggleSwitch* loginSwitch() const { return loginSwitch_; }
     QPushButton* loginItemsButton() const { return loginItems_; }
     QWidget* addressSection() const { return addresses_; }
@@ -85,7 +92,8 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
-    QWidget* makeStep(int number, const QString& title, const char* symbol, QWidget* controls);
+    QWidget* makeStep(int number, const QString& title, const char* symbol, QWidget* controls,
+                      QWidget* extra = nullptr);
     void showServerNotice();
     bool eventFilter(QObject* watched, QEvent* event) override;
     void showAddresses();
@@ -112,6 +120,8 @@ private:
     QPushButton* lnSecondary_;
     QPushButton* verifyFirewall_;
     QPushButton* openFirewall_;
+    CommandList* firewallCommands_;
+    TextLabel* lastFirewallCheck_;
     ToggleSwitch* loginSwitch_;
     QPushButton* loginItems_;
     QWidget* addresses_;

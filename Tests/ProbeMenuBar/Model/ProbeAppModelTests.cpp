@@ -219,7 +219,7 @@ TEST_F(ProbeAppModelTest, WhatCannotBeOpenedIsLoggedAndShown) {
         {[&] { model->perform(ProbeAppIssue::Action::revealInFinder); }, "Não foi possível abrir a pasta",
          "O Kestrava Probe está em /opt/kestrava/bin."},
         {[&] { model->perform(ProbeAppIssue::Action::openFirewall); }, "Não foi possível abrir o Firewall",
-         "sudo ufw allow " + std::to_string(model->port()) + "/tcp"},
+         "libere a porta " + std::to_string(model->port()) + " com os comandos abaixo."},
         {[&] { model->openPrivacySettings(); }, "Não foi possível abrir as configurações de privacidade",
          "gnome-control-center"},
     };
@@ -230,6 +230,12 @@ TEST_F(ProbeAppModelTest, WhatCannotBeOpenedIsLoggedAndShown) {
         EXPECT_EQ(model->openFailure()->title, c.title);
         EXPECT_NE(model->openFailure()->message.find(c.mentions), std::string::npos) << model->openFailure()->message;
         EXPECT_NE(logText().find("[aviso] " + c.title), std::string::npos) << c.title;
+        // Where a terminal does it instead, the commands come to be copied.
+        if (c.title == "Não foi possível abrir o Firewall") {
+            const auto& commands = model->openFailure()->commands;
+            const std::string ufw = "sudo ufw allow " + std::to_string(model->port()) + "/tcp";
+            EXPECT_NE(std::find(commands.begin(), commands.end(), ufw), commands.end());
+        }
     }
     EXPECT_EQ(changes, 4);
     model->openLog();

@@ -1,15 +1,19 @@
 #include "ViewTestSupport.hpp"
 
+#include "DesignSystem/CopyButton.hpp"
 #include "DesignSystem/InlineNotice.hpp"
 #include "DesignSystem/ReadingOrder.hpp"
 #include "DesignSystem/TextLabel.hpp"
 #include "DesignSystem/ToggleSwitch.hpp"
 #include "ProbeMenuBar/Model/ModelFixture.hpp"
+#include "ProbeMenuBar/Views/CommandList.hpp"
 #include "ProbeMenuBar/Views/ProbeModelBinding.hpp"
 #include "ProbeMenuBar/Views/ProbeWelcomeView.hpp"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -139,8 +143,8 @@ TEST(ProbeWelcomeView, FirewallBadgeMessageAndButtons) {
     s.firewall = firewall(G::on, false, A::blocked);
     EXPECT_EQ(ProbeWelcomeView::firewallMessage(s),
               QString::fromStdString(s.firewall->message()) +
-                  QStringLiteral(" Para liberar, permita conexões de entrada na porta 47474 em TCP e UDP (com ufw: "
-                                 "sudo ufw allow 47474/tcp e sudo ufw allow 47474/udp)."));
+                  QStringLiteral(" Para liberar, permita conexões de entrada na porta 47474 em TCP e UDP (no terminal, "
+                                 "com os comandos abaixo)."));
     s.firewall = FirewallStatus::withoutFirewallTool("/x");
     EXPECT_EQ(ProbeWelcomeView::firewallMessage(s), QString::fromStdString(s.firewall->message()));
     EXPECT_EQ(ProbeWelcomeView::firewallBadge(s),
@@ -163,6 +167,31 @@ TEST(ProbeWelcomeView, FirewallBadgeMessageAndButtons) {
     view.apply(s);
     EXPECT_FALSE(view.openFirewallButton()->isVisibleTo(&view));
     EXPECT_FALSE(view.stepMessage(2)->text().contains(QStringLiteral("Caminho:")));
+    EXPECT_FALSE(view.firewallCommands()->isVisibleTo(&view)) << "commands with nothing to fix";
+
+    // Only nftables here, and it could not be read: its commands, each
+    // selectable and with its own copy button; the time of the check shows.
+    FirewallStatus unread = firewall(G::unknown, std::nullopt, A::unknown);
+    unread.tool = FirewallStatus::Tool::nftables;
+    s.firewall = unread;
+    s.lastFirewallCheck = std::chrono::system_clock::now();
+    view.apply(s);
+    ASSERT_TRUE(view.firewallCommands()->isVisibleTo(&view));
+    const auto texts = view.firewallCommands()->texts();
+    ASSERT_EQ(texts.size(), 2u);
+    EXPECT_EQ(texts[0]->text(), QStringLiteral("sudo nft list ruleset"));
+    EXPECT_TRUE(texts[1]->text().startsWith(QStringLiteral("sudo nft insert rule")));
+    for (QLabel* text : texts) EXPECT_TRUE(text->textInteractionFlags() & Qt::TextSelectableByMouse);
+    const auto copies = view.firewallCommands()->copyButtons();
+    ASSERT_EQ(copies.size(), 2u);
+    copies[1]->click();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), texts[1]->text());
+    EXPECT_TRUE(view.lastFirewallCheckLabel()->isVisibleTo(&view));
+    EXPECT_TRUE(view.lastFirewallCheckLabel()->text().startsWith(QStringLiteral("Verificado às ")));
+    test::render(view, "welcome-firewall-commands", Appearance::light);
+    for (QLabel* text : texts)
+        EXPECT_EQ(text->height(), text->heightForWidth(text->width())) << "a command's line is not as tall as its text";
+    test::render(view, "welcome-firewall-commands", Appearance::dark);
 }
 
 TEST(ProbeWelcomeView, LoginStepBadgeMessageAndControls) {
