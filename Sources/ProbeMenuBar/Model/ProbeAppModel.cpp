@@ -130,7 +130,6 @@ ProbeAppModel::ProbeAppModel(UserDefaults& defaults, std::optional<ProbeServer::
             return FirewallChecker::check(paths, port);
         };
     if (!env_.portOwnerLookup) env_.portOwnerLookup = [](std::uint16_t port) { return PortOwner::lookup(port); };
-    if (!env_.loginItem) env_.loginItem = std::make_shared<AutostartEntry>(AutostartEntry::forCurrentApplication());
     if (!env_.openURL) env_.openURL = openWithDesktop;
     if (env_.systemVersion.empty()) env_.systemVersion = systemVersionText();
 
@@ -138,6 +137,12 @@ ProbeAppModel::ProbeAppModel(UserDefaults& defaults, std::optional<ProbeServer::
     logURL_ = logger_ ? logger_->fileURL() : std::nullopt;
 
     ProbeServer::Configuration config = configuration ? std::move(*configuration) : defaultConfiguration();
+    if (!env_.loginItem) {
+        // Opened at login, the probe listens on the port it was started with.
+        std::vector<std::string> arguments;
+        if (config.port != KVTPServer::defaultPort) arguments = {"--port", std::to_string(config.port)};
+        env_.loginItem = std::make_shared<AutostartEntry>(AutostartEntry::forCurrentApplication(std::move(arguments)));
+    }
     config.version = version_;
     if (!config.peerOrigin) config.peerOrigin = std::make_shared<NativePeerOrigin>();
     server_ = std::make_unique<ProbeServer>(std::move(config), logger_);

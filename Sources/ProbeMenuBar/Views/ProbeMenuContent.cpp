@@ -117,6 +117,12 @@ QString ProbeMenuContent::okDetail(const ProbeViewState& state) {
     return parts.join(QStringLiteral(" · "));
 }
 
+QString ProbeMenuContent::withoutOrphan(QString text) {
+    const qsizetype last = text.lastIndexOf(QLatin1Char(' '));
+    if (last > 0) text[last] = QChar(0x00A0);
+    return text;
+}
+
 QString ProbeMenuContent::lastRoundTitle(std::size_t count) {
     return count == 1 ? QStringLiteral("Último teste") : QStringLiteral("Últimos testes");
 }
@@ -370,7 +376,7 @@ void ProbeMenuContent::showLastRound() {
         auto* texts = new QVBoxLayout;
         texts->setSpacing(1);
         const QString summary = QString::fromStdString(record.summary());
-        texts->addWidget(textLine(summary, TextStyle::callout, TextLabel::Tone::primary, row));
+        texts->addWidget(textLine(withoutOrphan(summary), TextStyle::callout, TextLabel::Tone::primary, row));
         spoken << summary;
         if (auto secondary = detail(record)) {
             texts->addWidget(textLine(*secondary, TextStyle::caption, TextLabel::Tone::secondary, row));

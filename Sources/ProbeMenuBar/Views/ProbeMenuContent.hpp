@@ -51,6 +51,9 @@ public:
     // The line under "Tudo liberado".
     static QString okDetail(const ProbeViewState& state);
     static QString lastRoundTitle(std::size_t count);
+    // The last two words joined, so that a wrapped line never ends with one
+    // word alone ("parado no / Probe").
+    static QString withoutOrphan(QString text);
     static QString lastRoundTrailing(const ProbeTestRecord& newest, std::chrono::system_clock::time_point now);
     // "Abre o registro (~/.local/state/Kestrava Probe/probe.log) no editor de texto"
     static QString logHelpText();

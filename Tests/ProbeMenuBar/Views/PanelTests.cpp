@@ -105,7 +105,8 @@ TEST(ProbeMenuContent, IdlePanelShowsAddressesTheLatestSeriesAndTheAllClear) {
     EXPECT_TRUE(showsText(panel, QStringLiteral("ÚLTIMOS TESTES")));
     EXPECT_TRUE(showsText(panel, QStringLiteral("192.168.1.20 · há 40 s")));
     for (const ProbeTestRecord& r : s.status.recent)
-        EXPECT_TRUE(showsText(panel, QString::fromStdString(r.summary()))) << r.summary();
+        EXPECT_TRUE(showsText(panel, ProbeMenuContent::withoutOrphan(QString::fromStdString(r.summary()))))
+            << r.summary();
     EXPECT_TRUE(showsText(panel, QStringLiteral("12 retransmissões · CPU do computador 18%")));
     EXPECT_TRUE(showsText(panel, QStringLiteral("CPU do computador 18% · 12.480 de 12.500 pacotes")));
     EXPECT_TRUE(showsText(panel, QStringLiteral("Tudo liberado")));
@@ -211,6 +212,12 @@ TEST(ProbeMenuContent, ASteadyHeightDuringATestAndTheCardWaitsForItsRecord) {
     }
     EXPECT_EQ(panel.liveCard(), nullptr);
     EXPECT_TRUE(panel.lastRoundSection()->isVisibleTo(&panel));
+}
+
+TEST(ProbeMenuContent, ARecordLineNeverEndsWithOneWordAlone) {
+    EXPECT_EQ(ProbeMenuContent::withoutOrphan(QStringLiteral("download: parado no Probe")),
+              QStringLiteral("download: parado no\u00A0Probe"));
+    EXPECT_EQ(ProbeMenuContent::withoutOrphan(QStringLiteral("único")), QStringLiteral("único"));
 }
 
 TEST(ProbeMenuContent, AddressPlaceholdersIssuesAndTheLoginRow) {
@@ -424,7 +431,8 @@ TEST_F(PanelWithModel, ATCPDownloadShowsTheLiveCardThenTheRecord) {
     ASSERT_TRUE(pump([&] { return !panel->liveCard() && panel->lastRoundSection()->isVisibleTo(panel.get()); }));
     EXPECT_TRUE(showsText(*panel, QStringLiteral("ÚLTIMO TESTE")));
     ASSERT_EQ(model->status().recent.size(), 1u);
-    EXPECT_TRUE(showsText(*panel, QString::fromStdString(model->status().recent.front().summary())));
+    EXPECT_TRUE(showsText(
+        *panel, ProbeMenuContent::withoutOrphan(QString::fromStdString(model->status().recent.front().summary()))));
     render(*panel, "panel-model-record", Appearance::light);
     model->server().stop();
 }
