@@ -1,6 +1,7 @@
 #include "ProbeMenuBar/Permissions/DesktopOpener.hpp"
 
 #include "Platform/Process/ProcessRunner.hpp"
+#include "Platform/UniqueFd.hpp"
 
 #include <cerrno>
 #include <csignal>
@@ -57,76 +58,78 @@ DesktopOpener::Result DesktopOpener::run(const std::vector<std::string>& command
     argv.push_back(nullptr);
     const long long waitMs = wait.count();
 
-    // Made before fork: after it only async-signal-safe calls.
+    // Made before fork: after it only async-signal-safe calls, and no
+    // destructor runs in a child (every close there is explicit).
     int report[2];
     if (::pipe2(report, O_CLOEXEC) != 0) return {};
+    UniqueFd reportRead(report[0]), reportWrite(report[1]);
+    int launch[2];
+    if (::pipe2(launch, O_CLOEXEC) != 0) return {};
+    UniqueFd launchRead(launch[0]), launchWrite(launch[1]);
     const pid_t middle = ::fork();
-    if (middle < 0) {
-        ::close(report[0]);
-        ::close(report[1]);
-        return {};
-    }
+    if (middle < 0) return {};
     if (middle == 0) {
         // The middle process starts the opener, waits a bounded time for it
         // and tells how it went; an opener still running is left to init.
-        ::close(report[0]);
-        int launch[2];
-        if (::pipe2(launch, O_CLOEXEC) != 0) ::_exit(1);
+        reportRead.reset();
         const pid_t opener = ::fork();
         if (opener < 0) ::_exit(1);
         if (opener == 0) {
-            ::close(launch[0]);
+            launchRead.reset();
             ::setsid();
             sigset_t none;
             sigemptyset(&none);
             ::pthread_sigmask(SIG_SETMASK, &none, nullptr);
-            const int null = ::open("/dev/null", O_RDWR);
-            if (null >= 0) {
-                ::dup2(null, 0);
-                ::dup2(null, 1);
-                ::dup2(null, 2);
-                if (null > 2) ::close(null);
+            UniqueFd null(::open("/dev/null", O_RDWR));
+            if (null) {
+                ::dup2(null.get(), 0);
+                ::dup2(null.get(), 1);
+                ::dup2(null.get(), 2);
+                if (null.get() > 2)
+                    null.reset();
+                else
+                    null.release();  // it is one of the standard descriptors now
             }
             ::execve(program->c_str(), argv.data(), environ);
-            writeInt(launch[1], errno);
+            writeInt(launchWrite.get(), errno);
             ::_exit(127);
         }
-        ::close(launch[1]);
+        launchWrite.reset();
         int error = 0;
         ssize_t n;
         do {
-            n = ::read(launch[0], &error, sizeof error);
+            n = ::read(launchRead.get(), &error, sizeof error);
         } while (n < 0 && errno == EINTR);
-        ::close(launch[0]);
+        launchRead.reset();
         if (n > 0) {
             int status = 0;
             while (::waitpid(opener, &status, 0) < 0 && errno == EINTR) {}
-            writeInt(report[1], -1);  // never started
+            writeInt(reportWrite.get(), -1);  // never started
             ::_exit(0);
         }
         const long long end = nowMs() + waitMs;
         for (;;) {
             int status = 0;
-            const pid_t done = ::waitpid(opener, &status, WNOHANG);
-            if (done == opener) {
-                writeInt(report[1], WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status));
+            if (::waitpid(opener, &status, WNOHANG) == opener) {
+                writeInt(reportWrite.get(), WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status));
                 ::_exit(0);
             }
             if (nowMs() >= end) break;
             ::poll(nullptr, 0, 20);
         }
-        writeInt(report[1], 0);  // still showing something: opened
+        writeInt(reportWrite.get(), 0);  // still showing something: opened
         ::_exit(0);
     }
-    ::close(report[1]);
+    reportWrite.reset();
+    launchRead.reset();
+    launchWrite.reset();
     int status = 0;
     while (::waitpid(middle, &status, 0) < 0 && errno == EINTR) {}
     int code = -1;
     ssize_t n;
     do {
-        n = ::read(report[0], &code, sizeof code);
+        n = ::read(reportRead.get(), &code, sizeof code);
     } while (n < 0 && errno == EINTR);
-    ::close(report[0]);
     if (n != static_cast<ssize_t>(sizeof code) || code < 0) return {};
     if (code == 0) return {Outcome::opened, 0};
     return {Outcome::failed, code};
