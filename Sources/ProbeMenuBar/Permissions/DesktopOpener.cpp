@@ -28,7 +28,9 @@ std::optional<std::string> resolve(const std::string& program) {
     std::string folder;
     while (std::getline(folders, folder, ':')) {
         if (folder.empty()) continue;
-        std::string candidate = folder + "/" + program;
+        std::string candidate = folder;
+        candidate += '/';
+        candidate += program;
         if (ProcessRunner::isExecutableFile(candidate)) return candidate;
     }
     return std::nullopt;
@@ -54,6 +56,7 @@ DesktopOpener::Result DesktopOpener::run(const std::vector<std::string>& command
     const auto program = resolve(command.front());
     if (!program) return {};
     std::vector<char*> argv;
+    argv.reserve(command.size() + 1);
     for (const auto& argument : command) argv.push_back(const_cast<char*>(argument.c_str()));
     argv.push_back(nullptr);
     const long long waitMs = wait.count();
