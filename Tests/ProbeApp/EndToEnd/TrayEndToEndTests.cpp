@@ -255,6 +255,18 @@ protected:
         return eventually([&] { return x->hasWindowManager(); }, 10s);
     }
 
+    // The first Local Network and firewall checks ended (and settled).
+    bool firstChecksLogged() {
+        const bool logged = eventually(
+            [&] {
+                const std::string log = readFile(logFile());
+                return log.find("Rede Local: ") != std::string::npos && log.find("Firewall: ") != std::string::npos;
+            },
+            10s);
+        std::this_thread::sleep_for(500ms);
+        return logged;
+    }
+
     // The tray icon's window: small, without a role.
     std::optional<XSession::Window> trayIcon(pid_t pid, std::chrono::milliseconds limit = 5s) {
         std::optional<XSession::Window> icon;
@@ -574,15 +586,8 @@ TEST_F(TrayEndToEnd, AKeyboardOnlyWalkThroughTheAssistant) {
     // How many buttons steps 1 and 2 show depends on this machine's checks,
     // which the log tells: none for a connected local network, one for a
     // refused one, else two; one for a firewall with nothing to fix, else two.
-    std::string log;
-    ASSERT_TRUE(eventually(
-        [&] {
-            log = readFile(logFile());
-            return log.find("Rede Local: ") != std::string::npos && log.find("Firewall: ") != std::string::npos;
-        },
-        10s));
-    std::this_thread::sleep_for(500ms);
-    log = readFile(logFile());
+    ASSERT_TRUE(firstChecksLogged());
+    const std::string log = readFile(logFile());
     auto last = [&](const std::string& prefix) {
         const auto at = log.rfind(prefix);
         return log.substr(at + prefix.size(), log.find('\n', at) - at - prefix.size());
@@ -740,13 +745,7 @@ TEST_F(TrayEndToEnd, ReturnOnAFocusedButtonAndAnOpenerThatFails) {
     ASSERT_TRUE(eventually([&] { return connects(port); }, 10s)) << readFile(logFile());
     auto welcome = waitForWindow(probe->pid(), "welcome");
     ASSERT_TRUE(welcome);
-    ASSERT_TRUE(eventually(
-        [&] {
-            const std::string log = readFile(logFile());
-            return log.find("Rede Local: ") != std::string::npos && log.find("Firewall: ") != std::string::npos;
-        },
-        10s));
-    std::this_thread::sleep_for(500ms);
+    ASSERT_TRUE(firstChecksLogged());
 
     // The first control in reading order is a check of step 1 or 2: Return
     // runs it and the assistant stays.

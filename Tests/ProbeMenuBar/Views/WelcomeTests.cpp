@@ -465,16 +465,7 @@ TEST(ProbeWelcomeView, AKeyboardWalkFromTheFirstStep) {
     EXPECT_EQ(order.back(), view->doneButton());
     ASSERT_EQ(QApplication::focusWidget(), view) << "a control has the keys before the user pressed any";
 
-    auto press = [](Qt::Key key) {
-        QWidget* target = QApplication::focusWidget();
-        ASSERT_TRUE(target);
-        const QString text = key == Qt::Key_Space ? QStringLiteral(" ") : QString();
-        QKeyEvent down(QEvent::KeyPress, key, Qt::NoModifier, text);
-        QKeyEvent up(QEvent::KeyRelease, key, Qt::NoModifier, text);
-        QCoreApplication::sendEvent(target, &down);
-        QCoreApplication::sendEvent(target, &up);
-        QCoreApplication::processEvents();
-    };
+    const auto press = pressKey;
     for (std::size_t i = 0; i < order.size(); ++i) {
         press(Qt::Key_Tab);
         EXPECT_EQ(QApplication::focusWidget(), order[i]) << "Tab number " << i;
