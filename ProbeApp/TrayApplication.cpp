@@ -142,6 +142,30 @@ private:
     QRect anchor_;
 };
 
+// Keeps a window that grows (a notice came) inside its screen's free area.
+class KeepOnScreen : public QObject {
+public:
+    explicit KeepOnScreen(QWidget& window) : QObject(&window), window_(window) { window.installEventFilter(this); }
+    void keep() {
+        if (!window_.isVisible()) return;
+        QScreen* screen = window_.screen() ? window_.screen() : QGuiApplication::primaryScreen();
+        if (!screen) return;
+        const QRect free = screen->availableGeometry();
+        const QRect outer = window_.frameGeometry();
+        if (outer.bottom() > free.bottom() || outer.top() < free.top())
+            window_.move(outer.left(), std::max(free.top(), free.bottom() - outer.height() + 1));
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == &window_ && event->type() == QEvent::Resize) keep();
+        return false;
+    }
+
+private:
+    QWidget& window_;
+};
+
 // Tray panels are light on some desktops and dark on others, and Qt cannot
 // tell which: a mid grey reads on both.
 QIcon statusIcon(const std::string& symbol) {
@@ -204,7 +228,8 @@ int TrayApplication::run(int& argc, char** argv, const Settings& settings, const
     QObject::connect(quitFromWelcome, &QShortcut::activated, &model, [&model] { model.quit(); });
     // The assistant takes at most its screen's free height (the steps scroll
     // beyond it) and stays inside that area.
-    auto fitWelcome = [&welcome, welcomeView] {
+    auto* keepWelcome = new KeepOnScreen(*welcome);
+    auto fitWelcome = [&welcome, welcomeView, keepWelcome] {
         QScreen* screen = welcome->screen() ? welcome->screen() : QGuiApplication::primaryScreen();
         if (!screen) return;
         const QRect free = screen->availableGeometry();
@@ -212,10 +237,7 @@ int TrayApplication::run(int& argc, char** argv, const Settings& settings, const
         const int frame = welcome->isVisible() ? welcome->frameGeometry().height() - welcome->height() : 32;
         welcomeView->setAvailableHeight(free.height() - std::max(frame, 0));
         welcome->adjustSize();
-        if (!welcome->isVisible()) return;
-        const QRect outer = welcome->frameGeometry();
-        if (outer.bottom() > free.bottom() || outer.top() < free.top())
-            welcome->move(outer.left(), std::max(free.top(), free.bottom() - outer.height() + 1));
+        keepWelcome->keep();
     };
     auto openWelcome = [&welcome, fitWelcome] {
         fitWelcome();

@@ -314,7 +314,8 @@ TEST_F(TrayEndToEnd, FirstRunTestQuitRelaunchAndASecondCopy) {
     ASSERT_TRUE(welcome) << "the first launch shows no assistant";
     auto panel = waitForWindow(first->pid(), "panel");
     ASSERT_TRUE(panel) << "no panel window";
-    x->move(welcome->id, 420, 0);
+    // Side by side, the panel not under the assistant.
+    EXPECT_FALSE(x->geometry(panel->id).intersects(x->geometry(welcome->id)));
     ASSERT_TRUE(
         eventually([&] { return x->title(panel->id) == QStringLiteral("Kestrava Probe: Pronto para testes"); }, 5s))
         << x->title(panel->id).toStdString();
