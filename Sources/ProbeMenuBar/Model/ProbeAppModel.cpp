@@ -51,6 +51,18 @@ bool openWithDesktop(const std::string& target) {
     return false;
 }
 
+// A path as one shell word, for a command the user copies.
+std::string shellQuoted(const std::string& text) {
+    std::string quoted = "'";
+    for (char c : text) {
+        if (c == '\'')
+            quoted += "'\\''";
+        else
+            quoted += c;
+    }
+    return quoted + "'";
+}
+
 std::string systemVersionText() {
     utsname name{};
     if (::uname(&name) != 0) return "Linux";
@@ -707,9 +719,11 @@ void ProbeAppModel::openLog() {
     if (!logURL_) return;
     std::error_code error;
     if (!std::filesystem::exists(*logURL_, error) && logger_) logger_->info("Registro aberto pelo menu");
-    open(logURL_->string(), {"Não foi possível abrir o registro",
-                             "Nenhum programa abriu o registro. O registro está em " + logURL_->string() +
-                                 " (no terminal: less \"" + logURL_->string() + "\")."});
+    const std::string path = logURL_->string();
+    open(path,
+         {"Não foi possível abrir o registro",
+          "Nenhum programa abriu o registro. O registro está em " + path + " (no terminal, com o comando abaixo).",
+          {"less " + shellQuoted(path)}});
 }
 
 void ProbeAppModel::showAbout() { emit aboutRequested(QString::fromUtf8(aboutCredits)); }

@@ -231,6 +231,8 @@ TEST_F(ProbeAppModelTest, WhatCannotBeOpenedIsLoggedAndShown) {
         EXPECT_NE(model->openFailure()->message.find(c.mentions), std::string::npos) << model->openFailure()->message;
         EXPECT_NE(logText().find("[aviso] " + c.title), std::string::npos) << c.title;
         // Where a terminal does it instead, the commands come to be copied.
+        if (c.title == "Não foi possível abrir o registro")
+            EXPECT_EQ(model->openFailure()->commands, std::vector<std::string>{"less '" + log + "'"});
         if (c.title == "Não foi possível abrir o Firewall") {
             const auto& commands = model->openFailure()->commands;
             const std::string ufw = "sudo ufw allow " + std::to_string(model->port()) + "/tcp";

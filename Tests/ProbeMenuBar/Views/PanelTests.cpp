@@ -6,6 +6,7 @@
 #include "DesignSystem/ToggleSwitch.hpp"
 #include "ProbeMenuBar/Model/ModelFixture.hpp"
 #include "ProbeMenuBar/Views/AddressRow.hpp"
+#include "ProbeMenuBar/Views/CommandList.hpp"
 #include "ProbeMenuBar/Views/IssueRow.hpp"
 #include "ProbeMenuBar/Views/LiveTestCard.hpp"
 #include "ProbeMenuBar/Views/LoadTestCard.hpp"
@@ -18,6 +19,7 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QKeySequence>
+#include <QLabel>
 #include <QPushButton>
 #include <QShowEvent>
 #include <gtest/gtest.h>
@@ -311,17 +313,26 @@ TEST(ProbeMenuContent, ANoticeForWhatCouldNotBeOpened) {
     panel.apply(s);
     EXPECT_FALSE(panel.openFailureNotice()->isVisibleTo(&panel));
     s.openFailure = std::make_pair(std::string("Não foi possível abrir o registro"),
-                                   std::string("Nenhum programa para abrir arquivos foi encontrado. O registro está em "
-                                               "/home/ana/.local/state/Kestrava Probe/probe.log."));
+                                   std::string("Nenhum programa abriu o registro. O registro está em "
+                                               "/home/ana/.local/state/Kestrava Probe/probe.log (no terminal, com o "
+                                               "comando abaixo)."));
+    s.openFailureCommands = {"less '/home/ana/.local/state/Kestrava Probe/probe.log'"};
     panel.apply(s);
     EXPECT_TRUE(panel.openFailureNotice()->isVisibleTo(&panel));
     EXPECT_TRUE(showsText(panel, QStringLiteral("Não foi possível abrir o registro")));
+    // The command to run instead, selectable and with its copy button.
+    ASSERT_TRUE(panel.openFailureNotice()->commandList()->isVisibleTo(&panel));
+    ASSERT_EQ(panel.openFailureNotice()->commandList()->texts().size(), 1u);
+    EXPECT_EQ(panel.openFailureNotice()->commandList()->texts()[0]->text(),
+              QStringLiteral("less '/home/ana/.local/state/Kestrava Probe/probe.log'"));
+    EXPECT_EQ(panel.openFailureNotice()->commandList()->copyButtons().size(), 1u);
     for (Appearance appearance : {Appearance::light, Appearance::dark})
         render(panel, QStringLiteral("panel-open-failure"), appearance);
     ASSERT_TRUE(panel.openFailureNotice()->notice());
     panel.openFailureNotice()->notice()->actionButton()->click();
     EXPECT_EQ(dismissed, 1);
     s.openFailure.reset();
+    s.openFailureCommands.clear();
     panel.apply(s);
     EXPECT_FALSE(panel.openFailureNotice()->isVisibleTo(&panel));
 }
