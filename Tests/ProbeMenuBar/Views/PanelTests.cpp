@@ -2,6 +2,7 @@
 
 #include "DesignSystem/InlineNotice.hpp"
 #include "DesignSystem/Logic/DesignTokens.hpp"
+#include "DesignSystem/ReadingOrder.hpp"
 #include "DesignSystem/TextLabel.hpp"
 #include "DesignSystem/ToggleSwitch.hpp"
 #include "ProbeMenuBar/Model/ModelFixture.hpp"
@@ -16,12 +17,15 @@
 #include "ProbeMenuBar/Views/ProbeTint.hpp"
 #include "ProbeServer/Server/ProbeTestClient.hpp"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QEvent>
+#include <QKeyEvent>
 #include <QKeySequence>
 #include <QLabel>
 #include <QPushButton>
 #include <QShowEvent>
+#include <QVBoxLayout>
 #include <gtest/gtest.h>
 #include <thread>
 
@@ -214,6 +218,30 @@ TEST(ProbeMenuContent, ASteadyHeightDuringATestAndTheCardWaitsForItsRecord) {
     }
     EXPECT_EQ(panel.liveCard(), nullptr);
     EXPECT_TRUE(panel.lastRoundSection()->isVisibleTo(&panel));
+}
+
+// The panel's keys start on its first control in reading order, not on the
+// login switch, and Return works the focused button.
+TEST(ProbeMenuContent, TheKeysStartOnTheFirstControlAndReturnWorksIt) {
+    Recorder recorder;
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* panel = new ProbeMenuContent(recorder.actions(), &window);
+    layout->addWidget(panel);
+    panel->apply(listening());
+    window.show();
+    QApplication::setActiveWindow(&window);
+    QCoreApplication::processEvents();
+    std::vector<QWidget*> order;
+    for (QWidget* w : ReadingOrder::focusable(*panel))
+        if (w->isVisibleTo(panel) && w->isEnabled()) order.push_back(w);
+    ASSERT_FALSE(order.empty());
+    EXPECT_EQ(QApplication::focusWidget(), order.front());
+    EXPECT_NE(QApplication::focusWidget(), panel->loginSwitch());
+    panel->logButton()->setFocus(Qt::TabFocusReason);
+    QKeyEvent down(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QCoreApplication::sendEvent(panel->logButton(), &down);
+    EXPECT_EQ(recorder.logs, 1);
 }
 
 TEST(ProbeMenuContent, ARecordLineNeverEndsWithOneWordAlone) {
