@@ -20,6 +20,7 @@
 #include <QIcon>
 #include <QKeyEvent>
 #include <QKeySequence>
+#include <QPainter>
 #include <QResizeEvent>
 #include <QScreen>
 #include <QShortcut>
@@ -72,6 +73,9 @@ public:
     void setPopup(bool popup) {
         if (popup == popup_ && windowHandle()) return;
         popup_ = popup;
+        // A popup has no frame of its own: a hairline keeps it apart from a
+        // light desktop.
+        layout()->setContentsMargins(popup ? QMargins(1, 1, 1, 1) : QMargins());
         const bool wasVisible = isVisible();
         setWindowFlags(popup ? Qt::Popup | Qt::FramelessWindowHint : Qt::Window);
         // A window minimised before the tray came would stay so as a popup.
@@ -116,6 +120,14 @@ protected:
         QWidget::resizeEvent(event);
         if (popup_ && isVisible()) place();
     }
+    void paintEvent(QPaintEvent* event) override {
+        QWidget::paintEvent(event);
+        if (!popup_) return;
+        QPainter painter(this);
+        painter.setPen(QPen(Theme::separator(palette()), 1));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRect(rect().adjusted(0, 0, -1, -1));
+    }
 
 private:
     void place() {
@@ -128,6 +140,30 @@ private:
 
     bool popup_ = false;
     QRect anchor_;
+};
+
+// Keeps a window that grows (a notice came) inside its screen's free area.
+class KeepOnScreen : public QObject {
+public:
+    explicit KeepOnScreen(QWidget& window) : QObject(&window), window_(window) { window.installEventFilter(this); }
+    void keep() {
+        if (!window_.isVisible()) return;
+        QScreen* screen = window_.screen() ? window_.screen() : QGuiApplication::primaryScreen();
+        if (!screen) return;
+        const QRect free = screen->availableGeometry();
+        const QRect outer = window_.frameGeometry();
+        if (outer.bottom() > free.bottom() || outer.top() < free.top())
+            window_.move(outer.left(), std::max(free.top(), free.bottom() - outer.height() + 1));
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == &window_ && event->type() == QEvent::Resize) keep();
+        return false;
+    }
+
+private:
+    QWidget& window_;
 };
 
 // Tray panels are light on some desktops and dark on others, and Qt cannot
@@ -190,11 +226,29 @@ int TrayApplication::run(int& argc, char** argv, const Settings& settings, const
     Theme::apply(*welcome, appearance);
     auto* quitFromWelcome = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q), welcome.get());
     QObject::connect(quitFromWelcome, &QShortcut::activated, &model, [&model] { model.quit(); });
-    auto openWelcome = [&welcome] {
+    // The assistant takes at most its screen's free height (the steps scroll
+    // beyond it) and stays inside that area.
+    auto* keepWelcome = new KeepOnScreen(*welcome);
+    auto fitWelcome = [&welcome, welcomeView, keepWelcome] {
+        QScreen* screen = welcome->screen() ? welcome->screen() : QGuiApplication::primaryScreen();
+        if (!screen) return;
+        const QRect free = screen->availableGeometry();
+        // The window manager's title bar, once it is known; a usual one before.
+        const int frame = welcome->isVisible() ? welcome->frameGeometry().height() - welcome->height() : 32;
+        welcomeView->setAvailableHeight(free.height() - std::max(frame, 0));
+        welcome->adjustSize();
+        keepWelcome->keep();
+    };
+    auto openWelcome = [&welcome, fitWelcome] {
+        fitWelcome();
         welcome->show();
         welcome->raise();
         welcome->activateWindow();
+        // Measured again once the window manager framed it.
+        QTimer::singleShot(400, welcome.get(), fitWelcome);
     };
+    if (QScreen* screen = QGuiApplication::primaryScreen())
+        QObject::connect(screen, &QScreen::availableGeometryChanged, welcome.get(), fitWelcome);
 
     // The panel: a popup by the tray icon, or a window of its own while the
     // desktop has no tray. The tray may come and go while the probe runs.
@@ -276,6 +330,20 @@ int TrayApplication::run(int& argc, char** argv, const Settings& settings, const
         model.start();
         if (ending) return;
         running = true;
+        if (!tray && showWelcome) {
+            // Both windows at once: side by side, the assistant first, where
+            // the screen is wide enough.
+            if (QScreen* screen = QGuiApplication::primaryScreen()) {
+                const QRect free = screen->availableGeometry();
+                constexpr int gap = 16;
+                const int width = ProbeWelcomeView::contentWidth + gap + panel->sizeHint().width();
+                if (width <= free.width()) {
+                    const int left = free.left() + (free.width() - width) / 2;
+                    welcome->move(left, free.top());
+                    panel->move(left + ProbeWelcomeView::contentWidth + gap, free.top());
+                }
+            }
+        }
         if (tray)
             tray->show();
         else

@@ -16,6 +16,11 @@ QString css(const QColor& c) {
     return QStringLiteral("rgba(%1,%2,%3,%4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(c.alpha());
 }
 
+QColor opaque(QColor color) {
+    color.setAlpha(255);
+    return color;
+}
+
 // The colours come from the window around the button: its own palette is
 // the style sheet's, and would feed back into it.
 const QPalette& surroundings(const QAbstractButton& button) {
@@ -61,7 +66,9 @@ private:
 QString ButtonStyle::styleSheet(Kind kind, const QPalette& palette) {
     const QColor text = Theme::primary(palette);
     const QColor accent = Theme::accent(palette);
-    const QColor ring = focusRingColor(palette);
+    // Style-sheet borders overlap at rounded corners: a translucent ring
+    // would show darker ticks there, so the rings here are opaque.
+    const QColor ring = opaque(Theme::mix(accent, Theme::windowBackground(palette), 0.15));
     const int radius = static_cast<int>(DS::Radius::small);
     const QString shape = QStringLiteral("border-radius: %1px; padding: 4px 12px; min-height: 16px;").arg(radius);
     // The focus ring takes the border's place and one pixel of the padding, so
@@ -84,10 +91,10 @@ QString ButtonStyle::styleSheet(Kind kind, const QPalette& palette) {
                    "QPushButton:hover { background: %3; border-color: %3; }"
                    "QPushButton:pressed { background: %4; border-color: %4; }"
                    "QPushButton:focus { border-color: %5; %6 }"
-                   "QPushButton:disabled { color: rgba(255,255,255,170); background: %7; border-color: %7; }")
+                   // Disabled: a faded accent, never a grey that reads as a live button.
+                   "QPushButton:disabled { color: rgba(255,255,255,140); background: %7; border-color: %7; }")
             .arg(css(accent), shape, css(Theme::mix(accent, Qt::white, 0.15)), css(Theme::mix(accent, Qt::black, 0.2)),
-                 css(Theme::withOpacity(text, 0.75)), focusShape,
-                 css(Theme::withOpacity(Theme::secondary(palette), 0.45)));
+                 css(opaque(Theme::mix(accent, text, 0.75))), focusShape, css(Theme::withOpacity(accent, 0.32)));
     case Kind::link:
         return QStringLiteral(
                    "QPushButton { color: %1; background: transparent; border: 2px solid transparent; border-radius: %2px;"

@@ -23,7 +23,10 @@ QColor InlineNotice::color(Kind kind, const QPalette& palette) {
 InlineNotice::InlineNotice(Kind kind, const QString& title, std::optional<QString> message,
                            std::optional<QString> actionTitle, std::function<void()> action, QWidget* parent)
     : QWidget(parent), kind_(kind), action_(std::move(action)) {
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    // As tall as its texts: a page with room to spare does not stretch it.
+    QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Maximum);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(12, 12, 12, 12);
     row->setSpacing(12);
@@ -44,7 +47,6 @@ InlineNotice::InlineNotice(Kind kind, const QString& title, std::optional<QStrin
         message_->setMaxLines(0);  // never truncated
         texts->addWidget(message_);
     }
-    texts->addStretch(1);
     row->addLayout(texts, 1);
     row->addSpacing(8);
     if (actionTitle && action_) {
@@ -57,6 +59,18 @@ InlineNotice::InlineNotice(Kind kind, const QString& title, std::optional<QStrin
         });
         row->addWidget(button_, 0, Qt::AlignTop);
     }
+}
+
+QSize InlineNotice::sizeHint() const {
+    QSize size = QWidget::sizeHint();
+    if (width() > 0 && layout()) size.setHeight(heightForWidth(width()));
+    return size;
+}
+
+void InlineNotice::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    // Wrapped lines changed with the width: the layout around asks again.
+    if (heightForWidth(width()) != height()) updateGeometry();
 }
 
 void InlineNotice::changeEvent(QEvent* event) {

@@ -32,7 +32,11 @@ public:
     QPushButton* actionButton() const { return button_; }
     SymbolView* symbol() const { return symbol_; }
 
+    // The height its texts take at its width (once it has one).
+    QSize sizeHint() const override;
+
 protected:
+    void resizeEvent(QResizeEvent* event) override;
     void paintEvent(QPaintEvent*) override;
     void changeEvent(QEvent*) override;
 

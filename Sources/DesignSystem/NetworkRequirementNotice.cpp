@@ -33,7 +33,9 @@ NetworkRequirementNotice::NetworkRequirementNotice(NetworkSelection& selection, 
     : QWidget(parent), selection_(selection), needsLocalNetwork_(needsLocalNetwork), opener_(std::move(opener)) {
     auto* stack = new QVBoxLayout(this);
     stack->setContentsMargins(0, 0, 0, 0);
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Maximum);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
     selectedToken_ = selection_.observeSelectedName([this] { refresh(); });
     localToken_ = selection_.observeLocalNetwork([this] { refresh(); });
     interfacesToken_ = selection_.monitor().observeInterfaces([this] { refresh(); });

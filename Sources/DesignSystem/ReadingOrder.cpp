@@ -1,6 +1,7 @@
 #include "DesignSystem/ReadingOrder.hpp"
 
 #include <QLayout>
+#include <QScrollArea>
 
 namespace kestrava {
 
@@ -11,6 +12,8 @@ void collect(QLayout* layout, std::vector<QWidget*>& into);
 void collect(QWidget* widget, std::vector<QWidget*>& into) {
     if (widget->focusPolicy() & Qt::TabFocus) into.push_back(widget);
     if (widget->layout()) collect(widget->layout(), into);
+    // A scrolled view's content is not in the area's layout.
+    if (auto* area = qobject_cast<QScrollArea*>(widget); area && area->widget()) collect(area->widget(), into);
 }
 
 void collect(QLayout* layout, std::vector<QWidget*>& into) {

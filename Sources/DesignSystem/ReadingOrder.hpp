@@ -6,7 +6,8 @@ namespace kestrava {
 
 // Tab goes through a view in reading order: top to bottom through its
 // stacks, left to right along its rows, also for rows a redraw rebuilt
-// (a new widget would otherwise join the end of the chain).
+// (a new widget would otherwise join the end of the chain), and into the
+// content of scroll areas.
 struct ReadingOrder {
     ReadingOrder() = delete;
 

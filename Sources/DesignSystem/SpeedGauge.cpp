@@ -182,7 +182,9 @@ void SpeedGauge::paintEvent(QPaintEvent*) {
     gradient.setColorAt(1, bright);
     p.strokePath(value, QPen(QBrush(gradient), g.lineWidth, Qt::SolidLine, Qt::RoundCap));
 
-    // 3. Scale labels.
+    // 3. Scale labels. Where each text went is kept for the checks of the layout.
+    TextBoxes& boxes = boxes_;
+    boxes = {};
     QFont labelFont = Typography::system(g.labelFont, QFont::Medium);
     QFontMetricsF lm(labelFont);
     p.setFont(labelFont);
@@ -192,7 +194,9 @@ void SpeedGauge::paintEvent(QPaintEvent*) {
         QString text = qs(label.text);
         double w = TabularText::width(text, labelFont);
         p.setPen(label.reached ? Theme::primary(pal) : Theme::tertiary(pal));
-        TabularText::draw(p, QPointF(at.x() - w / 2, at.y() + (lm.ascent() - lm.descent()) / 2), text, labelFont);
+        const QPointF base(at.x() - w / 2, at.y() + (lm.ascent() - lm.descent()) / 2);
+        TabularText::draw(p, base, text, labelFont);
+        boxes.labels.push_back(QRectF(base.x(), base.y() - lm.capHeight(), w, lm.capHeight()));
     }
 
     // 4. Centre stack: title row, number, unit, caption.
@@ -211,34 +215,49 @@ void SpeedGauge::paintEvent(QPaintEvent*) {
         numberWidth = TabularText::width(number, numberFont);
     }
     QFontMetricsF nm(numberFont);
-    double heights = tm.height() + g.stackSpacing + nm.height() + g.stackSpacing + um.height();
-    if (caption_) heights += g.stackSpacing + g.captionTopPadding + cm.height();
+    const bool withCaption = caption_ && !g.compact;
+    double heights = nm.height() + g.stackSpacing + um.height();
+    if (!g.compact) heights += tm.height() + g.stackSpacing;
+    if (withCaption) heights += g.stackSpacing + g.captionTopPadding + cm.height();
     double y = c.y() - heights / 2 + g.stackOffset;
 
-    double symbolSize = g.titleFont * 1.1;
-    double titleWidth = tm.horizontalAdvance(title_);
-    double rowWidth = symbolSize + 6 + titleWidth;
-    double x = c.x() - rowWidth / 2;
-    p.save();
-    p.setOpacity(pulse_.opacity());
-    SymbolIcon::paint(p, QRectF(x, y, symbolSize, tm.height()), systemImage_, tint_, symbolSize);
-    p.restore();
-    p.setFont(titleFont);
-    p.setPen(tint_);
-    p.drawText(QPointF(x + symbolSize + 6, y + tm.ascent()), title_);
-    y += tm.height() + g.stackSpacing;
+    const double symbolSize = g.titleFont * 1.1;
+    const double gap = g.compact ? 4 : 6;
+    const double rowWidth = symbolSize + gap + tm.horizontalAdvance(title_);
+    const double x = c.x() - rowWidth / 2;
+    auto drawTitle = [&](double top) {
+        p.save();
+        p.setOpacity(pulse_.opacity());
+        SymbolIcon::paint(p, QRectF(x, top, symbolSize, tm.height()), systemImage_, tint_, symbolSize);
+        p.restore();
+        p.setFont(titleFont);
+        p.setPen(tint_);
+        p.drawText(QPointF(x + symbolSize + gap, top + tm.ascent()), title_);
+        boxes.title = QRectF(x, top + tm.ascent() - tm.capHeight(), rowWidth, tm.capHeight() + tm.descent());
+    };
+    if (g.compact) {
+        // In the ring's opening, below the first and the last scale labels.
+        const double belowLabels = c.y() + g.labelRadius * std::sin(40 * M_PI / 180) + lm.height() / 2 + 1;
+        drawTitle(std::min(belowLabels, height() - tm.height()));
+    } else {
+        drawTitle(y);
+        y += tm.height() + g.stackSpacing;
+    }
 
     p.setPen(Theme::primary(pal));
     TabularText::draw(p, QPointF(c.x() - numberWidth / 2, y + nm.ascent()), number, numberFont);
+    boxes.number = QRectF(c.x() - numberWidth / 2, y + nm.ascent() - nm.capHeight(), numberWidth, nm.capHeight());
     y += nm.height() + g.stackSpacing;
 
     QString unit = qs(f.unit);
     p.setFont(unitFont);
     p.setPen(Theme::secondary(pal));
     p.drawText(QPointF(c.x() - um.horizontalAdvance(unit) / 2, y + um.ascent()), unit);
+    boxes.unit = QRectF(c.x() - um.horizontalAdvance(unit) / 2, y + um.ascent() - um.capHeight(),
+                        um.horizontalAdvance(unit), um.capHeight() + um.descent());
     y += um.height();
 
-    if (caption_) {
+    if (withCaption) {
         y += g.stackSpacing + g.captionTopPadding;
         p.setFont(captionFont);
         QString text = cm.elidedText(*caption_, Qt::ElideRight, room);

@@ -54,6 +54,13 @@ public:
     static double glowExtraWidth(double lineWidth);
     QRectF dialRect() const;
 
+    // Where the last paint put each text (its cap-height box).
+    struct TextBoxes {
+        QRectF title, number, unit;
+        std::vector<QRectF> labels;
+    };
+    const TextBoxes& textBoxes() const { return boxes_; }
+
     QSize sizeHint() const override;
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;
@@ -76,6 +83,7 @@ private:
     double shownFraction_ = 0;
     QVariantAnimation arc_;
     SymbolPulse pulse_{this};
+    TextBoxes boxes_;
 };
 
 }  // namespace kestrava

@@ -1,5 +1,6 @@
 #include "DesignSystem/Card.hpp"
 #include "DesignSystem/FeatureIcon.hpp"
+#include "DesignSystem/InlineNotice.hpp"
 #include "DesignSystem/PageHeader.hpp"
 #include "DesignSystem/PageScaffold.hpp"
 #include "DesignSystem/SectionTitle.hpp"
@@ -8,6 +9,7 @@
 #include "DesignSystem/TextLabel.hpp"
 #include "RenderSupport.hpp"
 
+#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -142,3 +144,33 @@ TEST(Card, RendersSurfaceAndPadding) {
                   4);
     }
 }
+
+namespace kestrava {
+namespace {
+
+// A notice is as tall as its texts: on a page with room to spare it does not
+// stretch, and in a narrow column its wrapped lines still fit.
+TEST(InlineNotice, TakesTheHeightOfItsTexts) {
+    for (int width : {620, 300}) {
+        QWidget page;
+        auto* stack = new QVBoxLayout(&page);
+        auto* notice = new InlineNotice(InlineNotice::Kind::warning, QStringLiteral("Ethernet sem conexão"),
+                                        QStringLiteral("Há link, mas a interface ainda não recebeu um endereço IPv4 "
+                                                       "(DHCP)."),
+                                        std::nullopt, {}, &page);
+        stack->addWidget(notice);
+        page.resize(width, 400);
+        page.show();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(notice->height(), notice->heightForWidth(notice->width())) << width;
+        EXPECT_LT(notice->height(), 120) << width;
+        const int texts = notice->titleLabel()->height() + notice->messageLabel()->height();
+        EXPECT_GE(notice->height(), texts + 24) << width;
+        EXPECT_EQ(notice->messageLabel()->height(),
+                  notice->messageLabel()->heightForWidth(notice->messageLabel()->width()))
+            << "the message is cut at " << width;
+    }
+}
+
+}  // namespace
+}  // namespace kestrava

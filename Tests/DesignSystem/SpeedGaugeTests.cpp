@@ -83,6 +83,18 @@ TEST(SpeedGaugeWidget, EmptyFullAndSmallDials) {
                          SpeedGauge::stops(9400.0), QString("10G"), true);
         render(small, "SpeedGauge-small", appearance, QSize(126, 120));
         EXPECT_EQ(small.dialLayout().lineWidth, 10);
+        // No text of the small dial touches another, and all stay inside it.
+        const auto& boxes = small.textBoxes();
+        std::vector<std::pair<const char*, QRectF>> texts{
+            {"title", boxes.title}, {"number", boxes.number}, {"unit", boxes.unit}};
+        for (std::size_t i = 0; i < boxes.labels.size(); ++i) texts.emplace_back("label", boxes.labels[i]);
+        ASSERT_EQ(boxes.labels.size(), 8u);
+        for (std::size_t i = 0; i < texts.size(); ++i) {
+            EXPECT_TRUE(QRectF(small.rect()).contains(texts[i].second)) << texts[i].first << " " << i;
+            for (std::size_t j = i + 1; j < texts.size(); ++j)
+                EXPECT_FALSE(texts[i].second.intersects(texts[j].second))
+                    << texts[i].first << " " << i << " meets " << texts[j].first << " " << j;
+        }
         EXPECT_EQ(small.face().labels.back().text, "10G");
         EXPECT_EQ(small.face().value, "9,40");
     }

@@ -79,6 +79,12 @@ GaugeLayout GaugeLayout::forDiameter(double d) noexcept {
     g.captionTopPadding = 0.02 * d;
     g.stackSpacing = 0.015 * d;
     g.stackOffset = 0.03 * d;
+    if (d < compactBelow) {
+        g.compact = true;
+        g.titleFont = 10;
+        g.unitFont = 10;
+        g.stackOffset = 0;
+    }
     return g;
 }
 

@@ -44,6 +44,10 @@ struct GaugeLayout {
     double captionTopPadding = 0;
     double stackSpacing = 0;
     double stackOffset = 0;
+    // A dial too small for the title inside its ring: the title goes under
+    // the ring's opening, the unit is smaller and there is no caption.
+    bool compact = false;
+    static constexpr double compactBelow = 160;
 
     static GaugeLayout forSize(double width, double height) noexcept;
     static GaugeLayout forDiameter(double d) noexcept;

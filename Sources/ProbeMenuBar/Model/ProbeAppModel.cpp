@@ -11,6 +11,7 @@
 #include "Platform/UserDefaults.hpp"
 #include "ProbeMenuBar/Model/ProbeTexts.hpp"
 #include "ProbeMenuBar/Permissions/AutostartEntry.hpp"
+#include "ProbeMenuBar/Permissions/DesktopOpener.hpp"
 #include "ProbeMenuBar/Permissions/FirewallChecker.hpp"
 #include "ProbeMenuBar/Permissions/InstallLocation.hpp"
 #include "ProbeMenuBar/Permissions/InstanceChannel.hpp"
@@ -42,8 +43,24 @@ bool openWithDesktop(const std::string& target) {
     for (const auto& command : commands)
         if (ProcessRunner::spawnDetached(command)) return true;
     if (!commands.empty()) return false;
-    // A file or a folder: the desktop's opener.
-    return ProcessRunner::spawnDetached({"xdg-open", target}) || ProcessRunner::spawnDetached({"gio", "open", target});
+    // A file or a folder: the desktop's opener, whose exit status tells
+    // whether anything opened it (gio exits 2 when no program takes the type).
+    for (const std::vector<std::string>& opener :
+         {std::vector<std::string>{"xdg-open", target}, std::vector<std::string>{"gio", "open", target}})
+        if (DesktopOpener::run(opener).outcome == DesktopOpener::Outcome::opened) return true;
+    return false;
+}
+
+// A path as one shell word, for a command the user copies.
+std::string shellQuoted(const std::string& text) {
+    std::string quoted = "'";
+    for (char c : text) {
+        if (c == '\'')
+            quoted += "'\\''";
+        else
+            quoted += c;
+    }
+    return quoted + "'";
 }
 
 std::string systemVersionText() {
@@ -125,7 +142,6 @@ ProbeAppModel::ProbeAppModel(UserDefaults& defaults, std::optional<ProbeServer::
             return FirewallChecker::check(paths, port);
         };
     if (!env_.portOwnerLookup) env_.portOwnerLookup = [](std::uint16_t port) { return PortOwner::lookup(port); };
-    if (!env_.loginItem) env_.loginItem = std::make_shared<AutostartEntry>(AutostartEntry::forCurrentApplication());
     if (!env_.openURL) env_.openURL = openWithDesktop;
     if (env_.systemVersion.empty()) env_.systemVersion = systemVersionText();
 
@@ -133,6 +149,12 @@ ProbeAppModel::ProbeAppModel(UserDefaults& defaults, std::optional<ProbeServer::
     logURL_ = logger_ ? logger_->fileURL() : std::nullopt;
 
     ProbeServer::Configuration config = configuration ? std::move(*configuration) : defaultConfiguration();
+    if (!env_.loginItem) {
+        // Opened at login, the probe listens on the port it was started with.
+        std::vector<std::string> arguments;
+        if (config.port != KVTPServer::defaultPort) arguments = {"--port", std::to_string(config.port)};
+        env_.loginItem = std::make_shared<AutostartEntry>(AutostartEntry::forCurrentApplication(std::move(arguments)));
+    }
     config.version = version_;
     if (!config.peerOrigin) config.peerOrigin = std::make_shared<NativePeerOrigin>();
     server_ = std::make_unique<ProbeServer>(std::move(config), logger_);
@@ -464,6 +486,8 @@ void ProbeAppModel::checkFirewall(Job done) {
         post([this, result, done] {
             lastFirewallCheck_ = monotonicNow();
             if ((!firewall_ || *firewall_ != result) && logger_) logger_->info("Firewall: " + result.title());
+            lastFirewallCheckAt_ = wallNow();
+            // Shown with the end of the check below, also for the same result.
             setFirewall(result);
             setCheckingFirewall(false);
             if (done) done();
@@ -471,7 +495,11 @@ void ProbeAppModel::checkFirewall(Job done) {
     });
 }
 
-void ProbeAppModel::verifyFirewall() { checkFirewall(); }
+void ProbeAppModel::verifyFirewall() {
+    checkFirewall([this] {
+        if (logger_ && firewall_) logger_->info("Firewall verificado: " + firewall_->title());
+    });
+}
 
 void ProbeAppModel::firewallRecheck(std::size_t index) {
     if (index >= firewallPauses.size()) return;
@@ -527,15 +555,20 @@ std::vector<ProbeAppModel::Issue> ProbeAppModel::issues() const {
             {"server", S::problem, serverState_.title, serverState_.message, "Tentar de novo", A::retryServer});
     if (localNetwork_.value == LocalNetworkState::Value::denied ||
         localNetwork_.value == LocalNetworkState::Value::waiting)
-        list.push_back(
-            {"localNetwork", localNetwork_.value == LocalNetworkState::Value::denied ? S::problem : S::attention,
-             localNetwork_.title(), localNetwork_.message(), "Abrir Privacidade e Segurança", A::openPrivacy});
+        list.push_back({"localNetwork",
+                        localNetwork_.value == LocalNetworkState::Value::denied ? S::problem : S::attention,
+                        localNetwork_.title(), localNetwork_.message(), "Verificar de novo", A::checkLocalNetwork});
+    if (lacksAddress())
+        list.push_back({"network", S::problem, "Sem endereço IPv4",
+                        "Conecte este computador a uma rede (cabo ou Wi-Fi): sem um endereço, nenhum outro computador "
+                        "alcança o Probe.",
+                        "Abrir configurações de rede", A::openNetworkSettings});
     if (firewall_) {
         auto verdict = firewall_->verdict();
         using V = FirewallStatus::Verdict;
         if (verdict == V::blockAll || verdict == V::blocked || verdict == V::willAsk || verdict == V::unknown)
             list.push_back({"firewall", FirewallStatus::isProblem(verdict) ? S::problem : S::info, firewall_->title(),
-                            firewall_->message(), "Abrir Firewall", A::openFirewall});
+                            firewall_->message(), "Abrir Firewall", A::openFirewall, firewall_->commands(port())});
     }
     if (!isInApplications_)
         list.push_back({"install", S::attention, "Instale o Kestrava Probe", notInstalledMessage_, "Mostrar na pasta",
@@ -560,6 +593,7 @@ std::string ProbeAppModel::headline() const {
     }
     if (status_.load) return ProbeTexts::loadLine(*status_.load);
     if (status_.live) return ProbeTexts::liveLine(*status_.live);
+    if (lacksAddress()) return "Sem endereço IPv4 na rede";
     return "Pronto para testes";
 }
 
@@ -583,10 +617,12 @@ void ProbeAppModel::perform(Issue::Action action) {
         if (env_.executable.empty()) break;
         const std::string folder = std::filesystem::path(env_.executable).parent_path().string();
         open(folder, {"Não foi possível abrir a pasta",
-                      "Nenhum gerenciador de arquivos foi encontrado. O Kestrava Probe está em " + folder + "."});
+                      "Nenhum gerenciador de arquivos abriu a pasta. O Kestrava Probe está em " + folder + "."});
         break;
     }
     case Issue::Action::openLoginItems: openLoginItemsSettings(); break;
+    case Issue::Action::checkLocalNetwork: verifyLocalNetwork(); break;
+    case Issue::Action::openNetworkSettings: openNetworkSettings(); break;
     }
 }
 
@@ -604,12 +640,22 @@ void ProbeAppModel::setLoginItem(bool on) {
 }
 
 void ProbeAppModel::open(const std::string& target, OpenFailure otherwise) {
-    if (env_.openURL(target)) {
-        setOpenFailure(std::nullopt);
-        return;
-    }
-    if (logger_) logger_->warning(otherwise.title + " (" + target + "): " + otherwise.message);
-    setOpenFailure(std::move(otherwise));
+    // The opener is waited for (a few seconds at most), off the main thread.
+    auto opener = env_.openURL;
+    background([this, post = mainPoster(), opener, target, otherwise = std::move(otherwise)] {
+        bool opened = false;
+        try {
+            opened = opener(target);
+        } catch (const std::exception&) {}
+        post([this, opened, target, otherwise] {
+            if (opened) {
+                setOpenFailure(std::nullopt);
+                return;
+            }
+            if (logger_) logger_->warning(otherwise.title + " (" + target + "): " + otherwise.message);
+            setOpenFailure(otherwise);
+        });
+    });
 }
 
 void ProbeAppModel::dismissOpenFailure() { setOpenFailure(std::nullopt); }
@@ -621,14 +667,34 @@ void ProbeAppModel::openPrivacySettings() {
           "configurações do sistema pelo menu da área de trabalho."});
 }
 
+void ProbeAppModel::openNetworkSettings() {
+    open(SystemSettings::wifi(),
+         {"Não foi possível abrir as configurações de rede",
+          "Nenhum painel de rede foi encontrado (gnome-control-center, systemsettings ou nm-connection-editor). "
+          "Conecte o cabo ou escolha uma rede Wi-Fi pelo menu da área de trabalho."});
+}
+
+void ProbeAppModel::verifyLocalNetwork() {
+    checkLocalNetwork(false, [this] {
+        if (logger_) logger_->info("Rede Local verificada: " + localNetwork_.title());
+    });
+}
+
+bool ProbeAppModel::lacksAddress() const {
+    if (!host_) return false;
+    const auto list = addresses();
+    return std::none_of(list.begin(), list.end(),
+                        [](const ProbeHostInfo::Interface& i) { return i.up && !i.ip.isLinkLocal(); });
+}
+
 void ProbeAppModel::openFirewallSettings() {
-    const std::string p = std::to_string(port());
+    const auto tool = firewall_ ? firewall_->tool : FirewallStatus::Tool::none;
     open(SystemSettings::networkAndFirewall(),
          {"Não foi possível abrir o Firewall",
           "Nenhum programa de firewall com janela foi encontrado (firewall-config ou gufw). No terminal, libere a "
-          "porta com sudo ufw allow " +
-              p + "/tcp e sudo ufw allow " + p + "/udp (ou sudo firewall-cmd --add-port=" + p + "/tcp --add-port=" + p +
-              "/udp)."});
+          "porta " +
+              std::to_string(port()) + " com os comandos abaixo.",
+          FirewallStatus::allowPortCommands(port(), tool)});
 }
 void ProbeAppModel::openLoginItemsSettings() { env_.loginItem->openSettings(); }
 
@@ -653,9 +719,11 @@ void ProbeAppModel::openLog() {
     if (!logURL_) return;
     std::error_code error;
     if (!std::filesystem::exists(*logURL_, error) && logger_) logger_->info("Registro aberto pelo menu");
-    open(logURL_->string(), {"Não foi possível abrir o registro",
-                             "Nenhum programa para abrir arquivos foi encontrado. O registro está em " +
-                                 logURL_->string() + " (no terminal: less \"" + logURL_->string() + "\")."});
+    const std::string path = logURL_->string();
+    open(path,
+         {"Não foi possível abrir o registro",
+          "Nenhum programa abriu o registro. O registro está em " + path + " (no terminal, com o comando abaixo).",
+          {"less " + shellQuoted(path)}});
 }
 
 void ProbeAppModel::showAbout() { emit aboutRequested(QString::fromUtf8(aboutCredits)); }

@@ -74,6 +74,8 @@ public:
     struct OpenFailure {
         std::string title;
         std::string message;
+        // Terminal commands that do it instead.
+        std::vector<std::string> commands;
         friend bool operator==(const OpenFailure&, const OpenFailure&) = default;
     };
 
@@ -110,7 +112,8 @@ public:
         // News of network changes; null: none.
         std::function<std::unique_ptr<PathWatcher>()> pathWatcher;
         // Opens a settings page (SystemSettings URL), a file or a folder;
-        // false when the desktop has nothing that opens it.
+        // false when the desktop has nothing that opens it, or its opener
+        // failed. Blocking; run off the main thread.
         std::function<bool(const std::string&)> openURL;
         // Quits the application (after quit() or the already-running alert).
         std::function<void()> terminate;
@@ -149,6 +152,8 @@ public:
     bool isCheckingLocalNetwork() const noexcept { return isCheckingLocalNetwork_; }
     const std::optional<FirewallStatus>& firewall() const noexcept { return firewall_; }
     bool isCheckingFirewall() const noexcept { return isCheckingFirewall_; }
+    // When the last firewall check ended (wall clock).
+    const std::optional<Date>& lastFirewallCheckAt() const noexcept { return lastFirewallCheckAt_; }
     LoginItemState loginItem() const noexcept { return loginItem_; }
     const std::optional<std::string>& loginItemError() const noexcept { return loginItemError_; }
     bool needsWelcome() const noexcept { return needsWelcome_; }
@@ -173,6 +178,9 @@ public:
     std::string headline() const;
     std::string statusSymbol() const;
     bool isBusy() const noexcept { return status_.live.has_value() || status_.load.has_value(); }
+    // The host is known and none of its interfaces that are up has an IPv4
+    // address other computers can reach.
+    bool lacksAddress() const;
 
     // Off when the panel should not refresh anything as it opens (tests, previews).
     bool refreshesOnOpen = true;
@@ -197,6 +205,9 @@ public:
     void refreshLoginItem();
     void setLoginItem(bool on);
     void openPrivacySettings();
+    void openNetworkSettings();
+    // A Local Network check the user asked for: its result goes to the log.
+    void verifyLocalNetwork();
     void openFirewallSettings();
     void openLoginItemsSettings();
     void completeWelcome();
@@ -301,6 +312,7 @@ private:
     bool prompted_ = false;
     std::optional<SteadyTime> lastHostRefresh_;
     std::optional<SteadyTime> lastFirewallCheck_;
+    std::optional<Date> lastFirewallCheckAt_;
     std::optional<SteadyTime> lastLocalNetworkCheck_;
     std::uint64_t recheckGeneration_ = 0;
 

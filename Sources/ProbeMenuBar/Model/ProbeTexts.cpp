@@ -11,6 +11,13 @@ constexpr const char* middleDot = " \xC2\xB7 ";    // " · "
 constexpr const char* ellipsis = "\xE2\x80\xA6";   // "…"
 constexpr const char* arrowDown = "\xE2\x86\x93";  // "↓"
 constexpr const char* arrowUp = "\xE2\x86\x91";    // "↑"
+constexpr const char* noBreak = "\xC2\xA0";        // no-break space
+
+// A figure and its unit never part at a line end.
+std::string speed(double mbps) {
+    const auto [value, unit] = Fmt::speedParts(mbps);
+    return value + noBreak + unit;
+}
 
 const char* word(ProbeTestKind kind) {
     switch (kind) {
@@ -56,9 +63,9 @@ std::string ProbeTexts::liveLine(const ProbeLiveTest& live) {
     if (live.stage == ProbeLiveTest::Stage::preparing)
         return std::string("Preparando ") + word(live.kind) + " com " + peer + ellipsis;
     if (live.kind == ProbeTestKind::tcpBidir)
-        return "Testando com " + peer + emDash + arrowDown + " " + Fmt::speed(live.txMbps) + middleDot + arrowUp + " " +
-               Fmt::speed(live.rxMbps);
-    return "Testando com " + peer + emDash + word(live.kind) + " " + Fmt::speed(rate(live));
+        return "Testando com " + peer + emDash + arrowDown + noBreak + speed(live.txMbps) + middleDot + arrowUp +
+               noBreak + speed(live.rxMbps);
+    return "Testando com " + peer + emDash + word(live.kind) + " " + speed(rate(live));
 }
 
 std::string ProbeTexts::loadLine(const ProbeLiveLoad& load) {

@@ -70,8 +70,8 @@ AutostartEntry::AutostartEntry(std::filesystem::path file, std::string executabl
 
 std::filesystem::path AutostartEntry::defaultFile() { return Folders::configHome() / "autostart" / fileName; }
 
-AutostartEntry AutostartEntry::forCurrentApplication() {
-    return AutostartEntry(defaultFile(), FirewallChecker::currentExecutable());
+AutostartEntry AutostartEntry::forCurrentApplication(std::vector<std::string> arguments) {
+    return AutostartEntry(defaultFile(), FirewallChecker::currentExecutable(), std::move(arguments));
 }
 
 std::optional<std::string> AutostartEntry::execArgument(std::string_view argument) {

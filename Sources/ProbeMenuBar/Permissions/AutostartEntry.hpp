@@ -25,7 +25,9 @@ public:
     // The entry that starts this executable with these arguments.
     AutostartEntry(std::filesystem::path file, std::string executable, std::vector<std::string> arguments = {});
     // The entry in the user's autostart folder for the running executable.
-    static AutostartEntry forCurrentApplication();
+    // This executable with these arguments (the probe's port when it is not
+    // the default, so that it listens there again after login).
+    static AutostartEntry forCurrentApplication(std::vector<std::string> arguments = {});
     static std::filesystem::path defaultFile();
 
     const std::filesystem::path& file() const noexcept { return file_; }

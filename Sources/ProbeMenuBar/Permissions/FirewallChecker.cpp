@@ -54,9 +54,12 @@ std::optional<std::string> readSmallFile(const std::string& path) {
     return text;
 }
 
-FirewallStatus status(const FirewallReading& reading, const std::vector<std::string>& paths) {
-    return FirewallStatus{reading.global, reading.blockAll, std::nullopt, reading.app,
+FirewallStatus status(const FirewallReading& reading, const std::vector<std::string>& paths,
+                      FirewallStatus::Tool tool) {
+    FirewallStatus result{reading.global, reading.blockAll, std::nullopt, reading.app,
                           paths.empty() ? std::string() : paths.front()};
+    result.tool = tool;
+    return result;
 }
 
 }  // namespace
@@ -133,7 +136,7 @@ FirewallStatus FirewallChecker::check(const std::vector<std::string>& paths, std
                 reading.blockAll = FirewalldZone::panic(*panic);
             if (auto zone = run(with(tools.firewallCmd, {"--list-all"}), budget, tools))
                 reading.app = FirewalldZone::appRule(*zone, port);
-            return status(reading, paths);
+            return status(reading, paths, FirewallStatus::Tool::firewalld);
         }
     }
 
@@ -146,7 +149,8 @@ FirewallStatus FirewallChecker::check(const std::vector<std::string>& paths, std
             if (auto configuration = readSmallFile(tools.ufwConfiguration))
                 reading = UfwStatus::parseConfiguration(*configuration);
         }
-        if (reading && reading->global == FirewallStatus::Global::on) return status(*reading, paths);
+        if (reading && reading->global == FirewallStatus::Global::on)
+            return status(*reading, paths, FirewallStatus::Tool::ufw);
         if (reading && reading->global == FirewallStatus::Global::off) someFrontEndIsOff = true;
     }
 
@@ -157,13 +161,25 @@ FirewallStatus FirewallChecker::check(const std::vector<std::string>& paths, std
             auto result = ProcessRunner::run(with(tools.nft, {"list", "ruleset"}), options);
             // An empty ruleset is a readable answer: nothing filters.
             if (result.exitedCleanly())
-                return status(NftablesRuleset::parse(TextFolding::validUTF8(result.output), port), paths);
+                return status(NftablesRuleset::parse(TextFolding::validUTF8(result.output), port), paths,
+                              FirewallStatus::Tool::nftables);
         }
     }
 
     FirewallReading reading;
     if (someFrontEndIsOff) reading.global = FirewallStatus::Global::off;
-    return status(reading, paths);
+    // Unread: the advice goes to the first tool this computer has.
+    using Tool = FirewallStatus::Tool;
+    Tool tool = Tool::none;
+    if (!missing(tools.firewallCmd) && available(tools.firewallCmd))
+        tool = Tool::firewalld;
+    else if (!missing(tools.ufw) && available(tools.ufw))
+        tool = Tool::ufw;
+    else if (!missing(tools.nft) && available(tools.nft))
+        tool = Tool::nftables;
+    else if (!missing(tools.iptables) && available(tools.iptables))
+        tool = Tool::iptables;
+    return status(reading, paths, tool);
 }
 
 }  // namespace kestrava

@@ -24,9 +24,53 @@ const std::string& FirewallStatus::settingsPath() {
 }
 
 std::string FirewallStatus::allowPortAdvice(std::uint16_t port) {
+    return "Para liberar, permita conexões de entrada na porta " + std::to_string(port) +
+           " em TCP e UDP (no terminal, com os comandos abaixo).";
+}
+
+std::vector<std::string> FirewallStatus::allowPortCommands(std::uint16_t port, Tool tool) {
     const std::string p = std::to_string(port);
-    return "Para liberar, permita conexões de entrada na porta " + p + " em TCP e UDP (com ufw: sudo ufw allow " + p +
-           "/tcp e sudo ufw allow " + p + "/udp).";
+    const std::vector<std::string> ufw{"sudo ufw allow " + p + "/tcp", "sudo ufw allow " + p + "/udp"};
+    // --permanent alone waits for the reload; the reload applies it now.
+    const std::vector<std::string> firewalld{
+        "sudo firewall-cmd --permanent --add-port=" + p + "/tcp --add-port=" + p + "/udp",
+        "sudo firewall-cmd --reload"};
+    const std::vector<std::string> nft{"sudo nft insert rule inet filter input meta l4proto { tcp, udp } th dport " +
+                                       p + " accept"};
+    switch (tool) {
+    case Tool::ufw: return ufw;
+    case Tool::firewalld: return firewalld;
+    case Tool::nftables: return nft;
+    case Tool::iptables:
+        return {"sudo iptables -I INPUT -p tcp --dport " + p + " -j ACCEPT",
+                "sudo iptables -I INPUT -p udp --dport " + p + " -j ACCEPT"};
+    case Tool::none: break;
+    }
+    std::vector<std::string> all = ufw;
+    all.insert(all.end(), firewalld.begin(), firewalld.end());
+    all.insert(all.end(), nft.begin(), nft.end());
+    return all;
+}
+
+std::vector<std::string> FirewallStatus::inspectCommands(Tool tool) {
+    switch (tool) {
+    case Tool::ufw: return {"sudo ufw status verbose"};
+    case Tool::firewalld: return {"sudo firewall-cmd --list-all"};
+    case Tool::nftables: return {"sudo nft list ruleset"};
+    case Tool::iptables: return {"sudo iptables -L INPUT -n"};
+    case Tool::none: break;
+    }
+    return {"sudo ufw status verbose", "sudo firewall-cmd --list-all", "sudo nft list ruleset"};
+}
+
+std::vector<std::string> FirewallStatus::commands(std::uint16_t port) const {
+    const Verdict v = verdict();
+    if (isOK(v)) return {};
+    std::vector<std::string> list;
+    if (v == Verdict::unknown) list = inspectCommands(tool);
+    const auto allow = allowPortCommands(port, tool);
+    list.insert(list.end(), allow.begin(), allow.end());
+    return list;
 }
 
 FirewallStatus FirewallStatus::withoutFirewallTool(std::string appPath) {
@@ -66,7 +110,8 @@ std::string FirewallStatus::message() const {
     case Verdict::unknown: break;
     }
     return "Confira no " + settingsPath() +
-           " se a porta do Kestrava Probe está liberada em TCP e UDP para conexões de entrada.";
+           " se a porta do Kestrava Probe está liberada em TCP e UDP para conexões de entrada: no terminal, os "
+           "comandos abaixo mostram as regras e liberam a porta.";
 }
 
 std::string_view FirewallStatus::rawValue(Global value) noexcept {

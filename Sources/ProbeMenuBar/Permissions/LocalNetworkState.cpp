@@ -10,34 +10,33 @@ const std::string& LocalNetworkState::installationSentence() {
 
 std::string LocalNetworkState::title() const {
     switch (value) {
-    case Value::granted: return "Rede Local permitida";
-    case Value::denied: return "Rede Local negada para o Kestrava Probe";
-    case Value::waiting: return "Responda ao pedido de Rede Local";
+    case Value::granted: return "Rede local conectada";
+    case Value::denied: return "Rede local bloqueada para o Kestrava Probe";
+    case Value::waiting: return "Rede local sem confirmação";
     case Value::unknown: break;
     }
-    return "Rede Local ainda não confirmada";
+    return "Sem rede local";
 }
 
 std::string LocalNetworkState::message() const {
     std::string text;
     switch (value) {
-    case Value::granted: return "O Probe responde ao eco de latência e à descoberta do Kestrava.";
+    case Value::granted:
+        return "Este computador tem um endereço na rede local, e o Probe responde nela ao eco de latência e à "
+               "descoberta do Kestrava.";
     case Value::denied:
         text =
-            "Sem ela, o sistema não deixa o Probe responder ao eco UDP nem à descoberta. Em Privacidade e "
-            "Segurança (ou na política do AppArmor, do SELinux ou do Flatpak), libere o acesso à rede local "
-            "para o Kestrava Probe.";
+            "O sistema recusou o envio UDP do Probe na rede local: sem ele, o Probe não responde ao eco UDP nem à "
+            "descoberta. Confira as regras de saída do firewall e a política do AppArmor, do SELinux ou do "
+            "Flatpak.";
         break;
     case Value::waiting:
-        text =
-            "O sistema ainda não confirmou se o Kestrava Probe pode se comunicar com dispositivos da rede "
-            "local: se aparecer um pedido de permissão, clique em Permitir.";
+        text = "O Probe ainda não confirmou que responde na rede local. Clique em Verificar de novo.";
         break;
     case Value::unknown:
         text =
-            "Sem uma rede local ativa para conferir agora. Se o eco UDP falhar, em Privacidade e Segurança (ou "
-            "na política do AppArmor, do SELinux ou do Flatpak) libere o acesso à rede local para o Kestrava "
-            "Probe.";
+            "Este computador não tem endereço IPv4 numa rede local agora: conecte o cabo ou o Wi-Fi. O Probe passa a "
+            "responder assim que houver um endereço.";
         break;
     }
     if (!isInApplications) text += installationSentence();

@@ -8,7 +8,10 @@
 
 namespace kestrava {
 
-// The Local Network permission as the user is shown it.
+// Whether the probe answers on the local network, as the user is shown it:
+// this computer has an address on a local network (granted), the system
+// refused the probe's UDP there (denied), a check could not tell (waiting)
+// or there is no local network now (unknown).
 struct LocalNetworkState {
     using Date = std::chrono::system_clock::time_point;
     enum class Value { granted, denied, waiting, unknown };

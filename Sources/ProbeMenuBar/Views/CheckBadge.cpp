@@ -34,12 +34,19 @@ CheckBadge::CheckBadge(State state, const QString& text, QWidget* parent) : QWid
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(5);
-    mark_ = new SymbolView({}, Typography::pointSize(TextStyle::callout) + 2, this);
-    spinner_ = new ActivitySpinner(10, this);
+    mark_ = new SymbolView("checkmark.circle.fill", Typography::pointSize(TextStyle::callout) + 2, this);
+    // The spinner takes the mark's place and width, so that the text of a
+    // running check lines up with the texts of the others.
+    auto* spinnerSlot = new QWidget(this);
+    spinnerSlot->setFixedSize(mark_->sizeHint());
+    auto* slotLayout = new QHBoxLayout(spinnerSlot);
+    slotLayout->setContentsMargins(0, 0, 0, 0);
+    spinner_ = new ActivitySpinner(10, spinnerSlot);
+    slotLayout->addWidget(spinner_, 0, Qt::AlignCenter);
     text_ = new TextLabel({}, this);
     text_->setLabelFont(Typography::font(TextStyle::callout, QFont::Medium));
     row->addWidget(mark_, 0, Qt::AlignVCenter);
-    row->addWidget(spinner_, 0, Qt::AlignVCenter);
+    row->addWidget(spinnerSlot, 0, Qt::AlignVCenter);
     row->addWidget(text_, 0, Qt::AlignVCenter);
     set(state, text);
 }
@@ -48,6 +55,7 @@ void CheckBadge::set(State state, const QString& text) {
     state_ = state;
     const bool checking = state == State::checking;
     mark_->setVisible(!checking);
+    spinner_->parentWidget()->setVisible(checking);
     spinner_->setVisible(checking);
     if (!checking) {
         mark_->setSymbol(symbolName(state));

@@ -1,5 +1,7 @@
 #include "ProbeMenuBar/Views/IssueRow.hpp"
 
+#include "ProbeMenuBar/Views/CommandList.hpp"
+
 #include "DesignSystem/ButtonStyle.hpp"
 #include "DesignSystem/SymbolView.hpp"
 #include "DesignSystem/TextLabel.hpp"
@@ -55,6 +57,11 @@ IssueRow::IssueRow(const ProbeAppIssue& issue, Perform perform, QWidget* parent)
     message_->setMaxLines(0);
     texts->addWidget(title_);
     texts->addWidget(message_);
+    if (!issue.commands.empty()) {
+        commands_ = new CommandList(this);
+        commands_->setCommands(issue.commands);
+        texts->addWidget(commands_);
+    }
     if (issue.actionTitle && issue.action) {
         texts->addSpacing(2);
         // Shown verbatim: an "&" must not become a shortcut marker.

@@ -10,6 +10,7 @@ class QPushButton;
 
 namespace kestrava {
 
+class CommandList;
 class SymbolView;
 class TextLabel;
 
@@ -30,6 +31,8 @@ public:
     TextLabel* messageLabel() const { return message_; }
     // Null without a button.
     QPushButton* actionButton() const { return button_; }
+    // Null without commands.
+    CommandList* commandList() const { return commands_; }
 
 protected:
     void paintEvent(QPaintEvent*) override;
@@ -42,6 +45,7 @@ private:
     TextLabel* title_;
     TextLabel* message_;
     QPushButton* button_ = nullptr;
+    CommandList* commands_ = nullptr;
 };
 
 }  // namespace kestrava

@@ -81,11 +81,6 @@ QString LoadTestCard::countsRichText(const ProbeLiveLoad& load, const QPalette& 
     return html;
 }
 
-QString LoadTestCard::trafficText(const ProbeLiveLoad& load) {
-    return QStringLiteral("↓ ") + QString::fromStdString(Fmt::speed(load.txMbps)) + QStringLiteral(" · ↑ ") +
-           QString::fromStdString(Fmt::speed(load.rxMbps));
-}
-
 QString LoadTestCard::stopTitle(ProbeLiveLoad::Stage stage) {
     return stage == ProbeLiveLoad::Stage::finishing ? QStringLiteral("Encerrando…")
                                                     : QStringLiteral("Parar o Bombardeio");
@@ -181,7 +176,11 @@ void LoadTestCard::setLoad(const ProbeLiveLoad& load) {
     progress_->setProgress(value, total);
     counts_->setText(countsRichText(load, palette()));
     counts_->setAccessibleName(countsText(load));
-    traffic_->setText(trafficText(load));
+    // The traffic line reads over a few seconds, not snapshot by snapshot.
+    received_.add(load.elapsed, load.rxMbps);
+    sent_.add(load.elapsed, load.txMbps);
+    traffic_->setText(QStringLiteral("↓ ") + QString::fromStdString(sent_.text()) + QStringLiteral(" · ↑ ") +
+                      QString::fromStdString(received_.text()));
     stopButton_->setText(stopTitle(load.stage));
     stopButton_->setEnabled(load.stage == ProbeLiveLoad::Stage::running);
     LiveCardParts::showClient(client_, load.client);

@@ -1,5 +1,6 @@
 #pragma once
 #include "DesignSystem/Surfaces.hpp"
+#include "ProbeMenuBar/Views/SteadyRate.hpp"
 #include "ProbeServer/Status/ProbeLiveLoad.hpp"
 
 #include <QString>
@@ -34,8 +35,6 @@ public:
     static QString countsText(const ProbeLiveLoad& load);
     // The same line with its runs coloured, as rich text (numbers only).
     static QString countsRichText(const ProbeLiveLoad& load, const QPalette& palette);
-    // "↓ 94,3 Mbps · ↑ 12,0 Mbps"
-    static QString trafficText(const ProbeLiveLoad& load);
     static QString stopTitle(ProbeLiveLoad::Stage stage);
     // (value, total) of the connections bar.
     static std::pair<double, double> barValue(const ProbeLiveLoad& load);
@@ -57,6 +56,8 @@ protected:
 
 private:
     ProbeLiveLoad load_;
+    SteadyRate received_;
+    SteadyRate sent_;
     std::function<void()> stop_;
     TextLabel* elapsed_;
     QLabel* peer_;

@@ -2,6 +2,7 @@
 
 #include "DesignSystem/InlineNotice.hpp"
 #include "DesignSystem/LayoutSweep.hpp"
+#include "ProbeMenuBar/Views/CommandList.hpp"
 
 #include <QVBoxLayout>
 
@@ -12,10 +13,14 @@ OpenFailureNotice::OpenFailureNotice(std::function<void()> dismiss, QWidget* par
     : QWidget(parent), dismiss_(std::move(dismiss)) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(6);
+    commands_ = new CommandList(this);
+    layout->addWidget(commands_);
     setVisible(false);
 }
 
-void OpenFailureNotice::present(const Failure& failure) {
+void OpenFailureNotice::present(const Failure& failure, const std::vector<std::string>& commands) {
+    commands_->setCommands(failure ? commands : std::vector<std::string>{});
     if (failure == shown_ && (notice_ != nullptr) == failure.has_value()) return;
     shown_ = failure;
     LayoutSweep::retire(std::exchange(notice_, nullptr));
@@ -27,7 +32,7 @@ void OpenFailureNotice::present(const Failure& failure) {
                 if (dismiss_) dismiss_();
             },
             this);
-        layout()->addWidget(notice_);
+        static_cast<QVBoxLayout*>(layout())->insertWidget(0, notice_);
     }
     setVisible(notice_ != nullptr);
 }

@@ -4,9 +4,11 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace kestrava {
 
+class CommandList;
 class InlineNotice;
 
 // The place of the notice about something that could not be opened: empty
@@ -16,12 +18,14 @@ public:
     using Failure = std::optional<std::pair<std::string, std::string>>;
 
     OpenFailureNotice(std::function<void()> dismiss, QWidget* parent);
-    void present(const Failure& failure);
+    void present(const Failure& failure, const std::vector<std::string>& commands = {});
     InlineNotice* notice() const { return notice_; }
+    CommandList* commandList() const { return commands_; }
 
 private:
     std::function<void()> dismiss_;
     Failure shown_;
+    CommandList* commands_;
     InlineNotice* notice_ = nullptr;
 };
 

@@ -8,6 +8,7 @@
 #include "ProbeMenuBar/Views/ProbeTint.hpp"
 
 #include <QEvent>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QVBoxLayout>
@@ -59,6 +60,14 @@ void ProbeHeader::apply(const ProbeViewState& state) {
     dot_->setColor(dotColor_);
     dot_->setPulsing(state.isBusy);
     headline_->setText(QString::fromStdString(state.headline));
+    // While figures change, the line keeps the height of its two lines, so
+    // that the panel does not jump as digits come and go.
+    if (state.isBusy)
+        headline_->setFixedHeight(2 * QFontMetrics(headline_->font()).lineSpacing());
+    else {
+        headline_->setMinimumHeight(0);
+        headline_->setMaximumHeight(QWIDGETSIZE_MAX);
+    }
     setAccessibleName(QStringLiteral("Kestrava Probe: ") + headline_->text());
 }
 

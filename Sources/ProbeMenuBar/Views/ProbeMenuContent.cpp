@@ -11,6 +11,7 @@
 #include "DesignSystem/Typography.hpp"
 #include "LanCore/Formatting/Fmt.hpp"
 #include "ProbeMenuBar/Views/AddressRow.hpp"
+#include "ProbeMenuBar/Views/FocusAnchor.hpp"
 #include "ProbeMenuBar/Views/IssueRow.hpp"
 #include "ProbeMenuBar/Views/LiveTestCard.hpp"
 #include "ProbeMenuBar/Views/LoadTestCard.hpp"
@@ -25,6 +26,7 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QIcon>
+#include <QKeyEvent>
 #include <QKeySequence>
 #include <QPushButton>
 #include <QShowEvent>
@@ -99,7 +101,7 @@ std::optional<QString> ProbeMenuContent::detail(const ProbeTestRecord& record) {
 
 QString ProbeMenuContent::okDetail(const ProbeViewState& state) {
     QStringList parts;
-    if (state.localNetwork.value == LocalNetworkState::Value::granted) parts << QStringLiteral("Rede Local permitida");
+    if (state.localNetwork.value == LocalNetworkState::Value::granted) parts << QStringLiteral("Rede local conectada");
     if (state.firewall) {
         const FirewallStatus& f = *state.firewall;
         if (f.noFirewallTool)
@@ -113,6 +115,12 @@ QString ProbeMenuContent::okDetail(const ProbeViewState& state) {
     if (parts.isEmpty())
         parts << QStringLiteral("Porta ") + QString::number(state.port) + QStringLiteral(" aberta em TCP e UDP");
     return parts.join(QStringLiteral(" · "));
+}
+
+QString ProbeMenuContent::withoutOrphan(QString text) {
+    const qsizetype last = text.lastIndexOf(QLatin1Char(' '));
+    if (last > 0) text[last] = QChar(0x00A0);
+    return text;
 }
 
 QString ProbeMenuContent::lastRoundTitle(std::size_t count) {
@@ -135,6 +143,7 @@ QString ProbeMenuContent::logHelpText() {
 ProbeMenuContent::ProbeMenuContent(ProbeViewActions actions, QWidget* parent)
     : QWidget(parent), actions_(std::move(actions)) {
     setFixedWidth(panelWidth);
+    focus_ = new FocusAnchor(*this);
     stack_ = new QVBoxLayout(this);
     stack_->setContentsMargins(14, 14, 14, 14);
     stack_->setSpacing(12);
@@ -229,6 +238,19 @@ ProbeMenuContent::ProbeMenuContent(ProbeViewActions actions, QWidget* parent)
     footer->addWidget(quitButton_);
     stack_->addLayout(footer);
 
+    holdTimer_.setSingleShot(true);
+    holdTimer_.setInterval(liveCardHold);
+    QObject::connect(&holdTimer_, &QTimer::timeout, this, [this] {
+        focus_->beginRedraw();
+        holdingLive_ = false;
+        lastBeforeLive_ = state_.status.last;
+        LayoutSweep::retire(std::exchange(liveCard_, nullptr));
+        cardSlot_->setVisible(loadCard_ != nullptr);
+        showLastRound();
+        ReadingOrder::apply(*this);
+        focus_->endRedraw();
+    });
+
     ProbeViewState first;
     state_ = first;
     state_.port = 0;  // differs from the first state, so every section is drawn
@@ -240,23 +262,39 @@ std::chrono::system_clock::time_point ProbeMenuContent::now() const {
 }
 
 void ProbeMenuContent::apply(const ProbeViewState& state) {
+    focus_->beginRedraw();
     const ProbeViewState old = std::exchange(state_, state);
     const bool first = !shownOnce_;
     shownOnce_ = true;
     header_->apply(state);
-    openFailure_->present(state.openFailure);
+    openFailure_->present(state.openFailure, state.openFailureCommands);
+    const bool wasHolding = holdingLive_;
     showCard();
     if (first || old.addresses != state.addresses || old.port != state.port ||
-        old.host.has_value() != state.host.has_value())
+        old.host.has_value() != state.host.has_value() || old.serverState.isFailed() != state.serverState.isFailed())
         showAddresses();
     if (first || old.isBusy != state.isBusy || old.status.recent != state.status.recent ||
-        old.status.last != state.status.last)
+        old.status.last != state.status.last || wasHolding != holdingLive_)
         showLastRound();
     if (first || old.issues != state.issues || old.localNetwork != state.localNetwork ||
         old.firewall != state.firewall || old.port != state.port)
         showPermissions();
     showLoginItem();
     ReadingOrder::apply(*this);
+    focus_->endRedraw();
+}
+
+void ProbeMenuContent::keyPressEvent(QKeyEvent* event) {
+    // Return presses the focused button, as space does (a switch keeps to space).
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        auto* button = qobject_cast<QAbstractButton*>(focusWidget());
+        if (button && isAncestorOf(button) && !button->isCheckable() && button->isEnabled()) {
+            button->click();
+            event->accept();
+            return;
+        }
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void ProbeMenuContent::showCard() {
@@ -276,13 +314,23 @@ void ProbeMenuContent::showCard() {
         }
     } else if (state_.status.live) {
         LayoutSweep::retire(std::exchange(loadCard_, nullptr));
+        holdingLive_ = false;
+        holdTimer_.stop();
         if (liveCard_) {
             liveCard_->setLive(*state_.status.live);
         } else {
             liveCard_ = new LiveTestCard(*state_.status.live, cardSlot_);
             layout->addWidget(liveCard_);
+            lastBeforeLive_ = state_.status.last;
         }
-    } else {
+    } else if (liveCard_ && state_.status.last == lastBeforeLive_ && !holdTimer_.isActive() && !holdingLive_) {
+        // The test ended and its record is still on its way: the card stays
+        // until the row replaces it (or a moment has passed).
+        holdingLive_ = true;
+        holdTimer_.start();
+    } else if (!liveCard_ || !holdingLive_ || state_.status.last != lastBeforeLive_) {
+        holdingLive_ = false;
+        holdTimer_.stop();
         LayoutSweep::retire(std::exchange(liveCard_, nullptr));
         LayoutSweep::retire(std::exchange(loadCard_, nullptr));
     }
@@ -293,7 +341,9 @@ void ProbeMenuContent::showAddresses() {
     QLayout* layout = addresses_->layout();
     LayoutSweep::clear(layout);
     layout->addWidget(new MenuSectionLabel(QStringLiteral("Endereços deste computador"),
-                                           QStringLiteral("use no Kestrava"), addresses_));
+                                           state_.serverState.isFailed() ? QStringLiteral("o Probe não está atendendo")
+                                                                         : QStringLiteral("use no Kestrava"),
+                                           addresses_));
     if (!state_.addresses.empty()) {
         for (const auto& item : state_.addresses) layout->addWidget(new AddressRow(item, state_.port, addresses_));
     } else {
@@ -308,7 +358,7 @@ void ProbeMenuContent::showLastRound() {
     QLayout* layout = lastRound_->layout();
     LayoutSweep::clear(layout);
     const std::vector<ProbeTestRecord> round = state_.status.lastRound();
-    const bool visible = !state_.isBusy && !round.empty();
+    const bool visible = !state_.isBusy && !holdingLive_ && !round.empty();
     lastRound_->setVisible(visible);
     if (!visible) return;
     layout->addWidget(
@@ -326,7 +376,7 @@ void ProbeMenuContent::showLastRound() {
         auto* texts = new QVBoxLayout;
         texts->setSpacing(1);
         const QString summary = QString::fromStdString(record.summary());
-        texts->addWidget(textLine(summary, TextStyle::callout, TextLabel::Tone::primary, row));
+        texts->addWidget(textLine(withoutOrphan(summary), TextStyle::callout, TextLabel::Tone::primary, row));
         spoken << summary;
         if (auto secondary = detail(record)) {
             texts->addWidget(textLine(*secondary, TextStyle::caption, TextLabel::Tone::secondary, row));
@@ -391,6 +441,9 @@ void ProbeMenuContent::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     if (!event->spontaneous()) {
         showLastRound();  // the series' age moves on while the panel is closed
+        ReadingOrder::apply(*this);
+        focus_->reset();
+        focus_->focusFirst();
         if (actions_.menuOpened) actions_.menuOpened();
     }
 }

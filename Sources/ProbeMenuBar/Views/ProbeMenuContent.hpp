@@ -4,6 +4,7 @@
 
 #include <QColor>
 #include <QString>
+#include <QTimer>
 #include <QWidget>
 #include <chrono>
 #include <optional>
@@ -14,6 +15,7 @@ class QVBoxLayout;
 
 namespace kestrava {
 
+class FocusAnchor;
 class LiveTestCard;
 class LoadTestCard;
 class OpenFailureNotice;
@@ -29,6 +31,8 @@ class ToggleSwitch;
 class ProbeMenuContent : public QWidget {
 public:
     static constexpr int panelWidth = 380;
+    // How long a finished test's card waits for its record at most.
+    static constexpr std::chrono::milliseconds liveCardHold{1500};
 
     explicit ProbeMenuContent(ProbeViewActions actions, QWidget* parent = nullptr);
 
@@ -47,6 +51,9 @@ public:
     // The line under "Tudo liberado".
     static QString okDetail(const ProbeViewState& state);
     static QString lastRoundTitle(std::size_t count);
+    // The last two words joined, so that a wrapped line never ends with one
+    // word alone ("parado no / Probe").
+    static QString withoutOrphan(QString text);
     static QString lastRoundTrailing(const ProbeTestRecord& newest, std::chrono::system_clock::time_point now);
     // "Abre o registro (~/.local/state/Kestrava Probe/probe.log) no editor de texto"
     static QString logHelpText();
@@ -67,6 +74,7 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void showCard();
@@ -79,8 +87,14 @@ private:
     ProbeViewActions actions_;
     ProbeViewState state_;
     bool shownOnce_ = false;
+    // The latest record when the live card came; the card stays after its
+    // test until a newer one arrives.
+    std::optional<ProbeTestRecord> lastBeforeLive_;
+    bool holdingLive_ = false;
+    QTimer holdTimer_;
     std::function<std::chrono::system_clock::time_point()> now_;
 
+    FocusAnchor* focus_;
     QVBoxLayout* stack_;
     ProbeHeader* header_;
     OpenFailureNotice* openFailure_;

@@ -19,6 +19,8 @@ ProbeViewActions ProbeViewActions::of(ProbeAppModel& model) {
     actions.requestLocalNetwork = [m] { m->requestLocalNetwork(); };
     actions.verifyFirewall = [m] { m->verifyFirewall(); };
     actions.openPrivacySettings = [m] { m->openPrivacySettings(); };
+    actions.openNetworkSettings = [m] { m->openNetworkSettings(); };
+    actions.verifyLocalNetwork = [m] { m->verifyLocalNetwork(); };
     actions.openFirewallSettings = [m] { m->openFirewallSettings(); };
     actions.openLoginItemsSettings = [m] { m->openLoginItemsSettings(); };
     actions.revealInstallation = [m] { m->perform(ProbeAppIssue::Action::revealInFinder); };

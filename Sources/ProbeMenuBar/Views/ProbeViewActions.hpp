@@ -23,6 +23,8 @@ struct ProbeViewActions {
     std::function<void()> requestLocalNetwork;
     std::function<void()> verifyFirewall;
     std::function<void()> openPrivacySettings;
+    std::function<void()> openNetworkSettings;
+    std::function<void()> verifyLocalNetwork;
     std::function<void()> openFirewallSettings;
     std::function<void()> openLoginItemsSettings;
     std::function<void()> revealInstallation;

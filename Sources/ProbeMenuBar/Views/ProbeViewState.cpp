@@ -22,7 +22,11 @@ ProbeViewState ProbeViewState::of(const ProbeAppModel& model) {
     state.loginItem = model.loginItem();
     state.loginItemError = model.loginItemError();
     state.isInApplications = model.isInApplications();
-    if (const auto& failure = model.openFailure()) state.openFailure = std::make_pair(failure->title, failure->message);
+    state.lastFirewallCheck = model.lastFirewallCheckAt();
+    if (const auto& failure = model.openFailure()) {
+        state.openFailure = std::make_pair(failure->title, failure->message);
+        state.openFailureCommands = failure->commands;
+    }
     return state;
 }
 

@@ -7,6 +7,7 @@
 #include "ProbeServer/Engine/HostInfo/ProbeHostInfo.hpp"
 #include "ProbeServer/Status/ProbeServerStatus.hpp"
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -34,11 +35,14 @@ struct ProbeViewState {
     bool isCheckingLocalNetwork = false;
     std::optional<FirewallStatus> firewall;
     bool isCheckingFirewall = false;
+    // When the last firewall check ended.
+    std::optional<std::chrono::system_clock::time_point> lastFirewallCheck;
     LoginItemState loginItem = LoginItemState::disabled;
     std::optional<std::string> loginItemError;
     bool isInApplications = true;
     // What could not be opened, and how to reach it instead.
     std::optional<std::pair<std::string, std::string>> openFailure;
+    std::vector<std::string> openFailureCommands;
 
     static ProbeViewState of(const ProbeAppModel& model);
 

@@ -10,18 +10,23 @@
 #include "DesignSystem/ToggleSwitch.hpp"
 #include "DesignSystem/Typography.hpp"
 #include "ProbeMenuBar/Views/AddressRow.hpp"
+#include "ProbeMenuBar/Views/CommandList.hpp"
+#include "ProbeMenuBar/Views/FocusAnchor.hpp"
 #include "ProbeMenuBar/Views/MenuSectionLabel.hpp"
 #include "ProbeMenuBar/Views/OpenFailureNotice.hpp"
 #include "ProbeMenuBar/Views/PanelButton.hpp"
 #include "ProbeMenuBar/Views/ProbeAppIcon.hpp"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QEvent>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
-#include <QShortcut>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QShowEvent>
 #include <QVBoxLayout>
 #include <utility>
@@ -71,12 +76,12 @@ ProbeWelcomeView::Badge ProbeWelcomeView::localNetworkBadge(const ProbeViewState
     if (state.isCheckingLocalNetwork && value != Value::granted)
         return {CheckBadge::State::checking, QStringLiteral("Verificando…")};
     switch (value) {
-    case Value::granted: return {CheckBadge::State::ok, QStringLiteral("Permitida")};
-    case Value::denied: return {CheckBadge::State::problem, QStringLiteral("Negada")};
-    case Value::waiting: return {CheckBadge::State::pending, QStringLiteral("Aguardando resposta")};
+    case Value::granted: return {CheckBadge::State::ok, QStringLiteral("Conectada")};
+    case Value::denied: return {CheckBadge::State::problem, QStringLiteral("Bloqueada")};
+    case Value::waiting: return {CheckBadge::State::pending, QStringLiteral("Sem confirmação")};
     case Value::unknown: break;
     }
-    return {CheckBadge::State::pending, QStringLiteral("Não confirmada")};
+    return {CheckBadge::State::problem, QStringLiteral("Sem rede")};
 }
 
 ProbeWelcomeView::Badge ProbeWelcomeView::firewallBadge(const ProbeViewState& state) {
@@ -101,7 +106,9 @@ QString ProbeWelcomeView::firewallMessage(const ProbeViewState& state) {
         return QStringLiteral("Se o Firewall estiver ativo, libere a porta ") + port +
                QStringLiteral(" em TCP e UDP para as conexões de entrada do Kestrava.");
     QString text = QString::fromStdString(state.firewall->message());
-    if (!FirewallStatus::isOK(state.firewall->verdict()))
+    // An unread firewall's message already leads to the commands.
+    const auto verdict = state.firewall->verdict();
+    if (!FirewallStatus::isOK(verdict) && verdict != Verdict::unknown)
         text += QLatin1Char(' ') + QString::fromStdString(FirewallStatus::allowPortAdvice(state.port));
     if (state.firewall->stealthMode == true)
         text += QStringLiteral(
@@ -126,6 +133,13 @@ QString ProbeWelcomeView::loginMessage(const ProbeViewState& state) {
         "O Probe fica disponível na área de notificação do painel sempre que você entrar neste computador.");
 }
 
+QString ProbeWelcomeView::lastCheckText(const std::optional<std::chrono::system_clock::time_point>& at) {
+    if (!at) return {};
+    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(at->time_since_epoch()).count();
+    return QStringLiteral("Verificado às ") +
+           QDateTime::fromSecsSinceEpoch(seconds).toString(QStringLiteral("HH:mm:ss"));
+}
+
 QString ProbeWelcomeView::firewallStepTitle() { return QStringLiteral("Firewall do sistema"); }
 QString ProbeWelcomeView::installTitle() { return QStringLiteral("Instale o Kestrava Probe"); }
 QString ProbeWelcomeView::installMessage() {
@@ -136,8 +150,9 @@ QString ProbeWelcomeView::installMessage() {
 QString ProbeWelcomeView::installActionTitle() { return QStringLiteral("Mostrar na pasta"); }
 QString ProbeWelcomeView::loginItemsButtonTitle() { return QStringLiteral("Abrir Aplicativos de inicialização"); }
 
-QWidget* ProbeWelcomeView::makeStep(int number, const QString& title, const char* symbol, QWidget* controls) {
-    auto* card = new SurfaceBox(SurfaceBox::Kind::card, 12, this);
+QWidget* ProbeWelcomeView::makeStep(int number, const QString& title, const char* symbol, QWidget* controls,
+                                    QWidget* extra) {
+    auto* card = new SurfaceBox(SurfaceBox::Kind::card, 12, content_);
     auto* row = new QHBoxLayout(card);
     row->setContentsMargins(12, 12, 12, 12 + Surfaces::shadowMargin);
     row->setSpacing(12);
@@ -157,6 +172,10 @@ QWidget* ProbeWelcomeView::makeStep(int number, const QString& title, const char
     column->addLayout(titleRow);
     auto* message = paragraph({}, TextStyle::callout, TextLabel::Tone::secondary, card);
     column->addWidget(message);
+    if (extra) {
+        extra->setParent(card);
+        column->addWidget(extra);
+    }
     controls->setParent(card);
     column->addWidget(controls);
     row->addLayout(column, 1);
@@ -170,31 +189,52 @@ QWidget* ProbeWelcomeView::makeStep(int number, const QString& title, const char
 ProbeWelcomeView::ProbeWelcomeView(ProbeViewActions actions, QWidget* parent)
     : QWidget(parent), actions_(std::move(actions)) {
     setFixedWidth(contentWidth);
-    stack_ = new QVBoxLayout(this);
-    stack_->setContentsMargins(24, 24, 24, 24);
+    // The steps scroll on a small screen; the row of "Pronto" stays in view.
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    scroll_ = new QScrollArea(this);
+    scroll_->setFrameShape(QFrame::NoFrame);
+    scroll_->setWidgetResizable(true);
+    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll_->setFocusPolicy(Qt::NoFocus);
+    scroll_->viewport()->setAutoFillBackground(false);
+    content_ = new QWidget(scroll_);
+    content_->setAutoFillBackground(false);
+    content_->installEventFilter(this);
+    stack_ = new QVBoxLayout(content_);
+    stack_->setContentsMargins(24, 24, 24, 8);
     stack_->setSpacing(16);
+    scroll_->setWidget(content_);
+    outer->addWidget(scroll_, 1);
+    bar_ = new QWidget(this);
+    outer->addWidget(bar_);
+    // Return goes to the focused button first; the view itself holds the
+    // keys while no control has them.
+    setFocusPolicy(Qt::ClickFocus);
+    focus_ = new FocusAnchor(*this);
 
     // Header.
     auto* header = new QHBoxLayout;
     header->setSpacing(16);
-    auto* icon = new QLabel(this);
+    auto* icon = new QLabel(content_);
     icon->setFixedSize(64, 64);
     icon->setPixmap(ProbeAppIcon::pixmap(64));
     header->addWidget(icon, 0, Qt::AlignTop);
     auto* greeting = new QVBoxLayout;
     greeting->setSpacing(4);
-    auto* title = new TextLabel(QStringLiteral("Bem-vindo ao Kestrava Probe"), this);
+    auto* title = new TextLabel(QStringLiteral("Bem-vindo ao Kestrava Probe"), content_);
     title->setLabelFont(Typography::font(TextStyle::title2, QFont::DemiBold));
     greeting->addWidget(title);
     greeting->addWidget(paragraph(
         QStringLiteral(
             "Este computador vira um servidor de testes: o app Kestrava, em outro computador, mede contra ele a velocidade "
             "TCP, a latência, o jitter e a perda de pacotes da rede local. Três passos deixam tudo liberado."),
-        TextStyle::callout, TextLabel::Tone::secondary, this));
+        TextStyle::callout, TextLabel::Tone::secondary, content_));
     header->addLayout(greeting, 1);
     stack_->addLayout(header);
 
-    serverSlot_ = new QWidget(this);
+    serverSlot_ = new QWidget(content_);
     auto* serverLayout = new QVBoxLayout(serverSlot_);
     serverLayout->setContentsMargins(0, 0, 0, 0);
     stack_->addWidget(serverSlot_);
@@ -203,11 +243,11 @@ ProbeWelcomeView::ProbeWelcomeView(ProbeViewActions actions, QWidget* parent)
         [this] {
             if (actions_.dismissOpenFailure) actions_.dismissOpenFailure();
         },
-        this);
+        content_);
     stack_->addWidget(openFailure_);
 
     auto controlsRow = [this] {
-        auto* controls = new QWidget(this);
+        auto* controls = new QWidget(content_);
         auto* row = new QHBoxLayout(controls);
         row->setContentsMargins(0, 0, 0, 0);
         row->setSpacing(8);
@@ -222,18 +262,10 @@ ProbeWelcomeView::ProbeWelcomeView(ProbeViewActions actions, QWidget* parent)
     ln->layout()->addWidget(lnSecondary_);
     static_cast<QHBoxLayout*>(ln->layout())->addStretch(1);
     QObject::connect(lnPrimary_, &QPushButton::clicked, this, [this] {
-        if (state_.localNetwork.value == Value::denied) {
-            if (actions_.openPrivacySettings) actions_.openPrivacySettings();
-        } else if (actions_.requestLocalNetwork) {
-            actions_.requestLocalNetwork();
-        }
+        if (actions_.verifyLocalNetwork) actions_.verifyLocalNetwork();
     });
     QObject::connect(lnSecondary_, &QPushButton::clicked, this, [this] {
-        if (state_.localNetwork.value == Value::denied) {
-            if (actions_.checkLocalNetwork) actions_.checkLocalNetwork(false);
-        } else if (actions_.openPrivacySettings) {
-            actions_.openPrivacySettings();
-        }
+        if (actions_.openNetworkSettings) actions_.openNetworkSettings();
     });
     stack_->addWidget(makeStep(1, QStringLiteral("Rede Local"), "network", ln));
 
@@ -244,14 +276,17 @@ ProbeWelcomeView::ProbeWelcomeView(ProbeViewActions actions, QWidget* parent)
     openFirewall_ = PanelButton::make(QStringLiteral("Abrir Firewall"), nullptr, PanelButton::Style::bordered, fw);
     fw->layout()->addWidget(verifyFirewall_);
     fw->layout()->addWidget(openFirewall_);
+    lastFirewallCheck_ = paragraph({}, TextStyle::caption, TextLabel::Tone::secondary, fw);
+    fw->layout()->addWidget(lastFirewallCheck_);
     static_cast<QHBoxLayout*>(fw->layout())->addStretch(1);
+    firewallCommands_ = new CommandList(content_);
     QObject::connect(verifyFirewall_, &QPushButton::clicked, this, [this] {
         if (actions_.verifyFirewall) actions_.verifyFirewall();
     });
     QObject::connect(openFirewall_, &QPushButton::clicked, this, [this] {
         if (actions_.openFirewallSettings) actions_.openFirewallSettings();
     });
-    stack_->addWidget(makeStep(2, firewallStepTitle(), "flame", fw));
+    stack_->addWidget(makeStep(2, firewallStepTitle(), "flame", fw, firewallCommands_));
 
     // Step 3: opening at login.
     QWidget* login = controlsRow();
@@ -277,64 +312,62 @@ ProbeWelcomeView::ProbeWelcomeView(ProbeViewActions actions, QWidget* parent)
         [this] {
             if (actions_.revealInstallation) actions_.revealInstallation();
         },
-        this);
+        content_);
     stack_->addWidget(installNotice_);
 
-    addresses_ = new QWidget(this);
+    addresses_ = new QWidget(content_);
     auto* addressLayout = new QVBoxLayout(addresses_);
     addressLayout->setContentsMargins(0, 0, 0, 0);
     addressLayout->setSpacing(8);
     stack_->addWidget(addresses_);
 
-    auto* bottom = new QHBoxLayout;
-    log_ = PanelButton::make(QStringLiteral("Abrir registro"), nullptr, PanelButton::Style::link, this);
+    auto* bottom = new QHBoxLayout(bar_);
+    bottom->setContentsMargins(24, 12, 24, 24);
+    log_ = PanelButton::make(QStringLiteral("Abrir registro"), nullptr, PanelButton::Style::link, bar_);
     QObject::connect(log_, &QPushButton::clicked, this, [this] {
         if (actions_.openLog) actions_.openLog();
     });
-    done_ = PanelButton::make(QStringLiteral("Pronto"), nullptr, PanelButton::Style::prominent, this);
+    done_ = PanelButton::make(QStringLiteral("Pronto"), nullptr, PanelButton::Style::prominent, bar_);
     done_->setFont(Typography::font(TextStyle::body));
     done_->setMinimumHeight(30);
     QObject::connect(done_, &QPushButton::clicked, this, [this] { finish(); });
-    for (auto key : {Qt::Key_Return, Qt::Key_Enter}) {
-        auto* shortcut = new QShortcut(QKeySequence(key), this);
-        QObject::connect(shortcut, &QShortcut::activated, done_, &QPushButton::click);
-    }
     bottom->addWidget(log_);
     bottom->addStretch(1);
     bottom->addWidget(done_);
-    stack_->addLayout(bottom);
 
     apply(ProbeViewState{});
 }
 
 void ProbeWelcomeView::apply(const ProbeViewState& state) {
+    focus_->beginRedraw();
     const ProbeViewState old = std::exchange(state_, state);
     const bool first = !drawn_;
     drawn_ = true;
 
     if (first || old.serverState != state.serverState) showServerNotice();
-    openFailure_->present(state.openFailure);
+    openFailure_->present(state.openFailure, state.openFailureCommands);
 
     // Step 1.
     Badge ln = localNetworkBadge(state);
     badges_[0]->set(ln.state, ln.text);
     messages_[0]->setText(QString::fromStdString(state.localNetwork.message()));
     const Value value = state.localNetwork.value;
+    // Checking again shows its badge and leaves a line in the log; with no
+    // local network, the network settings are where to get one.
     lnPrimary_->setVisible(value != Value::granted);
-    lnSecondary_->setVisible(value != Value::granted);
-    if (value == Value::denied) {
-        lnPrimary_->setText(QStringLiteral("Abrir Privacidade e Segurança"));
-        lnSecondary_->setText(QStringLiteral("Verificar de novo"));
-    } else {
-        lnPrimary_->setText(QStringLiteral("Permitir Rede Local"));
-        lnSecondary_->setText(QStringLiteral("Abrir Privacidade e Segurança"));
-    }
+    lnPrimary_->setText(QStringLiteral("Verificar de novo"));
+    lnPrimary_->setEnabled(!state.isCheckingLocalNetwork);
+    lnSecondary_->setVisible(value == Value::unknown || value == Value::waiting);
+    lnSecondary_->setText(QStringLiteral("Abrir configurações de rede"));
     lnPrimary_->parentWidget()->setVisible(value != Value::granted);
 
     // Step 2.
     Badge fw = firewallBadge(state);
     badges_[1]->set(fw.state, fw.text);
     messages_[1]->setText(firewallMessage(state));
+    firewallCommands_->setCommands(state.firewall ? state.firewall->commands(state.port) : std::vector<std::string>{});
+    lastFirewallCheck_->setText(lastCheckText(state.lastFirewallCheck));
+    lastFirewallCheck_->setVisible(state.lastFirewallCheck.has_value());
     verifyFirewall_->setEnabled(!state.isCheckingFirewall);
     openFirewall_->setVisible(!state.firewall || !FirewallStatus::isOK(state.firewall->verdict()));
 
@@ -354,32 +387,47 @@ void ProbeWelcomeView::apply(const ProbeViewState& state) {
                 installNotice_->messageLabel()->setText(QString::fromStdString(issue.message));
         }
 
-    if (first || old.addresses != state.addresses || old.port != state.port) showAddresses();
+    if (first || old.addresses != state.addresses || old.port != state.port ||
+        old.serverState.isFailed() != state.serverState.isFailed())
+        showAddresses();
     ReadingOrder::apply(*this);
-    // While the checks settle, controls come and go: until the user presses a
-    // key or clicks, the keys stay at the start.
-    if (isVisible() && !keysUsed_) focusStart();
+    focus_->endRedraw();
 }
 
-void ProbeWelcomeView::focusStart() {
-    QWidget* start = nullptr;
-    for (QWidget* widget : ReadingOrder::focusable(*this)) {
-        if (!widget->isVisibleTo(this) || !widget->isEnabled()) continue;
-        if (!start) start = widget;
-        // The keyboard starts at the first step, whatever is above it.
-        if (cards_[0]->isAncestorOf(widget)) {
-            start = widget;
-            break;
-        }
-    }
-    if (start && !start->hasFocus()) start->setFocus(Qt::OtherFocusReason);
+void ProbeWelcomeView::setAvailableHeight(int height) {
+    if (height == availableHeight_) return;
+    availableHeight_ = height;
+    updateGeometry();
 }
+
+int ProbeWelcomeView::naturalHeight() const {
+    const int steps =
+        content_->hasHeightForWidth() ? content_->heightForWidth(contentWidth) : content_->sizeHint().height();
+    return steps + bar_->sizeHint().height();
+}
+
+QSize ProbeWelcomeView::sizeHint() const {
+    const int natural = naturalHeight();
+    return {contentWidth, availableHeight_ > 0 ? std::min(natural, availableHeight_) : natural};
+}
+
+QSize ProbeWelcomeView::minimumSizeHint() const { return {contentWidth, bar_->sizeHint().height() + 120}; }
 
 bool ProbeWelcomeView::eventFilter(QObject* watched, QEvent* event) {
-    const auto type = event->type();
-    if (type == QEvent::KeyPress || type == QEvent::MouseButtonPress || type == QEvent::ShortcutOverride)
-        if (auto* widget = qobject_cast<QWidget*>(watched); widget && widget->window() == window()) keysUsed_ = true;
+    // The steps grew or shrank: the window follows, up to the screen.
+    if (watched == content_ && event->type() == QEvent::LayoutRequest) updateGeometry();
     return QWidget::eventFilter(watched, event);
+}
+
+void ProbeWelcomeView::keyPressEvent(QKeyEvent* event) {
+    if (event->key() != Qt::Key_Return && event->key() != Qt::Key_Enter) return QWidget::keyPressEvent(event);
+    // A focused push button takes Return; anywhere else it is "Pronto".
+    auto* button = qobject_cast<QAbstractButton*>(focusWidget());
+    if (button && isAncestorOf(button) && !button->isCheckable() && button->isEnabled() && button->isVisible())
+        button->click();
+    else
+        done_->click();
+    event->accept();
 }
 
 void ProbeWelcomeView::showServerNotice() {
@@ -400,9 +448,14 @@ void ProbeWelcomeView::showServerNotice() {
 void ProbeWelcomeView::showAddresses() {
     QLayout* layout = addresses_->layout();
     LayoutSweep::clear(layout);
-    layout->addWidget(new MenuSectionLabel(
-        QStringLiteral("No Kestrava, teste contra"),
-        QStringLiteral("porta ") + QString::number(state_.port) + QStringLiteral(", TCP e UDP"), addresses_));
+    // While the server is down nothing answers on these addresses.
+    if (state_.serverState.isFailed())
+        layout->addWidget(new MenuSectionLabel(QStringLiteral("Endereços deste computador"),
+                                               QStringLiteral("o Probe não está atendendo"), addresses_));
+    else
+        layout->addWidget(new MenuSectionLabel(
+            QStringLiteral("No Kestrava, teste contra"),
+            QStringLiteral("porta ") + QString::number(state_.port) + QStringLiteral(", TCP e UDP"), addresses_));
     if (state_.addresses.empty()) {
         layout->addWidget(paragraph(QStringLiteral("Sem endereço IPv4 agora: conecte este computador a uma rede."),
                                     TextStyle::callout, TextLabel::Tone::secondary, addresses_));
@@ -423,13 +476,11 @@ void ProbeWelcomeView::showEvent(QShowEvent* event) {
         top->raise();
         top->activateWindow();
     }
-    if (!watchingKeys_ && QCoreApplication::instance()) {
-        // Key and mouse events go to the widget under them, not to the window.
-        QCoreApplication::instance()->installEventFilter(this);
-        watchingKeys_ = true;
-    }
-    keysUsed_ = false;
-    focusStart();
+    // No control has the keys yet: Return is "Pronto", Tab starts at the
+    // first control in reading order.
+    focus_->reset();
+    setFocus(Qt::OtherFocusReason);
+    scroll_->verticalScrollBar()->setValue(0);
     if (actions_.menuOpened) actions_.menuOpened();
 }
 

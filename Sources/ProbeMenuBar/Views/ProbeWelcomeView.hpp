@@ -5,12 +5,17 @@
 
 #include <QString>
 #include <QWidget>
+#include <chrono>
+#include <optional>
 
 class QPushButton;
+class QScrollArea;
 class QVBoxLayout;
 
 namespace kestrava {
 
+class CommandList;
+class FocusAnchor;
 class OpenFailureNotice;
 
 class InlineNotice;
@@ -31,6 +36,16 @@ public:
     void apply(const ProbeViewState& state);
     const ProbeViewState& state() const { return state_; }
 
+    // The height the window may take on its screen; 0: no limit. Beyond it
+    // the steps scroll and the row of "Pronto" stays in view.
+    void setAvailableHeight(int height);
+    // The height of everything without scrolling.
+    int naturalHeight() const;
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+    QScrollArea* scrollArea() const { return scroll_; }
+    QWidget* buttonRow() const { return bar_; }
+
     struct Badge {
         CheckBadge::State state;
         QString text;
@@ -41,6 +56,8 @@ public:
     static QString firewallMessage(const ProbeViewState& state);
     static Badge loginBadge(LoginItemState loginItem);
     static QString loginMessage(const ProbeViewState& state);
+    // "Verificado às 14:03:27", local time; empty before any check.
+    static QString lastCheckText(const std::optional<std::chrono::system_clock::time_point>& at);
 
     // Texts that name the system's places, in their Linux form (the model's
     // "install" issue, when there is one, words the installation notice).
@@ -62,6 +79,8 @@ public:
     QPushButton* localNetworkSecondaryButton() const { return lnSecondary_; }
     QPushButton* verifyFirewallButton() const { return verifyFirewall_; }
     QPushButton* openFirewallButton() const { return openFirewall_; }
+    CommandList* firewallCommands() const { return firewallCommands_; }
+    TextLabel* lastFirewallCheckLabel() const { return lastFirewallCheck_; }
     ToggleSwitch* loginSwitch() const { return loginSwitch_; }
     QPushButton* loginItemsButton() const { return loginItems_; }
     QWidget* addressSection() const { return addresses_; }
@@ -70,11 +89,12 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
-    QWidget* makeStep(int number, const QString& title, const char* symbol, QWidget* controls);
+    QWidget* makeStep(int number, const QString& title, const char* symbol, QWidget* controls,
+                      QWidget* extra = nullptr);
     void showServerNotice();
-    void focusStart();
     bool eventFilter(QObject* watched, QEvent* event) override;
     void showAddresses();
     void finish();
@@ -83,9 +103,12 @@ private:
     ProbeViewState state_;
     bool drawn_ = false;
 
+    QScrollArea* scroll_;
+    QWidget* content_;
+    QWidget* bar_;
+    FocusAnchor* focus_;
+    int availableHeight_ = 0;
     QVBoxLayout* stack_;
-    bool watchingKeys_ = false;
-    bool keysUsed_ = false;
     QWidget* serverSlot_;
     OpenFailureNotice* openFailure_;
     InlineNotice* serverNotice_ = nullptr;
@@ -97,6 +120,8 @@ private:
     QPushButton* lnSecondary_;
     QPushButton* verifyFirewall_;
     QPushButton* openFirewall_;
+    CommandList* firewallCommands_;
+    TextLabel* lastFirewallCheck_;
     ToggleSwitch* loginSwitch_;
     QPushButton* loginItems_;
     QWidget* addresses_;

@@ -134,8 +134,11 @@ TEST(GaugeLayout, ScalesWithTheDiameter) {
     EXPECT_DOUBLE_EQ(small.labelRadius, 37);
     EXPECT_DOUBLE_EQ(small.labelFont, 9);
     EXPECT_DOUBLE_EQ(small.numberFont, 24);
-    EXPECT_DOUBLE_EQ(small.titleFont, 12);
-    EXPECT_DOUBLE_EQ(small.unitFont, 12);
+    // Small dials have metrics of their own.
+    EXPECT_TRUE(small.compact);
+    EXPECT_FALSE(large.compact);
+    EXPECT_DOUBLE_EQ(small.titleFont, 10);
+    EXPECT_DOUBLE_EQ(small.unitFont, 10);
     EXPECT_DOUBLE_EQ(small.captionFont, 11);
 
     EXPECT_DOUBLE_EQ(GaugeLayout::forSize(500, 300).diameter, 336);  // 1.12 × h

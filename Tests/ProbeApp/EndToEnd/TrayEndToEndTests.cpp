@@ -151,18 +151,17 @@ bool contains(const QImage& image, QColor color, int tolerance = 18) {
 // The virtual display, on a number the X server picks itself.
 class VirtualDisplay {
 public:
-    static std::unique_ptr<VirtualDisplay> start(const std::string& xvfb) {
+    static std::unique_ptr<VirtualDisplay> start(const std::string& xvfb, const std::string& screen = "1280x900x24") {
         int fds[2];
         if (::pipe(fds) != 0) return nullptr;
         ::fcntl(fds[0], F_SETFD, FD_CLOEXEC);
         std::vector<std::string> env;
         for (char** e = environ; *e; ++e) env.emplace_back(*e);
         auto display = std::unique_ptr<VirtualDisplay>(new VirtualDisplay);
-        display->server =
-            std::make_unique<Child>(xvfb,
-                                    std::vector<std::string>{"-displayfd", std::to_string(fds[1]), "-screen", "0",
-                                                             "1280x900x24", "-nolisten", "tcp"},
-                                    env);
+        display->server = std::make_unique<Child>(
+            xvfb,
+            std::vector<std::string>{"-displayfd", std::to_string(fds[1]), "-screen", "0", screen, "-nolisten", "tcp"},
+            env);
         ::close(fds[1]);
         std::string number;
         pollfd p{fds[0], POLLIN, 0};
@@ -189,7 +188,7 @@ protected:
     void SetUp() override {
         const auto xvfb = findInPath("Xvfb");
         if (!xvfb) GTEST_SKIP() << "Xvfb is not installed (Debian package xvfb): no display to run the tray on";
-        display = VirtualDisplay::start(*xvfb);
+        display = VirtualDisplay::start(*xvfb, screenSize());
         ASSERT_TRUE(display) << "Xvfb did not start";
         for (int i = 0; i < 50 && !x; ++i) {
             x = XSession::open(display->name);
@@ -200,10 +199,17 @@ protected:
         std::ofstream(folder.path() / "lsan.supp") << "leak:libdbus-1.so\n";
     }
 
+    // The virtual screen, as Xvfb takes it.
+    virtual std::string screenSize() const { return "1280x900x24"; }
+
     std::vector<std::string> environment() const {
         std::vector<std::string> env;
         for (char** e = environ; *e; ++e) {
             const std::string entry = *e;
+            if (!extraPath.empty() && entry.rfind("PATH=", 0) == 0) {
+                env.push_back("PATH=" + extraPath + ":" + entry.substr(5));
+                continue;
+            }
             if (entry.rfind("XDG_", 0) == 0 || entry.rfind("HOME=", 0) == 0 || entry.rfind("DISPLAY=", 0) == 0 ||
                 entry.rfind("WAYLAND_DISPLAY=", 0) == 0 || entry.rfind("QT_QPA_PLATFORM=", 0) == 0 ||
                 entry.rfind("LSAN_OPTIONS=", 0) == 0)
@@ -249,6 +255,18 @@ protected:
         return eventually([&] { return x->hasWindowManager(); }, 10s);
     }
 
+    // The first Local Network and firewall checks ended (and settled).
+    bool firstChecksLogged() {
+        const bool logged = eventually(
+            [&] {
+                const std::string log = readFile(logFile());
+                return log.find("Rede Local: ") != std::string::npos && log.find("Firewall: ") != std::string::npos;
+            },
+            10s);
+        std::this_thread::sleep_for(500ms);
+        return logged;
+    }
+
     // The tray icon's window: small, without a role.
     std::optional<XSession::Window> trayIcon(pid_t pid, std::chrono::milliseconds limit = 5s) {
         std::optional<XSession::Window> icon;
@@ -270,6 +288,8 @@ protected:
     }
 
     TempFolder folder;
+    // Put before the PATH the probe gets (stand-ins for desktop tools).
+    std::string extraPath;
     std::unique_ptr<VirtualDisplay> display;
     std::unique_ptr<XSession> x;
     std::unique_ptr<Child> windowManager;
@@ -294,7 +314,8 @@ TEST_F(TrayEndToEnd, FirstRunTestQuitRelaunchAndASecondCopy) {
     ASSERT_TRUE(welcome) << "the first launch shows no assistant";
     auto panel = waitForWindow(first->pid(), "panel");
     ASSERT_TRUE(panel) << "no panel window";
-    x->move(welcome->id, 420, 0);
+    // Side by side, the panel not under the assistant.
+    EXPECT_FALSE(x->geometry(panel->id).intersects(x->geometry(welcome->id)));
     ASSERT_TRUE(
         eventually([&] { return x->title(panel->id) == QStringLiteral("Kestrava Probe: Pronto para testes"); }, 5s))
         << x->title(panel->id).toStdString();
@@ -518,7 +539,15 @@ TEST_F(TrayEndToEnd, ThePopupEdgeByTheIconStaysPutAsRowsComeAndGo) {
             << "the live card did not grow the popup";
         EXPECT_EQ(live.bottom(), edge) << "the edge by the icon moved as the popup grew";
         EXPECT_GE(live.top(), 0);
-        std::this_thread::sleep_for(400ms);
+        // The figures change while the test runs; the popup's height does not.
+        std::this_thread::sleep_for(300ms);
+        const int running = x->geometry(panel->id).height();
+        for (int i = 0; i < 8; ++i) {
+            std::this_thread::sleep_for(120ms);
+            const QRect now = x->geometry(panel->id);
+            if (now.height() < running && readFile(logFile()).find("download") != std::string::npos) break;  // ended
+            EXPECT_EQ(now.height(), running) << "sample " << i;
+        }
         EXPECT_EQ(x->geometry(panel->id).bottom(), edge);
         save(x->picture(panel->id), "e2e-tray-popup-growing");
         EXPECT_TRUE(client.readType("result", 10s));
@@ -544,9 +573,10 @@ TEST_F(TrayEndToEnd, ThePopupEdgeByTheIconStaysPutAsRowsComeAndGo) {
     EXPECT_EQ(probe->wait(5s), 0);
 }
 
-// The assistant with the keyboard alone, under a window manager: the keys
-// start at step 1, Tab goes on in reading order to the login switch (step 3),
-// space turns it on (the autostart entry appears) and Return finishes.
+// The assistant with the keyboard alone, under a window manager: no control
+// has the keys at first, Tab starts at step 1 and goes on in reading order to
+// the login switch (step 3), space turns it on (the autostart entry appears)
+// and Return, which the switch leaves alone, finishes.
 TEST_F(TrayEndToEnd, AKeyboardOnlyWalkThroughTheAssistant) {
     startWindowManager();
     const std::uint16_t port = freePort();
@@ -555,30 +585,24 @@ TEST_F(TrayEndToEnd, AKeyboardOnlyWalkThroughTheAssistant) {
     auto welcome = waitForWindow(probe->pid(), "welcome");
     ASSERT_TRUE(welcome);
     // How many buttons steps 1 and 2 show depends on this machine's checks,
-    // which the log tells: none for a granted Local Network, else two; one
-    // for a firewall with nothing to fix, else two.
-    std::string log;
-    ASSERT_TRUE(eventually(
-        [&] {
-            log = readFile(logFile());
-            return log.find("Rede Local: ") != std::string::npos && log.find("Firewall: ") != std::string::npos;
-        },
-        10s));
-    std::this_thread::sleep_for(500ms);
-    log = readFile(logFile());
+    // which the log tells: none for a connected local network, one for a
+    // refused one, else two; one for a firewall with nothing to fix, else two.
+    ASSERT_TRUE(firstChecksLogged());
+    const std::string log = readFile(logFile());
     auto last = [&](const std::string& prefix) {
         const auto at = log.rfind(prefix);
         return log.substr(at + prefix.size(), log.find('\n', at) - at - prefix.size());
     };
-    const int localNetworkButtons = last("Rede Local: ") == "permitida" ? 0 : 2;
+    const std::string localNetwork = last("Rede Local: ");
+    const int localNetworkButtons = localNetwork == "permitida" ? 0 : localNetwork == "negada" ? 1 : 2;
     const std::string firewall = last("Firewall: ");
     const bool firewallFine = firewall == "Firewall do sistema desligado" ||
                               firewall == "Firewall: Kestrava Probe liberado" ||
                               firewall == "Nenhum firewall encontrado neste computador";
     const int controlsBefore = localNetworkButtons + (firewallFine ? 1 : 2);
     const auto entry = folder.path() / "config" / "autostart";
-    // The keys start on the first of those controls; the switch comes next after them.
-    for (int i = 0; i < controlsBefore; ++i) x->key(welcome->id, '\t', false);
+    // The first Tab reaches the first of those controls; the switch comes next after them.
+    for (int i = 0; i <= controlsBefore; ++i) x->key(welcome->id, '\t', false);
     std::this_thread::sleep_for(300ms);
     save(x->picture(welcome->id), "e2e-welcome-keyboard-on-the-switch");
     x->key(welcome->id, ' ', false);
@@ -589,6 +613,11 @@ TEST_F(TrayEndToEnd, AKeyboardOnlyWalkThroughTheAssistant) {
         },
         5s))
         << "space on the fifth control did not turn opening at login on";
+    // Started on a port of its own, it listens there again after login.
+    std::string desktopEntry;
+    std::error_code listing;
+    for (const auto& file : std::filesystem::directory_iterator(entry, listing)) desktopEntry += readFile(file.path());
+    EXPECT_NE(desktopEntry.find("--port " + std::to_string(port)), std::string::npos) << desktopEntry;
     EXPECT_TRUE(eventually(
         [&] { return readFile(logFile()).find("Abrir ao iniciar sessão: ligado") != std::string::npos; }, 3s));
     x->key(welcome->id, '\r', false);
@@ -625,6 +654,129 @@ TEST_F(TrayEndToEnd, WithATrayTheIconOpensThePanelAsAPopup) {
     ::kill(probe->pid(), SIGTERM);
     EXPECT_EQ(probe->wait(5s), 0);
     EXPECT_NE(readFile(logFile()).find("Kestrava Probe encerrado"), std::string::npos);
+}
+
+// A listening socket on a loopback port, so that the probe finds it taken.
+class PortHolder {
+public:
+    explicit PortHolder(std::uint16_t port) : fd_(::socket(AF_INET, SOCK_STREAM, 0)) {
+        int yes = 1;
+        ::setsockopt(fd_, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+        sockaddr_in address = IPv4Address::any.socketAddress(port);
+        held_ = ::bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 && ::listen(fd_, 4) == 0;
+    }
+    ~PortHolder() { ::close(fd_); }
+    PortHolder(const PortHolder&) = delete;
+    PortHolder& operator=(const PortHolder&) = delete;
+    bool held() const { return held_; }
+
+private:
+    int fd_;
+    bool held_ = false;
+};
+
+// Small and common screens, with and without a tray host: the assistant with
+// a notice shown (the port is taken) fits the screen with its button row on
+// it, and without a tray the panel opens beside it, not under it.
+struct ScreenCase {
+    const char* size;
+    bool tray;
+};
+
+class OnScreens : public TrayEndToEnd, public ::testing::WithParamInterface<ScreenCase> {
+protected:
+    std::string screenSize() const override { return GetParam().size; }
+};
+
+TEST_P(OnScreens, TheAssistantFitsWithItsButtonRowAndThePanelBesideIt) {
+    const ScreenCase screen = GetParam();
+    const int width = std::stoi(screen.size);
+    const int height = std::stoi(std::string(screen.size).substr(std::string(screen.size).find('x') + 1));
+    startWindowManager();
+    if (screen.tray) ASSERT_TRUE(x->pretendTrayHost());
+    const std::uint16_t port = freePort();
+    PortHolder holder(port);
+    ASSERT_TRUE(holder.held());
+    auto probe = launch(port);
+    auto welcome = waitForWindow(probe->pid(), "welcome");
+    ASSERT_TRUE(welcome) << readFile(logFile());
+    EXPECT_TRUE(eventually(
+        [&] { return readFile(logFile()).find("em uso: o Probe não pôde abrir") != std::string::npos; }, 5s));
+    // Settled: the window manager framed it and the assistant measured again.
+    std::this_thread::sleep_for(1500ms);
+    const QRect at = x->geometry(welcome->id);
+    ASSERT_FALSE(at.isEmpty());
+    EXPECT_GE(at.top(), 0);
+    EXPECT_LE(at.bottom(), height - 1) << "the button row is below the screen (" << at.height() << " px tall)";
+    EXPECT_LE(at.right(), width - 1);
+    save(x->picture(welcome->id), QStringLiteral("e2e-welcome-%1%2").arg(screen.size, screen.tray ? "-tray" : ""));
+    if (!screen.tray) {
+        auto panel = waitForWindow(probe->pid(), "panel");
+        ASSERT_TRUE(panel);
+        const QRect panelAt = x->geometry(panel->id);
+        EXPECT_FALSE(panelAt.intersects(at)) << "the panel opened under the assistant";
+    }
+    ::kill(probe->pid(), SIGTERM);
+    EXPECT_EQ(probe->wait(5s), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, OnScreens,
+                         ::testing::Values(ScreenCase{"1366x768x24", false}, ScreenCase{"1366x768x24", true},
+                                           ScreenCase{"1440x900x24", false}, ScreenCase{"1440x900x24", true}),
+                         [](const auto& info) {
+                             return std::string(info.param.size).substr(0, std::string(info.param.size).rfind('x')) +
+                                    (info.param.tray ? "WithTray" : "WithoutTray");
+                         });
+
+// Return works the focused button, not "Pronto"; an opener that starts but
+// fails (as gio does with no application for the type) shows the notice and
+// leaves a line in the log.
+TEST_F(TrayEndToEnd, ReturnOnAFocusedButtonAndAnOpenerThatFails) {
+    const auto stubs = folder.path() / "stubs";
+    std::filesystem::create_directories(stubs);
+    for (const char* name : {"xdg-open", "gio"}) {
+        std::ofstream(stubs / name) << "#!/bin/sh\necho \"" << name
+                                    << ": Failed to find default application for content type\" >&2\nexit 2\n";
+        std::filesystem::permissions(stubs / name, std::filesystem::perms::owner_all);
+    }
+    extraPath = stubs.string();
+    startWindowManager();
+    const std::uint16_t port = freePort();
+    auto probe = launch(port);
+    ASSERT_TRUE(eventually([&] { return connects(port); }, 10s)) << readFile(logFile());
+    auto welcome = waitForWindow(probe->pid(), "welcome");
+    ASSERT_TRUE(welcome);
+    ASSERT_TRUE(firstChecksLogged());
+
+    // The first control in reading order is a check of step 1 or 2: Return
+    // runs it and the assistant stays.
+    x->key(welcome->id, '\t', false);
+    x->key(welcome->id, '\r', false);
+    EXPECT_TRUE(eventually(
+        [&] {
+            const std::string log = readFile(logFile());
+            return log.find("Rede Local verificada: ") != std::string::npos ||
+                   log.find("Firewall verificado: ") != std::string::npos;
+        },
+        5s))
+        << readFile(logFile());
+    std::this_thread::sleep_for(300ms);
+    EXPECT_TRUE(x->viewableWindow(probe->pid(), "welcome")) << "Return on a button closed the assistant";
+    EXPECT_EQ(storedDefaults().find("probe.welcomeCompleted"), std::string::npos);
+
+    // Back past "Pronto" to "Abrir registro": the opener exits 2.
+    x->key(welcome->id, '\b', false);
+    x->key(welcome->id, '\b', false);
+    x->key(welcome->id, '\r', false);
+    EXPECT_TRUE(eventually(
+        [&] { return readFile(logFile()).find("[aviso] Não foi possível abrir o registro") != std::string::npos; },
+        10s))
+        << readFile(logFile());
+    std::this_thread::sleep_for(400ms);
+    save(x->picture(welcome->id), "e2e-welcome-opener-failed");
+    EXPECT_TRUE(x->viewableWindow(probe->pid(), "welcome"));
+    ::kill(probe->pid(), SIGTERM);
+    EXPECT_EQ(probe->wait(5s), 0);
 }
 
 }  // namespace

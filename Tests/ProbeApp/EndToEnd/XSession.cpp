@@ -150,11 +150,11 @@ void XSession::key(unsigned long window, char key, bool control) {
     XRaiseWindow(x, window);
     XSetInputFocus(x, window, RevertToParent, CurrentTime);
     XSync(x, False);
-    const KeySym sym = key == '\r'     ? XK_Return
-                       : key == '\t'   ? XK_Tab
-                       : key == ' '    ? XK_space
-                       : key == '\x1b' ? XK_Escape
-                                       : static_cast<KeySym>(key);
+    const KeySym sym = key == '\r'                  ? XK_Return
+                       : key == '\t' || key == '\b' ? XK_Tab
+                       : key == ' '                 ? XK_space
+                       : key == '\x1b'              ? XK_Escape
+                                                    : static_cast<KeySym>(key);
     XKeyEvent event{};
     event.display = x;
     event.window = window;
@@ -163,7 +163,7 @@ void XSession::key(unsigned long window, char key, bool control) {
     event.time = CurrentTime;
     event.same_screen = True;
     event.keycode = XKeysymToKeycode(x, sym);
-    event.state = control ? ControlMask : 0;
+    event.state = (control ? ControlMask : 0) | (key == '\b' ? ShiftMask : 0);
     event.type = KeyPress;
     XSendEvent(x, window, True, KeyPressMask, reinterpret_cast<XEvent*>(&event));
     event.type = KeyRelease;

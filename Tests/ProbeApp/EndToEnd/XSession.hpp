@@ -43,7 +43,8 @@ public:
     void move(unsigned long window, int x, int y);
     QImage picture(unsigned long window);
     // Gives the window the keyboard focus, then presses and releases the key
-    // ('\r' Return, '\t' Tab, ' ' space, '\x1b' Escape, a letter otherwise),
+    // ('\r' Return, '\t' Tab, '\b' Shift+Tab, ' ' space, '\x1b' Escape, a
+    // letter otherwise),
     // with Control when asked.
     void key(unsigned long window, char key, bool control);
     // Takes the system tray's selection with a window of ours, as a tray host

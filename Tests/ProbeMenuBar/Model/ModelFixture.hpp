@@ -99,7 +99,18 @@ protected:
         env.portOwnerLookup = [](std::uint16_t port) { return PortOwner::lookup(port); };
         env.hostInfo = [this] {
             ++hostRefreshes;
-            return ProbeHostInfo{};
+            ProbeHostInfo host;
+            if (hasAddress) {
+                ProbeHostInfo::Interface wired;
+                wired.bsdName = "eth0";
+                wired.displayName = "Ethernet";
+                wired.ip = IPv4Address(192, 168, 1, 10);
+                wired.prefix = 24;
+                wired.up = true;
+                wired.isPrimary = true;
+                host.interfaces.push_back(wired);
+            }
+            return host;
         };
         env.loginItem = loginService;
         env.openURL = [this](const std::string& url) {
@@ -154,6 +165,8 @@ protected:
 
     int inventoryCalls = 0;
     int hostRefreshes = 0;
+    // The host description lists one wired address; false: none.
+    bool hasAddress = true;
     int terminated = 0;
     std::vector<MainExecutor::Duration> localChecks;
     std::vector<LocalNetworkAccess::Status> localAnswers;

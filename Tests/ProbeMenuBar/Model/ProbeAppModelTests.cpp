@@ -1,8 +1,11 @@
 // The model's derived figures and commands.
 #include "ModelFixture.hpp"
 
+#include "LanCore/Interfaces/SystemSettings.hpp"
 #include "ProbeServer/Status/RecentTestsStore.hpp"
 #include "SpeedTest/Probe/Origin/NativePeerOrigin.hpp"
+
+#include <algorithm>
 
 namespace kestrava::testing {
 namespace {
@@ -216,31 +219,81 @@ TEST_F(ProbeAppModelTest, WhatCannotBeOpenedIsLoggedAndShown) {
         {[&] { model->perform(ProbeAppIssue::Action::revealInFinder); }, "Não foi possível abrir a pasta",
          "O Kestrava Probe está em /opt/kestrava/bin."},
         {[&] { model->perform(ProbeAppIssue::Action::openFirewall); }, "Não foi possível abrir o Firewall",
-         "sudo ufw allow " + std::to_string(model->port()) + "/tcp"},
+         "libere a porta " + std::to_string(model->port()) + " com os comandos abaixo."},
         {[&] { model->openPrivacySettings(); }, "Não foi possível abrir as configurações de privacidade",
          "gnome-control-center"},
     };
     for (const Case& c : cases) {
         c.ask();
+        queue.drain();
         ASSERT_TRUE(model->openFailure()) << c.title;
         EXPECT_EQ(model->openFailure()->title, c.title);
         EXPECT_NE(model->openFailure()->message.find(c.mentions), std::string::npos) << model->openFailure()->message;
         EXPECT_NE(logText().find("[aviso] " + c.title), std::string::npos) << c.title;
+        // Where a terminal does it instead, the commands come to be copied.
+        if (c.title == "Não foi possível abrir o registro")
+            EXPECT_EQ(model->openFailure()->commands, std::vector<std::string>{"less '" + log + "'"});
+        if (c.title == "Não foi possível abrir o Firewall") {
+            const auto& commands = model->openFailure()->commands;
+            const std::string ufw = "sudo ufw allow " + std::to_string(model->port()) + "/tcp";
+            EXPECT_NE(std::find(commands.begin(), commands.end(), ufw), commands.end());
+        }
     }
     EXPECT_EQ(changes, 4);
     model->openLog();
+    queue.drain();
     EXPECT_EQ(changes, 5);
     model->openLog();
+    queue.drain();
     EXPECT_EQ(changes, 5) << "the same failure again is no change";
 
     opens = true;
     model->openLog();
+    queue.drain();
     EXPECT_FALSE(model->openFailure()) << "an open that worked clears the notice";
     opens = false;
     model->openLog();
+    queue.drain();
     ASSERT_TRUE(model->openFailure());
     model->dismissOpenFailure();
     EXPECT_FALSE(model->openFailure());
+}
+
+}  // namespace
+}  // namespace kestrava::testing
+
+namespace kestrava::testing {
+namespace {
+
+// With no IPv4 address the panel does not claim to be ready: the header and
+// the issues say so, with a button to the network settings; an address that
+// comes back clears it.
+TEST_F(ProbeAppModelTest, NoAddressShowsInTheHeaderAndTheIssues) {
+    hasAddress = false;
+    makeModel();
+    model->start();
+    ASSERT_TRUE(pump([&] { return model->host().has_value() && model->status().isListening; }));
+    EXPECT_TRUE(model->lacksAddress());
+    EXPECT_EQ(model->headline(), "Sem endereço IPv4 na rede");
+    EXPECT_TRUE(model->hasProblem());
+    EXPECT_EQ(model->statusSymbol(), "exclamationmark.triangle");
+    auto issues = model->issues();
+    auto network = std::find_if(issues.begin(), issues.end(), [](const auto& i) { return i.id == "network"; });
+    ASSERT_NE(network, issues.end());
+    EXPECT_EQ(network->title, "Sem endereço IPv4");
+    EXPECT_EQ(network->action, ProbeAppIssue::Action::openNetworkSettings);
+    opened.clear();
+    model->perform(ProbeAppIssue::Action::openNetworkSettings);
+    queue.drain();
+    EXPECT_EQ(opened, std::vector<std::string>{SystemSettings::wifi()});
+
+    hasAddress = true;
+    model->refreshHost(true);
+    ASSERT_TRUE(pump([&] { return !model->lacksAddress(); }));
+    EXPECT_EQ(model->headline(), "Pronto para testes");
+    issues = model->issues();
+    EXPECT_TRUE(std::none_of(issues.begin(), issues.end(), [](const auto& i) { return i.id == "network"; }));
+    model->quit();
 }
 
 }  // namespace

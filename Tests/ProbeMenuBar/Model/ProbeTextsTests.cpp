@@ -46,13 +46,14 @@ TEST(ProbeTexts, LiveLines) {
     };
     const Case cases[] = {
         {live(K::tcpBidir, S::preparing, 1, 2), "Preparando download e upload com 192.168.1.20…"},
-        {live(K::tcpDownload, S::running, 5, 94.3), "Testando com 192.168.1.20 — download 94,3 Mbps"},
-        {live(K::tcpUpload, S::finishing, 94.3, 5), "Testando com 192.168.1.20 — upload 94,3 Mbps"},
-        {live(K::tcpBidir, S::running, 12.5, 940), "Testando com 192.168.1.20 — ↓ 940 Mbps · ↑ 12,5 Mbps"},
-        {live(K::udpUpload, S::running, 50, 1), "Testando com 192.168.1.20 — UDP upload 50,0 Mbps"},
-        {live(K::udpDownload, S::running, 1, 0.5), "Testando com 192.168.1.20 — UDP download 500 Kbps"},
-        {live(K::load, S::running, 600, 500), "Testando com 192.168.1.20 — Bombardeio 1,10 Gbps"},
-        {live(K::peer, S::running, 300, 300), "Testando com 192.168.1.20 — entre Probes 0 Mbps"},
+        {live(K::tcpDownload, S::running, 5, 94.3), "Testando com 192.168.1.20 — download 94,3\u00A0Mbps"},
+        {live(K::tcpUpload, S::finishing, 94.3, 5), "Testando com 192.168.1.20 — upload 94,3\u00A0Mbps"},
+        {live(K::tcpBidir, S::running, 12.5, 940),
+         "Testando com 192.168.1.20 — ↓\u00A0940\u00A0Mbps · ↑\u00A012,5\u00A0Mbps"},
+        {live(K::udpUpload, S::running, 50, 1), "Testando com 192.168.1.20 — UDP upload 50,0\u00A0Mbps"},
+        {live(K::udpDownload, S::running, 1, 0.5), "Testando com 192.168.1.20 — UDP download 500\u00A0Kbps"},
+        {live(K::load, S::running, 600, 500), "Testando com 192.168.1.20 — Bombardeio 1,10\u00A0Gbps"},
+        {live(K::peer, S::running, 300, 300), "Testando com 192.168.1.20 — entre Probes 0\u00A0Mbps"},
         {live(K::peer, S::preparing, 0, 0), "Preparando entre Probes com 192.168.1.20…"},
     };
     for (const Case& c : cases) EXPECT_EQ(ProbeTexts::liveLine(c.test), c.line);

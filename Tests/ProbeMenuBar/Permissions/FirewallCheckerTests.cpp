@@ -125,7 +125,9 @@ TEST_F(FirewallCheckerTest, LinuxFrontEndsInTheirOrder) {
                "--list-all) printf 'public (active)\\n  target: default\\n  ports: 47474/tcp 47474/udp\\n' ;;\n"
                "esac")};
     status = FirewallChecker::check(paths, 47474, tools);
-    EXPECT_EQ(status, (FirewallStatus{G::on, false, std::nullopt, A::allowed, paths.front()}));
+    FirewallStatus expected{G::on, false, std::nullopt, A::allowed, paths.front()};
+    expected.tool = FirewallStatus::Tool::firewalld;
+    EXPECT_EQ(status, expected);
 
     tools.firewallCmd = {
         script("firewall-cmd3", "case \"$1\" in --state) echo running ;; --query-panic) echo yes ;; esac")};
@@ -133,11 +135,19 @@ TEST_F(FirewallCheckerTest, LinuxFrontEndsInTheirOrder) {
 
     tools = none();
     tools.ufw = {script("ufw2", "printf 'Status: active\\nDefault: deny (incoming), allow (outgoing)\\n'")};
-    EXPECT_EQ(FirewallChecker::check({}, 47474, tools),
-              (FirewallStatus{G::on, std::nullopt, std::nullopt, A::blocked, ""}));
+    expected = FirewallStatus{G::on, std::nullopt, std::nullopt, A::blocked, ""};
+    expected.tool = FirewallStatus::Tool::ufw;
+    EXPECT_EQ(FirewallChecker::check({}, 47474, tools), expected);
 
     tools = none();
     EXPECT_EQ(FirewallChecker::check(paths, 47474, tools).verdict(), V::unknown) << "nothing readable";
+    // Only nftables, and it cannot be read: its own commands, not ufw's.
+    tools.nft = {script("nft-unreadable", "echo 'Operation not permitted' >&2; exit 1")};
+    status = FirewallChecker::check(paths, 47474, tools);
+    EXPECT_EQ(status.verdict(), V::unknown);
+    EXPECT_EQ(status.tool, FirewallStatus::Tool::nftables);
+    ASSERT_FALSE(status.commands(47474).empty());
+    EXPECT_EQ(status.commands(47474).front(), "sudo nft list ruleset");
 }
 
 // No firewall tool installed at all is told apart from tools that cannot be

@@ -179,7 +179,8 @@ TEST(FirewallStatus, VerdictTableTitlesAndMessages) {
     EXPECT_EQ(unknown.title(), "Não foi possível verificar o Firewall");
     EXPECT_EQ(unknown.message(),
               "Confira no firewall do sistema (ufw, firewalld ou nftables) se a porta do Kestrava Probe está liberada "
-              "em TCP e UDP para conexões de entrada.");
+              "em TCP e UDP para conexões de entrada: no terminal, os comandos abaixo mostram as regras e liberam a "
+              "porta.");
     // No firewall tool at all: said plainly, and nothing to fix.
     FirewallStatus none = FirewallStatus::withoutFirewallTool("/x");
     EXPECT_EQ(none.verdict(), V::off);
@@ -189,8 +190,8 @@ TEST(FirewallStatus, VerdictTableTitlesAndMessages) {
               "nada bloqueia o Kestrava Probe, a menos que outro programa o faça.");
     EXPECT_NE(none, (FirewallStatus{G::off, std::nullopt, std::nullopt, A::unknown, "/x"}));
     EXPECT_EQ(FirewallStatus::allowPortAdvice(47474),
-              "Para liberar, permita conexões de entrada na porta 47474 em TCP e UDP (com ufw: sudo ufw allow "
-              "47474/tcp e sudo ufw allow 47474/udp).");
+              "Para liberar, permita conexões de entrada na porta 47474 em TCP e UDP (no terminal, com os comandos "
+              "abaixo).");
     FirewallStatus willAsk{G::on, std::nullopt, std::nullopt, A::notListed, ""};
     EXPECT_EQ(willAsk.title(), "Firewall ativo: o sistema vai perguntar");
     EXPECT_TRUE(FirewallStatus::isOK(V::off));
@@ -199,6 +200,47 @@ TEST(FirewallStatus, VerdictTableTitlesAndMessages) {
     EXPECT_TRUE(FirewallStatus::isProblem(V::blockAll));
     EXPECT_FALSE(FirewallStatus::isOK(V::willAsk) || FirewallStatus::isProblem(V::willAsk));
     EXPECT_FALSE(FirewallStatus::isOK(V::unknown) || FirewallStatus::isProblem(V::unknown));
+}
+
+}  // namespace
+}  // namespace kestrava
+
+namespace kestrava {
+namespace {
+
+// The commands follow the tool whose rules count: firewalld's last past a
+// reload, nftables gets its own, and with no known tool each front end's.
+TEST(FirewallStatus, CommandsForTheToolThatIsPresent) {
+    using T = FirewallStatus::Tool;
+    using G = FirewallStatus::Global;
+    using A = FirewallStatus::AppRule;
+    using Commands = std::vector<std::string>;
+    EXPECT_EQ(FirewallStatus::allowPortCommands(5000, T::ufw),
+              (Commands{"sudo ufw allow 5000/tcp", "sudo ufw allow 5000/udp"}));
+    EXPECT_EQ(FirewallStatus::allowPortCommands(5000, T::firewalld),
+              (Commands{"sudo firewall-cmd --permanent --add-port=5000/tcp --add-port=5000/udp",
+                        "sudo firewall-cmd --reload"}));
+    EXPECT_EQ(FirewallStatus::allowPortCommands(5000, T::nftables),
+              Commands{"sudo nft insert rule inet filter input meta l4proto { tcp, udp } th dport 5000 accept"});
+    EXPECT_EQ(FirewallStatus::allowPortCommands(5000, T::iptables),
+              (Commands{"sudo iptables -I INPUT -p tcp --dport 5000 -j ACCEPT",
+                        "sudo iptables -I INPUT -p udp --dport 5000 -j ACCEPT"}));
+    const Commands unknownTool = FirewallStatus::allowPortCommands(5000, T::none);
+    EXPECT_EQ(unknownTool.size(), 5u);
+    for (const std::string& command : unknownTool)
+        if (command.find("firewall-cmd --add-port") != std::string::npos) ADD_FAILURE() << "lost at the next reload";
+
+    FirewallStatus unread{G::unknown, std::nullopt, std::nullopt, A::unknown, ""};
+    unread.tool = T::nftables;
+    EXPECT_EQ(unread.commands(47474),
+              (Commands{"sudo nft list ruleset",
+                        "sudo nft insert rule inet filter input meta l4proto { tcp, udp } th dport 47474 accept"}));
+    EXPECT_NE(unread.message().find("os comandos abaixo mostram as regras"), std::string::npos);
+    FirewallStatus blocked{G::on, std::nullopt, std::nullopt, A::blocked, ""};
+    blocked.tool = T::ufw;
+    EXPECT_EQ(blocked.commands(47474), (Commands{"sudo ufw allow 47474/tcp", "sudo ufw allow 47474/udp"}));
+    FirewallStatus allowed{G::on, std::nullopt, std::nullopt, A::allowed, ""};
+    EXPECT_TRUE(allowed.commands(47474).empty());
 }
 
 }  // namespace

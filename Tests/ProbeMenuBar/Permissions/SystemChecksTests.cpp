@@ -82,11 +82,15 @@ TEST(LocalNetworkState, TextsAndTheInstallationSentence) {
         EXPECT_EQ(installed.title(), elsewhere.title());
     }
     LocalNetworkState granted{V::granted, false};
-    EXPECT_EQ(granted.message(), "O Probe responde ao eco de latência e à descoberta do Kestrava.");
-    EXPECT_EQ(granted.title(), "Rede Local permitida");
+    EXPECT_EQ(granted.message(),
+              "Este computador tem um endereço na rede local, e o Probe responde nela ao eco de latência e à "
+              "descoberta do Kestrava.");
+    EXPECT_EQ(granted.title(), "Rede local conectada");
+    EXPECT_EQ((LocalNetworkState{V::unknown, true}).title(), "Sem rede local");
+    EXPECT_EQ((LocalNetworkState{V::unknown, true}).message().find("Privacidade"), std::string::npos);
     EXPECT_TRUE((LocalNetworkState{V::denied, true}).isProblem());
     EXPECT_FALSE((LocalNetworkState{V::waiting, true}).isProblem());
-    EXPECT_EQ((LocalNetworkState{V::denied, true}).title(), "Rede Local negada para o Kestrava Probe");
+    EXPECT_EQ((LocalNetworkState{V::denied, true}).title(), "Rede local bloqueada para o Kestrava Probe");
 }
 
 TEST(PortOwner, ParsesTheFieldOutput) {

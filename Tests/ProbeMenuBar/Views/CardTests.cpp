@@ -141,7 +141,7 @@ TEST(LoadTestCard, RunningShowsConnectionsCountsAndAnActiveStopButton) {
     EXPECT_EQ(card->resourceLabel()->text(), QStringLiteral("CPU 35% · 120 MB"));
     EXPECT_EQ(LoadTestCard::countsText(load),
               QStringLiteral("12.480 aceitas · 12.100 fechadas pelo app · 3 quedas · 40 recusadas"));
-    EXPECT_EQ(card->trafficLabel()->text(), QStringLiteral("↓ 94,3 Mbps · ↑ 12,0 Mbps"));
+    EXPECT_EQ(card->trafficLabel()->text(), QStringLiteral("↓ 94,3\u00A0Mbps · ↑ 12,0\u00A0Mbps"));
     EXPECT_NEAR(card->progressBar()->fraction(), 1234.0 / 4096.0, 1e-9);
     EXPECT_EQ(card->stopButton()->text(), QStringLiteral("Parar o Bombardeio"));
     EXPECT_TRUE(card->stopButton()->isEnabled());

@@ -255,6 +255,12 @@ TEST(CheckBadge, FourStatesShowTheirMarkOrTheSpinner) {
             EXPECT_TRUE(test::containsColor(image, markRect, c.color, 40));
         }
     }
+    // The texts line up, the running check's too.
+    for (CheckBadge* badge : badges)
+        EXPECT_EQ(badge->findChild<TextLabel*>()->mapTo(host.get(), QPoint()).x(),
+                  badges[0]->findChild<TextLabel*>()->mapTo(host.get(), QPoint()).x())
+            << badge->text().toStdString();
+    render(*host, "check-badges", Appearance::dark, 380);
     // A badge follows its check: checking, then the result.
     badges[3]->set(CheckBadge::State::ok, QStringLiteral("Liberado"));
     EXPECT_FALSE(badges[3]->spinner()->isVisibleTo(badges[3]));

@@ -51,6 +51,14 @@ TEST(ButtonStyle, LooksFollowTheirPalette) {
         EXPECT_NE(light, dark);
         for (const char* state : {":hover", ":pressed", ":focus", ":disabled"})
             EXPECT_TRUE(light.contains(QLatin1String(state))) << state;
+        // Translucent rounded borders overlap at the corners and show ticks
+        // there: the focus rings are opaque.
+        for (const QString& sheetText : {light, dark}) {
+            const int at = sheetText.indexOf(QStringLiteral(":focus { border-color: rgba("));
+            ASSERT_GE(at, 0);
+            const QString colour = sheetText.mid(at).section(QLatin1Char('('), 1, 1).section(QLatin1Char(')'), 0, 0);
+            EXPECT_EQ(colour.section(QLatin1Char(','), 3, 3), QStringLiteral("255")) << colour.toStdString();
+        }
     }
     EXPECT_TRUE(ButtonStyle::styleSheet(K::bordered, Theme::palette(Appearance::light))
                     .contains(QStringLiteral("border-radius")));

@@ -2,10 +2,12 @@
 
 #include "DesignSystem/InlineNotice.hpp"
 #include "DesignSystem/Logic/DesignTokens.hpp"
+#include "DesignSystem/ReadingOrder.hpp"
 #include "DesignSystem/TextLabel.hpp"
 #include "DesignSystem/ToggleSwitch.hpp"
 #include "ProbeMenuBar/Model/ModelFixture.hpp"
 #include "ProbeMenuBar/Views/AddressRow.hpp"
+#include "ProbeMenuBar/Views/CommandList.hpp"
 #include "ProbeMenuBar/Views/IssueRow.hpp"
 #include "ProbeMenuBar/Views/LiveTestCard.hpp"
 #include "ProbeMenuBar/Views/LoadTestCard.hpp"
@@ -15,11 +17,15 @@
 #include "ProbeMenuBar/Views/ProbeTint.hpp"
 #include "ProbeServer/Server/ProbeTestClient.hpp"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QEvent>
+#include <QKeyEvent>
 #include <QKeySequence>
+#include <QLabel>
 #include <QPushButton>
 #include <QShowEvent>
+#include <QVBoxLayout>
 #include <gtest/gtest.h>
 #include <thread>
 
@@ -105,11 +111,12 @@ TEST(ProbeMenuContent, IdlePanelShowsAddressesTheLatestSeriesAndTheAllClear) {
     EXPECT_TRUE(showsText(panel, QStringLiteral("ÚLTIMOS TESTES")));
     EXPECT_TRUE(showsText(panel, QStringLiteral("192.168.1.20 · há 40 s")));
     for (const ProbeTestRecord& r : s.status.recent)
-        EXPECT_TRUE(showsText(panel, QString::fromStdString(r.summary()))) << r.summary();
+        EXPECT_TRUE(showsText(panel, ProbeMenuContent::withoutOrphan(QString::fromStdString(r.summary()))))
+            << r.summary();
     EXPECT_TRUE(showsText(panel, QStringLiteral("12 retransmissões · CPU do computador 18%")));
     EXPECT_TRUE(showsText(panel, QStringLiteral("CPU do computador 18% · 12.480 de 12.500 pacotes")));
     EXPECT_TRUE(showsText(panel, QStringLiteral("Tudo liberado")));
-    EXPECT_TRUE(showsText(panel, QStringLiteral("Rede Local permitida · Firewall desligado")));
+    EXPECT_TRUE(showsText(panel, QStringLiteral("Rede local conectada · Firewall desligado")));
     EXPECT_TRUE(showsText(panel, QStringLiteral("Abrir ao iniciar sessão")));
     EXPECT_FALSE(panel.loginDetailLabel()->isVisibleTo(&panel));
     EXPECT_FALSE(panel.loginSwitch()->isChecked());
@@ -157,6 +164,92 @@ TEST(ProbeMenuContent, ARunningTestShowsItsCardAndHidesTheSeries) {
     EXPECT_TRUE(panel.lastRoundSection()->isVisibleTo(&panel));
 }
 
+// While a test runs the panel keeps one height whatever its digits; when the
+// test ends, its card stays until the test's record arrives to replace it.
+TEST(ProbeMenuContent, ASteadyHeightDuringATestAndTheCardWaitsForItsRecord) {
+    Recorder recorder;
+    ProbeMenuContent panel(recorder.actions());
+    ProbeViewState s = listening();
+    s.status.recent = series();
+    s.status.last = s.status.recent.back();
+    s.status.live = test::liveTest(ProbeTestKind::tcpBidir);
+    s.isBusy = true;
+    std::optional<int> height;
+    for (const char* headline : {"Testando com 192.168.1.20 — ↓\u00A0942\u00A0Mbps · ↑\u00A030,5\u00A0Gbps",
+                                 "Testando com 192.168.1.20 — ↓\u00A09,42\u00A0Mbps · ↑\u00A01\u00A0Mbps",
+                                 "Testando com 192.168.1.20 — ↓\u00A01,10\u00A0Gbps · ↑\u00A0612\u00A0Kbps"}) {
+        s.headline = headline;
+        panel.apply(s);
+        const int now = panel.sizeHint().height();
+        if (height) EXPECT_EQ(now, *height) << headline;
+        height = now;
+    }
+    LiveTestCard* card = panel.liveCard();
+    ASSERT_NE(card, nullptr);
+
+    // Ended, record not yet here: the card stays and the series stays hidden.
+    s.status.live.reset();
+    s.isBusy = false;
+    s.headline = "Pronto para testes";
+    panel.apply(s);
+    EXPECT_EQ(panel.liveCard(), card);
+    EXPECT_FALSE(panel.lastRoundSection()->isVisibleTo(&panel));
+    // The record: the row takes the card's place.
+    ProbeTestRecord done = test::record(ProbeTestKind::tcpBidir, "192.168.1.20", 0s);
+    s.status.recent.push_back(done);
+    s.status.last = done;
+    panel.apply(s);
+    EXPECT_EQ(panel.liveCard(), nullptr);
+    EXPECT_TRUE(panel.lastRoundSection()->isVisibleTo(&panel));
+
+    // A record that never comes: the card leaves after a moment all the same.
+    s.status.live = test::liveTest(ProbeTestKind::tcpDownload);
+    s.isBusy = true;
+    panel.apply(s);
+    ASSERT_NE(panel.liveCard(), nullptr);
+    s.status.live.reset();
+    s.isBusy = false;
+    panel.apply(s);
+    EXPECT_NE(panel.liveCard(), nullptr);
+    const auto end = std::chrono::steady_clock::now() + 10s;
+    while (panel.liveCard() && std::chrono::steady_clock::now() < end) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        std::this_thread::sleep_for(10ms);
+    }
+    EXPECT_EQ(panel.liveCard(), nullptr);
+    EXPECT_TRUE(panel.lastRoundSection()->isVisibleTo(&panel));
+}
+
+// The panel's keys start on its first control in reading order, not on the
+// login switch, and Return works the focused button.
+TEST(ProbeMenuContent, TheKeysStartOnTheFirstControlAndReturnWorksIt) {
+    Recorder recorder;
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* panel = new ProbeMenuContent(recorder.actions(), &window);
+    layout->addWidget(panel);
+    panel->apply(listening());
+    window.show();
+    QApplication::setActiveWindow(&window);
+    QCoreApplication::processEvents();
+    std::vector<QWidget*> order;
+    for (QWidget* w : ReadingOrder::focusable(*panel))
+        if (w->isVisibleTo(panel) && w->isEnabled()) order.push_back(w);
+    ASSERT_FALSE(order.empty());
+    EXPECT_EQ(QApplication::focusWidget(), order.front());
+    EXPECT_NE(QApplication::focusWidget(), panel->loginSwitch());
+    panel->logButton()->setFocus(Qt::TabFocusReason);
+    QKeyEvent down(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QCoreApplication::sendEvent(panel->logButton(), &down);
+    EXPECT_EQ(recorder.logs, 1);
+}
+
+TEST(ProbeMenuContent, ARecordLineNeverEndsWithOneWordAlone) {
+    EXPECT_EQ(ProbeMenuContent::withoutOrphan(QStringLiteral("download: parado no Probe")),
+              QStringLiteral("download: parado no\u00A0Probe"));
+    EXPECT_EQ(ProbeMenuContent::withoutOrphan(QStringLiteral("único")), QStringLiteral("único"));
+}
+
 TEST(ProbeMenuContent, AddressPlaceholdersIssuesAndTheLoginRow) {
     Recorder recorder;
     ProbeMenuContent panel(recorder.actions());
@@ -183,6 +276,9 @@ TEST(ProbeMenuContent, AddressPlaceholdersIssuesAndTheLoginRow) {
     EXPECT_TRUE(
         showsText(panel, QStringLiteral("Sem endereço IPv4: conecte este computador a uma rede (cabo ou Wi-Fi).")));
     EXPECT_FALSE(showsText(panel, QStringLiteral("Tudo liberado")));
+    // The port is another program's: the addresses are not offered to test against.
+    EXPECT_TRUE(showsText(panel, QStringLiteral("o Probe não está atendendo")));
+    EXPECT_FALSE(showsText(panel, QStringLiteral("use no Kestrava")));
     auto rows = childrenOf<IssueRow>(panel.permissionsSection());
     ASSERT_EQ(rows.size(), 2u);
     rows[0]->actionButton()->click();
@@ -245,17 +341,26 @@ TEST(ProbeMenuContent, ANoticeForWhatCouldNotBeOpened) {
     panel.apply(s);
     EXPECT_FALSE(panel.openFailureNotice()->isVisibleTo(&panel));
     s.openFailure = std::make_pair(std::string("Não foi possível abrir o registro"),
-                                   std::string("Nenhum programa para abrir arquivos foi encontrado. O registro está em "
-                                               "/home/ana/.local/state/Kestrava Probe/probe.log."));
+                                   std::string("Nenhum programa abriu o registro. O registro está em "
+                                               "/home/ana/.local/state/Kestrava Probe/probe.log (no terminal, com o "
+                                               "comando abaixo)."));
+    s.openFailureCommands = {"less '/home/ana/.local/state/Kestrava Probe/probe.log'"};
     panel.apply(s);
     EXPECT_TRUE(panel.openFailureNotice()->isVisibleTo(&panel));
     EXPECT_TRUE(showsText(panel, QStringLiteral("Não foi possível abrir o registro")));
+    // The command to run instead, selectable and with its copy button.
+    ASSERT_TRUE(panel.openFailureNotice()->commandList()->isVisibleTo(&panel));
+    ASSERT_EQ(panel.openFailureNotice()->commandList()->texts().size(), 1u);
+    EXPECT_EQ(panel.openFailureNotice()->commandList()->texts()[0]->text(),
+              QStringLiteral("less '/home/ana/.local/state/Kestrava Probe/probe.log'"));
+    EXPECT_EQ(panel.openFailureNotice()->commandList()->copyButtons().size(), 1u);
     for (Appearance appearance : {Appearance::light, Appearance::dark})
         render(panel, QStringLiteral("panel-open-failure"), appearance);
     ASSERT_TRUE(panel.openFailureNotice()->notice());
     panel.openFailureNotice()->notice()->actionButton()->click();
     EXPECT_EQ(dismissed, 1);
     s.openFailure.reset();
+    s.openFailureCommands.clear();
     panel.apply(s);
     EXPECT_FALSE(panel.openFailureNotice()->isVisibleTo(&panel));
 }
@@ -315,13 +420,13 @@ TEST(ProbeMenuContent, RecordRowsMarksAndDetails) {
 
 TEST(ProbeMenuContent, AllClearDetail) {
     ProbeViewState s = listening();
-    EXPECT_EQ(ProbeMenuContent::okDetail(s), QStringLiteral("Rede Local permitida · Firewall desligado"));
+    EXPECT_EQ(ProbeMenuContent::okDetail(s), QStringLiteral("Rede local conectada · Firewall desligado"));
     s.firewall = FirewallStatus{FirewallStatus::Global::on, false, std::nullopt, FirewallStatus::AppRule::allowed, ""};
-    EXPECT_EQ(ProbeMenuContent::okDetail(s), QStringLiteral("Rede Local permitida · Firewall liberado"));
+    EXPECT_EQ(ProbeMenuContent::okDetail(s), QStringLiteral("Rede local conectada · Firewall liberado"));
     s.firewall->blockAll = true;
-    EXPECT_EQ(ProbeMenuContent::okDetail(s), QStringLiteral("Rede Local permitida"));
+    EXPECT_EQ(ProbeMenuContent::okDetail(s), QStringLiteral("Rede local conectada"));
     s.firewall = FirewallStatus::withoutFirewallTool("");
-    EXPECT_EQ(ProbeMenuContent::okDetail(s), QStringLiteral("Rede Local permitida · Nenhum firewall encontrado"));
+    EXPECT_EQ(ProbeMenuContent::okDetail(s), QStringLiteral("Rede local conectada · Nenhum firewall encontrado"));
     s.localNetwork.value = LocalNetworkState::Value::unknown;
     s.firewall.reset();
     EXPECT_EQ(ProbeMenuContent::okDetail(s), QStringLiteral("Porta 47474 aberta em TCP e UDP"));
@@ -365,7 +470,8 @@ TEST_F(PanelWithModel, ATCPDownloadShowsTheLiveCardThenTheRecord) {
     ASSERT_TRUE(pump([&] { return !panel->liveCard() && panel->lastRoundSection()->isVisibleTo(panel.get()); }));
     EXPECT_TRUE(showsText(*panel, QStringLiteral("ÚLTIMO TESTE")));
     ASSERT_EQ(model->status().recent.size(), 1u);
-    EXPECT_TRUE(showsText(*panel, QString::fromStdString(model->status().recent.front().summary())));
+    EXPECT_TRUE(showsText(
+        *panel, ProbeMenuContent::withoutOrphan(QString::fromStdString(model->status().recent.front().summary()))));
     render(*panel, "panel-model-record", Appearance::light);
     model->server().stop();
 }

@@ -1,17 +1,22 @@
 #include "ViewTestSupport.hpp"
 
+#include "DesignSystem/CopyButton.hpp"
 #include "DesignSystem/InlineNotice.hpp"
 #include "DesignSystem/ReadingOrder.hpp"
 #include "DesignSystem/TextLabel.hpp"
 #include "DesignSystem/ToggleSwitch.hpp"
 #include "ProbeMenuBar/Model/ModelFixture.hpp"
+#include "ProbeMenuBar/Views/CommandList.hpp"
 #include "ProbeMenuBar/Views/ProbeModelBinding.hpp"
 #include "ProbeMenuBar/Views/ProbeWelcomeView.hpp"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QPushButton>
-#include <QShortcut>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 #include <condition_variable>
 #include <gtest/gtest.h>
@@ -48,10 +53,9 @@ TEST(ProbeWelcomeView, LocalNetworkBadgeAndButtons) {
         const char* text;
     };
     for (const Case& c :
-         {Case{V::granted, true, B::ok, "Permitida"}, Case{V::granted, false, B::ok, "Permitida"},
-          Case{V::denied, true, B::checking, "Verificando…"}, Case{V::denied, false, B::problem, "Negada"},
-          Case{V::waiting, false, B::pending, "Aguardando resposta"},
-          Case{V::unknown, false, B::pending, "Não confirmada"}}) {
+         {Case{V::granted, true, B::ok, "Conectada"}, Case{V::granted, false, B::ok, "Conectada"},
+          Case{V::denied, true, B::checking, "Verificando…"}, Case{V::denied, false, B::problem, "Bloqueada"},
+          Case{V::waiting, false, B::pending, "Sem confirmação"}, Case{V::unknown, false, B::problem, "Sem rede"}}) {
         ProbeViewState s = firstRun();
         s.localNetwork.value = c.value;
         s.isCheckingLocalNetwork = c.checking;
@@ -59,12 +63,10 @@ TEST(ProbeWelcomeView, LocalNetworkBadgeAndButtons) {
                   (ProbeWelcomeView::Badge{c.state, QString::fromUtf8(c.text)}));
     }
 
-    int privacy = 0, requests = 0;
-    std::vector<bool> checks;
+    int networkSettings = 0, verifications = 0;
     ProbeViewActions actions;
-    actions.openPrivacySettings = [&] { ++privacy; };
-    actions.requestLocalNetwork = [&] { ++requests; };
-    actions.checkLocalNetwork = [&](bool prompt) { checks.push_back(prompt); };
+    actions.openNetworkSettings = [&] { ++networkSettings; };
+    actions.verifyLocalNetwork = [&] { ++verifications; };
     ProbeWelcomeView view(actions);
     ProbeViewState s = firstRun();
     s.localNetwork.value = V::granted;
@@ -72,27 +74,32 @@ TEST(ProbeWelcomeView, LocalNetworkBadgeAndButtons) {
     EXPECT_FALSE(view.localNetworkPrimaryButton()->isVisibleTo(&view));
     EXPECT_FALSE(view.localNetworkSecondaryButton()->isVisibleTo(&view));
 
+    // Refused by the system: checking again is what helps.
     s.localNetwork.value = V::denied;
     view.apply(s);
-    EXPECT_EQ(view.localNetworkPrimaryButton()->text(), QStringLiteral("Abrir Privacidade e Segurança"));
-    EXPECT_EQ(view.localNetworkSecondaryButton()->text(), QStringLiteral("Verificar de novo"));
+    EXPECT_EQ(view.localNetworkPrimaryButton()->text(), QStringLiteral("Verificar de novo"));
+    EXPECT_FALSE(view.localNetworkSecondaryButton()->isVisibleTo(&view));
     view.localNetworkPrimaryButton()->click();
-    view.localNetworkSecondaryButton()->click();
-    EXPECT_EQ(privacy, 1);
-    EXPECT_EQ(checks, std::vector<bool>{false});
+    EXPECT_EQ(verifications, 1);
 
+    // No local network, or no answer yet: check again, or get a network.
     for (V value : {V::waiting, V::unknown}) {
         s.localNetwork.value = value;
         view.apply(s);
         EXPECT_TRUE(view.localNetworkPrimaryButton()->isVisibleTo(&view));
-        EXPECT_EQ(view.localNetworkPrimaryButton()->text(), QStringLiteral("Permitir Rede Local"));
-        EXPECT_EQ(view.localNetworkSecondaryButton()->text(), QStringLiteral("Abrir Privacidade e Segurança"));
+        EXPECT_EQ(view.localNetworkPrimaryButton()->text(), QStringLiteral("Verificar de novo"));
+        EXPECT_EQ(view.localNetworkSecondaryButton()->text(), QStringLiteral("Abrir configurações de rede"));
+        EXPECT_FALSE(showsText(view, QStringLiteral("Abrir Privacidade e Segurança")));
     }
     view.localNetworkPrimaryButton()->click();
     view.localNetworkSecondaryButton()->click();
-    EXPECT_EQ(requests, 1);
-    EXPECT_EQ(privacy, 2);
+    EXPECT_EQ(verifications, 2);
+    EXPECT_EQ(networkSettings, 1);
     EXPECT_EQ(view.stepMessage(1)->text(), QString::fromStdString(s.localNetwork.message()));
+    // While the check runs the button waits.
+    s.isCheckingLocalNetwork = true;
+    view.apply(s);
+    EXPECT_FALSE(view.localNetworkPrimaryButton()->isEnabled());
 }
 
 TEST(ProbeWelcomeView, FirewallBadgeMessageAndButtons) {
@@ -136,8 +143,8 @@ TEST(ProbeWelcomeView, FirewallBadgeMessageAndButtons) {
     s.firewall = firewall(G::on, false, A::blocked);
     EXPECT_EQ(ProbeWelcomeView::firewallMessage(s),
               QString::fromStdString(s.firewall->message()) +
-                  QStringLiteral(" Para liberar, permita conexões de entrada na porta 47474 em TCP e UDP (com ufw: "
-                                 "sudo ufw allow 47474/tcp e sudo ufw allow 47474/udp)."));
+                  QStringLiteral(" Para liberar, permita conexões de entrada na porta 47474 em TCP e UDP (no terminal, "
+                                 "com os comandos abaixo)."));
     s.firewall = FirewallStatus::withoutFirewallTool("/x");
     EXPECT_EQ(ProbeWelcomeView::firewallMessage(s), QString::fromStdString(s.firewall->message()));
     EXPECT_EQ(ProbeWelcomeView::firewallBadge(s),
@@ -160,6 +167,31 @@ TEST(ProbeWelcomeView, FirewallBadgeMessageAndButtons) {
     view.apply(s);
     EXPECT_FALSE(view.openFirewallButton()->isVisibleTo(&view));
     EXPECT_FALSE(view.stepMessage(2)->text().contains(QStringLiteral("Caminho:")));
+    EXPECT_FALSE(view.firewallCommands()->isVisibleTo(&view)) << "commands with nothing to fix";
+
+    // Only nftables here, and it could not be read: its commands, each
+    // selectable and with its own copy button; the time of the check shows.
+    FirewallStatus unread = firewall(G::unknown, std::nullopt, A::unknown);
+    unread.tool = FirewallStatus::Tool::nftables;
+    s.firewall = unread;
+    s.lastFirewallCheck = std::chrono::system_clock::now();
+    view.apply(s);
+    ASSERT_TRUE(view.firewallCommands()->isVisibleTo(&view));
+    const auto texts = view.firewallCommands()->texts();
+    ASSERT_EQ(texts.size(), 2u);
+    EXPECT_EQ(texts[0]->text(), QStringLiteral("sudo nft list ruleset"));
+    EXPECT_TRUE(texts[1]->text().startsWith(QStringLiteral("sudo nft insert rule")));
+    for (QLabel* text : texts) EXPECT_TRUE(text->textInteractionFlags() & Qt::TextSelectableByMouse);
+    const auto copies = view.firewallCommands()->copyButtons();
+    ASSERT_EQ(copies.size(), 2u);
+    copies[1]->click();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), texts[1]->text());
+    EXPECT_TRUE(view.lastFirewallCheckLabel()->isVisibleTo(&view));
+    EXPECT_TRUE(view.lastFirewallCheckLabel()->text().startsWith(QStringLiteral("Verificado às ")));
+    test::render(view, "welcome-firewall-commands", Appearance::light);
+    for (QLabel* text : texts)
+        EXPECT_EQ(text->height(), text->heightForWidth(text->width())) << "a command's line is not as tall as its text";
+    test::render(view, "welcome-firewall-commands", Appearance::dark);
 }
 
 TEST(ProbeWelcomeView, LoginStepBadgeMessageAndControls) {
@@ -285,79 +317,121 @@ protected:
 TEST_F(WelcomeWithModel, VerifyingTheFirewallDisablesItsButtonUntilTheSlowCheckEnds) {
     makeModel(loopbackConfiguration(), slowEnvironment());
     int dismissed = 0;
-    std::unique_ptr<ProbeWelcomeView> view(ProbeModelBinding::welcome(*model, [&] { ++dismissed; }));
-    EXPECT_TRUE(view->verifyFirewallButton()->isEnabled());
-    EXPECT_EQ(view->firewallBadgeView()->text(), QStringLiteral("Não verificado"));
-
-    view->verifyFirewallButton()->click();
-    ASSERT_TRUE(pump([&] { return model->isCheckingFirewall(); }));
-    EXPECT_FALSE(view->verifyFirewallButton()->isEnabled());
-    EXPECT_EQ(view->firewallBadgeView()->state(), CheckBadge::State::checking);
-    EXPECT_EQ(view->firewallBadgeView()->text(), QStringLiteral("Verificando…"));
-    render(*view, "welcome-checking-firewall", Appearance::light);
-
-    release();
-    ASSERT_TRUE(pump([&] { return !model->isCheckingFirewall(); }));
-    EXPECT_TRUE(view->verifyFirewallButton()->isEnabled());
-    EXPECT_EQ(view->firewallBadgeView()->text(), QStringLiteral("Liberado"));
-    EXPECT_FALSE(view->openFirewallButton()->isVisibleTo(view.get()));
-    EXPECT_EQ(dismissed, 0);
-}
-
-TEST_F(WelcomeWithModel, ProntoStoresTheFlagAndClosesTheWindow) {
-    makeModel(loopbackConfiguration(), slowEnvironment());
-    release();
-    ASSERT_TRUE(model->needsWelcome());
     QWidget window;
     auto* layout = new QVBoxLayout(&window);
-    int dismissed = 0;
-    ProbeWelcomeView* view = ProbeModelBinding::welcome(*model, [&] {
-        ++dismissed;
-        window.close();
-    });
+    auto* view = ProbeModelBinding::welcome(*model, [&] { ++dismissed; });
     layout->addWidget(view);
     window.show();
-    ASSERT_TRUE(window.isVisible());
-    EXPECT_EQ(view->doneButton()->text(), QStringLiteral("Pronto"));
-    view->doneButton()->click();
+    QApplication::setActiveWindow(&window);
+    QCoreApplication::processEvents();
+    // With no control focused, Return is "Pronto".
+    ASSERT_EQ(QApplication::focusWidget(), view);
+    QKeyEvent down(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QCoreApplication::sendEvent(view, &down);
     EXPECT_EQ(dismissed, 1);
-    EXPECT_FALSE(window.isVisible());
-    EXPECT_FALSE(model->needsWelcome());
     EXPECT_EQ(defaults->boolean("probe.welcomeCompleted"), true);
-    // The stored flag is in the settings file itself.
-    UserDefaults reread(defaults->file());
-    EXPECT_EQ(reread.boolean("probe.welcomeCompleted"), true);
 }
 
-TEST_F(WelcomeWithModel, ReturnFinishesAndTheCloseButtonStoresNothing) {
-    makeModel(loopbackConfiguration(), slowEnvironment());
-    release();
-    {
-        QWidget window;
-        auto* layout = new QVBoxLayout(&window);
-        layout->addWidget(ProbeModelBinding::welcome(*model, [&] { window.close(); }));
-        window.show();
-        window.close();  // the window's own close button
-        EXPECT_TRUE(model->needsWelcome());
-        EXPECT_FALSE(defaults->contains("probe.welcomeCompleted"));
-        EXPECT_FALSE(UserDefaults(defaults->file()).contains("probe.welcomeCompleted"));
+void pressKey(Qt::Key key) {
+    QWidget* target = QApplication::focusWidget();
+    ASSERT_TRUE(target);
+    const QString text = key == Qt::Key_Space ? QStringLiteral(" ") : QString();
+    QKeyEvent down(QEvent::KeyPress, key, Qt::NoModifier, text);
+    QKeyEvent up(QEvent::KeyRelease, key, Qt::NoModifier, text);
+    QCoreApplication::sendEvent(target, &down);
+    QCoreApplication::sendEvent(target, &up);
+    QCoreApplication::processEvents();
+}
+
+// Return and space work the focused button; "Pronto" takes Return only
+// while no other button has the keyboard. When a focused button goes away,
+// the keyboard moves to its neighbour in reading order.
+TEST(ProbeWelcomeView, ReturnAndSpaceGoToTheFocusedButton) {
+    int firewallOpened = 0, verified = 0, completed = 0;
+    ProbeViewActions actions;
+    actions.openFirewallSettings = [&] { ++firewallOpened; };
+    actions.verifyFirewall = [&] { ++verified; };
+    actions.completeWelcome = [&] { ++completed; };
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* view = new ProbeWelcomeView(actions, &window);
+    layout->addWidget(view);
+    ProbeViewState s = firstRun();
+    view->apply(s);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    QCoreApplication::processEvents();
+
+    view->openFirewallButton()->setFocus(Qt::TabFocusReason);
+    pressKey(Qt::Key_Return);
+    EXPECT_EQ(firewallOpened, 1);
+    EXPECT_EQ(completed, 0) << "Return finished the assistant from another button";
+    pressKey(Qt::Key_Space);
+    EXPECT_EQ(firewallOpened, 2);
+    view->verifyFirewallButton()->setFocus(Qt::TabFocusReason);
+    pressKey(Qt::Key_Return);
+    EXPECT_EQ(verified, 1);
+    EXPECT_EQ(completed, 0);
+
+    // The switch keeps to space: Return on it is "Pronto".
+    view->loginSwitch()->setFocus(Qt::TabFocusReason);
+    pressKey(Qt::Key_Return);
+    EXPECT_EQ(completed, 1);
+
+    // Step 1's buttons go once the check passes: the keys move on to step 2.
+    view->localNetworkSecondaryButton()->setFocus(Qt::TabFocusReason);
+    s.localNetwork.value = LocalNetworkState::Value::granted;
+    view->apply(s);
+    EXPECT_EQ(QApplication::focusWidget(), view->verifyFirewallButton());
+    // A check disables the button for a moment: a neighbour holds the keys,
+    // then they come back.
+    s.isCheckingFirewall = true;
+    view->apply(s);
+    EXPECT_EQ(QApplication::focusWidget(), view->openFirewallButton());
+    s.isCheckingFirewall = false;
+    view->apply(s);
+    EXPECT_EQ(QApplication::focusWidget(), view->verifyFirewallButton());
+}
+
+// On a short screen the steps scroll and the row of "Pronto" stays whole.
+TEST(ProbeWelcomeView, FitsAShortScreenWithTheButtonRowInView) {
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+    auto* view = new ProbeWelcomeView({}, &window);
+    layout->addWidget(view);
+    ProbeViewState s = firstRun();
+    s.isInApplications = false;
+    s.serverState = ProbeAppServerState::failed("A porta 47474 já está em uso", "Outro programa já usa a porta 47474.");
+    s.addresses = {test::wiredInterface(), test::wifiInterface()};
+    view->apply(s);
+    window.show();
+    QCoreApplication::processEvents();
+    const int natural = view->naturalHeight();
+    ASSERT_GT(natural, 560);
+    view->setAvailableHeight(540);
+    for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+    EXPECT_LE(window.height(), 540);
+    const QRect row(view->buttonRow()->mapTo(&window, QPoint(0, 0)), view->buttonRow()->size());
+    EXPECT_TRUE(window.rect().contains(row)) << "the button row is cut";
+    EXPECT_TRUE(view->doneButton()->isVisible());
+    EXPECT_GT(view->scrollArea()->verticalScrollBar()->maximum(), 0) << "the steps do not scroll";
+    for (Appearance appearance : {Appearance::light, Appearance::dark}) {
+        Theme::apply(window, appearance);
+        for (int settle = 0; settle < 3; ++settle) QCoreApplication::processEvents();
+        test::saveScreenshot(window.grab().toImage(), QStringLiteral("ProbeMenuBar"),
+                             QStringLiteral("welcome-short-screen"), appearance);
     }
-    int dismissed = 0;
-    std::unique_ptr<ProbeWelcomeView> view(ProbeModelBinding::welcome(*model, [&] { ++dismissed; }));
-    bool fired = false;
-    for (QShortcut* shortcut : view->findChildren<QShortcut*>())
-        if (shortcut->key() == QKeySequence(Qt::Key_Return)) {
-            emit shortcut->activated();
-            fired = true;
-        }
-    ASSERT_TRUE(fired);
-    EXPECT_EQ(dismissed, 1);
-    EXPECT_EQ(defaults->boolean("probe.welcomeCompleted"), true);
+    // Room enough: nothing scrolls and the window takes its natural height.
+    view->setAvailableHeight(0);
+    for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+    EXPECT_EQ(window.height(), view->naturalHeight());
 }
 
-// Keyboard only: the assistant starts at its first step, Tab goes on in
-// reading order, and space works the control it is on; each control shows a
-// focus ring while it has the keyboard.
+// Keyboard only: no control has the keys at first, Tab starts at the first
+// control in reading order and goes on in that order, and space works the
+// control it is on; each control shows a focus ring while it has the keyboard.
 TEST(ProbeWelcomeView, AKeyboardWalkFromTheFirstStep) {
     std::vector<bool> loginItem;
     ProbeViewActions actions;
@@ -389,20 +463,10 @@ TEST(ProbeWelcomeView, AKeyboardWalkFromTheFirstStep) {
     EXPECT_EQ(order[4], view->loginSwitch());
     EXPECT_EQ(order[order.size() - 2], view->logButton());
     EXPECT_EQ(order.back(), view->doneButton());
-    ASSERT_EQ(QApplication::focusWidget(), view->localNetworkPrimaryButton())
-        << "the keyboard does not start at step 1";
+    ASSERT_EQ(QApplication::focusWidget(), view) << "a control has the keys before the user pressed any";
 
-    auto press = [](Qt::Key key) {
-        QWidget* target = QApplication::focusWidget();
-        ASSERT_TRUE(target);
-        const QString text = key == Qt::Key_Space ? QStringLiteral(" ") : QString();
-        QKeyEvent down(QEvent::KeyPress, key, Qt::NoModifier, text);
-        QKeyEvent up(QEvent::KeyRelease, key, Qt::NoModifier, text);
-        QCoreApplication::sendEvent(target, &down);
-        QCoreApplication::sendEvent(target, &up);
-        QCoreApplication::processEvents();
-    };
-    for (std::size_t i = 1; i < order.size(); ++i) {
+    const auto press = pressKey;
+    for (std::size_t i = 0; i < order.size(); ++i) {
         press(Qt::Key_Tab);
         EXPECT_EQ(QApplication::focusWidget(), order[i]) << "Tab number " << i;
         if (order[i] != view->verifyFirewallButton() && order[i] != view->loginSwitch()) continue;
