@@ -22,10 +22,9 @@ public:
 
     // The server's stop flag.
     virtual bool isStopping() const noexcept = 0;
-    // The next connection identifier, shared by all reactors: 1, 2, 3, …
-    virtual std::uint64_t nextConnectionID() noexcept = 0;
-    // One accepted socket from peer left the preamble stage (whatever the outcome).
-    virtual void preambleSettled(IPv4Address peer) noexcept = 0;
+    // One accepted socket, by its identifier, left the preamble stage
+    // (whatever the outcome).
+    virtual void preambleSettled(std::uint64_t id) noexcept = 0;
     // How long a connection may take to send its opening bytes.
     virtual Duration preambleTimeout() const noexcept = 0;
 

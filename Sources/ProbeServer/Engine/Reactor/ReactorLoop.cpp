@@ -88,7 +88,7 @@ void ReactorLoop::drainInbox() {
         const int fd = accepted.fd.get();
         PendingSocket socket;
         socket.fd = std::move(accepted.fd);
-        socket.id = host_.nextConnectionID();
+        socket.id = accepted.id;
         socket.peer = accepted.peer;
         const std::uint64_t id = socket.id;
         pending_.insert_or_assign(fd, std::move(socket));
@@ -103,6 +103,22 @@ void ReactorLoop::drainInbox() {
         if (load_) load_->closeRun(command.runID);
         if (command.done) command.done->leave();
     }
+    for (const std::uint64_t id : inbox.evictions) evict(id);
+}
+
+void ReactorLoop::evict(std::uint64_t id) {
+    const auto holds = [&] {
+        return std::find_if(pending_.begin(), pending_.end(), [&](const auto& entry) { return entry.second.id == id; });
+    };
+    auto it = holds();
+    if (it == pending_.end()) return;
+    // A client whose opening bytes are already here is served, not closed.
+    readPreamble(it->second);
+    it = holds();
+    if (it == pending_.end()) return;
+    host_.logDebug("Conexão pendente de " + it->second.peer.description() +
+                   " fechada para dar lugar a outro endereço: muitas conexões pendentes");
+    closePending(it->first);
 }
 
 void ReactorLoop::readPreamble(PendingSocket& socket) {
@@ -146,9 +162,9 @@ void ReactorLoop::readPreamble(PendingSocket& socket) {
 void ReactorLoop::closePending(int fd) {
     auto it = pending_.find(fd);
     if (it == pending_.end()) return;
-    const IPv4Address peer = it->second.peer;
+    const std::uint64_t id = it->second.id;
     pending_.erase(it);  // closing also drops the epoll registration
-    host_.preambleSettled(peer);
+    host_.preambleSettled(id);
 }
 
 void ReactorLoop::expireDeadlines(UptimeInstant now) {
@@ -176,7 +192,7 @@ PendingSocket ReactorLoop::detach(int fd) {
     pending_.erase(it);
     (void)reactor_.epoll().remove(fd);
     BSDSocket::setBlocking(fd);
-    host_.preambleSettled(socket.peer);
+    host_.preambleSettled(socket.id);
     return socket;
 }
 
@@ -198,7 +214,7 @@ void ReactorLoop::admitLoad(int fd) {
     auto it = pending_.find(fd);
     PendingSocket socket = std::move(it->second);
     pending_.erase(it);
-    host_.preambleSettled(socket.peer);
+    host_.preambleSettled(socket.id);
     if (load_) {
         load_->admit(std::move(socket));
         return;
@@ -215,9 +231,9 @@ void ReactorLoop::refuseLoad(const PendingSocket& socket) {
 
 void ReactorLoop::shutdown() {
     Reactor::Inbox inbox = reactor_.closeInbox();
-    for (const AcceptedSocket& accepted : inbox.sockets) host_.preambleSettled(accepted.peer);
+    for (const AcceptedSocket& accepted : inbox.sockets) host_.preambleSettled(accepted.id);
     inbox.sockets.clear();
-    for (const auto& [fd, socket] : pending_) host_.preambleSettled(socket.peer);
+    for (const auto& [fd, socket] : pending_) host_.preambleSettled(socket.id);
     pending_.clear();
     deadlines_.clear();
     deadlineHead_ = 0;
