@@ -134,12 +134,10 @@ bool PeerRelayHandler::onPeer(const Bytes& bytes) {
     const auto type = object.find("type");
     if (type != object.end() && type->is_string() && type->get<std::string>() == "peerOpen") return onPeerOpen(object);
     if (state_) {
-        // Until the target has answered as a probe, the client may only talk
-        // to it or close: no echo nor test goes to a host and port that never
-        // proved to be one.
-        const bool talk = type != object.end() && type->is_string() &&
-                          (type->get<std::string>() == "peerSend" || type->get<std::string>() == "peerClose");
-        if (!state_->welcomed && !talk)
+        // No echo goes to a host and port that never answered as a probe
+        // (the link holds its tests back until then itself).
+        const bool echo = type != object.end() && type->is_string() && type->get<std::string>() == "peerEcho";
+        if (echo && !state_->welcomed)
             return session_.sendError("peer", "Sem a apresentação do destino (welcome) ainda.");
         const auto link = state_->link;
         bool goesOn = true;

@@ -398,19 +398,17 @@ TEST_F(PeerRelayTest, AMessageOverTheFrameLimitIsNotRelayedAndTheClientIsTold) {
     EXPECT_TRUE(server->status().live);
 }
 
-TEST_F(PeerRelayTest, NoEchoNorTestGoesToTheTargetBeforeItsWelcome) {
+TEST_F(PeerRelayTest, NoEchoGoesToTheTargetBeforeItsWelcome) {
     startWithProvider();
     ControlConnection control(port);
     ASSERT_TRUE(control.hello());
     ASSERT_TRUE(openReady(control));
     const nlohmann::json notYet{
         {"type", "error"}, {"code", "peer"}, {"message", "Sem a apresentação do destino (welcome) ainda."}};
-    for (const char* type : {"peerEcho", "peerTcp", "peerUdpSend", "peerUdpRecv", "peerLoadStart"}) {
-        control.send({{"type", type}, {"seq", 1}, {"size", 1472}});
-        auto reply = control.read();
-        ASSERT_TRUE(reply) << type;
-        EXPECT_EQ(*reply, notYet) << type;
-    }
+    control.send({{"type", "peerEcho"}, {"seq", 1}, {"size", 1472}});
+    auto refused = control.read();
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(*refused, notYet);
     EXPECT_TRUE(currentLink()->handled().empty());
     // Something that is not the welcome does not open the way either.
     control.sendFrame(R"({"type":"peerSend","message":{"type":"hello"}})");
