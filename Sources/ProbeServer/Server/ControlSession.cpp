@@ -312,8 +312,10 @@ bool ControlSession::onHello(std::optional<std::int64_t> version, std::optional<
     if (const std::optional<TestLock> holder = core_.testLock.copy()) {
         (void)send(ServerMessage::busy("O Kestrava Probe está ocupado com " + inUseDescription(holder->kind) + " de " +
                                        holder->peer.description() + ". Tente de novo em instantes."));
-        log(Log::info, "App em " + peer_.description() + " recebeu \"ocupado\" (teste em andamento com " +
-                           holder->peer.description() + ")");
+        if (ProbeLogger* logger = core_.logger())
+            logger->repeated(ProbeLogger::Level::info, peer_.description() + " ocupado",
+                             "App em " + peer_.description() + " recebeu \"ocupado\" (teste em andamento com " +
+                                 holder->peer.description() + ")");
         return false;
     }
     const SessionToken token = SessionToken::random();

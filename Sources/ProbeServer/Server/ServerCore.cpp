@@ -76,6 +76,9 @@ void ServerCore::logDebug(const std::string& message) {
 void ServerCore::logWarning(const std::string& message) {
     if (logger_) logger_->warning(message);
 }
+void ServerCore::logRepeated(const std::string& key, const std::string& message) {
+    if (logger_) logger_->repeated(ProbeLogger::Level::debug, key, message);
+}
 void ServerCore::logInfo(const std::string& message) {
     if (logger_) logger_->info(message);
 }
@@ -193,11 +196,13 @@ void ServerCore::handOver(UniqueFd fd, IPv4Address peer, std::size_t& handedOver
         return Admission::admitted;
     });
     if (admission == Admission::full) {
-        logDebug("Conexão de " + peer.description() + " recusada: muitas conexões pendentes");
+        logRepeated(peer.description() + " pendentes",
+                    "Conexão de " + peer.description() + " recusada: muitas conexões pendentes");
         return;
     }
     if (admission == Admission::addressFull) {
-        logDebug("Conexão de " + peer.description() + " recusada: muitas conexões pendentes deste endereço");
+        logRepeated(peer.description() + " pendentes do endereço",
+                    "Conexão de " + peer.description() + " recusada: muitas conexões pendentes deste endereço");
         return;
     }
     // Its place is already taken from the table; the reactor closes it unless
@@ -287,7 +292,8 @@ void ServerCore::routeData(UniqueFd fd, IPv4Address peer, const DataHello& hello
         return nullptr;
     });
     if (!queue) {
-        logDebug("Conexão de dados de " + peer.description() + " sem teste correspondente: fechada");
+        logRepeated(peer.description() + " dados sem teste",
+                    "Conexão de dados de " + peer.description() + " sem teste correspondente: fechada");
         return;
     }
     queue->post(SessionEvent{
@@ -424,9 +430,11 @@ void ServerCore::startControlSession(UniqueFd fd, IPv4Address peer) {
         return;
     }
     if (taken.evicted) {
-        logDebug("Sessão de controle de " + taken.evictedPeer.description() + " encerrada para dar lugar a " +
-                 peer.description() + ": limite de " +
-                 std::to_string(std::max<std::int64_t>(1, configuration_.maxControlSessions)) + " sessões atingido");
+        logRepeated(peer.description() + " lugar de sessão",
+                    "Sessão de controle de " + taken.evictedPeer.description() + " encerrada para dar lugar a " +
+                        peer.description() + ": limite de " +
+                        std::to_string(std::max<std::int64_t>(1, configuration_.maxControlSessions)) +
+                        " sessões atingido");
         taken.evicted->post(SessionEvent{SessionEvent::MakeRoom{}});
     }
     // The thread's body must be copyable; the socket goes with its last copy

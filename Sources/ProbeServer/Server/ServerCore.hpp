@@ -138,6 +138,7 @@ public:
     std::span<const std::uint8_t> payloadBlock() const noexcept override { return block_; }
     void logDebug(const std::string& message) override;
     void logWarning(const std::string& message) override;
+    void logRepeated(const std::string& key, const std::string& message) override;
     void logInfo(const std::string& message);
 
     // A control session's place (given when its thread starts): the session

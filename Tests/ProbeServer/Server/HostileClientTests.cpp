@@ -634,6 +634,28 @@ TEST_F(HostileClientTest, ASessionWhoseThreadsCannotStartIsToldWhyAndLogged) {
     EXPECT_TRUE(eventually([&] { return server->status().sessions == 1; }, 5s));
 }
 
+TEST_F(HostileClientTest, AClientToldBusyAgainAndAgainLeavesOneLineAndItsCount) {
+    startServer();
+    ControlClient holder(port, address(127, 0, 0, 2));
+    ASSERT_TRUE(holder.hello("com o teste"));
+    holder.send({{"type", "tcp"}, {"direction", "download"}, {"streams", 1}, {"duration", 30}});
+    ASSERT_TRUE(holder.readType("ready"));
+    const std::string line = "App em 127.0.0.3 recebeu \"ocupado\" (teste em andamento com 127.0.0.2)";
+    for (int i = 0; i < 200; ++i) {
+        ControlClient client(port, address(127, 0, 0, 3));
+        client.send({{"type", "hello"}, {"protocol", 1}, {"client", "insistente"}});
+        auto reply = client.read(5s);
+        ASSERT_TRUE(reply) << i;
+        ASSERT_EQ((*reply)["type"], "busy") << i;
+    }
+    ASSERT_TRUE(logContains(line));
+    EXPECT_EQ(occurrences(logText(), line), 1u);
+    // The start-up lines are still there, and the count comes with the window's end (or the close).
+    EXPECT_NE(logText().find("ouvindo em TCP e UDP"), std::string::npos);
+    logger->close();
+    EXPECT_NE(logText().find(line + " … e mais 199 vezes em 10 s\n"), std::string::npos) << logText();
+}
+
 TEST_F(HostileClientTest, FiveThousandUDPSourcesGetNoMoreThanTheLimitersAllowance) {
     auto c = configuration();
     c.limits.udpLimiterSources = 64;

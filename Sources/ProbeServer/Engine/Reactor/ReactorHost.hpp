@@ -43,6 +43,9 @@ public:
 
     virtual void logDebug(const std::string& message) = 0;
     virtual void logWarning(const std::string& message) = 0;
+    // A debug line one peer may cause again and again; key names the peer's
+    // address and the kind of line (repeats are folded into one count).
+    virtual void logRepeated(const std::string& key, const std::string& message) = 0;
 };
 
 }  // namespace kestrava

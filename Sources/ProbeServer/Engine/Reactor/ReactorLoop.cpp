@@ -116,8 +116,10 @@ void ReactorLoop::evict(std::uint64_t id) {
     readPreamble(it->second);
     it = holds();
     if (it == pending_.end()) return;
-    host_.logDebug("Conexão pendente de " + it->second.peer.description() +
-                   " fechada para dar lugar a outro endereço: muitas conexões pendentes");
+    const std::string peer = it->second.peer.description();
+    host_.logRepeated(
+        peer + " lugar pendente",
+        "Conexão pendente de " + peer + " fechada para dar lugar a outro endereço: muitas conexões pendentes");
     closePending(it->first);
 }
 
@@ -143,7 +145,8 @@ void ReactorLoop::readPreamble(PendingSocket& socket) {
             const bool good =
                 i < 8 ? byte == KVTPServer::preamble[static_cast<std::size_t>(i)] : KVTPServer::isConnectionType(byte);
             if (!good) {
-                host_.logDebug("Preâmbulo inválido de " + socket.peer.description() + ": conexão fechada");
+                host_.logRepeated(socket.peer.description() + " preâmbulo inválido",
+                                  "Preâmbulo inválido de " + socket.peer.description() + ": conexão fechada");
                 closePending(fd);
                 return;
             }
@@ -172,8 +175,9 @@ void ReactorLoop::expireDeadlines(UptimeInstant now) {
         const Deadline entry = deadlines_[deadlineHead_++];
         auto it = pending_.find(entry.fd);
         if (it != pending_.end() && it->second.id == entry.id) {
-            host_.logDebug("Preâmbulo de " + it->second.peer.description() + " não chegou em " +
-                           Fmt::seconds(secondsOf(host_.preambleTimeout())) + ": conexão fechada");
+            host_.logRepeated(it->second.peer.description() + " preâmbulo atrasado",
+                              "Preâmbulo de " + it->second.peer.description() + " não chegou em " +
+                                  Fmt::seconds(secondsOf(host_.preambleTimeout())) + ": conexão fechada");
             closePending(entry.fd);
         }
     }
@@ -226,7 +230,8 @@ void ReactorLoop::refuseLoad(const PendingSocket& socket) {
     // No load run can exist without a handler: "no run" (reason 1).
     const std::uint8_t reply[2] = {'N', 1};
     (void)::send(socket.fd.get(), reply, sizeof reply, MSG_NOSIGNAL | MSG_DONTWAIT);
-    host_.logDebug("Conexão de carga de " + socket.peer.description() + " recusada (motivo 1)");
+    host_.logRepeated(socket.peer.description() + " carga recusada",
+                      "Conexão de carga de " + socket.peer.description() + " recusada (motivo 1)");
 }
 
 void ReactorLoop::shutdown() {
