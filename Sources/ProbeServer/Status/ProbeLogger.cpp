@@ -251,7 +251,9 @@ void ProbeLogger::repeated(Level level, std::string_view key, std::string_view m
                 if (it->second.more > 0) ended = summary(it->second);
                 folds_.erase(it);
             }
-            folds_.emplace(name, Fold{now, 0, level, std::string(message)});
+            // Past this many keys at once, lines are written as they come
+            // rather than kept track of without bound.
+            if (folds_.size() < maxFolds) folds_.emplace(name, Fold{now, 0, level, std::string(message)});
             write = true;
         }
     }

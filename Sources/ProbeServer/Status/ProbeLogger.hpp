@@ -33,6 +33,7 @@ public:
     static constexpr const char* systemCategory = "servidor";
     static constexpr std::chrono::seconds retryInterval{1};
     static constexpr std::chrono::seconds defaultFoldWindow{10};
+    static constexpr std::size_t maxFolds = 4096;
 
     // fileURL nullopt logs to the system log only. maxBytes is raised to at
     // least 4096 and keep to at least 1. The file is not touched before the
