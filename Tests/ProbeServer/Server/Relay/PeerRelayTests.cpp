@@ -428,29 +428,43 @@ TEST_F(PeerRelayTest, NoEchoGoesToTheTargetBeforeItsWelcome) {
     EXPECT_TRUE(server->status().live);
 }
 
-// A client on the local network but not on this computer, in a namespace of
-// the test's own where the probe also has that address.
-TEST_F(PeerRelayTest, ALoopbackTargetIsOnlyForAClientOnThisComputer) {
+// A client at `source`, which is not this computer's loopback, in a namespace
+// of the test's own where the probe also has that address: it says hello,
+// then `body` runs.
+class PeerRelayFromAddressTest : public PeerRelayTest {
+protected:
+    void fromAddress(IPv4Address source, const std::function<void(ControlConnection&)>& body) {
+        testing::NetnsSandbox sandbox;
+        ASSERT_TRUE(sandbox.ok());
+        ASSERT_TRUE(sandbox.ip({"addr", "add", source.description() + "/32", "dev", "lo"}));
+        sandbox.inThread([&] {
+            auto c = configuration();
+            c.bindAddress = IPv4Address::any;  // only inside the namespace
+            c.peerOrigin = provider;
+            startServer(c);
+            const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            sockaddr_in address = source.socketAddress(0);
+            ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+            address.sin_port = htons(port);
+            ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+            ASSERT_TRUE(writeAll(fd, std::string("KVTP/1\r\nC").data(), 9));
+            ControlConnection control(-1);
+            control.adopt(fd);
+            ASSERT_TRUE(control.hello());
+            body(control);
+            server->stop();
+            server.reset();
+        });
+    }
+    bool nothingOpened() {
+        std::lock_guard lock(provider->mutex);
+        return provider->targets.empty();
+    }
+};
+
+TEST_F(PeerRelayFromAddressTest, ALoopbackTargetIsOnlyForAClientOnThisComputer) {
     KESTRAVA_REQUIRE_NETNS();
-    testing::NetnsSandbox sandbox;
-    ASSERT_TRUE(sandbox.ok());
-    ASSERT_TRUE(sandbox.ip({"addr", "add", "10.77.0.1/32", "dev", "lo"}));
-    sandbox.inThread([&] {
-        auto c = configuration();
-        c.bindAddress = IPv4Address::any;  // only inside the namespace
-        c.peerOrigin = provider;
-        startServer(c);
-        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(IPv4Address(10, 77, 0, 1).raw);
-        ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-        address.sin_port = htons(port);
-        ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-        ASSERT_TRUE(writeAll(fd, std::string("KVTP/1\r\nC").data(), 9));
-        ControlConnection control(-1);
-        control.adopt(fd);
-        ASSERT_TRUE(control.hello());
+    fromAddress(IPv4Address(10, 77, 0, 1), [&](ControlConnection& control) {
         for (const char* host : {"127.0.0.1", "127.1.2.3"}) {
             auto reply = openPeer(control, {{"host", host}, {"port", 22}});
             ASSERT_TRUE(reply);
@@ -461,50 +475,22 @@ TEST_F(PeerRelayTest, ALoopbackTargetIsOnlyForAClientOnThisComputer) {
                                                "computador."}}))
                 << host;
         }
-        {
-            std::lock_guard lock(provider->mutex);
-            EXPECT_TRUE(provider->targets.empty());
-        }
+        EXPECT_TRUE(nothingOpened());
         // Another address of the local network is still allowed.
         auto reply = openPeer(control, {{"host", "10.77.0.2"}, {"port", 47474}});
         ASSERT_TRUE(reply);
         EXPECT_EQ((*reply)["type"], "peerReady");
         control.sendFrame(R"({"type":"peerClose"})");
-        server->stop();
-        server.reset();
     });
 }
 
-// The client at an address outside the local ranges, in a namespace of the
-// test's own where the probe also has that address.
-TEST_F(PeerRelayTest, AClientOutsideTheLocalRangesIsForbidden) {
+TEST_F(PeerRelayFromAddressTest, AClientOutsideTheLocalRangesIsForbidden) {
     KESTRAVA_REQUIRE_NETNS();
-    testing::NetnsSandbox sandbox;
-    ASSERT_TRUE(sandbox.ok());
-    ASSERT_TRUE(sandbox.ip({"addr", "add", "100.64.7.1/32", "dev", "lo"}));
-    sandbox.inThread([&] {
-        auto c = configuration();
-        c.bindAddress = IPv4Address::any;  // only inside the namespace
-        c.peerOrigin = provider;
-        startServer(c);
-        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(IPv4Address(100, 64, 7, 1).raw);
-        ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-        address.sin_port = htons(port);
-        ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-        ASSERT_TRUE(writeAll(fd, std::string("KVTP/1\r\nC").data(), 9));
-        ControlConnection control(-1);
-        control.adopt(fd);
-        ASSERT_TRUE(control.hello());
+    fromAddress(IPv4Address(100, 64, 7, 1), [&](ControlConnection& control) {
         auto reply = openPeer(control, {{"host", "10.0.0.2"}});
         ASSERT_TRUE(reply);
         EXPECT_EQ((*reply)["code"], "forbidden");
-        std::lock_guard lock(provider->mutex);
-        EXPECT_TRUE(provider->targets.empty());
-        server->stop();
-        server.reset();
+        EXPECT_TRUE(nothingOpened());
     });
 }
 
