@@ -1,5 +1,6 @@
 #include "Platform/AtomicFile.hpp"
 
+#include "Platform/SystemErrorText.hpp"
 #include "Platform/UniqueFd.hpp"
 
 #include <cerrno>
@@ -14,7 +15,8 @@ namespace kestrava {
 
 namespace {
 
-[[noreturn]] void fail(const std::string& what) { throw std::system_error(errno, std::generic_category(), what); }
+// The user may read these (a history that cannot be saved): Portuguese words, the helper's error texts.
+[[noreturn]] void fail(const std::string& what) { throw std::system_error(errno, systemErrorCategory(), what); }
 
 void syncFolder(const std::filesystem::path& folder) {
     UniqueFd fd(::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
@@ -28,12 +30,12 @@ void AtomicFile::write(const std::filesystem::path& path, std::string_view bytes
     if (!folder.empty()) {
         std::error_code ec;
         std::filesystem::create_directories(folder, ec);
-        if (ec) throw std::system_error(ec, "create " + folder.string());
+        if (ec) throw std::system_error(ec.value(), systemErrorCategory(), "criando " + folder.string());
     }
     std::random_device rd;
     const auto temp = path.string() + ".tmp." + std::to_string(::getpid()) + "." + std::to_string(rd());
     UniqueFd fd(::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
-    if (!fd) fail("open " + temp);
+    if (!fd) fail("criando " + temp);
     std::size_t done = 0;
     while (done < bytes.size()) {
         ssize_t n = ::write(fd.get(), bytes.data() + done, bytes.size() - done);
@@ -43,7 +45,7 @@ void AtomicFile::write(const std::filesystem::path& path, std::string_view bytes
             fd.reset();
             ::unlink(temp.c_str());
             errno = saved;
-            fail("write " + temp);
+            fail("gravando " + temp);
         }
         done += static_cast<std::size_t>(n);
     }
@@ -52,13 +54,13 @@ void AtomicFile::write(const std::filesystem::path& path, std::string_view bytes
         int saved = closed;
         ::unlink(temp.c_str());
         errno = saved;
-        fail("sync " + temp);
+        fail("gravando " + temp);
     }
     if (::rename(temp.c_str(), path.c_str()) != 0) {
         int saved = errno;
         ::unlink(temp.c_str());
         errno = saved;
-        fail("rename " + temp);
+        fail("renomeando " + temp);
     }
     syncFolder(folder);
 }

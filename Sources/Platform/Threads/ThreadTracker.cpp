@@ -7,11 +7,40 @@
 #include <chrono>
 #include <cstdio>
 #include <exception>
+#include <mutex>
 #include <vector>
 
 namespace kestrava {
 using detail::applyToCurrentThread;
 using detail::currentNice;
+
+namespace {
+
+struct Refusal {
+    std::mutex mutex;
+    std::string name;
+    int code = 0;
+};
+
+Refusal& refusal() {
+    static Refusal shared;
+    return shared;
+}
+
+int refusedCode(const std::string& name) {
+    Refusal& r = refusal();
+    std::lock_guard lock(r.mutex);
+    return !r.name.empty() && r.name == name ? r.code : 0;
+}
+
+}  // namespace
+
+void ThreadTracker::refuseStarts(const std::string& name, int code) {
+    Refusal& r = refusal();
+    std::lock_guard lock(r.mutex);
+    r.name = name;
+    r.code = code;
+}
 
 struct ThreadTracker::Start {
     std::shared_ptr<Shared> shared;
@@ -68,7 +97,8 @@ void ThreadTracker::spawn(const std::string& name, QualityOfService qos, std::fu
     pthread_attr_init(&attributes);
     pthread_attr_setstacksize(&attributes, stackSize);
     pthread_t handle;
-    int code = pthread_create(&handle, &attributes, &ThreadTracker::run, start.get());
+    int code = refusedCode(name);
+    if (code == 0) code = pthread_create(&handle, &attributes, &ThreadTracker::run, start.get());
     pthread_attr_destroy(&attributes);
 
     std::unique_lock lock(s.mutex);

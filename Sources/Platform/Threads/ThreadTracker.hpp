@@ -45,6 +45,10 @@ public:
     int running() const;
 
     const std::shared_ptr<StopFlag>& stopFlag() const noexcept { return stop_; }
+
+    // For tests of what happens when the system refuses a thread: every
+    // tracker refuses threads of this name with code until it is lifted ("").
+    static void refuseStarts(const std::string& name, int code);
     void requestStop() noexcept { stop_->set(); }
 
 private:

@@ -35,10 +35,11 @@ Overloaded(Ts...) -> Overloaded<Ts...>;
 
 }  // namespace
 
-ControlSession::ControlSession(ServerCore& core, UniqueFd fd, IPv4Address peer)
+ControlSession::ControlSession(ServerCore& core, UniqueFd fd, IPv4Address peer, std::uint64_t place)
     : core_(core),
       fd_(fd.get()),
       peer_(peer),
+      place_(place),
       queue_(std::make_shared<SessionQueue>()),
       reader_(std::make_shared<ControlReader::Shared>()),
       lastActivity_(UptimeClock::now()),
@@ -62,11 +63,11 @@ void ControlSession::log(Log level, const std::string& message) const {
 
 // ---------------------------------------------------------------- lifecycle
 
-void ControlSession::serve(ServerCore& core, UniqueFd fd, IPv4Address peer) noexcept {
+void ControlSession::serve(ServerCore& core, UniqueFd fd, IPv4Address peer, std::uint64_t place) noexcept {
     std::unique_ptr<ControlSession> session;
     try {
         // Should this throw, the socket closes with whichever of the two holds it.
-        session = std::make_unique<ControlSession>(core, std::move(fd), peer);
+        session = std::make_unique<ControlSession>(core, std::move(fd), peer, place);
     } catch (const std::exception& error) {
         core.logWarning("Sessão de controle de " + peer.description() + " não iniciada: " + error.what());
         return;
@@ -86,6 +87,7 @@ void ControlSession::run() noexcept {
     bool reading = false;
     try {
         core_.addControlQueue(queue_);
+        core_.controlPlaceOpened(place_, queue_);
         core_.board().update([](ProbeServerStatus& status) { status.sessions += 1; });
         counted = true;
         log(Log::debug, "Controle: conexão de " + peer_.description());
@@ -97,7 +99,10 @@ void ControlSession::run() noexcept {
                     ControlReader(queue, shared, limit).run();
                 });
             reading = true;
-        } catch (const ThreadStartError&) {}
+        } catch (const ThreadStartError& error) {
+            log(Log::warning, "Sessão de controle de " + peer_.description() + " não iniciada: " + error.what());
+            (void)sendError("busy", ServerCore::threadRefusedText);
+        }
         if (reading && !core_.isStopping()) eventLoop();
     } catch (const std::exception& error) {
         failed(error.what());
@@ -187,6 +192,10 @@ bool ControlSession::handle(SessionEvent& event) {
                           [&](SessionEvent::StreamDone& done) { return onStreamDone(done.report); },
                           [&](SessionEvent::Closed&) {
                               log(Log::debug, "Controle de " + peer_.description() + ": conexão encerrada pelo app");
+                              return false;
+                          },
+                          [&](SessionEvent::MakeRoom&) {
+                              (void)sendError("busy", core_.sessionLimitText());
                               return false;
                           },
                           [&](SessionEvent::Shutdown&) {
@@ -303,8 +312,10 @@ bool ControlSession::onHello(std::optional<std::int64_t> version, std::optional<
     if (const std::optional<TestLock> holder = core_.testLock.copy()) {
         (void)send(ServerMessage::busy("O Kestrava Probe está ocupado com " + inUseDescription(holder->kind) + " de " +
                                        holder->peer.description() + ". Tente de novo em instantes."));
-        log(Log::info, "App em " + peer_.description() + " recebeu \"ocupado\" (teste em andamento com " +
-                           holder->peer.description() + ")");
+        if (ProbeLogger* logger = core_.logger())
+            logger->repeated(ProbeLogger::Level::info, peer_.description() + " ocupado",
+                             "App em " + peer_.description() + " recebeu \"ocupado\" (teste em andamento com " +
+                                 holder->peer.description() + ")");
         return false;
     }
     const SessionToken token = SessionToken::random();
@@ -419,6 +430,7 @@ bool ControlSession::acquire(const SessionToken& token, ProbeTestKind kind, cons
         return true;
     });
     if (!taken) return false;
+    core_.controlPlaceTested(place_);
     log(Log::info, "Teste " + std::string(label(kind)) + " iniciado por " + peer_.description() + " (" + detail + ")");
     core_.board().update([&](ProbeServerStatus& status) { status.live = live; });
     return true;
@@ -462,6 +474,7 @@ std::string ControlSession::interruption() const {
 }
 
 void ControlSession::beginHandledTest(SessionTestHandler* handler, ProbeTestKind kind) {
+    core_.controlPlaceTested(place_);
     test_.value = TestState::Handled{handler, kind};
 }
 

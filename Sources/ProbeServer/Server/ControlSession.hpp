@@ -35,14 +35,15 @@ class SessionTestHandler;
 // (SessionTestHandler) and must only be called on the session's thread.
 class ControlSession {
 public:
-    ControlSession(ServerCore& core, UniqueFd fd, IPv4Address peer);
+    // place: the session's place in the server core's table (0: none).
+    ControlSession(ServerCore& core, UniqueFd fd, IPv4Address peer, std::uint64_t place = 0);
     ~ControlSession();
     ControlSession(const ControlSession&) = delete;
     ControlSession& operator=(const ControlSession&) = delete;
 
     // The session thread's body: makes the session and runs it; the
     // descriptor is closed on every way out.
-    static void serve(ServerCore& core, UniqueFd fd, IPv4Address peer) noexcept;
+    static void serve(ServerCore& core, UniqueFd fd, IPv4Address peer, std::uint64_t place = 0) noexcept;
 
     // Serves the connection until the session ends, then closes it. Once.
     // Whatever a handler throws, the clean-up runs.
@@ -122,6 +123,7 @@ private:
     ServerCore& core_;
     const int fd_;  // borrowed: the reader's shared state owns the socket
     const IPv4Address peer_;
+    const std::uint64_t place_;
     SessionQueueRef queue_;
     std::shared_ptr<ControlReader::Shared> reader_;
     std::optional<SessionToken> token_;

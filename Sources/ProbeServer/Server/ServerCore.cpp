@@ -28,6 +28,10 @@ namespace {
 constexpr Duration hostInfoMaxAge = std::chrono::seconds(5);
 }  // namespace
 
+const char* const ServerCore::threadRefusedText =
+    "O Kestrava Probe não conseguiu abrir a sessão agora: o sistema recusou uma nova thread. Tente de novo em "
+    "instantes.";
+
 std::vector<std::uint8_t> ServerCore::makeBlock() {
     std::vector<std::uint8_t> block(blockSize);
     std::uint64_t s = 0x9E3779B97F4A7C15ull;
@@ -71,6 +75,9 @@ void ServerCore::logDebug(const std::string& message) {
 }
 void ServerCore::logWarning(const std::string& message) {
     if (logger_) logger_->warning(message);
+}
+void ServerCore::logRepeated(const std::string& key, const std::string& message) {
+    if (logger_) logger_->repeated(ProbeLogger::Level::debug, key, message);
 }
 void ServerCore::logInfo(const std::string& message) {
     if (logger_) logger_->info(message);
@@ -151,38 +158,72 @@ void ServerCore::acceptLoop() {
 
 void ServerCore::handOver(UniqueFd fd, IPv4Address peer, std::size_t& handedOver) {
     const std::int64_t total = std::max<std::int64_t>(1, configuration_.limits.pendingPreambles);
-    const std::int64_t pending = preambleConnections.load();
-    if (pending >= total) {
-        logDebug("Conexão de " + peer.description() + " recusada: muitas conexões pendentes");
-        return;
-    }
-    // One address cannot fill the probe-wide table and keep everyone else
-    // out. The cap bites once the table is half full: a load test's burst of
-    // connections from its one client is not cut short while there is room.
     const std::int64_t perAddress = std::max<std::int64_t>(1, configuration_.limits.pendingPreamblesPerAddress);
-    const bool crowded = pending >= total / 2;
-    const bool room = pendingByAddress_.with([&](auto& table) {
-        std::int64_t& held = table[peer.raw];
-        if (crowded && held >= perAddress) return false;
-        ++held;
-        return true;
+    const std::uint64_t id = nextConnectionID();
+    const std::size_t reactorIndex = handedOver % reactors_.size();
+    enum class Admission { admitted, full, addressFull };
+    struct Victim {
+        std::uint64_t id = 0;
+        std::size_t reactor = 0;
+    };
+    std::optional<Victim> victim;
+    const Admission admission = pending_.with([&](PendingTable& table) {
+        const auto pending = static_cast<std::int64_t>(table.byID.size());
+        const auto mine = table.byAddress.find(peer.raw);
+        const auto held =
+            mine == table.byAddress.end() ? std::int64_t{0} : static_cast<std::int64_t>(mine->second.size());
+        // One address cannot fill the probe-wide table and keep everyone else
+        // out. The cap bites once the table is half full: a load test's burst
+        // of connections from its one client is not cut short while there is room.
+        if (pending >= total / 2 && held >= perAddress) return Admission::addressFull;
+        if (pending >= total) {
+            // Full: the address that holds the most gives up its oldest (of
+            // equals, the one holding the oldest), so that places held from
+            // many addresses do not shut out another.
+            auto most = table.byAddress.end();
+            for (auto it = table.byAddress.begin(); it != table.byAddress.end(); ++it)
+                if (most == table.byAddress.end() || it->second.size() > most->second.size() ||
+                    (it->second.size() == most->second.size() && *it->second.begin() < *most->second.begin()))
+                    most = it;
+            if (most == table.byAddress.end() || static_cast<std::int64_t>(most->second.size()) <= held)
+                return Admission::full;
+            const std::uint64_t oldest = *most->second.begin();
+            victim = Victim{oldest, table.byID[oldest].reactor};
+            table.erase(oldest);
+        }
+        table.byID[id] = PendingEntry{peer.raw, reactorIndex};
+        table.byAddress[peer.raw].insert(id);
+        return Admission::admitted;
     });
-    if (!room) {
-        logDebug("Conexão de " + peer.description() + " recusada: muitas conexões pendentes deste endereço");
+    if (admission == Admission::full) {
+        logRepeated(peer.description() + " pendentes",
+                    "Conexão de " + peer.description() + " recusada: muitas conexões pendentes");
         return;
     }
-    preambleConnections.fetch_add(1);
-    Reactor& reactor = *reactors_[handedOver % reactors_.size()];
+    if (admission == Admission::addressFull) {
+        logRepeated(peer.description() + " pendentes do endereço",
+                    "Conexão de " + peer.description() + " recusada: muitas conexões pendentes deste endereço");
+        return;
+    }
+    // Its place is already taken from the table; the reactor closes it unless
+    // its preamble has arrived meanwhile.
+    if (victim) (void)reactors_[victim->reactor]->evict(victim->id);
     ++handedOver;
-    if (!reactor.post(AcceptedSocket{std::move(fd), peer})) preambleSettled(peer);
+    if (!reactors_[reactorIndex]->post(AcceptedSocket{std::move(fd), peer, id})) preambleSettled(id);
 }
 
-void ServerCore::preambleSettled(IPv4Address peer) noexcept {
-    preambleConnections.fetch_sub(1);
-    pendingByAddress_.with([&](auto& table) {
-        auto it = table.find(peer.raw);
-        if (it != table.end() && --it->second <= 0) table.erase(it);
-    });
+void ServerCore::PendingTable::erase(std::uint64_t id) {
+    const auto it = byID.find(id);
+    if (it == byID.end()) return;
+    if (auto address = byAddress.find(it->second.address); address != byAddress.end()) {
+        address->second.erase(id);
+        if (address->second.empty()) byAddress.erase(address);
+    }
+    byID.erase(it);
+}
+
+void ServerCore::preambleSettled(std::uint64_t id) noexcept {
+    pending_.with([&](PendingTable& table) { table.erase(id); });
 }
 
 void ServerCore::countersLoop() {
@@ -251,37 +292,104 @@ void ServerCore::routeData(UniqueFd fd, IPv4Address peer, const DataHello& hello
         return nullptr;
     });
     if (!queue) {
-        logDebug("Conexão de dados de " + peer.description() + " sem teste correspondente: fechada");
+        logRepeated(peer.description() + " dados sem teste",
+                    "Conexão de dados de " + peer.description() + " sem teste correspondente: fechada");
         return;
     }
     queue->post(SessionEvent{
         SessionEvent::DataConnectionArrived{hello, std::make_shared<DataConnection>(std::move(fd), peer)}});
 }
 
-ServerCore::Place ServerCore::takeControlPlace(IPv4Address peer) {
+ServerCore::TakenPlace ServerCore::takeControlPlace(IPv4Address peer) {
     const std::int64_t limit = std::max<std::int64_t>(1, configuration_.maxControlSessions);
     const std::int64_t perAddress = std::max<std::int64_t>(1, configuration_.limits.controlSessionsPerAddress);
-    return controlByAddress_.with([&](auto& table) {
+    TakenPlace taken;
+    taken.outcome = control_.with([&](ControlTable& table) {
         const std::int64_t held = controlSessions.load();
-        if (held >= limit) return Place::probeFull;
-        AddressSessions& address = table[peer.raw];
-        if (address.sessions >= perAddress) return Place::addressFull;
+        const auto mine = table.byAddress.find(peer.raw);
+        const std::int64_t mySessions = mine == table.byAddress.end() ? 0 : mine->second.sessions;
+        if (mySessions >= perAddress) return Place::addressFull;
+        if (held >= limit) {
+            // Every place is held: a session that has run no test, the
+            // oldest of the address that holds the most, makes room for a
+            // newcomer from an address that holds fewer.
+            std::unordered_map<std::uint32_t, std::uint64_t> oldestIdle;
+            for (const auto& [number, place] : table.places)
+                if (place.queue && !place.tested) oldestIdle.try_emplace(place.address, number);
+            std::optional<std::uint64_t> victim;
+            std::int64_t most = 0;
+            for (const auto& [address, number] : oldestIdle) {
+                const auto it = table.byAddress.find(address);
+                const std::int64_t sessions = it == table.byAddress.end() ? 0 : it->second.sessions;
+                if (sessions <= mySessions) continue;
+                if (!victim || sessions > most || (sessions == most && number < *victim)) {
+                    most = sessions;
+                    victim = number;
+                }
+            }
+            if (!victim) return Place::probeFull;
+            const auto place = table.places.find(*victim);
+            taken.evicted = place->second.queue;
+            taken.evictedPeer = IPv4Address(place->second.address);
+            if (--table.byAddress[place->second.address].sessions <= 0) table.byAddress.erase(place->second.address);
+            table.places.erase(place);
+            controlSessions.fetch_sub(1);
+        }
+        AddressSessions& address = table.byAddress[peer.raw];
         ++address.sessions;
-        controlSessions.store(held + 1);
+        taken.place = ++table.nextPlace;
+        table.places.emplace(taken.place, ControlPlace{peer.raw, nullptr, false});
+        const std::int64_t now = controlSessions.fetch_add(1) + 1;
         // A new refusal after the sessions fell back to half the limit is a
         // new flood, logged again from its first refusal.
-        if (held + 1 <= limit / 2) controlRefusals_.store(0);
+        if (now <= limit / 2) controlRefusals_.store(0);
         if (address.sessions <= perAddress / 2) address.refusals = 0;
         return Place::taken;
     });
+    return taken;
 }
 
-void ServerCore::releaseControlPlace(IPv4Address peer) noexcept {
-    controlByAddress_.with([&](auto& table) {
-        controlSessions.fetch_sub(1);
-        auto it = table.find(peer.raw);
-        if (it != table.end() && --it->second.sessions <= 0) table.erase(it);
+void ServerCore::controlPlaceOpened(std::uint64_t place, const SessionQueueRef& queue) {
+    control_.with([&](ControlTable& table) {
+        if (auto it = table.places.find(place); it != table.places.end()) it->second.queue = queue;
     });
+}
+
+void ServerCore::controlPlaceTested(std::uint64_t place) {
+    control_.with([&](ControlTable& table) {
+        if (auto it = table.places.find(place); it != table.places.end()) it->second.tested = true;
+    });
+}
+
+void ServerCore::releaseControlPlace(std::uint64_t place) noexcept {
+    control_.with([&](ControlTable& table) {
+        // A session that made room for another gave its place back then.
+        const auto it = table.places.find(place);
+        if (it == table.places.end()) return;
+        controlSessions.fetch_sub(1);
+        if (auto address = table.byAddress.find(it->second.address);
+            address != table.byAddress.end() && --address->second.sessions <= 0)
+            table.byAddress.erase(address);
+        table.places.erase(it);
+    });
+}
+
+std::string ServerCore::sessionLimitText() const {
+    const std::int64_t limit = std::max<std::int64_t>(1, configuration_.maxControlSessions);
+    return "O Kestrava Probe já atende " + std::to_string(limit) +
+           " sessões de controle, o limite dele. Tente de novo em instantes.";
+}
+
+void ServerCore::closeWithError(UniqueFd fd, const std::string& code, const std::string& message) {
+    // On the reactor's thread: the frame is small and goes without waiting;
+    // the client's own bytes are read off first so that the close sends a
+    // FIN after the frame rather than a reset.
+    const Bytes frame = ServerMessage::frame(ServerMessage::error(code, message));
+    (void)::send(fd.get(), frame.data(), frame.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+    (void)::shutdown(fd.get(), SHUT_WR);
+    std::uint8_t sink[4096];
+    for (int i = 0; i < 16 && ::recv(fd.get(), sink, sizeof sink, MSG_DONTWAIT) > 0; ++i) {}
+    fd.reset();
 }
 
 void ServerCore::refuseControl(UniqueFd fd, IPv4Address peer, Place refusal) {
@@ -290,23 +398,17 @@ void ServerCore::refuseControl(UniqueFd fd, IPv4Address peer, Place refusal) {
     const std::string why = refusal == Place::addressFull
                                 ? "Já há " + std::to_string(perAddress) + " sessões de controle abertas a partir de " +
                                       peer.description() + ", o limite por endereço. Feche alguma e tente de novo."
-                                : "O Kestrava Probe já atende " + std::to_string(limit) +
-                                      " sessões de controle, o limite dele. Tente de novo em instantes.";
-    // On the reactor's thread: the frame is small and goes without waiting;
-    // the client's own bytes are read off first so that the close sends a
-    // FIN after the frame rather than a reset.
-    const Bytes frame = ServerMessage::frame(ServerMessage::error("busy", why));
-    (void)::send(fd.get(), frame.data(), frame.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
-    (void)::shutdown(fd.get(), SHUT_WR);
-    std::uint8_t sink[4096];
-    for (int i = 0; i < 16 && ::recv(fd.get(), sink, sizeof sink, MSG_DONTWAIT) > 0; ++i) {}
-    fd.reset();
+                                : sessionLimitText();
+    closeWithError(std::move(fd), "busy", why);
 
     std::int64_t refusals = 0;
     if (refusal == Place::addressFull) {
-        refusals = controlByAddress_.with([&](auto& table) {
-            auto it = table.find(peer.raw);
-            return it == table.end() ? std::int64_t{1} : ++it->second.refusals;
+        refusals = control_.with([&](ControlTable& table) {
+            auto it = table.byAddress.find(peer.raw);
+            if (it == table.byAddress.end()) return std::int64_t{1};
+            const std::int64_t count = ++it->second.refusals;
+            if (it->second.sessions <= 0) table.byAddress.erase(it);
+            return count;
         });
     } else {
         refusals = controlRefusals_.fetch_add(1) + 1;
@@ -322,25 +424,37 @@ void ServerCore::refuseControl(UniqueFd fd, IPv4Address peer, Place refusal) {
 }
 
 void ServerCore::startControlSession(UniqueFd fd, IPv4Address peer) {
-    if (const Place place = takeControlPlace(peer); place != Place::taken) {
-        refuseControl(std::move(fd), peer, place);
+    TakenPlace taken = takeControlPlace(peer);
+    if (taken.outcome != Place::taken) {
+        refuseControl(std::move(fd), peer, taken.outcome);
         return;
+    }
+    if (taken.evicted) {
+        logRepeated(peer.description() + " lugar de sessão",
+                    "Sessão de controle de " + taken.evictedPeer.description() + " encerrada para dar lugar a " +
+                        peer.description() + ": limite de " +
+                        std::to_string(std::max<std::int64_t>(1, configuration_.maxControlSessions)) +
+                        " sessões atingido");
+        taken.evicted->post(SessionEvent{SessionEvent::MakeRoom{}});
     }
     // The thread's body must be copyable; the socket goes with its last copy
     // when the thread cannot start.
     auto socket = std::make_shared<UniqueFd>(std::move(fd));
+    const std::uint64_t place = taken.place;
     try {
-        threads_->spawn("Kestrava.probe.conn", QualityOfService::userInitiated, [this, socket, peer] {
+        threads_->spawn("Kestrava.probe.conn", QualityOfService::userInitiated, [this, socket, peer, place] {
             // The place is given back on every way out of the thread.
             struct Held {
                 ServerCore& core;
-                IPv4Address peer;
-                ~Held() { core.releaseControlPlace(peer); }
-            } held{*this, peer};
-            ControlSession::serve(*this, std::move(*socket), peer);
+                std::uint64_t place;
+                ~Held() { core.releaseControlPlace(place); }
+            } held{*this, place};
+            ControlSession::serve(*this, std::move(*socket), peer, place);
         });
-    } catch (const ThreadStartError&) {
-        releaseControlPlace(peer);
+    } catch (const ThreadStartError& error) {
+        releaseControlPlace(place);
+        logWarning("Sessão de controle de " + peer.description() + " não iniciada: " + error.what());
+        closeWithError(std::move(*socket), "busy", threadRefusedText);
     }
 }
 

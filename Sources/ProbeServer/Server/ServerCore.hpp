@@ -2,9 +2,11 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <semaphore>
+#include <set>
 #include <span>
 #include <string>
 #include <unordered_map>
@@ -38,6 +40,8 @@ class ServerCore : public ReactorHost {
 public:
     static constexpr std::size_t blockSize = 128 * 1024;
     static constexpr int acceptBurst = 256;
+    // The "busy" text of a session whose thread the system refused.
+    static const char* const threadRefusedText;
 
     struct Parts {
         ProbeServer::Configuration configuration;
@@ -115,8 +119,8 @@ public:
 
     std::atomic<std::uint64_t> connectionIDs{0};
     std::atomic<std::uint64_t> runIDs{0};
-    std::atomic<std::int64_t> preambleConnections{0};
-    // Control sessions whose thread was started and has not ended.
+    // Control sessions holding a place: their thread was started and has not
+    // ended, and they were not told to make room for another address.
     std::atomic<std::int64_t> controlSessions{0};
     std::atomic<std::uint64_t> echoes{0};
     std::atomic<std::uint64_t> discoveries{0};
@@ -126,15 +130,24 @@ public:
 
     // ReactorHost
     bool isStopping() const noexcept override { return stopFlag_->isSet(); }
-    std::uint64_t nextConnectionID() noexcept override { return connectionIDs.fetch_add(1) + 1; }
-    void preambleSettled(IPv4Address peer) noexcept override;
+    std::uint64_t nextConnectionID() noexcept { return connectionIDs.fetch_add(1) + 1; }
+    void preambleSettled(std::uint64_t id) noexcept override;
     Duration preambleTimeout() const noexcept override { return timeouts_.preamble; }
     void startControlSession(UniqueFd fd, IPv4Address peer) override;
     std::unique_ptr<LoadConnectionHandler> makeLoadHandler(ReactorLoop& loop) override;
     std::span<const std::uint8_t> payloadBlock() const noexcept override { return block_; }
     void logDebug(const std::string& message) override;
     void logWarning(const std::string& message) override;
+    void logRepeated(const std::string& key, const std::string& message) override;
     void logInfo(const std::string& message);
+
+    // A control session's place (given when its thread starts): the session
+    // names its queue once it runs, and says when it runs a test; a session
+    // that has run none may be told to make room for another address.
+    void controlPlaceOpened(std::uint64_t place, const SessionQueueRef& queue);
+    void controlPlaceTested(std::uint64_t place);
+    // The "busy" text of a probe at its session limit.
+    std::string sessionLimitText() const;
 
     // The shared payload of TCP and load streams: xorshift64* from the
     // golden-ratio seed, little-endian words.
@@ -147,9 +160,18 @@ private:
     // Takes one of the configured control-session places, probe-wide and of
     // the peer's address.
     enum class Place { taken, probeFull, addressFull };
-    Place takeControlPlace(IPv4Address peer);
-    void releaseControlPlace(IPv4Address peer) noexcept;
+    struct TakenPlace {
+        Place outcome = Place::taken;
+        std::uint64_t place = 0;
+        // The session told to make room, when the probe was at its limit.
+        SessionQueueRef evicted;
+        IPv4Address evictedPeer;
+    };
+    TakenPlace takeControlPlace(IPv4Address peer);
+    void releaseControlPlace(std::uint64_t place) noexcept;
     void refuseControl(UniqueFd fd, IPv4Address peer, Place refusal);
+    // Sends one error frame to a client that is not served and closes the connection.
+    static void closeWithError(UniqueFd fd, const std::string& code, const std::string& message);
 
     ProbeServer::Configuration configuration_;
     ServerTimeouts timeouts_;
@@ -174,15 +196,36 @@ private:
     // Control connections refused at the session limit since the sessions
     // last fell to half of it; logged at the 1st, 2nd, 4th, 8th… refusal.
     std::atomic<std::int64_t> controlRefusals_{0};
-    // Accepted sockets waiting for their preamble, by source address (host order).
-    Locked<std::unordered_map<std::uint32_t, std::int64_t>> pendingByAddress_;
-    // Control sessions by source address, with the refusals at the address's
-    // cap since it last fell to half of it (logged at the 1st, 2nd, 4th…).
+    // Accepted sockets waiting for their preamble: by identifier (their
+    // source address, host order, and reactor) and, oldest first, by address.
+    struct PendingEntry {
+        std::uint32_t address = 0;
+        std::size_t reactor = 0;
+    };
+    struct PendingTable {
+        std::unordered_map<std::uint64_t, PendingEntry> byID;
+        std::unordered_map<std::uint32_t, std::set<std::uint64_t>> byAddress;
+        void erase(std::uint64_t id);
+    };
+    Locked<PendingTable> pending_;
+    // Control sessions by place (in the order they came) and by source
+    // address, with the refusals at the address's cap since it last fell to
+    // half of it (logged at the 1st, 2nd, 4th…).
     struct AddressSessions {
         std::int64_t sessions = 0;
         std::int64_t refusals = 0;
     };
-    Locked<std::unordered_map<std::uint32_t, AddressSessions>> controlByAddress_;
+    struct ControlPlace {
+        std::uint32_t address = 0;
+        SessionQueueRef queue;
+        bool tested = false;
+    };
+    struct ControlTable {
+        std::map<std::uint64_t, ControlPlace> places;
+        std::unordered_map<std::uint32_t, AddressSessions> byAddress;
+        std::uint64_t nextPlace = 0;
+    };
+    Locked<ControlTable> control_;
     bool stopped_ = false;
     // Last member: destroyed (joining the threads) before anything they use.
     std::unique_ptr<ThreadTracker> threads_;

@@ -39,9 +39,10 @@ struct SessionEvent {
     struct StopLoad {};       // the server core: the probe's user stopped the load test
     struct Shutdown {};       // the server core: the server stops
     struct PeerEnded {};      // the probe-to-probe link: the target closed its control connection
+    struct MakeRoom {};       // the server core: the session gave its place to a newcomer
 
     using Value = std::variant<Frame, BadLength, DataConnectionArrived, StreamDone, UDPSendDone, PeerOutgoing, Closed,
-                               UDPRegistered, StopLoad, Shutdown, PeerEnded>;
+                               UDPRegistered, StopLoad, Shutdown, PeerEnded, MakeRoom>;
     Value value;
 };
 

@@ -1,6 +1,7 @@
 #include "ProbeServer/Status/ProbeLogger.hpp"
 
 #include "Platform/Folders.hpp"
+#include "Platform/SystemErrorText.hpp"
 #include "Platform/UTF8.hpp"
 
 #include <cerrno>
@@ -134,12 +135,14 @@ std::filesystem::path ProbeLogger::rotatedURL(int number) const {
 }
 
 void ProbeLogger::log(Level level, std::string_view message) {
+    writeFolds(std::chrono::steady_clock::now(), false);
     std::string safe = escaped(message);
     system_->write(systemType(level), safe);
     if (level == Level::debug && !includeDebug_) return;
     if (!fileURL_) return;
 
-    std::string line = timestamp(std::chrono::system_clock::now());
+    const std::string stamp = timestamp(std::chrono::system_clock::now());
+    std::string line = stamp;
     line += " [";
     line += text(level);
     line += "] ";
@@ -147,25 +150,64 @@ void ProbeLogger::log(Level level, std::string_view message) {
     line += '\n';
 
     std::lock_guard lock(mutex_);
-    if (failed_) return;
-    if (!handle_ && !openLocked()) return;
+    if (failedAt_) {
+        // A full disk or a folder that comes back: tried again, but not for
+        // every line of a busy probe.
+        if (std::chrono::steady_clock::now() - *failedAt_ < retryInterval) {
+            ++lost_;
+            return;
+        }
+        closeLocked();
+    }
+    if (!handle_ && !openLocked()) {
+        ++lost_;
+        return;
+    }
+    if (failedAt_) {
+        std::string note = partial_ ? "\n" : "";
+        note += stamp + " [" + std::string(text(Level::warning)) +
+                "] O registro em arquivo voltou: " + std::to_string(lost_) +
+                (lost_ == 1 ? " linha perdida" : " linhas perdidas") + " enquanto não pôde ser gravado (" + failure_ +
+                ")\n";
+        if (!writeLocked(note)) {
+            ++lost_;
+            return;
+        }
+        failedAt_.reset();
+        lost_ = 0;
+        partial_ = false;
+    }
     // An empty file is not rotated for a line that alone is too long: that
     // would only push a real older file out.
     if (size_ > 0 && size_ + line.size() > maxBytes_) {
         closeLocked();
         rotateLocked();
-        if (!openLocked()) return;
+        if (!openLocked()) {
+            ++lost_;
+            return;
+        }
     }
+    if (!writeLocked(line)) ++lost_;
+}
+
+bool ProbeLogger::writeLocked(const std::string& bytes) {
     std::size_t written = 0;
-    bool ok = writeAll(handle_.get(), line.data(), line.size(), written);
+    const bool ok = writeAll(handle_.get(), bytes.data(), bytes.size(), written);
     size_ += written;
-    if (!ok) {
-        failed_ = true;
-        closeLocked();
-    }
+    if (ok) return true;
+    failLocked(errno);
+    partial_ = partial_ || written > 0;
+    return false;
+}
+
+void ProbeLogger::failLocked(int code) {
+    failedAt_ = std::chrono::steady_clock::now();
+    failure_ = systemErrorText(code);
+    closeLocked();
 }
 
 void ProbeLogger::close() {
+    writeFolds(std::chrono::steady_clock::now(), true);
     std::lock_guard lock(mutex_);
     closeLocked();
 }
@@ -174,22 +216,77 @@ bool ProbeLogger::openLocked() {
     std::error_code ec;
     if (auto folder = fileURL_->parent_path(); !folder.empty()) std::filesystem::create_directories(folder, ec);
     if (ec) {
-        failed_ = true;
+        failLocked(ec.value());
         return false;
     }
     UniqueFd file(::open(fileURL_->c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644));
     if (!file) {
-        failed_ = true;
+        failLocked(errno);
         return false;
     }
     off_t end = ::lseek(file.get(), 0, SEEK_END);
     if (end < 0) {
-        failed_ = true;
+        failLocked(errno);
         return false;
     }
     handle_ = std::move(file);
     size_ = static_cast<std::uint64_t>(end);
     return true;
+}
+
+// ---------------------------------------------------------------- folding
+
+void ProbeLogger::repeated(Level level, std::string_view key, std::string_view message) {
+    const SteadyTime now = std::chrono::steady_clock::now();
+    std::optional<Folded> ended;
+    bool write = false;
+    {
+        std::lock_guard lock(foldMutex_);
+        const std::string name(key);
+        auto it = folds_.find(name);
+        if (it != folds_.end() && now - it->second.start < foldWindow_) {
+            ++it->second.more;
+        } else {
+            if (it != folds_.end()) {
+                if (it->second.more > 0) ended = summary(it->second);
+                folds_.erase(it);
+            }
+            // Past this many keys at once, lines are written as they come
+            // rather than kept track of without bound.
+            if (folds_.size() < maxFolds) folds_.emplace(name, Fold{now, 0, level, std::string(message)});
+            write = true;
+        }
+    }
+    if (ended) log(ended->level, ended->message);
+    if (write) log(level, message);
+}
+
+ProbeLogger::Folded ProbeLogger::summary(const Fold& fold) const {
+    return {fold.level, fold.message + " … e mais " + std::to_string(fold.more) +
+                            (fold.more == 1 ? " vez em " : " vezes em ") + std::to_string(foldWindow_.count()) + " s"};
+}
+
+std::vector<ProbeLogger::Folded> ProbeLogger::takeFolds(SteadyTime now, bool all) {
+    std::vector<Folded> out;
+    std::lock_guard lock(foldMutex_);
+    for (auto it = folds_.begin(); it != folds_.end();) {
+        if (!all && now - it->second.start < foldWindow_) {
+            ++it;
+            continue;
+        }
+        if (it->second.more > 0) out.push_back(summary(it->second));
+        it = folds_.erase(it);
+    }
+    return out;
+}
+
+void ProbeLogger::writeFolds(SteadyTime now, bool all) {
+    // Looked at once a second at most; the lines written here do not look again.
+    const std::int64_t at = std::chrono::duration_cast<std::chrono::nanoseconds>(now.time_since_epoch()).count();
+    std::int64_t next = nextSweep_.load();
+    if (!all && (at < next || !nextSweep_.compare_exchange_strong(next, at + 1'000'000'000))) return;
+    if (all) nextSweep_.store(at + 1'000'000'000);
+    for (const Folded& line : takeFolds(now, all)) log(line.level, line.message);
 }
 
 void ProbeLogger::closeLocked() { handle_.reset(); }

@@ -9,6 +9,8 @@ namespace kestrava {
 
 RecentTestsStore::RecentTestsStore(UserDefaults& defaults) : defaults_(defaults) {}
 
+RecentTestsStore::~RecentTestsStore() { (void)flush(); }
+
 std::optional<std::string> RecentTestsStore::encode(const std::vector<ProbeTestRecord>& records) {
     try {
         nlohmann::ordered_json array = nlohmann::ordered_json::array();
@@ -40,11 +42,26 @@ std::optional<std::vector<ProbeTestRecord>> RecentTestsStore::decode(std::string
 
 bool RecentTestsStore::save(const std::vector<ProbeTestRecord>& recent) {
     if (recent.empty() || recent == saved_) return false;
-    saved_ = recent;
     auto bytes = encode(recent);
-    if (!bytes) return false;
-    defaults_.setData(defaultsKey, *bytes);
+    if (!bytes) {
+        // It never could be stored: trying again would change nothing.
+        saved_ = recent;
+        unsaved_.reset();
+        return false;
+    }
+    if (!defaults_.setData(defaultsKey, *bytes)) {
+        unsaved_ = recent;
+        return false;
+    }
+    saved_ = recent;
+    unsaved_.reset();
     return true;
+}
+
+bool RecentTestsStore::flush() {
+    if (!unsaved_) return false;
+    const std::vector<ProbeTestRecord> list = *unsaved_;
+    return save(list);
 }
 
 std::optional<std::vector<ProbeTestRecord>> RecentTestsStore::restore() {

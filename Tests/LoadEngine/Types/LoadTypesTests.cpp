@@ -183,8 +183,9 @@ TEST(LoadEngineError, Texts) {
     EXPECT_STREQ(LoadEngineError::invalidSession(15).what(),
                  "Token de sessão do Bombardeio inválido: 15 bytes (o esperado são 16).");
     EXPECT_EQ(LoadEngineError::system("kqueue", EMFILE).errorDescription(),
-              "Não foi possível preparar o motor do Bombardeio (kqueue: " + std::string(std::strerror(EMFILE)) +
-                  ", errno " + std::to_string(EMFILE) + ").");
+              "Não foi possível preparar o motor do Bombardeio (kqueue: o processo esgotou seus descritores de "
+              "arquivo, errno " +
+                  std::to_string(EMFILE) + ").");
     EXPECT_EQ(LoadEngineError::invalidSession(3), LoadEngineError::invalidSession(3));
     EXPECT_FALSE(LoadEngineError::invalidSession(3) == LoadEngineError::system("kevent", 3));
 }

@@ -10,6 +10,7 @@
 #include <thread>
 #include <unistd.h>
 
+#include "Platform/Threads/ThreadTracker.hpp"
 #include "ProbeTestClient.hpp"
 #include "ServerFixture.hpp"
 
@@ -209,9 +210,9 @@ TEST_F(HostileClientTest, PastThePendingLimitIdleSocketsHoldTheServerOnlyUntilTh
         idle.push_back(std::make_unique<RawConnection>(port, loopbackSource(i % 24)));
         ASSERT_TRUE(idle.back()->connected()) << i;
     }
-    // The pending table is full: the connections past it are closed at once,
-    // without waiting for any deadline.
-    EXPECT_TRUE(logContains("recusada: muitas conexões pendentes\n", 10s));
+    // The pending table is full: past it, a connection is closed at once or
+    // closes an older one, without waiting for any deadline.
+    EXPECT_TRUE(logContains(": muitas conexões pendentes\n", 10s));
     // Nobody closes the idle sockets on the client side: the preamble
     // deadline frees the table and a new client gets its welcome.
     ASSERT_TRUE(eventually(
@@ -442,20 +443,217 @@ TEST_F(HostileClientTest, OneAddressAtItsCapOfSessionsLeavesRoomForOthersAndRefu
     // has, its session still counts towards the probe-wide cap.
     ASSERT_TRUE(eventually([&] { return server->status().sessions == 4; }, 5s));
 
-    // At the probe-wide cap, the refusal says so.
+    // At the probe-wide cap, a newcomer from another address takes the place
+    // of the oldest session of an address that holds the most and has run
+    // no test; that one is told why.
     for (int i = 0; i < 4; ++i) held.push_back(std::make_unique<ControlClient>(port, address(127, 0, 0, 3)));
     ASSERT_TRUE(eventually([&] { return server->status().sessions == 8; }, 5s));
     ControlClient late(port, address(127, 0, 0, 4));
-    auto reply = late.read(5s);
+    ASSERT_TRUE(late.hello("recém-chegado"));
+    auto reply = held[0]->read(5s);
     ASSERT_TRUE(reply);
     EXPECT_EQ(*reply, (nlohmann::json{{"type", "error"},
                                       {"code", "busy"},
                                       {"message",
                                        "O Kestrava Probe já atende 8 sessões de controle, o limite dele. "
                                        "Tente de novo em instantes."}}));
-    EXPECT_TRUE(late.closedWithin(5s));
-    // The held ones are untouched.
-    for (auto& client : held) EXPECT_TRUE(answersInfo(*client));
+    EXPECT_TRUE(held[0]->closedWithin(5s));
+    // The others are untouched.
+    for (std::size_t i = 1; i < held.size(); ++i) EXPECT_TRUE(answersInfo(*held[i])) << i;
+    EXPECT_TRUE(answersInfo(late));
+}
+
+TEST_F(HostileClientTest, AtTheSessionLimitOnlySessionsThatRanNoTestMakeRoomAndOnlyForALighterAddress) {
+    auto c = configuration();
+    c.maxControlSessions = 4;
+    c.limits.controlSessionsPerAddress = 4;
+    startServer(c);
+    const nlohmann::json full{{"type", "error"},
+                              {"code", "busy"},
+                              {"message",
+                               "O Kestrava Probe já atende 4 sessões de controle, o limite dele. "
+                               "Tente de novo em instantes."}};
+    // The oldest session runs a short test; three more only say hello.
+    ControlClient tested(port, address(127, 0, 0, 3));
+    const auto token = tested.hello("com teste");
+    ASSERT_TRUE(token);
+    tested.send({{"type", "tcp"}, {"direction", "download"}, {"streams", 1}, {"duration", 1}});
+    ASSERT_TRUE(tested.readType("ready"));
+    {
+        DataClient data(port, *token, DataDirection::download, 0);
+        std::thread reader([&] {
+            std::vector<std::uint8_t> buffer(64 * 1024);
+            while (::recv(data.fd(), buffer.data(), buffer.size(), 0) > 0) {}
+        });
+        ASSERT_TRUE(tested.readType("result", 20s));
+        reader.join();
+    }
+    std::vector<std::unique_ptr<ControlClient>> idle;
+    for (int i = 0; i < 3; ++i) {
+        idle.push_back(std::make_unique<ControlClient>(port, address(127, 0, 0, 3)));
+        ASSERT_TRUE(idle.back()->hello("sem teste"));
+    }
+    ASSERT_TRUE(eventually([&] { return server->status().sessions == 4; }, 5s));
+
+    // Each newcomer from another address takes the place of the oldest idle one.
+    std::vector<std::unique_ptr<ControlClient>> newcomers;
+    for (int i = 0; i < 3; ++i) {
+        newcomers.push_back(std::make_unique<ControlClient>(port, address(127, 0, 0, 4 + i)));
+        ASSERT_TRUE(newcomers.back()->hello("recém-chegado")) << i;
+        auto reply = idle[static_cast<std::size_t>(i)]->read(5s);
+        ASSERT_TRUE(reply) << i;
+        EXPECT_EQ(*reply, full);
+        EXPECT_TRUE(idle[static_cast<std::size_t>(i)]->closedWithin(5s)) << i;
+    }
+    // Now the address of the tested session holds no more than any other:
+    // its newcomer is refused, and the session that ran a test stays.
+    ControlClient again(port, address(127, 0, 0, 3));
+    auto reply = again.read(5s);
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(*reply, full);
+    EXPECT_TRUE(answersInfo(tested));
+    for (auto& newcomer : newcomers) EXPECT_TRUE(answersInfo(*newcomer));
+    EXPECT_TRUE(
+        logContains("Sessão de controle de 127.0.0.3 encerrada para dar lugar a 127.0.0.4: limite de 4 "
+                    "sessões atingido"));
+}
+
+TEST_F(HostileClientTest, SilentConnectionsFromFortyAddressesDoNotShutOutAnotherAddress) {
+    auto c = configuration();
+    c.timeouts.preamble = 60;  // the silent ones would hold their places for the whole test
+    startServer(c);
+    ASSERT_TRUE(ControlClient(port, address(127, 0, 0, 3)).hello("aquece a descrição"));
+
+    // 40 addresses × 64: more than the 1,024 pending places, no address over its share.
+    constexpr int addresses = 40, each = 64;
+    auto source = [](int n) { return address(127, 0, 20 + n / 200, 1 + n % 200); };
+    std::vector<std::unique_ptr<RawConnection>> silent;
+    for (int i = 0; i < addresses * each; ++i) {
+        silent.push_back(std::make_unique<RawConnection>(port, source(i % addresses)));
+        ASSERT_TRUE(silent.back()->connected()) << i;
+    }
+    // The flood goes on: every silent connection the probe closes is opened again.
+    std::atomic<bool> done{false};
+    std::thread refill([&] {
+        while (!done) {
+            for (std::size_t i = 0; i < silent.size() && !done; ++i)
+                if (closedNow(silent[i]->fd()))
+                    silent[i] = std::make_unique<RawConnection>(port, source(static_cast<int>(i) % addresses));
+            std::this_thread::sleep_for(20ms);
+        }
+    });
+    int served = 0;
+    for (int round = 0; round < 10; ++round)
+        if (welcomedWithinASecond(port, address(127, 0, 9, 1 + round))) ++served;
+    done = true;
+    refill.join();
+    EXPECT_EQ(served, 10);
+    EXPECT_TRUE(logContains("fechada para dar lugar a outro endereço: muitas conexões pendentes"));
+}
+
+TEST_F(HostileClientTest, AFullPendingTableClosesTheOldestOfTheBusiestAddressAndNeverAClientThatFinishedItsPreamble) {
+    auto c = configuration();
+    c.timeouts.preamble = 60;
+    c.limits.pendingPreambles = 64;
+    c.limits.pendingPreamblesPerAddress = 64;
+    startServer(c);
+    ASSERT_TRUE(ControlClient(port, address(127, 0, 0, 9)).hello("aquece a descrição"));
+
+    std::vector<std::unique_ptr<RawConnection>> busiest, other;
+    for (int i = 0; i < 40; ++i) {
+        busiest.push_back(std::make_unique<RawConnection>(port, address(127, 0, 0, 2)));
+        ASSERT_TRUE(busiest.back()->connected());
+        if (i < 2) busiest.back()->write("KVTP/", 5);  // half a preamble
+    }
+    for (int i = 0; i < 24; ++i) {
+        other.push_back(std::make_unique<RawConnection>(port, address(127, 0, 0, 3)));
+        ASSERT_TRUE(other.back()->connected());
+    }
+    auto openCount = [](const std::vector<std::unique_ptr<RawConnection>>& sockets, std::size_t from) {
+        int open = 0;
+        for (std::size_t i = from; i < sockets.size(); ++i)
+            if (!closedNow(sockets[i]->fd())) ++open;
+        return open;
+    };
+    // The table is full: a newcomer from a third address takes the place of
+    // the busiest address's oldest connection.
+    ControlClient newcomer(port, address(127, 0, 0, 4));
+    ASSERT_TRUE(newcomer.hello("recém-chegado"));
+    EXPECT_TRUE(busiest[0]->closedWithin(5s));
+    EXPECT_EQ(openCount(busiest, 1), 39);
+    EXPECT_EQ(openCount(other, 0), 24);
+
+    // The next oldest finishes its preamble and is served.
+    ASSERT_TRUE(busiest[1]->write("1\r\nC", 4));
+    const std::string hello = R"({"type":"hello","protocol":1,"client":"terminou a tempo"})";
+    std::vector<std::uint8_t> frame = header(static_cast<std::uint32_t>(hello.size()));
+    frame.insert(frame.end(), hello.begin(), hello.end());
+    ASSERT_TRUE(busiest[1]->write(frame));
+    auto length = busiest[1]->readExactly(4, 5s);
+    ASSERT_TRUE(length);
+    auto body = busiest[1]->readExactly((std::uint32_t{(*length)[2]} << 8) | (*length)[3], 5s);
+    ASSERT_TRUE(body);
+    EXPECT_EQ(nlohmann::json::parse(body->begin(), body->end())["type"], "welcome");
+
+    // Two newcomers refill the table, the third closes the next oldest pending one.
+    std::vector<std::unique_ptr<RawConnection>> third;
+    for (int i = 0; i < 3; ++i) third.push_back(std::make_unique<RawConnection>(port, address(127, 0, 0, 5)));
+    EXPECT_TRUE(busiest[2]->closedWithin(5s));
+    EXPECT_EQ(openCount(busiest, 3), 37);
+    EXPECT_EQ(openCount(other, 0), 24);
+    EXPECT_EQ(openCount(third, 0), 3);
+    EXPECT_FALSE(closedNow(busiest[1]->fd()));
+    EXPECT_TRUE(answersInfo(newcomer));
+}
+
+TEST_F(HostileClientTest, ASessionWhoseThreadsCannotStartIsToldWhyAndLogged) {
+    startServer();
+    struct Lifted {
+        ~Lifted() { ThreadTracker::refuseStarts("", 0); }
+    } lifted;
+    const nlohmann::json refused{{"type", "error"},
+                                 {"code", "busy"},
+                                 {"message",
+                                  "O Kestrava Probe não conseguiu abrir a sessão agora: o sistema recusou uma nova "
+                                  "thread. Tente de novo em instantes."}};
+    // The session's own thread, then its reader's.
+    for (const std::string name : {"Kestrava.probe.conn", "Kestrava.probe.control"}) {
+        ThreadTracker::refuseStarts(name, EAGAIN);
+        ControlClient client(port);
+        auto reply = client.read(5s);
+        ASSERT_TRUE(reply) << name;
+        EXPECT_EQ(*reply, refused) << name;
+        EXPECT_TRUE(client.closedWithin(5s)) << name;
+        EXPECT_TRUE(logContains(
+            "[aviso] Sessão de controle de 127.0.0.1 não iniciada: Não foi possível criar a thread " + name + ": "))
+            << name;
+    }
+    ThreadTracker::refuseStarts("", 0);
+    ControlClient client(port);
+    EXPECT_TRUE(client.hello("depois"));
+    EXPECT_TRUE(eventually([&] { return server->status().sessions == 1; }, 5s));
+}
+
+TEST_F(HostileClientTest, AClientToldBusyAgainAndAgainLeavesOneLineAndItsCount) {
+    startServer();
+    ControlClient holder(port, address(127, 0, 0, 2));
+    ASSERT_TRUE(holder.hello("com o teste"));
+    holder.send({{"type", "tcp"}, {"direction", "download"}, {"streams", 1}, {"duration", 30}});
+    ASSERT_TRUE(holder.readType("ready"));
+    const std::string line = "App em 127.0.0.3 recebeu \"ocupado\" (teste em andamento com 127.0.0.2)";
+    for (int i = 0; i < 200; ++i) {
+        ControlClient client(port, address(127, 0, 0, 3));
+        client.send({{"type", "hello"}, {"protocol", 1}, {"client", "insistente"}});
+        auto reply = client.read(5s);
+        ASSERT_TRUE(reply) << i;
+        ASSERT_EQ((*reply)["type"], "busy") << i;
+    }
+    ASSERT_TRUE(logContains(line));
+    EXPECT_EQ(occurrences(logText(), line), 1u);
+    // The start-up lines are still there, and the count comes with the window's end (or the close).
+    EXPECT_NE(logText().find("ouvindo em TCP e UDP"), std::string::npos);
+    logger->close();
+    EXPECT_NE(logText().find(line + " … e mais 199 vezes em 10 s\n"), std::string::npos) << logText();
 }
 
 TEST_F(HostileClientTest, FiveThousandUDPSourcesGetNoMoreThanTheLimitersAllowance) {

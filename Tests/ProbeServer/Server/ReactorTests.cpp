@@ -132,10 +132,17 @@ TEST_F(ReactorTest, PastTheLimitOfPendingPreamblesNewConnectionsAreClosedAtOnce)
     }
     // Give the accept loop time to hand all of them over.
     std::this_thread::sleep_for(300ms);
-    RawConnection refused(port);
+    // One more from an address at its share is closed at once…
+    RawConnection refused(port, loopbackSource(0));
     EXPECT_TRUE(refused.closedWithin(2s));
-    EXPECT_TRUE(logContains("Conexão de 127.0.0.1 recusada: muitas conexões pendentes\n"));
+    EXPECT_TRUE(logContains("Conexão de " + IPv4Address(loopbackSource(0)).description() +
+                            " recusada: muitas conexões pendentes deste endereço"));
     EXPECT_FALSE(waiting.front()->closedWithin(50ms));
+    // …while one from another address takes the place of the oldest.
+    RawConnection newcomer(port);
+    EXPECT_TRUE(waiting.front()->closedWithin(5s));
+    EXPECT_FALSE(newcomer.closedWithin(50ms));
+    EXPECT_FALSE(waiting[1]->closedWithin(50ms));
     // Once they leave the preamble stage, connections are taken again.
     waiting.clear();
     ASSERT_TRUE(eventually(

@@ -1,5 +1,6 @@
 #include "ProbeServer/Status/ProbeLogger.hpp"
 
+#include "Support/SmallDisk.hpp"
 #include "Support/TempFolder.hpp"
 
 #include <gtest/gtest.h>
@@ -223,24 +224,96 @@ TEST_F(ProbeLoggerTest, DebugLinesReachTheFileOnlyWhenAsked) {
     EXPECT_TRUE(lines(file())[0].ends_with("[debug] detalhe"));
 }
 
-TEST_F(ProbeLoggerTest, AFolderThatCannotBeCreatedLeavesTheSystemLogAndIsNeverRetried) {
+TEST_F(ProbeLoggerTest, AFolderThatCannotBeCreatedIsTriedAgainAtMostOnceASecond) {
     std::ofstream(folder / "blocked") << "a file where the folder should be";
     fs::path url = folder / "blocked" / "logs" / "probe.log";
     ProbeLogger log(url, 1'000'000, 2, false, system);
     log.info("um");
     fs::remove(folder / "blocked");
-    log.info("dois");
-    EXPECT_FALSE(fs::exists(url));
+    log.info("dois");  // within the second: not tried
     EXPECT_FALSE(fs::exists(url.parent_path()));
     EXPECT_EQ(system->entries.size(), 2u);
+    // Once the second is over, a later line gets through, after the count of the lost ones.
+    int tries = 0;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!fs::exists(url) && std::chrono::steady_clock::now() < deadline) {
+        log.info("três");
+        ++tries;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    const auto written = lines(url);
+    ASSERT_EQ(written.size(), 2u);
+    EXPECT_TRUE(written[0].ends_with("[aviso] O registro em arquivo voltou: " + std::to_string(tries + 1) +
+                                     " linhas perdidas enquanto não pôde ser gravado (Not a directory)"))
+        << written[0];
+    EXPECT_TRUE(written[1].ends_with("[info] três"));
 }
 
-TEST_F(ProbeLoggerTest, AWriteErrorStopsTheFileForGood) {
+TEST_F(ProbeLoggerTest, AWriteErrorLosesTheLineButNotTheSystemLog) {
     if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full here";
     ProbeLogger log(fs::path("/dev/full"), 1'000'000, 2, false, system);
     log.info("um");
     log.info("dois");
     EXPECT_EQ(system->entries.size(), 2u);
+}
+
+TEST(ProbeLoggerOnAFullDisk, WritingResumesWhenSpaceReturnsWithTheCountOfTheLostLines) {
+    const std::string skipped = kestrava::testing::SmallDisk::run(64 * 1024, [](const fs::path& disk) {
+        using kestrava::testing::SmallDisk;
+        auto system = std::make_shared<RecordingSystemLog>();
+        const fs::path url = disk / "probe.log";
+        ProbeLogger log(url, 1'000'000, 2, false, system);
+        log.info("antes");
+        SmallDisk::fill(disk);
+        // A line too long for what is left is cut short; the next ones are not tried.
+        log.info(std::string(8192, 'x'));
+        log.info("perdida");
+        SmallDisk::free(disk);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (lines(url).size() < 3 && std::chrono::steady_clock::now() < deadline) {
+            log.info("de volta");
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        const auto written = lines(url);
+        ASSERT_GE(written.size(), 4u);
+        EXPECT_TRUE(written[0].ends_with("[info] antes"));
+        // The cut line stays on its own line, then the count, then what came after.
+        EXPECT_EQ(written[1].find_first_not_of("0123456789-:. []infox"), std::string::npos);
+        EXPECT_TRUE(std::regex_match(written[2], lineFormat)) << written[2];
+        EXPECT_NE(written[2].find("[aviso] O registro em arquivo voltou: "), std::string::npos) << written[2];
+        EXPECT_TRUE(
+            written[2].ends_with(" linhas perdidas enquanto não pôde ser gravado (não há espaço livre no "
+                                 "disco)"))
+            << written[2];
+        EXPECT_TRUE(written[3].ends_with("[info] de volta"));
+        // Every line reached the system log; in the file, each is written or
+        // counted as lost (the cut one too), beside the count's own line.
+        const auto lost = std::stoul(written[2].substr(written[2].find("voltou: ") + 8));
+        EXPECT_EQ(system->entries.size() + 2, written.size() + lost);
+    });
+    if (!skipped.empty()) GTEST_SKIP() << skipped;
+}
+
+TEST_F(ProbeLoggerTest, RepeatedLinesOfOneKeyAreFoldedForTheWindow) {
+    ProbeLogger log(file(), 1'000'000, 2, false, system);
+    log.setFoldWindow(std::chrono::seconds(1));
+    for (int i = 0; i < 500; ++i)
+        log.repeated(ProbeLogger::Level::info, "10.0.0.5 ocupado", "App em 10.0.0.5 recebeu \"ocupado\"");
+    log.repeated(ProbeLogger::Level::info, "10.0.0.6 ocupado", "App em 10.0.0.6 recebeu \"ocupado\"");
+    log.info("outra linha");
+    EXPECT_EQ(lines(file()).size(), 3u);
+    // The window is over: the next line of the key comes after the count of the folded ones.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+    log.repeated(ProbeLogger::Level::info, "10.0.0.5 ocupado", "App em 10.0.0.5 recebeu \"ocupado\"");
+    log.close();  // and the pending count of the other key, once it has one
+    const auto written = lines(file());
+    ASSERT_EQ(written.size(), 5u);
+    EXPECT_TRUE(written[0].ends_with("[info] App em 10.0.0.5 recebeu \"ocupado\""));
+    EXPECT_TRUE(written[1].ends_with("[info] App em 10.0.0.6 recebeu \"ocupado\""));
+    EXPECT_TRUE(written[2].ends_with("[info] outra linha"));
+    EXPECT_TRUE(written[3].ends_with("[info] App em 10.0.0.5 recebeu \"ocupado\" … e mais 499 vezes em 1 s"))
+        << written[3];
+    EXPECT_TRUE(written[4].ends_with("[info] App em 10.0.0.5 recebeu \"ocupado\""));
 }
 
 TEST_F(ProbeLoggerTest, WithoutAFileOnlyTheSystemLogIsWritten) {

@@ -2,6 +2,7 @@
 
 #include "Platform/UserDefaults.hpp"
 #include "ProbeServer/Status/ProbeServerStatus.hpp"
+#include "Support/SmallDisk.hpp"
 #include "Support/TempFolder.hpp"
 #include "TestRecords.hpp"
 
@@ -80,6 +81,41 @@ TEST_F(RecentTestsStoreTest, AListThatCannotBeEncodedStoresNothingButCountsAsSav
     EXPECT_FALSE(store.save(bad));
     EXPECT_EQ(RecentTestsStore::decode(storedText(defaults)), good);
     EXPECT_EQ(store.saved().size(), 2u);
+}
+
+TEST(RecentTestsStoreOnAFullDisk, AListWrittenWhileTheDiskIsFullIsWrittenOnceSpaceReturns) {
+    const std::string skipped = kestrava::testing::SmallDisk::run(128 * 1024, [](const std::filesystem::path& disk) {
+        using kestrava::testing::SmallDisk;
+        const auto file = disk / "defaults.json";
+        const auto first = series(1);
+        const auto second = series(2);
+        {
+            UserDefaults defaults(file);
+            RecentTestsStore store(defaults);
+            ASSERT_TRUE(store.save(first));
+
+            // Full: not saved, and the old list stays on disk.
+            SmallDisk::fill(disk);
+            EXPECT_FALSE(store.save(second));
+            EXPECT_EQ(store.saved(), first);
+            EXPECT_TRUE(store.hasUnsaved());
+            EXPECT_EQ(RecentTestsStore::decode(storedText(UserDefaults(file))), first);
+            // The next status, with the same list, tries again.
+            EXPECT_FALSE(store.save(second));
+            SmallDisk::free(disk);
+            EXPECT_TRUE(store.save(second));
+            EXPECT_EQ(store.saved(), second);
+            EXPECT_FALSE(store.hasUnsaved());
+            EXPECT_EQ(RecentTestsStore::decode(storedText(UserDefaults(file))), second);
+
+            // No later status: the store's end writes what is still unsaved.
+            SmallDisk::fill(disk);
+            EXPECT_FALSE(store.save(series(3)));
+            SmallDisk::free(disk);
+        }
+        EXPECT_EQ(RecentTestsStore::decode(storedText(UserDefaults(file))), series(3));
+    });
+    if (!skipped.empty()) GTEST_SKIP() << skipped;
 }
 
 TEST_F(RecentTestsStoreTest, NothingUnreadableOrEmptyIsRestored) {

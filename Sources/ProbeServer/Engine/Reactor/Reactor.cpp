@@ -24,35 +24,29 @@ Reactor::Reactor(int index) : index_(index) {
         throw ReactorStartError("Não foi possível preparar o epoll (" + systemErrorText(code) + ").");
 }
 
-bool Reactor::post(AcceptedSocket socket) {
+template <class Item>
+bool Reactor::append(std::vector<Item> Inbox::*list, Item item) {
     bool wasEmpty;
     {
         std::lock_guard lock(mutex_);
         if (inbox_.stopped) return false;
-        wasEmpty = inbox_.sockets.empty() && inbox_.commands.empty();
-        inbox_.sockets.push_back(std::move(socket));
+        wasEmpty = inbox_.sockets.empty() && inbox_.commands.empty() && inbox_.evictions.empty();
+        (inbox_.*list).push_back(std::move(item));
     }
     if (wasEmpty) wake_->trigger();
     return true;
 }
 
-bool Reactor::post(ReactorCommand command) {
-    bool wasEmpty;
-    {
-        std::lock_guard lock(mutex_);
-        if (inbox_.stopped) return false;
-        wasEmpty = inbox_.sockets.empty() && inbox_.commands.empty();
-        inbox_.commands.push_back(std::move(command));
-    }
-    if (wasEmpty) wake_->trigger();
-    return true;
-}
+bool Reactor::post(AcceptedSocket socket) { return append(&Inbox::sockets, std::move(socket)); }
+bool Reactor::post(ReactorCommand command) { return append(&Inbox::commands, std::move(command)); }
+bool Reactor::evict(std::uint64_t id) { return append(&Inbox::evictions, id); }
 
 Reactor::Inbox Reactor::takeInbox() {
     Inbox taken;
     std::lock_guard lock(mutex_);
     taken.sockets.swap(inbox_.sockets);
     taken.commands.swap(inbox_.commands);
+    taken.evictions.swap(inbox_.evictions);
     return taken;
 }
 
@@ -62,6 +56,7 @@ Reactor::Inbox Reactor::closeInbox() {
     inbox_.stopped = true;
     taken.sockets.swap(inbox_.sockets);
     taken.commands.swap(inbox_.commands);
+    taken.evictions.swap(inbox_.evictions);
     taken.stopped = true;
     return taken;
 }

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -19,6 +20,8 @@ public:
     struct Inbox {
         std::vector<AcceptedSocket> sockets;
         std::vector<ReactorCommand> commands;
+        // Pending connections to close to make room for others (their identifiers).
+        std::vector<std::uint64_t> evictions;
         bool stopped = false;
     };
 
@@ -38,6 +41,9 @@ public:
     // is closed then, and the caller leaves the command's group.
     bool post(AcceptedSocket socket);
     bool post(ReactorCommand command);
+    // Asks the loop to close one pending connection, unless its preamble has
+    // arrived by the time the loop reads it.
+    bool evict(std::uint64_t id);
     // Wakes the loop without posting anything (the server's stop).
     void wakeUp() noexcept { wake_->trigger(); }
 
@@ -49,6 +55,9 @@ public:
     void drainWake() noexcept { wake_->drain(); }
 
 private:
+    template <class Item>
+    bool append(std::vector<Item> Inbox::*list, Item item);
+
     int index_;
     std::unique_ptr<Epoll> epoll_;
     std::unique_ptr<UserEvent> wake_;

@@ -22,10 +22,9 @@ public:
 
     // The server's stop flag.
     virtual bool isStopping() const noexcept = 0;
-    // The next connection identifier, shared by all reactors: 1, 2, 3, …
-    virtual std::uint64_t nextConnectionID() noexcept = 0;
-    // One accepted socket from peer left the preamble stage (whatever the outcome).
-    virtual void preambleSettled(IPv4Address peer) noexcept = 0;
+    // One accepted socket, by its identifier, left the preamble stage
+    // (whatever the outcome).
+    virtual void preambleSettled(std::uint64_t id) noexcept = 0;
     // How long a connection may take to send its opening bytes.
     virtual Duration preambleTimeout() const noexcept = 0;
 
@@ -44,6 +43,9 @@ public:
 
     virtual void logDebug(const std::string& message) = 0;
     virtual void logWarning(const std::string& message) = 0;
+    // A debug line one peer may cause again and again; key names the peer's
+    // address and the kind of line (repeats are folded into one count).
+    virtual void logRepeated(const std::string& key, const std::string& message) = 0;
 };
 
 }  // namespace kestrava

@@ -88,7 +88,7 @@ void ReactorLoop::drainInbox() {
         const int fd = accepted.fd.get();
         PendingSocket socket;
         socket.fd = std::move(accepted.fd);
-        socket.id = host_.nextConnectionID();
+        socket.id = accepted.id;
         socket.peer = accepted.peer;
         const std::uint64_t id = socket.id;
         pending_.insert_or_assign(fd, std::move(socket));
@@ -103,6 +103,24 @@ void ReactorLoop::drainInbox() {
         if (load_) load_->closeRun(command.runID);
         if (command.done) command.done->leave();
     }
+    for (const std::uint64_t id : inbox.evictions) evict(id);
+}
+
+void ReactorLoop::evict(std::uint64_t id) {
+    const auto holds = [&] {
+        return std::find_if(pending_.begin(), pending_.end(), [&](const auto& entry) { return entry.second.id == id; });
+    };
+    auto it = holds();
+    if (it == pending_.end()) return;
+    // A client whose opening bytes are already here is served, not closed.
+    readPreamble(it->second);
+    it = holds();
+    if (it == pending_.end()) return;
+    const std::string peer = it->second.peer.description();
+    host_.logRepeated(
+        peer + " lugar pendente",
+        "Conexão pendente de " + peer + " fechada para dar lugar a outro endereço: muitas conexões pendentes");
+    closePending(it->first);
 }
 
 void ReactorLoop::readPreamble(PendingSocket& socket) {
@@ -127,7 +145,8 @@ void ReactorLoop::readPreamble(PendingSocket& socket) {
             const bool good =
                 i < 8 ? byte == KVTPServer::preamble[static_cast<std::size_t>(i)] : KVTPServer::isConnectionType(byte);
             if (!good) {
-                host_.logDebug("Preâmbulo inválido de " + socket.peer.description() + ": conexão fechada");
+                host_.logRepeated(socket.peer.description() + " preâmbulo inválido",
+                                  "Preâmbulo inválido de " + socket.peer.description() + ": conexão fechada");
                 closePending(fd);
                 return;
             }
@@ -146,9 +165,9 @@ void ReactorLoop::readPreamble(PendingSocket& socket) {
 void ReactorLoop::closePending(int fd) {
     auto it = pending_.find(fd);
     if (it == pending_.end()) return;
-    const IPv4Address peer = it->second.peer;
+    const std::uint64_t id = it->second.id;
     pending_.erase(it);  // closing also drops the epoll registration
-    host_.preambleSettled(peer);
+    host_.preambleSettled(id);
 }
 
 void ReactorLoop::expireDeadlines(UptimeInstant now) {
@@ -156,8 +175,9 @@ void ReactorLoop::expireDeadlines(UptimeInstant now) {
         const Deadline entry = deadlines_[deadlineHead_++];
         auto it = pending_.find(entry.fd);
         if (it != pending_.end() && it->second.id == entry.id) {
-            host_.logDebug("Preâmbulo de " + it->second.peer.description() + " não chegou em " +
-                           Fmt::seconds(secondsOf(host_.preambleTimeout())) + ": conexão fechada");
+            host_.logRepeated(it->second.peer.description() + " preâmbulo atrasado",
+                              "Preâmbulo de " + it->second.peer.description() + " não chegou em " +
+                                  Fmt::seconds(secondsOf(host_.preambleTimeout())) + ": conexão fechada");
             closePending(entry.fd);
         }
     }
@@ -176,7 +196,7 @@ PendingSocket ReactorLoop::detach(int fd) {
     pending_.erase(it);
     (void)reactor_.epoll().remove(fd);
     BSDSocket::setBlocking(fd);
-    host_.preambleSettled(socket.peer);
+    host_.preambleSettled(socket.id);
     return socket;
 }
 
@@ -198,7 +218,7 @@ void ReactorLoop::admitLoad(int fd) {
     auto it = pending_.find(fd);
     PendingSocket socket = std::move(it->second);
     pending_.erase(it);
-    host_.preambleSettled(socket.peer);
+    host_.preambleSettled(socket.id);
     if (load_) {
         load_->admit(std::move(socket));
         return;
@@ -210,14 +230,15 @@ void ReactorLoop::refuseLoad(const PendingSocket& socket) {
     // No load run can exist without a handler: "no run" (reason 1).
     const std::uint8_t reply[2] = {'N', 1};
     (void)::send(socket.fd.get(), reply, sizeof reply, MSG_NOSIGNAL | MSG_DONTWAIT);
-    host_.logDebug("Conexão de carga de " + socket.peer.description() + " recusada (motivo 1)");
+    host_.logRepeated(socket.peer.description() + " carga recusada",
+                      "Conexão de carga de " + socket.peer.description() + " recusada (motivo 1)");
 }
 
 void ReactorLoop::shutdown() {
     Reactor::Inbox inbox = reactor_.closeInbox();
-    for (const AcceptedSocket& accepted : inbox.sockets) host_.preambleSettled(accepted.peer);
+    for (const AcceptedSocket& accepted : inbox.sockets) host_.preambleSettled(accepted.id);
     inbox.sockets.clear();
-    for (const auto& [fd, socket] : pending_) host_.preambleSettled(socket.peer);
+    for (const auto& [fd, socket] : pending_) host_.preambleSettled(socket.id);
     pending_.clear();
     deadlines_.clear();
     deadlineHead_ = 0;

@@ -63,6 +63,7 @@ private:
     void onEvent(const epoll_event& event);
     void readPreamble(PendingSocket& socket);
     void closePending(int fd);
+    void evict(std::uint64_t id);
     void expireDeadlines(UptimeInstant now);
     // Leaves the preamble stage for a blocking descriptor the loop forgets.
     PendingSocket detach(int fd);

@@ -97,8 +97,9 @@ void LoadReactor::admit(PendingSocket socket) {
 void LoadReactor::refuse(const PendingSocket& socket, LoadRefusal reason) {
     const auto reply = LoadWire::refusal(reason);
     (void)::send(socket.fd.get(), reply.data(), reply.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
-    core_.logDebug("Conexão de carga de " + socket.peer.description() + " recusada (motivo " +
-                   std::to_string(static_cast<int>(reason)) + ")");
+    const std::string motive = std::to_string(static_cast<int>(reason));
+    core_.logRepeated(socket.peer.description() + " carga recusada " + motive,
+                      "Conexão de carga de " + socket.peer.description() + " recusada (motivo " + motive + ")");
 }
 
 // ---------------------------------------------------------------- events

@@ -58,6 +58,15 @@ bool PeerRelayHandler::isSelf(IPv4Address host, std::uint16_t port, std::uint16_
     return LocalAddressCache::read().contains(host.raw);
 }
 
+bool PeerRelayHandler::carriesWelcome(const Bytes& bytes) {
+    static constexpr std::string_view word = "welcome";
+    if (std::search(bytes.begin(), bytes.end(), word.begin(), word.end()) == bytes.end()) return false;
+    const nlohmann::json object = nlohmann::json::parse(bytes.begin(), bytes.end(), nullptr, false);
+    if (!object.is_object() || object.value("type", nlohmann::json()) != "peerMessage") return false;
+    const auto message = object.find("message");
+    return message != object.end() && message->is_object() && message->value("type", nlohmann::json()) == "welcome";
+}
+
 // ---------------------------------------------------------------- the seam
 
 std::optional<bool> PeerRelayHandler::onRequest(const ProbeRequest& request) {
@@ -66,8 +75,10 @@ std::optional<bool> PeerRelayHandler::onRequest(const ProbeRequest& request) {
 }
 
 std::optional<bool> PeerRelayHandler::onEvent(const SessionEvent& event) {
-    if (const auto* outgoing = std::get_if<SessionEvent::PeerOutgoing>(&event.value))
+    if (const auto* outgoing = std::get_if<SessionEvent::PeerOutgoing>(&event.value)) {
+        if (state_ && !state_->welcomed && carriesWelcome(outgoing->bytes)) state_->welcomed = true;
         return session_.sendBody(outgoing->bytes);
+    }
     if (std::holds_alternative<SessionEvent::PeerEnded>(event.value)) {
         endPeer("o destino fechou o controle");
         return true;
@@ -123,6 +134,11 @@ bool PeerRelayHandler::onPeer(const Bytes& bytes) {
     const auto type = object.find("type");
     if (type != object.end() && type->is_string() && type->get<std::string>() == "peerOpen") return onPeerOpen(object);
     if (state_) {
+        // No echo goes to a host and port that never answered as a probe
+        // (the link holds its tests back until then itself).
+        const bool echo = type != object.end() && type->is_string() && type->get<std::string>() == "peerEcho";
+        if (echo && !state_->welcomed)
+            return session_.sendError("peer", "Sem a apresentação do destino (welcome) ainda.");
         const auto link = state_->link;
         bool goesOn = true;
         try {
@@ -163,6 +179,9 @@ bool PeerRelayHandler::onPeerOpen(const nlohmann::json& object) {
         return session_.sendError("forbidden",
                                   "O teste entre Probes só vale na rede local (10.0.0.0/8, 172.16.0.0/12, "
                                   "192.168.0.0/16, 169.254.0.0/16 e 127.0.0.0/8), para o app e para o destino.");
+    // A loopback target is this computer's own: only a client on it may aim there.
+    if (host->isLoopback() && !client.isLoopback())
+        return session_.sendError("forbidden", "Um destino em 127.0.0.0/8 só vale para um app neste mesmo computador.");
     if (isSelf(*host, target, core.port())) return session_.sendError("peer", "O destino é este mesmo Probe.");
     // Port 0 reaches no probe: refused here rather than left to a failed connection.
     if (target == 0) return session_.sendError("peer", "peerOpen: a porta do destino deve estar entre 1 e 65535.");

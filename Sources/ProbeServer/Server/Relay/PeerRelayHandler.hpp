@@ -46,6 +46,8 @@ public:
     // Whether host:port is this very probe: a loopback address or one of this
     // machine's own addresses, on the probe's port.
     static bool isSelf(IPv4Address host, std::uint16_t port, std::uint16_t probePort);
+    // Whether one message of the link for the client carries the target's "welcome".
+    static bool carriesWelcome(const Bytes& bytes);
 
 private:
     void info(const std::string& message) const;

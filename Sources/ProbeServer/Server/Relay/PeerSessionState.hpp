@@ -7,11 +7,13 @@
 
 namespace kestrava {
 
-// A control session's running probe-to-probe test: the open link and the
-// uptime-clock time of its next tick.
+// A control session's running probe-to-probe test: the open link, the
+// uptime-clock time of its next tick, and whether the target has introduced
+// itself as a probe (its "welcome" came through the link).
 struct PeerSessionState {
     std::shared_ptr<PeerOriginLink> link;
     UptimeInstant nextTick{};
+    bool welcomed = false;
 };
 
 }  // namespace kestrava

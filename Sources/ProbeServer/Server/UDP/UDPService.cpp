@@ -1,5 +1,7 @@
 #include "ProbeServer/Server/UDP/UDPService.hpp"
 
+#include "Platform/SystemErrorText.hpp"
+
 #include <algorithm>
 #include <bit>
 #include <cerrno>
@@ -66,10 +68,7 @@ bool UDPService::logsRefusal(std::uint64_t countBefore) noexcept {
     return countBefore == 0 || (countBefore >= 64 && std::has_single_bit(countBefore));
 }
 
-std::string UDPService::errorText(std::int32_t error) {
-    char buffer[256];
-    return std::string(::strerror_r(error, buffer, sizeof buffer));
-}
+std::string UDPService::errorText(std::int32_t error) { return systemErrorText(error); }
 
 void UDPService::noteRefusal(ServerCore& core, std::int32_t error) {
     noteRefusal(core.refusedReplies, core.logger(), error);

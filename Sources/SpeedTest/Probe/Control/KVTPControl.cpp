@@ -119,6 +119,15 @@ void KVTPControl::readLoop(const std::shared_ptr<Shared>& s) {
     TCPSocket& socket = *s->socket;
     auto end = [&](std::exception_ptr error) { s->messages->finish(std::move(error)); };
     auto cancelled = [&] { end(std::make_exception_ptr(ProbeCancelled())); };
+    // A probe that closes before its first reply turned the connection away
+    // (its table of waiting connections was full), not a test cut short.
+    bool answered = false;
+    auto closed = [&] {
+        return answered ? ProbeFailure::closed()
+                        : ProbeFailure::socket(
+                              "O Kestrava Probe recusou a conexão antes de responder: está com conexões "
+                              "demais no momento. Tente de novo em instantes.");
+    };
 
     // Exactly size bytes into out; false when the loop must end (already reported).
     auto readExactly = [&](std::uint8_t* out, std::size_t size) -> bool {
@@ -136,7 +145,7 @@ void KVTPControl::readLoop(const std::shared_ptr<Shared>& s) {
                 continue;
             }
             if (n == 0) {
-                end(failure(ProbeFailure::closed()));
+                end(failure(closed()));
                 return false;
             }
             if (errno == EINTR) continue;
@@ -147,7 +156,8 @@ void KVTPControl::readLoop(const std::shared_ptr<Shared>& s) {
                 }
                 continue;
             }
-            end(failure(ProbeFailure::transfer(errno)));
+            const ProbeFailure broken = ProbeFailure::transfer(errno);
+            end(failure(broken.kind() == ProbeFailure::Kind::closed ? closed() : broken));
             return false;
         }
         return true;
@@ -162,6 +172,7 @@ void KVTPControl::readLoop(const std::shared_ptr<Shared>& s) {
         if (!n) return end(failure(ProbeFailure::protocolViolation("tamanho de mensagem de controle inválido")));
         body.resize(*n);
         if (!readExactly(body.data(), *n)) return;
+        answered = true;
 
         KVTPIncoming message;
         try {

@@ -123,6 +123,11 @@ protected:
         const auto ready = openPeer(control, {{"host", "127.0.0.1"}, {"port", 47000}});
         return ready && (*ready)["type"] == "peerReady" && control.readType("peerEarly");
     }
+    // The target introduces itself: the fake link relays the message back.
+    bool welcome(ControlConnection& control) {
+        control.sendFrame(R"({"type":"peerSend","message":{"type":"welcome","session":"ab"}})");
+        return control.readType("peerMessage").has_value();
+    }
     // The link of the last open, read as the server wrote it.
     std::shared_ptr<FakeLink> currentLink() {
         std::lock_guard lock(provider->mutex);
@@ -345,6 +350,7 @@ TEST_F(PeerRelayTest, ALinkThatThrowsEndsItsTestWithTheRelaysErrorAndTheSessionG
         SCOPED_TRACE(c.what);
         ASSERT_TRUE(openPeer(control, {{"host", "127.0.0.1"}, {"port", 47000}}));
         ASSERT_TRUE(control.readType("peerEarly"));
+        ASSERT_TRUE(welcome(control));
         const auto link = currentLink();
         c.fail(*link);
         auto reply = control.readType("error");
@@ -374,6 +380,7 @@ TEST_F(PeerRelayTest, AMessageOverTheFrameLimitIsNotRelayedAndTheClientIsTold) {
     ASSERT_TRUE(control.hello());
     ASSERT_TRUE(openPeer(control, {{"host", "127.0.0.1"}, {"port", 47000}}));
     ASSERT_TRUE(control.readType("peerEarly"));
+    ASSERT_TRUE(welcome(control));
     control.sendFrame(R"({"type":"peerHuge"})");
     auto reply = control.read();
     ASSERT_TRUE(reply);
@@ -391,36 +398,99 @@ TEST_F(PeerRelayTest, AMessageOverTheFrameLimitIsNotRelayedAndTheClientIsTold) {
     EXPECT_TRUE(server->status().live);
 }
 
-// The client at an address outside the local ranges, in a namespace of the
-// test's own where the probe also has that address.
-TEST_F(PeerRelayTest, AClientOutsideTheLocalRangesIsForbidden) {
+TEST_F(PeerRelayTest, NoEchoGoesToTheTargetBeforeItsWelcome) {
+    startWithProvider();
+    ControlConnection control(port);
+    ASSERT_TRUE(control.hello());
+    ASSERT_TRUE(openReady(control));
+    const nlohmann::json notYet{
+        {"type", "error"}, {"code", "peer"}, {"message", "Sem a apresentação do destino (welcome) ainda."}};
+    control.send({{"type", "peerEcho"}, {"seq", 1}, {"size", 1472}});
+    auto refused = control.read();
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(*refused, notYet);
+    EXPECT_TRUE(currentLink()->handled().empty());
+    // Something that is not the welcome does not open the way either.
+    control.sendFrame(R"({"type":"peerSend","message":{"type":"hello"}})");
+    ASSERT_TRUE(control.readType("peerMessage"));
+    control.send({{"type", "peerEcho"}, {"seq", 2}});
+    auto reply = control.read();
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(*reply, notYet);
+
+    ASSERT_TRUE(welcome(control));
+    const std::string echo = R"({"type":"peerEcho","seq":3})";
+    control.sendFrame(echo);
+    ASSERT_TRUE(control.readType("peerMessage"));
+    const auto handled = currentLink()->handled();
+    ASSERT_EQ(handled.size(), 3u);
+    EXPECT_EQ(handled.back(), echo);
+    EXPECT_TRUE(server->status().live);
+}
+
+// A client at `source`, which is not this computer's loopback, in a namespace
+// of the test's own where the probe also has that address: it says hello,
+// then `body` runs.
+class PeerRelayFromAddressTest : public PeerRelayTest {
+protected:
+    void fromAddress(IPv4Address source, const std::function<void(ControlConnection&)>& body) {
+        testing::NetnsSandbox sandbox;
+        ASSERT_TRUE(sandbox.ok());
+        ASSERT_TRUE(sandbox.ip({"addr", "add", source.description() + "/32", "dev", "lo"}));
+        sandbox.inThread([&] {
+            auto c = configuration();
+            c.bindAddress = IPv4Address::any;  // only inside the namespace
+            c.peerOrigin = provider;
+            startServer(c);
+            const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            sockaddr_in address = source.socketAddress(0);
+            ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+            address.sin_port = htons(port);
+            ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+            ASSERT_TRUE(writeAll(fd, std::string("KVTP/1\r\nC").data(), 9));
+            ControlConnection control(-1);
+            control.adopt(fd);
+            ASSERT_TRUE(control.hello());
+            body(control);
+            server->stop();
+            server.reset();
+        });
+    }
+    bool nothingOpened() {
+        std::lock_guard lock(provider->mutex);
+        return provider->targets.empty();
+    }
+};
+
+TEST_F(PeerRelayFromAddressTest, ALoopbackTargetIsOnlyForAClientOnThisComputer) {
     KESTRAVA_REQUIRE_NETNS();
-    testing::NetnsSandbox sandbox;
-    ASSERT_TRUE(sandbox.ok());
-    ASSERT_TRUE(sandbox.ip({"addr", "add", "100.64.7.1/32", "dev", "lo"}));
-    sandbox.inThread([&] {
-        auto c = configuration();
-        c.bindAddress = IPv4Address::any;  // only inside the namespace
-        c.peerOrigin = provider;
-        startServer(c);
-        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(IPv4Address(100, 64, 7, 1).raw);
-        ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-        address.sin_port = htons(port);
-        ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-        ASSERT_TRUE(writeAll(fd, std::string("KVTP/1\r\nC").data(), 9));
-        ControlConnection control(-1);
-        control.adopt(fd);
-        ASSERT_TRUE(control.hello());
+    fromAddress(IPv4Address(10, 77, 0, 1), [&](ControlConnection& control) {
+        for (const char* host : {"127.0.0.1", "127.1.2.3"}) {
+            auto reply = openPeer(control, {{"host", host}, {"port", 22}});
+            ASSERT_TRUE(reply);
+            EXPECT_EQ(*reply, (nlohmann::json{{"type", "error"},
+                                              {"code", "forbidden"},
+                                              {"message",
+                                               "Um destino em 127.0.0.0/8 só vale para um app neste mesmo "
+                                               "computador."}}))
+                << host;
+        }
+        EXPECT_TRUE(nothingOpened());
+        // Another address of the local network is still allowed.
+        auto reply = openPeer(control, {{"host", "10.77.0.2"}, {"port", 47474}});
+        ASSERT_TRUE(reply);
+        EXPECT_EQ((*reply)["type"], "peerReady");
+        control.sendFrame(R"({"type":"peerClose"})");
+    });
+}
+
+TEST_F(PeerRelayFromAddressTest, AClientOutsideTheLocalRangesIsForbidden) {
+    KESTRAVA_REQUIRE_NETNS();
+    fromAddress(IPv4Address(100, 64, 7, 1), [&](ControlConnection& control) {
         auto reply = openPeer(control, {{"host", "10.0.0.2"}});
         ASSERT_TRUE(reply);
         EXPECT_EQ((*reply)["code"], "forbidden");
-        std::lock_guard lock(provider->mutex);
-        EXPECT_TRUE(provider->targets.empty());
-        server->stop();
-        server.reset();
+        EXPECT_TRUE(nothingOpened());
     });
 }
 

@@ -136,7 +136,7 @@ TEST(UDPServiceRefusals, CountsOnlyRefusalsAndLogsThe1st65th129th) {
     logger.close();
     const std::string log = readAll(folder / "probe.log");
     EXPECT_EQ(occurrences(log, "O Linux recusou uma resposta UDP ("), 3u) << log;
-    EXPECT_NE(log.find("O Linux recusou uma resposta UDP (Operation not permitted): confira se o firewall deste "
+    EXPECT_NE(log.find("O Linux recusou uma resposta UDP (operação não permitida): confira se o firewall deste "
                        "computador (nftables ou iptables) libera o Kestrava Probe."),
               std::string::npos)
         << log;

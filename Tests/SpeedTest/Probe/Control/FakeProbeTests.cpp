@@ -130,6 +130,21 @@ TEST(FakeProbe, ABusyBeforeTheCloseComesOutFirst) {
     control->close();
 }
 
+TEST(FakeProbe, AProbeThatClosesBeforeAnyReplyReadsAsARefusalNotAsACutTest) {
+    // Closed at once, as a probe whose table of waiting connections is full.
+    FakeProbe probe([](ScriptedConnection&) {});
+    auto control = KVTPControl::open(loopback, probe.port(), std::nullopt, 2);
+    control->send(O::Hello{KVTP::clientDescription()});
+    const auto failure = failureOf([&] {
+        (void)control->expect(5, "apresentação do Probe", [](const In& m) -> std::optional<int> {
+            return m.is<In::Welcome>() ? std::optional<int>(1) : std::nullopt;
+        });
+    });
+    EXPECT_EQ(failure, ProbeFailure::socket("O Kestrava Probe recusou a conexão antes de responder: está com conexões "
+                                            "demais no momento. Tente de novo em instantes."));
+    control->close();
+}
+
 TEST(KVTPControl, ErrorAndBusyMessagesBecomeTheirFailures) {
     const struct {
         In message;

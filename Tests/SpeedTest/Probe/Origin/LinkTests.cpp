@@ -57,6 +57,10 @@ TEST_F(OriginLinkTest, MalformedAndPrematureRequestsAreRefusedAndTheTestGoesOn) 
     // Ignored without a word: a registration or a finish with no receiver.
     client->send({{"type", "peerUdpRegister"}});
     client->send({{"type", "peerUdpFinish"}});
+    // Echoes only once the target has answered as a probe.
+    client->send({{"type", "peerEcho"}, {"seq", 4}});
+    EXPECT_EQ(client->peerError(), "Sem a apresentação do destino (welcome) ainda.");
+    greetTarget(*client);
     client->send({{"type", "peerEcho"}, {"seq", 5}});
     auto reply = client->until("peerEchoReply");
     ASSERT_TRUE(reply);
@@ -92,6 +96,7 @@ TEST_F(OriginLinkTest, ALinkAnswersWhatIsNoRequestAndEndsOnPeerClose) {
 
 TEST_F(OriginLinkTest, EchoSequenceNumbersKeepTheirLowThirtyTwoBits) {
     auto client = openRaw();
+    greetTarget(*client);
     const std::vector<std::pair<json, std::uint32_t>> cases{
         {4294967297ull, 1}, {4294967295ull, 4294967295u}, {-1, 4294967295u}, {7.0, 7}, {"9", 0}};
     for (const auto& [seq, expected] : cases) {

@@ -51,8 +51,7 @@ TEST(ProbeFailure, ErrnoMappingByName) {
         EXPECT_EQ(F::connect(e, target), F::unreachable(target)) << e;
     EXPECT_EQ(F::connect(ETIMEDOUT, target), F::timeout(target));
     EXPECT_EQ(F::connect(ECONNREFUSED, target), F::refused(target));
-    EXPECT_EQ(F::connect(EACCES, target),
-              F::socket(target + ": " + std::strerror(EACCES) + " (" + std::to_string(EACCES) + ")"));
+    EXPECT_EQ(F::connect(EACCES, target), F::socket(target + ": permissão negada (" + std::to_string(EACCES) + ")"));
     for (int e : {EPIPE, ECONNABORTED, ECONNRESET, ENOTCONN, ESHUTDOWN}) EXPECT_EQ(F::transfer(e), F::closed()) << e;
     for (int e : {ENETDOWN, ENETUNREACH, EHOSTDOWN, EHOSTUNREACH})
         EXPECT_EQ(F::transfer(e), F::unreachable("O PC do Probe")) << e;
