@@ -19,8 +19,13 @@ QWidget* pair(QWidget* left, QWidget* right, QWidget* parent) {
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(16);
-    layout->addWidget(left, 1, Qt::AlignTop);
-    layout->addWidget(right, 1, Qt::AlignTop);
+    // Equal halves whatever the contents would ask for; texts wrap inside.
+    for (QWidget* card : {left, right}) {
+        QSizePolicy policy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        policy.setHeightForWidth(card->sizePolicy().hasHeightForWidth());
+        card->setSizePolicy(policy);
+        layout->addWidget(card, 1, Qt::AlignTop);
+    }
     return row;
 }
 

@@ -1,11 +1,11 @@
 #include "SpeedTest/Views/LANResults/UDPQualityCard.hpp"
 
+#include <QFontMetrics>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 #include <algorithm>
 
-#include "DesignSystem/KeyValueRow.hpp"
 #include "DesignSystem/QualityBadge.hpp"
 #include "DesignSystem/TextLabel.hpp"
 #include "DesignSystem/Typography.hpp"
@@ -53,13 +53,13 @@ UDPQualityCard::UDPQualityCard(const SpeedTestResult& r, QWidget* parent)
         auto* row = new QHBoxLayout(columns);
         row->setContentsMargins(0, 0, 0, 0);
         row->setSpacing(16);
-        row->addWidget(makeColumn(r, SpeedDirection::upload, r.udpUpload), 1, Qt::AlignTop);
+        row->addWidget(makeColumn(r, SpeedDirection::upload, r.udpUpload), 1);
         auto* divider = new QFrame(columns);
         divider->setFrameShape(QFrame::VLine);
         divider->setFrameShadow(QFrame::Plain);
         divider->setForegroundRole(QPalette::Mid);
         row->addWidget(divider);
-        row->addWidget(makeColumn(r, SpeedDirection::download, r.udpDownload), 1, Qt::AlignTop);
+        row->addWidget(makeColumn(r, SpeedDirection::download, r.udpDownload), 1);
         addContent(columns);
         for (const auto& sentence : SpeedNarrative::probeQualitySentences(r))
             if (sentence.rfind("UDP", 0) == 0) {
@@ -78,7 +78,6 @@ QWidget* UDPQualityCard::makeColumn(const SpeedTestResult& r, SpeedDirection d,
     auto* column = new QVBoxLayout(box);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(8);
-    column->setAlignment(Qt::AlignTop);
     const std::string title = ResultText::sender(r, d) + " → " + ResultText::receiver(r, d);
     column->addWidget(
         ResultText::directionLabel(ResultText::q(title), d, Typography::font(TextStyle::callout, QFont::DemiBold), box),
@@ -87,8 +86,23 @@ QWidget* UDPQualityCard::makeColumn(const SpeedTestResult& r, SpeedDirection d,
         column->addWidget(ResultText::label(QStringLiteral("não medido"), TextStyle::callout,
                                             TextLabel::Tone::secondary, false, box));
     } else {
+        // One row per key, the keys in a column of their own width and the
+        // values wrapping: the column is half a card wide.
+        const QFontMetrics metrics(Typography::font(TextStyle::callout));
+        const int keyWidth = metrics.horizontalAdvance(QStringLiteral("Fora de ordem")) + 4;
         auto add = [&](const char* key, const std::string& value) {
-            column->addWidget(new KeyValueRow(QString::fromUtf8(key), ResultText::q(value), false, false, box));
+            auto* line = new QHBoxLayout;
+            line->setSpacing(12);
+            auto* name =
+                ResultText::label(QString::fromUtf8(key), TextStyle::callout, TextLabel::Tone::secondary, false, box);
+            name->setFixedWidth(keyWidth);
+            line->addWidget(name, 0, Qt::AlignTop);
+            auto* shown =
+                ResultText::label(ResultText::q(value), TextStyle::callout, TextLabel::Tone::primary, true, box);
+            shown->setTabularDigits(true);
+            line->addWidget(shown, 1);
+            column->addLayout(line);
+            ++rows_[static_cast<int>(d)];
         };
         add("Jitter", Fmt::ms(q->jitterMs));
         add("Perda", lossText(*q));
@@ -96,6 +110,7 @@ QWidget* UDPQualityCard::makeColumn(const SpeedTestResult& r, SpeedDirection d,
         add("Duplicados", Fmt::integer(q->duplicates));
         add("Recebido", rateText(*q));
     }
+    column->addStretch(1);
     columns_[static_cast<int>(d)] = box;
     return box;
 }

@@ -29,6 +29,8 @@ public:
     QualityBadge* badge() const { return badge_; }
     // The column of a direction (absent when the test was not done).
     QWidget* column(SpeedDirection direction) const { return columns_[static_cast<int>(direction)]; }
+    // Key/value rows of a direction's column (0 when it was not measured).
+    int rowCount(SpeedDirection direction) const { return rows_[static_cast<int>(direction)]; }
 
 private:
     QWidget* makeColumn(const SpeedTestResult& result, SpeedDirection direction,
@@ -36,6 +38,7 @@ private:
 
     QualityBadge* badge_ = nullptr;
     QWidget* columns_[2] = {nullptr, nullptr};
+    int rows_[2] = {0, 0};
 };
 
 }  // namespace kestrava
