@@ -8,7 +8,7 @@
 #include "LanCore/Formatting/Fmt.hpp"
 #include "SpeedTest/Views/LANResults/LinkBar.hpp"
 #include "SpeedTest/Views/LANResults/ResultText.hpp"
-#include "SpeedTest/Views/Narrative/SpeedNarrative.hpp"
+#include "SpeedTest/Views/Speed/Logic/SpeedNarrative.hpp"
 
 namespace kestrava {
 

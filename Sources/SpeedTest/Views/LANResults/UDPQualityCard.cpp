@@ -11,7 +11,7 @@
 #include "DesignSystem/Typography.hpp"
 #include "LanCore/Formatting/Fmt.hpp"
 #include "SpeedTest/Views/LANResults/ResultText.hpp"
-#include "SpeedTest/Views/Narrative/SpeedNarrative.hpp"
+#include "SpeedTest/Views/Speed/Logic/SpeedNarrative.hpp"
 
 namespace kestrava {
 
