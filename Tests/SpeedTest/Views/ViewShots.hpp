@@ -1,6 +1,7 @@
 #pragma once
 // Hosts a view in a plain window of the app's look, lays it out at a width and
 // writes its light and dark screenshots.
+#include <QCoreApplication>
 #include <QImage>
 #include <QLayout>
 #include <QVBoxLayout>
@@ -37,11 +38,14 @@ public:
         shoot(folder, name, Appearance::light);
     }
     void layOut() {
+        // Shown (offscreen), so that views get their resize events.
+        window_.show();
         window_.layout()->activate();
         int height = window_.hasHeightForWidth() ? window_.heightForWidth(width_) : window_.sizeHint().height();
         height = std::max(height, window_.minimumSizeHint().height());
         window_.resize(width_, height);
         window_.layout()->activate();
+        QCoreApplication::sendPostedEvents();
     }
 
 private:

@@ -45,6 +45,8 @@ QSize ProbeFacts::sizeHint() const {
 
 void ProbeFacts::resizeEvent(QResizeEvent*) { choose(); }
 
+void ProbeFacts::showEvent(QShowEvent*) { choose(); }
+
 void ProbeFacts::choose() {
     // The label's own margins: a line that fits the advance fits the label.
     shown_ = fittingIndex(lines_, label_->font(), width() - 2);
