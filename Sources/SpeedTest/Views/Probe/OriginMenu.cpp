@@ -65,6 +65,9 @@ void OriginMenu::refresh() {
     const auto origin = model_.origin(destination_);
     setText(origin ? q("De: " + origin->displayName()) : QStringLiteral("De: este computador"));
     setEnabled(!disabledByOwner_ && !model_.isRunning());
+    // Room for the menu arrow the style draws over the text's end.
+    setMinimumWidth(0);
+    setMinimumWidth(sizeHint().width() + 12);
 
     menu_->clear();
     const QColor ink = Theme::primary(palette());
@@ -79,7 +82,10 @@ void OriginMenu::refresh() {
     for (const auto& probe : model_.probes())
         if (!destination_ || probe.address != *destination_) candidates.push_back(probe);
     if (candidates.empty()) return;
-    menu_->addSection(QStringLiteral("Outro Probe mede (este computador só acompanha)"));
+    const QString section = QStringLiteral("Outro Probe mede (este computador só acompanha)");
+    // A menu sizes itself by its items; the section heading must fit too.
+    menu_->setMinimumWidth(menu_->fontMetrics().horizontalAdvance(section) + 48);
+    menu_->addSection(section);
     for (const auto& probe : candidates) {
         std::string symbol;
         if (origin && origin->address == probe.address) {

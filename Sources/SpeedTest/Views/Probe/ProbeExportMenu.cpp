@@ -17,6 +17,8 @@ ProbeExportMenu::ProbeExportMenu(OnExport onExport, QWidget* parent)
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setFocusPolicy(Qt::StrongFocus);
     setMenu(menu_);
+    // Room for the menu arrow the style draws over the text's end.
+    setMinimumWidth(sizeHint().width() + 12);
     for (auto value : ProbePackage::allCases) {
         const ProbePackage package(value);
         QAction* item = menu_->addAction(QString::fromStdString(package.menuTitle()));

@@ -92,7 +92,8 @@ TEST_F(ProbeViewsTest, OriginMenuListsTheOtherProbesAndChoosesThroughTheModel) {
     EXPECT_EQ(menu->toolTip().toStdString(), OriginMenu::help);
     EXPECT_EQ(menu->popupMode(), QToolButton::InstantPopup);
 
-    const auto* second = &*std::find_if(m->probes().begin(), m->probes().end(), [](auto& p) { return p.address == two; });
+    const auto* second =
+        &*std::find_if(m->probes().begin(), m->probes().end(), [](auto& p) { return p.address == two; });
     const QString secondTitle = QString::fromStdString(second->displayName() + " — 127.0.0.2");
     const QString oldTitle = QStringLiteral("Velho — versão antiga, atualize para a 1.3.0");
     QStringList expected{"Este computador", "[Outro Probe mede (este computador só acompanha)]"};
@@ -235,15 +236,16 @@ TEST_F(ProbeViewsTest, TheIdentityLineAtThreeWidthsAndAMarkupName) {
         // Whatever the width, a shown line fits whole.
         EXPECT_LE(identity->facts()->findChild<QLabel*>()->sizeHint().width() - 2,
                   std::max(identity->facts()->width(), 0) + (identity->facts()->shownIndex() < 0 ? 10000 : 0));
-        EXPECT_EQ(identity->facts()->shownIndex(),
-                  ProbeFacts::fittingIndex(
-                      [&] {
-                          QStringList l;
-                          for (const auto& v : ProbeText::factVariants(m->info(*m->selectedProbe()), *m->selectedProbe()))
-                              l << QString::fromStdString(ProbeText::joined(v));
-                          return l;
-                      }(),
-                      identity->facts()->findChild<QLabel*>()->font(), identity->facts()->width() - 2));
+        EXPECT_EQ(
+            identity->facts()->shownIndex(),
+            ProbeFacts::fittingIndex(
+                [&] {
+                    QStringList l;
+                    for (const auto& v : ProbeText::factVariants(m->info(*m->selectedProbe()), *m->selectedProbe()))
+                        l << QString::fromStdString(ProbeText::joined(v));
+                    return l;
+                }(),
+                identity->facts()->findChild<QLabel*>()->font(), identity->facts()->width() - 2));
         host.shootBoth(shots, QString("identity-%1").arg(width));
     }
 
