@@ -32,6 +32,9 @@ inline R::Transfer transfer(double mbps, std::uint64_t bytes, std::int64_t conne
     t.loadedLatencyMs = loaded;
     t.loadedLatencyMeanMs = loadedMean;
     t.loadedLatencySamples = loaded ? 20 : 0;
+    // A per-second curve that ramps up to the rate.
+    t.timeline = std::vector<double>{mbps * 0.4, mbps * 0.8, mbps * 0.95, mbps, mbps * 1.02, mbps, mbps * 0.99};
+    t.timelineInterval = 1;
     return t;
 }
 
