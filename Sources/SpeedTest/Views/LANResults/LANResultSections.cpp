@@ -8,6 +8,9 @@
 #include "SpeedTest/Views/LANResults/ProbePeerCard.hpp"
 #include "SpeedTest/Views/LANResults/TCPRetransmissionsCard.hpp"
 #include "SpeedTest/Views/LANResults/UDPQualityCard.hpp"
+#include "SpeedTest/Views/Speed/BufferbloatCard.hpp"
+#include "SpeedTest/Views/Speed/LANDetailsCard.hpp"
+#include "SpeedTest/Views/Speed/SpeedSummaryCard.hpp"
 
 namespace kestrava {
 
@@ -42,8 +45,10 @@ LANResultSections::LANResultSections(const SpeedTestResult& r, const std::option
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(16);
+    column->addWidget(new SpeedSummaryCard(r, previous, isFromHistory, this));
     if (showsCPUNotice(r)) column->addWidget(new ProbeCPUNotice(*r.probeCPUAverage(), r.probeCPUMax(), this));
     if (showsLinkUsage(r)) column->addWidget(new LinkUsageCard(r, this));
+    column->addWidget(pair(new BufferbloatCard(r), new LANDetailsCard(r), this));
     if (r.isProbe()) {
         column->addWidget(pair(new TCPRetransmissionsCard(r), new UDPQualityCard(r), this));
         column->addWidget(new ProbePeerCard(*r.probe, this));

@@ -15,6 +15,9 @@
 #include "SpeedTest/Views/LANResults/ProbePeerCard.hpp"
 #include "SpeedTest/Views/LANResults/TCPRetransmissionsCard.hpp"
 #include "SpeedTest/Views/LANResults/UDPQualityCard.hpp"
+#include "SpeedTest/Views/Speed/BufferbloatCard.hpp"
+#include "SpeedTest/Views/Speed/LANDetailsCard.hpp"
+#include "SpeedTest/Views/Speed/SpeedSummaryCard.hpp"
 #include "SpeedTest/Views/ViewShots.hpp"
 
 namespace kestrava::test {
@@ -22,6 +25,15 @@ namespace {
 
 using Kind = R::ProbeInfo::NetworkInterface::Kind;
 const QString folder = QStringLiteral("SpeedTest/LANResults");
+
+// For views without their own meta-object.
+template <class T>
+bool holds(QWidget* w) {
+    if (dynamic_cast<T*>(w)) return true;
+    for (auto* child : w->findChildren<QWidget*>())
+        if (dynamic_cast<T*>(child)) return true;
+    return false;
+}
 
 template <class T>
 T* only(const QWidget& w) {
@@ -51,6 +63,23 @@ TEST(LANResultSections, WhichCardsForWhichResult) {
     };
     for (const auto& c : cases) {
         LANResultSections sections(c.result, std::nullopt, false);
+        // Summary first, then the notice, the link, the bufferbloat and details pair, the probe cards.
+        std::vector<std::string> order;
+        for (auto* child : sections.findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+            if (dynamic_cast<SpeedSummaryCard*>(child)) order.push_back("summary");
+            if (qobject_cast<ProbeCPUNotice*>(child)) order.push_back("cpu");
+            if (qobject_cast<LinkUsageCard*>(child)) order.push_back("link");
+            if (holds<BufferbloatCard>(child) && holds<LANDetailsCard>(child)) order.push_back("pair");
+            if (child->findChild<TCPRetransmissionsCard*>() && child->findChild<UDPQualityCard*>())
+                order.push_back("quality");
+            if (qobject_cast<ProbePeerCard*>(child)) order.push_back("peer");
+        }
+        std::vector<std::string> expected{"summary"};
+        if (c.cpu) expected.push_back("cpu");
+        if (c.link) expected.push_back("link");
+        expected.push_back("pair");
+        if (c.probeCards) expected.insert(expected.end(), {"quality", "peer"});
+        EXPECT_EQ(order, expected) << c.name;
         EXPECT_EQ(countOf<ProbeCPUNotice>(sections), c.cpu ? 1 : 0) << c.name;
         EXPECT_EQ(countOf<LinkUsageCard>(sections), c.link ? 1 : 0) << c.name;
         EXPECT_EQ(countOf<TCPRetransmissionsCard>(sections), c.probeCards ? 1 : 0) << c.name;
