@@ -64,10 +64,9 @@ LinkBar* LinkUsageCard::bar(SpeedDirection direction) const {
 }
 
 QWidget* LinkUsageCard::makeBar(const SpeedTestResult& r, SpeedDirection d, double percent) {
-    auto* box = new QWidget(this);
-    auto* column = new QVBoxLayout(box);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(4);
+    const auto stacked = ResultText::stack(this, 4);
+    QWidget* box = stacked.first;
+    QVBoxLayout* column = stacked.second;
     auto* row = new QHBoxLayout;
     row->setSpacing(8);
     const QFont font = Typography::font(TextStyle::callout, QFont::Medium);

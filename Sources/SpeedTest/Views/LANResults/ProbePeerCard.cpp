@@ -77,10 +77,9 @@ std::vector<ProbePeerCard::Row> ProbePeerCard::rows(const Info& p) {
 
 ProbePeerCard::ProbePeerCard(const Info& probe, QWidget* parent)
     : Card(QStringLiteral("PC do outro lado"), ProbeSystem::symbol(probe.os), 16, nameAccessory(probe), parent) {
-    auto* box = new QWidget(this);
-    auto* column = new QVBoxLayout(box);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(8);
+    const auto stacked = ResultText::stack(this, 8);
+    QWidget* box = stacked.first;
+    QVBoxLayout* column = stacked.second;
     const auto all = rows(probe);
     const bool group = hasInterfaceGroup(probe);
     for (const auto& row : all) {

@@ -5,6 +5,7 @@
 #include "DesignSystem/Theme.hpp"
 
 #include <QHBoxLayout>
+#include <QVBoxLayout>
 
 namespace kestrava::detail {
 
@@ -39,6 +40,14 @@ QColor ResultText::metricColor(SpeedDirection d) {
 
 std::string ResultText::directionSymbol(SpeedDirection d) {
     return d == SpeedDirection::download ? "arrow.down.circle.fill" : "arrow.up.circle.fill";
+}
+
+std::pair<QWidget*, QVBoxLayout*> ResultText::stack(QWidget* parent, int spacing) {
+    auto* box = new QWidget(parent);
+    auto* column = new QVBoxLayout(box);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(spacing);
+    return {box, column};
 }
 
 QWidget* ResultText::directionLabel(const QString& text, SpeedDirection d, const QFont& font, QWidget* parent) {

@@ -1,11 +1,13 @@
 #pragma once
 #include <QString>
 #include <string>
+#include <utility>
 
 #include "DesignSystem/TextLabel.hpp"
 #include "DesignSystem/Typography.hpp"
 #include "SpeedTest/Results/SpeedTestResult.hpp"
 
+class QVBoxLayout;
 class QWidget;
 
 namespace kestrava::detail {
@@ -25,6 +27,8 @@ struct ResultText {
     static std::string receiver(const SpeedTestResult& r, SpeedDirection d);
     static QColor metricColor(SpeedDirection d);
     static std::string directionSymbol(SpeedDirection d);
+    // A box with a vertical layout without margins.
+    static std::pair<QWidget*, QVBoxLayout*> stack(QWidget* parent, int spacing);
     // The direction's symbol and a text, both in the direction's colour.
     static QWidget* directionLabel(const QString& text, SpeedDirection d, const QFont& font, QWidget* parent);
 };

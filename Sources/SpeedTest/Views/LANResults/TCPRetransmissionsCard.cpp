@@ -119,10 +119,9 @@ QString TCPRetransmissionsCard::detailText(SpeedDirection d) const { return deta
 QWidget* TCPRetransmissionsCard::row(const SpeedTestResult& r, SpeedDirection d) {
     const bool down = d == SpeedDirection::download;
     const auto& transfer = down ? r.download : r.upload;
-    auto* box = new QWidget(this);
-    auto* column = new QVBoxLayout(box);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(3);
+    const auto stacked = ResultText::stack(this, 3);
+    QWidget* box = stacked.first;
+    QVBoxLayout* column = stacked.second;
     auto* line = new QHBoxLayout;
     line->setSpacing(6);
     const QFont font = Typography::font(TextStyle::callout, QFont::Medium);

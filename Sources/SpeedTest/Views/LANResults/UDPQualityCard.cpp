@@ -74,10 +74,9 @@ UDPQualityCard::UDPQualityCard(const SpeedTestResult& r, QWidget* parent)
 
 QWidget* UDPQualityCard::makeColumn(const SpeedTestResult& r, SpeedDirection d,
                                     const std::optional<SpeedTestResult::UDPQuality>& q) {
-    auto* box = new QWidget(this);
-    auto* column = new QVBoxLayout(box);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(8);
+    const auto stacked = ResultText::stack(this, 8);
+    QWidget* box = stacked.first;
+    QVBoxLayout* column = stacked.second;
     const std::string title = ResultText::sender(r, d) + " → " + ResultText::receiver(r, d);
     column->addWidget(
         ResultText::directionLabel(ResultText::q(title), d, Typography::font(TextStyle::callout, QFont::DemiBold), box),

@@ -89,6 +89,7 @@ void TargetIdentity::clear() {
     nameButton_ = nullptr;
     badge_ = nullptr;
     title_.clear();
+    setToolTip({});
     shownProbe_.reset();
     while (auto* item = row_->takeAt(0)) {
         if (auto* w = item->widget()) w->deleteLater(), w->hide();
