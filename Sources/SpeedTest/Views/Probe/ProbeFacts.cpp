@@ -9,7 +9,7 @@
 
 namespace kestrava {
 
-ProbeFacts::ProbeFacts(std::vector<std::vector<std::string>> variants, QWidget* parent)
+ProbeFacts::ProbeFacts(const std::vector<std::vector<std::string>>& variants, QWidget* parent)
     : QWidget(parent), label_(new QLabel(this)) {
     QFont font = Typography::font(TextStyle::callout);
     label_->setFont(font);
@@ -18,10 +18,10 @@ ProbeFacts::ProbeFacts(std::vector<std::vector<std::string>> variants, QWidget* 
     label_->setWordWrap(false);
     label_->setForegroundRole(QPalette::PlaceholderText);
     setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    setVariants(std::move(variants));
+    setVariants(variants);
 }
 
-void ProbeFacts::setVariants(std::vector<std::vector<std::string>> variants) {
+void ProbeFacts::setVariants(const std::vector<std::vector<std::string>>& variants) {
     lines_.clear();
     for (const auto& v : variants) lines_.push_back(QString::fromStdString(ProbeText::joined(v)));
     updateGeometry();

@@ -13,9 +13,9 @@ namespace kestrava {
 class ProbeFacts : public QWidget {
     Q_OBJECT
 public:
-    explicit ProbeFacts(std::vector<std::vector<std::string>> variants, QWidget* parent = nullptr);
+    explicit ProbeFacts(const std::vector<std::vector<std::string>>& variants, QWidget* parent = nullptr);
 
-    void setVariants(std::vector<std::vector<std::string>> variants);
+    void setVariants(const std::vector<std::vector<std::string>>& variants);
     // The index of the variant shown, -1 for none.
     int shownIndex() const { return shown_; }
     QString shownText() const;

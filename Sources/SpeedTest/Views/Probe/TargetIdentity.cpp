@@ -199,13 +199,14 @@ void TargetIdentity::toggleDetails() {
 }
 
 void TargetIdentity::line(const std::string& symbol, const std::string& title,
-                          std::vector<std::vector<std::string>> variants, const std::string& help, QWidget* badge) {
+                          const std::vector<std::vector<std::string>>& variants, const std::string& help,
+                          QWidget* badge) {
     setToolTip(q(help));
     addSymbol(symbol);
     title_ = q(title);
     auto* name = headline(title_, this);
     row_->addWidget(name, 0, Qt::AlignVCenter);
-    facts_ = new ProbeFacts(std::move(variants), this);
+    facts_ = new ProbeFacts(variants, this);
     row_->addWidget(facts_, 1, Qt::AlignVCenter);
     if (badge) {
         badge_ = badge;

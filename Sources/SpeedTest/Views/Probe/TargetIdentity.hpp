@@ -49,8 +49,8 @@ private:
     void clear();
     void discovered();
     void probeLine(const DiscoveredProbe& probe);
-    void line(const std::string& symbol, const std::string& title, std::vector<std::vector<std::string>> variants,
-              const std::string& help, QWidget* badge);
+    void line(const std::string& symbol, const std::string& title,
+              const std::vector<std::vector<std::string>>& variants, const std::string& help, QWidget* badge);
     QWidget* manualBadge();
     void addSymbol(const std::string& name);
 
