@@ -164,7 +164,12 @@ TEST_F(ProbeViewsTest, TheDetailsPopoverShowsTheProbesOwnDescription) {
     host.window().show();
     ASSERT_TRUE(identity->nameButton());
     EXPECT_EQ(identity->nameButton()->toolTip().toStdString(), ProbeText::detailsHelp(info));
-    identity->nameButton()->click();
+    // From the keyboard: the name button takes focus and Space opens the details.
+    EXPECT_EQ(identity->nameButton()->focusPolicy(), Qt::StrongFocus);
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
+    QApplication::sendEvent(identity->nameButton(), &press);
+    QApplication::sendEvent(identity->nameButton(), &release);
     ASSERT_TRUE(identity->showsDetails());
     Popover* popover = identity->popover();
     ASSERT_TRUE(popover->isVisible());
