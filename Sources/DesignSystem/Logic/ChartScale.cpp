@@ -19,7 +19,7 @@ struct Step {
     }
 };
 
-Step chooseStep(double span, int desired) {
+Step chooseStep(double span, int desired, bool noQuarterSteps) {
     if (!(span > 0) || !std::isfinite(span) || desired < 1) return {};
     const double raw = span / desired;
     const int exponent = static_cast<int>(std::floor(std::log10(raw)));
@@ -28,6 +28,7 @@ Step chooseStep(double span, int desired) {
     // The round step whose count of intervals is nearest the wish; the larger on a tie.
     for (int e : {exponent, exponent + 1}) {
         for (double factor : {1.0, 2.0, 2.5, 5.0}) {
+            if (noQuarterSteps && factor == 2.5) continue;
             const Step candidate{factor, e};
             const double distance = std::fabs(span / candidate.value() - desired);
             if (distance <= bestDistance + 1e-12) {
@@ -41,10 +42,12 @@ Step chooseStep(double span, int desired) {
 
 }  // namespace
 
-double ChartScale::niceStep(double span, int desired) { return chooseStep(span, desired).value(); }
+double ChartScale::niceStep(double span, int desired, bool noQuarterSteps) {
+    return chooseStep(span, desired, noQuarterSteps).value();
+}
 
 std::vector<double> ChartScale::ticks(int desired) const {
-    const Step step = chooseStep(upper - lower, desired);
+    const Step step = chooseStep(upper - lower, desired, noQuarterSteps);
     std::vector<double> out;
     const double size = step.value();
     if (!(size > 0)) return out;

@@ -10,11 +10,13 @@ namespace kestrava {
 struct ChartScale {
     double lower = 0;
     double upper = 1;
+    // Steps of 1, 2 or 5 only: an axis of seconds reads 2, 4, 6, not 2, 5, 7.
+    bool noQuarterSteps = false;
 
     // Round steps (1, 2, 2.5 or 5 times a power of ten) that give about
     // `desired` ticks over [lower, upper]; each tick lies inside the domain.
     std::vector<double> ticks(int desired) const;
-    static double niceStep(double span, int desired);
+    static double niceStep(double span, int desired, bool noQuarterSteps = false);
 
     // 0 at lower, 1 at upper; a zero-width domain maps everything to 0.
     double fraction(double value) const;

@@ -24,6 +24,8 @@ TEST(ChartScale, TicksAreRoundAndInsideTheDomain) {
     };
     for (const auto& c : cases) EXPECT_EQ(c.scale.ticks(c.desired), c.ticks) << c.scale.lower << "…" << c.scale.upper;
     EXPECT_EQ((ChartScale{0, 0.3}).ticks(3), (std::vector<double>{0, 0.1, 0.2, 0.3}));
+    EXPECT_EQ((ChartScale{0, 16, true}).ticks(6), (std::vector<double>{0, 2, 4, 6, 8, 10, 12, 14, 16}));
+    EXPECT_EQ((ChartScale{0, 16}).ticks(6), (std::vector<double>{0, 2.5, 5, 7.5, 10, 12.5, 15}));
     EXPECT_DOUBLE_EQ((ChartScale{10, 20}).fraction(15), 0.5);
     EXPECT_EQ((ChartScale{1, 1}).fraction(4), 0);
 }

@@ -14,14 +14,17 @@ namespace {
 
 using namespace std::chrono_literals;
 
-QApplication& app() {
-    static int argc = 1;
-    static char name[] = "tests";
-    static char* argv[] = {name, nullptr};
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QApplication instance(argc, argv);
-    return instance;
-}
+// One application per test, gone before the process exits.
+struct App {
+    int argc = 1;
+    char name[6] = "tests";
+    char* argv[2] = {name, nullptr};
+    std::unique_ptr<QApplication> app;
+    App() {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        app = std::make_unique<QApplication>(argc, argv);
+    }
+};
 
 // Runs the event loop until `done` or a generous time-out.
 bool spinUntil(const std::function<bool()>& done) {
@@ -32,7 +35,7 @@ bool spinUntil(const std::function<bool()>& done) {
 }
 
 TEST(ScreenTask, StartsOnShowStopsOnHideAndRestartsOnANewKey) {
-    app();
+    App app;
     QWidget screen;
     std::vector<std::string> log;
     int ticks = 0;
@@ -74,7 +77,7 @@ TEST(ScreenTask, StartsOnShowStopsOnHideAndRestartsOnANewKey) {
 }
 
 TEST(ScreenTask, AStepOfAGoneScreenNeverRuns) {
-    app();
+    App app;
     bool ran = false;
     std::optional<ScreenTask::Run> kept;
     {

@@ -3,10 +3,12 @@
 #include "SpeedTest/Views/Speed/Logic/DetailRow.hpp"
 
 #include <QWidget>
+#include <utility>
 #include <vector>
 
 namespace kestrava {
 
+class Card;
 class KeyValueRow;
 
 // Key/value rows, 8 points apart; long values wrap, and a copy button also
@@ -18,6 +20,11 @@ public:
     CommonDetails(const std::vector<DetailRow>& rows, QWidget* parent);
 
     const std::vector<KeyValueRow*>& rows() const { return rows_; }
+
+    // The content of a "Detalhes" card: its own rows, a divider, then the
+    // shared rows of the result. Returns the two row groups.
+    static std::pair<CommonDetails*, CommonDetails*> fill(Card& card, const std::vector<DetailRow>& own,
+                                                          const SpeedTestResult& result);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

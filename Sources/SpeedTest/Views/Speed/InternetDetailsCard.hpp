@@ -13,7 +13,7 @@ class CommonDetails;
 class InternetDetailsCard : public Card {
 public:
     explicit InternetDetailsCard(const SpeedTestResult& result,
-                                 std::string serviceName = std::string(SpeedTestResult::internetServiceName),
+                                 const std::string& serviceName = std::string(SpeedTestResult::internetServiceName),
                                  QWidget* parent = nullptr);
 
     CommonDetails* ownRows() const { return own_; }

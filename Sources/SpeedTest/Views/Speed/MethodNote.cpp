@@ -1,5 +1,6 @@
 #include "SpeedTest/Views/Speed/MethodNote.hpp"
 
+#include "DesignSystem/ButtonStyle.hpp"
 #include "DesignSystem/SelectableText.hpp"
 #include "DesignSystem/SymbolIcon.hpp"
 #include "DesignSystem/Theme.hpp"
@@ -33,6 +34,7 @@ MethodNote::MethodNote(SpeedTestKind kind, bool probe, MethodText::Service servi
                                          Typography::font(TextStyle::caption), this);
     text_->setWordWrap(true);
     text_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
+    text_->setMinimumSize(1, 1);
     text_->setContentsMargins(0, 4, 0, 0);
     text_->setVisible(false);
     column->addWidget(text_);
@@ -41,6 +43,12 @@ MethodNote::MethodNote(SpeedTestKind kind, bool probe, MethodText::Service servi
 }
 
 void MethodNote::refreshIcon() {
+    // A plain label-like disclosure; the keyboard focus shows as a ring.
+    const QString sheet = QStringLiteral(
+                              "QToolButton { border: none; background: transparent; padding: 2px; color: %1; }"
+                              "QToolButton:focus { border: 2px solid %2; border-radius: 4px; }")
+                              .arg(Theme::secondary(palette()).name(), ButtonStyle::focusRingColor(palette()).name());
+    if (toggle_->styleSheet() != sheet) toggle_->setStyleSheet(sheet);
     toggle_->setIcon(QIcon(SymbolIcon::pixmap("info.circle", Theme::secondary(palette()), 14, devicePixelRatioF())));
 }
 

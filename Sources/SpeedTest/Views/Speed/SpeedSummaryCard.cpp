@@ -37,6 +37,11 @@ SpeedSummaryCard::SpeedSummaryCard(const SpeedTestResult& result, const std::opt
     summary_->setWordWrap(true);
     summary_->setForegroundRole(QPalette::WindowText);
     summary_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
+    summary_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    // A wrapping label's own minimum guesses a narrow width and asks for too
+    // many lines; with a set minimum the layout asks it for its height at the
+    // width it gets.
+    summary_->setMinimumSize(1, 1);
     summary_->setObjectName(QStringLiteral("summary"));
     addContent(summary_);
     if (previous) {

@@ -23,7 +23,7 @@ std::vector<ChartLegend::Item> ThroughputChart::legendItems() {
 ChartSpec ThroughputChart::makeSpec(const std::vector<ThroughputPoint>& points, double elapsed, const QPalette&) {
     const auto scale = ThroughputScale::make(points, elapsed);
     ChartSpec spec;
-    spec.x.scale = {scale.xLower, scale.xUpper};
+    spec.x.scale = {scale.xLower, scale.xUpper, true};
     spec.x.desiredTicks = 6;
     spec.x.label = ThroughputScale::xLabel;
     spec.y.scale = {0, scale.yMax};

@@ -77,7 +77,8 @@ struct Screen {
     std::unique_ptr<InternetSpeedModel> model;
     std::unique_ptr<InternetSpeedView> view;
 
-    explicit Screen(FastServiceSettings service, std::vector<R> seeds = {}) {
+    explicit Screen(FastServiceSettings service, std::vector<R> seeds = {},
+                    std::optional<FastSpeedEngine::Configuration> configuration = std::nullopt) {
         FastServerDirectory::clearCachedTokens();
         monitor.start();
         main.drain();
@@ -92,8 +93,8 @@ struct Screen {
         }
         history =
             std::make_unique<SpeedHistory>(folder.path(), SpeedHistory::filename, SpeedHistory::archiveFilename, main);
-        model = std::make_unique<InternetSpeedModel>(*history, main,
-                                                     InternetSpeedModel::Environment{shortened(), std::move(service)});
+        model = std::make_unique<InternetSpeedModel>(
+            *history, main, InternetSpeedModel::Environment{configuration.value_or(shortened()), std::move(service)});
         settle(*history);
         view = std::make_unique<InternetSpeedView>(*model, selection, MethodText::Service{});
     }

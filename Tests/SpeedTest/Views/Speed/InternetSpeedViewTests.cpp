@@ -83,16 +83,23 @@ TEST(InternetSpeedView, OneAttentionNoticePerWarningAndTheUploadFailure) {
     testing::FakeFastService::Modes modes;
     modes.failUploads = true;
     testing::FakeFastService service(modes);
-    Screen s(service.settings());
+    // One connection and phases of 3 s at least: the refused uploads end the
+    // upload phase long before its stop rule could.
+    auto configuration = shortened();
+    configuration.maxConnections = 1;
+    configuration.stopper = StableDeltaStopper{3, 5, 50, 3};
+    Screen s(service.settings(), {}, configuration);
     s.view->startTest();
     ASSERT_TRUE(s.spinUntil([&] { return !s.model->isRunning(); }));
-    ASSERT_FALSE(s.model->live().warnings.empty());
+    ASSERT_FALSE(s.model->live().warnings.empty())
+        << s.model->errorMessage().value_or("no error") << " cancelled " << s.model->wasCancelled();
     const auto titles = s.noticeTitles();
     EXPECT_EQ(titles.size(), s.model->live().warnings.size());
     for (const auto& t : titles) EXPECT_EQ(t, "Atenção");
     const auto notices = s.view->notices()->findChildren<InlineNotice*>();
     ASSERT_FALSE(notices.empty());
     EXPECT_EQ(notices.back()->messageLabel()->text().toStdString(), s.model->live().warnings.back());
+    EXPECT_TRUE(s.model->live().warnings.back().starts_with("Upload não medido: ")) << s.model->live().warnings.back();
     s.shoot("internet-warnings");
 }
 

@@ -208,6 +208,7 @@ TEST(SpeedCards, SummaryBufferbloatDetailsAndMethod) {
         auto* method = new MethodNote(SpeedTestKind::lan, true, {}, &window);
         method->setExpanded(true);
         for (auto* w : std::initializer_list<QWidget*>{summary, bufferbloat, lan, method}) column->addWidget(w);
+        column->addStretch(1);
         const QImage image = renderView(window, "cards-lan", appearance, {760, 1500});
         EXPECT_EQ(summary->titleLabel()->text(), "Resultado");
         EXPECT_EQ(summary->warningCount(), 1);
@@ -231,6 +232,7 @@ TEST(SpeedCards, SummaryBufferbloatDetailsAndMethod) {
     auto* internet = new InternetDetailsCard(fx::internet(), "Fast.com", &window);
     column->addWidget(none);
     column->addWidget(internet);
+    column->addStretch(1);
     renderView(window, "cards-internet", Appearance::light, {700, 900});
     EXPECT_FALSE(none->letter());
     EXPECT_FALSE(none->accessory());
