@@ -83,4 +83,25 @@ ProbeFailure ProbeFailure::transfer(int error) {
     }
 }
 
+std::string_view rawValue(ProbeFailure::Kind kind) {
+    using K = ProbeFailure::Kind;
+    switch (kind) {
+    case K::refused: return "refused";
+    case K::timeout: return "timeout";
+    case K::unreachable: return "unreachable";
+    case K::interface: return "interface";
+    case K::stalled: return "stalled";
+    case K::noResponse: return "noResponse";
+    case K::protocolViolation: return "protocolViolation";
+    case K::busy: return "busy";
+    case K::incompatible: return "incompatible";
+    case K::limits: return "limits";
+    case K::probeError: return "probeError";
+    case K::udpBlocked: return "udpBlocked";
+    case K::socket: return "socket";
+    case K::closed: return "closed";
+    }
+    return "other";
+}
+
 }  // namespace kestrava
