@@ -279,7 +279,11 @@ SpeedTestResult ProbeSpeedEngine::run(const SpeedEventSink& events, std::stop_to
                         answer = std::move(found);
                         break;
                     }
-            } catch (...) {}
+            } catch (...) {
+                // Only a cancel leaves as itself; a failed look is no answer.
+                if (isCancellation(std::current_exception())) throw;
+            }
+            if (stop.stop_requested()) throw ProbeCancelled();
             if (!answer) throw ProbeProblem::from(first, target, name_);
             try {
                 control = KVTPControl::open(host_, c.port, index, blockedRetrySeconds, stop);

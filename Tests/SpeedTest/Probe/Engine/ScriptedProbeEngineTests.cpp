@@ -129,7 +129,7 @@ TEST(ScriptedProbeEngine, BusyAnswerToTheTCPRequestEndsBeforeAnyStream) {
     EXPECT_TRUE(diagnosed);
 }
 
-// The Part fixes the 3 s after the late-result stop; the rest is shortened.
+// The 3 s after the late-result stop are fixed; the rest is shortened.
 TEST(ScriptedProbeEngine, NoResultStopsAfterDurationAndTimeoutThenFailsThreeSecondsLater) {
     Seen seen;
     FakeProbe probe(scripted(seen, [&](ScriptedConnection& c, const json&) { readyAndStarted(seen, c); }));
@@ -243,6 +243,35 @@ TEST(ScriptedProbeEngine, ClosedTCPPortWhileDiscoveryAnswersIsTCPBlocked) {
         EXPECT_EQ(problem.title(), title);
         EXPECT_GE(asked.load(), 1);
     }
+}
+
+TEST(ScriptedProbeEngine, ACancelDuringTheSecondLookLeavesAsACancellation) {
+    // Nothing listens on the TCP port; its UDP twin takes the discovery
+    // question and cancels the test instead of answering.
+    UniqueFd udp(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0));
+    sockaddr_in a = loopback.socketAddress(0);
+    ASSERT_EQ(::bind(udp.get(), reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    socklen_t len = sizeof a;
+    ::getsockname(udp.get(), reinterpret_cast<sockaddr*>(&a), &len);
+    const std::uint16_t port = ntohs(a.sin_port);
+    std::stop_source stop;
+    std::jthread responder([&](std::stop_token done) {
+        timeval tv{0, 50'000};
+        ::setsockopt(udp.get(), SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+        while (!done.stop_requested()) {
+            std::uint8_t buffer[64];
+            if (::recv(udp.get(), buffer, sizeof buffer, 0) >= 4) stop.request_stop();
+        }
+    });
+    std::exception_ptr error;
+    try {
+        engineFor(port, quiet(port)).run(SpeedEventSink(), stop.get_token());
+    } catch (...) {
+        error = std::current_exception();
+    }
+    ASSERT_TRUE(error);
+    EXPECT_TRUE(stop.stop_requested()) << "the second look was asked";
+    EXPECT_THROW(std::rethrow_exception(error), ProbeCancelled);
 }
 
 TEST(ScriptedProbeEngine, CancelDuringTheDownloadStopsTheProbeAndClosesTheControl) {
