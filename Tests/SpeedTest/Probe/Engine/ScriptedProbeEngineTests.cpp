@@ -124,7 +124,9 @@ TEST(ScriptedProbeEngine, BusyAnswerToTheTCPRequestEndsBeforeAnyStream) {
     for (const auto& e : recorded.events())
         if (auto* d = e.as<ProbeDiagnosis>()) {
             diagnosed = true;
-            EXPECT_EQ(d->title, "O Probe está rodando, mas o firewall do PC está bloqueando a porta UDP 47474");
+            EXPECT_EQ(d->title, "O Probe está rodando, mas o firewall do PC está bloqueando a porta UDP " +
+                                    std::to_string(probe.port()))
+                << "the advice names the port in use";
         }
     EXPECT_TRUE(diagnosed);
 }
@@ -164,12 +166,13 @@ TEST(ScriptedProbeEngine, SilentStreamsStallAndTheProbeIsToldToStop) {
 }
 
 TEST(ScriptedProbeEngine, UnansweredRegistrationIsUDPBlockedWithTheAdviceForTheAnnouncedSystem) {
+    // The port is filled in per probe: the advice names the one in use.
     const std::vector<std::pair<std::optional<std::string>, std::string>> cases{
         {"Linux 6.1",
-         "O Probe está rodando, mas o firewall do PC está bloqueando a porta UDP 47474: "
-         "Libere a porta UDP 47474 no firewall desse PC e teste de novo."},
+         "O Probe está rodando, mas o firewall do PC está bloqueando a porta UDP @: "
+         "Libere a porta UDP @ no firewall desse PC e teste de novo."},
         {std::nullopt,
-         "O Probe está rodando, mas o firewall do Windows está bloqueando a porta UDP 47474: No Probe, "
+         "O Probe está rodando, mas o firewall do Windows está bloqueando a porta UDP @: No Probe, "
          "use o menu da bandeja → Liberar no Firewall (e deixe a rede do Windows como Privada)."},
     };
     for (const auto& [os, text] : cases) {
@@ -192,7 +195,10 @@ TEST(ScriptedProbeEngine, UnansweredRegistrationIsUDPBlockedWithTheAdviceForTheA
             engine.udpDownload(ProbeUDPSettings{10, 1200, 1}, control, w.session, w.probe.os, SpeedEventSink());
         });
         const double waited = std::chrono::duration<double>(Clock::now() - started).count();
-        EXPECT_EQ(failure, ProbeFailure::udpBlocked(text));
+        std::string expected = text;
+        for (auto at = expected.find('@'); at != std::string::npos; at = expected.find('@'))
+            expected.replace(at, 1, std::to_string(probe.port()));
+        EXPECT_EQ(failure, ProbeFailure::udpBlocked(expected));
         EXPECT_GT(waited, 2.9);
         EXPECT_LT(waited, 6);
         control->close();
@@ -209,8 +215,8 @@ TEST(ScriptedProbeEngine, NothingListeningIsNotRunning) {
 
 TEST(ScriptedProbeEngine, ClosedTCPPortWhileDiscoveryAnswersIsTCPBlocked) {
     const std::vector<std::pair<std::optional<std::string>, std::string>> cases{
-        {"Linux 6.1", "O Probe está rodando, mas o firewall do PC está bloqueando a porta TCP 47474"},
-        {"Windows 11", "O Probe está rodando, mas o firewall do Windows está bloqueando a porta TCP 47474"},
+        {"Linux 6.1", "O Probe está rodando, mas o firewall do PC está bloqueando a porta TCP "},
+        {"Windows 11", "O Probe está rodando, mas o firewall do Windows está bloqueando a porta TCP "},
     };
     for (const auto& [os, title] : cases) {
         // A discovery responder on a UDP port whose TCP twin is closed.
@@ -240,7 +246,7 @@ TEST(ScriptedProbeEngine, ClosedTCPPortWhileDiscoveryAnswersIsTCPBlocked) {
         });
         const auto problem = thrown<ProbeProblem>([&] { engineFor(port, quiet(port)).run(SpeedEventSink()); });
         EXPECT_EQ(problem.kind(), ProbeProblem::Kind::tcpBlocked);
-        EXPECT_EQ(problem.title(), title);
+        EXPECT_EQ(problem.title(), title + std::to_string(port));
         EXPECT_GE(asked.load(), 1);
     }
 }
