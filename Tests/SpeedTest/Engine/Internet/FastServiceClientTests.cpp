@@ -323,6 +323,19 @@ TEST_F(DirectoryTests, RedirectsUpToThree) {
     }
 }
 
+TEST_F(DirectoryTests, ARedirectFromHTTPSToPlainHTTPIsRefused) {
+    FakeFastService service({.apiRedirects = 1, .redirectToPlain = true});
+    FastServerDirectory directory(NetworkRoute{}, service.settings());
+    try {
+        directory.servers(FakeFastService::builtInToken);
+        ADD_FAILURE();
+    } catch (const APIError& error) {
+        EXPECT_EQ(error, APIError::malformed("Fast.com", "redirecionamento de HTTPS para HTTP"));
+        EXPECT_EQ(std::string(error.what()), "Resposta inesperada do Fast.com (redirecionamento de HTTPS para HTTP).");
+    }
+    EXPECT_EQ(service.count("/hop/"), 0) << "the plain address was never asked";
+}
+
 TEST_F(DirectoryTests, UnaddressableAndUnverifiableURLs) {
     FakeFastService service;
     FastServerDirectory directory(NetworkRoute{}, service.settings());
