@@ -85,7 +85,11 @@ std::optional<URL> URLReference::resolve(const URL& base, std::string_view refer
     std::string text = base.scheme + "://" + authority(base) + path;
     if (query) text += "?" + *query;
     if (fragment) text += "#" + *fragment;
-    return URL::parse(text);
+    // A reference without an authority stays on the base's host, whatever
+    // that host holds.
+    auto resolved = URL::parse(text);
+    if (!resolved || resolved->host != base.host || resolved->port != base.port) return std::nullopt;
+    return resolved;
 }
 
 }  // namespace kestrava

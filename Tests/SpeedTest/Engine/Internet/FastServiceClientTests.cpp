@@ -175,6 +175,12 @@ TEST(FastAPITests, RelativeReferences) {
     }
     EXPECT_FALSE(URLReference::resolve(base, "/with space"));
     EXPECT_FALSE(URLReference::resolve(base, "mailto:x@y"));
+
+    // A base whose host hides a delimiter never lends it to a relative reference.
+    URL hidden = base;
+    hidden.host = "trusted.example@evil.example";
+    EXPECT_FALSE(URLReference::resolve(hidden, "/next"));
+    EXPECT_FALSE(URL::parse("https://trusted.example%40evil.example/page"));
 }
 
 TEST(FastAPITests, SettingsFallBackToDefaultsWhenUnusable) {
