@@ -9,6 +9,7 @@
 #include <sys/socket.h>
 #include <sys/time.h>
 
+#include "Base/LocalizedCompare.hpp"
 #include "LanCore/Interfaces/InterfaceInventory.hpp"
 #include "LanCore/Sockets/SocketSupport.hpp"
 #include "Platform/SocketCalls.hpp"
@@ -142,7 +143,7 @@ std::vector<DiscoveredProbe> ProbeDiscovery::removingOwn(std::vector<DiscoveredP
 
 void ProbeDiscovery::sort(std::vector<DiscoveredProbe>& probes) {
     std::stable_sort(probes.begin(), probes.end(), [](const DiscoveredProbe& a, const DiscoveredProbe& b) {
-        return InterfaceInventory::naturalCompare(a.displayName(), b.displayName()) < 0;
+        return localizedCompare(a.displayName(), b.displayName()) < 0;
     });
 }
 
