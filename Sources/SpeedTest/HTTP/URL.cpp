@@ -97,6 +97,10 @@ std::optional<URL> URL::parse(std::string_view text) {
         host = authority.substr(0, portColon);
         port = authority.substr(portColon + 1);
     }
+    // Colons belong to a bracketed address only, brackets to none inside.
+    if (host.find_first_of("[]") != std::string_view::npos) return std::nullopt;
+    if ((authority.empty() || authority.front() != '[') && host.find(':') != std::string_view::npos)
+        return std::nullopt;
     if (!port.empty()) {
         if (port.size() > 9) return std::nullopt;
         std::uint32_t value = 0;

@@ -181,6 +181,13 @@ TEST(FastAPITests, RelativeReferences) {
     hidden.host = "trusted.example@evil.example";
     EXPECT_FALSE(URLReference::resolve(hidden, "/next"));
     EXPECT_FALSE(URL::parse("https://trusted.example%40evil.example/page"));
+
+    // A host that needs percent-encoding is written with it, so it reads back the same (found by fuzzing).
+    const URL encoded = url("https://caf%C3%A9.example%7B/p");
+    EXPECT_EQ(encoded.host, "caf\xC3\xA9.example{");
+    EXPECT_EQ(URLReference::text(encoded), "https://caf%C3%A9.example%7B/p");
+    EXPECT_EQ(URL::parse(URLReference::text(encoded)), encoded);
+    EXPECT_EQ(URLReference::resolve(encoded, "/q")->host, encoded.host);
 }
 
 TEST(FastAPITests, SettingsFallBackToDefaultsWhenUnusable) {
