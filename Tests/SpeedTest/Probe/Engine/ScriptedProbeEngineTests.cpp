@@ -205,6 +205,52 @@ TEST(ScriptedProbeEngine, UnansweredRegistrationIsUDPBlockedWithTheAdviceForTheA
     }
 }
 
+// The probe's "udpDone" arrives after the receive deadline has passed but
+// before the tick that notices it: the result has arrived and counts.
+TEST(ScriptedProbeEngine, AUDPResultThatArrivedCountsOnTheDeadlinesTick) {
+    // The probe's UDP side only confirms registrations, as the probe does.
+    UniqueFd udp(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0));
+    sockaddr_in a = loopback.socketAddress(0);
+    ASSERT_EQ(::bind(udp.get(), reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    socklen_t len = sizeof a;
+    ::getsockname(udp.get(), reinterpret_cast<sockaddr*>(&a), &len);
+    const std::uint16_t udpPort = ntohs(a.sin_port);
+    std::jthread confirmer([&](std::stop_token stop) {
+        timeval tv{0, 50'000};
+        ::setsockopt(udp.get(), SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+        while (!stop.stop_requested()) {
+            std::uint8_t buffer[64];
+            sockaddr_in from{};
+            socklen_t fromLen = sizeof from;
+            const ssize_t n =
+                ::recvfrom(udp.get(), buffer, sizeof buffer, 0, reinterpret_cast<sockaddr*>(&from), &fromLen);
+            if (n == 20) ::sendto(udp.get(), buffer, 20, 0, reinterpret_cast<sockaddr*>(&from), fromLen);
+        }
+    });
+    Seen seen;
+    FakeProbe probe(scripted(seen, [&](ScriptedConnection& c, const json&) {
+        c.send({{"type", "ready"}, {"udpPort", udpPort}});
+        // After the first 4 s tick: the second one, which comes past the
+        // deadline (1 s + 6 s after the start), drains it.
+        std::this_thread::sleep_for(5500ms);
+        c.send({{"type", "udpDone"}, {"sent", 0}});
+    }));
+    auto control = KVTPControl::open(loopback, probe.port(), std::nullopt, 2);
+    control->send(KVTPOutgoing::Hello{"test"});
+    const auto w = control->expect(5, "welcome", [](const KVTPIncoming& m) -> std::optional<KVTPIncoming::Welcome> {
+        if (auto* v = m.get<KVTPIncoming::Welcome>()) return *v;
+        return std::nullopt;
+    });
+    auto c = quiet(probe.port());
+    c.tick = 4s;
+    const auto engine = engineFor(probe.port(), c);
+    const auto quality =
+        engine.udpDownload(ProbeUDPSettings{10, 1200, 1}, control, w.session, w.probe.os, SpeedEventSink());
+    EXPECT_EQ(quality.sent, 0);
+    EXPECT_EQ(quality.direction, SpeedDirection::download);
+    control->close();
+}
+
 TEST(ScriptedProbeEngine, NothingListeningIsNotRunning) {
     const std::uint16_t port = freePort();
     ASSERT_NE(port, 0);
