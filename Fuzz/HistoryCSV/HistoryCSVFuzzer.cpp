@@ -9,6 +9,7 @@
 #include "SpeedTest/Results/SpeedHistoryCSV.hpp"
 #include "SpeedTest/Results/SpeedTestResult.hpp"
 #include "Support/Check.hpp"
+#include "Support/DecodeJSON.hpp"
 #include "Support/FuzzTarget.hpp"
 
 using namespace kestrava;
@@ -74,14 +75,9 @@ void checkCell(const std::string& cell) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    const auto document = nlohmann::json::parse(data, data + size, nullptr, false);
-    if (document.is_discarded()) return 0;
-    std::vector<SpeedTestResult> results;
-    try {
-        results = document.get<std::vector<SpeedTestResult>>();
-    } catch (const std::exception&) {
-        return 0;
-    }
+    const auto decoded = decodedJSON<std::vector<SpeedTestResult>>(data, size);
+    if (!decoded) return 0;
+    const std::vector<SpeedTestResult>& results = *decoded;
     const std::string file = SpeedHistoryCSV::make(results);
     FUZZ_CHECK(file.starts_with("\xEF\xBB\xBF"));
     const auto rows = read(std::string_view(file).substr(3));

@@ -5,19 +5,15 @@
 
 #include "SpeedTest/Probe/Updates/ProbeUpdateCatalog.hpp"
 #include "Support/Check.hpp"
+#include "Support/DecodeJSON.hpp"
 #include "Support/FuzzTarget.hpp"
 
 using namespace kestrava;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    const auto document = nlohmann::json::parse(data, data + size, nullptr, false);
-    if (document.is_discarded()) return 0;
-    ProbeUpdateCatalog catalog;
-    try {
-        catalog = document.get<ProbeUpdateCatalog>();
-    } catch (const std::exception&) {
-        return 0;
-    }
+    const auto decoded = decodedJSON<ProbeUpdateCatalog>(data, size);
+    if (!decoded) return 0;
+    const ProbeUpdateCatalog& catalog = *decoded;
     // What was read is written and read back the same.
     const auto again = nlohmann::json::parse(nlohmann::json(catalog).dump()).get<ProbeUpdateCatalog>();
     FUZZ_CHECK(again == catalog);

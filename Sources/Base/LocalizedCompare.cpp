@@ -51,38 +51,46 @@ std::string foldedForComparison(std::string_view text) {
     return out;
 }
 
-int localizedCompare(std::string_view a, std::string_view b) noexcept {
-    std::string fa, fb;
-    try {
-        fa = foldedForComparison(a);
-        fb = foldedForComparison(b);
-    } catch (...) {
-        // Out of memory: the plain byte order still sorts.
-        return a.compare(b) < 0 ? -1 : a == b ? 0 : 1;
-    }
+int naturalCompare(std::string_view a, std::string_view b) noexcept {
+    const auto lower = [](char c) {
+        const auto u = static_cast<unsigned char>(c);
+        return u >= 'A' && u <= 'Z' ? static_cast<unsigned char>(u - 'A' + 'a') : u;
+    };
     std::size_t i = 0, j = 0;
-    while (i < fa.size() && j < fb.size()) {
-        if (isDigit(fa[i]) && isDigit(fb[j])) {
+    while (i < a.size() && j < b.size()) {
+        if (isDigit(a[i]) && isDigit(b[j])) {
             std::size_t ei = i, ej = j;
-            while (ei < fa.size() && isDigit(fa[ei])) ++ei;
-            while (ej < fb.size() && isDigit(fb[ej])) ++ej;
+            while (ei < a.size() && isDigit(a[ei])) ++ei;
+            while (ej < b.size() && isDigit(b[ej])) ++ej;
             std::size_t si = i, sj = j;
-            while (si + 1 < ei && fa[si] == '0') ++si;  // leading zeros do not change the value
-            while (sj + 1 < ej && fb[sj] == '0') ++sj;
+            while (si + 1 < ei && a[si] == '0') ++si;  // leading zeros do not change the value
+            while (sj + 1 < ej && b[sj] == '0') ++sj;
             const std::size_t li = ei - si, lj = ej - sj;
             if (li != lj) return li < lj ? -1 : 1;
-            if (const int c = fa.compare(si, li, fb, sj, lj); c != 0) return c < 0 ? -1 : 1;
+            if (const int c = a.substr(si, li).compare(b.substr(sj, lj)); c != 0) return c < 0 ? -1 : 1;
             i = ei;
             j = ej;
             continue;
         }
-        const auto ca = static_cast<unsigned char>(fa[i]), cb = static_cast<unsigned char>(fb[j]);
+        const unsigned char ca = lower(a[i]), cb = lower(b[j]);
         if (ca != cb) return ca < cb ? -1 : 1;
         ++i;
         ++j;
     }
-    if (i < fa.size()) return 1;
-    if (j < fb.size()) return -1;
+    if (i < a.size()) return 1;
+    if (j < b.size()) return -1;
+    return 0;
+}
+
+int localizedCompare(std::string_view a, std::string_view b) noexcept {
+    int order = 0;
+    try {
+        order = naturalCompare(foldedForComparison(a), foldedForComparison(b));
+    } catch (...) {
+        // Out of memory: the names unfolded still sort.
+        order = naturalCompare(a, b);
+    }
+    if (order != 0) return order;
     const int bytes = a.compare(b);
     return bytes < 0 ? -1 : bytes > 0 ? 1 : 0;
 }

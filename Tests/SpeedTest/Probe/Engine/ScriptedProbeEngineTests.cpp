@@ -3,6 +3,9 @@
 
 #include <arpa/inet.h>
 #include <atomic>
+#include <functional>
+#include <optional>
+#include <span>
 #include <stop_token>
 #include <thread>
 
@@ -103,6 +106,44 @@ E thrown(F&& body) {
     ADD_FAILURE() << "nothing was thrown";
     throw std::logic_error("nothing thrown");
 }
+
+// A UDP port on loopback that answers each datagram with what answer gives
+// (nothing: no reply), on a thread of its own.
+class UDPResponder {
+public:
+    using Answer = std::function<std::optional<std::string>(std::span<const std::uint8_t>)>;
+
+    explicit UDPResponder(Answer answer) : answer_(std::move(answer)) {
+        fd_.reset(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0));
+        sockaddr_in a = loopback.socketAddress(0);
+        (void)::bind(fd_.get(), reinterpret_cast<sockaddr*>(&a), sizeof a);
+        socklen_t len = sizeof a;
+        ::getsockname(fd_.get(), reinterpret_cast<sockaddr*>(&a), &len);
+        port_ = ntohs(a.sin_port);
+        timeval tv{0, 50'000};
+        ::setsockopt(fd_.get(), SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+        thread_ = std::jthread([this](std::stop_token stop) {
+            while (!stop.stop_requested()) {
+                std::uint8_t buffer[64];
+                sockaddr_in from{};
+                socklen_t fromLen = sizeof from;
+                const ssize_t n =
+                    ::recvfrom(fd_.get(), buffer, sizeof buffer, 0, reinterpret_cast<sockaddr*>(&from), &fromLen);
+                if (n <= 0) continue;
+                const auto reply = answer_(std::span<const std::uint8_t>(buffer, static_cast<std::size_t>(n)));
+                if (reply)
+                    ::sendto(fd_.get(), reply->data(), reply->size(), 0, reinterpret_cast<sockaddr*>(&from), fromLen);
+            }
+        });
+    }
+    std::uint16_t port() const { return port_; }
+
+private:
+    Answer answer_;
+    UniqueFd fd_;
+    std::uint16_t port_ = 0;
+    std::jthread thread_;
+};
 
 }  // namespace
 
@@ -209,24 +250,11 @@ TEST(ScriptedProbeEngine, UnansweredRegistrationIsUDPBlockedWithTheAdviceForTheA
 // before the tick that notices it: the result has arrived and counts.
 TEST(ScriptedProbeEngine, AUDPResultThatArrivedCountsOnTheDeadlinesTick) {
     // The probe's UDP side only confirms registrations, as the probe does.
-    UniqueFd udp(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0));
-    sockaddr_in a = loopback.socketAddress(0);
-    ASSERT_EQ(::bind(udp.get(), reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
-    socklen_t len = sizeof a;
-    ::getsockname(udp.get(), reinterpret_cast<sockaddr*>(&a), &len);
-    const std::uint16_t udpPort = ntohs(a.sin_port);
-    std::jthread confirmer([&](std::stop_token stop) {
-        timeval tv{0, 50'000};
-        ::setsockopt(udp.get(), SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
-        while (!stop.stop_requested()) {
-            std::uint8_t buffer[64];
-            sockaddr_in from{};
-            socklen_t fromLen = sizeof from;
-            const ssize_t n =
-                ::recvfrom(udp.get(), buffer, sizeof buffer, 0, reinterpret_cast<sockaddr*>(&from), &fromLen);
-            if (n == 20) ::sendto(udp.get(), buffer, 20, 0, reinterpret_cast<sockaddr*>(&from), fromLen);
-        }
+    UDPResponder confirmer([](std::span<const std::uint8_t> datagram) -> std::optional<std::string> {
+        if (datagram.size() != 20) return std::nullopt;
+        return std::string(datagram.begin(), datagram.end());
     });
+    const std::uint16_t udpPort = confirmer.port();
     Seen seen;
     FakeProbe probe(scripted(seen, [&](ScriptedConnection& c, const json&) {
         c.send({{"type", "ready"}, {"udpPort", udpPort}});
@@ -266,30 +294,17 @@ TEST(ScriptedProbeEngine, ClosedTCPPortWhileDiscoveryAnswersIsTCPBlocked) {
     };
     for (const auto& [os, title] : cases) {
         // A discovery responder on a UDP port whose TCP twin is closed.
-        UniqueFd udp(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0));
-        sockaddr_in a = loopback.socketAddress(0);
-        ASSERT_EQ(::bind(udp.get(), reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
-        socklen_t len = sizeof a;
-        ::getsockname(udp.get(), reinterpret_cast<sockaddr*>(&a), &len);
-        const std::uint16_t port = ntohs(a.sin_port);
         std::atomic<int> asked{0};
-        std::jthread responder([&](std::stop_token stop) {
-            timeval tv{0, 50'000};
-            ::setsockopt(udp.get(), SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
-            while (!stop.stop_requested()) {
-                std::uint8_t buffer[64];
-                sockaddr_in from{};
-                socklen_t fromLen = sizeof from;
-                const ssize_t n =
-                    ::recvfrom(udp.get(), buffer, sizeof buffer, 0, reinterpret_cast<sockaddr*>(&from), &fromLen);
-                if (n < 4) continue;
-                ++asked;
-                json announce = {{"name", "Sala"}, {"tcpPort", port}};
-                if (os) announce["os"] = *os;
-                std::string datagram = "KVQA" + announce.dump();
-                ::sendto(udp.get(), datagram.data(), datagram.size(), 0, reinterpret_cast<sockaddr*>(&from), fromLen);
-            }
+        std::atomic<std::uint16_t> announced{0};
+        UDPResponder responder([&](std::span<const std::uint8_t> datagram) -> std::optional<std::string> {
+            if (datagram.size() < 4) return std::nullopt;
+            ++asked;
+            json announce = {{"name", "Sala"}, {"tcpPort", announced.load()}};
+            if (os) announce["os"] = *os;
+            return "KVQA" + announce.dump();
         });
+        const std::uint16_t port = responder.port();
+        announced = port;
         const auto problem = thrown<ProbeProblem>([&] { engineFor(port, quiet(port)).run(SpeedEventSink()); });
         EXPECT_EQ(problem.kind(), ProbeProblem::Kind::tcpBlocked);
         EXPECT_EQ(problem.title(), title + std::to_string(port));
@@ -300,21 +315,12 @@ TEST(ScriptedProbeEngine, ClosedTCPPortWhileDiscoveryAnswersIsTCPBlocked) {
 TEST(ScriptedProbeEngine, ACancelDuringTheSecondLookLeavesAsACancellation) {
     // Nothing listens on the TCP port; its UDP twin takes the discovery
     // question and cancels the test instead of answering.
-    UniqueFd udp(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0));
-    sockaddr_in a = loopback.socketAddress(0);
-    ASSERT_EQ(::bind(udp.get(), reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
-    socklen_t len = sizeof a;
-    ::getsockname(udp.get(), reinterpret_cast<sockaddr*>(&a), &len);
-    const std::uint16_t port = ntohs(a.sin_port);
     std::stop_source stop;
-    std::jthread responder([&](std::stop_token done) {
-        timeval tv{0, 50'000};
-        ::setsockopt(udp.get(), SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
-        while (!done.stop_requested()) {
-            std::uint8_t buffer[64];
-            if (::recv(udp.get(), buffer, sizeof buffer, 0) >= 4) stop.request_stop();
-        }
+    UDPResponder twin([&](std::span<const std::uint8_t> datagram) -> std::optional<std::string> {
+        if (datagram.size() >= 4) stop.request_stop();
+        return std::nullopt;
     });
+    const std::uint16_t port = twin.port();
     std::exception_ptr error;
     try {
         engineFor(port, quiet(port)).run(SpeedEventSink(), stop.get_token());
