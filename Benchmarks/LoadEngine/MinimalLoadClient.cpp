@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "LoadEngine/Stream/LoadWire.hpp"
+#include "Platform/SocketCalls.hpp"
 
 namespace kestrava::bench {
 
@@ -40,21 +41,6 @@ struct Shared {
     std::string failure;  // written by the first thread that sets failed
 };
 
-bool sendAll(int fd, const std::uint8_t* data, std::size_t size) {
-    while (size > 0) {
-        const ssize_t n = ::send(fd, data, size, MSG_NOSIGNAL);
-        if (n > 0) {
-            data += n;
-            size -= static_cast<std::size_t>(n);
-        } else if (n < 0 && (errno == EINTR || errno == EAGAIN)) {
-            continue;
-        } else {
-            return false;
-        }
-    }
-    return true;
-}
-
 bool sendQuery(Connection& c, std::uint32_t responseBytes) {
     std::array<std::uint8_t, LoadWire::queryHeaderSize> q{};
     q[0] = LoadWire::query;
@@ -62,7 +48,7 @@ bool sendQuery(Connection& c, std::uint32_t responseBytes) {
     LoadWire::store64(q.data() + 5, 0);
     LoadWire::store32(q.data() + 13, responseBytes);
     LoadWire::store16(q.data() + 17, 0);
-    return sendAll(c.fd, q.data(), q.size());
+    return sendEverything(c.fd, q.data(), q.size()) == 0;
 }
 
 void fail(Shared& shared, std::string text) {
@@ -88,7 +74,7 @@ void run(std::uint16_t port, std::span<const std::uint8_t, 16> session, int coun
         const int one = 1;
         ::setsockopt(c.fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
         const auto opening = LoadWire::opening(session, static_cast<std::uint32_t>(first + i));
-        if (!sendAll(c.fd, opening.data(), opening.size()) || !sendQuery(c, responseBytes)) {
+        if (sendEverything(c.fd, opening.data(), opening.size()) != 0 || !sendQuery(c, responseBytes)) {
             fail(shared, "opening not sent");
             break;
         }

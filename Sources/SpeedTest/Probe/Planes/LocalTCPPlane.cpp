@@ -16,7 +16,7 @@
 #include "SpeedTest/Probe/Planes/TCPConnectionInfo.hpp"
 #include "SpeedTest/Probe/Protocol/KVTPPreamble.hpp"
 #include "SpeedTest/Transfer/UploadPayload.hpp"
-#include "SpeedTest/Transfer/UploadPayloadFile.hpp"
+#include "Platform/RepeatedMemoryFile.hpp"
 
 namespace kestrava {
 
@@ -162,7 +162,7 @@ void LocalTCPPlane::sendLoop(TCPSocket& socket, ByteCounter& counter, const Stop
     // The socket is made non-blocking for it, and the wait for room is a poll
     // of the send time-out: a blocking sendfile would wait it out once per
     // pipe-full and leave the counter still for seconds on a slow link.
-    static const UploadPayloadFile file(UploadPayload::block().first(sendWindow));
+    static const RepeatedMemoryFile file(UploadPayload::block().first(sendWindow));
     const std::uint8_t* window = UploadPayload::block().data();
     const int fd = socket.fd();
     const int flags = ::fcntl(fd, F_GETFL);

@@ -19,7 +19,7 @@
 #include "SpeedTest/Probe/Planes/LocalTCPPlane.hpp"
 #include "SpeedTest/Probe/Protocol/KVTPPreamble.hpp"
 #include "SpeedTest/Transfer/UploadPayload.hpp"
-#include "SpeedTest/Transfer/UploadPayloadFile.hpp"
+#include "Platform/RepeatedMemoryFile.hpp"
 #include "Support/FreePort.hpp"
 
 using namespace kestrava;
@@ -187,7 +187,7 @@ TEST_F(LocalTCPPlaneTest, FourStreamUploadHasSenderStatisticsFromTheKernel) {
     // payload, and a send still running has already moved part of its call:
     // at most the whole memory file.
     ASSERT_TRUE(stats.retransmitBytes);
-    EXPECT_LE(*stats.sentBytes, plane->bytes() + 4 * (28 + UploadPayloadFile::targetBytes) + *stats.retransmitBytes)
+    EXPECT_LE(*stats.sentBytes, plane->bytes() + 4 * (28 + RepeatedMemoryFile::targetBytes) + *stats.retransmitBytes)
         << "retransmitted " << *stats.retransmitPackets << " packets";
     ASSERT_TRUE(stats.rttMinMs && stats.rttAvgMs);
     EXPECT_GE(*stats.rttMinMs, 0.0);
