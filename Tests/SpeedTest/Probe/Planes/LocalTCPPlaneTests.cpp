@@ -15,11 +15,11 @@
 
 #include "LanCore/Sockets/SocketSupport.hpp"
 #include "PlaneTestSupport.hpp"
+#include "Platform/RepeatedMemoryFile.hpp"
 #include "Platform/ThreadName.hpp"
 #include "SpeedTest/Probe/Planes/LocalTCPPlane.hpp"
 #include "SpeedTest/Probe/Protocol/KVTPPreamble.hpp"
 #include "SpeedTest/Transfer/UploadPayload.hpp"
-#include "Platform/RepeatedMemoryFile.hpp"
 #include "Support/FreePort.hpp"
 
 using namespace kestrava;
@@ -252,6 +252,17 @@ std::uint16_t localPort(int fd) {
     ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &length);
     return ntohs(a.sin_port);
 }
+
+// One stream to the listener, its opening already read there.
+std::shared_ptr<TCPSocket> connectedStream(OpeningListener& listener) {
+    std::thread acceptor([&] { listener.accept(1); });
+    auto socket = TCPSocket::connect(loopback, listener.port(), std::nullopt, 2);
+    const std::vector<std::uint8_t> opening(28, 0);
+    EXPECT_EQ(::send(socket->fd(), opening.data(), opening.size(), MSG_NOSIGNAL), 28);
+    acceptor.join();
+    return socket;
+}
+
 }  // namespace
 
 TEST(LocalTCPPlane, StreamsAreInStreamOrderWithTheirOpeningAndNamedThreads) {
@@ -335,11 +346,7 @@ TEST(LocalTCPPlane, OpeningEndsWhenTheCallerStops) {
 
 TEST(LocalTCPPlane, TheSenderCyclesThroughItsWindowAcrossPartialSends) {
     OpeningListener listener;
-    std::thread acceptor([&] { listener.accept(1); });
-    auto socket = TCPSocket::connect(loopback, listener.port(), std::nullopt, 2);
-    const std::vector<std::uint8_t> opening(28, 0);
-    ASSERT_EQ(::send(socket->fd(), opening.data(), opening.size(), MSG_NOSIGNAL), 28);
-    acceptor.join();
+    auto socket = connectedStream(listener);
     // Small buffers force sends that move only part of the window.
     SocketSupport::setOption(socket->fd(), SOL_SOCKET, SO_SNDBUF, 16 * 1024);
     const int reader = listener.connections[0].get();
@@ -381,11 +388,7 @@ TEST(LocalTCPPlane, AReaderThatGoesEndsTheSenderWithoutSIGPIPE) {
         ~DefaultPipe() { std::signal(SIGPIPE, previous); }
     } defaultPipe;
     OpeningListener listener;
-    std::thread acceptor([&] { listener.accept(1); });
-    auto socket = TCPSocket::connect(loopback, listener.port(), std::nullopt, 2);
-    const std::vector<std::uint8_t> opening(28, 0);
-    ASSERT_EQ(::send(socket->fd(), opening.data(), opening.size(), MSG_NOSIGNAL), 28);
-    acceptor.join();
+    auto socket = connectedStream(listener);
 
     // The reader on a thread of its own, the sender on this one, whose mask
     // is then checked.
