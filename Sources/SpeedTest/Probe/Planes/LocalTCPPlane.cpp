@@ -10,13 +10,13 @@
 #include <sys/socket.h>
 #include <sys/time.h>
 
+#include "Platform/RepeatedMemoryFile.hpp"
 #include "Platform/SocketCalls.hpp"
 #include "Platform/UptimeClock.hpp"
 #include "SpeedTest/Engine/SpeedMath.hpp"
 #include "SpeedTest/Probe/Planes/TCPConnectionInfo.hpp"
 #include "SpeedTest/Probe/Protocol/KVTPPreamble.hpp"
 #include "SpeedTest/Transfer/UploadPayload.hpp"
-#include "Platform/RepeatedMemoryFile.hpp"
 
 namespace kestrava {
 
