@@ -6,7 +6,7 @@
 #include <algorithm>
 
 #include "LanCore/Storage/JSONStoreFile.hpp"
-#include "SpeedTest/Results/History/FileWorker.hpp"
+#include "Platform/Threads/FileWorker.hpp"
 #include "SpeedTest/Results/History/SpeedHistoryFiles.hpp"
 
 namespace kestrava {

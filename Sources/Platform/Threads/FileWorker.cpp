@@ -1,4 +1,4 @@
-#include "SpeedTest/Results/History/FileWorker.hpp"
+#include "Platform/Threads/FileWorker.hpp"
 
 #include "Platform/ThreadName.hpp"
 

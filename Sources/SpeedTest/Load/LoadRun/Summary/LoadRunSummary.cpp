@@ -1,0 +1,211 @@
+#include "SpeedTest/Load/LoadRun/Summary/LoadRunSummary.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include "Base/DecodingError.hpp"
+#include "LanCore/Formatting/Fmt.hpp"
+#include "LanCore/Storage/ISO8601.hpp"
+#include "LoadEngine/Types/LoadLocalCapacity.hpp"
+#include "SpeedTest/Results/JsonFields.hpp"
+
+namespace kestrava {
+
+using detail::JsonFields;
+using json = nlohmann::json;
+
+std::string LoadRunSummary::title() const {
+    if (settings.mode == LoadModeChoice::churn)
+        return "Conexões por segundo até " + Fmt::integer(peakLevel) + " conexões/s";
+    return "Conexões simultâneas até " + Fmt::integer(peakLevel) + " conexões";
+}
+
+std::optional<double> LoadRunSummary::failureRatePercent() const {
+    if (attempts == 0) return std::nullopt;
+    return static_cast<double>(failures.opening()) / static_cast<double>(attempts) * 100.0;
+}
+
+std::int64_t LoadRunSummary::peakRate() const {
+    double most = 0;
+    for (const auto& s : samples) most = std::max(most, s.attempts);
+    return static_cast<std::int64_t>(std::llround(most));
+}
+
+std::vector<LoadRateStats> LoadRunSummary::rateStats() const {
+    std::vector<LoadRateStats> out;
+    auto down = downloadStats ? downloadStats
+                              : LoadRateStats::make(samples, load::LoadStreamDirection::download,
+                                                    backgroundTargetRxMbps, peakDownloadMbps);
+    auto up = uploadStats ? uploadStats
+                          : LoadRateStats::make(samples, load::LoadStreamDirection::upload, backgroundTargetTxMbps,
+                                                peakUploadMbps);
+    if (down) out.push_back(*down);
+    if (up) out.push_back(*up);
+    return out;
+}
+
+std::optional<LoadPath> LoadRunSummary::loadPath() const {
+    auto data = pathData ? pathData
+                         : LoadPathData::make(samples, std::nullopt, settings.mode, backgroundTargetRxMbps.has_value(),
+                                              backgroundTargetTxMbps.has_value());
+    const std::int64_t target = std::max(settings.limit(), peakLevel);
+    return LoadPath::make(data, target, settings.mode == LoadModeChoice::churn ? "conexões/s" : "conexões");
+}
+
+std::vector<LoadSample> LoadRunSummary::downsample(const std::vector<LoadSample>& samples, std::int64_t limit) {
+    if (limit < 1 || static_cast<std::int64_t>(samples.size()) <= limit) return samples;
+    const auto bucket =
+        static_cast<std::size_t>(std::ceil(static_cast<double>(samples.size()) / static_cast<double>(limit)));
+    std::vector<LoadSample> out;
+    for (std::size_t from = 0; from < samples.size(); from += bucket) {
+        const std::size_t to = std::min(from + bucket, samples.size());
+        const double n = static_cast<double>(to - from);
+        LoadSample merged = samples[to - 1];
+        merged.level = merged.active = 0;
+        merged.attempts = merged.accepted = merged.responses = merged.rxMbps = merged.txMbps = 0;
+        merged.failures = {};
+        merged.echoSent = merged.echoLost = 0;
+        merged.echoP95Ms.reset();
+        for (std::size_t i = from; i < to; ++i) {
+            const auto& s = samples[i];
+            merged.level = i == from ? s.level : std::max(merged.level, s.level);
+            merged.active = i == from ? s.active : std::max(merged.active, s.active);
+            merged.attempts += s.attempts;
+            merged.accepted += s.accepted;
+            merged.responses += s.responses;
+            merged.rxMbps += s.rxMbps;
+            merged.txMbps += s.txMbps;
+            merged.failures.add(s.failures);
+            merged.echoSent += s.echoSent;
+            merged.echoLost += s.echoLost;
+            if (s.echoP95Ms && (!merged.echoP95Ms || *s.echoP95Ms > *merged.echoP95Ms)) merged.echoP95Ms = s.echoP95Ms;
+        }
+        merged.attempts /= n;
+        merged.accepted /= n;
+        merged.responses /= n;
+        merged.rxMbps /= n;
+        merged.txMbps /= n;
+        out.push_back(std::move(merged));
+    }
+    return out;
+}
+
+void to_json(json& j, const LoadRunSummary& r) {
+    j = json::object();
+    j["id"] = r.id;
+    if (r.origin) j["origin"] = *r.origin;
+    ISO8601::encode(j["date"], r.date);
+    JsonFields::put(j, "duration", r.duration);
+    j["probe"] = r.probe;
+    JsonFields::putOptional(j, "interface", r.interface);
+    j["settings"] = r.settings;
+    j["endReason"] = r.endReason;
+    JsonFields::putOptional(j, "errorMessage", r.errorMessage);
+    j["peakActive"] = r.peakActive;
+    j["peakLevel"] = r.peakLevel;
+    JsonFields::putOptional(j, "maxStableLevel", r.maxStableLevel);
+    if (r.breakingPoint) j["breakingPoint"] = *r.breakingPoint;
+    j["attempts"] = r.attempts;
+    j["accepted"] = r.accepted;
+    j["closedByApp"] = r.closedByApp;
+    j["failures"] = r.failures;
+    j["responses"] = r.responses;
+    j["bytesReceived"] = r.bytesReceived;
+    j["bytesSent"] = r.bytesSent;
+    JsonFields::putOptional(j, "idleEchoMs", r.idleEchoMs);
+    JsonFields::putOptional(j, "worstEchoP95Ms", r.worstEchoP95Ms);
+    JsonFields::putOptional(j, "typicalEchoP95Ms", r.typicalEchoP95Ms);
+    JsonFields::putOptional(j, "echoLossPercent", r.echoLossPercent);
+    JsonFields::putOptional(j, "typicalResponseP50Ms", r.typicalResponseP50Ms);
+    JsonFields::putOptional(j, "typicalResponseP95Ms", r.typicalResponseP95Ms);
+    JsonFields::putOptional(j, "worstResponseP99Ms", r.worstResponseP99Ms);
+    JsonFields::putOptional(j, "typicalConnectP95Ms", r.typicalConnectP95Ms);
+    JsonFields::put(j, "peakRxMbps", r.peakRxMbps);
+    JsonFields::put(j, "peakTxMbps", r.peakTxMbps);
+    JsonFields::putOptional(j, "probeCPUAverage", r.probeCPUAverage);
+    JsonFields::putOptional(j, "probeCPUPeak", r.probeCPUPeak);
+    JsonFields::putOptional(j, "probeMemoryPeakMB", r.probeMemoryPeakMB);
+    JsonFields::putOptional(j, "macCPUPeak", r.macCPUPeak);
+    if (r.probeResult) j["probeResult"] = *r.probeResult;
+    if (r.localLimit) j["localLimit"] = *r.localLimit;
+    j["samples"] = r.samples;
+    j["events"] = r.events;
+    JsonFields::putOptional(j, "peakDownloadMbps", r.peakDownloadMbps);
+    JsonFields::putOptional(j, "peakUploadMbps", r.peakUploadMbps);
+    JsonFields::putOptional(j, "backgroundTargetRxMbps", r.backgroundTargetRxMbps);
+    JsonFields::putOptional(j, "backgroundTargetTxMbps", r.backgroundTargetTxMbps);
+    JsonFields::putOptional(j, "backgroundPercent", r.backgroundPercent);
+    JsonFields::putOptional(j, "referenceLatencyMs", r.referenceLatencyMs);
+    JsonFields::putOptional(j, "meanRxMbpsUnderLoad", r.meanRxMbpsUnderLoad);
+    JsonFields::putOptional(j, "meanTxMbpsUnderLoad", r.meanTxMbpsUnderLoad);
+    if (r.panelMode) j["panelMode"] = *r.panelMode;
+    JsonFields::putOptional(j, "idleEchoLossPercent", r.idleEchoLossPercent);
+    if (r.downloadStats) j["downloadStats"] = *r.downloadStats;
+    if (r.uploadStats) j["uploadStats"] = *r.uploadStats;
+    if (r.pathData) j["pathData"] = *r.pathData;
+    if (r.pathMap) j["pathMap"] = *r.pathMap;
+}
+
+void from_json(const json& j, LoadRunSummary& r) {
+    JsonFields::object(j, "run");
+    LoadRunSummary o;
+    o.id = JsonFields::required<Uuid>(j, "id");
+    o.origin = JsonFields::optional<LoadRunSummary::ProbeInfo>(j, "origin");
+    auto date = j.find("date");
+    if (date == j.end()) throw DecodingError("Campo obrigatório ausente: \"date\"");
+    o.date = ISO8601::decode(*date);
+    o.duration = JsonFields::required<double>(j, "duration");
+    auto probe = j.find("probe");
+    if (probe == j.end() || !probe->is_object()) throw DecodingError("Campo obrigatório ausente: \"probe\"");
+    o.probe = probe->get<LoadRunSummary::ProbeInfo>();
+    o.interface = JsonFields::optional<std::string>(j, "interface");
+    o.settings = JsonFields::required<LoadSettings>(j, "settings");
+    o.endReason = JsonFields::required<LoadEndReason>(j, "endReason");
+    o.errorMessage = JsonFields::optional<std::string>(j, "errorMessage");
+    o.peakActive = JsonFields::required<std::int64_t>(j, "peakActive");
+    o.peakLevel = JsonFields::required<std::int64_t>(j, "peakLevel");
+    o.maxStableLevel = JsonFields::optional<std::int64_t>(j, "maxStableLevel");
+    o.breakingPoint = JsonFields::optional<LoadBreakingPoint>(j, "breakingPoint");
+    o.attempts = JsonFields::required<std::uint64_t>(j, "attempts");
+    o.accepted = JsonFields::required<std::uint64_t>(j, "accepted");
+    o.closedByApp = JsonFields::required<std::uint64_t>(j, "closedByApp");
+    o.failures = JsonFields::required<load::LoadFailureCounts>(j, "failures");
+    o.responses = JsonFields::required<std::uint64_t>(j, "responses");
+    o.bytesReceived = JsonFields::required<std::uint64_t>(j, "bytesReceived");
+    o.bytesSent = JsonFields::required<std::uint64_t>(j, "bytesSent");
+    o.idleEchoMs = JsonFields::optional<double>(j, "idleEchoMs");
+    o.worstEchoP95Ms = JsonFields::optional<double>(j, "worstEchoP95Ms");
+    o.typicalEchoP95Ms = JsonFields::optional<double>(j, "typicalEchoP95Ms");
+    o.echoLossPercent = JsonFields::optional<double>(j, "echoLossPercent");
+    o.typicalResponseP50Ms = JsonFields::optional<double>(j, "typicalResponseP50Ms");
+    o.typicalResponseP95Ms = JsonFields::optional<double>(j, "typicalResponseP95Ms");
+    o.worstResponseP99Ms = JsonFields::optional<double>(j, "worstResponseP99Ms");
+    o.typicalConnectP95Ms = JsonFields::optional<double>(j, "typicalConnectP95Ms");
+    o.peakRxMbps = JsonFields::required<double>(j, "peakRxMbps");
+    o.peakTxMbps = JsonFields::required<double>(j, "peakTxMbps");
+    o.probeCPUAverage = JsonFields::optional<double>(j, "probeCPUAverage");
+    o.probeCPUPeak = JsonFields::optional<double>(j, "probeCPUPeak");
+    o.probeMemoryPeakMB = JsonFields::optional<double>(j, "probeMemoryPeakMB");
+    o.macCPUPeak = JsonFields::optional<double>(j, "macCPUPeak");
+    o.probeResult = JsonFields::optional<ProbeLoadResult>(j, "probeResult");
+    o.localLimit = JsonFields::optional<load::LoadLocalLimit>(j, "localLimit");
+    o.samples = JsonFields::requiredList<LoadSample>(j, "samples");
+    o.events = JsonFields::requiredList<LoadEvent>(j, "events");
+    o.peakDownloadMbps = JsonFields::optional<double>(j, "peakDownloadMbps");
+    o.peakUploadMbps = JsonFields::optional<double>(j, "peakUploadMbps");
+    o.backgroundTargetRxMbps = JsonFields::optional<double>(j, "backgroundTargetRxMbps");
+    o.backgroundTargetTxMbps = JsonFields::optional<double>(j, "backgroundTargetTxMbps");
+    o.backgroundPercent = JsonFields::optional<std::int64_t>(j, "backgroundPercent");
+    o.referenceLatencyMs = JsonFields::optional<double>(j, "referenceLatencyMs");
+    o.meanRxMbpsUnderLoad = JsonFields::optional<double>(j, "meanRxMbpsUnderLoad");
+    o.meanTxMbpsUnderLoad = JsonFields::optional<double>(j, "meanTxMbpsUnderLoad");
+    o.panelMode = JsonFields::optional<LoadPanelMode>(j, "panelMode");
+    o.idleEchoLossPercent = JsonFields::optional<double>(j, "idleEchoLossPercent");
+    o.downloadStats = JsonFields::optional<LoadRateStats>(j, "downloadStats");
+    o.uploadStats = JsonFields::optional<LoadRateStats>(j, "uploadStats");
+    o.pathData = JsonFields::optional<LoadPathData>(j, "pathData");
+    o.pathMap = JsonFields::optional<PathMap>(j, "pathMap");
+    r = std::move(o);
+}
+
+}  // namespace kestrava

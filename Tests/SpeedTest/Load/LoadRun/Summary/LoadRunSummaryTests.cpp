@@ -1,0 +1,141 @@
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include "LanCore/Storage/JSONStore.hpp"
+#include "SpeedTest/Load/LoadRun/Summary/RunRecords.hpp"
+#include "Support/TempFolder.hpp"
+
+namespace kestrava {
+namespace {
+
+using json = nlohmann::json;
+using testing::bareRun;
+using testing::fullRun;
+
+TEST(LoadRunSummary, DerivedFigures) {
+    auto r = bareRun();
+    EXPECT_FALSE(r.failureRatePercent());
+    r.attempts = 1000;
+    r.failures.refused = 20;
+    r.failures.reset = 50;
+    EXPECT_DOUBLE_EQ(*r.failureRatePercent(), 2);
+    EXPECT_EQ(r.peakRate(), 0);
+    for (double a : {10.4, 12.5, 12.49}) {
+        LoadSample s;
+        s.attempts = a;
+        r.samples.push_back(s);
+    }
+    EXPECT_EQ(r.peakRate(), 13);
+    r.peakLevel = 10000;
+    EXPECT_EQ(r.title(), "Conexões simultâneas até 10.000 conexões");
+    r.settings.mode = LoadModeChoice::churn;
+    r.peakLevel = 1500;
+    EXPECT_EQ(r.title(), "Conexões por segundo até 1.500 conexões/s");
+}
+
+TEST(LoadRunSummary, StatisticsAndPathRebuiltWhenNotStored) {
+    auto stored = fullRun();
+    auto rebuilt = stored;
+    rebuilt.downloadStats.reset();
+    rebuilt.uploadStats.reset();
+    rebuilt.pathData.reset();
+    EXPECT_EQ(rebuilt.rateStats(), stored.rateStats());
+    ASSERT_EQ(stored.rateStats().size(), 2u);
+    EXPECT_EQ(stored.rateStats()[0].direction, load::LoadStreamDirection::download);
+    ASSERT_TRUE(rebuilt.loadPath());
+    EXPECT_EQ(rebuilt.loadPath(), stored.loadPath());
+    EXPECT_EQ(stored.loadPath()->target, 3000);
+    EXPECT_EQ(stored.loadPath()->unit, "conexões");
+    // Stored statistics are used as stored.
+    auto tampered = stored;
+    tampered.downloadStats->meanMbps = 1;
+    EXPECT_EQ(tampered.rateStats()[0].meanMbps, 1);
+    // Without background and without stage, the list is shorter, never padded.
+    auto plain = bareRun();
+    EXPECT_TRUE(plain.rateStats().empty());
+    EXPECT_FALSE(plain.loadPath());
+}
+
+TEST(LoadRunSummary, Downsample) {
+    auto series = [](int n) {
+        std::vector<LoadSample> out;
+        for (int i = 0; i < n; ++i) {
+            LoadSample s;
+            s.t = i;
+            s.level = i;
+            s.active = 100 - i;
+            s.attempts = i;
+            s.closedByApp = i;
+            s.failures.refused = 1;
+            s.echoSent = 2;
+            s.echoP95Ms = i == 1 ? std::optional<double>(9) : std::nullopt;
+            out.push_back(s);
+        }
+        return out;
+    };
+    EXPECT_EQ(LoadRunSummary::downsample(series(1800), 1800).size(), 1800u);
+    EXPECT_EQ(LoadRunSummary::downsample(series(10), 0).size(), 10u);
+    EXPECT_EQ(LoadRunSummary::downsample(series(2000), 1800).size(), 1000u);
+    const auto merged = LoadRunSummary::downsample(series(5), 2);
+    ASSERT_EQ(merged.size(), 2u);
+    EXPECT_EQ(merged[0].t, 2);
+    EXPECT_EQ(merged[0].level, 2);
+    EXPECT_EQ(merged[0].active, 100);
+    EXPECT_EQ(merged[0].attempts, 1);     // mean of 0, 1, 2
+    EXPECT_EQ(merged[0].closedByApp, 2);  // the last second's
+    EXPECT_EQ(merged[0].failures.refused, 3u);
+    EXPECT_EQ(merged[0].echoSent, 6);
+    EXPECT_EQ(merged[0].echoP95Ms, 9);
+    EXPECT_EQ(merged[1].t, 4);
+    EXPECT_EQ(merged[1].attempts, 3.5);
+    EXPECT_FALSE(merged[1].echoP95Ms);
+}
+
+TEST(LoadRunSummary, RoundTripsThroughTheStore) {
+    testing::TempFolder folder;
+    JSONStore<std::vector<LoadRunSummary>> store(folder.path(), "runs.json", {});
+    const std::vector<LoadRunSummary> runs{fullRun(), bareRun()};
+    store.save(runs);
+    EXPECT_EQ(store.load(), runs);
+    const json bare = bareRun();
+    EXPECT_EQ(bare.size(), 19u);
+    EXPECT_EQ(json(fullRun()).size(), 52u);
+}
+
+TEST(LoadRunSummary, StrictReading) {
+    const json good = fullRun();
+    const auto bare = bareRun();
+    json nulls = bare;
+    nulls["pathMap"] = nullptr;
+    nulls["origin"] = nullptr;
+    EXPECT_EQ(nulls.get<LoadRunSummary>(), bare);
+    // The settings inside are read tolerantly.
+    json lenient = good;
+    lenient["settings"]["rampStep"] = "muitos";
+    EXPECT_EQ(lenient.get<LoadRunSummary>().settings.rampStep, 100);
+
+    const std::vector<std::pair<const char*, std::function<void(json&)>>> flips{
+        {"missing samples", [](json& j) { j.erase("samples"); }},
+        {"null attempts", [](json& j) { j["attempts"] = nullptr; }},
+        {"negative counter", [](json& j) { j["bytesSent"] = -1; }},
+        {"fraction counter", [](json& j) { j["responses"] = 1.5; }},
+        {"bad end reason", [](json& j) { j["endReason"] = "crash"; }},
+        {"bad uuid", [](json& j) { j["id"] = "1234"; }},
+        {"sample stage ramp", [](json& j) { j["samples"][0]["stage"] = "ramp"; }},
+        {"event kind switch", [](json& j) { j["events"][0]["kind"] = "switch"; }},
+        {"map quality 5", [](json& j) { j["pathMap"]["segments"][0]["quality"] = 5; }},
+        {"local limit", [](json& j) { j["localLimit"] = "memory"; }},
+        {"panel mode", [](json& j) { j["panelMode"] = "simple"; }},
+        {"settings not an object", [](json& j) { j["settings"] = 3; }},
+        {"path data", [](json& j) { j["pathData"].erase("reference"); }},
+    };
+    for (const auto& [what, apply] : flips) {
+        json j = good;
+        apply(j);
+        EXPECT_ANY_THROW((void)j.get<LoadRunSummary>()) << what;
+    }
+}
+
+}  // namespace
+}  // namespace kestrava
