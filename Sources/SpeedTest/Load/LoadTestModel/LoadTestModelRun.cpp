@@ -161,8 +161,11 @@ void LoadTestModel::setUp(Run& run) {
     });
     if (plan.origin || plan.environment) {
         std::optional<PathMap> map;
+        // Probes do not name their own address; the origin must be told where the target is.
+        ProbeInfo located = target;
+        if (!located.address) located.address = run.target.address;
         try {
-            map = plan.origin ? PathMapper::mapPeer(control, *plan.origin, target, run.target.tcpPort, stop)
+            map = plan.origin ? PathMapper::mapPeer(control, *plan.origin, located, run.target.tcpPort, stop)
                               : PathMapper::map(run.target.address, run.target.tcpPort, run.context, *plan.environment,
                                                 target, stop);
         } catch (const std::exception&) {

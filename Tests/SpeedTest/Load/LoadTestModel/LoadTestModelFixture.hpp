@@ -68,10 +68,10 @@ public:
         const auto deadline = std::chrono::steady_clock::now() + within;
         while (std::chrono::steady_clock::now() < deadline) {
             const auto before = std::chrono::steady_clock::now();
-            main.drain();
+            const int ran = main.drain();
             longestPass = std::max(longestPass, std::chrono::steady_clock::now() - before);
             if (condition()) return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            if (ran == 0) std::this_thread::sleep_for(std::chrono::microseconds(200));
         }
         return condition();
     }
