@@ -78,7 +78,9 @@ protected:
         history->waitForFileWork();
         // The lock is the run's last step, after idle.
         EXPECT_TRUE(pump([&] { return inhibitor->counts->held == 0; })) << "the lock ends with the run";
-        EXPECT_LT(longestPass, 1s) << "the main thread was held up";
+        // Never a network wait (those last seconds); room for sanitizers and the
+        // once-a-run record of a long run.
+        EXPECT_LT(longestPass, 2s) << "the main thread was held up";
     }
 };
 
