@@ -1,5 +1,7 @@
 #include "Platform/Power/LogindSleepInhibitor.hpp"
 
+#include "Platform/UniqueFd.hpp"
+
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -38,17 +40,13 @@ struct Bus {
     bool usable() const { return open && call && read && messageUnref && busUnref; }
 };
 
+// logind keeps the lock while the descriptor is open.
 class Lock final : public SleepInhibitor::Token {
 public:
     explicit Lock(int fd) : fd_(fd) {}
-    ~Lock() override {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    Lock(const Lock&) = delete;
-    Lock& operator=(const Lock&) = delete;
 
 private:
-    int fd_;
+    UniqueFd fd_;
 };
 
 }  // namespace

@@ -78,7 +78,7 @@ void LoadTestModel::runThread(Run& run) {
     run.activity = run.inhibitor->begin(activityReason);
     LoadEndReason reason = LoadEndReason::user;
     std::optional<std::string> error;
-    const auto fail = [&](Problem problem, std::string text) {
+    const auto fail = [&](const Problem& problem, std::string text) {
         reason = LoadEndReason::error;
         error = std::move(text);
         quietly(*run.link, [this, problem] { assign(problem_, std::optional<Problem>(problem), Property::problem); });

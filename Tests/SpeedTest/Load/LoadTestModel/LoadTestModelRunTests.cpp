@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdlib>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -13,6 +14,7 @@
 #include "SpeedTest/Probe/Origin/OriginFixture.hpp"
 #include "SpeedTest/Probe/Protocol/KVTP.hpp"
 #include "Support/FreePort.hpp"
+#include "Support/NetworkNamespace.hpp"
 
 using namespace std::chrono_literals;
 
@@ -258,17 +260,26 @@ TEST_F(LoadRunTest, AProbeWithoutTheLoadTestIsOutdated) {
     EXPECT_TRUE(history->runs().empty());
 }
 
+// Not a test of its own: the probe of the test below, in a process of its
+// own (this program started again), serving until it is killed.
+TEST_F(LoadRunTest, DISABLED_ChildProbe) {
+    const char* childPort = std::getenv("KESTRAVA_CHILD_PROBE_PORT");
+    if (!childPort) GTEST_SKIP() << "started only by the test below";
+    auto c = configuration();
+    c.port = static_cast<std::uint16_t>(std::stoi(childPort));
+    ProbeServer probe(std::move(c), logger);
+    probe.start();
+    for (;;) ::pause();
+}
+
 TEST_F(LoadRunTest, AProbeKilledDuringTheRampEndsWithTheControlClosedAndIsRecorded) {
     const std::uint16_t childPort = freePort();
-    const pid_t child = ::fork();
+    ::setenv("KESTRAVA_CHILD_PROBE_PORT", std::to_string(childPort).c_str(), 1);
+    const pid_t child = testnet::start(
+        {"/proc/self/exe", "--gtest_filter=LoadRunTest.DISABLED_ChildProbe", "--gtest_also_run_disabled_tests"},
+        nullptr);
+    ::unsetenv("KESTRAVA_CHILD_PROBE_PORT");
     ASSERT_GE(child, 0);
-    if (child == 0) {
-        auto c = configuration();
-        c.port = childPort;
-        ProbeServer probe(std::move(c), logger);
-        probe.start();
-        for (;;) ::pause();
-    }
     struct Reaper {
         pid_t pid;
         ~Reaper() {
@@ -276,14 +287,16 @@ TEST_F(LoadRunTest, AProbeKilledDuringTheRampEndsWithTheControlClosedAndIsRecord
             ::waitpid(pid, nullptr, 0);
         }
     } reaper{child};
-    ASSERT_TRUE(eventually([&] {
-        try {
-            KVTPControl::open(IPv4Address(127, 0, 0, 1), childPort, std::nullopt, 1)->close();
-            return true;
-        } catch (const ProbeFailure&) {
-            return false;
-        }
-    }));
+    ASSERT_TRUE(eventually(
+        [&] {
+            try {
+                KVTPControl::open(IPv4Address(127, 0, 0, 1), childPort, std::nullopt, 1)->close();
+                return true;
+            } catch (const ProbeFailure&) {
+                return false;
+            }
+        },
+        30s));
     model->baselineSeconds = 0;
     model->peakSeconds = 1;
     expertRun(quietSettings());
