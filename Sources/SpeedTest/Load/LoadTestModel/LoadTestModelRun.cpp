@@ -495,7 +495,8 @@ void LoadTestModel::finish(Run& run, LoadEndReason reason, std::optional<std::st
         backgroundUp_.reset();
     });
     if (run.control) {
-        bool haveResult = true;
+        // Without the model the probe is still told to stop; its answer is not awaited.
+        bool haveResult = false;
         quietly(link, [this, &haveResult] { haveResult = probeResult_.has_value(); });
         if (!haveResult && reason != LoadEndReason::controlClosed) {
             run.control->sendQuietly(KVTPOutgoing::Stop{});

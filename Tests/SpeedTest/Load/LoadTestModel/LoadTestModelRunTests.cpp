@@ -108,6 +108,15 @@ TEST_F(LoadRunTest, ExpertRunRampsAgainstARealProbeAndStoresItsRecord) {
     ASSERT_TRUE(pump([&] { return model->level() == 200 || model->state() == State::idle; }, 90s));
     ASSERT_TRUE(pump([&] { return model->latest() && model->latest()->level == 200; }, 30s));
     EXPECT_EQ(inhibitor->counts->held, 1);
+    // A run never changes mode: a churn target in the Expert panel is no
+    // target of this concurrent run.
+    LoadSettings churn = model->settings();
+    churn.mode = LoadModeChoice::churn;
+    churn.churnPerSecond = 4000;
+    model->setSettings(churn);
+    EXPECT_EQ(model->level(), 200);
+    EXPECT_EQ(model->runSettings().mode, LoadModeChoice::concurrent);
+    EXPECT_EQ(model->runSettings().connections, 200);
     model->stop();
     model->stop();
     finished();
@@ -381,6 +390,75 @@ TEST_F(LoadRunTest, TheLiveSamplesThinTheirOlderHalf) {
     for (std::size_t j = 0; j < 3600; ++j) ASSERT_EQ(thinned[1800 + j].t, times[3600 + j]) << j;
     EXPECT_GT(thinned.back().t, times.back());
     EXPECT_LE(model->lastSummary()->samples.size(), 1800u);
+}
+
+// Counters that start over once, as a driver that was replaced would.
+class RestartingDriver final : public LoadDriver {
+public:
+    void start() override {}
+    void apply(const load::LoadPlan&) override {}
+    load::LoadSnapshot snapshot() override {
+        const std::lock_guard lock(mutex_);
+        ++calls_;
+        load::LoadSnapshot s;
+        s.elapsed = 0.01 * calls_;
+        const std::uint64_t n = calls_ < 8 ? 1000 * calls_ : 10 * (calls_ - 8);
+        s.attempts = s.accepted = s.responses = s.bytesReceived = s.bytesSent = n;
+        s.failures.refused = n;
+        s.active = 3;
+        return s;
+    }
+    void stop() override {}
+    std::optional<double> originCPU() const override { return std::nullopt; }
+
+private:
+    std::mutex mutex_;
+    std::uint64_t calls_ = 0;
+};
+
+TEST_F(LoadRunTest, ACounterThatFallsCountsNothing) {
+    model->baselineSeconds = 0;
+    model->peakSeconds = 0;
+    model->tickInterval = 1ms;
+    model->driverFactory = [](std::int64_t) { return std::make_shared<RestartingDriver>(); };
+    expertRun(quietSettings());
+    model->start(probeAt(IPv4Address(127, 0, 0, 1), port), std::nullopt, loopback());
+    ASSERT_TRUE(pump([&] { return model->samples().size() >= 20; }));
+    model->stop();
+    finished();
+    // Three such drivers (the two background ones and the main one) add up;
+    // a fall taken modulo 2^64 would give figures near 1.8e19.
+    bool sawFall = false;
+    for (const auto& s : model->samples()) {
+        EXPECT_LE(s.attempts, 1000.0 / 0.01 + 1) << s.t;
+        EXPECT_LE(s.failures.refused, 3000u) << s.t;
+        EXPECT_LE(s.rxMbps, 3 * 1000.0 * 8 / 0.01 / 1e6 + 1e-9) << s.t;
+        sawFall = sawFall || s.attempts == 0;
+    }
+    EXPECT_TRUE(sawFall);
+}
+
+TEST_F(LoadRunTest, ClosingTheModelStopsItsRunAndWaitsForIt) {
+    model->baselineSeconds = 0;
+    model->peakSeconds = 0;
+    model->fillSeconds = 0;
+    model->addToTarget(-100000);
+    model->setPanelMode(LoadPanelMode::normal);
+    model->start(probeAt(IPv4Address(127, 0, 0, 1), port), std::nullopt, loopback());
+    EXPECT_EQ(model->level(), 1000);
+    ASSERT_TRUE(pump([&] { return model->state() == State::running; }));
+    // Beside a Normal-panel run the level control edits only the Expert panel.
+    model->setLevel(77);
+    EXPECT_EQ(model->level(), 1000);
+    EXPECT_EQ(model->settings().connections, 77);
+    EXPECT_EQ(model->runSettings(), LoadSettings::normal(1000));
+    model.reset();
+    EXPECT_EQ(inhibitor->counts->held, 0);
+    EXPECT_TRUE(eventually([&] {
+        const auto status = server->status();
+        return !status.load || status.load->active == 0;
+    })) << "the probe was told to stop";
+    EXPECT_TRUE(history->runs().empty()) << "no record without the model";
 }
 
 class OriginLoadRunTest : public OriginFixture, public LoadModelFixture {
