@@ -20,7 +20,7 @@
 
 namespace kestrava {
 
-PathMapSection::PathMapSection(PathMap map, bool detailsExpanded, bool asCard, QWidget* parent)
+PathMapSection::PathMapSection(const PathMap& map, bool detailsExpanded, bool asCard, QWidget* parent)
     : QWidget(parent), asCard_(asCard) {
     auto* stack = new QVBoxLayout(this);
     const int pad = asCard ? 16 : 12;

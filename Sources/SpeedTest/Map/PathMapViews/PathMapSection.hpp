@@ -19,7 +19,7 @@ class TextLabel;
 class PathMapSection : public QWidget {
     Q_OBJECT
 public:
-    PathMapSection(PathMap map, bool detailsExpanded, bool asCard, QWidget* parent = nullptr);
+    PathMapSection(const PathMap& map, bool detailsExpanded, bool asCard, QWidget* parent = nullptr);
 
     static constexpr const char* heading = "Mapa da rede até o Probe";
     static constexpr const char* detailsTitle = "Trecho a trecho";
