@@ -96,14 +96,16 @@ PathMapScreen::PathMapScreen(PathMapModel& model, LANSpeedModel& lan, NetworkSel
     target->addContent(rowBox);
     addContent(target);
 
-    auto* errorBox = new QWidget;
-    errorSlot_ = new QVBoxLayout(errorBox);
+    // Empty slots are hidden, so they take no gap of the page.
+    errorBox_ = new QWidget;
+    errorSlot_ = new QVBoxLayout(errorBox_);
     errorSlot_->setContentsMargins(0, 0, 0, 0);
-    addContent(errorBox);
-    auto* resultBox = new QWidget;
-    resultSlot_ = new QVBoxLayout(resultBox);
+    addContent(errorBox_);
+    errorBox_->hide();
+    resultBox_ = new QWidget;
+    resultSlot_ = new QVBoxLayout(resultBox_);
     resultSlot_->setContentsMargins(0, 0, 0, 0);
-    addContent(resultBox);
+    addContent(resultBox_);
     contentLayout()->addStretch(1);
 
     modelTokens_.emplace_back(static_cast<int>(PathMapModel::Property::map),
@@ -252,6 +254,7 @@ void PathMapScreen::refreshError() {
                                   QString("Tentar de novo"), [this] { startMapping(); });
         errorSlot_->addWidget(error_);
     }
+    errorBox_->setVisible(error_ != nullptr);
 }
 
 void PathMapScreen::refreshResult() {
@@ -278,6 +281,7 @@ void PathMapScreen::refreshResult() {
         explanationCard_ = card;
         resultSlot_->addWidget(card);
     }
+    resultBox_->setVisible(section_ || explanationCard_);
 }
 
 }  // namespace kestrava

@@ -100,7 +100,9 @@ private:
     ActivitySpinner* spinner_;
     TextLabel* mapping_;
     QPushButton* button_;
+    QWidget* errorBox_;
     QVBoxLayout* errorSlot_;
+    QWidget* resultBox_;
     QWidget* error_ = nullptr;
     QVBoxLayout* resultSlot_;
     PathMapSection* section_ = nullptr;
