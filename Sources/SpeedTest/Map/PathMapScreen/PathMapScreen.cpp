@@ -34,11 +34,11 @@ namespace kestrava {
 namespace {
 QString qs(const std::string& s) { return QString::fromStdString(s); }
 
-std::string trimmed(std::string text) {
+std::string trimmed(std::string_view text) {
     const auto first = text.find_first_not_of(" \t\r\n");
     if (first == std::string::npos) return {};
     const auto last = text.find_last_not_of(" \t\r\n");
-    return text.substr(first, last - first + 1);
+    return std::string(text.substr(first, last - first + 1));
 }
 }  // namespace
 
