@@ -47,6 +47,8 @@ public:
     const LiveSpeedState& live() const noexcept { return live_; }
     const std::optional<std::string>& errorMessage() const noexcept { return errorMessage_; }
     bool wasCancelled() const noexcept { return wasCancelled_; }
+    // The history the model adds to, where screens find the previous test.
+    SpeedHistory& history() const noexcept { return history_; }
 
     std::optional<SpeedPhase> phase() const { return isRunning_ ? live_.phase : std::nullopt; }
     std::optional<std::string> summaryText() const;

@@ -1,0 +1,164 @@
+#include "DesignSystem/Charts/ChartPainter.hpp"
+
+#include "DesignSystem/Theme.hpp"
+#include "DesignSystem/Typography.hpp"
+
+#include <QFontMetricsF>
+#include <QLinearGradient>
+#include <QPainter>
+#include <algorithm>
+#include <cmath>
+
+namespace kestrava {
+
+namespace {
+
+constexpr double labelGap = 6;
+
+QFont axisFont() { return Typography::font(TextStyle::caption2); }
+
+}  // namespace
+
+ChartPainter::ChartPainter(const ChartSpec& spec, const QPalette& palette) : spec_(spec), palette_(palette) {}
+
+ChartPainter::Layout ChartPainter::layout(const QRectF& bounds) const {
+    Layout out;
+    const QFontMetricsF metrics(axisFont());
+    auto ticks = [&](const ChartSpec::Axis& axis) {
+        std::vector<TickMark> marks;
+        for (double v : axis.scale.ticks(axis.desiredTicks))
+            marks.push_back({v, axis.label ? QString::fromStdString(axis.label(v)) : QString(), {}});
+        return marks;
+    };
+    out.yTicks = ticks(spec_.y);
+    out.xTicks = ticks(spec_.x);
+    double yLabelWidth = 0;
+    for (const auto& t : out.yTicks) yLabelWidth = std::max(yLabelWidth, metrics.horizontalAdvance(t.label));
+    const double left = yLabelWidth > 0 ? yLabelWidth + labelGap : 0;
+    const bool xLabels = std::any_of(out.xTicks.begin(), out.xTicks.end(), [](auto& t) { return !t.label.isEmpty(); });
+    const double bottom = xLabels ? metrics.height() + labelGap / 2 : 0;
+    // Half a label's height above, so the top tick's label is not cut.
+    const double top = yLabelWidth > 0 ? metrics.height() / 2 : 0;
+    out.plot = QRectF(bounds.left() + left, bounds.top() + top, std::max(0.0, bounds.width() - left - 2),
+                      std::max(0.0, bounds.height() - top - bottom));
+    for (auto& t : out.yTicks) {
+        const double y = map(out.plot, spec_.x.scale.lower, t.value).y();
+        t.labelRect = QRectF(bounds.left(), y - metrics.height() / 2, yLabelWidth, metrics.height());
+    }
+    for (auto& t : out.xTicks) {
+        const double x = map(out.plot, t.value, spec_.y.scale.lower).x();
+        const double w = metrics.horizontalAdvance(t.label);
+        double left = std::clamp(x - w / 2, bounds.left(), bounds.right() - w);
+        t.labelRect = QRectF(left, out.plot.bottom() + labelGap / 2, w, metrics.height());
+    }
+    return out;
+}
+
+QPointF ChartPainter::map(const QRectF& plot, double x, double y) const {
+    const double fx = spec_.x.scale.fraction(x);
+    const double fy = spec_.y.scale.fraction(y);
+    return {plot.left() + fx * plot.width(), plot.bottom() - fy * plot.height()};
+}
+
+QPainterPath ChartPainter::linePath(const QRectF& plot, const ChartSpec::Series& series) const {
+    QPainterPath path;
+    const MonotoneCurve curve(series.points);
+    const auto& pts = curve.points();
+    if (pts.empty()) return path;
+    path.moveTo(map(plot, pts.front().x, pts.front().y));
+    if (series.smooth) {
+        for (const auto& s : curve.segments())
+            path.cubicTo(map(plot, s.control1.x, s.control1.y), map(plot, s.control2.x, s.control2.y),
+                         map(plot, s.end.x, s.end.y));
+    } else {
+        for (std::size_t i = 1; i < pts.size(); ++i) path.lineTo(map(plot, pts[i].x, pts[i].y));
+    }
+    return path;
+}
+
+QPainterPath ChartPainter::areaPath(const QRectF& plot, const ChartSpec::Series& series) const {
+    QPainterPath path = linePath(plot, series);
+    if (path.isEmpty()) return path;
+    const MonotoneCurve curve(series.points);
+    const double base = spec_.y.scale.lower;
+    path.lineTo(map(plot, curve.points().back().x, base));
+    path.lineTo(map(plot, curve.points().front().x, base));
+    path.closeSubpath();
+    return path;
+}
+
+void ChartPainter::paint(QPainter& painter, const QRectF& bounds) const {
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    const Layout l = layout(bounds);
+    const QColor gridColor = Theme::withOpacity(Theme::secondary(palette_), 0.18);
+    const QColor labelColor = Theme::secondary(palette_);
+    painter.setFont(axisFont());
+
+    QPen grid(gridColor, 1);
+    for (const auto& t : l.yTicks) {
+        const double y = std::round(map(l.plot, spec_.x.scale.lower, t.value).y()) + 0.5;
+        if (spec_.y.grid) {
+            painter.setPen(grid);
+            painter.drawLine(QPointF(l.plot.left(), y), QPointF(l.plot.right(), y));
+        }
+        painter.setPen(labelColor);
+        painter.drawText(t.labelRect, Qt::AlignRight | Qt::AlignVCenter, t.label);
+    }
+    for (const auto& t : l.xTicks) {
+        const double x = std::round(map(l.plot, t.value, spec_.y.scale.lower).x()) + 0.5;
+        if (spec_.x.grid) {
+            painter.setPen(grid);
+            painter.drawLine(QPointF(x, l.plot.top()), QPointF(x, l.plot.bottom()));
+        }
+        painter.setPen(labelColor);
+        painter.drawText(t.labelRect, Qt::AlignCenter, t.label);
+    }
+
+    painter.setClipRect(l.plot.adjusted(-4, -4, 4, 4));
+    for (const auto& s : spec_.series) {
+        if (s.points.empty()) continue;
+        if (s.area) {
+            QLinearGradient fill(l.plot.topLeft(), l.plot.bottomLeft());
+            fill.setColorAt(0, Theme::withOpacity(s.color, s.areaTopOpacity));
+            fill.setColorAt(1, Theme::withOpacity(s.color, s.areaBottomOpacity));
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(fill);
+            painter.drawPath(areaPath(l.plot, s));
+        }
+        if (s.line) {
+            QPen pen(s.color, s.lineWidth, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+            if (!s.dashes.empty()) {
+                QList<qreal> pattern(s.dashes.begin(), s.dashes.end());
+                pen.setDashPattern(pattern);
+            }
+            painter.setPen(pen);
+            painter.setBrush(Qt::NoBrush);
+            painter.drawPath(linePath(l.plot, s));
+        }
+        if (s.marker != ChartSpec::Marker::none) {
+            painter.setPen(QPen(palette_.color(QPalette::Base), 1));
+            painter.setBrush(s.color);
+            const double r = s.markerSize / 2;
+            const MonotoneCurve curve(s.points);
+            for (const auto& p : curve.points()) {
+                const QPointF c = map(l.plot, p.x, p.y);
+                const QRectF box(c.x() - r, c.y() - r, 2 * r, 2 * r);
+                if (s.marker == ChartSpec::Marker::circle)
+                    painter.drawEllipse(box);
+                else
+                    painter.drawRect(box);
+            }
+        }
+    }
+    painter.setClipping(false);
+
+    if (spec_.isEmpty() && spec_.emptyText) {
+        painter.setFont(Typography::font(TextStyle::callout));
+        painter.setPen(Theme::tertiary(palette_));
+        painter.drawText(l.plot, Qt::AlignCenter | Qt::TextWordWrap, *spec_.emptyText);
+    }
+    painter.restore();
+}
+
+}  // namespace kestrava

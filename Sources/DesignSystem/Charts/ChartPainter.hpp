@@ -1,0 +1,46 @@
+#pragma once
+#include "DesignSystem/Charts/ChartSpec.hpp"
+
+#include <QPainterPath>
+#include <QPalette>
+#include <QPointF>
+#include <QRectF>
+#include <QString>
+#include <vector>
+
+class QPainter;
+
+namespace kestrava {
+
+// Paints a ChartSpec into a rectangle of any QPainter: grid lines and tick
+// labels (y on the leading side, x below), then each series' area and line
+// and its marks, then the empty text when there is nothing to draw.
+class ChartPainter {
+public:
+    struct TickMark {
+        double value = 0;
+        QString label;
+        QRectF labelRect;
+    };
+    struct Layout {
+        QRectF plot;
+        std::vector<TickMark> xTicks;
+        std::vector<TickMark> yTicks;
+    };
+
+    ChartPainter(const ChartSpec& spec, const QPalette& palette);
+
+    Layout layout(const QRectF& bounds) const;
+    void paint(QPainter& painter, const QRectF& bounds) const;
+    // Where a data point lies inside the plot rectangle.
+    QPointF map(const QRectF& plot, double x, double y) const;
+    // The series' curve (smoothed or straight) in plot coordinates.
+    QPainterPath linePath(const QRectF& plot, const ChartSpec::Series& series) const;
+    QPainterPath areaPath(const QRectF& plot, const ChartSpec::Series& series) const;
+
+private:
+    const ChartSpec& spec_;
+    QPalette palette_;
+};
+
+}  // namespace kestrava

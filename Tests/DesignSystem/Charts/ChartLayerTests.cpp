@@ -1,0 +1,111 @@
+#include "DesignSystem/Charts/ChartLegend.hpp"
+#include "DesignSystem/Charts/ChartPainter.hpp"
+#include "DesignSystem/Charts/ChartView.hpp"
+#include "DesignSystem/Theme.hpp"
+#include "Support/Qt/OffscreenRender.hpp"
+
+#include <QImage>
+#include <QPainter>
+#include <gtest/gtest.h>
+
+using namespace kestrava;
+using namespace kestrava::test;
+
+namespace {
+
+const QColor blue(13, 158, 250);
+const QColor purple(158, 97, 250);
+
+ChartSpec sample() {
+    ChartSpec spec;
+    spec.x.scale = {0, 10};
+    spec.x.desiredTicks = 5;
+    spec.x.label = [](double v) { return std::to_string(static_cast<int>(v)) + " s"; };
+    spec.y.scale = {0, 100};
+    spec.y.desiredTicks = 4;
+    spec.y.label = [](double v) { return std::to_string(static_cast<int>(v)); };
+    ChartSpec::Series area;
+    area.color = blue;
+    area.area = true;
+    area.points = {{0, 0}, {2, 80}, {4, 90}, {6, 20}, {8, 85}, {10, 60}};
+    ChartSpec::Series dashed;
+    dashed.color = purple;
+    dashed.dashes = {3, 2};
+    dashed.marker = ChartSpec::Marker::square;
+    dashed.smooth = false;
+    dashed.points = {{1, 10}, {5, 40}, {9, 30}};
+    spec.series = {area, dashed};
+    spec.emptyText = QStringLiteral("Sem dados");
+    return spec;
+}
+
+int countNear(const QImage& image, const QRect& rect, const QColor& color, double tolerance) {
+    int n = 0;
+    for (int y = rect.top(); y <= rect.bottom(); ++y)
+        for (int x = rect.left(); x <= rect.right(); ++x)
+            if (colorDistance(image.pixelColor(x, y), color) <= tolerance) ++n;
+    return n;
+}
+
+}  // namespace
+
+TEST(ChartLayer, PaintsAxesSeriesAndMarksIntoAnyPainter) {
+    for (auto appearance : {Appearance::light, Appearance::dark}) {
+        const auto spec = sample();
+        const QPalette palette = Theme::palette(appearance);
+        QImage image(480, 240, QImage::Format_ARGB32);
+        image.fill(Theme::windowBackground(palette));
+        QPainter painter(&image);
+        const ChartPainter chart(spec, palette);
+        chart.paint(painter, QRectF(0, 0, 480, 220));
+        ChartLegend::paint(painter, QPointF(8, 222), {{"Download", blue}, {"Upload", purple}}, palette);
+        painter.end();
+        saveScreenshot(image, "DesignSystem", "chart-layer", appearance);
+
+        const auto layout = chart.layout(QRectF(0, 0, 480, 220));
+        std::vector<QString> x, y;
+        for (const auto& t : layout.xTicks) x.push_back(t.label);
+        for (const auto& t : layout.yTicks) y.push_back(t.label);
+        EXPECT_EQ(x, (std::vector<QString>{"0 s", "2 s", "4 s", "6 s", "8 s", "10 s"}));
+        EXPECT_EQ(y, (std::vector<QString>{"0", "25", "50", "75", "100"}));
+        // Labels sit outside the plot, the y labels on the leading side.
+        for (const auto& t : layout.yTicks) EXPECT_LE(t.labelRect.right(), layout.plot.left());
+        for (const auto& t : layout.xTicks) EXPECT_GE(t.labelRect.top(), layout.plot.bottom());
+
+        // The line passes its points; the area under it is tinted, above it not.
+        const QPointF peak = chart.map(layout.plot, 4, 90);
+        EXPECT_GT(countNear(image, QRect(peak.toPoint() - QPoint(3, 3), QSize(7, 7)), blue, 60), 0);
+        const QPointF under = chart.map(layout.plot, 4, 45);
+        const QColor fill = image.pixelColor(under.toPoint());
+        EXPECT_GT(colorDistance(fill, Theme::windowBackground(palette)), 8);
+        const QPointF square = chart.map(layout.plot, 5, 40);
+        EXPECT_GT(countNear(image, QRect(square.toPoint() - QPoint(2, 2), QSize(5, 5)), purple, 40), 4);
+        EXPECT_GT(countNear(image, QRect(8, 222, 12, 16), blue, 40), 0) << "legend dot";
+    }
+}
+
+TEST(ChartLayer, ShowsItsEmptyTextOnlyWithoutPoints) {
+    auto spec = sample();
+    for (auto& s : spec.series) s.points.clear();
+    ChartView view(spec);
+    view.resize(400, 200);
+    Theme::apply(view, Appearance::light);
+    const QImage empty = view.grab().toImage();
+    ASSERT_TRUE(spec.isEmpty());
+    // Text around the centre, where a chart without the text has none.
+    auto silent = spec;
+    silent.emptyText.reset();
+    ChartView bare(silent);
+    bare.resize(400, 200);
+    Theme::apply(bare, Appearance::light);
+    const QImage blank = bare.grab().toImage();
+    int differing = 0;
+    for (int y = 60; y < 130; ++y)
+        for (int x = 100; x < 300; ++x)
+            if (colorDistance(empty.pixelColor(x, y), blank.pixelColor(x, y)) > 40) ++differing;
+    EXPECT_GT(differing, 20);
+    view.setSpec(sample());
+    const QImage full = view.grab().toImage();
+    EXPECT_FALSE(view.spec().isEmpty());
+    EXPECT_GT(countNear(full, QRect(0, 0, 400, 200), blue, 40), 20);
+}

@@ -1,0 +1,263 @@
+#include "DesignSystem/Charts/ChartPainter.hpp"
+#include "DesignSystem/CopyButton.hpp"
+#include "DesignSystem/KeyValueRow.hpp"
+#include "DesignSystem/Logic/DesignTokens.hpp"
+#include "DesignSystem/Logic/QualityStyle.hpp"
+#include "DesignSystem/MetricTile.hpp"
+#include "DesignSystem/SpeedGauge.hpp"
+#include "DesignSystem/SymbolIcon.hpp"
+#include "DesignSystem/TextLabel.hpp"
+#include "SpeedTest/Views/Speed/BufferbloatCard.hpp"
+#include "SpeedTest/Views/Speed/CommonDetails.hpp"
+#include "SpeedTest/Views/Speed/ComparisonRow.hpp"
+#include "SpeedTest/Views/Speed/InternetDetailsCard.hpp"
+#include "SpeedTest/Views/Speed/LANDetailsCard.hpp"
+#include "SpeedTest/Views/Speed/MethodNote.hpp"
+#include "SpeedTest/Views/Speed/SpeedFixtures.hpp"
+#include "SpeedTest/Views/Speed/SpeedHeroCard.hpp"
+#include "SpeedTest/Views/Speed/SpeedMetricsGrid.hpp"
+#include "SpeedTest/Views/Speed/SpeedStartButton.hpp"
+#include "SpeedTest/Views/Speed/SpeedSummaryCard.hpp"
+#include "SpeedTest/Views/Speed/ThroughputChart.hpp"
+#include "SpeedTest/Views/Speed/ViewSupport.hpp"
+
+#include <QLabel>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <gtest/gtest.h>
+
+namespace kestrava::test {
+namespace {
+
+namespace fx = testing::speed;
+using R = SpeedTestResult;
+
+std::vector<PhaseSteps::Step> probeSteps() {
+    return {{"connecting", "Conexão", "network", Theme::toQColor(DS::Metric::signal)},
+            {"latency", "Latência", "timer", Theme::toQColor(DS::Metric::latency)},
+            {"download", "Download", "arrow.down.circle.fill", Theme::toQColor(DS::Metric::download)},
+            {"upload", "Upload", "arrow.up.circle.fill", Theme::toQColor(DS::Metric::upload)},
+            {"udp", "UDP", "waveform", Theme::toQColor(DS::Metric::jitter)}};
+}
+
+SpeedProgress progress(SpeedPhase phase, double t, double mbps, std::uint64_t bytes, int connections) {
+    SpeedProgress p;
+    p.phase = phase;
+    p.testElapsed = t;
+    p.phaseElapsed = t;
+    p.mbps = mbps;
+    p.windowMbps = mbps;
+    p.bytes = bytes;
+    p.connections = connections;
+    p.latencyMs = 2.4;
+    return p;
+}
+
+// A screen-like host: the hero card and the grid in a plain window.
+struct Host {
+    QWidget window;
+    SpeedStartButton* button;
+    SpeedHeroCard* hero;
+    SpeedMetricsGrid* grid;
+    bool started = false, stopped = false;
+    Host() {
+        auto* column = new QVBoxLayout(&window);
+        button = new SpeedStartButton(
+            "Iniciar teste", QColor(10, 132, 255), [this] { started = true; }, [this] { stopped = true; });
+        hero = new SpeedHeroCard(probeSteps(), button, &window);
+        grid = new SpeedMetricsGrid("Fast.com", &window);
+        column->addWidget(hero);
+        column->addWidget(grid);
+        column->addStretch(1);
+    }
+    void show(const LiveSpeedState& live, bool running, const std::optional<R>& result) {
+        button->setState(running, false);
+        hero->apply(live, running, result, 1000, "pronto para testar");
+        NetworkContext context;
+        context.kind = InterfaceKind::ethernet;
+        context.linkSpeedBitsPerSecond = 1'000'000'000;
+        grid->setFigures(running || !result ? SpeedFigures(live, SpeedTestKind::lan, context) : SpeedFigures(*result));
+    }
+};
+
+std::vector<QString> axisLabels(ThroughputChart& chart, bool x) {
+    const ChartPainter painter(chart.spec(), chart.palette());
+    const auto layout = painter.layout(QRectF(chart.rect()));
+    std::vector<QString> out;
+    for (const auto& t : x ? layout.xTicks : layout.yTicks) out.push_back(t.label);
+    return out;
+}
+
+TEST(SpeedHeroCard, EachPhaseInLightAndDark) {
+    for (auto appearance : {Appearance::light, Appearance::dark}) {
+        Host host;
+        LiveSpeedState live;
+        host.show(live, false, std::nullopt);
+        auto image = renderView(host.window, "hero-before", appearance, {1000, 760});
+        EXPECT_TRUE(host.hero->gauge()->face().accessibilityLabel.starts_with("Download"));
+        EXPECT_EQ(host.hero->content().gauge.caption, "pronto para testar");
+        EXPECT_EQ(host.hero->footer()->text(), "O gráfico mostra a vazão de cada segundo durante o teste.");
+        EXPECT_EQ(host.hero->chartTitle()->text(), "Vazão");
+        EXPECT_EQ(axisLabels(*host.hero->chart(), false), (std::vector<QString>{"0", "25", "50", "75", "100"}));
+        EXPECT_EQ(axisLabels(*host.hero->chart(), true).front(), "0 s");
+        EXPECT_EQ(host.button->text(), "Iniciar teste");
+        EXPECT_EQ(host.grid->tiles().size(), 6u);
+
+        live.apply(SpeedEvent::phase(SpeedPhase::connecting));
+        live.apply(SpeedEvent::status("Conectando ao Probe…"));
+        live.apply(SpeedEvent::probeInfo(fx::probe(R::ProbeInfo::NetworkInterface::Kind::ethernet, 1000)));
+        live.apply(SpeedEvent::phase(SpeedPhase::latency));
+        live.apply(SpeedEvent::idleLatency(R::IdleLatency{0.42, 0.5, 0.08, 50, std::nullopt}));
+        live.apply(SpeedEvent::phase(SpeedPhase::download));
+        for (int s = 1; s <= 8; ++s)
+            live.apply(SpeedEvent::progress(
+                progress(SpeedPhase::download, s, 900 + 5 * s, static_cast<std::uint64_t>(s) * 115'000'000, 4)));
+        host.show(live, true, std::nullopt);
+        image = renderView(host.window, "hero-download", appearance, {1000, 900});
+        EXPECT_EQ(host.hero->content().gauge.title, "Download");
+        EXPECT_EQ(host.hero->content().gauge.caption, "4 conexões");
+        EXPECT_TRUE(host.hero->footer()->text().startsWith("4 conexões · 920 MB · "))
+            << host.hero->footer()->text().toStdString();
+        EXPECT_EQ(host.hero->chartTitle()->text(), "Vazão ao vivo");
+        EXPECT_EQ(host.hero->content().currentStep, "download");
+        EXPECT_EQ(host.button->text(), "Parar");
+        EXPECT_EQ(host.button->toolTip(), "Parar o teste (Ctrl+R)");
+        EXPECT_EQ(host.grid->tiles().size(), 9u);
+        // The download curve is drawn, the red stop button is.
+        const QRect chartRect(host.hero->chart()->mapTo(&host.window, QPoint(0, 0)), host.hero->chart()->size());
+        EXPECT_GT(countNear(image, chartRect, Theme::toQColor(DS::Metric::download), 40), 30);
+        const QRect buttonRect(host.button->mapTo(&host.window, QPoint(0, 0)), host.button->size());
+        EXPECT_GT(countNear(image, buttonRect, Theme::toQColor(QualityStyle::color(Quality::critical)), 40), 100);
+        const auto y = axisLabels(*host.hero->chart(), false);
+        EXPECT_EQ(y.back(), "1 G") << "1,15 × 940 Mbps reaches past 1000";
+
+        live.apply(SpeedEvent::transfer(SpeedDirection::download, fx::probeWired().download.value()));
+        live.apply(SpeedEvent::phase(SpeedPhase::upload));
+        for (int s = 9; s <= 16; ++s)
+            live.apply(SpeedEvent::progress(progress(SpeedPhase::upload, s, 930, 100'000'000, 4)));
+        live.apply(SpeedEvent::transfer(SpeedDirection::upload, fx::probeWired().upload.value()));
+        live.apply(SpeedEvent::phase(SpeedPhase::udp));
+        live.apply(
+            SpeedEvent::udpProgress(UDPLiveProgress{SpeedDirection::download, 99.5, 4200, std::nullopt, std::nullopt}));
+        host.show(live, true, std::nullopt);
+        renderView(host.window, "hero-udp", appearance, {1000, 900});
+        EXPECT_EQ(host.hero->content().gauge.title, "UDP ↓");
+        EXPECT_EQ(host.hero->content().gauge.caption, "Probe → computador");
+        EXPECT_TRUE(host.hero->footer()->text().startsWith("UDP Probe → computador · 4.200 pacotes · "));
+
+        live.apply(SpeedEvent::phase(SpeedPhase::done));
+        const auto result = fx::probeWired();
+        host.show(live, false, result);
+        image = renderView(host.window, "hero-finished", appearance, {1000, 900});
+        EXPECT_EQ(host.hero->content().gauge.mbps, 941.2);
+        EXPECT_EQ(host.hero->content().gauge.caption, "upload 935 Mbps");
+        EXPECT_EQ(host.hero->gauge()->face().value + " " + host.hero->gauge()->face().unit, "941 Mbps");
+        EXPECT_EQ(host.hero->footer()->text(), "Dados usados: 2,35 GB · duração 34 s");
+        EXPECT_EQ(host.button->text(), "Iniciar teste");
+        EXPECT_FALSE(host.hero->content().currentStep);
+
+        host.show(LiveSpeedState{}, false, result);
+        renderView(host.window, "hero-restored", appearance, {1000, 900});
+        EXPECT_EQ(host.hero->chartTitle()->text(), "Vazão no último teste");
+    }
+}
+
+TEST(SpeedHeroCard, StacksTheDialAboveTheChartWhenNarrow) {
+    Host host;
+    host.show(LiveSpeedState{}, false, fx::probeWired());
+    renderView(host.window, "hero-narrow", Appearance::light, {520, 1200});
+    EXPECT_TRUE(host.hero->isStacked());
+    const QRect gauge(host.hero->gauge()->mapTo(&host.window, QPoint(0, 0)), host.hero->gauge()->size());
+    const QRect chart(host.hero->chart()->mapTo(&host.window, QPoint(0, 0)), host.hero->chart()->size());
+    EXPECT_LE(gauge.bottom(), chart.top());
+    EXPECT_TRUE(overlaps<MetricTile>(host.window).empty());
+    renderView(host.window, "hero-wide", Appearance::light, {1000, 900});
+    EXPECT_FALSE(host.hero->isStacked());
+}
+
+TEST(SpeedStartButton, StopsEvenWhenStartingIsNotPossible) {
+    Host host;
+    host.button->setState(true, true);
+    EXPECT_TRUE(host.button->isEnabled());
+    host.button->click();
+    EXPECT_TRUE(host.stopped);
+    host.button->setState(false, true);
+    EXPECT_FALSE(host.button->isEnabled());
+    host.button->trigger();
+    EXPECT_FALSE(host.started);
+    host.button->setState(false, false);
+    EXPECT_EQ(host.button->toolTip(), "Iniciar teste (Ctrl+R)");
+    host.button->click();
+    EXPECT_TRUE(host.started);
+    for (auto name : {"stop.fill", "play.fill", "text.bubble", "list.bullet.rectangle", "info.circle", "globe.americas",
+                      "exclamationmark.triangle", "equal", "arrow.up.right", "arrow.down.right",
+                      "gauge.with.dots.needle.67percent", "waveform", "waveform.path", "xmark.octagon", "xmark.circle",
+                      "arrow.triangle.2.circlepath", "timer", "network"})
+        EXPECT_TRUE(SymbolIcon::isKnown(name)) << name;
+}
+
+TEST(SpeedCards, SummaryBufferbloatDetailsAndMethod) {
+    for (auto appearance : {Appearance::light, Appearance::dark}) {
+        QWidget window;
+        auto* column = new QVBoxLayout(&window);
+        auto current = fx::probeFromWifi();
+        auto previous = fx::probeWired(30);
+        auto* summary = new SpeedSummaryCard(current, previous, false, &window);
+        auto* bufferbloat = new BufferbloatCard(current, &window);
+        auto* lan = new LANDetailsCard(current, &window);
+        auto* method = new MethodNote(SpeedTestKind::lan, true, {}, &window);
+        method->setExpanded(true);
+        for (auto* w : std::initializer_list<QWidget*>{summary, bufferbloat, lan, method}) column->addWidget(w);
+        column->addStretch(1);
+        const QImage image = renderView(window, "cards-lan", appearance, {760, 1500});
+        EXPECT_EQ(summary->titleLabel()->text(), "Resultado");
+        EXPECT_EQ(summary->warningCount(), 1);
+        ASSERT_TRUE(summary->comparison());
+        EXPECT_EQ(summary->comparison()->chips().size(), 3u);
+        EXPECT_EQ(summary->comparison()->chips()[0].text, "Download −55%");
+        EXPECT_EQ(summary->comparison()->chips()[0].state, ComparisonChip::State::bad);
+        EXPECT_EQ(bufferbloat->letter()->text(), "A");
+        EXPECT_EQ(bufferbloat->titleLabel()->text(), "Latência sob carga (bufferbloat)");
+        EXPECT_EQ(bufferbloat->strip()->accessibleName(), "Escala de A+ a F; nota atual A");
+        const QRect letter(bufferbloat->letter()->mapTo(&window, QPoint(0, 0)), bufferbloat->letter()->size());
+        EXPECT_GT(countNear(image, letter, Theme::toQColor(QualityStyle::color(Quality::good)), 40), 20);
+        EXPECT_EQ(lan->ownRows()->rows()[0]->valueLabel()->text(), "Kestrava Probe 1.4.0");
+        EXPECT_TRUE(method->text()->isVisibleTo(&window));
+        EXPECT_TRUE(method->text()->text().contains("TCP_INFO"));
+        EXPECT_TRUE(overlaps<KeyValueRow>(window).empty());
+    }
+    QWidget window;
+    auto* column = new QVBoxLayout(&window);
+    auto* none = new BufferbloatCard(fx::internetWithoutIdle(), &window);
+    auto* internet = new InternetDetailsCard(fx::internet(), "Fast.com", &window);
+    column->addWidget(none);
+    column->addWidget(internet);
+    column->addStretch(1);
+    renderView(window, "cards-internet", Appearance::light, {700, 900});
+    EXPECT_FALSE(none->letter());
+    EXPECT_FALSE(none->accessory());
+    EXPECT_EQ(internet->ownRows()->rows()[2]->valueLabel()->text(), "Campinas, BR (segundo o Fast.com)");
+    // The copy button of a copyable row shows while it holds the keyboard focus.
+    auto* copy = internet->ownRows()->rows()[1]->copyButton();
+    ASSERT_TRUE(copy);
+    window.show();
+    EXPECT_FALSE(copy->isRevealed());
+    copy->setFocus(Qt::TabFocusReason);
+    QApplication::processEvents();
+    EXPECT_TRUE(copy->isRevealed());
+}
+
+TEST(SpeedCards, OutsideTextIsNeverMarkup) {
+    auto r = fx::internet();
+    r.internet->isp = "<b>Operadora</b>";
+    r.warnings = {"<i>cuidado</i>"};
+    InternetDetailsCard details(r, "Fast.com");
+    EXPECT_EQ(details.ownRows()->rows()[0]->valueLabel()->textFormat(), Qt::PlainText);
+    SpeedSummaryCard summary(r, std::nullopt, true);
+    EXPECT_EQ(summary.summary()->textFormat(), Qt::PlainText);
+    EXPECT_EQ(summary.titleLabel()->text(), "Último teste");
+    EXPECT_FALSE(summary.comparison());
+}
+
+}  // namespace
+}  // namespace kestrava::test
