@@ -22,14 +22,18 @@ double LoadChartAxes::niceUpper(double maximum) {
 }
 
 void LoadChartAxes::apply(LoadChartModel& model, const std::vector<LoadSample>& samples,
-                          const std::function<std::string(double)>& yLabel) {
+                          const std::function<std::string(double)>& yLabel, bool wholeTicks) {
     auto [lower, upper] = timeDomain(samples);
     model.xLower = lower;
     model.xUpper = upper;
     model.xTicks.clear();
     for (double v : ChartScale{lower, upper, true}.ticks(6)) model.xTicks.push_back({v, LoadTime::clock(v)});
     model.yTicks.clear();
-    for (double v : ChartScale{model.yLower, model.yUpper}.ticks(4)) model.yTicks.push_back({v, yLabel(v)});
+    for (double v : ChartScale{model.yLower, model.yUpper}.ticks(4)) {
+        // Counts have no half steps.
+        if (wholeTicks && v != std::floor(v)) continue;
+        model.yTicks.push_back({v, yLabel(v)});
+    }
 }
 
 std::string LoadChartAxes::integerLabel(double value) {

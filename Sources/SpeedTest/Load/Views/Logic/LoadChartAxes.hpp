@@ -20,7 +20,7 @@ struct LoadChartAxes {
     // Sets the x domain and ticks (about 6, run-clock labels) and the y
     // ticks (about 4) over yLower…yUpper with the given label.
     static void apply(LoadChartModel& model, const std::vector<LoadSample>& samples,
-                      const std::function<std::string(double)>& yLabel);
+                      const std::function<std::string(double)>& yLabel, bool wholeTicks = false);
     // A round top for an automatic scale that starts at 0.
     static double niceUpper(double maximum);
 

@@ -80,7 +80,7 @@ LoadChartModel LoadChartPresenters::connections(const std::vector<LoadSample>& s
         }
     }
     m.yUpper = LoadChartAxes::niceUpper(maxOf(m));
-    LoadChartAxes::apply(m, samples, LoadChartAxes::integerLabel);
+    LoadChartAxes::apply(m, samples, LoadChartAxes::integerLabel, true);
     placeholder(m, samples);
     m.accessibleName = "Gráfico das conexões ao longo do teste";
     return m;
@@ -101,7 +101,7 @@ LoadChartModel LoadChartPresenters::failures(const std::vector<LoadSample>& samp
         any = any || f.total() > 0;
     }
     m.yUpper = LoadChartAxes::niceUpper(maxOf(m));
-    LoadChartAxes::apply(m, samples, LoadChartAxes::integerLabel);
+    LoadChartAxes::apply(m, samples, LoadChartAxes::integerLabel, true);
     placeholder(m, samples);
     if (!samples.empty() && !any) {
         m.overlay = "Nenhuma falha";
