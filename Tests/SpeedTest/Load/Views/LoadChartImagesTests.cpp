@@ -120,3 +120,39 @@ TEST(LoadChartImagesTest, LongRunDrawsThinnedAndNamesItself) {
 
 }  // namespace
 }  // namespace kestrava
+
+#include "SpeedTest/Load/Views/LoadScoreRing.hpp"
+
+namespace kestrava {
+namespace {
+
+TEST(LoadScoreRingTest, NameColourAndArc) {
+    LoadScoreRing ring(73, LoadAnalysis::Grade::good, 132, QStringLiteral("no limite"));
+    EXPECT_EQ(ring.accessibleName(), QStringLiteral("Estabilidade 73 por cento, Boa"));
+    EXPECT_EQ(ring.size(), QSize(132, 132));
+    for (auto a : {Appearance::light, Appearance::dark}) {
+        Theme::apply(ring, a);
+        ring.show();
+        EXPECT_DOUBLE_EQ(ring.shown(), 73) << "motion is off offscreen";
+        QImage img = ring.grab().toImage();
+        test::saveScreenshot(img, QStringLiteral("Load"), QStringLiteral("load-score-ring"), a);
+        const QColor good = Theme::toQColor(QualityStyle::color(Quality::good));
+        const double dpr = img.devicePixelRatio();
+        // The arc passes the right-hand side (25 %) but not the top-left (87 %).
+        const int w = static_cast<int>(132 * dpr);
+        EXPECT_LT(test::colorDistance(img.pixelColor(w - static_cast<int>(6 * dpr), w / 2), good), 60);
+        const QPoint late(static_cast<int>(w / 2 - 0.7 * 60 * dpr), static_cast<int>(w / 2 - 0.7 * 60 * dpr));
+        EXPECT_GT(test::colorDistance(img.pixelColor(late), good), 60);
+        ring.hide();
+    }
+    ring.setScore(40, LoadAnalysis::Grade::poor);
+    EXPECT_EQ(ring.accessibleName(), QStringLiteral("Estabilidade 40 por cento, Ruim"));
+    LoadAnalysis analysis;
+    EXPECT_EQ(LoadScoreRingPresenter::cardLabel(analysis), "estabilidade");
+    LoadScoreRingPresenter small{73, LoadAnalysis::Grade::good, 64, "estabilidade"};
+    EXPECT_DOUBLE_EQ(small.lineWidth(), 5.76);
+    EXPECT_DOUBLE_EQ(small.numberSize(), 19.2);
+}
+
+}  // namespace
+}  // namespace kestrava
