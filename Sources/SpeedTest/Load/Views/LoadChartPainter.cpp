@@ -131,13 +131,13 @@ void LoadChartPainter::paintPlot(QPainter& p, const QRectF& plot) const {
         p.fillPath(path, g);
     }
     for (const auto& b : model_.bars) {
-        if (b.to == b.from) continue;
+        if (b.to == b.from && !b.annotation) continue;
         const QPointF tl = map(plot, b.x - b.width / 2, b.to);
         const QPointF br = map(plot, b.x + b.width / 2, b.from);
         const QRectF r = QRectF(tl, br).normalized();
         QPainterPath path;
         path.addRoundedRect(r, b.radius, b.radius);
-        p.fillPath(path, ink(b.ink));
+        if (b.to != b.from) p.fillPath(path, ink(b.ink));
         if (b.annotation) {
             QFont f = caption(p.font(), 9);
             f.setBold(b.bold);

@@ -1,0 +1,52 @@
+#include "SpeedTest/Load/Views/Logic/LoadPathViewTexts.hpp"
+
+#include <algorithm>
+
+namespace kestrava {
+
+Quality LoadPathViewTexts::headlineQuality(const LoadPath& path) {
+    if (!path.clearUpTo) return Quality::critical;
+    if (*path.clearUpTo < path.highestTested()) return Quality::fair;
+    if (!path.limited) return Quality::excellent;
+    return Quality::fair;
+}
+
+double LoadPathViewTexts::healthBarWidth(std::int64_t health) {
+    return std::max(static_cast<double>(health) * 40 / 100, 3.0);
+}
+
+LoadPathViewTexts::Dot LoadPathViewTexts::dot(const LoadPath::Item& item) {
+    using S = LoadPath::Item::Status;
+    switch (item.status) {
+    case S::ok: return Dot::excellent;
+    case S::worse: return item.score >= 60 ? Dot::fair : Dot::critical;
+    case S::noReading: return Dot::ring;
+    case S::noData: return Dot::none;
+    }
+    return Dot::none;
+}
+
+std::string LoadPathViewTexts::itemText(const LoadPath::Item& item) {
+    std::string text = item.value.value_or("—");
+    if (item.metric != LoadPath::Metric::bandwidth) return text;
+    const std::string unit = " Mbps";
+    for (auto at = text.find(unit); at != std::string::npos; at = text.find(unit, at)) text.erase(at, unit.size());
+    return text;
+}
+
+std::string LoadPathViewTexts::levelHeader(const LoadPath& path) {
+    return path.unit == "conexões" ? "Conexões" : "Conexões/s";
+}
+
+std::string LoadPathViewTexts::upperFirst(std::string text) {
+    if (text.empty()) return text;
+    if (text[0] >= 'a' && text[0] <= 'z') {
+        text[0] = static_cast<char>(text[0] - 'a' + 'A');
+    } else if (static_cast<unsigned char>(text[0]) == 0xC3 && text.size() > 1) {
+        const auto c = static_cast<unsigned char>(text[1]);
+        if (c >= 0xA0 && c <= 0xBE && c != 0xB7) text[1] = static_cast<char>(c - 0x20);
+    }
+    return text;
+}
+
+}  // namespace kestrava
