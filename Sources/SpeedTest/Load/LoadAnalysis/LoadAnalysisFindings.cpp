@@ -166,17 +166,7 @@ std::string fallDetail(const LoadRateStats& r, long pct, const std::string& dirL
 std::string percent(double v) { return LoadPath::adaptivePercent(v); }
 std::string percent2(double v) { return Fmt::percent(v, v < 1 ? 2 : 1); }
 
-std::string upperFirst(std::string text) {
-    if (text.empty()) return text;
-    // The texts here begin with ASCII or a two-byte Latin-1 letter.
-    if (text[0] >= 'a' && text[0] <= 'z') {
-        text[0] = static_cast<char>(text[0] - 'a' + 'A');
-    } else if (static_cast<unsigned char>(text[0]) == 0xC3 && text.size() > 1) {
-        auto c = static_cast<unsigned char>(text[1]);
-        if (c >= 0xA0 && c <= 0xBE && c != 0xB7) text[1] = static_cast<char>(c - 0x20);
-    }
-    return text;
-}
+std::string upperFirst(std::string text) { return LoadFormat::upperFirst(std::move(text)); }
 
 std::vector<Finding> connectionFindings(const LoadMetrics& m, const LoadRunSummary& run, const LoadPath* path) {
     std::vector<Finding> out;

@@ -9,6 +9,7 @@
 #include "DesignSystem/Logic/QualityStyle.hpp"
 #include "DesignSystem/Theme.hpp"
 #include "LanCore/Formatting/Fmt.hpp"
+#include "SpeedTest/Load/LoadFormat/LoadFormat.hpp"
 #include "SpeedTest/Load/Views/LoadViewText.hpp"
 #include "SpeedTest/Load/Views/Logic/LoadPathViewTexts.hpp"
 
@@ -134,7 +135,7 @@ LoadPathTable::LoadPathTable(const LoadPath& path, QWidget* parent) : QWidget(pa
         }
         ++row;
         if (l.status != LoadPath::Level::Status::ok) {
-            const QString text = QString::fromStdString(LoadPathViewTexts::upperFirst(l.description()));
+            const QString text = QString::fromStdString(LoadFormat::upperFirst(l.description()));
             auto* explanation = l.status == LoadPath::Level::Status::worse
                                     ? new LoadViewText(text, TextStyle::caption, QFont::Normal, this,
                                                        Theme::toQColor(QualityStyle::color(Quality::poor)))

@@ -22,8 +22,6 @@ struct LoadPathViewTexts {
     // The bandwidth column drops " Mbps".
     static std::string itemText(const LoadPath::Item& item);
     static std::string levelHeader(const LoadPath& path);
-    // The first letter in upper case (ASCII and the accented Latin ones).
-    static std::string upperFirst(std::string text);
 };
 
 }  // namespace kestrava
