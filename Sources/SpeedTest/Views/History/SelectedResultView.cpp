@@ -21,6 +21,7 @@ namespace kestrava {
 SelectedResultView::SelectedResultView(const SpeedTestResult& result, const std::optional<SpeedTestResult>& previous,
                                        QWidget* parent)
     : QWidget(parent), id_(result.id()) {
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
     auto* stack = new QVBoxLayout(this);
     stack->setContentsMargins(0, 0, 0, 0);
     stack->setSpacing(16);

@@ -140,6 +140,8 @@ SpeedHistoryView::SpeedHistoryView(SpeedHistory& history, SaveDialog& saveDialog
     resultsLayout_ = new QVBoxLayout(results_);
     resultsLayout_->setContentsMargins(0, 0, 0, 0);
     resultsLayout_->setSpacing(24);
+    // Never squeezed below its natural height: the page scrolls instead.
+    results_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
     chart_ = new HistoryChartCard;
     table_ = new HistoryTable;
     resultsLayout_->addWidget(chart_);

@@ -45,7 +45,7 @@ TEST(SpeedHistoryView, EmptyHistoryShowsNoTestsSavedAndNothingElse) {
     SeededHistory seeded({});
     ScriptedSaveDialog dialog;
     auto& view = *new SpeedHistoryView(*seeded.history, dialog);
-    view.setMinimumHeight(1500);  // the page scrolls: show it whole
+    view.setMinimumHeight(1500);       // the page scrolls: show it whole
     test::ViewHost host(&view, 1100);  // owns the view
     host.shootBoth(QStringLiteral("history"), QStringLiteral("empty"));
     ASSERT_NE(view.stateView(), nullptr);
@@ -61,7 +61,7 @@ TEST(SpeedHistoryView, FiltersCountAndTheNoMatchState) {
     SeededHistory seeded(thirty());
     ScriptedSaveDialog dialog;
     auto& view = *new SpeedHistoryView(*seeded.history, dialog);
-    view.setMinimumHeight(1500);  // the page scrolls: show it whole
+    view.setMinimumHeight(1500);       // the page scrolls: show it whole
     test::ViewHost host(&view, 1100);  // owns the view
     host.shootBoth(QStringLiteral("history"), QStringLiteral("all"));
     EXPECT_EQ(view.stateView(), nullptr);
@@ -198,7 +198,7 @@ TEST(SpeedHistoryView, DeletingThreeLeavesExactlyThoseOutOfTheFile) {
     SeededHistory seeded(thirty());
     ScriptedSaveDialog dialog;
     auto& view = *new SpeedHistoryView(*seeded.history, dialog);
-    view.setMinimumHeight(1500);  // the page scrolls: show it whole
+    view.setMinimumHeight(1500);       // the page scrolls: show it whole
     test::ViewHost host(&view, 1100);  // owns the view
     view.setSelection(ids({3, 7, 104}));
     view.requestDeletion(view.selection());
@@ -222,7 +222,7 @@ TEST(SpeedHistoryView, AFilterChangeDropsHiddenIdsSoTheySurviveADelete) {
     SeededHistory seeded(thirty());
     ScriptedSaveDialog dialog;
     auto& view = *new SpeedHistoryView(*seeded.history, dialog);
-    view.setMinimumHeight(1500);  // the page scrolls: show it whole
+    view.setMinimumHeight(1500);       // the page scrolls: show it whole
     test::ViewHost host(&view, 1100);  // owns the view
     view.setSelection(ids({2, 102}));
     view.setKindFilter(Kind::lan);
@@ -240,7 +240,7 @@ TEST(SpeedHistoryView, ExportWritesTheTableRowsAndShowsAFailureUntilASuccess) {
     SeededHistory seeded(thirty());
     ScriptedSaveDialog dialog;
     auto& view = *new SpeedHistoryView(*seeded.history, dialog);
-    view.setMinimumHeight(1500);  // the page scrolls: show it whole
+    view.setMinimumHeight(1500);       // the page scrolls: show it whole
     test::ViewHost host(&view, 1100);  // owns the view
     view.setKindFilter(Kind::internet);
     view.sortBy(HistorySort::Column::download);
@@ -277,7 +277,7 @@ TEST(SpeedHistoryView, TableKeysAndSelectionDetail) {
     SeededHistory seeded(thirty());
     ScriptedSaveDialog dialog;
     auto& view = *new SpeedHistoryView(*seeded.history, dialog);
-    view.setMinimumHeight(1500);  // the page scrolls: show it whole
+    view.setMinimumHeight(1500);       // the page scrolls: show it whole
     test::ViewHost host(&view, 1100);  // owns the view
     host.layOut();
     auto* table = view.table();
