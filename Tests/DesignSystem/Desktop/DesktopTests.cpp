@@ -13,17 +13,12 @@
 #include "DesignSystem/Desktop/FileRevealer.hpp"
 #include "DesignSystem/Desktop/ScriptedSaveDialog.hpp"
 #include "Support/TempFolder.hpp"
+#include "Support/WaitFor.hpp"
 
 namespace kestrava {
 namespace {
 
-template <class Condition>
-bool waitFor(Condition condition, int ms = 20000) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition() && timer.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    return condition();
-}
+using testing::waitFor;
 
 // A private session bus for this binary, started before Qt first asks for one.
 class PrivateBus {

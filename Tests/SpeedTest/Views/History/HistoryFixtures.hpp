@@ -6,18 +6,13 @@
 #include "SpeedTest/Results/History/SpeedHistory.hpp"
 #include "SpeedTest/Views/Speed/SpeedFixtures.hpp"
 #include "Support/TempFolder.hpp"
+#include "Support/WaitFor.hpp"
 
 namespace kestrava::testing::history {
 
 using namespace kestrava::testing::speed;
 
-template <class Condition>
-bool waitFor(Condition condition, int ms = 20000) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition() && timer.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    return condition();
-}
+using testing::waitFor;
 
 constexpr int hour = 3600;
 

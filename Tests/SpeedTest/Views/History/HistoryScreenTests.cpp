@@ -41,12 +41,32 @@ std::unordered_set<Uuid> ids(std::initializer_list<int> numbers) {
     return set;
 }
 
-TEST(SpeedHistoryView, EmptyHistoryShowsNoTestsSavedAndNothingElse) {
-    SeededHistory seeded({});
+// The screen over a seeded history, hosted in a window that owns it.
+struct HistoryScreen {
+    SeededHistory seeded;
     ScriptedSaveDialog dialog;
-    auto& view = *new SpeedHistoryView(*seeded.history, dialog);
-    view.setMinimumHeight(1500);       // the page scrolls: show it whole
-    test::ViewHost host(&view, 1100);  // owns the view
+    SpeedHistoryView* view;
+    test::ViewHost host;
+
+    explicit HistoryScreen(const std::vector<SpeedTestResult>& seed)
+        : seeded(seed), view(make(seeded, dialog)), host(view, 1100) {}
+    static SpeedHistoryView* make(SeededHistory& seeded, ScriptedSaveDialog& dialog) {
+        auto* view = new SpeedHistoryView(*seeded.history, dialog);
+        view->setMinimumHeight(1500);  // the page scrolls: show it whole
+        return view;
+    }
+    struct Parts {
+        SeededHistory& seeded;
+        ScriptedSaveDialog& dialog;
+        SpeedHistoryView& view;
+        test::ViewHost& host;
+    };
+    Parts parts() { return {seeded, dialog, *view, host}; }
+};
+
+TEST(SpeedHistoryView, EmptyHistoryShowsNoTestsSavedAndNothingElse) {
+    HistoryScreen screen({});
+    auto [seeded, dialog, view, host] = screen.parts();
     host.shootBoth(QStringLiteral("history"), QStringLiteral("empty"));
     ASSERT_NE(view.stateView(), nullptr);
     EXPECT_FALSE(view.stateView()->findChildren<TextLabel*>().empty());
@@ -58,11 +78,8 @@ TEST(SpeedHistoryView, EmptyHistoryShowsNoTestsSavedAndNothingElse) {
 }
 
 TEST(SpeedHistoryView, FiltersCountAndTheNoMatchState) {
-    SeededHistory seeded(thirty());
-    ScriptedSaveDialog dialog;
-    auto& view = *new SpeedHistoryView(*seeded.history, dialog);
-    view.setMinimumHeight(1500);       // the page scrolls: show it whole
-    test::ViewHost host(&view, 1100);  // owns the view
+    HistoryScreen screen(thirty());
+    auto [seeded, dialog, view, host] = screen.parts();
     host.shootBoth(QStringLiteral("history"), QStringLiteral("all"));
     EXPECT_EQ(view.stateView(), nullptr);
     EXPECT_EQ(view.countLabel()->text(), QStringLiteral("30 testes"));
@@ -195,11 +212,8 @@ TEST(HistorySort, MissingFiguresLandAtTheEnds) {
 }
 
 TEST(SpeedHistoryView, DeletingThreeLeavesExactlyThoseOutOfTheFile) {
-    SeededHistory seeded(thirty());
-    ScriptedSaveDialog dialog;
-    auto& view = *new SpeedHistoryView(*seeded.history, dialog);
-    view.setMinimumHeight(1500);       // the page scrolls: show it whole
-    test::ViewHost host(&view, 1100);  // owns the view
+    HistoryScreen screen(thirty());
+    auto [seeded, dialog, view, host] = screen.parts();
     view.setSelection(ids({3, 7, 104}));
     view.requestDeletion(view.selection());
     ASSERT_NE(view.deletionDialog(), nullptr);
@@ -219,11 +233,8 @@ TEST(SpeedHistoryView, DeletingThreeLeavesExactlyThoseOutOfTheFile) {
 }
 
 TEST(SpeedHistoryView, AFilterChangeDropsHiddenIdsSoTheySurviveADelete) {
-    SeededHistory seeded(thirty());
-    ScriptedSaveDialog dialog;
-    auto& view = *new SpeedHistoryView(*seeded.history, dialog);
-    view.setMinimumHeight(1500);       // the page scrolls: show it whole
-    test::ViewHost host(&view, 1100);  // owns the view
+    HistoryScreen screen(thirty());
+    auto [seeded, dialog, view, host] = screen.parts();
     view.setSelection(ids({2, 102}));
     view.setKindFilter(Kind::lan);
     EXPECT_EQ(view.selection(), ids({102}));
@@ -237,11 +248,8 @@ TEST(SpeedHistoryView, AFilterChangeDropsHiddenIdsSoTheySurviveADelete) {
 }
 
 TEST(SpeedHistoryView, ExportWritesTheTableRowsAndShowsAFailureUntilASuccess) {
-    SeededHistory seeded(thirty());
-    ScriptedSaveDialog dialog;
-    auto& view = *new SpeedHistoryView(*seeded.history, dialog);
-    view.setMinimumHeight(1500);       // the page scrolls: show it whole
-    test::ViewHost host(&view, 1100);  // owns the view
+    HistoryScreen screen(thirty());
+    auto [seeded, dialog, view, host] = screen.parts();
     view.setKindFilter(Kind::internet);
     view.sortBy(HistorySort::Column::download);
     const auto rows = view.tableRows();
@@ -274,11 +282,8 @@ TEST(SpeedHistoryView, ExportWritesTheTableRowsAndShowsAFailureUntilASuccess) {
 }
 
 TEST(SpeedHistoryView, TableKeysAndSelectionDetail) {
-    SeededHistory seeded(thirty());
-    ScriptedSaveDialog dialog;
-    auto& view = *new SpeedHistoryView(*seeded.history, dialog);
-    view.setMinimumHeight(1500);       // the page scrolls: show it whole
-    test::ViewHost host(&view, 1100);  // owns the view
+    HistoryScreen screen(thirty());
+    auto [seeded, dialog, view, host] = screen.parts();
     host.layOut();
     auto* table = view.table();
     EXPECT_EQ(table->height(), HistoryTable::fixedHeight);
