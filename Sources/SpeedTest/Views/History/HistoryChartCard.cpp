@@ -4,6 +4,7 @@
 #include <QHBoxLayout>
 #include <QLocale>
 #include <algorithm>
+#include <cmath>
 
 #include "DesignSystem/Charts/ChartLegend.hpp"
 #include "DesignSystem/Charts/ChartView.hpp"
@@ -17,8 +18,12 @@ namespace kestrava {
 
 namespace {
 
-double epochSeconds(SpeedTestResult::Date date) {
-    return std::chrono::duration<double>(date.time_since_epoch()).count();
+// The x axis counts local hours (hour labels) or local days (day labels),
+// so that its round ticks fall on whole hours or midnights.
+double axisValue(SpeedTestResult::Date date, double unit) {
+    const double seconds = std::chrono::duration<double>(date.time_since_epoch()).count();
+    const auto local = QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(seconds * 1000));
+    return (seconds + local.offsetFromUtc()) / unit;
 }
 
 QWidget* accessoryRow(TextLabel*& note) {
@@ -56,23 +61,27 @@ ChartSpec HistoryChartCard::makeSpec(const std::vector<SpeedTestResult>& results
     ChartSpec spec;
     spec.accessibleName = QStringLiteral("Download e upload de cada teste ao longo do tempo");
     const auto points = HistoryChartData::points(results);
+    const bool time = HistoryChartData::labelsShowTime(results);
+    const double unit = time ? 3600 : 86400;
     double low = 0, high = 1, top = 0;
     if (!results.empty()) {
         const auto [a, b] = std::minmax_element(results.begin(), results.end(),
                                                 [](const auto& x, const auto& y) { return x.date() < y.date(); });
-        low = epochSeconds(a->date());
-        high = epochSeconds(b->date());
+        low = axisValue(a->date(), unit);
+        high = axisValue(b->date(), unit);
         if (high <= low) {
-            low -= 1800;
-            high += 1800;
+            low -= 0.5;
+            high += 0.5;
         }
     }
     for (const auto& p : points) top = std::max(top, p.mbps);
     spec.x.scale = {low, high};
     spec.x.desiredTicks = 6;
-    const bool time = HistoryChartData::labelsShowTime(results);
-    spec.x.label = [time](double seconds) {
-        const QDateTime when = QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(seconds * 1000));
+    spec.x.label = [time, unit](double value) {
+        // A tick between two midnights would repeat its day: no label.
+        if (!time && std::abs(value - std::round(value)) > 1e-6) return std::string();
+        // Back from local units to a wall-clock time shown in UTC terms.
+        const QDateTime when = QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(value * unit * 1000), Qt::UTC);
         const QLocale locale(QStringLiteral("pt_BR"));
         return locale.toString(when, time ? QStringLiteral("HH:mm") : QStringLiteral("d MMM")).toStdString();
     };
@@ -89,7 +98,8 @@ ChartSpec HistoryChartCard::makeSpec(const std::vector<SpeedTestResult>& results
             series.smooth = false;
             if (kind == SpeedTestKind::lan) series.dashes = {5 / 1.5, 4 / 1.5};
             for (const auto& p : points)
-                if (p.kind == kind && p.direction == direction) series.points.push_back({epochSeconds(p.date), p.mbps});
+                if (p.kind == kind && p.direction == direction)
+                    series.points.push_back({axisValue(p.date, unit), p.mbps});
             if (series.points.empty()) continue;
             // The marks in the full colour, over the faded line.
             ChartSpec::Series marks = series;

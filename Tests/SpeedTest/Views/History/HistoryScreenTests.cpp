@@ -156,7 +156,10 @@ TEST(HistoryChartCard, LanSeriesDashedWithSquaresAndLabelsSwitchAt48Hours) {
     EXPECT_EQ(squares, 2);
     // 47 h: hour and minute; 49 h: day and month.
     EXPECT_NE(QString::fromStdString(internetSpec.x.label(internetSpec.x.scale.lower)).indexOf(':'), -1);
-    EXPECT_EQ(QString::fromStdString(both.x.label(both.x.scale.lower)).indexOf(':'), -1);
+    const auto day = QString::fromStdString(both.x.label(std::ceil(both.x.scale.lower)));
+    EXPECT_EQ(day.indexOf(':'), -1);
+    EXPECT_NE(day.indexOf(QStringLiteral("mar")), -1) << day.toStdString();
+    EXPECT_EQ(both.x.label(std::ceil(both.x.scale.lower) + 0.5), "") << "no day named twice";
 
     auto& card = *new HistoryChartCard;
     test::ViewHost host(&card, 900);
