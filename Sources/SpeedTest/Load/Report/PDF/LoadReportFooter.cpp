@@ -1,5 +1,6 @@
 #include "SpeedTest/Load/Report/PDF/LoadReportFooter.hpp"
 
+#include "SpeedTest/Load/Report/PDF/LoadReportOverlay.hpp"
 #include "SpeedTest/Load/Report/PDF/LoadReportPage.hpp"
 
 #include <QBuffer>
@@ -10,10 +11,6 @@
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
-#include <qpdf/QPDF.hh>
-#include <qpdf/QPDFPageDocumentHelper.hh>
-#include <qpdf/QPDFPageObjectHelper.hh>
-#include <qpdf/QPDFWriter.hh>
 
 #include <exception>
 #include <vector>
@@ -75,56 +72,14 @@ std::variant<QByteArray, LoadReportError> LoadReportFooter::stamp(const QByteArr
                                                                   const LoadReportIdentity& identity,
                                                                   const std::string& title) {
     try {
-        // The footer document and its bytes stay until the write: qpdf copies
-        // foreign streams lazily.
-        QByteArray footerBytes;
-        QPDF footer;
-        footer.setSuppressWarnings(true);
-        QPDF source;
-        source.setSuppressWarnings(true);
-        source.processMemoryFile("report", pdf.constData(), static_cast<size_t>(pdf.size()));
-        std::vector<QPDFPageObjectHelper> pages = QPDFPageDocumentHelper(source).getAllPages();
-        if (!pages.empty()) {
-            std::vector<PageBox> boxes;
-            for (auto& page : pages) {
-                const QPDFObjectHandle::Rectangle r = page.getMediaBox().getArrayAsRectangle();
-                boxes.push_back({r.urx - r.llx, r.ury - r.lly});
-            }
-            footerBytes = paintFooters(boxes, identity);
-            footer.processMemoryFile("footer", footerBytes.constData(), static_cast<size_t>(footerBytes.size()));
-            std::vector<QPDFPageObjectHelper> footerPages = QPDFPageDocumentHelper(footer).getAllPages();
-            if (footerPages.size() != pages.size()) return LoadReportError{LoadReportError::invalidPDF};
-            for (size_t i = 0; i < pages.size(); ++i) {
-                QPDFObjectHandle form = source.copyForeignObject(footerPages[i].getFormXObjectForPage());
-                QPDFObjectHandle resources = pages[i].getAttribute("/Resources", true);
-                if (!resources.isDictionary()) {
-                    resources = QPDFObjectHandle::newDictionary();
-                    pages[i].getObjectHandle().replaceKey("/Resources", resources);
-                }
-                int suffix = 1;
-                const std::string name = resources.getUniqueResourceName("/Fx", suffix);
-                const std::string content =
-                    pages[i].placeFormXObject(form, name, pages[i].getMediaBox().getArrayAsRectangle());
-                if (content.empty()) continue;
-                resources.mergeResources(QPDFObjectHandle::parse("<< /XObject << >> >>"));
-                resources.getKey("/XObject").replaceKey(name, form);
-                // The page's own drawing is wrapped so its graphics state cannot shift the footer.
-                pages[i].addPageContents(source.newStream("q\n"), true);
-                pages[i].addPageContents(source.newStream("\nQ\n" + content), false);
-            }
-        }
-        QPDFObjectHandle info = source.makeIndirectObject(QPDFObjectHandle::newDictionary());
-        info.replaceKey("/Title", QPDFObjectHandle::newUnicodeString(title));
-        info.replaceKey("/Author", QPDFObjectHandle::newUnicodeString(identity.name));
-        info.replaceKey("/Creator", QPDFObjectHandle::newUnicodeString("Kestrava"));
-        source.getTrailer().replaceKey("/Info", info);
-        QPDFWriter writer(source);
-        writer.setOutputMemory();
-        writer.setStaticID(false);
-        writer.write();
-        auto buffer = writer.getBufferSharedPointer();
-        return QByteArray(reinterpret_cast<const char*>(buffer->getBuffer()),
-                          static_cast<qsizetype>(buffer->getSize()));
+        const std::string_view source(pdf.constData(), static_cast<size_t>(pdf.size()));
+        std::vector<PageBox> boxes;
+        for (const auto& [width, height] : LoadReportOverlay::pageSizes(source)) boxes.push_back({width, height});
+        const QByteArray footer = boxes.empty() ? QByteArray() : paintFooters(boxes, identity);
+        const std::string stamped =
+            LoadReportOverlay::stamp(source, std::string_view(footer.constData(), static_cast<size_t>(footer.size())),
+                                     {title, identity.name, "Kestrava"});
+        return QByteArray(stamped.data(), static_cast<qsizetype>(stamped.size()));
     } catch (const std::exception&) {
         return LoadReportError{LoadReportError::invalidPDF};
     }
