@@ -1,11 +1,14 @@
+#include "SpeedTest/Load/Report/LoadReportHTML.hpp"
 #include "SpeedTest/Load/Report/LoadReportIdentity.hpp"
 #include "SpeedTest/Load/Report/PDF/LoadReportFooter.hpp"
 #include "SpeedTest/Load/Report/PDF/LoadReportPrinter.hpp"
 #include "Support/TempFolder.hpp"
 
+#include <QBuffer>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QGuiApplication>
+#include <QImage>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -140,6 +143,38 @@ TEST(LoadReportPrinter, StalledPageTimesOutWithTheFailureText) {
     auto again = printAndWait(next, QStringLiteral("<p>ok</p>"), ticks, false);
     ASSERT_TRUE(again.has_value());
     EXPECT_TRUE(std::holds_alternative<QByteArray>(*again));
+}
+
+TEST(LoadReportPrinter, PrintsTheReportDocumentWithItsChartAtFullResolution) {
+    app();
+    QImage image(1620, 495, QImage::Format_RGB32);
+    image.fill(QColor(0x17, 0x69, 0xaa));
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(image.save(&buffer, "PNG"));
+    LoadRunSummary record;
+    record.peakLevel = 2000;
+    const std::string html =
+        LoadReportHTML::make(record, {}, {"Cliente <X>", "", "", ""}, {{"Latência", "Eco UDP", png.toStdString()}},
+                             LoadReportIdentity::standard(), std::chrono::system_clock::now());
+    LoadReportPrinter printer;
+    int ticks = 0;
+    auto result = printAndWait(printer, QString::fromStdString(html), ticks);
+    ASSERT_TRUE(result.has_value());
+    ASSERT_TRUE(std::holds_alternative<QByteArray>(*result)) << std::get<LoadReportError>(*result).description();
+    testing::TempFolder folder;
+    const auto file = folder / "laudo.pdf";
+    const QByteArray& pdf = std::get<QByteArray>(*result);
+    std::ofstream(file, std::ios::binary).write(pdf.constData(), pdf.size());
+    const std::string text = run("pdftotext '" + file.string() + "' -");
+    EXPECT_NE(text.find("Teste de carga com 2.000 conexões simultâneas"), std::string::npos) << text;
+    EXPECT_NE(text.find("Cliente <X>"), std::string::npos) << text;
+    EXPECT_NE(text.find("Resultado da análise"), std::string::npos) << text;
+    EXPECT_NE(text.find("Página 1 de "), std::string::npos) << text;
+    const std::string images = run("pdfimages -list '" + file.string() + "'");
+    std::filesystem::copy_file(file, "/tmp/h47debug.pdf", std::filesystem::copy_options::overwrite_existing);
+    EXPECT_TRUE(std::regex_search(images, std::regex("image +1620 +495 "))) << images;
 }
 
 TEST(LoadReportFooter, RejectsBytesThatAreNoPDF) {
