@@ -12,6 +12,12 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -175,6 +181,31 @@ TEST(LoadReportPrinter, PrintsTheReportDocumentWithItsChartAtFullResolution) {
     const std::string images = run("pdfimages -list '" + file.string() + "'");
     std::filesystem::copy_file(file, "/tmp/h47debug.pdf", std::filesystem::copy_options::overwrite_existing);
     EXPECT_TRUE(std::regex_search(images, std::regex("image +1620 +495 "))) << images;
+}
+
+TEST(LoadReportPrinter, LoadsNothingFromOutside) {
+    app();
+    const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    ASSERT_GE(listener, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(listener, 8), 0);
+    ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length), 0);
+    const QString url = QStringLiteral("http://127.0.0.1:%1/").arg(ntohs(address.sin_port));
+    LoadReportPrinter printer;
+    int ticks = 0;
+    auto result = printAndWait(printer,
+                               QStringLiteral("<link rel=\"stylesheet\" href=\"%1a.css\"><img src=\"%1b.png\">"
+                                              "<iframe src=\"%1c\"></iframe><p>ok</p>")
+                                   .arg(url),
+                               ticks, false);
+    ASSERT_TRUE(result.has_value());
+    EXPECT_TRUE(std::holds_alternative<QByteArray>(*result));
+    EXPECT_LT(::accept(listener, nullptr, nullptr), 0);  // nobody knocked
+    ::close(listener);
 }
 
 TEST(LoadReportFooter, RejectsBytesThatAreNoPDF) {
