@@ -1,0 +1,153 @@
+#include "SpeedTest/Load/Report/LoadReportHTML.hpp"
+
+#include "LanCore/Formatting/Fmt.hpp"
+#include "SpeedTest/Load/Report/LoadReportSections.hpp"
+#include "SpeedTest/Load/Report/LoadReportStyle.hpp"
+
+#include <algorithm>
+#include <set>
+
+namespace kestrava {
+
+namespace {
+
+std::string trimmed(std::string_view text) {
+    constexpr std::string_view blank = " \t\r\n\v\f";
+    const size_t first = text.find_first_not_of(blank);
+    if (first == std::string_view::npos) return "";
+    return std::string(text.substr(first, text.find_last_not_of(blank) - first + 1));
+}
+
+std::string metaCell(std::string_view label, std::string_view value) {
+    return "<div><div class=\"label\">" + LoadReportHTML::escape(label) + "</div><div class=\"value\">" +
+           LoadReportHTML::escape(value) + "</div></div>";
+}
+
+}  // namespace
+
+std::string LoadReportHTML::escape(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (const char c : text) {
+        switch (c) {
+        case '&': out += "&amp;"; break;
+        case '<': out += "&lt;"; break;
+        case '>': out += "&gt;"; break;
+        case '"': out += "&quot;"; break;
+        default: out += c;
+        }
+    }
+    return out;
+}
+
+std::string LoadReportHTML::numberSections(std::string_view html) {
+    constexpr std::string_view marker = "class=\"num";
+    std::string out;
+    size_t scan = 0;
+    int counter = 0;
+    while (true) {
+        const size_t at = html.find(marker, scan);
+        if (at == std::string_view::npos) break;
+        out.append(html.substr(scan, at - scan));
+        scan = at;
+        const size_t open = html.find("<span>", scan);
+        if (open == std::string_view::npos) break;
+        const size_t close = html.find("</span>", open + 6);
+        if (close == std::string_view::npos) break;
+        out.append(html.substr(scan, open + 6 - scan));
+        out += std::to_string(++counter);
+        scan = close;
+    }
+    out.append(html.substr(scan));
+    return out;
+}
+
+std::vector<std::string> LoadReportHTML::uniqued(const std::vector<std::string>& texts) {
+    std::vector<std::string> out;
+    std::set<std::string> seen;
+    for (const std::string& t : texts) {
+        if (seen.insert(t).second) out.push_back(t);
+    }
+    return out;
+}
+
+std::string LoadReportHTML::make(const LoadRunSummary& summary, const LoadReportParts& parts,
+                                 const LoadReportInfo& info, const std::vector<LoadReportChart>& charts,
+                                 const LoadReportIdentity& identity, std::chrono::system_clock::time_point issuedAt) {
+    const bool churn = summary.settings.mode == LoadModeChoice::churn;
+    const std::string title = "Teste de carga com " + Fmt::integer(summary.peakLevel) +
+                              (churn ? " conexões por segundo" : " conexões simultâneas");
+    const std::string subtitle =
+        summary.backgroundPercent
+            ? "com a rede no limite (" + std::to_string(*summary.backgroundPercent) + "% da velocidade medida)"
+            : "";
+    std::string technician = trimmed(info.technician);
+    if (technician.empty()) technician = identity.name;
+    std::string client = trimmed(info.client);
+    if (client.empty()) client = Fmt::missing;
+    std::string place = trimmed(info.location);
+    if (place.empty()) place = summary.interface.value_or(std::string(Fmt::missing));
+    const std::string notes = trimmed(info.notes);
+    std::string gradeTitle = parts.gradeTitle;
+    for (char& c : gradeTitle) {
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+
+    std::string doc =
+        "<!doctype html><html lang=\"pt-BR\"><head><meta charset=\"utf-8\"><title>Laudo de teste de "
+        "carga</title>\n<style>";
+    doc += LoadReportStyle::sheet;
+    doc += "</style></head><body>\n<header class=\"top\">\n  <div><div class=\"brand\">" + escape(identity.name) +
+           "</div><div class=\"tagline\">" + escape(identity.tagline) +
+           "</div></div>\n  <div class=\"contacts\">WhatsApp <b>" + escape(identity.whatsapp) + "</b><br><span>" +
+           escape(identity.email) + "</span><br><span>" + escape(identity.site) +
+           "</span></div>\n</header>\n<div class=\"kicker\">LAUDO DE TESTE DE CARGA E ESTABILIDADE</div>\n<h1>" +
+           escape(title);
+    if (!subtitle.empty()) doc += "<br><span class=\"sub\">" + escape(subtitle) + "</span>";
+    doc += "</h1>\n<div class=\"meta\">\n  " + metaCell("Cliente", client) + "\n  " + metaCell("Local", place) +
+           "\n  " + metaCell("Teste em", Fmt::dateTime(summary.date)) + "\n  " + metaCell("Equipe técnica", technician);
+    doc += "\n</div>\n<h2>Em resumo</h2>\n<div class=\"summary\">\n  " +
+           LoadReportSections::ring(parts.score, parts.gradeColor, parts.stressed) +
+           "\n  <div class=\"summary-text\">\n    <div class=\"grade\" style=\"color:" + parts.gradeColor + "\">" +
+           (parts.stressed ? "Estabilidade no limite:" : "Estabilidade") + " " + escape(gradeTitle) +
+           "</div>\n    <p>" + escape(parts.verdict) + "</p>\n    <p class=\"muted\">" + escape(parts.headline) +
+           "</p>\n  </div>\n</div>\n<div class=\"highlights\">\n  " + parts.highlights + "\n</div>\n" +
+           parts.normalUseBox + "\n";
+    if (parts.stressed) {
+        doc += "<p class=\"context\"><b>Sobre este teste.</b> " + escape(parts.stressContext) + "</p>";
+    }
+    if (parts.pathSection) doc += *parts.pathSection;
+    doc +=
+        "<h2 class=\"num first\"><span>1</span>Resultado da análise</h2><p class=\"lead\">O que o teste mostrou, "
+        "em pontos. À esquerda o que funcionou bem; à direita o que merece atenção, com a explicação de cada "
+        "um.</p><div class=\"cols\">" +
+        parts.findingsColumns + "</div>" + parts.notes +
+        "<section class=\"keep\"><h3 class=\"comp-title\">Como a nota foi calculada</h3>" + parts.componentsTable +
+        "</section>";
+    if (parts.speedSection) doc += *parts.speedSection;
+    if (parts.tipsSection) doc += *parts.tipsSection;
+    doc += "<section class=\"keep\"><h2 class=\"num\"><span>4</span>Como o teste foi feito</h2><p class=\"lead\">" +
+           escape(parts.methodText) + "</p>" + parts.methodTable + "</section>";
+    if (parts.mapSection) doc += *parts.mapSection;
+    doc += "<section class=\"keep\"><h2 class=\"num\"><span>5</span>Números do teste</h2>" + parts.numbersTable +
+           "</section>";
+    doc += LoadReportSections::timeline(charts);
+    doc += parts.glossary;
+    doc = numberSections(doc);
+    if (!notes.empty()) {
+        std::string shown = escape(notes);
+        for (size_t at = shown.find('\n'); at != std::string::npos; at = shown.find('\n', at + 4)) {
+            shown.replace(at, 1, "<br>");
+        }
+        doc += "<div class=\"obs\"><b>Observações:</b> " + shown + "</div>";
+    }
+    doc += "<div class=\"closing\">\n  <div class=\"contact\"><div class=\"label\">CONTATO</div>WhatsApp <a>" +
+           escape(identity.whatsapp) + "</a><br><a>" + escape(identity.email) + "</a> · <a>" + escape(identity.site) +
+           "</a></div>\n  <div class=\"how\"><div class=\"label\">SOBRE O TESTE</div>Feito com o Kestrava e o "
+           "Kestrava Probe, em " +
+           escape(Fmt::dateTime(summary.date)) + ". Laudo emitido em " + escape(Fmt::dateTime(issuedAt)) +
+           ".</div>\n</div>\n</body></html>";
+    return doc;
+}
+
+}  // namespace kestrava

@@ -1,0 +1,29 @@
+#pragma once
+#include "SpeedTest/Load/LoadRun/Summary/LoadRunSummary.hpp"
+#include "SpeedTest/Load/Report/LoadReportChart.hpp"
+#include "SpeedTest/Load/Report/LoadReportIdentity.hpp"
+#include "SpeedTest/Load/Report/LoadReportInfo.hpp"
+#include "SpeedTest/Load/Report/LoadReportParts.hpp"
+
+#include <chrono>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kestrava {
+
+// The report of a finished load run as one self-contained HTML document.
+// Pure: the same inputs give the same text.
+struct LoadReportHTML {
+    // "&", "<", ">" and the double quote, in that order; nothing else.
+    static std::string escape(std::string_view text);
+    // The numbered headings (class "num…") renumbered 1, 2, 3… in document order.
+    static std::string numberSections(std::string_view html);
+    static std::vector<std::string> uniqued(const std::vector<std::string>& texts);
+
+    static std::string make(const LoadRunSummary& summary, const LoadReportParts& parts, const LoadReportInfo& info,
+                            const std::vector<LoadReportChart>& charts, const LoadReportIdentity& identity,
+                            std::chrono::system_clock::time_point issuedAt);
+};
+
+}  // namespace kestrava
