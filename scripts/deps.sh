@@ -8,14 +8,16 @@ packages=(
   nlohmann-json3-dev libssl-dev
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev libqt6svg6
   qt6-qpa-plugins
-  qt6-webengine-dev libqpdf-dev  # the load report's PDF
   ieee-data fonts-inter fonts-material-design-icons-iconfont
   iproute2 lsof procps locales
   file  # cpack --preset deb reads the executable's libraries with it
 )
 if [ "${1:-}" = "--test" ]; then
+  # The load report's PDF (its library is left out of a build without them),
+  # pdfinfo/pdftotext that read the printed reports in the tests, and the
+  # private session bus of the desktop tests.
   packages+=(imagemagick nftables xvfb xauth python3 openbox nginx clang-tidy-14
-    poppler-utils)  # pdfinfo and pdftotext read the printed reports
+    qt6-webengine-dev libqpdf-dev poppler-utils dbus-daemon)
 fi
 [ "${1:-}" != "--bench" ] || packages+=(iperf iperf3 nginx wrk nghttp2-client curl openssl)  # the benchmarks' reference tools
 [ "${1:-}" != "--fuzz" ] || packages+=(clang libclang-rt-dev)  # libFuzzer
