@@ -19,6 +19,16 @@ void add(Rows& rows, std::string_view label, const std::optional<std::int64_t>& 
     if (value) rows.emplace_back(label, Fmt::integer(*value));
 }
 
+// The counts that the live counters and the final summary share.
+template <typename Figures>
+void addCounts(Rows& rows, const Figures& f) {
+    add(rows, "Aceitas", f.accepted);
+    add(rows, "Recusadas (limite)", f.rejected);
+    add(rows, "Fechadas pelo computador", f.closedByClient);
+    add(rows, "Caíram", f.dropped);
+    add(rows, "Pedidos atendidos", f.requests);
+}
+
 std::string percentOrDash(const std::optional<double>& value) {
     return value ? Fmt::percent(*value, 0) : std::string(Fmt::missing);
 }
@@ -43,11 +53,7 @@ LoadProbeSideContent LoadProbeSideContent::make(const std::optional<ProbeLoadCou
     if (counters) {
         add(out.rows, "Abertas agora", counters->active);
         add(out.rows, "Pico", counters->peakActive);
-        add(out.rows, "Aceitas", counters->accepted);
-        add(out.rows, "Recusadas (limite)", counters->rejected);
-        add(out.rows, "Fechadas pelo computador", counters->closedByClient);
-        add(out.rows, "Caíram", counters->dropped);
-        add(out.rows, "Pedidos atendidos", counters->requests);
+        addCounts(out.rows, *counters);
         if (counters->memoryMB) out.rows.emplace_back("Memória do Probe", Fmt::number(*counters->memoryMB, 0) + " MB");
         if (counters->active && localActive) {
             if (const auto d = excess(*localActive, *counters->active))
@@ -58,11 +64,7 @@ LoadProbeSideContent LoadProbeSideContent::make(const std::optional<ProbeLoadCou
         return out;
     }
     add(out.rows, "Pico de abertas", result->peakActive);
-    add(out.rows, "Aceitas", result->accepted);
-    add(out.rows, "Recusadas (limite)", result->rejected);
-    add(out.rows, "Fechadas pelo computador", result->closedByClient);
-    add(out.rows, "Caíram", result->dropped);
-    add(out.rows, "Pedidos atendidos", result->requests);
+    addCounts(out.rows, *result);
     if (result->cpu)
         out.rows.emplace_back("CPU média / pico",
                               percentOrDash(result->cpu->avg) + " / " + percentOrDash(result->cpu->max));
