@@ -123,8 +123,11 @@ std::string LoadLevelLogic::reachedText(LoadModeChoice mode, const LoadSample& s
 std::string LoadLevelLogic::limitText(LoadModeChoice mode, std::int64_t upper, std::optional<std::int64_t> probeMax,
                                       std::int64_t localMax) {
     if (mode == LoadModeChoice::churn) return Fmt::integer(upper) + "/s";
-    const bool probeBound = probeMax.has_value() && *probeMax < localMax;
-    return Fmt::integer(upper) + " (" + (probeBound ? "limite do Probe" : "limite deste computador") + ")";
+    return Fmt::integer(upper) + " (" + std::string(limitSource(probeMax, localMax)) + ")";
+}
+
+std::string_view LoadLevelLogic::limitSource(std::optional<std::int64_t> probeMax, std::int64_t localMax) {
+    return probeMax.has_value() && *probeMax < localMax ? "limite do Probe" : "limite deste computador";
 }
 
 int LoadLevelLogic::fieldWidth(std::string_view text) {

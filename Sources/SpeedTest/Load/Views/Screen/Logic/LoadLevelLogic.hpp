@@ -39,6 +39,9 @@ public:
     // below this computer's capacity, else this computer.
     static std::string limitText(LoadModeChoice mode, std::int64_t upper, std::optional<std::int64_t> probeMax,
                                  std::int64_t localMax);
+    // "limite do Probe" when the probe's maximum is below this computer's
+    // capacity, else "limite deste computador".
+    static std::string_view limitSource(std::optional<std::int64_t> probeMax, std::int64_t localMax);
     // Width in points of the number field for its text.
     static int fieldWidth(std::string_view text);
 };
