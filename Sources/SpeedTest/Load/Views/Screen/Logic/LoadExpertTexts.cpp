@@ -1,0 +1,42 @@
+#include "SpeedTest/Load/Views/Screen/Logic/LoadExpertTexts.hpp"
+
+#include "LanCore/Formatting/Fmt.hpp"
+#include "SpeedTest/Load/Views/Screen/Logic/LoadCount.hpp"
+
+namespace kestrava {
+
+namespace {
+
+// Bytes a probe adds to every answer.
+constexpr double answerOverhead = 17;
+
+}  // namespace
+
+std::string_view LoadExpertTexts::modeTooltip(bool active) {
+    return active ? "O modo vale para o teste inteiro: pare para trocar." : "O que medir";
+}
+
+std::optional<std::string> LoadExpertTexts::requestsTotal(const LoadSettings& s) {
+    const double rate = static_cast<double>(s.connections) * s.requestsPerSecond;
+    if (!(rate > 0)) return std::nullopt;
+    const double mbps = rate * (static_cast<double>(s.responseBytes) + answerOverhead) * 8 / 1'000'000;
+    return "No alvo: " + Fmt::integer(LoadCount::rounded(rate)) + " pedidos/s · ≈ " + Fmt::speed(mbps) +
+           " de respostas";
+}
+
+std::string LoadExpertTexts::streamTotal(const LoadSettings& s) {
+    if (s.streamKbps <= 0) return "Sem limite: as conexões dividem o que o link aguentar.";
+    const double mbps = static_cast<double>(s.connections) * static_cast<double>(s.streamKbps) / 1000;
+    std::string out = "No alvo: ≈ " + Fmt::speed(mbps) + " por sentido";
+    if (s.streamDirection == load::LoadStreamDirection::both) out += " (nos dois)";
+    return out;
+}
+
+std::vector<std::int64_t> LoadExpertTexts::sizeChoices(std::int64_t maximum) {
+    std::vector<std::int64_t> out;
+    for (const std::int64_t size : LoadSettings::sizeOptions)
+        if (size == 0 || size <= maximum) out.push_back(size);
+    return out;
+}
+
+}  // namespace kestrava
