@@ -111,6 +111,13 @@ std::vector<Literal> programTexts() {
 // Texts about another machine or about the platforms there are editions for.
 const std::set<std::string> aboutOtherMachines{
     "Kestrava Probe para Windows, Linux, Mac e Android, e a versão de cada Probe da rede",
+    // The edition for another computer running the macOS probe.
+    "Mac",
+    "Kestrava Probe na barra de menus de outro Mac (macOS 26 ou mais novo).",
+    "Para Mac (barra de menus)…",
+    "Linux (Raspberry Pi, mini PC): salve o pacote para Linux, copie para o aparelho e rode sudo sh instalar.sh; o "
+    "Probe abre sozinho ao ligar. Mac: Kestrava Probe para Mac, na barra de menus. Prefira o aparelho no cabo.",
+    "Salvar o Kestrava Probe para copiar no PC, no aparelho com Linux, em outro Mac ou no celular Android",
 };
 
 TEST(UserTexts, NoTextCallsThisComputerAMac) {

@@ -1,0 +1,105 @@
+#include "SpeedTest/Views/LANResults/ProbePeerCard.hpp"
+
+#include <QFrame>
+#include <QLabel>
+#include <QVBoxLayout>
+
+#include "DesignSystem/KeyValueRow.hpp"
+#include "DesignSystem/TextLabel.hpp"
+#include "LanCore/Formatting/Fmt.hpp"
+#include "SpeedTest/Probe/Discovery/ProbeSystem.hpp"
+#include "SpeedTest/Views/LANResults/ResultText.hpp"
+
+namespace kestrava {
+
+namespace {
+
+using detail::ResultText;
+using Kind = ProbePeerCard::Info::NetworkInterface::Kind;
+
+std::string joined(const std::vector<std::string>& parts, const char* with) {
+    std::string out;
+    for (std::size_t i = 0; i < parts.size(); ++i) out += (i > 0 ? with : "") + parts[i];
+    return out;
+}
+
+QWidget* nameAccessory(const ProbePeerCard::Info& probe) {
+    auto* label = ResultText::label(ResultText::q(probe.displayName()), TextStyle::callout, TextLabel::Tone::secondary,
+                                    false, nullptr);
+    label->setToolTip(label->text());
+    label->setMinimumWidth(0);
+    label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    return label;
+}
+
+}  // namespace
+
+std::string ProbePeerCard::linkText(const Info::NetworkInterface& interface) {
+    std::vector<std::string> parts;
+    if (const auto bits = interface.linkBitsPerSecond()) parts.push_back(Fmt::linkSpeed(*bits));
+    if (interface.kind == Kind::ethernet) parts.emplace_back("cabo");
+    if (interface.kind == Kind::wifi) parts.emplace_back("Wi-Fi (taxa do rádio)");
+    if (interface.kind == Kind::other) parts.emplace_back("outra");
+    if (parts.empty()) return "não informado";
+    return joined(parts, " · ");
+}
+
+std::vector<ProbePeerCard::Row> ProbePeerCard::rows(const Info& p) {
+    std::vector<Row> rows;
+    rows.push_back({"Nome", p.displayName()});
+    rows.push_back({"Sistema", p.os.value_or("—")});
+    rows.push_back({"Kestrava Probe", p.version ? "versão " + *p.version : std::string("—")});
+    std::vector<std::string> cpu;
+    if (p.cpuModel) cpu.push_back(*p.cpuModel);
+    if (p.cpuCount) cpu.push_back(std::to_string(*p.cpuCount) + " núcleos lógicos");
+    if (!cpu.empty()) rows.push_back({"Processador", joined(cpu, " · ")});
+    const auto facing = p.facingInterface();
+    if (!facing) return rows;
+    rows.push_back({"Placa", facing->adapter ? *facing->adapter : facing->name.value_or("—")});
+    rows.push_back({"Link", linkText(*facing)});
+    if (facing->ip)
+        rows.push_back({"IP", *facing->ip + (facing->prefix ? "/" + std::to_string(*facing->prefix) : ""), true});
+    if (facing->mac) rows.push_back({"MAC", *facing->mac, true});
+    std::vector<std::string> others;
+    for (const auto& i : p.interfaces) {
+        if (i == *facing || i.up == false || !i.ip) continue;
+        std::vector<std::string> entry;
+        if (i.adapter)
+            entry.push_back(*i.adapter);
+        else if (i.name)
+            entry.push_back(*i.name);
+        entry.push_back(*i.ip);
+        others.push_back(joined(entry, " "));
+    }
+    if (!others.empty()) rows.push_back({"Outras placas", joined(others, " · ")});
+    return rows;
+}
+
+ProbePeerCard::ProbePeerCard(const Info& probe, QWidget* parent)
+    : Card(QStringLiteral("PC do outro lado"), ProbeSystem::symbol(probe.os), 16, nameAccessory(probe), parent) {
+    const auto stacked = ResultText::stack(this, 8);
+    QWidget* box = stacked.first;
+    QVBoxLayout* column = stacked.second;
+    const auto all = rows(probe);
+    const bool group = hasInterfaceGroup(probe);
+    for (const auto& row : all) {
+        if (group && row.key == "Placa") {
+            auto* line = new QFrame(box);
+            line->setFrameShape(QFrame::HLine);
+            line->setFrameShadow(QFrame::Plain);
+            line->setForegroundRole(QPalette::Mid);
+            column->addWidget(line);
+        }
+        auto* view =
+            new KeyValueRow(ResultText::q(row.key), ResultText::q(row.value), row.monospaced, row.monospaced, box);
+        // A long value (names come from the network) is cut, whole in its tooltip.
+        view->valueLabel()->setText(ResultText::q(ResultText::shortened(row.value)));
+        view->valueLabel()->setToolTip(ResultText::q(ResultText::shortened(row.value, 400)));
+        view->valueLabel()->setMinimumWidth(1);
+        column->addWidget(view);
+        rowViews_.push_back(view);
+    }
+    addContent(box);
+}
+
+}  // namespace kestrava

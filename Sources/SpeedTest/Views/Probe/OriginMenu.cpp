@@ -1,0 +1,105 @@
+#include "SpeedTest/Views/Probe/OriginMenu.hpp"
+
+#include <QMenu>
+
+#include "DesignSystem/SymbolIcon.hpp"
+#include "DesignSystem/Theme.hpp"
+#include "SpeedTest/Model/LAN/LANSpeedModel.hpp"
+#include "SpeedTest/Probe/Discovery/ProbeSystem.hpp"
+
+namespace kestrava {
+
+namespace {
+
+QString q(const std::string& s) { return QString::fromStdString(s); }
+
+constexpr LANSpeedModel::Property watched[] = {
+    LANSpeedModel::Property::probes,
+    LANSpeedModel::Property::originAddress,
+    LANSpeedModel::Property::isRunning,
+    LANSpeedModel::Property::probeDetails,
+};
+
+}  // namespace
+
+std::string OriginMenu::title(const DiscoveredProbe& probe) {
+    if (!probe.hasFeature("peer"))
+        return probe.displayName() + " — versão " + probe.version.value_or("antiga") + ", atualize para a 1.3.0";
+    if (probe.busy) return probe.displayName() + " — ocupado";
+    return probe.displayName() + " — " + probe.address.description();
+}
+
+OriginMenu::OriginMenu(LANSpeedModel& model, std::optional<IPv4Address> destination, bool disabled, QWidget* parent)
+    : QToolButton(parent),
+      model_(model),
+      destination_(destination),
+      disabledByOwner_(disabled),
+      menu_(new QMenu(this)) {
+    setPopupMode(QToolButton::InstantPopup);
+    setToolButtonStyle(Qt::ToolButtonTextOnly);
+    setMenu(menu_);
+    setToolTip(QString::fromUtf8(help));
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    setFocusPolicy(Qt::StrongFocus);
+    for (auto property : watched)
+        tokens_.emplace_back(static_cast<int>(property), model_.observe(property, [this] { refresh(); }));
+    refresh();
+}
+
+OriginMenu::~OriginMenu() {
+    for (const auto& [property, token] : tokens_)
+        model_.removeObserver(static_cast<LANSpeedModel::Property>(property), token);
+}
+
+void OriginMenu::setDestination(std::optional<IPv4Address> destination) {
+    destination_ = destination;
+    refresh();
+}
+
+void OriginMenu::setDisabledByOwner(bool disabled) {
+    disabledByOwner_ = disabled;
+    refresh();
+}
+
+void OriginMenu::refresh() {
+    const auto origin = model_.origin(destination_);
+    setText(origin ? q("De: " + origin->displayName()) : QStringLiteral("De: este computador"));
+    setEnabled(!disabledByOwner_ && !model_.isRunning());
+    // Room for the menu arrow the style draws over the text's end.
+    setMinimumWidth(0);
+    setMinimumWidth(sizeHint().width() + 12);
+
+    menu_->clear();
+    const QColor ink = Theme::primary(palette());
+    auto icon = [&](const std::string& name) { return QIcon(SymbolIcon::pixmap(name, ink, 16, devicePixelRatioF())); };
+    QAction* self = menu_->addAction(icon(origin ? "laptopcomputer" : "checkmark"), QStringLiteral("Este computador"));
+    // Queued: choosing rebuilds the menu, which must not delete the action
+    // that is still emitting.
+    connect(
+        self, &QAction::triggered, this, [this] { model_.selectOrigin(std::nullopt); }, Qt::QueuedConnection);
+
+    std::vector<DiscoveredProbe> candidates;
+    for (const auto& probe : model_.probes())
+        if (!destination_ || probe.address != *destination_) candidates.push_back(probe);
+    if (candidates.empty()) return;
+    const QString section = QStringLiteral("Outro Probe mede (este computador só acompanha)");
+    // A menu sizes itself by its items; the section heading must fit too.
+    menu_->setMinimumWidth(menu_->fontMetrics().horizontalAdvance(section) + 48);
+    menu_->addSection(section);
+    for (const auto& probe : candidates) {
+        std::string symbol;
+        if (origin && origin->address == probe.address) {
+            symbol = "checkmark";
+        } else {
+            const auto os = model_.info(probe).os;
+            symbol = ProbeSystem::symbol(os ? os : probe.os);
+        }
+        QAction* entry = menu_->addAction(icon(symbol), q(title(probe)));
+        entry->setData(q(probe.address.description()));
+        entry->setEnabled(probe.hasFeature("peer") && !probe.busy);
+        connect(
+            entry, &QAction::triggered, this, [this, probe] { model_.selectOrigin(probe); }, Qt::QueuedConnection);
+    }
+}
+
+}  // namespace kestrava

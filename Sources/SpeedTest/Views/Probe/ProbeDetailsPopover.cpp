@@ -1,0 +1,96 @@
+#include "SpeedTest/Views/Probe/ProbeDetailsPopover.hpp"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QVBoxLayout>
+
+#include "DesignSystem/SymbolView.hpp"
+#include "DesignSystem/TextLabel.hpp"
+#include "DesignSystem/Typography.hpp"
+#include "SpeedTest/Probe/Discovery/ProbeSystem.hpp"
+#include "SpeedTest/Views/Probe/Logic/ProbeText.hpp"
+
+namespace kestrava {
+
+namespace {
+
+QString q(const std::string& s) { return QString::fromStdString(s); }
+
+// Long texts from the network are cut on screen and kept whole for copying.
+constexpr int longestShown = 80;
+
+QLabel* selectable(const std::string& text, QWidget* parent) {
+    auto* label = new QLabel(parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    label->setFont(Typography::font(TextStyle::callout));
+    QString shown = q(text);
+    if (shown.size() > longestShown) {
+        label->setToolTip(shown.left(400));
+        shown = shown.left(longestShown - 1) + QStringLiteral("…");
+    }
+    label->setText(shown);
+    return label;
+}
+
+}  // namespace
+
+std::vector<std::pair<std::string, std::string>> ProbeDetailsPopover::rows(const Info& info) {
+    std::vector<std::pair<std::string, std::string>> rows;
+    const auto facing = info.facingInterface();
+    if (info.os) rows.emplace_back("Sistema", *info.os);
+    if (info.version) rows.emplace_back("Kestrava Probe", "versão " + *info.version);
+    if (facing && facing->ip)
+        rows.emplace_back("IP", *facing->ip + (facing->prefix ? "/" + std::to_string(*facing->prefix) : ""));
+    else if (info.address)
+        rows.emplace_back("IP", info.address->description());
+    if (facing && (facing->adapter || facing->name))
+        rows.emplace_back("Placa", facing->adapter ? *facing->adapter : *facing->name);
+    if (facing)
+        if (auto link = ProbeText::link(*facing)) rows.emplace_back("Link", *link);
+    if (facing && facing->mac) rows.emplace_back("MAC", *facing->mac);
+    std::vector<std::string> cpu;
+    if (info.cpuModel) cpu.push_back(*info.cpuModel);
+    if (info.cpuCount) cpu.push_back(std::to_string(*info.cpuCount) + " núcleos lógicos");
+    const std::string processor = ProbeText::joined(cpu);
+    if (!processor.empty()) rows.emplace_back("Processador", processor);
+    return rows;
+}
+
+ProbeDetailsPopover::ProbeDetailsPopover(const Info& info, QWidget* parent) : QWidget(parent) {
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(16, 16, 16, 16);
+    column->setSpacing(8);
+    setMinimumWidth(280);
+
+    auto* heading = new QHBoxLayout;
+    heading->setSpacing(6);
+    const QFont headline = Typography::font(TextStyle::headline);
+    heading->addWidget(new SymbolView(ProbeSystem::symbol(info.os), headline.pixelSize() * 1.15, this));
+    auto* name = new TextLabel(q(info.displayName()), this);
+    name->setLabelFont(headline);
+    name->setToolTip(name->text().left(400));
+    name->setMaximumWidth(480);
+    heading->addWidget(name, 1);
+    column->addLayout(heading);
+
+    auto* grid = new QGridLayout;
+    grid->setHorizontalSpacing(16);
+    grid->setVerticalSpacing(4);
+    int row = 0;
+    for (const auto& [title, value] : rows(info)) {
+        auto* key = new TextLabel(q(title), this);
+        key->setLabelFont(Typography::font(TextStyle::callout));
+        key->setTone(TextLabel::Tone::secondary);
+        grid->addWidget(key, row, 0, Qt::AlignLeft | Qt::AlignTop);
+        auto* v = selectable(value, this);
+        grid->addWidget(v, row, 1, Qt::AlignLeft | Qt::AlignTop);
+        values_.push_back(v);
+        ++row;
+    }
+    grid->setColumnStretch(1, 1);
+    column->addLayout(grid);
+}
+
+}  // namespace kestrava

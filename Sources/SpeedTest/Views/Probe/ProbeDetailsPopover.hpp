@@ -1,0 +1,31 @@
+#pragma once
+#include <QWidget>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "SpeedTest/Results/ProbeInfo.hpp"
+
+class QLabel;
+
+namespace kestrava {
+
+// The facts about one probe: its name and system symbol, then title and value
+// rows whose text can be selected and copied. Every value is plain text.
+class ProbeDetailsPopover : public QWidget {
+    Q_OBJECT
+public:
+    using Info = speedresult::ProbeInfo;
+
+    explicit ProbeDetailsPopover(const Info& info, QWidget* parent = nullptr);
+
+    // Title and value of each row shown, in order; a missing fact has no row.
+    static std::vector<std::pair<std::string, std::string>> rows(const Info& info);
+
+    const std::vector<QLabel*>& valueLabels() const { return values_; }
+
+private:
+    std::vector<QLabel*> values_;
+};
+
+}  // namespace kestrava

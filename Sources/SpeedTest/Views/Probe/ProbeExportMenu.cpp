@@ -1,0 +1,31 @@
+#include "SpeedTest/Views/Probe/ProbeExportMenu.hpp"
+
+#include <QMenu>
+
+#include "DesignSystem/SymbolIcon.hpp"
+#include "DesignSystem/Theme.hpp"
+
+namespace kestrava {
+
+ProbeExportMenu::ProbeExportMenu(OnExport onExport, QWidget* parent)
+    : QToolButton(parent), onExport_(std::move(onExport)), menu_(new QMenu(this)) {
+    setText(QStringLiteral("Salvar o Probe…"));
+    setIcon(QIcon(SymbolIcon::pixmap("square.and.arrow.down", Theme::primary(palette()), 16, devicePixelRatioF())));
+    setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    setPopupMode(QToolButton::InstantPopup);
+    setToolTip(QString::fromUtf8(help));
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    setFocusPolicy(Qt::StrongFocus);
+    setMenu(menu_);
+    // Room for the menu arrow the style draws over the text's end.
+    setMinimumWidth(sizeHint().width() + 12);
+    for (auto value : ProbePackage::allCases) {
+        const ProbePackage package(value);
+        QAction* item = menu_->addAction(QString::fromStdString(package.menuTitle()));
+        connect(item, &QAction::triggered, this, [this, package] {
+            if (onExport_) onExport_(package);
+        });
+    }
+}
+
+}  // namespace kestrava

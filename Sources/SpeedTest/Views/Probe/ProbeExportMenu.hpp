@@ -1,0 +1,29 @@
+#pragma once
+#include <QToolButton>
+#include <functional>
+
+#include "SpeedTest/Views/Probe/Logic/ProbePackage.hpp"
+
+class QMenu;
+
+namespace kestrava {
+
+// "Salvar o Probe…": one item per probe edition; choosing one hands the
+// edition to the owner, which saves the package. Nothing is saved here.
+class ProbeExportMenu : public QToolButton {
+    Q_OBJECT
+public:
+    using OnExport = std::function<void(ProbePackage)>;
+
+    explicit ProbeExportMenu(OnExport onExport, QWidget* parent = nullptr);
+
+    static constexpr const char* help =
+        "Salvar o Kestrava Probe para copiar no PC, no aparelho com Linux, em outro Mac ou no celular Android";
+    QMenu* entries() const { return menu_; }
+
+private:
+    OnExport onExport_;
+    QMenu* menu_;
+};
+
+}  // namespace kestrava

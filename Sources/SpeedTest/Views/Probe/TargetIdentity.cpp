@@ -1,0 +1,225 @@
+#include "SpeedTest/Views/Probe/TargetIdentity.hpp"
+
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "Base/TextTrim.hpp"
+#include "DesignSystem/ActivitySpinner.hpp"
+#include "DesignSystem/Logic/Feature.hpp"
+#include "DesignSystem/QualityBadge.hpp"
+#include "DesignSystem/SymbolView.hpp"
+#include "DesignSystem/TextLabel.hpp"
+#include "DesignSystem/Theme.hpp"
+#include "DesignSystem/Typography.hpp"
+#include "SpeedTest/Model/LAN/LANSpeedModel.hpp"
+#include "SpeedTest/Probe/Discovery/ProbeSystem.hpp"
+#include "SpeedTest/Views/Probe/Logic/ProbeText.hpp"
+#include "SpeedTest/Views/Probe/Popover.hpp"
+#include "SpeedTest/Views/Probe/ProbeDetailsPopover.hpp"
+#include "SpeedTest/Views/Probe/ProbeFacts.hpp"
+#include "SpeedTest/Views/Probe/ProbeStatusBadge.hpp"
+
+namespace kestrava {
+
+namespace {
+
+using P = LANSpeedModel::Property;
+
+QString q(const std::string& s) { return QString::fromStdString(s); }
+
+constexpr P watched[] = {P::probes,    P::selectedProbeAddress, P::hasDiscovered, P::targetMode,  P::manualProbeText,
+                         P::detection, P::probeDetails,         P::tcpChecks,     P::addressText, P::portText,
+                         P::useHTTPS,  P::usesFullAddress};
+
+constexpr int symbolColumn = 24;
+// Names come from the network: the line keeps a bounded share for them.
+constexpr int longestName = 260;
+
+TextLabel* headline(const QString& text, QWidget* parent) {
+    auto* label = new TextLabel(text, parent);
+    label->setLabelFont(Typography::font(TextStyle::headline));
+    label->setMaximumWidth(longestName);
+    label->setToolTip(text.left(400));
+    return label;
+}
+
+}  // namespace
+
+TargetIdentity::TargetIdentity(LANSpeedModel& model, std::optional<NetworkContext> context, ProbeUpdateCenter* center,
+                               QWidget* parent)
+    : QWidget(parent), model_(model), context_(std::move(context)), center_(center), row_(new QHBoxLayout(this)) {
+    row_->setContentsMargins(0, 0, 0, 0);
+    row_->setSpacing(8);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    for (auto property : watched)
+        tokens_.emplace_back(static_cast<int>(property), model_.observe(property, [this] { rebuild(); }));
+    rebuild();
+}
+
+TargetIdentity::~TargetIdentity() {
+    for (const auto& [property, token] : tokens_) model_.removeObserver(static_cast<P>(property), token);
+}
+
+void TargetIdentity::setContext(std::optional<NetworkContext> context) {
+    context_ = std::move(context);
+    rebuild();
+}
+
+std::vector<std::vector<std::string>> TargetIdentity::manualFacts(const LANSpeedModel& model) {
+    const auto address = IPv4Address::parse(std::string(trimSpacesAndTabs(model.manualProbeText())));
+    if (!address) return {{"digite o IP em Outro alvo…"}};
+    const std::string a = address->description() + " (IP manual)";
+    if (const auto detected = model.manualDetectedProbe(); detected && detected->info.os)
+        return {{*detected->info.os, a}, {a}};
+    return {{a}};
+}
+
+std::string TargetIdentity::openSpeedTestText(const LANSpeedModel& model,
+                                              const std::optional<NetworkContext>& context) {
+    const auto target = model.target(context ? context->subnet : std::nullopt);
+    if (!target) return "digite o IP em Outro alvo…";
+    return (target->https ? "https://" : "") + target->host.description() + ":" + std::to_string(target->port);
+}
+
+void TargetIdentity::clear() {
+    if (popover_) popover_->close();
+    popover_ = nullptr;
+    facts_ = nullptr;
+    nameButton_ = nullptr;
+    badge_ = nullptr;
+    title_.clear();
+    setToolTip({});
+    shownProbe_.reset();
+    while (auto* item = row_->takeAt(0)) {
+        if (auto* w = item->widget()) w->deleteLater(), w->hide();
+        delete item;
+    }
+}
+
+void TargetIdentity::addSymbol(const std::string& name) {
+    auto* symbol = new SymbolView(name, Typography::pointSize(TextStyle::title3), this);
+    symbol->setColor(Theme::toQColor(FeatureCatalog::tint(Feature::lan)));
+    symbol->setFixedWidth(symbolColumn);
+    row_->addWidget(symbol, 0, Qt::AlignVCenter);
+}
+
+void TargetIdentity::rebuild() {
+    const bool reopen = popover_ != nullptr;
+    const auto previous = shownProbe_;
+    clear();
+    switch (model_.targetMode()) {
+    case LANTargetMode::discovered: discovered(); break;
+    case LANTargetMode::manualProbe: {
+        std::string title = "Kestrava Probe";
+        if (const auto d = model_.manualDetectedProbe(); d && d->info.name)
+            title = *d->info.name;
+        else if (const auto b = model_.manualBlockedProbe(); b && b->info.name)
+            title = *b->info.name;
+        line("bolt.horizontal.circle.fill", title, manualFacts(model_),
+             "Kestrava Probe pelo IP digitado em Outro alvo…", manualBadge());
+        break;
+    }
+    case LANTargetMode::openSpeedTest:
+        line("server.rack", "OpenSpeedTest", {{openSpeedTestText(model_, context_)}},
+             "Servidor OpenSpeedTest (compatibilidade), escolhido em Outro alvo…", nullptr);
+        break;
+    }
+    // The details stay open while the same probe is shown.
+    if (reopen && previous && shownProbe_ && previous->address == shownProbe_->address) toggleDetails();
+}
+
+void TargetIdentity::discovered() {
+    const auto& probes = model_.probes();
+    if (probes.empty() && !model_.hasDiscovered()) {
+        row_->addWidget(new ActivitySpinner(14, this), 0, Qt::AlignVCenter);
+        auto* text = new TextLabel(QStringLiteral("Procurando Kestrava Probe na rede…"), this);
+        text->setLabelFont(Typography::font(TextStyle::callout));
+        text->setTone(TextLabel::Tone::secondary);
+        row_->addWidget(text, 0, Qt::AlignVCenter);
+        title_ = text->text();
+    } else if (probes.empty()) {
+        auto* symbol = new SymbolView("antenna.radiowaves.left.and.right.slash", 15, this);
+        symbol->setTone(TextLabel::Tone::secondary);
+        row_->addWidget(symbol, 0, Qt::AlignVCenter);
+        auto* text = headline(QStringLiteral("Nenhum Kestrava Probe nesta rede"), this);
+        text->setTone(TextLabel::Tone::secondary);
+        row_->addWidget(text, 0, Qt::AlignVCenter);
+        title_ = text->text();
+    } else if (const auto selected = model_.selectedProbe()) {
+        probeLine(*selected);
+        return;
+    } else {
+        row_->addWidget(new SymbolView("list.bullet", 15, this), 0, Qt::AlignVCenter);
+        auto* text = headline(q(std::to_string(probes.size()) + " Probes na rede: escolha o de destino"), this);
+        text->setMaximumWidth(QWIDGETSIZE_MAX);
+        row_->addWidget(text, 0, Qt::AlignVCenter);
+        title_ = text->text();
+    }
+    row_->addStretch(1);
+}
+
+void TargetIdentity::probeLine(const DiscoveredProbe& probe) {
+    const auto info = model_.info(probe);
+    shownProbe_ = probe;
+    addSymbol(ProbeSystem::symbol(info.os ? info.os : probe.os));
+    title_ = q(probe.displayName());
+    nameButton_ = new QPushButton(this);
+    nameButton_->setFlat(true);
+    nameButton_->setFont(Typography::font(TextStyle::headline));
+    nameButton_->setText(fontMetrics().elidedText(title_, Qt::ElideRight, longestName));
+    nameButton_->setToolTip(q(ProbeText::detailsHelp(info)).left(600));
+    nameButton_->setAccessibleName(title_.left(200));
+    nameButton_->setFocusPolicy(Qt::StrongFocus);
+    nameButton_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    nameButton_->setStyleSheet(QStringLiteral("QPushButton { border: none; padding: 0; text-align: left; }"));
+    connect(nameButton_, &QPushButton::clicked, this, &TargetIdentity::toggleDetails);
+    row_->addWidget(nameButton_, 0, Qt::AlignVCenter);
+    facts_ = new ProbeFacts(ProbeText::factVariants(info, probe), this);
+    row_->addWidget(facts_, 1, Qt::AlignVCenter);
+    badge_ = new ProbeStatusBadge(model_, probe, center_, this);
+    row_->addWidget(badge_, 0, Qt::AlignVCenter);
+}
+
+void TargetIdentity::toggleDetails() {
+    if (popover_) {
+        popover_->close();
+        return;
+    }
+    if (!nameButton_ || !shownProbe_) return;
+    popover_ = new Popover(nameButton_);
+    popover_->setAttribute(Qt::WA_DeleteOnClose);
+    auto* layout = new QVBoxLayout(popover_);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(new ProbeDetailsPopover(model_.info(*shownProbe_), popover_));
+    connect(popover_, &Popover::closed, this, [this, shown = popover_] {
+        if (popover_ == shown) popover_ = nullptr;
+    });
+    popover_->present();
+}
+
+void TargetIdentity::line(const std::string& symbol, const std::string& title,
+                          const std::vector<std::vector<std::string>>& variants, const std::string& help,
+                          QWidget* badge) {
+    setToolTip(q(help));
+    addSymbol(symbol);
+    title_ = q(title);
+    auto* name = headline(title_, this);
+    row_->addWidget(name, 0, Qt::AlignVCenter);
+    facts_ = new ProbeFacts(variants, this);
+    row_->addWidget(facts_, 1, Qt::AlignVCenter);
+    if (badge) {
+        badge_ = badge;
+        row_->addWidget(badge, 0, Qt::AlignVCenter);
+    }
+}
+
+QWidget* TargetIdentity::manualBadge() {
+    if (const auto d = model_.manualDetectedProbe())
+        return d->busy ? new QualityBadge(Quality::fair, QStringLiteral("ocupado"), this)
+                       : new QualityBadge(Quality::excellent, QStringLiteral("pronto"), this);
+    if (model_.manualBlockedProbe()) return new QualityBadge(Quality::poor, QStringLiteral("firewall"), this);
+    return nullptr;
+}
+
+}  // namespace kestrava

@@ -1,0 +1,372 @@
+// The LAN result cards over fixed records: what each shows and hides.
+#include <gtest/gtest.h>
+
+#include <QLabel>
+
+#include "DesignSystem/InlineNotice.hpp"
+#include "DesignSystem/KeyValueRow.hpp"
+#include "DesignSystem/QualityBadge.hpp"
+#include "DesignSystem/QualityDot.hpp"
+#include "SpeedTest/Views/LANResults/CardFixtures.hpp"
+#include "SpeedTest/Views/LANResults/LANResultSections.hpp"
+#include "SpeedTest/Views/LANResults/LinkBar.hpp"
+#include "SpeedTest/Views/LANResults/LinkUsageCard.hpp"
+#include "SpeedTest/Views/LANResults/ProbeCPUNotice.hpp"
+#include "SpeedTest/Views/LANResults/ProbePeerCard.hpp"
+#include "SpeedTest/Views/LANResults/TCPRetransmissionsCard.hpp"
+#include "SpeedTest/Views/LANResults/UDPQualityCard.hpp"
+#include "SpeedTest/Views/Speed/BufferbloatCard.hpp"
+#include "SpeedTest/Views/Speed/LANDetailsCard.hpp"
+#include "SpeedTest/Views/Speed/SpeedSummaryCard.hpp"
+#include "SpeedTest/Views/ViewShots.hpp"
+
+namespace kestrava::test {
+namespace {
+
+using Kind = R::ProbeInfo::NetworkInterface::Kind;
+const QString folder = QStringLiteral("SpeedTest/LANResults");
+
+// For views without their own meta-object.
+template <class T>
+bool holds(QWidget* w) {
+    if (dynamic_cast<T*>(w)) return true;
+    for (auto* child : w->findChildren<QWidget*>())
+        if (dynamic_cast<T*>(child)) return true;
+    return false;
+}
+
+template <class T>
+T* only(const QWidget& w) {
+    const auto all = w.findChildren<T*>();
+    return all.size() == 1 ? all.front() : nullptr;
+}
+
+TEST(LANResultSections, WhichCardsForWhichResult) {
+    struct Case {
+        const char* name;
+        R result;
+        bool cpu, link, probeCards;
+    };
+    R cpu85 = probeRecord();
+    cpu85.download->probeCPU = R::CPUUsage{85, 97};
+    R cpu849 = probeRecord();
+    cpu849.download->probeCPU = R::CPUUsage{84.9, 99};
+    cpu849.upload->probeCPU = R::CPUUsage{84.9, std::nullopt};
+    R wifi = probeRecord();
+    wifi.interface.kind = InterfaceKind::wifi;
+    R thunderbolt = probeRecord();
+    thunderbolt.interface.kind = InterfaceKind::thunderbolt;
+    const Case cases[] = {
+        {"probe", probeRecord(), false, true, true}, {"opensspeedtest", openSpeedTestRecord(), false, true, false},
+        {"wifi", wifi, false, false, true},          {"thunderbolt", thunderbolt, false, true, true},
+        {"cpu85", cpu85, true, true, true},          {"cpu849", cpu849, false, true, true},
+    };
+    for (const auto& c : cases) {
+        LANResultSections sections(c.result, std::nullopt, false);
+        // Summary first, then the notice, the link, the bufferbloat and details pair, the probe cards.
+        std::vector<std::string> order;
+        for (auto* child : sections.findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+            if (dynamic_cast<SpeedSummaryCard*>(child)) order.push_back("summary");
+            if (qobject_cast<ProbeCPUNotice*>(child)) order.push_back("cpu");
+            if (qobject_cast<LinkUsageCard*>(child)) order.push_back("link");
+            if (holds<BufferbloatCard>(child) && holds<LANDetailsCard>(child)) order.push_back("pair");
+            if (child->findChild<TCPRetransmissionsCard*>() && child->findChild<UDPQualityCard*>())
+                order.push_back("quality");
+            if (qobject_cast<ProbePeerCard*>(child)) order.push_back("peer");
+        }
+        std::vector<std::string> expected{"summary"};
+        if (c.cpu) expected.push_back("cpu");
+        if (c.link) expected.push_back("link");
+        expected.push_back("pair");
+        if (c.probeCards) expected.insert(expected.end(), {"quality", "peer"});
+        EXPECT_EQ(order, expected) << c.name;
+        EXPECT_EQ(countOf<ProbeCPUNotice>(sections), c.cpu ? 1 : 0) << c.name;
+        EXPECT_EQ(countOf<LinkUsageCard>(sections), c.link ? 1 : 0) << c.name;
+        EXPECT_EQ(countOf<TCPRetransmissionsCard>(sections), c.probeCards ? 1 : 0) << c.name;
+        EXPECT_EQ(countOf<UDPQualityCard>(sections), c.probeCards ? 1 : 0) << c.name;
+        EXPECT_EQ(countOf<ProbePeerCard>(sections), c.probeCards ? 1 : 0) << c.name;
+    }
+    LANResultSections cpu(cpu85, std::nullopt, false);
+    auto* notice = only<ProbeCPUNotice>(cpu);
+    ASSERT_TRUE(notice);
+    EXPECT_EQ(notice->titleLabel()->text(), "O PC do outro lado pode ser o gargalo");
+    EXPECT_EQ(notice->messageLabel()->text(),
+              "A CPU do PC do Probe ficou em 85% em média (pico de 97%). Feche programas pesados nesse PC ou teste "
+              "contra outro; a rede pode entregar mais do que o medido.");
+    EXPECT_EQ(ProbeCPUNotice::message(91.6, 100),
+              "A CPU do PC do Probe ficou em 92% em média (pico de 100%). Feche programas pesados nesse PC ou teste "
+              "contra outro; a rede pode entregar mais do que o medido.");
+    EXPECT_EQ(ProbeCPUNotice::message(90, std::nullopt),
+              "A CPU do PC do Probe ficou em 90% em média. Feche programas pesados nesse PC ou teste contra outro; a "
+              "rede pode entregar mais do que o medido.");
+
+    for (const auto& [name, record] : {std::pair{"probe", cpu85}, std::pair{"openspeedtest", openSpeedTestRecord()}}) {
+        auto* sections = new LANResultSections(record, std::nullopt, false);
+        ViewHost host(sections, 900);
+        host.shootBoth(folder, QString("sections-") + name);
+    }
+}
+
+TEST(LinkUsageCard, BarsMarkAndSentences) {
+    const R r = probeRecord();  // 941,2 and 937,8 Mbps of 1 Gbps, MTU 1500
+    auto* view = new LinkUsageCard(r);
+    ViewHost host(view, 640);
+    host.layOut();
+    LinkUsageCard& card = *view;
+    auto* down = card.bar(SpeedDirection::download);
+    auto* up = card.bar(SpeedDirection::upload);
+    ASSERT_TRUE(down && up);
+    EXPECT_NEAR(*down->mark(), 1448.0 / 1538.0, 1e-12);
+    EXPECT_NEAR(*down->markX(), down->width() * 1448.0 / 1538.0 - 1, 1e-9);
+    EXPECT_EQ(down->markView()->toolTip(), "Máximo prático do TCP: 94,1%");
+    EXPECT_NEAR(down->fill(), 0.941236, 1e-9);
+    EXPECT_TRUE(shows(card, "941 Mbps · 94,1%")) << textsOf(card).join("|").toStdString();
+    EXPECT_TRUE(shows(card, "link de 1 Gbps"));
+    EXPECT_EQ(card.message()->text(),
+              "Isso é 94% do link, praticamente o máximo do TCP (94,1% com MTU 1500): o "
+              "cabeamento e o switch estão entregando tudo.");
+    EXPECT_TRUE(shows(card, LinkUsageCard::footnote));
+    host.shootBoth(folder, "link-usage");
+
+    // The probe's link is the narrower one.
+    R slow = probeRecord();
+    slow.interface.linkSpeedBitsPerSecond = 2'500'000'000ull;
+    slow.download->mbps = 2400;  // above 105 % of 1 Gbps: no bar
+    LinkUsageCard narrow(slow);
+    EXPECT_TRUE(shows(narrow, "link de 1 Gbps (o do PC do Probe, o menor dos dois)"));
+    EXPECT_FALSE(narrow.bar(SpeedDirection::download));
+    ASSERT_TRUE(narrow.bar(SpeedDirection::upload));
+
+    R full = probeRecord();
+    full.download->mbps = 1030;  // 103 %: a full bar, the figure still printed
+    full.interface.mtu = 9000;
+    LinkUsageCard jumbo(full);
+    EXPECT_EQ(jumbo.bar(SpeedDirection::download)->fill(), 1.0);
+    EXPECT_TRUE(shows(jumbo, "1,03 Gbps · 103,0%")) << textsOf(jumbo).join("|").toStdString();
+    EXPECT_NEAR(*jumbo.bar(SpeedDirection::download)->mark(), 8948.0 / 9038.0, 1e-12);
+    for (std::int64_t small : {500, 576}) {
+        R r576 = probeRecord();
+        r576.interface.mtu = small;
+        EXPECT_NEAR(LinkUsageCard::maximumFraction(r576), 524.0 / 614.0, 1e-12);
+    }
+}
+
+TEST(LinkUsageCard, WithoutAUsableLink) {
+    R unknown = probeRecord();
+    unknown.interface.linkSpeedBitsPerSecond.reset();
+    for (auto& i : unknown.probe->interfaces) i.linkMbps.reset();
+    auto* view = new LinkUsageCard(unknown);
+    ViewHost host(view, 640);
+    LinkUsageCard& none = *view;
+    EXPECT_FALSE(none.accessory());
+    EXPECT_EQ(none.message()->text(),
+              "O sistema não informou a velocidade do link desta interface, então não dá para "
+              "calcular o percentual.");
+    EXPECT_FALSE(none.bar(SpeedDirection::download));
+    host.shootBoth(folder, "link-usage-unknown");
+
+    R wifiProbe = probeRecord();
+    for (auto& i : wifiProbe.probe->interfaces) i.kind = Kind::wifi;
+    LinkUsageCard wifi(wifiProbe);
+    EXPECT_EQ(wifi.message()->text(),
+              "O PC do Probe está no Wi-Fi: a taxa do rádio varia o tempo todo e não serve de "
+              "referência para o percentual.");
+    EXPECT_FALSE(wifi.accessory());
+
+    // A link too large for a 64-bit count of bits is no link at all.
+    R huge = unknown;
+    huge.probe->interfaces[0].linkMbps = 1e14;
+    EXPECT_FALSE(LinkUsageCard(huge).accessory());
+    EXPECT_EQ(ProbePeerCard::linkText(huge.probe->interfaces[0]), "cabo");
+}
+
+TEST(TCPRetransmissionsCard, GradesRowsAndInterpretation) {
+    auto withWorst = [](double percent, bool wifi) {
+        R r = probeRecord();
+        r.download->tcp = R::TCPStats{R::Side::probe, static_cast<std::uint64_t>(percent * 1000),
+                                      std::nullopt,   100'000,
+                                      std::nullopt,   std::nullopt,
+                                      std::nullopt};
+        r.upload->tcp.reset();
+        if (wifi) r.interface.kind = InterfaceKind::wifi;
+        return r;
+    };
+    const struct {
+        double worst;
+        bool wifi;
+        Quality grade;
+        const char* badge;
+        const char* sentence;
+    } cases[] = {
+        {0, false, Quality::excellent, "nenhuma",
+         "Nenhum segmento precisou ser reenviado: o caminho entregou tudo de primeira."},
+        {0.1, false, Quality::good, "baixas", "Poucas retransmissões: normal quando o TCP leva o link ao limite."},
+        {0.11, false, Quality::poor, "investigar",
+         "Acima de 0,1% no cabo: vale investigar cabo, conectores e portas do switch (troque o cabo e repita o "
+         "teste)."},
+        {0.5, true, Quality::good, "baixas", "Poucas retransmissões: normal quando o TCP leva o link ao limite."},
+        {0.5, false, Quality::poor, "investigar", nullptr},
+        {2, true, Quality::poor, "investigar",
+         "No Wi-Fi, retransmissões vêm de interferência, sinal fraco ou fila no rádio; compare com um teste pelo "
+         "cabo."},
+    };
+    for (const auto& c : cases) {
+        const R r = withWorst(c.worst, c.wifi);
+        TCPRetransmissionsCard card(r);
+        ASSERT_TRUE(card.badge()) << c.worst;
+        EXPECT_EQ(card.badge()->quality(), c.grade) << c.worst;
+        EXPECT_EQ(card.badge()->text(), c.badge) << c.worst;
+        if (c.sentence) EXPECT_TRUE(shows(card, c.sentence)) << c.worst;
+        EXPECT_EQ(card.value(SpeedDirection::upload), "—");
+        EXPECT_EQ(card.detailText(SpeedDirection::upload), "sem estatísticas TCP");
+    }
+
+    // 2,5 Gbps here, 1 Gbps at the probe, 0,4 %: both sentences.
+    R mismatch = withWorst(0.4, false);
+    mismatch.interface.linkSpeedBitsPerSecond = 2'500'000'000ull;
+    EXPECT_EQ(TCPRetransmissionsCard::interpretation(mismatch),
+              "Acima de 0,1% no cabo: vale investigar cabo, conectores e portas do switch (troque o cabo e repita o "
+              "teste). Os links têm velocidades diferentes (2,5 Gbps aqui, 1 Gbps no PC): o switch descarta o excesso "
+              "do lado mais rápido, e isso também gera retransmissões.");
+    R equal = withWorst(0.4, false);
+    EXPECT_EQ(TCPRetransmissionsCard::interpretation(equal).find("Os links"), std::string::npos);
+
+    const R r = probeRecord();
+    TCPRetransmissionsCard card(r);
+    EXPECT_EQ(card.value(SpeedDirection::download), "0,015%");
+    EXPECT_EQ(card.detailText(SpeedDirection::download),
+              "12 segmentos reenviados de 80.000 · RTT TCP médio < 1 ms (mín. < 1 ms) · medido no PC do Probe");
+    EXPECT_EQ(card.detailText(SpeedDirection::upload),
+              "3 segmentos reenviados de 81.000 · RTT TCP médio 1,8 ms (mín. < 1 ms) · medido neste computador");
+    EXPECT_TRUE(shows(card, "Download (Probe → computador)"));
+    EXPECT_TRUE(shows(card, "Upload (computador → Probe)"));
+    EXPECT_TRUE(shows(card, TCPRetransmissionsCard::footnote()));
+    EXPECT_EQ(TCPRetransmissionsCard::footnote(),
+              "Quem envia é quem retransmite: no download, o PC do Probe (estatísticas TCP do sistema dele); no "
+              "upload, este computador (TCP_INFO). Critério prático no cabo: até 0,1% dos segmentos; no Wi-Fi, até "
+              "1% (estimativa).");
+    EXPECT_EQ(countOf<QualityDot>(card), 2);
+    ViewHost host(new TCPRetransmissionsCard(mismatch), 520);
+    host.shootBoth(folder, "tcp-retransmissions");
+
+    // Counters: bytes only, nothing, a huge count; no transfer; a probe-to-probe test.
+    R::Transfer t = testing::transfer(100, 1000, 1);
+    t.tcp = R::TCPStats{R::Side::probe, std::nullopt, 17376, std::nullopt, 115840000, std::nullopt, std::nullopt};
+    EXPECT_EQ(TCPRetransmissionsCard::detail(t), "17 kB reenviados · medido no PC do Probe");
+    t.tcp = R::TCPStats{R::Side::origin, std::nullopt, std::nullopt, std::nullopt,
+                        std::nullopt,    std::nullopt, std::nullopt};
+    EXPECT_EQ(TCPRetransmissionsCard::detail(t), "o sistema não informou · medido na origem");
+    t.tcp->source = R::Side::probe;
+    EXPECT_EQ(TCPRetransmissionsCard::detail(t), "o sistema do Probe não informou · medido no PC do Probe");
+    t.tcp->retransmitPackets = ~0ull;
+    EXPECT_EQ(TCPRetransmissionsCard::detail(t),
+              "9.223.372.036.854.775.807 segmentos reenviados · medido no PC do Probe");
+    EXPECT_EQ(TCPRetransmissionsCard::detail(std::nullopt), "não medido");
+
+    R none = probeRecord();
+    none.download->tcp.reset();
+    none.upload->tcp.reset();
+    TCPRetransmissionsCard empty(none);
+    EXPECT_FALSE(empty.badge());
+    EXPECT_TRUE(shows(empty, "Sem estatísticas de retransmissão neste teste."));
+
+    TCPRetransmissionsCard peer(testing::fullRecord());
+    EXPECT_TRUE(shows(peer, "Download (destino → origem)"));
+    EXPECT_TRUE(shows(peer, "Upload (origem → destino)"));
+}
+
+TEST(UDPQualityCard, ColumnsBadgeAndSentence) {
+    const R r = probeRecord();
+    UDPQualityCard card(r);
+    ASSERT_TRUE(card.badge());
+    EXPECT_EQ(card.badge()->quality(), std::min(*r.udpUpload->quality(), *r.udpDownload->quality()));
+    for (auto d : allSpeedDirections) {
+        ASSERT_TRUE(card.column(d));
+        EXPECT_EQ(card.rowCount(d), 5);
+    }
+    EXPECT_TRUE(shows(*card.column(SpeedDirection::upload), "computador → Probe"));
+    EXPECT_TRUE(shows(*card.column(SpeedDirection::download), "Probe → computador"));
+    EXPECT_TRUE(shows(card, "0,02% (10 de 52.000)")) << textsOf(card).join("|").toStdString();
+    EXPECT_TRUE(shows(card, "99,8 Mbps de 100 Mbps pedidos, 1.200 bytes"));
+    EXPECT_TRUE(shows(card, UDPQualityCard::footnote));
+    bool sentence = false;
+    for (const auto& t : textsOf(card)) sentence = sentence || t.startsWith("UDP a 100 Mbps: jitter até");
+    EXPECT_TRUE(sentence);
+    ViewHost host(new UDPQualityCard(r), 560);
+    host.shootBoth(folder, "udp-quality");
+
+    R off = probeRecord();
+    off.udpUpload.reset();
+    off.udpDownload.reset();
+    UDPQualityCard notDone(off);
+    EXPECT_FALSE(notDone.badge());
+    EXPECT_TRUE(shows(notDone, UDPQualityCard::notDone));
+    EXPECT_TRUE(shows(notDone, UDPQualityCard::footnote));
+
+    R one = probeRecord();
+    one.udpDownload.reset();
+    UDPQualityCard single(one);
+    EXPECT_EQ(single.badge()->quality(), *one.udpUpload->quality());
+    EXPECT_TRUE(shows(*single.column(SpeedDirection::download), "não medido"));
+
+    R::UDPQuality nothing;
+    nothing.requestedMbps = 50;
+    nothing.packetSize = 1200;
+    EXPECT_EQ(UDPQualityCard::lossText(nothing), "— (0 de 0)");
+    EXPECT_EQ(UDPQualityCard::rateText(nothing), "50,0 Mbps pedidos, 1.200 bytes");
+}
+
+TEST(ProbePeerCard, RowsOfTheFarPC) {
+    const R r = probeRecord();
+    ProbePeerCard card(*r.probe);
+    using Row = ProbePeerCard::Row;
+    const std::vector<Row> expected{
+        {"Nome", "Sala"},
+        {"Sistema", "Windows 11 Pro 24H2 (26100)"},
+        {"Kestrava Probe", "versão 1.0.0"},
+        {"Processador", "Ryzen · 8 núcleos lógicos"},
+        {"Placa", "Intel I225"},
+        {"Link", "1 Gbps · cabo"},
+        {"IP", "192.168.0.20/24", true},
+        {"MAC", "AA:BB:CC:DD:EE:FF", true},
+        {"Outras placas", "Ethernet 2 192.168.15.20"},
+    };
+    EXPECT_EQ(ProbePeerCard::rows(*r.probe), expected);
+    ASSERT_EQ(card.rowViews().size(), expected.size());
+    EXPECT_TRUE(card.rowViews()[6]->copyButton());
+    EXPECT_TRUE(shows(card, "Sala"));
+    ViewHost host(new ProbePeerCard(*r.probe), 560);
+    host.shootBoth(folder, "peer-card");
+
+    R::ProbeInfo bare;
+    bare.cpuCount = 8;
+    EXPECT_EQ(
+        ProbePeerCard::rows(bare),
+        (std::vector<Row>{
+            {"Nome", "PC do Probe"}, {"Sistema", "—"}, {"Kestrava Probe", "—"}, {"Processador", "8 núcleos lógicos"}}));
+    R::ProbeInfo down = *r.probe;
+    down.interfaces[1].up = false;
+    down.interfaces[0].prefix.reset();
+    down.interfaces[0].kind.reset();
+    down.interfaces[0].linkMbps.reset();
+    const auto rows = ProbePeerCard::rows(down);
+    EXPECT_EQ(rows.back(), (Row{"MAC", "AA:BB:CC:DD:EE:FF", true}));
+    EXPECT_EQ(rows[5], (Row{"Link", "não informado"}));
+    EXPECT_EQ(rows[6], (Row{"IP", "192.168.0.20", true}));
+
+    // Names and systems from the network are plain text, and long ones are cut.
+    R::ProbeInfo markup = *r.probe;
+    markup.name = "<b>x</b><img src=x>";
+    markup.os = std::string(5000, 'W');
+    ProbePeerCard literal(markup);
+    EXPECT_EQ(literal.rowViews()[0]->valueLabel()->text(), "<b>x</b><img src=x>");
+    EXPECT_EQ(literal.rowViews()[0]->valueLabel()->textFormat(), Qt::PlainText);
+    EXPECT_LE(literal.rowViews()[1]->valueLabel()->text().size(), 60);
+    ViewHost markupHost(new ProbePeerCard(markup), 560);
+    markupHost.layOut();
+    EXPECT_LE(markupHost.window().width(), 560);
+    markupHost.shootBoth(folder, "peer-card-markup");
+}
+
+}  // namespace
+}  // namespace kestrava::test

@@ -1,0 +1,338 @@
+// The probe pieces of the speed screens: origin menu and details against real
+// probes, the fact line at three widths, the identity line's forms, the
+// export menu and the setup panel.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QTimer>
+
+#include "DesignSystem/QualityBadge.hpp"
+#include "DesignSystem/TextLabel.hpp"
+#include "SpeedTest/Model/LAN/LANFixture.hpp"
+#include "SpeedTest/Model/LAN/ProbeFleet.hpp"
+#include "SpeedTest/Model/LAN/UDPResponder.hpp"
+#include "SpeedTest/Views/Probe/Logic/ProbeText.hpp"
+#include "SpeedTest/Views/Probe/OriginMenu.hpp"
+#include "SpeedTest/Views/Probe/Popover.hpp"
+#include "SpeedTest/Views/Probe/ProbeDetailsPopover.hpp"
+#include "SpeedTest/Views/Probe/ProbeExportMenu.hpp"
+#include "SpeedTest/Views/Probe/ProbeFacts.hpp"
+#include "SpeedTest/Views/Probe/ProbeSetupPanel.hpp"
+#include "SpeedTest/Views/Probe/ProbeStatusBadge.hpp"
+#include "SpeedTest/Views/Probe/TargetIdentity.hpp"
+#include "SpeedTest/Views/ViewShots.hpp"
+
+namespace kestrava::test {
+namespace {
+
+using namespace std::chrono_literals;
+const QString shots = QStringLiteral("SpeedTest/Probe");
+const IPv4Address one(127, 0, 0, 1), two(127, 0, 0, 2), three(127, 0, 0, 3);
+
+QStringList entryTexts(const QMenu& menu) {
+    QStringList out;
+    for (const auto* a : menu.actions()) out << (a->isSeparator() ? "[" + a->text() + "]" : a->text());
+    return out;
+}
+
+void escape(QWidget* target) {
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(target, &press);
+}
+
+QAction* entry(const QMenu& menu, const QString& text) {
+    for (auto* a : menu.actions())
+        if (a->text() == text) return a;
+    return nullptr;
+}
+
+class ProbeViewsTest : public LANModelTest {
+protected:
+    // Two real probes and an old scripted one that announces neither "peer" nor a version.
+    std::unique_ptr<LANSpeedModel> discovered(bool withOld = true) {
+        fleet.start(one);
+        fleet.start(two);
+        if (withOld)
+            old = std::make_unique<UDPResponder>(three, fleet.port(),
+                                                 R"({"name":"Velho","tcpPort":)" + std::to_string(fleet.port()) + "}");
+        auto m = makeModel();
+        m->probePort = fleet.port();
+        m->discoveryDuration = 0.4s;
+        m->discoveryTargets = withOld ? std::vector<IPv4Address>{one, two, three} : std::vector<IPv4Address>{one, two};
+        bool done = false;
+        m->refreshProbes(loopbackContext(), false, [&] { done = true; });
+        EXPECT_TRUE(until([&] { return done; }));
+        EXPECT_TRUE(until([&] { return m->probeDetails().count(one) && m->probeDetails().count(two); }));
+        for (const auto& p : m->probes())
+            if (p.address == one) m->selectProbe(p);
+        EXPECT_TRUE(m->selectedProbe());
+        return m;
+    }
+    void pump() {
+        for (int i = 0; i < 3; ++i) {
+            QCoreApplication::processEvents();
+            main.drain();
+        }
+    }
+
+    ProbeFleet fleet;
+    std::unique_ptr<UDPResponder> old;
+};
+
+TEST_F(ProbeViewsTest, OriginMenuListsTheOtherProbesAndChoosesThroughTheModel) {
+    auto m = discovered();
+    ASSERT_EQ(m->probes().size(), 3u);
+    auto* menu = new OriginMenu(*m, one, false);
+    ViewHost host(menu, 420);
+    EXPECT_EQ(menu->text(), "De: este computador");
+    EXPECT_EQ(menu->toolTip().toStdString(), OriginMenu::help);
+    EXPECT_EQ(menu->popupMode(), QToolButton::InstantPopup);
+
+    const auto* second =
+        &*std::find_if(m->probes().begin(), m->probes().end(), [](auto& p) { return p.address == two; });
+    const QString secondTitle = QString::fromStdString(second->displayName() + " — 127.0.0.2");
+    const QString oldTitle = QStringLiteral("Velho — versão antiga, atualize para a 1.3.0");
+    QStringList expected{"Este computador", "[Outro Probe mede (este computador só acompanha)]"};
+    for (const auto& p : m->probes())  // in the model's order
+        if (p.address != one) expected << QString::fromStdString(OriginMenu::title(p));
+    EXPECT_EQ(entryTexts(*menu->entries()).join("|").toStdString(), expected.join("|").toStdString());
+    EXPECT_TRUE(expected.contains(secondTitle));
+    EXPECT_TRUE(expected.contains(oldTitle));
+    EXPECT_TRUE(entry(*menu->entries(), secondTitle)->isEnabled());
+    EXPECT_FALSE(entry(*menu->entries(), oldTitle)->isEnabled());
+    EXPECT_EQ(OriginMenu::title(*second), secondTitle.toStdString());
+    host.shootBoth(shots, "origin-menu-button");
+
+    // The open menu, from the keyboard.
+    Theme::apply(*menu->entries(), Appearance::light);
+    menu->setFocus();
+    // showMenu returns when the menu closes: a timer pictures and closes it.
+    QTimer::singleShot(0, menu->entries(), [&] {
+        saveScreenshot(menu->entries()->grab().toImage(), shots, "origin-menu-open", Appearance::light);
+        escape(menu->entries());
+    });
+    menu->showMenu();
+
+    entry(*menu->entries(), secondTitle)->trigger();
+    pump();
+    ASSERT_EQ(m->originAddress(), two);
+    EXPECT_EQ(menu->text(), QString::fromStdString("De: " + second->displayName()));
+    EXPECT_EQ(entry(*menu->entries(), QStringLiteral("Este computador"))->icon().isNull(), false);
+
+    // With the origin as destination, this computer measures again.
+    menu->setDestination(two);
+    EXPECT_EQ(menu->text(), "De: este computador");
+    menu->setDisabledByOwner(true);
+    EXPECT_FALSE(menu->isEnabled());
+    menu->setDisabledByOwner(false);
+    EXPECT_TRUE(menu->isEnabled());
+    menu->setDestination(std::nullopt);
+    EXPECT_EQ(menu->entries()->actions().size(), 5);  // every probe is a candidate
+}
+
+TEST_F(ProbeViewsTest, OnlyTheDestinationLeavesJustThisComputer) {
+    fleet.start(one);
+    auto m = makeModel();
+    m->probePort = fleet.port();
+    m->discoveryDuration = 0.4s;
+    m->discoveryTargets = std::vector<IPv4Address>{one};
+    bool done = false;
+    m->refreshProbes(loopbackContext(), false, [&] { done = true; });
+    ASSERT_TRUE(until([&] { return done; }));
+    OriginMenu menu(*m, one, false);
+    EXPECT_EQ(entryTexts(*menu.entries()).join("|").toStdString(), "Este computador");
+}
+
+TEST_F(ProbeViewsTest, TheDetailsPopoverShowsTheProbesOwnDescription) {
+    auto m = discovered(false);
+    const auto probe = *m->selectedProbe();
+    const auto info = m->info(probe);
+    ASSERT_TRUE(info.os && info.version);
+    const auto rows = ProbeDetailsPopover::rows(info);
+    ASSERT_GE(rows.size(), 4u);
+    EXPECT_EQ(rows[0], (std::pair<std::string, std::string>{"Sistema", *info.os}));
+    EXPECT_EQ(rows[1], (std::pair<std::string, std::string>{"Kestrava Probe", "versão " + *info.version}));
+    EXPECT_EQ(rows[2].first, "IP");
+
+    auto* identity = new TargetIdentity(*m, loopbackContext());
+    ViewHost host(identity, 900);
+    host.layOut();
+    host.window().show();
+    ASSERT_TRUE(identity->nameButton());
+    EXPECT_EQ(identity->nameButton()->toolTip().toStdString(), ProbeText::detailsHelp(info));
+    // From the keyboard: the name button takes focus and Space opens the details.
+    EXPECT_EQ(identity->nameButton()->focusPolicy(), Qt::StrongFocus);
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
+    QApplication::sendEvent(identity->nameButton(), &press);
+    QApplication::sendEvent(identity->nameButton(), &release);
+    ASSERT_TRUE(identity->showsDetails());
+    Popover* popover = identity->popover();
+    ASSERT_TRUE(popover->isVisible());
+    EXPECT_TRUE(popover->windowFlags() & Qt::Popup);
+    auto* details = popover->findChild<ProbeDetailsPopover*>();
+    ASSERT_TRUE(details);
+    ASSERT_EQ(details->valueLabels().size(), rows.size());
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        EXPECT_EQ(details->valueLabels()[i]->text().toStdString(), rows[i].second);
+        EXPECT_TRUE(details->valueLabels()[i]->textInteractionFlags() & Qt::TextSelectableByMouse);
+    }
+    for (auto a : {Appearance::light, Appearance::dark}) {
+        Theme::apply(*popover, a);
+        saveScreenshot(popover->grab().toImage(), shots, "details-popover", a);
+    }
+    escape(popover);
+    pump();
+    EXPECT_FALSE(identity->showsDetails());
+    host.window().hide();
+}
+
+TEST(Popover, StaysOnTheScreen) {
+    const QRect screen(0, 0, 1000, 700);
+    EXPECT_EQ(Popover::placement(QRect(100, 100, 80, 20), QSize(300, 200), screen), QPoint(100, 124));
+    EXPECT_EQ(Popover::placement(QRect(900, 100, 80, 20), QSize(300, 200), screen), QPoint(700, 124));
+    EXPECT_EQ(Popover::placement(QRect(100, 650, 80, 20), QSize(300, 200), screen), QPoint(100, 446));
+    EXPECT_EQ(Popover::placement(QRect(100, 100, 80, 20), QSize(300, 900), screen), QPoint(100, 0));
+}
+
+TEST(ProbeFacts, TheFirstVariantThatFitsAtEachWidth) {
+    const std::vector<std::vector<std::string>> variants{
+        {"Windows 11 Pro", "192.168.1.20", "cabo 1 Gbps"}, {"192.168.1.20", "cabo 1 Gbps"}, {"192.168.1.20"}};
+    QStringList lines;
+    for (const auto& v : variants) lines << QString::fromStdString(ProbeText::joined(v));
+    for (int width : {900, 450, 200, 60}) {
+        auto* facts = new ProbeFacts(variants);
+        ViewHost host(facts, width);
+        host.layOut();
+        const QFontMetrics metrics(facts->findChild<QLabel*>()->font());
+        int expected = -1;
+        for (int i = 0; i < lines.size() && expected < 0; ++i)
+            if (metrics.horizontalAdvance(lines[i]) <= facts->width() - 2) expected = i;
+        EXPECT_EQ(facts->shownIndex(), expected) << width;
+        EXPECT_EQ(facts->shownText(), expected < 0 ? QString() : lines[expected]) << width;
+        if (width == 900) EXPECT_EQ(facts->shownIndex(), 0);
+        if (width == 60) EXPECT_EQ(facts->shownIndex(), -1);
+        host.shootBoth(shots, QString("facts-%1").arg(width));
+    }
+    // Again on resize, at the edge of the middle line.
+    auto* facts = new ProbeFacts(variants);
+    ViewHost host(facts, 900);
+    host.layOut();
+    const int middle = QFontMetrics(facts->findChild<QLabel*>()->font()).horizontalAdvance(lines[1]);
+    facts->resize(middle + 2, facts->height());
+    EXPECT_EQ(facts->shownIndex(), 1);
+    facts->resize(middle + 1, facts->height());
+    EXPECT_EQ(facts->shownIndex(), 2);
+    facts->setVariants({});
+    EXPECT_EQ(facts->shownIndex(), -1);
+}
+
+TEST_F(ProbeViewsTest, TheIdentityLineAtThreeWidthsAndAMarkupName) {
+    auto m = discovered(false);
+    for (int width : {900, 450, 200}) {
+        auto* identity = new TargetIdentity(*m, loopbackContext());
+        ViewHost host(identity, width);
+        host.layOut();
+        ASSERT_TRUE(identity->facts());
+        // Whatever the width, a shown line fits whole.
+        EXPECT_LE(identity->facts()->findChild<QLabel*>()->sizeHint().width() - 2,
+                  std::max(identity->facts()->width(), 0) + (identity->facts()->shownIndex() < 0 ? 10000 : 0));
+        EXPECT_EQ(
+            identity->facts()->shownIndex(),
+            ProbeFacts::fittingIndex(
+                [&] {
+                    QStringList l;
+                    for (const auto& v : ProbeText::factVariants(m->info(*m->selectedProbe()), *m->selectedProbe()))
+                        l << QString::fromStdString(ProbeText::joined(v));
+                    return l;
+                }(),
+                identity->facts()->findChild<QLabel*>()->font(), identity->facts()->width() - 2));
+        host.shootBoth(shots, QString("identity-%1").arg(width));
+    }
+
+    // A probe that names itself with markup shows the characters.
+    DiscoveredProbe marked = m->probes()[0];
+    marked.name = "<b>x</b><img src=x>";
+    OriginMenu menuTitle(*m, std::nullopt, false);
+    EXPECT_EQ(OriginMenu::title(marked), "<b>x</b><img src=x> — 127.0.0.1");
+    SpeedTestResult::ProbeInfo info = m->info(m->probes()[0]);
+    info.name = marked.name;
+    auto* details = new ProbeDetailsPopover(info);
+    ViewHost host(details, 420);
+    const auto labels = details->findChildren<TextLabel*>();
+    ASSERT_FALSE(labels.empty());
+    EXPECT_EQ(labels.front()->text(), "<b>x</b><img src=x>");
+    for (auto* v : details->valueLabels()) EXPECT_EQ(v->textFormat(), Qt::PlainText);
+    host.shootBoth(shots, "details-markup");
+}
+
+TEST_F(ProbeViewsTest, TheIdentityLineForms) {
+    auto m = makeModel();
+    {
+        auto* searching = new TargetIdentity(*m, loopbackContext());
+        ViewHost host(searching, 640);
+        EXPECT_EQ(searching->titleText(), "Procurando Kestrava Probe na rede…");
+        host.shootBoth(shots, "identity-searching");
+    }
+    m->setTargetMode(LANTargetMode::manualProbe, true);
+    auto* manual = new TargetIdentity(*m, loopbackContext());
+    ViewHost host(manual, 640);
+    host.layOut();
+    EXPECT_EQ(manual->titleText(), "Kestrava Probe");
+    EXPECT_EQ(manual->facts()->shownText(), "digite o IP em Outro alvo…");
+    EXPECT_FALSE(manual->badge());
+    m->setManualProbeText("10.0.0.9 \t");
+    EXPECT_EQ(TargetIdentity::manualFacts(*m), (std::vector<std::vector<std::string>>{{"10.0.0.9 (IP manual)"}}));
+    host.shootBoth(shots, "identity-manual");
+
+    m->setTargetMode(LANTargetMode::openSpeedTest, true);
+    EXPECT_EQ(manual->titleText(), "OpenSpeedTest");
+    EXPECT_EQ(manual->toolTip(), "Servidor OpenSpeedTest (compatibilidade), escolhido em Outro alvo…");
+    host.shootBoth(shots, "identity-openspeedtest");
+}
+
+TEST(ProbeExportMenu, HandsTheChosenEditionOnce) {
+    std::vector<ProbePackage> chosen;
+    auto* menu = new ProbeExportMenu([&](ProbePackage p) { chosen.push_back(p); });
+    ViewHost host(menu, 320);
+    EXPECT_EQ(menu->text(), "Salvar o Probe…");
+    EXPECT_EQ(menu->toolTip().toStdString(), ProbeExportMenu::help);
+    QStringList titles;
+    for (auto* a : menu->entries()->actions()) titles << a->text();
+    EXPECT_EQ(titles, (QStringList{"Para Windows (KestravaProbe.exe)…", "Para Linux e Raspberry Pi (ARM e x86)…",
+                                   "Para Mac (barra de menus)…", "Para Android (APK)…"}));
+    entry(*menu->entries(), "Para Android (APK)…")->trigger();
+    EXPECT_EQ(chosen, std::vector<ProbePackage>{ProbePackage::android});
+    host.shootBoth(shots, "export-menu");
+}
+
+TEST(ProbeSetupPanel, StepsWithAndWithoutTheMenu) {
+    auto* bare = new ProbeSetupPanel();
+    EXPECT_FALSE(bare->exportMenu());
+    ViewHost bareHost(bare, 360);
+    bareHost.shootBoth(shots, "setup-panel-narrow");
+    bareHost.layOut();
+    for (auto* label : bare->findChildren<TextLabel*>())
+        EXPECT_FALSE(label->isTruncated(label->width())) << label->text().toStdString();
+
+    int calls = 0;
+    auto* panel = new ProbeSetupPanel([&](ProbePackage) { ++calls; });
+    ASSERT_TRUE(panel->exportMenu());
+    ViewHost host(panel, 720);
+    host.shootBoth(shots, "setup-panel");
+    host.layOut();
+    // The menu stands at the right end of the heading row.
+    EXPECT_GE(panel->exportMenu()->geometry().right(), panel->width() - 2);
+    QStringList texts;
+    for (auto* label : panel->findChildren<TextLabel*>()) texts << label->text();
+    EXPECT_TRUE(texts.contains(QString::fromUtf8(ProbeSetupPanel::steps[0])));
+    EXPECT_TRUE(texts.contains(QString::fromUtf8(ProbeSetupPanel::closing)));
+    EXPECT_EQ(calls, 0);
+}
+
+}  // namespace
+}  // namespace kestrava::test
