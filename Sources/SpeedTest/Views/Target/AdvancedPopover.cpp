@@ -68,6 +68,12 @@ void AdvancedPopover::refresh() {
 
 void AdvancedPopover::open() {
     section_->reset();
+    fitToScreen();
+    present();
+    setFocus(Qt::PopupFocusReason);
+}
+
+void AdvancedPopover::fitToScreen() {
     // Taller than the screen: the body scrolls.
     const QScreen* screen =
         parentWidget() && parentWidget()->screen() ? parentWidget()->screen() : QGuiApplication::primaryScreen();
@@ -75,8 +81,6 @@ void AdvancedPopover::open() {
     auto* scroll = findChild<QScrollArea*>();
     const int wanted = scroll->widget()->sizeHint().height() + 2;
     setFixedHeight(std::min(wanted, room));
-    present();
-    setFocus(Qt::PopupFocusReason);
 }
 
 }  // namespace kestrava

@@ -32,6 +32,8 @@ public:
     QPushButton* useDiscovered() const { return useDiscovered_; }
     // Shows it collapsed with no focused field, kept inside the screen.
     void open();
+    // As tall as the content, at most the screen's height (then it scrolls).
+    void fitToScreen();
 
 private:
     void refresh();

@@ -263,7 +263,7 @@ TEST_F(TargetCardTest, OpenSpeedTestEntryOnASlash24) {
     EXPECT_FALSE(s->modeHeader(LANTargetMode::manualProbe)->isChecked());
     for (auto a : {Appearance::light, Appearance::dark}) {
         Theme::apply(popover, a);
-        popover.adjustSize();
+        popover.fitToScreen();
         saveScreenshot(popover.grab().toImage(), shots, "popover-openspeedtest", a);
     }
 }
@@ -299,7 +299,7 @@ TEST_F(TargetCardTest, RecentChipsAndDeviceSuggestions) {
     EXPECT_EQ(s->expandButton()->text(), "Mostrar menos");
     for (auto a : {Appearance::light, Appearance::dark}) {
         Theme::apply(popover, a);
-        popover.adjustSize();
+        popover.fitToScreen();
         saveScreenshot(popover.grab().toImage(), shots, "popover-picks", a);
     }
 
