@@ -31,12 +31,7 @@ TestOptionsButton::TestOptionsButton(LANSpeedModel& model, QWidget* parent) : QW
     button_->setToolTip(QStringLiteral("Duração, conexões e teste UDP"));
     row->addWidget(button_);
     connect(button_, &QPushButton::clicked, this, [this] { toggleOptions(); });
-    using P = LANSpeedModel::Property;
-    watch_ = std::make_unique<ModelWatch>(
-        model_,
-        std::initializer_list<P>{P::durationSeconds, P::connectionCount, P::udpEnabled, P::udpRateMbps,
-                                 P::udpPacketSize, P::udpDurationSeconds, P::isRunning},
-        [this] { refresh(); });
+    watch_ = TestOptionsPanel::watchOptions(model_, [this] { refresh(); });
     refresh();
 }
 

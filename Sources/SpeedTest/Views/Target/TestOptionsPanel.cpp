@@ -89,16 +89,21 @@ TestOptionsPanel::TestOptionsPanel(LANSpeedModel& model, QWidget* parent) : QWid
             [this, number] { model_.setUdpDurationSeconds(static_cast<int>(number(udpDuration_))); });
     connect(restore_, &QPushButton::clicked, this, [this] { restoreDefaults(); });
 
-    using P = LANSpeedModel::Property;
-    watch_ = std::make_unique<ModelWatch>(
-        model_,
-        std::initializer_list<P>{P::durationSeconds, P::connectionCount, P::udpEnabled, P::udpRateMbps,
-                                 P::udpPacketSize, P::udpDurationSeconds, P::isRunning},
-        [this] { refresh(); });
+    watch_ = watchOptions(model_, [this] { refresh(); });
     refresh();
 }
 
 TestOptionsPanel::~TestOptionsPanel() = default;
+
+std::unique_ptr<ModelWatch> TestOptionsPanel::watchOptions(LANSpeedModel& model,
+                                                           const std::function<void()>& callback) {
+    using P = LANSpeedModel::Property;
+    return std::make_unique<ModelWatch>(
+        model,
+        std::initializer_list<P>{P::durationSeconds, P::connectionCount, P::udpEnabled, P::udpRateMbps,
+                                 P::udpPacketSize, P::udpDurationSeconds, P::isRunning},
+        callback);
+}
 
 TestOptionValues TestOptionsPanel::values(const LANSpeedModel& m) {
     return {m.durationSeconds(), m.connectionCount(), m.udpEnabled(),

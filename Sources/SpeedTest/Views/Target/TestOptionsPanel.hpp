@@ -1,5 +1,6 @@
 #pragma once
 #include <QWidget>
+#include <functional>
 #include <memory>
 
 #include "SpeedTest/Views/Target/Logic/TestOptionsSummary.hpp"
@@ -21,6 +22,8 @@ public:
     ~TestOptionsPanel() override;
 
     static TestOptionValues values(const LANSpeedModel& model);
+    // Calls back whenever an option or the running state changes.
+    static std::unique_ptr<ModelWatch> watchOptions(LANSpeedModel& model, const std::function<void()>& callback);
     void restoreDefaults();
 
     QComboBox* duration() const { return duration_; }
