@@ -159,6 +159,39 @@ TEST_F(TargetCardTest, SwitchMenuAndSearchFollowTheProbesOfTheNetwork) {
     EXPECT_FALSE(m->isDiscovering());
 }
 
+TEST_F(TargetCardTest, AProbeBusyWithAnotherClientsTestCannotBePicked) {
+    fleet.start(one);
+    fleet.start(two);
+    auto other = model({two});
+    discover(*other);
+    ASSERT_TRUE(other->selectedProbe());
+    other->setDurationSeconds(30);
+    other->start(loopbackContext());
+    ASSERT_TRUE(wait([&] { return other->live().phase.has_value() || !other->isRunning(); }));
+    ASSERT_TRUE(other->isRunning());
+
+    auto m = model({one, two});
+    discover(*m);
+    auto twoBusy = [&] {
+        for (const auto& p : m->probes())
+            if (p.address == two) return p.busy;
+        return false;
+    };
+    for (int i = 0; i < 5 && !twoBusy(); ++i) discover(*m);
+    ASSERT_TRUE(twoBusy());
+    for (const auto& p : m->probes())
+        if (p.address == one) m->selectProbe(p);
+    ProbeSwitchMenu menu(*m);
+    QAction* busy = nullptr;
+    for (auto* a : menu.entries()->actions())
+        if (a->text().contains("127.0.0.2") || a->text().contains("testando")) busy = a;
+    ASSERT_NE(busy, nullptr);
+    EXPECT_FALSE(busy->isEnabled());
+    EXPECT_TRUE(busy->text().contains(" — testando com ")) << busy->text().toStdString();
+    other->cancel();
+    ASSERT_TRUE(wait([&] { return !other->isRunning(); }));
+}
+
 TEST_F(TargetCardTest, VanishedProbeNoticeAndItsOk) {
     fleet.start(one);
     auto m = model({one});
