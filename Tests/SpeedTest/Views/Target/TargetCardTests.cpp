@@ -19,6 +19,8 @@
 #include "DesignSystem/ToggleSwitch.hpp"
 #include "SpeedTest/Model/LAN/LANFixture.hpp"
 #include "SpeedTest/Model/LAN/ProbeFleet.hpp"
+#include "SpeedTest/Model/LAN/UDPResponder.hpp"
+#include "SpeedTest/Probe/Engine/ProbeProblem.hpp"
 #include "SpeedTest/Views/Probe/OriginMenu.hpp"
 #include "SpeedTest/Views/Probe/ProbeSetupPanel.hpp"
 #include "SpeedTest/Views/Speed/SpeedStartButton.hpp"
@@ -190,6 +192,29 @@ TEST_F(TargetCardTest, AProbeBusyWithAnotherClientsTestCannotBePicked) {
     EXPECT_TRUE(busy->text().contains(" — testando com ")) << busy->text().toStdString();
     other->cancel();
     ASSERT_TRUE(wait([&] { return !other->isRunning(); }));
+}
+
+// A probe that announces itself over UDP while nothing takes its TCP port:
+// the firewall notice, which goes by itself once the failed check ages out.
+TEST_F(TargetCardTest, TCPBlockedNoticeAgesOutWithoutAModelChange) {
+    fleet.start(one);
+    const IPv4Address three(127, 0, 0, 3);
+    UDPResponder silent(three, fleet.port(),
+                        R"({"name":"Fechado","os":"Linux","tcpPort":)" + std::to_string(fleet.port()) + "}");
+    auto m = model({three});
+    discover(*m);
+    ASSERT_TRUE(wait([&] { return m->tcpBlockedProbes().count(three) > 0; }, 10s));
+    ASSERT_TRUE(m->selectedProbe());
+    auto& notices = *new TargetNotices(*m, loopbackContext());
+    ViewHost host(&notices, 600);
+    host.layOut();
+    ASSERT_EQ(notices.shown().size(), 1U);
+    EXPECT_EQ(notices.shown()[0].kind, TargetNotice::Kind::tcpBlocked);
+    EXPECT_EQ(notices.shown()[0].text, ProbeFirewallAdvice::blocked(ProbeFirewallAdvice::Port::tcp, "Linux").message);
+    host.shootBoth(shots, "notice-firewall");
+    const auto since = std::chrono::steady_clock::now();
+    ASSERT_TRUE(wait([&] { return notices.shown().empty(); }, 15s));
+    EXPECT_LT(std::chrono::steady_clock::now() - since, 11s);
 }
 
 TEST_F(TargetCardTest, VanishedProbeNoticeAndItsOk) {
