@@ -217,6 +217,27 @@ TEST_F(TargetCardTest, TCPBlockedNoticeAgesOutWithoutAModelChange) {
     EXPECT_LT(std::chrono::steady_clock::now() - since, 11s);
 }
 
+TEST_F(TargetCardTest, AFinishedTestAddsARecentChip) {
+    fleet.start(one);
+    auto m = model({one});
+    m->setDurationSeconds(1);
+    m->setUdpEnabled(false);
+    m->setConnectionCount(1);
+    discover(*m);
+    ASSERT_TRUE(m->selectedProbe());
+    AdvancedPopover popover(
+        *m, {}, loopbackContext(), [] {}, nullptr);
+    EXPECT_TRUE(popover.section()->recentChips().empty());
+    EXPECT_FALSE(popover.section()->recentsRow()->isVisibleTo(&popover));
+    m->start(loopbackContext());
+    EXPECT_FALSE(popover.section()->isEnabled());
+    ASSERT_TRUE(wait([&] { return !m->isRunning(); }, 30s));
+    EXPECT_TRUE(popover.section()->isEnabled());
+    ASSERT_EQ(popover.section()->recentChips().size(), 1U) << m->errorMessage().value_or("");
+    EXPECT_EQ(popover.section()->recentChips()[0]->text(),
+              QString::fromStdString(m->probes().front().displayName() + " · 127.0.0.1"));
+}
+
 TEST_F(TargetCardTest, VanishedProbeNoticeAndItsOk) {
     fleet.start(one);
     auto m = model({one});
