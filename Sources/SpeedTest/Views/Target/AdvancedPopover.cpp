@@ -1,0 +1,86 @@
+#include "SpeedTest/Views/Target/AdvancedPopover.hpp"
+
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+#include "DesignSystem/TextLabel.hpp"
+#include "DesignSystem/Typography.hpp"
+#include "SpeedTest/Model/LAN/LANSpeedModel.hpp"
+#include "SpeedTest/Views/Target/AdvancedTargetSection.hpp"
+#include "SpeedTest/Views/Target/ModelWatch.hpp"
+
+namespace kestrava {
+
+AdvancedPopover::AdvancedPopover(LANSpeedModel& model, std::vector<HostSuggestion> suggestions,
+                                 std::optional<NetworkContext> context, std::function<void()> start, QWidget* anchor)
+    : Popover(anchor), model_(model) {
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(1, 1, 1, 1);
+    auto* scroll = new QScrollArea(this);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* body = new QWidget(scroll);
+    body->setAutoFillBackground(false);
+    scroll->viewport()->setAutoFillBackground(false);
+    auto* column = new QVBoxLayout(body);
+    column->setContentsMargins(16, 16, 16, 16);
+    column->setSpacing(12);
+    auto* header = new QHBoxLayout;
+    auto* title = new TextLabel(QStringLiteral("Outro alvo"), body);
+    title->setLabelFont(Typography::font(TextStyle::headline));
+    header->addWidget(title);
+    header->addStretch(1);
+    useDiscovered_ = new QPushButton(QStringLiteral("Usar os Probes da rede"), body);
+    useDiscovered_->setFlat(true);
+    header->addWidget(useDiscovered_);
+    done_ = new QPushButton(QStringLiteral("Pronto"), body);
+    done_->setDefault(true);
+    header->addWidget(done_);
+    column->addLayout(header);
+    section_ = new AdvancedTargetSection(model_, std::move(suggestions), std::move(context), std::move(start), body);
+    column->addWidget(section_);
+    scroll->setWidget(body);
+    outer->addWidget(scroll);
+    setFixedWidth(fixedWidth);
+
+    connect(done_, &QPushButton::clicked, this, [this] { close(); });
+    connect(useDiscovered_, &QPushButton::clicked, this, [this] {
+        model_.setTargetMode(LANTargetMode::discovered, true);
+        close();
+    });
+    connect(this, &Popover::closed, this, [this] { model_.setShowsAdvanced(false); });
+    using P = LANSpeedModel::Property;
+    watch_ =
+        std::make_unique<ModelWatch>(model_, std::initializer_list<P>{P::targetMode, P::probes}, [this] { refresh(); });
+    refresh();
+}
+
+AdvancedPopover::~AdvancedPopover() = default;
+
+void AdvancedPopover::refresh() {
+    useDiscovered_->setVisible(model_.targetMode() != LANTargetMode::discovered && !model_.probes().empty());
+}
+
+void AdvancedPopover::open() {
+    section_->reset();
+    fitToScreen();
+    present();
+    setFocus(Qt::PopupFocusReason);
+}
+
+void AdvancedPopover::fitToScreen() {
+    // Taller than the screen: the body scrolls.
+    const QScreen* screen =
+        parentWidget() && parentWidget()->screen() ? parentWidget()->screen() : QGuiApplication::primaryScreen();
+    const int room = screen ? screen->availableGeometry().height() - 16 : 800;
+    auto* scroll = findChild<QScrollArea*>();
+    const int wanted = scroll->widget()->sizeHint().height() + 2;
+    setFixedHeight(std::min(wanted, room));
+}
+
+}  // namespace kestrava

@@ -1,0 +1,61 @@
+#include "SpeedTest/Views/Target/ProbeSwitchMenu.hpp"
+
+#include <QIcon>
+#include <QMenu>
+
+#include "DesignSystem/SymbolIcon.hpp"
+#include "DesignSystem/Theme.hpp"
+#include "SpeedTest/Model/LAN/LANSpeedModel.hpp"
+#include "SpeedTest/Probe/Discovery/ProbeSystem.hpp"
+#include "SpeedTest/Views/Target/Logic/ProbeSwitchMenuText.hpp"
+#include "SpeedTest/Views/Target/ModelWatch.hpp"
+
+namespace kestrava {
+
+ProbeSwitchMenu::ProbeSwitchMenu(LANSpeedModel& model, QWidget* parent)
+    : QToolButton(parent), model_(model), menu_(new QMenu(this)) {
+    setPopupMode(QToolButton::InstantPopup);
+    setMenu(menu_);
+    setToolTip(QStringLiteral("Escolher outro Probe da rede ou outro alvo"));
+    using P = LANSpeedModel::Property;
+    watch_ = std::make_unique<ModelWatch>(model_,
+                                          std::initializer_list<P>{P::probes, P::selectedProbeAddress, P::targetMode,
+                                                                   P::busyMessages, P::probeDetails, P::isRunning},
+                                          [this] { refresh(); });
+    refresh();
+}
+
+ProbeSwitchMenu::~ProbeSwitchMenu() = default;
+
+void ProbeSwitchMenu::refresh() {
+    const auto mode = model_.targetMode();
+    setText(QString::fromStdString(ProbeSwitchMenuText::label(mode, model_.selectedProbe().has_value())));
+    setEnabled(!model_.isRunning());
+    menu_->clear();
+    const QColor ink = Theme::primary(palette());
+    auto icon = [&](const std::string& name) { return QIcon(SymbolIcon::pixmap(name, ink, 16, devicePixelRatioF())); };
+    if (mode != LANTargetMode::discovered) {
+        menu_->addAction(icon("antenna.radiowaves.left.and.right"), QStringLiteral("Usar os Probes da rede"), this,
+                         [this] { model_.setTargetMode(LANTargetMode::discovered, true); });
+        menu_->addSeparator();
+    }
+    if (!model_.probes().empty()) {
+        menu_->addSection(QStringLiteral("Probes nesta rede"));
+        for (const auto& p : model_.probes()) {
+            const bool selected = mode == LANTargetMode::discovered && model_.selectedProbeAddress() == p.address;
+            std::string symbol = "checkmark";
+            if (!selected) {
+                auto os = model_.info(p).os;
+                symbol = ProbeSystem::symbol(os ? os : p.os);
+            }
+            auto* a = menu_->addAction(icon(symbol),
+                                       QString::fromStdString(ProbeSwitchMenuText::title(p, model_.busyMessages())),
+                                       this, [this, p] { model_.selectProbe(p); });
+            a->setEnabled(!p.busy || model_.selectedProbeAddress() == p.address);
+        }
+        menu_->addSeparator();
+    }
+    menu_->addAction(QStringLiteral("Outro alvo…"), this, [this] { model_.setShowsAdvanced(true); });
+}
+
+}  // namespace kestrava

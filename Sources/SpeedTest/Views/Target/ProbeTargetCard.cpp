@@ -1,0 +1,156 @@
+#include "SpeedTest/Views/Target/ProbeTargetCard.hpp"
+
+#include <QHBoxLayout>
+#include <QIcon>
+#include <QPushButton>
+#include <QShortcut>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "DesignSystem/ActivitySpinner.hpp"
+#include "DesignSystem/Logic/Feature.hpp"
+#include "DesignSystem/SymbolIcon.hpp"
+#include "DesignSystem/Theme.hpp"
+#include "DesignSystem/Typography.hpp"
+#include "SpeedTest/Model/LAN/LANSpeedModel.hpp"
+#include "SpeedTest/Views/Probe/OriginMenu.hpp"
+#include "SpeedTest/Views/Probe/ProbeSetupPanel.hpp"
+#include "SpeedTest/Views/Probe/TargetIdentity.hpp"
+#include "SpeedTest/Views/Speed/SpeedStartButton.hpp"
+#include "SpeedTest/Views/Target/AdvancedPopover.hpp"
+#include "SpeedTest/Views/Target/AdvancedTargetSection.hpp"
+#include "SpeedTest/Views/Target/Logic/ProbeSwitchMenuText.hpp"
+#include "SpeedTest/Views/Target/ModelWatch.hpp"
+#include "SpeedTest/Views/Target/ProbeSwitchMenu.hpp"
+#include "SpeedTest/Views/Target/TargetNotices.hpp"
+#include "SpeedTest/Views/Target/TestOptionsButton.hpp"
+
+namespace kestrava {
+
+ProbeTargetCard::ProbeTargetCard(LANSpeedModel& model, std::vector<HostSuggestion> suggestions,
+                                 std::optional<NetworkContext> context, std::function<void(ProbePackage)> onExportProbe,
+                                 std::function<void()> start, QWidget* parent)
+    : Card(std::nullopt, std::nullopt, 16, nullptr, parent),
+      model_(model),
+      suggestions_(std::move(suggestions)),
+      context_(std::move(context)),
+      start_(std::move(start)) {
+    auto* top = new QWidget(this);
+    auto* row = new QHBoxLayout(top);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(10);
+    identity_ = new TargetIdentity(model_, context_, nullptr, top);
+    row->addWidget(identity_, 1);
+    origin_ = new OriginMenu(model_, model_.selectedProbeAddress(), false, top);
+    row->addWidget(origin_);
+    // The popover hangs from this holder of the menu and the link, which
+    // trade places when the mode changes while it is open.
+    destination_ = new QWidget(top);
+    auto* holder = new QHBoxLayout(destination_);
+    holder->setContentsMargins(0, 0, 0, 0);
+    switchMenu_ = new ProbeSwitchMenu(model_, destination_);
+    holder->addWidget(switchMenu_);
+    otherTarget_ = new QPushButton(QStringLiteral("Outro alvo…"), destination_);
+    otherTarget_->setFlat(true);
+    otherTarget_->setFont(Typography::font(TextStyle::callout));
+    otherTarget_->setToolTip(QStringLiteral("Probe em outra rede (pelo IP) ou servidor OpenSpeedTest"));
+    holder->addWidget(otherTarget_);
+    row->addWidget(destination_);
+    search_ = new QToolButton(top);
+    search_->setAutoRaise(true);
+    search_->setFixedWidth(22);
+    search_->setIcon(QIcon(SymbolIcon::pixmap("arrow.clockwise", Theme::primary(palette()), 16, devicePixelRatioF())));
+    search_->setToolTip(QStringLiteral(
+        "Procurar Kestrava Probe na rede (Ctrl+Shift+R). A tela também procura sozinha enquanto está aberta."));
+    search_->setAccessibleName(QStringLiteral("Procurar Kestrava Probe"));
+    row->addWidget(search_);
+    searching_ = new ActivitySpinner(16, top);
+    searching_->setFixedWidth(22);
+    row->addWidget(searching_);
+    searchShortcut_ = new QShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_R), this);
+    searchShortcut_->setContext(Qt::WindowShortcut);
+    options_ = new TestOptionsButton(model_, top);
+    row->addWidget(options_);
+    startButton_ = new SpeedStartButton(
+        QStringLiteral("Testar"), Theme::toQColor(FeatureCatalog::tint(Feature::lan)),
+        [this] {
+            if (start_) start_();
+        },
+        [this] { model_.cancel(); }, true, top);
+    row->addWidget(startButton_);
+    addContent(top);
+    notices_ = new TargetNotices(model_, context_, this);
+    addContent(notices_);
+    setup_ = new ProbeSetupPanel(std::move(onExportProbe), this);
+    addContent(setup_);
+
+    connect(otherTarget_, &QPushButton::clicked, this, [this] { model_.setShowsAdvanced(true); });
+    connect(search_, &QToolButton::clicked, this, [this] { search(); });
+    connect(searchShortcut_, &QShortcut::activated, this, [this] { search(); });
+
+    using P = LANSpeedModel::Property;
+    watch_ = std::make_unique<ModelWatch>(
+        model_,
+        std::initializer_list<P>{P::probes, P::selectedProbeAddress, P::targetMode, P::hasDiscovered, P::isDiscovering,
+                                 P::isSilentDiscovery, P::isRunning, P::busyMessages, P::manualProbeText,
+                                 P::addressText, P::portText, P::useHTTPS, P::usesFullAddress, P::detection,
+                                 P::tcpChecks, P::probeDetails, P::showsAdvanced},
+        [this] { refresh(); });
+    refresh();
+}
+
+ProbeTargetCard::~ProbeTargetCard() = default;
+
+void ProbeTargetCard::setContext(std::optional<NetworkContext> context) {
+    context_ = std::move(context);
+    identity_->setContext(context_);
+    notices_->setContext(context_);
+    if (advanced_) advanced_->section()->setContext(context_);
+    refresh();
+}
+
+bool ProbeTargetCard::showsSwitchMenu(const LANSpeedModel& model) {
+    return ProbeSwitchMenuText::showsSwitchMenu(model.probes().size(), model.targetMode());
+}
+
+void ProbeTargetCard::search() {
+    if (!context_ || model_.isRunning() || !search_->isVisible()) return;
+    model_.discoverProbes(context_);
+}
+
+void ProbeTargetCard::refresh() {
+    const bool running = model_.isRunning();
+    const bool discovered = model_.targetMode() == LANTargetMode::discovered;
+    origin_->setVisible(discovered && model_.probes().size() >= 2);
+    origin_->setDestination(model_.selectedProbeAddress());
+    origin_->setDisabledByOwner(running);
+    const bool menu = showsSwitchMenu(model_);
+    switchMenu_->setVisible(menu);
+    otherTarget_->setVisible(!menu);
+    otherTarget_->setEnabled(!running);
+    const bool busySearch = model_.isDiscovering() && !model_.isSilentDiscovery();
+    search_->setVisible(!busySearch);
+    searching_->setVisible(busySearch);
+    search_->setEnabled(context_.has_value() && !running);
+    startButton_->setState(running, model_.startIssue(context_).has_value());
+    setup_->setVisible(discovered && model_.hasDiscovered() && model_.probes().empty());
+    syncPopover();
+}
+
+void ProbeTargetCard::syncPopover() {
+    // The popover follows showsAdvanced both ways: set, it opens; any close writes false.
+    if (model_.showsAdvanced()) {
+        if (!advanced_) {
+            advanced_ = new AdvancedPopover(model_, suggestions_, context_, start_, destination_);
+            connect(advanced_, &Popover::closed, this, [this] {
+                QWidget* anchor = switchMenu_->isVisible() ? static_cast<QWidget*>(switchMenu_) : otherTarget_;
+                anchor->setFocus(Qt::PopupFocusReason);
+            });
+        }
+        if (!advanced_->isVisible() && isVisible()) advanced_->open();
+    } else if (advanced_ && advanced_->isVisible()) {
+        advanced_->close();
+    }
+}
+
+}  // namespace kestrava
