@@ -118,6 +118,8 @@ const std::set<std::string> aboutOtherMachines{
     "Linux (Raspberry Pi, mini PC): salve o pacote para Linux, copie para o aparelho e rode sudo sh instalar.sh; o "
     "Probe abre sozinho ao ligar. Mac: Kestrava Probe para Mac, na barra de menus. Prefira o aparelho no cabo.",
     "Salvar o Kestrava Probe para copiar no PC, no aparelho com Linux, em outro Mac ou no celular Android",
+    // The load screen's update help for a probe running on a Mac.
+    "No Mac: saia do Kestrava Probe pela barra de menus e instale a versão nova em Aplicativos.",
 };
 
 TEST(UserTexts, NoTextCallsThisComputerAMac) {
