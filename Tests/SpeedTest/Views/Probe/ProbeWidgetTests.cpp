@@ -9,6 +9,8 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QTimer>
+#include <algorithm>
+#include <cmath>
 
 #include "DesignSystem/QualityBadge.hpp"
 #include "DesignSystem/TextLabel.hpp"
@@ -42,6 +44,20 @@ QStringList entryTexts(const QMenu& menu) {
 void escape(QWidget* target) {
     QKeyEvent press(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
     QApplication::sendEvent(target, &press);
+}
+
+// WCAG contrast of a translucent text colour laid over an opaque background.
+double contrast(const QColor& text, const QColor& background) {
+    auto luminance = [](const QColor& c) {
+        auto channel = [](double v) { return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+    };
+    const double a = text.alphaF();
+    const QColor shown = QColor::fromRgbF(static_cast<float>(text.redF() * a + background.redF() * (1 - a)),
+                                          static_cast<float>(text.greenF() * a + background.greenF() * (1 - a)),
+                                          static_cast<float>(text.blueF() * a + background.blueF() * (1 - a)));
+    const double l1 = luminance(shown), l2 = luminance(background);
+    return (std::max(l1, l2) + 0.05) / (std::min(l1, l2) + 0.05);
 }
 
 QAction* entry(const QMenu& menu, const QString& text) {
@@ -184,6 +200,17 @@ TEST_F(ProbeViewsTest, TheDetailsPopoverShowsTheProbesOwnDescription) {
     for (auto a : {Appearance::light, Appearance::dark}) {
         Theme::apply(*popover, a);
         saveScreenshot(popover->grab().toImage(), shots, "details-popover", a);
+        // The titles stay readable on the popover's background: 4.5:1 at least.
+        ASSERT_EQ(details->keyLabels().size(), rows.size());
+        const QColor background = Theme::windowBackground(popover->palette());
+        for (const auto* key : details->keyLabels())
+            EXPECT_GE(contrast(key->effectiveColor(), background), 4.5)
+                << key->text().toStdString() << (a == Appearance::dark ? " dark" : " light");
+        // and the values are the stronger of the two.
+        for (const auto* value : details->valueLabels())
+            EXPECT_GT(contrast(value->palette().color(QPalette::WindowText), background),
+                      contrast(details->keyLabels().front()->effectiveColor(), background))
+                << value->text().toStdString();
     }
     escape(popover);
     pump();
