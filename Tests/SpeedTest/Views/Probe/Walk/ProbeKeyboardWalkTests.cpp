@@ -73,7 +73,13 @@ protected:
         QTimer::singleShot(0, [&] {
             QTRY_VERIFY_WITH_TIMEOUT(QApplication::activePopupWidget() == button->menu(), 10000);
             seen = true;
-            saveScreenshot(window.screen()->grabWindow(0).toImage(), shots, shot, a);
+            QMenu* menu = button->menu();
+            EXPECT_TRUE(QTest::qWaitForWindowExposed(menu, 10000));
+            for (int i = 0; i < 4; ++i) QApplication::processEvents();
+            // The window and its open menu, as the screen shows them.
+            const QRect area = QRect(window.mapToGlobal(QPoint(0, 0)), window.size()).united(menu->geometry());
+            saveScreenshot(window.screen()->grabWindow(0, area.x(), area.y(), area.width(), area.height()).toImage(),
+                           shots, shot, a);
             QTest::keyClick(button->menu(), Qt::Key_Escape);
         });
         QTest::keyClick(button, Qt::Key_Space);
