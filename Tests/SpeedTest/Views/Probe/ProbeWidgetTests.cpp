@@ -14,9 +14,6 @@
 
 #include "DesignSystem/QualityBadge.hpp"
 #include "DesignSystem/TextLabel.hpp"
-#include "SpeedTest/Model/LAN/LANFixture.hpp"
-#include "SpeedTest/Model/LAN/ProbeFleet.hpp"
-#include "SpeedTest/Model/LAN/UDPResponder.hpp"
 #include "SpeedTest/Views/Probe/Logic/ProbeText.hpp"
 #include "SpeedTest/Views/Probe/OriginMenu.hpp"
 #include "SpeedTest/Views/Probe/Popover.hpp"
@@ -25,6 +22,7 @@
 #include "SpeedTest/Views/Probe/ProbeFacts.hpp"
 #include "SpeedTest/Views/Probe/ProbeSetupPanel.hpp"
 #include "SpeedTest/Views/Probe/ProbeStatusBadge.hpp"
+#include "SpeedTest/Views/Probe/ProbeViewsTest.hpp"
 #include "SpeedTest/Views/Probe/TargetIdentity.hpp"
 #include "SpeedTest/Views/ViewShots.hpp"
 
@@ -33,7 +31,6 @@ namespace {
 
 using namespace std::chrono_literals;
 const QString shots = QStringLiteral("SpeedTest/Probe");
-const IPv4Address one(127, 0, 0, 1), two(127, 0, 0, 2), three(127, 0, 0, 3);
 
 QStringList entryTexts(const QMenu& menu) {
     QStringList out;
@@ -65,39 +62,6 @@ QAction* entry(const QMenu& menu, const QString& text) {
         if (a->text() == text) return a;
     return nullptr;
 }
-
-class ProbeViewsTest : public LANModelTest {
-protected:
-    // Two real probes and an old scripted one that announces neither "peer" nor a version.
-    std::unique_ptr<LANSpeedModel> discovered(bool withOld = true) {
-        fleet.start(one);
-        fleet.start(two);
-        if (withOld)
-            old = std::make_unique<UDPResponder>(three, fleet.port(),
-                                                 R"({"name":"Velho","tcpPort":)" + std::to_string(fleet.port()) + "}");
-        auto m = makeModel();
-        m->probePort = fleet.port();
-        m->discoveryDuration = 0.4s;
-        m->discoveryTargets = withOld ? std::vector<IPv4Address>{one, two, three} : std::vector<IPv4Address>{one, two};
-        bool done = false;
-        m->refreshProbes(loopbackContext(), false, [&] { done = true; });
-        EXPECT_TRUE(until([&] { return done; }));
-        EXPECT_TRUE(until([&] { return m->probeDetails().count(one) && m->probeDetails().count(two); }));
-        for (const auto& p : m->probes())
-            if (p.address == one) m->selectProbe(p);
-        EXPECT_TRUE(m->selectedProbe());
-        return m;
-    }
-    void pump() {
-        for (int i = 0; i < 3; ++i) {
-            QCoreApplication::processEvents();
-            main.drain();
-        }
-    }
-
-    ProbeFleet fleet;
-    std::unique_ptr<UDPResponder> old;
-};
 
 TEST_F(ProbeViewsTest, OriginMenuListsTheOtherProbesAndChoosesThroughTheModel) {
     auto m = discovered();

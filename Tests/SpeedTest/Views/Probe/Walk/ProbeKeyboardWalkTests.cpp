@@ -12,14 +12,13 @@
 #include <QVBoxLayout>
 
 #include "DesignSystem/TextLabel.hpp"
-#include "SpeedTest/Model/LAN/LANFixture.hpp"
-#include "SpeedTest/Model/LAN/ProbeFleet.hpp"
 #include "SpeedTest/Views/LANResults/CardFixtures.hpp"
 #include "SpeedTest/Views/LANResults/LANResultSections.hpp"
 #include "SpeedTest/Views/Probe/OriginMenu.hpp"
 #include "SpeedTest/Views/Probe/Popover.hpp"
 #include "SpeedTest/Views/Probe/ProbeExportMenu.hpp"
 #include "SpeedTest/Views/Probe/ProbeSetupPanel.hpp"
+#include "SpeedTest/Views/Probe/ProbeViewsTest.hpp"
 #include "SpeedTest/Views/Probe/TargetIdentity.hpp"
 #include "SpeedTest/Views/Speed/BufferbloatCard.hpp"
 #include "SpeedTest/Views/Speed/ViewSupport.hpp"
@@ -31,31 +30,9 @@ namespace {
 
 using namespace std::chrono_literals;
 const QString shots = QStringLiteral("SpeedTest/ProbeWalk");
-const IPv4Address one(127, 0, 0, 1), two(127, 0, 0, 2);
 
-class ProbeWalkTest : public LANModelTest {
+class ProbeWalkTest : public ProbeViewsTest {
 protected:
-    std::unique_ptr<LANSpeedModel> discovered() {
-        fleet.start(one);
-        fleet.start(two);
-        auto m = makeModel();
-        m->probePort = fleet.port();
-        m->discoveryDuration = 0.4s;
-        m->discoveryTargets = {one, two};
-        bool done = false;
-        m->refreshProbes(loopbackContext(), false, [&] { done = true; });
-        EXPECT_TRUE(until([&] { return done; }));
-        EXPECT_TRUE(until([&] { return m->probeDetails().count(one) && m->probeDetails().count(two); }));
-        for (const auto& p : m->probes())
-            if (p.address == one) m->selectProbe(p);
-        return m;
-    }
-    void pump() {
-        for (int i = 0; i < 4; ++i) {
-            QCoreApplication::processEvents();
-            main.drain();
-        }
-    }
     static void key(int k) {
         QWidget* at = QApplication::focusWidget();
         ASSERT_TRUE(at);
@@ -98,13 +75,11 @@ protected:
                 EXPECT_GE(label->height(), label->heightForWidth(label->width()))
                     << width << ": \"" << label->text().toStdString() << "\" cut off";
     }
-
-    ProbeFleet fleet;
 };
 
 TEST_F(ProbeWalkTest, TabMenusAndPopoverAtTwoWidths) {
     if (!VirtualDisplay::running()) GTEST_SKIP() << "no Xvfb display (Debian package xvfb) to walk the screen on";
-    auto m = discovered();
+    auto m = discovered(false);
     ASSERT_TRUE(m->selectedProbe());
 
     QScrollArea window;
