@@ -233,6 +233,13 @@ stop_probe() {
 port=$(free_port)
 [ -n "$port" ] || fail "no free port"
 
+# run.sh reserves the port in the running kernel as the postinst does, and the
+# root shares this machine's network: it writes to a copy instead, which
+# then shows it did.
+run_reserved="$root/tmp/run_reserved_ports"
+cat /proc/sys/net/ipv4/ip_local_reserved_ports >"$run_reserved" 2>>"$log" || fail "reading the reserved ports"
+step "mounting a copy of the reserved ports for run.sh" \
+  mount --bind "$run_reserved" "$root/proc/sys/net/ipv4/ip_local_reserved_ports"
 # run.sh installs what is missing, builds and installs the probe and execs it:
 # the process started here becomes the probe.
 echo "=== ./run.sh --headless --port $port" >>"$log"
@@ -243,7 +250,11 @@ probe=$!
 # The build takes minutes; the hello is answered within seconds of the listen.
 welcomes "$port" "$probe" 1800 >>"$log" 2>&1 || fail "the installed probe did not welcome a hello on port $port"
 stop_probe "the probe"
+step "unmounting the copy of the reserved ports for run.sh" umount "$root/proc/sys/net/ipv4/ip_local_reserved_ports"
+grep -Eq '(^|,)47474(,|$)' "$run_reserved" || fail "run.sh did not reserve port 47474"
 in_root test -x /usr/local/bin/kestrava-probe || fail "the probe is not installed in /usr/local/bin"
+sections=$(in_root readelf -S --wide /usr/local/bin/kestrava-probe 2>>"$log") || fail "readelf -S of the installed probe"
+! grep -q '\.debug_' <<<"$sections" || fail "run.sh installed the probe with debug information"
 
 # The Debian package. The deb preset packages the probe preset's build folder,
 # which run.sh has just built: nothing may be compiled again.

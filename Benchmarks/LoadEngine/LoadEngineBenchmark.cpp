@@ -2,6 +2,10 @@
 // reference tools against nginx with the same number of threads: h2load for
 // connections opened per second, wrk for connections held and requests per
 // second; memory per held connection from the generators' resident sizes.
+// Beside them, against the same probe as the engine, a minimal load-stream
+// client of the benchmark's own (MinimalLoadClient) gives the client side's
+// limit for requests per second, so that the engine's ratio to it does not
+// mix two servers.
 //
 // The probe runs in a child process (each side needs one descriptor per
 // connection); the engine runs in this one. Not run in CI:
@@ -18,6 +22,7 @@
 #include <optional>
 #include <poll.h>
 #include <regex>
+#include <span>
 #include <string>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -26,6 +31,7 @@
 #include <vector>
 
 #include "LoadEngine/Engine/LoadEngine.hpp"
+#include "MinimalLoadClient.hpp"
 #include "NginxServer.hpp"
 #include "ProbeServer/Server/ProbeServer.hpp"
 #include "ProbeServer/Server/Standard/StandardServices.hpp"
@@ -303,6 +309,14 @@ int main(int argc, char** argv) {
             static_cast<long long>(control.maxConnections), static_cast<long long>(wanted),
             static_cast<long long>(goal));
     const Figures engine = measureEngine(port, control, session, threads, wanted, seconds);
+    double minimalRate = 0;
+    std::string minimalNote;
+    try {
+        minimalRate = MinimalLoadClient::requestsPerSecond(port, std::span<const std::uint8_t, 16>(session.data(), 16),
+                                                           threads, 1'000, responseBytes, seconds);
+    } catch (const std::exception& error) {
+        minimalNote = error.what();
+    }
     ::close(control.fd);
     ::close(stopPipe[1]);
     int status = 0;
@@ -316,7 +330,7 @@ int main(int argc, char** argv) {
     std::printf(
         "Load engine on loopback, %d threads (engine workers, probe reactors; h2load, wrk and nginx workers), %lld connections held\n",
         threads, static_cast<long long>(wanted));
-    std::printf("%-34s %14s %14s %8s\n", "", "engine/probe", "tool/nginx", "ratio");
+    std::printf("%-34s %14s %14s %8s\n", "", "engine/probe", "reference", "ratio");
     std::printf("%-34s %14.0f %14.0f %8.2f  (h2load)\n", "connections opened per second", engine.opensPerSecond,
                 reference.opensPerSecond, ratio(engine.opensPerSecond, reference.opensPerSecond));
     std::printf("%-34s %14lld %14lld %8.2f  (wrk)\n", "connections held", static_cast<long long>(engine.held),
@@ -325,10 +339,14 @@ int main(int argc, char** argv) {
     std::printf("%-34s %14.0f %14.0f %8.2f  (wrk, 1,000 connections)\n", "requests per second",
                 engine.requestsPerSecond, reference.requestsPerSecond,
                 ratio(engine.requestsPerSecond, reference.requestsPerSecond));
+    std::printf("%-34s %14.0f %14.0f %8.2f  (minimal client against the same probe, 1,000 connections)\n",
+                "requests per second, same probe", engine.requestsPerSecond, minimalRate,
+                ratio(engine.requestsPerSecond, minimalRate));
     std::printf("%-34s %14.0f %14.0f %8.2f  (wrk)\n", "memory per held connection (bytes)", engine.bytesPerConnection,
                 reference.bytesPerConnection, ratio(engine.bytesPerConnection, reference.bytesPerConnection));
     if (!engine.note.empty()) std::printf("engine: %s\n", engine.note.c_str());
     if (!reference.note.empty()) std::printf("tools: %s\n", reference.note.c_str());
+    if (!minimalNote.empty()) std::printf("minimal client: %s\n", minimalNote.c_str());
     std::printf(
         "Memory: the generator's resident size per held connection (engine: this process; wrk: its process at\n"
         "%lld connections less at %d). Requests: %lld-byte bodies from the probe, a 16-byte body from nginx.\n",

@@ -3,7 +3,8 @@
 // stream) and iperf3 in the same run: download and upload with 1 and 8
 // streams, printed as ratios (planes / iperf2, planes / iperf3). The planes'
 // figure is what reached the receiving side: the client's bytes up to its
-// last byte for a download, the probe's count for an upload.
+// last byte for a download, the probe's count for an upload. A warm-up round
+// of all three goes first, its figures dropped.
 //
 //   ProbeClientPlanesBenchmark [benchmark options]
 //   KESTRAVA_PLANES_BENCH_SECONDS=N   the length of every test (default 5, 1 to 60)
@@ -84,12 +85,12 @@ void measure(benchmark::State& state, std::uint16_t port, const Settings& settin
     for (auto _ : state) {
         ComparisonRounds rounds;
         try {
-            for (int r = 0; r < settings.rounds; ++r) {
+            for (int r = -1; r < settings.rounds; ++r) {
                 double p = 0, i2 = 0, i3 = 0;
-                inTurns(firstOrder + r, {[&] { p = planesMbps(port, direction, streams, settings.seconds); },
-                                         [&] { i2 = iperf2Mbps(download, streams, settings.seconds); },
-                                         [&] { i3 = iperf3Mbps("iperf3", download, streams, settings.seconds); }});
-                rounds.add(p, i2, i3);
+                inTurns(firstOrder + r + 1, {[&] { p = planesMbps(port, direction, streams, settings.seconds); },
+                                             [&] { i2 = iperf2Mbps(download, streams, settings.seconds); },
+                                             [&] { i3 = iperf3Mbps("iperf3", download, streams, settings.seconds); }});
+                if (r >= 0) rounds.add(p, i2, i3);  // the warm-up round's figures are dropped
             }
         } catch (const std::exception& error) {
             state.SkipWithError(error.what());
@@ -112,7 +113,7 @@ void measure(benchmark::State& state, std::uint16_t port, const Settings& settin
 void printTable(const Settings& settings) {
     std::printf(
         "\nProbe client planes against the probe on 127.0.0.1, beside iperf2 and iperf3 in the same run;\n"
-        "%d s per test, median of %d round(s); Mbps as received\n\n",
+        "%d s per test, median of %d round(s) after a warm-up round; Mbps as received\n\n",
         settings.seconds, settings.rounds);
     printComparisons({"planes Mbps", "iperf2 Mbps", "iperf3 Mbps", "/iperf2", "/iperf3"}, rows);
 }

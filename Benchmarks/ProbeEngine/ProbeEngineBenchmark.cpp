@@ -2,7 +2,9 @@
 // and upload) against the probe on 127.0.0.1, beside the raw client planes
 // driven by hand and iperf2 (a thread per stream) in the same run. The
 // engine's figures leave its ramp out; the planes' and iperf2's are plain
-// averages. Printed as ratios engine / planes and engine / iperf2.
+// averages. Printed as ratios engine / planes and engine / iperf2; the engine
+// is configured as the LAN model configures it (bound to lo), and a warm-up
+// round of all three goes first, its figures dropped.
 //
 //   ProbeEngineBenchmark [benchmark options]
 //   KESTRAVA_ENGINE_BENCH_SECONDS=N   each TCP direction's length (default 5, 2 to 60)
@@ -26,7 +28,6 @@
 
 using namespace kestrava;
 using namespace kestrava::bench;
-using namespace std::chrono_literals;
 
 namespace {
 
@@ -39,14 +40,15 @@ struct Settings {
 
 using Pair = std::map<SpeedDirection, double>;
 
-// Both directions of one engine run, as the LAN model would set it up.
+// Both directions of one engine run, configured as the LAN model configures it.
 Pair engineMbps(std::uint16_t port, int streams, int seconds) {
     NetworkContext context;
     context.interfaceName = "lo";
     context.interfaceIndex = ::if_nametoindex("lo");
     context.subnet = IPv4Subnet{loopback, IPv4Address(255, 0, 0, 0)};
-    const ProbeSpeedEngine::Configuration configuration{
-        static_cast<double>(seconds), streams, std::nullopt, 50, 20ms, 100ms, 4, 5, 100ms, 6, 8, false, port};
+    // No UDP phases: they would only lengthen the run.
+    const auto configuration =
+        ProbeSpeedEngine::Configuration::lanTest(static_cast<double>(seconds), streams, std::nullopt, port);
     const ProbeSpeedEngine engine(context, loopback, std::nullopt, configuration, std::nullopt);
     const auto result = engine.run(SpeedEventSink());
     if (!result.download || !result.upload) throw std::runtime_error("the engine measured only one direction");
@@ -75,17 +77,18 @@ void measure(benchmark::State& state, std::uint16_t port, const Settings& settin
     for (auto _ : state) {
         std::map<SpeedDirection, ComparisonRounds> rounds;
         try {
-            for (int r = 0; r < settings.rounds; ++r) {
+            for (int r = -1; r < settings.rounds; ++r) {
                 Pair e, p, i;
-                inTurns(r, {[&] { e = engineMbps(port, streams, settings.seconds); },
-                            [&] {
-                                for (auto d : {SpeedDirection::download, SpeedDirection::upload})
-                                    p[d] = planesMbps(port, d, streams, settings.seconds);
-                            },
-                            [&] {
-                                for (auto d : {SpeedDirection::download, SpeedDirection::upload})
-                                    i[d] = iperf2Mbps(d == SpeedDirection::download, streams, settings.seconds);
-                            }});
+                inTurns(r + 1, {[&] { e = engineMbps(port, streams, settings.seconds); },
+                                [&] {
+                                    for (auto d : {SpeedDirection::download, SpeedDirection::upload})
+                                        p[d] = planesMbps(port, d, streams, settings.seconds);
+                                },
+                                [&] {
+                                    for (auto d : {SpeedDirection::download, SpeedDirection::upload})
+                                        i[d] = iperf2Mbps(d == SpeedDirection::download, streams, settings.seconds);
+                                }});
+                if (r < 0) continue;  // the warm-up round
                 for (auto d : {SpeedDirection::download, SpeedDirection::upload}) rounds[d].add(e[d], p[d], i[d]);
             }
         } catch (const std::exception& error) {
@@ -112,7 +115,7 @@ void measure(benchmark::State& state, std::uint16_t port, const Settings& settin
 void printTable(const Settings& settings) {
     std::printf(
         "\nProbe speed engine against the probe on 127.0.0.1, beside the raw planes and iperf2 in the same\n"
-        "run; %d s per direction, median of %d round(s)\n\n",
+        "run; %d s per direction, median of %d round(s) after a warm-up round\n\n",
         settings.seconds, settings.rounds);
     printComparisons({"engine Mbps", "planes Mbps", "iperf2 Mbps", "/planes", "/iperf2"}, rows);
 }
@@ -129,7 +132,7 @@ int main(int argc, char** argv) {
     int status = 0;
     try {
         LoopbackProbe probe;
-        for (int streams : {1, 8}) {
+        for (int streams : {1, 4, 8}) {
             registerCase("ProbeEngine/lan/streams:" + std::to_string(streams),
                          [port = probe.port(), &settings, streams](benchmark::State& state) {
                              measure(state, port, settings, streams);

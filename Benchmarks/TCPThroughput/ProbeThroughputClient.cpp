@@ -16,7 +16,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "LoopbackLimit.hpp"
+#include "PlaneTest.hpp"
 #include "ProbeServer/Protocol/ControlFrame.hpp"
 #include "ProbeServer/Protocol/DataHello.hpp"
 #include "ProbeServer/Protocol/FrameDecoder.hpp"
@@ -170,10 +170,7 @@ std::uint64_t byteCount(const nlohmann::json& message, const char* key) {
 
 // What the data threads share with the control thread.
 struct Shared {
-    std::atomic<bool> started{false};
     std::atomic<bool> stop{false};
-    // What upload streams send, the way the bare pair's sender does.
-    std::optional<MemoryFile> file;
 };
 
 struct StreamTally {
@@ -198,19 +195,24 @@ void receiveStream(int fd, Shared& shared, StreamTally& tally) {
     tally.lastByte = Clock::now();
 }
 
-void sendStream(int fd, Shared& shared, StreamTally& tally) {
-    shared.started.wait(false);
-    if (shared.file) tally.bytes = shared.file->sendUntil(fd, shared.stop);
-    tally.lastByte = Clock::now();
-    // Wait for the probe's end so that closing never resets what it still reads.
-    ::shutdown(fd, SHUT_WR);
-    setTimeout(fd, SO_RCVTIMEO, std::chrono::milliseconds(250));
-    const auto giveUp = Clock::now() + std::chrono::seconds(3);
-    std::uint8_t sink[4096];
-    while (Clock::now() < giveUp) {
-        const ssize_t n = ::recv(fd, sink, sizeof sink, 0);
-        if (n == 0 || (n < 0 && errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK)) break;
-    }
+// An upload through the product's own client plane, as a LAN test runs it.
+ProbeThroughputClient::Outcome planeUpload(std::uint16_t port, int streams, int seconds) {
+    const PlaneTest test = openPlaneTest(port, SpeedDirection::upload, streams, seconds);
+    (void)expectMessage<KVTPIncoming::Started>(*test.control, 10);
+    test.plane->startSending();
+    const auto result = expectMessage<KVTPIncoming::TCPResult>(*test.control, seconds + 20.0);
+    closePlaneTest(test);
+    if (auto error = test.plane->firstError()) throw Failure(error->what());
+    if (!result.rxBytes || !result.txBytes || !result.seconds)
+        throw Failure("result without rxBytes, txBytes or seconds");
+    ProbeThroughputClient::Outcome outcome;
+    outcome.probeRxBytes = *result.rxBytes;
+    outcome.probeTxBytes = *result.txBytes;
+    outcome.probeSeconds = *result.seconds;
+    outcome.clientBytes = test.plane->bytes();
+    outcome.receivedBytes = outcome.probeRxBytes;
+    outcome.receiverSeconds = outcome.probeSeconds;
+    return outcome;
 }
 
 }  // namespace
@@ -218,7 +220,7 @@ void sendStream(int fd, Shared& shared, StreamTally& tally) {
 ProbeThroughputClient::Outcome ProbeThroughputClient::run(std::uint16_t port, TCPTestDirection direction, int streams,
                                                           int seconds) {
     if (direction == TCPTestDirection::bidir) throw Failure("the benchmark measures download and upload only");
-    const bool download = direction == TCPTestDirection::download;
+    if (direction == TCPTestDirection::upload) return planeUpload(port, streams, seconds);
 
     Control control(port);
     control.send({{"type", "hello"}, {"protocol", KVTPServer::protocolVersion}, {"client", "TCPThroughputBenchmark"}});
@@ -231,7 +233,6 @@ ProbeThroughputClient::Outcome ProbeThroughputClient::run(std::uint16_t port, TC
     if (ready.value("type", "") != "ready") throw Failure("expected ready, got " + ready.dump());
 
     Shared shared;
-    if (!download) shared.file.emplace();
 
     // Declared before the threads, so that every thread is joined before its socket closes.
     std::vector<Socket> sockets;
@@ -239,9 +240,7 @@ ProbeThroughputClient::Outcome ProbeThroughputClient::run(std::uint16_t port, TC
     for (int s = 0; s < streams; ++s) {
         Socket socket = connectLoopback(port);
         Bytes hello = opening(KVTPServer::ConnectionType::data);
-        const Bytes body =
-            DataHello{token, download ? DataDirection::download : DataDirection::upload, static_cast<std::uint16_t>(s)}
-                .bytes();
+        const Bytes body = DataHello{token, DataDirection::download, static_cast<std::uint16_t>(s)}.bytes();
         hello.insert(hello.end(), body.begin(), body.end());
         if (!sendAll(socket.get(), hello.data(), hello.size())) throw Failure(errnoText("data hello"));
         sockets.push_back(std::move(socket));
@@ -255,8 +254,6 @@ ProbeThroughputClient::Outcome ProbeThroughputClient::run(std::uint16_t port, TC
         std::vector<std::jthread>& threads;
         ~Release() {
             shared.stop = true;
-            shared.started = true;
-            shared.started.notify_all();
             bool joined = true;
             for (auto& t : threads) joined = joined && !t.joinable();
             if (!joined)
@@ -268,28 +265,19 @@ ProbeThroughputClient::Outcome ProbeThroughputClient::run(std::uint16_t port, TC
     for (int s = 0; s < streams; ++s) {
         const int fd = sockets[static_cast<std::size_t>(s)].get();
         StreamTally& tally = tallies[static_cast<std::size_t>(s)];
-        if (download)
-            threads.emplace_back([fd, &shared, &tally] { receiveStream(fd, shared, tally); });
-        else
-            threads.emplace_back([fd, &shared, &tally] { sendStream(fd, shared, tally); });
+        threads.emplace_back([fd, &shared, &tally] { receiveStream(fd, shared, tally); });
     }
 
     const nlohmann::json started = control.expect(Clock::now() + std::chrono::seconds(10), "started");
     if (started.value("type", "") != "started") throw Failure("expected started, got " + started.dump());
     const Clock::time_point startedAt = Clock::now();
-    shared.started = true;
-    shared.started.notify_all();
 
-    // Upload streams stop on our clock; the probe's own stop comes a moment earlier.
-    const Clock::time_point stopAt = startedAt + std::chrono::seconds(seconds);
-    const Clock::time_point giveUp = stopAt + std::chrono::seconds(10);
+    const Clock::time_point giveUp = startedAt + std::chrono::seconds(seconds + 10);
     std::optional<nlohmann::json> result;
     while (!result) {
         const Clock::time_point now = Clock::now();
         if (now >= giveUp) throw Failure("no result from the probe in time");
-        if (!download && now >= stopAt) shared.stop = true;
-        const Clock::time_point until = (!download && now < stopAt) ? stopAt : giveUp;
-        std::optional<nlohmann::json> message = control.read(until);
+        std::optional<nlohmann::json> message = control.read(giveUp);
         if (!message) continue;
         const std::string type = message->value("type", "");
         if (type == "result") {
@@ -309,19 +297,14 @@ ProbeThroughputClient::Outcome ProbeThroughputClient::run(std::uint16_t port, TC
     outcome.probeSeconds = secondsIt->get<double>();
     for (const StreamTally& tally : tallies) outcome.clientBytes += tally.bytes;
 
-    if (download) {
-        Clock::time_point first = startedAt;
-        Clock::time_point last = startedAt;
-        for (const StreamTally& tally : tallies) {
-            if (tally.firstByte) first = std::min(first, *tally.firstByte);
-            if (tally.lastByte) last = std::max(last, *tally.lastByte);
-        }
-        outcome.receivedBytes = outcome.clientBytes;
-        outcome.receiverSeconds = std::chrono::duration<double>(last - first).count();
-    } else {
-        outcome.receivedBytes = outcome.probeRxBytes;
-        outcome.receiverSeconds = outcome.probeSeconds;
+    Clock::time_point first = startedAt;
+    Clock::time_point last = startedAt;
+    for (const StreamTally& tally : tallies) {
+        if (tally.firstByte) first = std::min(first, *tally.firstByte);
+        if (tally.lastByte) last = std::max(last, *tally.lastByte);
     }
+    outcome.receivedBytes = outcome.clientBytes;
+    outcome.receiverSeconds = std::chrono::duration<double>(last - first).count();
     return outcome;
 }
 

@@ -1,7 +1,8 @@
 #pragma once
-// The client side of the probe's TCP throughput test, written for speed: one
-// thread per data connection, reading 128 KiB per call (download) or sending
-// a memory file with sendfile (upload), as the bare pair of the limit does.
+// The client side of the probe's TCP throughput test. A download is read by a
+// client written for speed, one thread per data connection reading 128 KiB
+// per call as the bare pair of the limit does; an upload is sent by the
+// product's own client plane (LocalTCPPlane), as a LAN test sends it.
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -40,7 +41,8 @@ public:
         using std::runtime_error::runtime_error;
     };
 
-    // One test of `seconds` on 127.0.0.1:port; download or upload only.
+    // One test of `seconds` on 127.0.0.1:port; download or upload only. A
+    // failure of the plane's own comes as its ProbeFailure.
     static Outcome run(std::uint16_t port, TCPTestDirection direction, int streams, int seconds);
 };
 

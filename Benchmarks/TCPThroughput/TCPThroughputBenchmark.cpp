@@ -1,13 +1,16 @@
-// TCP throughput of the probe against iperf3 and against the loopback's own
-// limit, measured in the same run: download and upload with 1, 4 and 8
-// streams, printed as ratios (probe / iperf3, probe / limit). Every figure is
-// what reached the receiving side over the receiver's own time, as iperf3's
-// end.sum_received counts it. The limit is a bare pair of our own per stream
-// (LoopbackLimit): sendfile from a memory file against reads of the client's size.
+// TCP throughput of the probe against iperf2 (a thread per stream), iperf3
+// and the loopback's own limit, measured in the same run: download and upload
+// with 1, 4 and 8 streams, printed as ratios (probe / iperf2, probe / iperf3,
+// probe / limit). Every figure is what reached the receiving side over the
+// receiver's own time (iperf3's end.sum_received; iperf2's client sum). The
+// limit is a bare pair of our own per stream (LoopbackLimit): sendfile from a
+// memory file against reads of the client's size. Downloads are read by a
+// client of the benchmark's own, uploads sent by the product's client plane.
+// A warm-up round of all four goes first, its figures dropped.
 //
 //   TCPThroughputBenchmark [--seconds=N] [--rounds=N] [benchmark options]
 //   KESTRAVA_TCP_BENCH_SECONDS=N   the length of every test (default 5, 1 to 60)
-//   KESTRAVA_TCP_BENCH_ROUNDS=N    rounds of both tools per case, medians kept (default 3)
+//   KESTRAVA_TCP_BENCH_ROUNDS=N    rounds of the four measures per case, medians kept (default 3)
 //   KESTRAVA_IPERF3=PATH           the iperf3 to compare with (default: iperf3 on PATH)
 //   KESTRAVA_TCP_BENCH_LOG=PATH    the probe's log file, debug lines included (default: no log)
 #include <benchmark/benchmark.h>
@@ -44,9 +47,13 @@ struct Row {
     TCPTestDirection direction = TCPTestDirection::download;
     int streams = 0;
     double probeMbps = 0;
+    double iperf2Mbps = 0;
     double iperfMbps = 0;
     double limitMbps = 0;
     // Medians of the rounds' ratios, and their spread.
+    double ratio2 = 0;
+    double lowestRatio2 = 0;
+    double highestRatio2 = 0;
     double ratio = 0;
     double lowestRatio = 0;
     double highestRatio = 0;
@@ -117,14 +124,14 @@ std::shared_ptr<ProbeLogger> benchmarkLogger() {
 // One round: the three measures once each, in the order of the round; the
 // probe's outcome checked.
 void measureRound(std::uint16_t port, const Settings& settings, TCPTestDirection direction, int streams, int order,
-                  double& probeMbps, double& iperfMbps, double& limitMbps, double& probeSeconds, std::string& note) {
+                  double& probeMbps, double& iperf2, double& iperfMbps, double& limitMbps, double& probeSeconds,
+                  std::string& note) {
     ProbeThroughputClient::Outcome probe;
+    const bool download = direction == TCPTestDirection::download;
     inTurns(order,
             {[&] { probe = ProbeThroughputClient::run(port, direction, streams, settings.seconds); },
-             [&] {
-                 iperfMbps =
-                     iperf3Mbps(settings.iperf3, direction == TCPTestDirection::download, streams, settings.seconds);
-             },
+             [&] { iperf2 = iperf2Mbps(download, streams, settings.seconds); },
+             [&] { iperfMbps = iperf3Mbps(settings.iperf3, download, streams, settings.seconds); },
              [&] { limitMbps = LoopbackLimit::measure(streams, settings.seconds, ProbeThroughputClient::readSize); }});
     probeMbps = probe.receivedMbps();
     probeSeconds = probe.receiverSeconds;
@@ -143,15 +150,18 @@ void measure(benchmark::State& state, std::uint16_t port, const Settings& settin
              int streams, int firstOrder) {
     for (auto _ : state) {
         Row row{direction, streams};
-        std::vector<double> probeRates, iperfRates, limitRates, ratios, limitRatios, seconds;
+        std::vector<double> probeRates, iperf2Rates, iperfRates, limitRates, ratios2, ratios, limitRatios, seconds;
         try {
-            for (int r = 0; r < settings.rounds; ++r) {
-                double probeMbps = 0, iperfMbps = 0, limitMbps = 0, probeSeconds = 0;
-                measureRound(port, settings, direction, streams, firstOrder + r, probeMbps, iperfMbps, limitMbps,
-                             probeSeconds, row.note);
+            for (int r = -1; r < settings.rounds; ++r) {
+                double probeMbps = 0, iperf2 = 0, iperfMbps = 0, limitMbps = 0, probeSeconds = 0;
+                measureRound(port, settings, direction, streams, firstOrder + r + 1, probeMbps, iperf2, iperfMbps,
+                             limitMbps, probeSeconds, row.note);
+                if (r < 0) continue;  // the warm-up round
                 probeRates.push_back(probeMbps);
+                iperf2Rates.push_back(iperf2);
                 iperfRates.push_back(iperfMbps);
                 limitRates.push_back(limitMbps);
+                ratios2.push_back(iperf2 > 0 ? probeMbps / iperf2 : 0);
                 ratios.push_back(iperfMbps > 0 ? probeMbps / iperfMbps : 0);
                 limitRatios.push_back(limitMbps > 0 ? probeMbps / limitMbps : 0);
                 seconds.push_back(probeSeconds);
@@ -163,6 +173,10 @@ void measure(benchmark::State& state, std::uint16_t port, const Settings& settin
             continue;
         }
         row.probeMbps = median(probeRates);
+        row.iperf2Mbps = median(iperf2Rates);
+        row.ratio2 = median(ratios2);
+        row.lowestRatio2 = *std::min_element(ratios2.begin(), ratios2.end());
+        row.highestRatio2 = *std::max_element(ratios2.begin(), ratios2.end());
         row.iperfMbps = median(iperfRates);
         row.ratio = median(ratios);
         row.lowestRatio = *std::min_element(ratios.begin(), ratios.end());
@@ -173,7 +187,9 @@ void measure(benchmark::State& state, std::uint16_t port, const Settings& settin
         row.highestLimitRatio = *std::max_element(limitRatios.begin(), limitRatios.end());
         state.SetIterationTime(median(seconds));
         state.counters["probe_Mbps"] = row.probeMbps;
+        state.counters["iperf2_Mbps"] = row.iperf2Mbps;
         state.counters["iperf3_Mbps"] = row.iperfMbps;
+        state.counters["ratio_iperf2"] = row.ratio2;
         state.counters["limit_Mbps"] = row.limitMbps;
         state.counters["ratio"] = row.ratio;
         state.counters["limit_ratio"] = row.limitRatio;
@@ -181,40 +197,45 @@ void measure(benchmark::State& state, std::uint16_t port, const Settings& settin
     }
 }
 
-// Targets: probe / iperf3 >= 1.00 on 1 stream and >= 1.20 on more; probe /
-// limit >= 0.90 on 1 stream and >= 0.95 on 8 (4 streams: no limit target).
-std::optional<double> limitTarget(int streams) {
+// Targets: probe / iperf2 >= 1.00 everywhere; probe / iperf3 >= 1.00 on 1
+// stream and >= 1.20 on more (iperf3 before 3.16 runs every stream on one
+// thread); probe / limit >= 0.90 on 1 stream and >= 0.95 on 8 for a download,
+// >= 0.90 on 1 and 8 for an upload (4 streams: no limit target).
+std::optional<double> limitTarget(TCPTestDirection direction, int streams) {
     if (streams == 1) return 0.90;
-    if (streams == 8) return 0.95;
+    if (streams == 8) return direction == TCPTestDirection::download ? 0.95 : 0.90;
     return std::nullopt;
 }
 
 void printTable(const Settings& settings) {
     std::printf(
-        "\nTCP throughput on 127.0.0.1: probe, %s and the bare limit pair in the same run,\n"
-        "%d s per test, median of %d round(s) each; Mbps as received; ratios with their\n"
-        "lowest..highest round\n"
-        "targets: probe/iperf3 >= 1.00 on 1 stream, >= 1.20 on 4 and 8; probe/limit >= 0.90 on 1, >= 0.95 on 8\n\n",
+        "\nTCP throughput on 127.0.0.1: probe, iperf2, %s and the bare limit pair in the same run,\n"
+        "%d s per test, median of %d round(s) each after a warm-up round; Mbps as received; ratios\n"
+        "with their lowest..highest round\n"
+        "targets: probe/iperf2 >= 1.00; probe/iperf3 >= 1.00 on 1 stream, >= 1.20 on 4 and 8;\n"
+        "probe/limit >= 0.90 on 1, >= 0.95 on 8 (upload: >= 0.90 on 8)\n\n",
         settings.iperf3Version.c_str(), settings.seconds, settings.rounds);
-    std::printf("%-9s %7s %11s %11s %11s %7s %11s %7s %11s  %s\n", "direction", "streams", "probe Mbps", "iperf3 Mbps",
-                "limit Mbps", "/iperf3", "spread", "/limit", "spread", "targets");
+    std::printf("%-9s %7s %10s %10s %10s %10s %7s %10s %7s %10s %7s %10s  %s\n", "direction", "streams", "probe",
+                "iperf2", "iperf3", "limit", "/iperf2", "spread", "/iperf3", "spread", "/limit", "spread", "targets");
     for (const Row& row : rows) {
         const std::string direction(rawValue(row.direction));
-        if (row.probeMbps <= 0 || row.iperfMbps <= 0 || row.limitMbps <= 0) {
-            std::printf("%-9s %7d %11s %11s %11s %7s %11s %7s %11s  failed: %s\n", direction.c_str(), row.streams, "-",
-                        "-", "-", "-", "-", "-", "-", row.note.c_str());
+        if (row.probeMbps <= 0 || row.iperf2Mbps <= 0 || row.iperfMbps <= 0 || row.limitMbps <= 0) {
+            std::printf("%-9s %7d  failed: %s\n", direction.c_str(), row.streams, row.note.c_str());
             continue;
         }
         const double target = row.streams == 1 ? 1.0 : 1.2;
-        char spread[32], limitSpread[32];
+        char spread2[32], spread[32], limitSpread[32];
+        std::snprintf(spread2, sizeof spread2, "%.2f..%.2f", row.lowestRatio2, row.highestRatio2);
         std::snprintf(spread, sizeof spread, "%.2f..%.2f", row.lowestRatio, row.highestRatio);
         std::snprintf(limitSpread, sizeof limitSpread, "%.2f..%.2f", row.lowestLimitRatio, row.highestLimitRatio);
-        std::string verdict = std::string("iperf3 ") + (row.ratio >= target ? "met" : "BELOW");
-        if (const auto limit = limitTarget(row.streams))
+        std::string verdict = std::string("iperf2 ") + (row.ratio2 >= 1.0 ? "met" : "BELOW");
+        verdict += std::string(", iperf3 ") + (row.ratio >= target ? "met" : "BELOW");
+        if (const auto limit = limitTarget(row.direction, row.streams))
             verdict += std::string(", limit ") + (row.limitRatio >= *limit ? "met" : "BELOW");
-        std::printf("%-9s %7d %11.1f %11.1f %11.1f %7.2f %11s %7.2f %11s  %s%s%s\n", direction.c_str(), row.streams,
-                    row.probeMbps, row.iperfMbps, row.limitMbps, row.ratio, spread, row.limitRatio, limitSpread,
-                    verdict.c_str(), row.note.empty() ? "" : "; ", row.note.c_str());
+        std::printf("%-9s %7d %10.0f %10.0f %10.0f %10.0f %7.2f %10s %7.2f %10s %7.2f %10s  %s%s%s\n",
+                    direction.c_str(), row.streams, row.probeMbps, row.iperf2Mbps, row.iperfMbps, row.limitMbps,
+                    row.ratio2, spread2, row.ratio, spread, row.limitRatio, limitSpread, verdict.c_str(),
+                    row.note.empty() ? "" : "; ", row.note.c_str());
     }
     std::fflush(stdout);
 }
@@ -228,7 +249,7 @@ int main(int argc, char** argv) {
 
     ReferenceServer::installSignalCleanup();
     std::signal(SIGPIPE, SIG_IGN);
-    if (!haveTools("TCPThroughputBenchmark", {settings.iperf3})) return 1;
+    if (!haveTools("TCPThroughputBenchmark", {"iperf", settings.iperf3})) return 1;
     settings.iperf3Version = firstLineOfVersion(ReferenceServer::resolve(settings.iperf3));
 
     int status = 0;
@@ -238,7 +259,7 @@ int main(int argc, char** argv) {
         for (TCPTestDirection direction : {TCPTestDirection::download, TCPTestDirection::upload}) {
             for (int streams : {1, 4, 8}) {
                 // Turn who goes first, so none always meets a warmer machine.
-                const int firstOrder = index++ % 3;
+                const int firstOrder = index++ % 4;
                 const std::string name =
                     "TCPThroughput/" + std::string(rawValue(direction)) + "/streams:" + std::to_string(streams);
                 registerCase(name,
@@ -254,6 +275,6 @@ int main(int argc, char** argv) {
     }
     printTable(settings);
     for (const Row& row : rows)
-        if (row.probeMbps <= 0 || row.iperfMbps <= 0 || row.limitMbps <= 0) status = 1;
+        if (row.probeMbps <= 0 || row.iperf2Mbps <= 0 || row.iperfMbps <= 0 || row.limitMbps <= 0) status = 1;
     return status;
 }

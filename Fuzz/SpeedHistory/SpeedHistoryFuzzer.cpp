@@ -8,6 +8,7 @@
 #include "LanCore/Storage/JSONStoreFile.hpp"
 #include "SpeedTest/Results/SpeedTestResult.hpp"
 #include "Support/Check.hpp"
+#include "Support/DecodeJSON.hpp"
 #include "Support/FuzzTarget.hpp"
 
 using namespace kestrava;
@@ -15,14 +16,9 @@ using namespace kestrava;
 // The history file holds a JSON array of results; the store reads it with
 // get<std::vector<SpeedTestResult>>() and writes it with JSONStoreFile.
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    const auto document = nlohmann::json::parse(data, data + size, nullptr, false);
-    if (document.is_discarded()) return 0;
-    std::vector<SpeedTestResult> results;
-    try {
-        results = document.get<std::vector<SpeedTestResult>>();
-    } catch (const std::exception&) {
-        return 0;
-    }
+    const auto decoded = decodedJSON<std::vector<SpeedTestResult>>(data, size);
+    if (!decoded) return 0;
+    const std::vector<SpeedTestResult>& results = *decoded;
     // What was read is stored and read back the same.
     std::string text;
     try {

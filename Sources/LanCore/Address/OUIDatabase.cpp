@@ -40,11 +40,7 @@ std::filesystem::path OUIDatabase::resourcePath() {
         auto candidate = executable.parent_path().parent_path() / "share" / "kestrava" / "oui.tsv";
         if (std::filesystem::is_regular_file(candidate, ec)) return candidate;
     }
-#ifdef KESTRAVA_BUILD_RESOURCES
-    return std::filesystem::path(KESTRAVA_BUILD_RESOURCES) / "oui.tsv";
-#else
     return "oui.tsv";
-#endif
 }
 
 OUIDatabase::Table OUIDatabase::parse(std::string_view text) {

@@ -40,7 +40,8 @@ public:
     std::optional<std::string> vendorForPrefix(std::string_view prefixText);
 
     // Where the list is looked for: $KESTRAVA_RESOURCES/oui.tsv, then
-    // <executable folder>/../share/kestrava/oui.tsv, then the build tree's.
+    // <executable folder>/../share/kestrava/oui.tsv (installed, or laid out
+    // so in the build folder). No path of the build machine is compiled in.
     static std::filesystem::path resourcePath();
 
     // One "PREFIX<TAB>Name" entry per LF-ended line; lines without a tab are

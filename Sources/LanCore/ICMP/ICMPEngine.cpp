@@ -7,6 +7,7 @@
 
 #include <arpa/inet.h>
 #include <linux/errqueue.h>
+#include <net/if.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -73,18 +74,31 @@ ICMPEngine::ICMPEngine(std::optional<std::uint32_t> interfaceIndex) : interfaceI
     UniqueFd socket(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, IPPROTO_ICMP));
     if (!socket) {
         const int code = errno;
-        throw SocketError("socket ICMP", code);
+        // Where the system keeps ping sockets from this user, a process that
+        // may open a raw ICMP socket still pings; else the first refusal counts.
+        socket = UniqueFd(::socket(AF_INET, SOCK_RAW | SOCK_CLOEXEC, IPPROTO_ICMP));
+        if (!socket) throw SocketError("socket ICMP", code);
+        raw_ = true;
     }
     const int fd = socket.get();
-    if (interfaceIndex) SocketSupport::bind(fd, *interfaceIndex);
+    if (interfaceIndex) {
+        // A raw socket takes an index that names no interface and then reaches
+        // nobody: refuse it as the binding's failure.
+        char name[IF_NAMESIZE];
+        if (raw_ && ::if_indextoname(*interfaceIndex, name) == nullptr) throw SocketError("IP_BOUND_IF", ENODEV);
+        SocketSupport::bind(fd, *interfaceIndex);
+    }
     SocketSupport::setNonBlocking(fd);
     SocketSupport::setOption(fd, SOL_SOCKET, SO_RCVBUF, 1'048'576);
-    // Router errors arrive on the error queue, and the reply's TTL as ancillary data.
-    SocketSupport::setOption(fd, IPPROTO_IP, IP_RECVERR, 1);
+    // Router errors arrive on the error queue (on a raw socket, as packets of
+    // their own), and the reply's TTL as ancillary data.
+    if (!raw_) SocketSupport::setOption(fd, IPPROTO_IP, IP_RECVERR, 1);
     SocketSupport::setOption(fd, IPPROTO_IP, IP_RECVTTL, 1);
     // Linux refuses a ping to 255.255.255.255 without it.
     SocketSupport::setOption(fd, SOL_SOCKET, SO_BROADCAST, 1);
-    identifier_ = bindIdentifier(fd);
+    // A raw socket sends the identifier as written and sees every echo reply
+    // of the host: replies are told apart by it.
+    identifier_ = raw_ ? randomIdentifier() : bindIdentifier(fd);
     wakeFd_ = UniqueFd(SocketSupport::makeWakeEvent());
     fd_ = std::move(socket);
     thread_ = std::jthread([this](std::stop_token stop) {

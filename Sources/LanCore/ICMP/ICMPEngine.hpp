@@ -24,9 +24,12 @@ namespace kestrava {
 // exactly once as a reply, time exceeded, unreachable, failure or time-out.
 //
 // Linux allows the socket only to the groups in net.ipv4.ping_group_range;
-// otherwise creation throws SocketError "socket ICMP" (EACCES). The kernel
-// uses the socket's local port as the echo identifier and reports router
-// errors through the socket's error queue, which the engine reads.
+// otherwise the engine falls back to a raw ICMP socket (CAP_NET_RAW), and
+// creation throws SocketError "socket ICMP" (EACCES) when that is refused
+// too. The kernel uses the datagram socket's local port as the echo
+// identifier and reports router errors through its error queue, which the
+// engine reads; a raw socket gets a random identifier and the errors as
+// packets.
 //
 // One thread ("kestrava.icmp") waits on the socket and on the deadlines;
 // pings are sent from the caller's thread under the engine's lock.
@@ -55,6 +58,8 @@ public:
     std::optional<std::uint32_t> interfaceIndex() const noexcept { return interfaceIndex_; }
     // The echo identifier the kernel uses for this engine's socket (never 0).
     std::uint16_t identifier() const noexcept { return identifier_; }
+    // The ping sockets were refused and a raw ICMP socket is in use.
+    bool isRaw() const noexcept { return raw_; }
 
     // Sends one echo request and waits for its outcome; never throws.
     // payloadSize counts the bytes after the 8-byte ICMP header (at least 8).
@@ -99,6 +104,7 @@ private:
     UniqueFd wakeFd_;
     std::optional<std::uint32_t> interfaceIndex_;
     std::uint16_t identifier_ = 0;
+    bool raw_ = false;
 
     std::mutex mutex_;  // guards everything below and the socket's sends
     std::uint16_t sequence_ = 0;

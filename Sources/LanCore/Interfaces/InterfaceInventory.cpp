@@ -1,5 +1,6 @@
 #include "LanCore/Interfaces/InterfaceInventory.hpp"
 
+#include "Base/LocalizedCompare.hpp"
 #include "Platform/Net/ResolverConfiguration.hpp"
 #include "Platform/Net/Rtnetlink.hpp"
 #include "Platform/Net/SysClassNet.hpp"
@@ -19,7 +20,6 @@ constexpr std::uint32_t flagUp = 0x1;        // IFF_UP
 constexpr std::uint32_t flagRunning = 0x40;  // IFF_RUNNING
 
 char lower(char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); }
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
 InterfaceCounters countersOf(const LinkStatistics& s) {
     return InterfaceCounters{s.rxBytes,  s.txBytes,  s.rxPackets,  s.txPackets,
@@ -117,30 +117,7 @@ int InterfaceInventory::score(const NetInterface& r) noexcept {
 }
 
 int InterfaceInventory::naturalCompare(std::string_view a, std::string_view b) noexcept {
-    std::size_t i = 0, j = 0;
-    while (i < a.size() && j < b.size()) {
-        if (isDigit(a[i]) && isDigit(b[j])) {
-            std::size_t ei = i, ej = j;
-            while (ei < a.size() && isDigit(a[ei])) ++ei;
-            while (ej < b.size() && isDigit(b[ej])) ++ej;
-            std::size_t si = i, sj = j;
-            while (si + 1 < ei && a[si] == '0') ++si;  // leading zeros do not change the value
-            while (sj + 1 < ej && b[sj] == '0') ++sj;
-            const std::size_t li = ei - si, lj = ej - sj;
-            if (li != lj) return li < lj ? -1 : 1;
-            if (int c = a.substr(si, li).compare(b.substr(sj, lj)); c != 0) return c < 0 ? -1 : 1;
-            i = ei;
-            j = ej;
-            continue;
-        }
-        const char ca = lower(a[i]), cb = lower(b[j]);
-        if (ca != cb) return ca < cb ? -1 : 1;
-        ++i;
-        ++j;
-    }
-    if (i < a.size()) return 1;
-    if (j < b.size()) return -1;
-    return 0;
+    return kestrava::naturalCompare(a, b);
 }
 
 bool InterfaceInventory::sortOrder(const NetInterface& a, const NetInterface& b) {

@@ -47,7 +47,7 @@ struct FirewallChecker {
     static FirewallStatus check(const std::vector<std::string>& paths, std::uint16_t port,
                                 const Tools& tools = Tools::system());
 
-    // The Part of the check that reads the application-firewall tool.
+    // The step of the check that reads the application-firewall tool.
     static FirewallStatus checkApplicationFirewall(const std::vector<std::string>& paths, const Tools& tools);
 
 private:

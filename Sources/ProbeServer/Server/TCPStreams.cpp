@@ -5,7 +5,6 @@
 #include <chrono>
 #include <fcntl.h>
 #include <poll.h>
-#include <sys/mman.h>
 #include <sys/sendfile.h>
 #include <sys/socket.h>
 #include <thread>
@@ -15,27 +14,6 @@
 #include "ProbeServer/Engine/Sockets/BSDSocket.hpp"
 
 namespace kestrava::detail {
-
-TCPStreams::PayloadFile::PayloadFile(std::span<const std::uint8_t> block) {
-    if (block.empty()) return;
-    fd_.reset(::memfd_create("kvtp-payload", MFD_CLOEXEC));
-    if (!fd_) return;
-    const std::size_t copies = std::max<std::size_t>(1, targetBytes / block.size());
-    for (std::size_t copy = 0; copy < copies; ++copy) {
-        for (std::size_t written = 0; written < block.size();) {
-            const ssize_t w = ::write(fd_.get(), block.data() + written, block.size() - written);
-            if (w > 0) {
-                written += static_cast<std::size_t>(w);
-            } else if (w < 0 && errno == EINTR) {
-                continue;
-            } else {
-                fd_.reset();
-                return;
-            }
-        }
-    }
-    size_ = copies * block.size();
-}
 
 void TCPStreams::send(const DataConnectionRef& connection, std::int64_t slot, const StreamCounterRef& counter,
                       const std::shared_ptr<StopFlag>& stop, const SessionQueueRef& queue,

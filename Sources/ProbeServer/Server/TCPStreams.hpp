@@ -6,7 +6,7 @@
 #include <span>
 
 #include "Base/StopFlag.hpp"
-#include "Platform/UniqueFd.hpp"
+#include "Platform/RepeatedMemoryFile.hpp"
 #include "Platform/UptimeClock.hpp"
 #include "ProbeServer/Engine/Sockets/DataConnection.hpp"
 #include "ProbeServer/Server/SessionEvent.hpp"
@@ -26,18 +26,7 @@ struct TCPStreams {
     // many blocks without copying them from user memory, and the stream stays
     // the block repeated, byte for byte. Without memory files (fd -1) the
     // streams send the block itself.
-    class PayloadFile {
-    public:
-        static constexpr std::size_t targetBytes = 4 * 1024 * 1024;
-        explicit PayloadFile(std::span<const std::uint8_t> block);
-        int fd() const noexcept { return fd_.get(); }
-        // A whole number of blocks.
-        std::size_t size() const noexcept { return size_; }
-
-    private:
-        UniqueFd fd_;
-        std::size_t size_ = 0;
-    };
+    using PayloadFile = RepeatedMemoryFile;
 
     static constexpr double ioTimeout = 0.25;  // seconds
     static constexpr Duration drain = std::chrono::seconds(1);

@@ -38,11 +38,17 @@ bool HTTPResponseHead::isChunked() const {
 }
 
 std::optional<std::int64_t> HTTPResponseHead::contentLength() const {
-    const auto length = value("Content-Length");
-    if (!length) return std::nullopt;
+    // Every Content-Length line counts: two that differ make the body's end
+    // unknowable, so the length is invalid rather than the last one's.
     std::set<std::string_view> distinct;
-    for (std::string_view piece : commaPieces(detail::trimSpacesTabs(*length)))
-        distinct.insert(detail::trimSpacesTabs(piece));
+    bool present = false;
+    for (const HTTPHeader& header : headers) {
+        if (!detail::equalsIgnoringCase(header.name, "Content-Length")) continue;
+        present = true;
+        for (std::string_view piece : commaPieces(detail::trimSpacesTabs(header.value)))
+            distinct.insert(detail::trimSpacesTabs(piece));
+    }
+    if (!present) return std::nullopt;
     if (distinct.size() != 1) return std::nullopt;
     const auto number = detail::parseDecimal(*distinct.begin());
     if (!number || *number < 0) return std::nullopt;

@@ -61,7 +61,8 @@ HTTPResponseParser::Fed HTTPResponseParser::feed(std::span<const std::uint8_t> b
             const std::uint8_t byte = block[static_cast<std::size_t>(i++)];
             if (headBytes_.size() >= maxHeadBytes) throw HTTPParseError(HTTPParseError::Kind::headerTooLarge);
             headBytes_.push_back(byte);
-            if (byte == LF && endsHead(headBytes_)) finishHead();
+            if (byte != CR && byte != LF) headHasContent_ = true;
+            if (byte == LF && endsHead()) finishHead();
             break;
         }
         case State::chunkSize: {
@@ -146,13 +147,13 @@ std::int64_t HTTPResponseParser::takeBody(const std::uint8_t* data, std::int64_t
     return available;
 }
 
-bool HTTPResponseParser::endsHead(const std::vector<std::uint8_t>& bytes) noexcept {
+bool HTTPResponseParser::endsHead() const noexcept {
+    // Blank lines before the status line do not end a head.
+    if (!headHasContent_) return false;
+    const auto& bytes = headBytes_;
     const std::size_t n = bytes.size();
     if (n < 2) return false;
-    const bool blankLine = bytes[n - 2] == LF || (bytes[n - 2] == CR && n > 2 && bytes[n - 3] == LF);
-    if (!blankLine) return false;
-    // Blank lines before the status line do not end a head.
-    return std::any_of(bytes.begin(), bytes.end(), [](std::uint8_t b) { return b != CR && b != LF; });
+    return bytes[n - 2] == LF || (bytes[n - 2] == CR && n > 2 && bytes[n - 3] == LF);
 }
 
 void HTTPResponseParser::finishHead() {
@@ -171,6 +172,7 @@ void HTTPResponseParser::finishHead() {
         }
     }
     headBytes_.clear();
+    headHasContent_ = false;
 
     std::size_t first = 0;
     while (first < lines.size() && lines[first].empty()) ++first;

@@ -51,7 +51,8 @@ public:
     static std::int64_t parseChunkSize(std::span<const std::uint8_t> line);
 
 private:
-    static bool endsHead(const std::vector<std::uint8_t>& bytes) noexcept;
+    // The head so far ends in a blank line after some content.
+    bool endsHead() const noexcept;
     void finishHead();
     std::int64_t takeBody(const std::uint8_t* data, std::int64_t available);
 
@@ -65,6 +66,9 @@ private:
     bool isHeadRequest_;
     std::vector<std::uint8_t> line_;
     std::vector<std::uint8_t> headBytes_;
+    // Bytes other than CR and LF have arrived in this head: the blank lines
+    // before a status line are skipped without rescanning them.
+    bool headHasContent_ = false;
 };
 
 }  // namespace kestrava

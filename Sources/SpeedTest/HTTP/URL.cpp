@@ -44,6 +44,9 @@ std::optional<std::string> percentDecoded(std::string_view text) {
         if (high < 0 || low < 0) return std::nullopt;
         const int byte = high * 16 + low;
         if (byte <= 0x20 || byte == 0x7F) return std::nullopt;  // no host holds controls or blanks
+        // Nor a delimiter: written out again it would end the host early
+        // ("a%40b" would become user "a" at host "b").
+        if (std::string_view("@/#?:[]\\%").find(static_cast<char>(byte)) != std::string_view::npos) return std::nullopt;
         out += static_cast<char>(byte);
         i += 2;
     }
@@ -94,6 +97,10 @@ std::optional<URL> URL::parse(std::string_view text) {
         host = authority.substr(0, portColon);
         port = authority.substr(portColon + 1);
     }
+    // Colons belong to a bracketed address only, brackets to none inside.
+    if (host.find_first_of("[]") != std::string_view::npos) return std::nullopt;
+    if ((authority.empty() || authority.front() != '[') && host.find(':') != std::string_view::npos)
+        return std::nullopt;
     if (!port.empty()) {
         if (port.size() > 9) return std::nullopt;
         std::uint32_t value = 0;

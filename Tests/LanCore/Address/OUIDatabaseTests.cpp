@@ -114,10 +114,11 @@ TEST(OUIDatabaseTest, ResourceFolderFromTheEnvironmentComesFirst) {
     ::unsetenv("KESTRAVA_RESOURCES");
 }
 
-// The list generated from the IEEE registry at build time.
+// The list generated from the IEEE registry at build time, laid out in the
+// build folder as it is installed.
 TEST(OUIDatabaseTest, SharedInstanceReadsTheGeneratedList) {
     if (!std::filesystem::exists("/usr/share/ieee-data/oui.txt")) GTEST_SKIP() << "ieee-data is not installed";
-    ::unsetenv("KESTRAVA_RESOURCES");
+    ::setenv("KESTRAVA_RESOURCES", KESTRAVA_BINARY_DIR "/share/kestrava", 1);
     const auto path = OUIDatabase::resourcePath();
     ASSERT_TRUE(std::filesystem::is_regular_file(path)) << path;
 

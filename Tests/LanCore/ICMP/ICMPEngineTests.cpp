@@ -2,6 +2,7 @@
 #include "LanCore/Sockets/SocketError.hpp"
 #include "LanCore/Sockets/SocketSupport.hpp"
 #include "Support/NetworkNamespace.hpp"
+#include "Support/ThreadCapabilities.hpp"
 
 #include <gtest/gtest.h>
 
@@ -205,15 +206,30 @@ TEST_F(ICMPLoopback, InterfaceBinding) {
     }
 }
 
-TEST(ICMPEngineRefused, OutsideThePingGroupRange) {
+TEST(ICMPEngineRefused, OutsideThePingGroupRangeARawSocketStandsInWhereAllowed) {
     if (auto reason = testnet::unavailableReason(); !reason.empty()) GTEST_SKIP() << reason;
     testnet::Namespaces spaces;
     const auto ns = spaces.add("refused");
     testnet::setSysctl(ns, "net/ipv4/ping_group_range", "1 0");
-    try {
-        testnet::InNamespace in(ns);
+    testnet::InNamespace in(ns);
+    {
+        // Root may open a raw socket: pings still work, replies told apart by the identifier.
         ICMPEngine engine;
-        FAIL() << "the kernel allowed the ICMP socket";
+        EXPECT_TRUE(engine.isRaw());
+        EXPECT_NE(engine.identifier(), 0);
+        ICMPEngine other;
+        for (int i = 0; i < 3; ++i) {
+            const auto outcome = engine.ping(loopback, 2.0);
+            ASSERT_NE(outcome.as<ICMPOutcome::Reply>(), nullptr) << outcome;
+            EXPECT_EQ(outcome.as<ICMPOutcome::Reply>()->from, loopback);
+        }
+        EXPECT_NE(other.ping(loopback, 2.0).as<ICMPOutcome::Reply>(), nullptr);
+    }
+    // Without CAP_NET_RAW both are refused, and the ping socket's refusal is reported.
+    testnet::WithoutCapability noRaw(CAP_NET_RAW);
+    try {
+        ICMPEngine engine;
+        FAIL() << "the kernel allowed an ICMP socket";
     } catch (const SocketError& e) {
         EXPECT_EQ(e.operation, "socket ICMP");
         EXPECT_EQ(e.code, EACCES);

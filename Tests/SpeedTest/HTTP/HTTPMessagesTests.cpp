@@ -38,7 +38,12 @@ TEST(URLTests, RequestTargetKeepsPathAndQueryAndDropsTheFragment) {
 
 TEST(URLTests, TextThatIsNotAnAbsoluteURLIsRefused) {
     for (const char* text : {"", "server/path", "http:/server", "http://server/a b", "http://server/\r\nX: y",
-                             "http://[::1/", "http://server:12x/", "http://se%0Drver/", "1http://server/"}) {
+                             "http://[::1/", "http://server:12x/", "http://se%0Drver/", "1http://server/",
+                             // a host whose percent-encoding hides a delimiter
+                             "https://trusted.example%40evil.example/page", "http://a%2Fb/", "http://a%23b/",
+                             "http://a%3Fb/", "http://a%3a1/", "http://a%252540b/", "http://a%5Bb/",
+                             // colons and brackets out of place (found by fuzzing)
+                             "https://h.example:82]:3/", "http://a:b:80/", "http://[a[b]/", "http://a]/"}) {
         SCOPED_TRACE(text);
         EXPECT_FALSE(URL::parse(text));
     }

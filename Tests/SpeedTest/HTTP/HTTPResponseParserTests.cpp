@@ -63,6 +63,17 @@ TEST(HTTPResponseParserTests, TheHeadEndsWithAnEmptyLineOfEitherForm) {
     HTTPResponseParser parser(0, false);
     parser.feed(bytes("\r\n\r\n\n"));
     EXPECT_EQ(parser.state(), State::head);
+
+    // A head padded with blank lines up to the limit, then one past it.
+    std::string padded;
+    for (int i = 0; i < 20'000; ++i) padded += "\r\n";
+    padded += "HTTP/1.1 100 Continue\r\n\r\n\r\n\nHTTP/1.1 204 No Content\r\n\r\n";
+    HTTPResponseParser blanks(0, false);
+    blanks.feed(bytes(padded));
+    EXPECT_EQ(blanks.state(), State::complete);
+    EXPECT_EQ(blanks.interimResponses(), 1);
+    EXPECT_EQ(blanks.head()->status, 204);
+    EXPECT_EQ(parseFailure(std::string(65'537, '\n')).kind, Kind::headerTooLarge);
 }
 
 TEST(HTTPResponseParserTests, HeadsUpTo64KiBAreRead) {
@@ -170,7 +181,12 @@ TEST(HTTPResponseParserTests, FramingChoice) {
         parser.feed(bytes(std::string("HTTP/1.1 200 OK\r\n") + c.headers + "\r\n"));
         EXPECT_EQ(parser.state(), c.state);
     }
-    for (const char* length : {"abc", "-5", "1, 2", ""}) {
+    // Repeats of one length are one length; two lines that differ are refused.
+    HTTPResponseParser repeated(0, false);
+    repeated.feed(bytes("HTTP/1.1 200 OK\r\nContent-Length: 5\r\ncontent-length: 5, 5\r\n\r\n"));
+    EXPECT_EQ(repeated.state(), State::fixed);
+    EXPECT_EQ(repeated.remaining(), 5);
+    for (const char* length : {"abc", "-5", "1, 2", "", "5\r\nContent-Length: 6", "6\r\nX: y\r\nContent-Length: 5"}) {
         SCOPED_TRACE(length);
         const auto error = parseFailure(std::string("HTTP/1.1 200 OK\r\nContent-Length: ") + length + "\r\n\r\n");
         EXPECT_EQ(error.kind, Kind::invalidContentLength);

@@ -30,6 +30,7 @@ struct FastAPI {
 
         static constexpr const char* invalidURL = "URL inválida";
         static constexpr const char* tooManyRedirects = "redirecionamentos demais";
+        static constexpr const char* insecureRedirect = "redirecionamento de HTTPS para HTTP";
         static constexpr const char* invalidJSON = "JSON inválido";
 
         Kind kind;

@@ -3,6 +3,7 @@
 #include "SpeedTest/Engine/Internet/FastAPI.hpp"
 #include "SpeedTest/Engine/Internet/URLReference.hpp"
 #include "SpeedTest/HTTP/HTTPEndpoint.hpp"
+#include "SpeedTest/HTTP/HTTPText.hpp"
 
 #include <map>
 #include <mutex>
@@ -21,6 +22,8 @@ TokenCache& tokenCache() {
     static TokenCache cache;
     return cache;
 }
+
+bool isSecure(const URL& url) { return detail::equalsIgnoringCase(url.scheme, "https"); }
 
 bool isRedirect(std::int64_t status) {
     return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
@@ -86,6 +89,9 @@ HTTPConnection::Response FastServerDirectory::get(const URL& start, std::int64_t
         if (isRedirect(response.head.status)) {
             if (const auto location = response.head.value("Location")) {
                 if (auto next = URLReference::resolve(url, *location)) {
+                    // What began on HTTPS stays on it: the page and the API carry the token.
+                    if (isSecure(url) && !isSecure(*next))
+                        throw FastAPI::APIError::malformed(service_.serviceName, FastAPI::APIError::insecureRedirect);
                     if (redirects == maxRedirects)
                         throw FastAPI::APIError::malformed(service_.serviceName, FastAPI::APIError::tooManyRedirects);
                     ++redirects;

@@ -59,6 +59,7 @@ public:
         group_.wait();
         return monitor_.packetLoss();
     }
+    std::optional<std::string> unmeasured() const { return monitor_.unmeasured(); }
 
 private:
     LossMonitor monitor_;
@@ -184,6 +185,10 @@ SpeedTestResult FastSpeedEngine::run(const SpeedEventSink& events, std::stop_tok
     }
 
     result.packetLoss = loss.stop();
+    if (auto why = loss.unmeasured()) {
+        warnings.push_back(*why);
+        events.yield(SpeedEvent::warning(*why));
+    }
     result.durationSeconds = secondsSince(testStart);
     result.warnings = std::move(warnings);
     events.yield(SpeedEvent::phase(SpeedPhase::done));

@@ -4,8 +4,27 @@ namespace kestrava {
 
 namespace {
 
+// The host as a URL writes it: what may not stand in a URL percent-encoded
+// again, as it was read.
+std::string writtenHost(const std::string& host) {
+    static constexpr char hex[] = "0123456789ABCDEF";
+    std::string out;
+    for (char c : host) {
+        const auto u = static_cast<unsigned char>(c);
+        if (u < 0x80 && std::string_view("\"<>\\^`{|}").find(c) == std::string_view::npos) {
+            out += c;
+        } else {
+            out += '%';
+            out += hex[u >> 4];
+            out += hex[u & 0x0F];
+        }
+    }
+    return out;
+}
+
 std::string authority(const URL& url) {
-    std::string text = url.host.find(':') != std::string::npos ? "[" + url.host + "]" : url.host;
+    const std::string host = writtenHost(url.host);
+    std::string text = host.find(':') != std::string::npos ? "[" + host + "]" : host;
     if (url.port) text += ":" + std::to_string(*url.port);
     return text;
 }
@@ -85,7 +104,11 @@ std::optional<URL> URLReference::resolve(const URL& base, std::string_view refer
     std::string text = base.scheme + "://" + authority(base) + path;
     if (query) text += "?" + *query;
     if (fragment) text += "#" + *fragment;
-    return URL::parse(text);
+    // A reference without an authority stays on the base's host, whatever
+    // that host holds.
+    auto resolved = URL::parse(text);
+    if (!resolved || resolved->host != base.host || resolved->port != base.port) return std::nullopt;
+    return resolved;
 }
 
 }  // namespace kestrava

@@ -1,9 +1,11 @@
 #include "SpeedTest/Engine/Measurement/LossMonitor.hpp"
 
 #include "LanCore/ICMP/ICMPEngine.hpp"
+#include "LanCore/Sockets/SocketError.hpp"
 #include "SpeedTest/Engine/Measurement/StopSleep.hpp"
 #include "SpeedTest/Engine/Measurement/TaskGroup.hpp"
 
+#include <cerrno>
 #include <exception>
 #include <functional>
 
@@ -35,6 +37,14 @@ void LossMonitor::run(std::stop_token stop) {
     std::unique_ptr<ICMPEngine> engine;
     try {
         engine = std::make_unique<ICMPEngine>(interfaceIndex_);
+    } catch (const SocketError& error) {
+        // A socket that cannot be tied to the interface is the route's
+        // warning already; a refused one is said here.
+        if (error.operation == "socket ICMP") {
+            std::lock_guard lock(mutex_);
+            unmeasured_ = unmeasuredText(error.code);
+        }
+        return;
     } catch (const std::exception&) {
         return;
     }
@@ -122,6 +132,18 @@ std::vector<SpeedTestResult::PacketLoss> LossMonitor::packetLoss() const {
         list.push_back(loss);
     }
     return list;
+}
+
+std::string LossMonitor::unmeasuredText(int error) {
+    if (error == EACCES || error == EPERM)
+        return "Perda de pacotes não medida: o sistema não permite ping a este usuário (ajuste "
+               "net.ipv4.ping_group_range) e o app não pode abrir um socket ICMP bruto.";
+    return "Perda de pacotes não medida: " + SocketError::describe("socket ICMP", error);
+}
+
+std::optional<std::string> LossMonitor::unmeasured() const {
+    std::lock_guard lock(mutex_);
+    return unmeasured_;
 }
 
 std::int64_t LossMonitor::idleReplyCount() const {

@@ -11,6 +11,7 @@
 #include <mutex>
 #include <optional>
 #include <stop_token>
+#include <string>
 #include <vector>
 
 namespace kestrava {
@@ -20,8 +21,8 @@ class ICMPOutcome;
 // Packet loss and round-trip times by ICMP echo while a speed test runs:
 // checks which targets answer at all, then echoes every answering target
 // once per interval, counting per target and per test phase. Nothing is
-// reported as an error; a refused socket or a silent target leaves counts
-// empty or unanswered.
+// reported as an error; a silent target leaves its counts unanswered, and an
+// ICMP socket the system refuses leaves them empty with unmeasured() saying why.
 class LossMonitor {
 public:
     using Role = SpeedTestResult::PacketLoss::Role;
@@ -73,6 +74,11 @@ public:
 
     std::vector<SpeedTestResult::PacketLoss> packetLoss() const;
     std::int64_t idleReplyCount() const;
+    // Why nothing could be measured: the ICMP socket was refused. A warning
+    // for the result, set once run() has given up.
+    std::optional<std::string> unmeasured() const;
+    // The text for a refused ICMP socket, by errno.
+    static std::string unmeasuredText(int error);
     bool noTargetResponds() const;
     std::optional<SpeedTestResult::NetworkLatency> networkLatency(Role role) const;
     // The counts of one phase of one target (empty when nothing was recorded).
@@ -93,6 +99,7 @@ private:
 
     mutable std::mutex mutex_;
     std::map<Target, Counts> counts_;
+    std::optional<std::string> unmeasured_;
     std::stop_source stopping_;
     std::atomic<std::uint8_t> currentPhase_{0};
     std::vector<Target> targets_;

@@ -60,7 +60,7 @@ SpeedEventStream::SpeedEventStream()
               {
                   std::lock_guard lock(q->mutex);
                   if (q->finished) return;
-                  q->events.push_back(std::move(event));
+                  q->events.push(std::move(event));
               }
               q->ready.notify_all();
           },
@@ -88,18 +88,12 @@ void SpeedEventStream::finish() noexcept {
 std::optional<SpeedEvent> SpeedEventStream::next(std::stop_token stop) {
     std::unique_lock lock(queue_->mutex);
     queue_->ready.wait(lock, stop, [&] { return !queue_->events.empty() || queue_->finished; });
-    if (queue_->events.empty()) return std::nullopt;
-    SpeedEvent event = std::move(queue_->events.front());
-    queue_->events.pop_front();
-    return event;
+    return queue_->events.pop();
 }
 
 std::optional<SpeedEvent> SpeedEventStream::tryNext() {
     std::lock_guard lock(queue_->mutex);
-    if (queue_->events.empty()) return std::nullopt;
-    SpeedEvent event = std::move(queue_->events.front());
-    queue_->events.pop_front();
-    return event;
+    return queue_->events.pop();
 }
 
 }  // namespace kestrava

@@ -1,8 +1,8 @@
 #pragma once
 #include "SpeedTest/Engine/Measurement/SpeedEvent.hpp"
+#include "SpeedTest/Engine/Measurement/SpeedEventQueue.hpp"
 
 #include <condition_variable>
-#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -37,7 +37,8 @@ private:
 };
 
 // The observer's end: the events of its sinks queued in order, read by one
-// consumer. Destroying it finishes the stream, so later yields are dropped.
+// consumer, bounded as SpeedEventQueue is. Destroying it finishes the stream,
+// so later yields are dropped.
 class SpeedEventStream {
 public:
     SpeedEventStream();
@@ -59,7 +60,7 @@ private:
     struct Queue {
         std::mutex mutex;
         std::condition_variable_any ready;
-        std::deque<SpeedEvent> events;
+        SpeedEventQueue events;
         bool finished = false;
     };
     std::shared_ptr<Queue> queue_;

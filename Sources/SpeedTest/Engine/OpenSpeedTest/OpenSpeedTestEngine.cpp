@@ -303,7 +303,8 @@ SpeedTestResult OpenSpeedTestEngine::run(const SpeedEventSink& events, std::stop
 
     if (configuration_.measureLoss) {
         const auto deadline = UptimeClock::now() + std::chrono::milliseconds(2500);
-        while (monitor.idleReplyCount() < 10 && !monitor.noTargetResponds() && UptimeClock::now() < deadline) {
+        while (monitor.idleReplyCount() < 10 && !monitor.noTargetResponds() && !monitor.unmeasured() &&
+               UptimeClock::now() < deadline) {
             if (!sleepUnlessStopped(std::chrono::milliseconds(100), stop)) throw CancellationError();
         }
         if (stop.stop_requested()) throw CancellationError();
@@ -336,6 +337,10 @@ SpeedTestResult OpenSpeedTestEngine::run(const SpeedEventSink& events, std::stop
 
     result.packetLoss = monitor.packetLoss();
     result.networkLatency = monitor.networkLatency(LossMonitor::Role::target);
+    if (auto why = monitor.unmeasured(); why && configuration_.measureLoss) {
+        warnings.push_back(*why);
+        (void)events.yield(SpeedEvent::warning(*why));
+    }
     if (!result.packetLoss.empty() && !result.packetLoss.front().responded)
         warnings.push_back(result.packetLoss.front().address.description() +
                            " não responde a ping (ICMP bloqueado no firewall?): a perda de pacotes não foi medida.");

@@ -56,9 +56,9 @@ OpenSpeedTestProblem OpenSpeedTestProblem::from(std::exception_ptr error, const 
             // No per-app Local Network switch here: what blocks a program
             // is a security policy of the system.
             return {Kind::unreachable, address(target) + " está inalcançável por esta interface",
-                    "Confira se o IP está certo e na mesma rede. Se o sistema bloquear o acesso do Kestrava à "
-                    "rede local, libere-o em Privacidade e Segurança (ou na política do AppArmor, do SELinux ou "
-                    "do Flatpak)."};
+                    "Confira se o IP está certo e na mesma rede. Se o firewall deste computador (nftables ou "
+                    "iptables) ou uma política do sistema (AppArmor, SELinux ou Flatpak) bloquear o acesso do "
+                    "Kestrava à rede local, libere-o."};
         case NetworkFailure::Kind::tls: {
             std::string system = failure.payload;
             while (!system.empty() && system.back() == '.') system.pop_back();

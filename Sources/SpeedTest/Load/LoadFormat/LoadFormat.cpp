@@ -35,4 +35,16 @@ std::string LoadFormat::duration(std::int64_t m) {
     return std::to_string(m / 60) + " h " + std::to_string(m % 60) + " min";
 }
 
+std::string LoadFormat::upperFirst(std::string text) {
+    if (text.empty()) return text;
+    if (text[0] >= 'a' && text[0] <= 'z') {
+        text[0] = static_cast<char>(text[0] - 'a' + 'A');
+    } else if (static_cast<unsigned char>(text[0]) == 0xC3 && text.size() > 1) {
+        // Two-byte à…þ to À…Þ, leaving ÷.
+        const auto c = static_cast<unsigned char>(text[1]);
+        if (c >= 0xA0 && c <= 0xBE && c != 0xB7) text[1] = static_cast<char>(c - 0x20);
+    }
+    return text;
+}
+
 }  // namespace kestrava

@@ -22,6 +22,8 @@ struct LoadFormat {
     static std::string kbps(std::int64_t n);
     // "24 h (máximo)", "45 min", "1 h", "1 h 30 min".
     static std::string duration(std::int64_t minutes);
+    // The first letter in upper case (ASCII and the accented Latin ones).
+    static std::string upperFirst(std::string text);
 };
 
 }  // namespace kestrava

@@ -6,6 +6,7 @@
 #include "Platform/UserDefaults.hpp"
 #include "SpeedTest/Model/LAN/ProbeSelection.hpp"
 #include "SpeedTest/Probe/Control/KVTPControl.hpp"
+#include "SpeedTest/Probe/Discovery/LocalNetworkRefused.hpp"
 #include "SpeedTest/Probe/Discovery/ProbeDiscovery.hpp"
 #include "SpeedTest/Probe/Engine/ProbeSpeedEngine.hpp"
 #include "SpeedTest/Probe/Protocol/KVTP.hpp"
@@ -70,14 +71,17 @@ void LANSpeedModel::refreshProbes(const std::optional<NetworkContext>& context, 
 void LANSpeedModel::discoveryFailed(std::exception_ptr error) {
     try {
         std::rethrow_exception(error);
+    } catch (const LocalNetworkRefused&) {
+        assign(localNetworkBlocked_, true, Property::localNetworkBlocked);
+        assign(
+            discoveryError_,
+            std::optional<std::string>(
+                "O sistema recusou o envio para a rede local; confira se o firewall deste computador (nftables ou iptables) libera o envio para a rede."),
+            Property::discoveryError);
     } catch (const ProbeFailure& f) {
         if (f.kind() == ProbeFailure::Kind::unreachable) {
-            assign(localNetworkBlocked_, true, Property::localNetworkBlocked);
-            assign(
-                discoveryError_,
-                std::optional<std::string>(
-                    "O sistema recusou o envio para a rede local; confira se o firewall deste computador (nftables ou iptables) libera o envio para a rede."),
-                Property::discoveryError);
+            // No route or a network down on this interface: nothing was refused.
+            assign(discoveryError_, std::optional<std::string>(f.what()), Property::discoveryError);
         } else {
             assign(discoveryError_,
                    std::optional<std::string>("Não foi possível procurar Probes: " + std::string(f.what())),

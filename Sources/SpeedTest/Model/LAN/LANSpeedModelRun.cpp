@@ -139,20 +139,8 @@ void LANSpeedModel::start(const NetworkContext& context) {
             else
                 name = targetName_;
         }
-        ProbeSpeedEngine::Configuration c{};
-        c.duration = durationSeconds_;
-        c.streams = connectionCount_;
-        c.udp = udpSettings();
+        auto c = ProbeSpeedEngine::Configuration::lanTest(durationSeconds_, connectionCount_, udpSettings(), port);
         c.idleEchoes = probeEchoes;
-        c.idleEchoInterval = std::chrono::milliseconds(20);
-        c.loadedEchoInterval = std::chrono::milliseconds(100);
-        c.connectTimeout = 4;
-        c.messageTimeout = 5;
-        c.tick = std::chrono::milliseconds(100);
-        c.stallTimeout = 6;
-        c.resultTimeout = 8;
-        c.bindToInterface = true;
-        c.port = port;
         auto probe = std::make_shared<ProbeSpeedEngine>(context, host, name, c, origin);
         engine = [probe](const SpeedEventSink& events, std::stop_token stop) { return probe->run(events, stop); };
     }

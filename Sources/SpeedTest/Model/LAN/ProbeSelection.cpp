@@ -1,6 +1,6 @@
 #include "SpeedTest/Model/LAN/ProbeSelection.hpp"
 
-#include "LanCore/Interfaces/InterfaceInventory.hpp"
+#include "Base/LocalizedCompare.hpp"
 
 #include <algorithm>
 #include <array>
@@ -12,33 +12,6 @@ namespace kestrava {
 
 namespace {
 
-// Lower case with the accents of Latin-1 letters dropped; other bytes kept.
-std::string fold(std::string_view text) {
-    static constexpr char latin1[] =  // U+00C0 … U+00FF, '\0' where nothing folds
-        "aaaaaaaceeeeiiiidnooooo\0ouuuuyts"
-        "aaaaaaaceeeeiiiidnooooo\0ouuuuyty";
-    std::string out;
-    out.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const auto c = static_cast<unsigned char>(text[i]);
-        if (c < 0x80) {
-            out.push_back(static_cast<char>(std::tolower(c)));
-        } else if (c == 0xC3 && i + 1 < text.size()) {
-            const auto d = static_cast<unsigned char>(text[i + 1]);
-            const unsigned code = 0xC0u + (d & 0x3Fu);
-            if ((d & 0xC0u) == 0x80u && latin1[code - 0xC0u] != '\0') {
-                out.push_back(latin1[code - 0xC0u]);
-                ++i;
-            } else {
-                out.push_back(static_cast<char>(c));
-            }
-        } else {
-            out.push_back(static_cast<char>(c));
-        }
-    }
-    return out;
-}
-
 bool optionalNamesMatch(const std::optional<std::string>& a, const std::optional<std::string>& b) {
     if (!a || !b) return true;
     return ProbeSelection::namesMatch(*a, *b);
@@ -46,10 +19,12 @@ bool optionalNamesMatch(const std::optional<std::string>& a, const std::optional
 
 }  // namespace
 
-bool ProbeSelection::namesMatch(std::string_view a, std::string_view b) { return fold(a) == fold(b); }
+bool ProbeSelection::namesMatch(std::string_view a, std::string_view b) {
+    return foldedForComparison(a) == foldedForComparison(b);
+}
 
 bool ProbeSelection::before(const DiscoveredProbe& a, const DiscoveredProbe& b) {
-    const int c = InterfaceInventory::naturalCompare(a.displayName(), b.displayName());
+    const int c = localizedCompare(a.displayName(), b.displayName());
     if (c != 0) return c < 0;
     return a.address.raw < b.address.raw;
 }

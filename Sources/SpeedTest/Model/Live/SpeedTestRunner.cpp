@@ -1,11 +1,12 @@
 #include "SpeedTest/Model/Live/SpeedTestRunner.hpp"
 
 #include "Platform/MainExecutor.hpp"
-#include "Platform/ThreadName.hpp"
+#include "Platform/Threads/ThreadTracker.hpp"
+#include "SpeedTest/Engine/Measurement/SpeedEventQueue.hpp"
 #include "SpeedTest/HTTP/CancellationError.hpp"
 #include "SpeedTest/Probe/Protocol/ProbeFailure.hpp"
 
-#include <thread>
+#include <mutex>
 
 namespace kestrava {
 
@@ -29,10 +30,56 @@ struct SpeedTestRunner::Core {
     std::optional<std::stop_source> engineTask;
 };
 
-SpeedTestRunner::SpeedTestRunner(MainExecutor& main, std::string threadName)
-    : main_(main), threadName_(std::move(threadName)), core_(std::make_shared<Core>()) {}
+// What one run's engine thread shares with the jobs it posts to the main thread.
+struct SpeedTestRunner::Run {
+    MainExecutor* main = nullptr;
+    std::weak_ptr<Core> core;
+    OnEvent onEvent;
+    std::mutex mutex;
+    SpeedEventQueue events;
+    bool drainPosted = false;
 
-SpeedTestRunner::~SpeedTestRunner() = default;
+    // Engine side: queues the event and has the main thread drain the queue.
+    static void yield(const std::shared_ptr<Run>& run, SpeedEvent event) {
+        {
+            std::lock_guard lock(run->mutex);
+            run->events.push(std::move(event));
+            if (run->drainPosted) return;
+            run->drainPosted = true;
+        }
+        run->main->post([run] { run->drain(); });
+    }
+
+    // Main side: hands out what is queued, while the runner is still there.
+    void drain() {
+        for (;;) {
+            std::optional<SpeedEvent> event;
+            {
+                std::lock_guard lock(mutex);
+                event = events.pop();
+                if (!event) {
+                    drainPosted = false;
+                    return;
+                }
+            }
+            if (core.expired()) continue;
+            if (onEvent) onEvent(*event);
+        }
+    }
+};
+
+SpeedTestRunner::SpeedTestRunner(MainExecutor& main, std::string threadName)
+    : main_(main),
+      threadName_(std::move(threadName)),
+      core_(std::make_shared<Core>()),
+      threads_(std::make_unique<ThreadTracker>()) {}
+
+SpeedTestRunner::~SpeedTestRunner() {
+    cancel();
+    // Joins the engine's thread; what it posted meanwhile finds the core gone.
+    threads_.reset();
+    core_.reset();
+}
 
 bool SpeedTestRunner::isRunning() const noexcept { return core_->running; }
 bool SpeedTestRunner::hasEngineTask() const noexcept { return core_->engineTask.has_value(); }
@@ -44,22 +91,16 @@ void SpeedTestRunner::cancel() noexcept {
 bool SpeedTestRunner::start(Engine engine, OnEvent onEvent, OnFinish onFinish) {
     if (core_->running) return false;
     std::stop_source stop;
-    core_->running = true;
-    core_->engineTask = stop;
 
-    MainExecutor* main = &main_;
-    auto deliver = std::make_shared<OnEvent>(std::move(onEvent));
-    // Each event is posted as it is yielded, so the main thread sees them in
+    auto run = std::make_shared<Run>();
+    run->main = &main_;
+    run->core = core_;
+    run->onEvent = std::move(onEvent);
+    // Events are queued as they are yielded, so the main thread sees them in
     // order, and the outcome is posted only once the sink can take no more.
-    SpeedEventSink sink([main, deliver](SpeedEvent event) {
-        main->post([deliver, event = std::move(event)] {
-            if (*deliver) (*deliver)(event);
-        });
-    });
-    std::weak_ptr<Core> weakCore = core_;
-    std::thread thread([name = threadName_, engine = std::move(engine), sink, stop, main, deliver, weakCore,
-                        onFinish = std::move(onFinish)]() mutable {
-        setCurrentThreadName(name);
+    SpeedEventSink sink([run](SpeedEvent event) { Run::yield(run, std::move(event)); });
+
+    auto body = [engine = std::move(engine), sink, stop, run, onFinish = std::move(onFinish)]() mutable {
         SpeedTestOutcome outcome;
         try {
             outcome.result = engine(sink, stop.get_token());
@@ -68,16 +109,19 @@ bool SpeedTestRunner::start(Engine engine, OnEvent onEvent, OnFinish onFinish) {
         }
         sink.finish();
         engine = nullptr;  // what the engine closure holds goes on this thread, before the outcome is out
-        main->post([weakCore, deliver, onFinish = std::move(onFinish), outcome = std::move(outcome)]() mutable {
-            if (auto core = weakCore.lock()) {
-                core->engineTask.reset();
-                core->running = false;
-            }
-            *deliver = nullptr;
+        run->main->post([run, onFinish = std::move(onFinish), outcome = std::move(outcome)]() mutable {
+            run->drain();
+            auto core = run->core.lock();
+            if (!core) return;
+            core->engineTask.reset();
+            core->running = false;
+            run->onEvent = nullptr;
             if (onFinish) onFinish(std::move(outcome));
         });
-    });
-    thread.detach();
+    };
+    threads_->spawn(threadName_, QualityOfService::userInitiated, std::move(body));
+    core_->running = true;
+    core_->engineTask = stop;
     return true;
 }
 

@@ -13,6 +13,7 @@
 namespace kestrava {
 
 class MainExecutor;
+class ThreadTracker;
 
 // How a run ended: the engine's result, or what it threw.
 struct SpeedTestOutcome {
@@ -28,9 +29,10 @@ struct SpeedTestOutcome {
 bool isCancellationError(const std::exception_ptr& error) noexcept;
 
 // Runs one speed-test engine at a time on a named thread and hands its events,
-// then its outcome, to the main thread in the order they were yielded. Used on
-// the main thread only. A runner that is destroyed mid-run lets the run end by
-// itself: the callbacks still come (the models hold themselves weakly in them).
+// then its outcome, to the main thread in the order they were yielded; events
+// the main thread has not taken yet are bounded as SpeedEventQueue is. Used on
+// the main thread only. Destroying the runner mid-run cancels the engine and
+// waits for its thread; no callback runs after that.
 class SpeedTestRunner {
 public:
     using Engine = std::function<SpeedTestResult(const SpeedEventSink& events, std::stop_token stop)>;
@@ -55,9 +57,11 @@ public:
 
 private:
     struct Core;
+    struct Run;
     MainExecutor& main_;
     std::string threadName_;
     std::shared_ptr<Core> core_;
+    std::unique_ptr<ThreadTracker> threads_;
 };
 
 }  // namespace kestrava

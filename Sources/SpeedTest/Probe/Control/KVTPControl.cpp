@@ -163,6 +163,14 @@ void KVTPControl::readLoop(const std::shared_ptr<Shared>& s) {
         return true;
     };
 
+    // A probe that keeps sending while the engine is not reading fills the
+    // mailbox; past its bound the connection ends rather than the memory.
+    auto queue = [&](KVTPIncoming message, std::size_t bytes) {
+        if (s->messages->push(std::move(message), bytes)) return true;
+        end(failure(ProbeFailure::protocolViolation("mensagens de controle demais sem que este app as lesse")));
+        return false;
+    };
+
     std::vector<std::uint8_t> body;
     for (;;) {
         if (s->stop->isSet()) return cancelled();
@@ -182,10 +190,11 @@ void KVTPControl::readLoop(const std::shared_ptr<Shared>& s) {
         }
 
         if (auto* error = message.get<KVTPIncoming::Error>(); error && s->relaying->load() && error->code == "peer") {
-            if (!s->hub->failOldest(failure(ProbeFailure::probeError("peer", error->message))))
-                s->messages->push(std::move(message));
+            if (!s->hub->failOldest(failure(ProbeFailure::probeError("peer", error->message))) &&
+                !queue(std::move(message), *n))
+                return;
         } else if (auto* relayed = message.get<KVTPIncoming::PeerMessage>()) {
-            if (relayed->message) s->messages->push(*relayed->message);
+            if (relayed->message && !queue(*relayed->message, *n)) return;
         } else if (message.is<KVTPIncoming::PeerClosed>()) {
             s->hub->dispatch(message);
             s->hub->close(failure(ProbeFailure::closed()));
@@ -197,8 +206,8 @@ void KVTPControl::readLoop(const std::shared_ptr<Shared>& s) {
                    message.is<KVTPIncoming::PeerLoadStopped>() || message.is<KVTPIncoming::PeerTcpOpen>() ||
                    message.is<KVTPIncoming::PeerUdpRegistered>()) {
             s->hub->dispatch(message);
-        } else {
-            s->messages->push(std::move(message));
+        } else if (!queue(std::move(message), *n)) {
+            return;
         }
         if (s->stop->isSet()) return cancelled();
     }

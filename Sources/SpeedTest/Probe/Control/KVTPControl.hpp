@@ -82,6 +82,10 @@ public:
     // itself (a hub handler dropping the last holder).
     void close();
 
+    // The reader has stopped (closed, failed or cancelled); what it queued
+    // before can still be taken.
+    bool readerEnded() const { return messages_->isFinished(); }
+
     PeerHub& hub() noexcept { return *hub_; }
     const std::shared_ptr<PeerHub>& sharedHub() const noexcept { return hub_; }
     IPv4Address host() const noexcept { return host_; }

@@ -9,11 +9,13 @@
 #include <sys/socket.h>
 #include <sys/time.h>
 
+#include "Base/LocalizedCompare.hpp"
 #include "LanCore/Interfaces/InterfaceInventory.hpp"
 #include "LanCore/Sockets/SocketSupport.hpp"
 #include "Platform/SocketCalls.hpp"
 #include "Platform/UptimeClock.hpp"
 #include "SpeedTest/Probe/Discovery/KVTPDiscovery.hpp"
+#include "SpeedTest/Probe/Discovery/LocalNetworkRefused.hpp"
 #include "SpeedTest/Probe/Protocol/ProbeFailure.hpp"
 #include "SpeedTest/Probe/Sockets/Blocking.hpp"
 #include "SpeedTest/Probe/Sockets/DatagramSocket.hpp"
@@ -22,14 +24,29 @@ namespace kestrava {
 
 namespace {
 
-// Sends the request to every target; the number of sends the system refused
-// for want of a route.
-std::size_t sendRequests(DatagramSocket& socket, const std::vector<IPv4Address>& targets, std::uint16_t port) {
+// How the first sends of one discovery failed.
+struct SendFailures {
+    std::size_t unreachable = 0;  // no route, network down, interface gone
+    std::size_t refused = 0;      // a firewall of this computer
+};
+
+// Sends the request to every target and sorts the failures.
+SendFailures sendRequests(DatagramSocket& socket, const std::vector<IPv4Address>& targets, std::uint16_t port) {
     const auto request = KVTPDiscovery::request();
-    std::size_t unreachable = 0;
-    for (const auto& target : targets)
-        if (socket.send(request, target, port) == EHOSTUNREACH) ++unreachable;
-    return unreachable;
+    SendFailures failures;
+    for (const auto& target : targets) {
+        switch (socket.send(request, target, port)) {
+        case EHOSTUNREACH:
+        case ENETUNREACH:
+        case ENETDOWN:
+        case ENODEV:
+        case EADDRNOTAVAIL: ++failures.unreachable; break;
+        case EPERM:
+        case EACCES: ++failures.refused; break;
+        default: break;
+        }
+    }
+    return failures;
 }
 
 std::vector<DiscoveredProbe> listen(const std::vector<IPv4Address>& targets,
@@ -43,8 +60,13 @@ std::vector<DiscoveredProbe> listen(const std::vector<IPv4Address>& targets,
     SocketSupport::setOption(socket->fd(), SOL_SOCKET, SO_BROADCAST, 1);
     setSocketTimeout(socket->fd(), SO_RCVTIMEO, ProbeDiscovery::receiveTimeout);
 
-    if (!targets.empty() && sendRequests(*socket, targets, port) == targets.size())
-        throw ProbeFailure::unreachable("A rede local");
+    if (!targets.empty()) {
+        const SendFailures failed = sendRequests(*socket, targets, port);
+        if (failed.unreachable + failed.refused == targets.size()) {
+            if (failed.refused > 0) throw LocalNetworkRefused();
+            throw ProbeFailure::unreachable("A rede local");
+        }
+    }
 
     const UptimeInstant start = UptimeClock::now();
     const kestrava::Duration span = waitFromSeconds(seconds);
@@ -121,7 +143,7 @@ std::vector<DiscoveredProbe> ProbeDiscovery::removingOwn(std::vector<DiscoveredP
 
 void ProbeDiscovery::sort(std::vector<DiscoveredProbe>& probes) {
     std::stable_sort(probes.begin(), probes.end(), [](const DiscoveredProbe& a, const DiscoveredProbe& b) {
-        return InterfaceInventory::naturalCompare(a.displayName(), b.displayName()) < 0;
+        return localizedCompare(a.displayName(), b.displayName()) < 0;
     });
 }
 

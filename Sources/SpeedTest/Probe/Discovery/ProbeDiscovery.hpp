@@ -28,8 +28,9 @@ struct ProbeDiscovery {
     static std::vector<DiscoveredProbe> discover(const NetworkContext& context, Duration duration, std::uint16_t port,
                                                  std::stop_token stop = {});
     // To the given addresses; no own-address filter. Throws ProbeFailure
-    // (socket, interface, unreachable when every first send found no route)
-    // or ProbeCancelled.
+    // (socket, interface, unreachable when every first send found no route
+    // or a network down), LocalNetworkRefused when the system refused every
+    // first send, some of them for a firewall, or ProbeCancelled.
     static std::vector<DiscoveredProbe> discover(const std::vector<IPv4Address>& targets,
                                                  std::optional<std::uint32_t> interfaceIndex, Duration duration,
                                                  std::uint16_t port, std::stop_token stop = {});

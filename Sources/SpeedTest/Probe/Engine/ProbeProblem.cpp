@@ -4,7 +4,6 @@
 #include <array>
 #include <cctype>
 
-#include "SpeedTest/Probe/Protocol/KVTP.hpp"
 #include "SpeedTest/Probe/Protocol/ProbeFailure.hpp"
 
 namespace kestrava {
@@ -56,18 +55,18 @@ ProbeProblem::ProbeProblem(Kind kind, std::string title, std::string message)
     : kind_(kind), title_(std::move(title)), message_(std::move(message)), description_(title_ + ". " + message_) {}
 
 ProbeProblem ProbeProblem::from(const std::exception_ptr& error, const std::string& address,
-                                const std::optional<std::string>& name) {
+                                const std::optional<std::string>& name, std::uint16_t port) {
     try {
         std::rethrow_exception(error);
     } catch (const std::exception& e) {
-        return from(e, address, name);
+        return from(e, address, name, port);
     } catch (...) {
         return {Kind::other, "Não foi possível testar com " + labelOf(address, name), "erro desconhecido"};
     }
 }
 
 ProbeProblem ProbeProblem::from(const std::exception& error, const std::string& address,
-                                const std::optional<std::string>& name) {
+                                const std::optional<std::string>& name, std::uint16_t port) {
     if (auto* problem = dynamic_cast<const ProbeProblem*>(&error)) return *problem;
     const std::string label = labelOf(address, name);
     auto* failure = dynamic_cast<const ProbeFailure*>(&error);
@@ -76,11 +75,11 @@ ProbeProblem ProbeProblem::from(const std::exception& error, const std::string& 
     switch (failure->kind()) {
     case F::refused:
         return {Kind::notRunning, "Não há Kestrava Probe aberto em " + label,
-                "Nada escuta na porta " + std::to_string(KVTP::port) +
+                "Nada escuta na porta " + std::to_string(port) +
                     " desse PC. Abra o Kestrava Probe nele (veja como preparar abaixo)."};
     case F::timeout:
     case F::noResponse:
-        return {Kind::noResponse, label + " não respondeu na porta " + std::to_string(KVTP::port),
+        return {Kind::noResponse, label + " não respondeu na porta " + std::to_string(port),
                 "O PC pode estar desligado, fora desta rede ou sem o Kestrava Probe aberto. Se o Probe estiver aberto, "
                 "aceite a liberação do firewall que ele oferece."};
     case F::unreachable:
@@ -108,9 +107,10 @@ std::optional<ProbeProblem::Kind> probeProblemKind(std::string_view text) {
     return std::nullopt;
 }
 
-ProbeFirewallAdvice::Text ProbeFirewallAdvice::blocked(Port port, const std::optional<std::string>& os) {
+ProbeFirewallAdvice::Text ProbeFirewallAdvice::blocked(Port port, const std::optional<std::string>& os,
+                                                       std::uint16_t portNumber) {
     const std::string p(rawValue(port));
-    const std::string number = std::to_string(KVTP::port);
+    const std::string number = std::to_string(portNumber);
     if (!os || containsFolded(*os, "windows"))
         return {"O Probe está rodando, mas o firewall do Windows está bloqueando a porta " + p + " " + number,
                 "No Probe, use o menu da bandeja → Liberar no Firewall (e deixe a rede do Windows como Privada)."};
@@ -118,8 +118,8 @@ ProbeFirewallAdvice::Text ProbeFirewallAdvice::blocked(Port port, const std::opt
             "Libere a porta " + p + " " + number + " no firewall desse PC e teste de novo."};
 }
 
-std::string ProbeFirewallAdvice::sentence(Port port, const std::optional<std::string>& os) {
-    const auto text = blocked(port, os);
+std::string ProbeFirewallAdvice::sentence(Port port, const std::optional<std::string>& os, std::uint16_t number) {
+    const auto text = blocked(port, os, number);
     return text.title + ": " + text.message;
 }
 

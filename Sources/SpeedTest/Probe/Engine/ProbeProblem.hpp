@@ -1,9 +1,12 @@
 #pragma once
+#include <cstdint>
 #include <exception>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
+
+#include "Base/ProbePort.hpp"
 
 namespace kestrava {
 
@@ -16,11 +19,11 @@ public:
     ProbeProblem(Kind kind, std::string title, std::string message);
 
     // An error already a ProbeProblem comes back unchanged; the address is
-    // shown as given ("192.168.1.20:47474").
+    // shown as given ("192.168.1.20:47474"), the advice names the port tried.
     static ProbeProblem from(const std::exception_ptr& error, const std::string& address,
-                             const std::optional<std::string>& name);
+                             const std::optional<std::string>& name, std::uint16_t port = probePort);
     static ProbeProblem from(const std::exception& error, const std::string& address,
-                             const std::optional<std::string>& name);
+                             const std::optional<std::string>& name, std::uint16_t port = probePort);
 
     Kind kind() const noexcept { return kind_; }
     const std::string& title() const noexcept { return title_; }
@@ -59,9 +62,9 @@ struct ProbeFirewallAdvice {
         friend bool operator==(const Text&, const Text&) = default;
     };
 
-    static Text blocked(Port port, const std::optional<std::string>& os);
+    static Text blocked(Port port, const std::optional<std::string>& os, std::uint16_t number = probePort);
     // Title, ": " and message.
-    static std::string sentence(Port port, const std::optional<std::string>& os);
+    static std::string sentence(Port port, const std::optional<std::string>& os, std::uint16_t number = probePort);
 };
 
 std::string_view rawValue(ProbeFirewallAdvice::Port port);

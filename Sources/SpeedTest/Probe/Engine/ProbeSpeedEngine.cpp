@@ -142,7 +142,7 @@ SpeedTestResult ProbeSpeedEngine::session(const std::shared_ptr<KVTPControl>& co
                 loaded = echo->periodic(c.loadedEchoInterval);
                 idleMeasured = true;
             } else {
-                const auto advice = ProbeFirewallAdvice::blocked(ProbeFirewallAdvice::Port::udp, probe.os);
+                const auto advice = ProbeFirewallAdvice::blocked(ProbeFirewallAdvice::Port::udp, probe.os, c.port);
                 const std::string tail = " Sem o UDP, a latência sob carga e o teste UDP não foram medidos.";
                 warnings.push_back(advice.title + ": " + advice.message + tail);
                 events.yield(SpeedEvent::diagnosis(ProbeDiagnosis{advice.title, advice.message + tail}));
@@ -181,7 +181,8 @@ SpeedTestResult ProbeSpeedEngine::session(const std::shared_ptr<KVTPControl>& co
                 if (auto text = blockedText(error)) {
                     warnings.push_back("UDP " + words + " não medido: " + *text);
                     if (diagnosed.insert(*text).second) {
-                        const auto advice = ProbeFirewallAdvice::blocked(ProbeFirewallAdvice::Port::udp, probe.os);
+                        const auto advice =
+                            ProbeFirewallAdvice::blocked(ProbeFirewallAdvice::Port::udp, probe.os, c.port);
                         events.yield(SpeedEvent::diagnosis(ProbeDiagnosis{advice.title, advice.message}));
                     }
                 } else {
@@ -261,7 +262,7 @@ SpeedTestResult ProbeSpeedEngine::run(const SpeedEventSink& events, std::stop_to
         } catch (...) {
             const auto error = std::current_exception();
             if (isCancellation(error)) throw;
-            throw ProbeProblem::from(error, addressText(origin_->host, origin_->port), origin_->name);
+            throw ProbeProblem::from(error, addressText(origin_->host, origin_->port), origin_->name, origin_->port);
         }
     } else {
         try {
@@ -269,7 +270,7 @@ SpeedTestResult ProbeSpeedEngine::run(const SpeedEventSink& events, std::stop_to
         } catch (...) {
             const auto first = std::current_exception();
             if (isCancellation(first)) throw;
-            if (!mayBeBlocked(first)) throw ProbeProblem::from(first, target, name_);
+            if (!mayBeBlocked(first)) throw ProbeProblem::from(first, target, name_, c.port);
             // A firewall may drop the TCP port of a probe that is running: ask it by discovery.
             std::optional<DiscoveredProbe> answer;
             try {
@@ -279,18 +280,23 @@ SpeedTestResult ProbeSpeedEngine::run(const SpeedEventSink& events, std::stop_to
                         answer = std::move(found);
                         break;
                     }
-            } catch (...) {}
-            if (!answer) throw ProbeProblem::from(first, target, name_);
+            } catch (...) {
+                // Only a cancel leaves as itself; a failed look is no answer.
+                if (isCancellation(std::current_exception())) throw;
+            }
+            if (stop.stop_requested()) throw ProbeCancelled();
+            if (!answer) throw ProbeProblem::from(first, target, name_, c.port);
             try {
                 control = KVTPControl::open(host_, c.port, index, blockedRetrySeconds, stop);
             } catch (...) {
                 const auto second = std::current_exception();
                 if (isCancellation(second)) throw;
                 if (mayBeBlocked(second)) {
-                    const auto advice = ProbeFirewallAdvice::blocked(ProbeFirewallAdvice::Port::tcp, answer->os);
+                    const auto advice =
+                        ProbeFirewallAdvice::blocked(ProbeFirewallAdvice::Port::tcp, answer->os, c.port);
                     throw ProbeProblem(ProbeProblem::Kind::tcpBlocked, advice.title, advice.message);
                 }
-                throw ProbeProblem::from(second, target, name_);
+                throw ProbeProblem::from(second, target, name_, c.port);
             }
         }
     }
@@ -306,7 +312,7 @@ SpeedTestResult ProbeSpeedEngine::run(const SpeedEventSink& events, std::stop_to
         if (isCancellation(error)) throw;
         using K = ProbeFailure::Kind;
         if (isFailureOf(error, {K::refused, K::timeout, K::unreachable, K::busy, K::incompatible}))
-            throw ProbeProblem::from(error, target, name_);
+            throw ProbeProblem::from(error, target, name_, c.port);
         throw;
     }
 }

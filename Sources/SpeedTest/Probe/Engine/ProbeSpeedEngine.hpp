@@ -5,6 +5,7 @@
 #include <optional>
 #include <stop_token>
 #include <string>
+#include <utility>
 
 #include "LanCore/Address/IPv4Address.hpp"
 #include "LanCore/Interfaces/NetworkContext.hpp"
@@ -40,6 +41,17 @@ public:
         double resultTimeout;  // seconds
         bool bindToInterface;
         std::uint16_t port;
+
+        // A LAN test as the LAN model runs it: 50 idle echoes 20 ms apart,
+        // loaded echoes every 100 ms, 4 s connect, 5 s message, 100 ms tick,
+        // 6 s stall and 8 s result time-outs, bound to the test's interface.
+        static Configuration lanTest(double duration, std::int64_t streams, std::optional<ProbeUDPSettings> udp,
+                                     std::uint16_t port) {
+            using std::chrono::milliseconds;
+            return {
+                duration, streams, std::move(udp), 50,  milliseconds(20), milliseconds(100), 4, 5, milliseconds(100),
+                6,        8,       true,           port};
+        }
 
         friend bool operator==(const Configuration&, const Configuration&) = default;
     };

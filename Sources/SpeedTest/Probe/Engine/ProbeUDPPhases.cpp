@@ -15,8 +15,8 @@ using namespace probeengine;
 
 namespace {
 
-ProbeFailure udpBlocked(const std::optional<std::string>& osName) {
-    return ProbeFailure::udpBlocked(ProbeFirewallAdvice::sentence(ProbeFirewallAdvice::Port::udp, osName));
+ProbeFailure udpBlocked(const std::optional<std::string>& osName, std::uint16_t port) {
+    return ProbeFailure::udpBlocked(ProbeFirewallAdvice::sentence(ProbeFirewallAdvice::Port::udp, osName, port));
 }
 
 double rateOver(std::uint64_t bytes, std::uint64_t lastBytes, UptimeInstant now, UptimeInstant lastTime) {
@@ -71,7 +71,7 @@ SpeedTestResult::UDPQuality ProbeSpeedEngine::udpUpload(const ProbeUDPSettings& 
 
     const auto outcome = sender->outcome();
     if (!outcome) throw ProbeFailure::socket("O envio UDP não terminou.");
-    if (outcome->refused) throw udpBlocked(osName);
+    if (outcome->refused) throw udpBlocked(osName, c.port);
     control->send(KVTPOutgoing::UdpDone{outcome->sent});
     const auto r = awaitMessage<KVTPIncoming::UDPResult>(*control, c.messageTimeout, "resultado do teste UDP", stop);
 
@@ -132,7 +132,7 @@ SpeedTestResult::UDPQuality ProbeSpeedEngine::udpDownload(const ProbeUDPSettings
             for (;;) {
                 drain();
                 if (receiver->isRegistered()) break;
-                if (UptimeClock::now() > registrationDeadline) throw udpBlocked(osName);
+                if (UptimeClock::now() > registrationDeadline) throw udpBlocked(osName, c.port);
                 if (!readyPort) {
                     receiver->sendRegister(c.port);
                 } else {
@@ -163,13 +163,15 @@ SpeedTestResult::UDPQuality ProbeSpeedEngine::udpDownload(const ProbeUDPSettings
                 events.yield(SpeedEvent::udpProgress(UDPLiveProgress{SpeedDirection::download,
                                                                      rateOver(bytes, lastBytes, now, lastTime),
                                                                      live.unique, loss, live.jitterMs}));
-                if (now > receiveDeadline) throw ProbeFailure::noResponse("fim do teste UDP (udpDone)");
+                // A result that has arrived counts, even on the deadline's tick.
                 if (probeSent) break;
+                if (now > receiveDeadline) throw ProbeFailure::noResponse("fim do teste UDP (udpDone)");
                 lastTime = now;
                 lastBytes = bytes;
             }
         }
-        summary = receiver->finish();
+        summary = receiver->finish(stop);
+        if (stop.stop_requested()) throw ProbeCancelled();
     } catch (...) {
         receiver->abort();
         if (isCancellation(std::current_exception())) control->sendQuietly(KVTPOutgoing::Stop{});

@@ -2,9 +2,15 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
+#include <fcntl.h>
+#include <poll.h>
+#include <pthread.h>
+#include <sys/sendfile.h>
 #include <sys/socket.h>
 #include <sys/time.h>
 
+#include "Platform/RepeatedMemoryFile.hpp"
 #include "Platform/SocketCalls.hpp"
 #include "Platform/UptimeClock.hpp"
 #include "SpeedTest/Engine/SpeedMath.hpp"
@@ -15,6 +21,38 @@
 namespace kestrava {
 
 namespace {
+
+// As the data sockets' send time-out.
+constexpr int sendWaitMilliseconds = 1000;
+
+// sendfile() has no MSG_NOSIGNAL: SIGPIPE stays blocked on this thread while
+// it sends, and the one a closed connection raised is taken back, so that the
+// process never sees it whatever its own handling of SIGPIPE.
+class QuietBrokenPipe {
+public:
+    QuietBrokenPipe() {
+        sigemptyset(&pipe_);
+        sigaddset(&pipe_, SIGPIPE);
+        blocked_ = ::pthread_sigmask(SIG_BLOCK, &pipe_, &previous_) == 0;
+    }
+    ~QuietBrokenPipe() {
+        if (blocked_) ::pthread_sigmask(SIG_SETMASK, &previous_, nullptr);
+    }
+    QuietBrokenPipe(const QuietBrokenPipe&) = delete;
+    QuietBrokenPipe& operator=(const QuietBrokenPipe&) = delete;
+
+    // Takes a pending SIGPIPE without waiting; none pending is fine.
+    void take() const {
+        if (!blocked_) return;
+        const timespec now{};
+        while (::sigtimedwait(&pipe_, nullptr, &now) < 0 && errno == EINTR) {}
+    }
+
+private:
+    sigset_t pipe_{};
+    sigset_t previous_{};
+    bool blocked_ = false;
+};
 
 // The whole opening, or the failure of the stream.
 void writeOpening(TCPSocket& socket, const std::vector<std::uint8_t>& bytes, const StopFlag& stop) {
@@ -117,14 +155,48 @@ void LocalTCPPlane::startThreads(bool sending) {
 }
 
 void LocalTCPPlane::sendLoop(TCPSocket& socket, ByteCounter& counter, const StopFlag& stop, TCPStreamState& state) {
+    // The window repeated in a memory file, sent by sendfile(): on loopback
+    // the copy from user memory is a large part of a stream's cost, and one
+    // call of a few MiB saves most of the rest. The offset runs round the
+    // whole file, so the bytes on the wire are the window repeated either way.
+    // The socket is made non-blocking for it, and the wait for room is a poll
+    // of the send time-out: a blocking sendfile would wait it out once per
+    // pipe-full and leave the counter still for seconds on a slow link.
+    static const RepeatedMemoryFile file(UploadPayload::block().first(sendWindow));
     const std::uint8_t* window = UploadPayload::block().data();
+    const int fd = socket.fd();
+    const int flags = ::fcntl(fd, F_GETFL);
+    bool fromFile = file.size() > 0 && flags >= 0 && ::fcntl(fd, F_SETFL, flags | O_NONBLOCK) == 0;
+    const QuietBrokenPipe quiet;
     std::size_t offset = 0;
     int repeats = 0;
     while (!stop.isSet()) {
-        const ssize_t n = ::send(socket.fd(), window + offset, sendWindow - offset, MSG_NOSIGNAL);
+        ssize_t n = 0;
+        if (fromFile) {
+            auto at = static_cast<off_t>(offset);
+            n = ::sendfile(fd, file.fd(), &at, file.size() - offset);
+            if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+                pollfd room{fd, POLLOUT, 0};
+                if (::poll(&room, 1, sendWaitMilliseconds) == 0) {
+                    if (stop.isSet() || repeats == fruitlessRepeats) break;
+                    ++repeats;
+                }
+                continue;
+            }
+            if (n < 0 && (errno == EINVAL || errno == ENOSYS)) {
+                // No sendfile to this socket: plain sends of the window.
+                fromFile = false;
+                (void)::fcntl(fd, F_SETFL, flags);
+                offset %= sendWindow;
+                continue;
+            }
+            if (n < 0 && errno == EPIPE) quiet.take();
+        } else {
+            n = ::send(fd, window + offset, sendWindow - offset, MSG_NOSIGNAL);
+        }
         if (n > 0) {
             counter.add(static_cast<std::uint64_t>(n));
-            offset = (offset + static_cast<std::size_t>(n)) % sendWindow;
+            offset = (offset + static_cast<std::size_t>(n)) % (fromFile ? file.size() : sendWindow);
             repeats = 0;
             continue;
         }

@@ -26,7 +26,8 @@ namespace kestrava {
 // shared pieces (socket, counter, state, stop flag), never the plane.
 class LocalTCPPlane final : public TCPPlane {
 public:
-    // Bytes per send: the first half of the shared upload block, in a cycle.
+    // What an upload stream sends: the first half of the shared upload block,
+    // repeated (by sendfile from a memory file of it, else by send).
     static constexpr std::size_t sendWindow = 131'072;
     static constexpr std::size_t receiveBuffer = 262'144;
     // Repeats of a send that moved nothing before the stream gives up quietly.

@@ -42,13 +42,13 @@ void LocalUDPReceiver::end() {
     });
 }
 
-UDPDownloadSummary LocalUDPReceiver::finish() {
+UDPDownloadSummary LocalUDPReceiver::finish(std::stop_token stop) {
     // Late packets get up to a second, a stream that has ended 200 ms.
     using Clock = UptimeClock;
     const auto deadline = Clock::now() + std::chrono::seconds(1);
     std::int64_t packets = receiver_->live().packets.load();
     auto changed = Clock::now();
-    while (Clock::now() < deadline) {
+    while (Clock::now() < deadline && !stop.stop_requested()) {
         std::this_thread::sleep_for(std::chrono::milliseconds(25));
         const std::int64_t now = receiver_->live().packets.load();
         if (now != packets) {

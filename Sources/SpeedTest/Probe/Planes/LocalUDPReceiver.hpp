@@ -28,7 +28,7 @@ public:
     LiveSummary liveSummary() const override;
     void start() override { receiver_->start(); }
     void sendRegister(std::uint16_t port) override;
-    UDPDownloadSummary finish() override;
+    UDPDownloadSummary finish(std::stop_token stop = {}) override;
     void abort() override;
 
     const UDPTestReceiver& receiver() const noexcept { return *receiver_; }

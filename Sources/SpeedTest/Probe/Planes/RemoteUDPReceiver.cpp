@@ -61,11 +61,11 @@ void RemoteUDPReceiver::unsubscribe() {
     if (id) control_->hub().unsubscribe(*id);
 }
 
-UDPDownloadSummary RemoteUDPReceiver::finish() {
+UDPDownloadSummary RemoteUDPReceiver::finish(std::stop_token stop) {
     try {
         const KVTPIncoming reply = control_->hub().request(
             finishTimeout, finishWaitingFor, [&] { control_->sendRaw(KVTPOutgoing::PeerUdpFinish{}); },
-            [](const KVTPIncoming& m) { return m.is<PeerUDPSummary>(); });
+            [](const KVTPIncoming& m) { return m.is<PeerUDPSummary>(); }, stop);
         unsubscribe();
         const PeerUDPSummary& s = *reply.get<PeerUDPSummary>();
         return UDPDownloadSummary{s.unique, s.duplicates, s.outOfOrder, s.jitterMs, s.arrivalSeconds, s.receivedMbps};

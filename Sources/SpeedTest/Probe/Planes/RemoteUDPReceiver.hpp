@@ -26,8 +26,8 @@ public:
     void start() override;
     void sendRegister(std::uint16_t port) override;
     // Asks the origin for its figures. Throws ProbeFailure: noResponse after
-    // 5 s, or the relay's failure.
-    UDPDownloadSummary finish() override;
+    // 5 s, or the relay's failure; ProbeCancelled when stop is requested.
+    UDPDownloadSummary finish(std::stop_token stop = {}) override;
     void abort() override { unsubscribe(); }
 
 private:

@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <optional>
+#include <stop_token>
 
 #include "SpeedTest/Probe/Planes/UDPDownloadSummary.hpp"
 
@@ -25,8 +26,9 @@ public:
     virtual void start() = 0;
     // One registration towards the probe's UDP port.
     virtual void sendRegister(std::uint16_t port) = 0;
-    // Ends the measurement and gives its figures; blocks up to about a second.
-    virtual UDPDownloadSummary finish() = 0;
+    // Ends the measurement and gives its figures; blocks up to about a second
+    // locally, a few through an origin, less when stop is requested first.
+    virtual UDPDownloadSummary finish(std::stop_token stop = {}) = 0;
     // Ends without figures.
     virtual void abort() = 0;
 };

@@ -20,6 +20,28 @@ ProbeFailure ProbeFailure::probeError(std::optional<std::string> code, std::opti
     return {Kind::probeError, std::move(message), std::move(code)};
 }
 
+namespace {
+
+// "porta TCP 47474" for a target "host:port" or "host:port/UDP"; the probe's
+// own port when the target names none.
+std::string portOf(std::string_view target) {
+    std::string_view protocol = "TCP";
+    if (target.ends_with("/UDP")) {
+        protocol = "UDP";
+        target.remove_suffix(4);
+    }
+    std::string number = std::to_string(KVTP::port);
+    const auto colon = target.rfind(':');
+    if (colon != std::string_view::npos) {
+        const std::string_view digits = target.substr(colon + 1);
+        if (!digits.empty() && digits.size() <= 5 && digits.find_first_not_of("0123456789") == std::string_view::npos)
+            number = std::string(digits);
+    }
+    return "porta " + std::string(protocol) + " " + number;
+}
+
+}  // namespace
+
 std::string ProbeFailure::describe() const {
     const std::string t = text_.value_or("");
     auto withMessage = [&](const std::string& head) {
@@ -27,9 +49,7 @@ std::string ProbeFailure::describe() const {
         return head + ".";
     };
     switch (kind_) {
-    case Kind::refused:
-        return t + " recusou a conexão: o Kestrava Probe não está aberto nesse PC (porta TCP " +
-               std::to_string(KVTP::port) + ").";
+    case Kind::refused: return t + " recusou a conexão: o Kestrava Probe não está aberto nesse PC (" + portOf(t) + ").";
     case Kind::timeout: return t + " não respondeu a tempo.";
     case Kind::unreachable: return t + " está inalcançável por esta interface.";
     case Kind::interface: return "Não foi possível prender o teste à interface escolhida: " + t + ".";
@@ -81,6 +101,27 @@ ProbeFailure ProbeFailure::transfer(int error) {
     default:
         return socket(std::string("Falha de rede: ") + systemErrorText(error) + " (" + std::to_string(error) + ")");
     }
+}
+
+std::string_view rawValue(ProbeFailure::Kind kind) {
+    using K = ProbeFailure::Kind;
+    switch (kind) {
+    case K::refused: return "refused";
+    case K::timeout: return "timeout";
+    case K::unreachable: return "unreachable";
+    case K::interface: return "interface";
+    case K::stalled: return "stalled";
+    case K::noResponse: return "noResponse";
+    case K::protocolViolation: return "protocolViolation";
+    case K::busy: return "busy";
+    case K::incompatible: return "incompatible";
+    case K::limits: return "limits";
+    case K::probeError: return "probeError";
+    case K::udpBlocked: return "udpBlocked";
+    case K::socket: return "socket";
+    case K::closed: return "closed";
+    }
+    return "other";
 }
 
 }  // namespace kestrava

@@ -4,6 +4,7 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <string_view>
 
 namespace kestrava {
 
@@ -76,6 +77,9 @@ private:
     std::int64_t seconds_ = 0;
     std::string description_;
 };
+
+// The kind's name for logs: "refused", "noResponse", …
+std::string_view rawValue(ProbeFailure::Kind kind);
 
 // Thrown where a wait ends because its stop token was triggered.
 class ProbeCancelled : public std::exception {

@@ -1,6 +1,7 @@
 #include "SpeedTest/Probe/UpdateCenter/ProbeUpdateCenter.hpp"
 
 #include <cmath>
+#include <stdexcept>
 
 #include "Platform/MainExecutor.hpp"
 #include "Platform/Threads/ThreadTracker.hpp"
@@ -27,6 +28,8 @@ ProbeUpdateCenter::ProbeUpdateCenter(std::optional<ProbeUpdateCatalog> catalog, 
       env_(std::move(environment)),
       alive_(std::make_shared<Alive>()),
       runs_(std::make_unique<ThreadTracker>()) {
+    // Every run posts its changes through it.
+    if (!env_.executor) throw std::invalid_argument("ProbeUpdateCenter: no main-thread executor");
     if (env_.resources.empty()) env_.resources = ProbeUpdateCatalog::applicationResources();
 }
 
@@ -183,7 +186,11 @@ void ProbeUpdateCenter::start(const DiscoveredProbe& probe, const std::string& v
                 const auto package = run->catalog.package(info.probe.platform);
                 const auto payload = package ? run->catalog.payload(*package, run->env.resources) : std::nullopt;
                 if (!payload) {
-                    set(Status::Manual{info.probe.version.value_or("?"), noBuildReason(info.probe.platform)});
+                    // A build that is there but does not match its entry is a fault, not a missing edition.
+                    if (package && run->catalog.holdsFile(*package, run->env.resources))
+                        set(Status::Failed{ProbeBuildMismatch().what()});
+                    else
+                        set(Status::Manual{info.probe.version.value_or("?"), noBuildReason(info.probe.platform)});
                     return;
                 }
                 const IPv4Address a = run->address;

@@ -41,7 +41,7 @@ public:
 
     // What the centre reaches outside itself, so tests can shorten the waits.
     struct Environment {
-        MainExecutor* executor = nullptr;
+        MainExecutor* executor = nullptr;  // required: the constructor throws std::invalid_argument without one
         // Where the builds are; empty: the application's resources.
         std::filesystem::path resources;
         std::function<Date()> now;  // empty: the system clock

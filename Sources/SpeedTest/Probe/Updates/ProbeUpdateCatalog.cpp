@@ -91,16 +91,10 @@ std::filesystem::path ProbeUpdateCatalog::applicationResources() {
         const std::filesystem::path candidate(folder);
         if (std::filesystem::is_regular_file(candidate / resourceName, ec)) return candidate;
     }
+    // Installed as <prefix>/bin/<program> beside <prefix>/share/kestrava.
     const auto executable = std::filesystem::read_symlink("/proc/self/exe", ec);
-    if (!ec) {
-        const auto candidate = executable.parent_path().parent_path() / "share" / "kestrava";
-        if (std::filesystem::is_regular_file(candidate / resourceName, ec)) return candidate;
-    }
-#ifdef KESTRAVA_UPDATE_RESOURCES
-    return KESTRAVA_UPDATE_RESOURCES;
-#else
-    return ".";
-#endif
+    if (ec) return {};
+    return executable.parent_path().parent_path() / "share" / "kestrava";
 }
 
 std::optional<ProbeUpdateCatalog> ProbeUpdateCatalog::bundled(const std::filesystem::path& resources) {
@@ -126,12 +120,29 @@ bool ProbeUpdateCatalog::matches(const Package& package, std::span<const std::ui
            sameHex(SHA256::hex(SHA256::of(build)), package.sha256);
 }
 
-std::optional<std::vector<std::uint8_t>> ProbeUpdateCatalog::payload(const Package& package,
-                                                                     const std::filesystem::path& resources) const {
-    // Only a plain file name: the catalogue cannot point outside the folder.
+namespace {
+
+// Only a plain file name: the catalogue cannot point outside the folder.
+std::optional<std::filesystem::path> resourceFile(const ProbeUpdateCatalog::Package& package,
+                                                  const std::filesystem::path& resources) {
     const std::filesystem::path name(package.resource);
     if (package.resource.empty() || name.filename() != name || name == "." || name == "..") return std::nullopt;
-    auto bytes = readWhole(resources / name);
+    return resources / name;
+}
+
+}  // namespace
+
+bool ProbeUpdateCatalog::holdsFile(const Package& package, const std::filesystem::path& resources) const {
+    const auto file = resourceFile(package, resources);
+    std::error_code ec;
+    return file && std::filesystem::is_regular_file(*file, ec);
+}
+
+std::optional<std::vector<std::uint8_t>> ProbeUpdateCatalog::payload(const Package& package,
+                                                                     const std::filesystem::path& resources) const {
+    const auto file = resourceFile(package, resources);
+    if (!file) return std::nullopt;
+    auto bytes = readWhole(*file);
     if (!bytes || !matches(package, *bytes)) return std::nullopt;
     return bytes;
 }

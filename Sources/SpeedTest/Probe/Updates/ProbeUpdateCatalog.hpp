@@ -30,8 +30,8 @@ struct ProbeUpdateCatalog {
     static constexpr const char* resourceName = "ProbeUpdates.json";
 
     // The application's resources: $KESTRAVA_RESOURCES when it holds the
-    // catalogue, then <executable folder>/../share/kestrava, then the catalogue
-    // shipped with the sources.
+    // catalogue, else <executable folder>/../share/kestrava (the installed
+    // layout), which may hold nothing; empty when the executable is unknown.
     static std::filesystem::path applicationResources();
 
     // "ProbeUpdates.json" of the folder; none when it is missing, unreadable
@@ -46,6 +46,10 @@ struct ProbeUpdateCatalog {
     // does not match its entry is never handed on.
     std::optional<std::vector<std::uint8_t>> payload(const Package& package,
                                                      const std::filesystem::path& resources) const;
+
+    // The folder holds a file under the package's resource name, whether or
+    // not it matches the entry.
+    bool holdsFile(const Package& package, const std::filesystem::path& resources) const;
 
     // The build's length and digest match the entry.
     static bool matches(const Package& package, std::span<const std::uint8_t> build);

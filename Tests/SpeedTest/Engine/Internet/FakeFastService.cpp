@@ -66,9 +66,12 @@ struct FakeFastService::State {
             if (hop < modes.apiRedirects) {
                 if (modes.redirectWithoutLocation) return reply(stream, "302 Found", "");
                 // Relative and absolute forms, as services mix them.
-                const std::string next = hop % 2 == 0 ? "/hop/" + std::to_string(hop + 1)
-                                                      : "https://localhost:" + std::to_string(securePort) + "/hop/" +
-                                                            std::to_string(hop + 1);
+                const std::string next =
+                    modes.redirectToPlain
+                        ? "http://127.0.0.1:" + std::to_string(plainPort) + "/hop/" + std::to_string(hop + 1)
+                    : hop % 2 == 0
+                        ? "/hop/" + std::to_string(hop + 1)
+                        : "https://localhost:" + std::to_string(securePort) + "/hop/" + std::to_string(hop + 1);
                 return reply(stream, "302 Found", "", "Location: " + next + "\r\n");
             }
             if (hop == 0) {

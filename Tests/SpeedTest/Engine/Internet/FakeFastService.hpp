@@ -28,7 +28,8 @@ public:
         bool refuseBuiltInToken = false;
         int apiRedirects = 0;  // 302 hops before the API answers
         bool redirectWithoutLocation = false;
-        std::string apiBody;  // replaces the server list when set
+        bool redirectToPlain = false;  // the hops lead to plain HTTP
+        std::string apiBody;           // replaces the server list when set
         bool oneTarget = false;
         bool failUploads = false;  // uploads with a body get a 500
         bool failProbes = false;   // empty-range probes get a 500

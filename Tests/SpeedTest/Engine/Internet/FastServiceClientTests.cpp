@@ -175,6 +175,19 @@ TEST(FastAPITests, RelativeReferences) {
     }
     EXPECT_FALSE(URLReference::resolve(base, "/with space"));
     EXPECT_FALSE(URLReference::resolve(base, "mailto:x@y"));
+
+    // A base whose host hides a delimiter never lends it to a relative reference.
+    URL hidden = base;
+    hidden.host = "trusted.example@evil.example";
+    EXPECT_FALSE(URLReference::resolve(hidden, "/next"));
+    EXPECT_FALSE(URL::parse("https://trusted.example%40evil.example/page"));
+
+    // A host that needs percent-encoding is written with it, so it reads back the same (found by fuzzing).
+    const URL encoded = url("https://caf%C3%A9.example%7B/p");
+    EXPECT_EQ(encoded.host, "caf\xC3\xA9.example{");
+    EXPECT_EQ(URLReference::text(encoded), "https://caf%C3%A9.example%7B/p");
+    EXPECT_EQ(URL::parse(URLReference::text(encoded)), encoded);
+    EXPECT_EQ(URLReference::resolve(encoded, "/q")->host, encoded.host);
 }
 
 TEST(FastAPITests, SettingsFallBackToDefaultsWhenUnusable) {
@@ -321,6 +334,19 @@ TEST_F(DirectoryTests, RedirectsUpToThree) {
     } catch (const APIError& error) {
         EXPECT_EQ(error, APIError::status("Fast.com", 302));
     }
+}
+
+TEST_F(DirectoryTests, ARedirectFromHTTPSToPlainHTTPIsRefused) {
+    FakeFastService service({.apiRedirects = 1, .redirectToPlain = true});
+    FastServerDirectory directory(NetworkRoute{}, service.settings());
+    try {
+        directory.servers(FakeFastService::builtInToken);
+        ADD_FAILURE();
+    } catch (const APIError& error) {
+        EXPECT_EQ(error, APIError::malformed("Fast.com", "redirecionamento de HTTPS para HTTP"));
+        EXPECT_EQ(std::string(error.what()), "Resposta inesperada do Fast.com (redirecionamento de HTTPS para HTTP).");
+    }
+    EXPECT_EQ(service.count("/hop/"), 0) << "the plain address was never asked";
 }
 
 TEST_F(DirectoryTests, UnaddressableAndUnverifiableURLs) {

@@ -1,5 +1,6 @@
 #include "SpeedTest/Engine/Measurement/ActivityClock.hpp"
 #include "SpeedTest/Engine/Measurement/LatencyCollector.hpp"
+#include "SpeedTest/Engine/Measurement/SpeedEventQueue.hpp"
 #include "SpeedTest/Engine/Measurement/SpeedEventSink.hpp"
 #include "SpeedTest/Engine/Measurement/WorkerHealth.hpp"
 #include "SpeedTest/HTTP/NetworkFailure.hpp"
@@ -127,6 +128,40 @@ TEST(SpeedEventSinkTests, WaitingConsumerWakesForEventsStopAndFinish) {
     sink.finish();
     ASSERT_EQ(last.wait_for(10s), std::future_status::ready);
     EXPECT_FALSE(last.get().has_value());
+}
+
+TEST(SpeedEventSinkTests, AnUnreadStreamIsBoundedButKeepsEveryOutcome) {
+    SpeedEventStream stream;
+    const auto sink = stream.sink();
+    for (int i = 0; i < 20'000; ++i) {
+        SpeedProgress p;
+        p.bytes = static_cast<std::uint64_t>(i);
+        sink.yield(SpeedEvent::progress(p));
+        sink.yield(SpeedEvent::probeCPU(i));
+        if (i % 5'000 == 0) sink.yield(SpeedEvent::phase(SpeedPhase::upload));
+    }
+    sink.yield(SpeedEvent::transfer(SpeedDirection::upload, SpeedTestResult::Transfer{}));
+    stream.finish();
+    int live = 0, phases = 0, transfers = 0;
+    std::uint64_t lastBytes = 0;
+    double lastCPU = -1;
+    while (auto e = stream.tryNext()) {
+        if (auto* p = e->as<SpeedProgress>()) {
+            ++live;
+            lastBytes = p->bytes;
+        }
+        if (auto* cpu = e->as<SpeedEvent::ProbeCPU>()) {
+            ++live;
+            lastCPU = cpu->percent;
+        }
+        phases += e->as<SpeedEvent::PhaseChange>() != nullptr;
+        transfers += e->as<SpeedEvent::TransferDone>() != nullptr;
+    }
+    EXPECT_LE(live, static_cast<int>(SpeedEventQueue::defaultLimit));
+    EXPECT_EQ(phases, 4);
+    EXPECT_EQ(transfers, 1);
+    EXPECT_EQ(lastBytes, 19'999u) << "the newest reading replaces an older one";
+    EXPECT_EQ(lastCPU, 19'999);
 }
 
 TEST(ActivityClockTests, CountsTheUnionOfRequestSpans) {

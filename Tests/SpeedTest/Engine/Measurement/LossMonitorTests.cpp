@@ -1,9 +1,12 @@
+#include "LanCore/Sockets/SocketError.hpp"
 #include "SpeedTest/Engine/Measurement/LossMonitor.hpp"
 #include "Support/NetworkNamespace.hpp"
 #include "Support/TempFolder.hpp"
+#include "Support/ThreadCapabilities.hpp"
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <chrono>
 #include <future>
 #include <thread>
@@ -211,7 +214,7 @@ TEST_F(LossMonitorNetwork, AZeroIntervalEchoesAtTheShortestPause) {
     EXPECT_LE(monitor.packetLoss().at(0).sent, 60);
 }
 
-TEST(LossMonitorRefused, ReturnsAtOnceWhereICMPSocketsAreRefused) {
+TEST(LossMonitorRefused, WhereICMPSocketsAreRefusedItReturnsAtOnceAndSaysWhy) {
     if (auto reason = testnet::unavailableReason(); !reason.empty()) GTEST_SKIP() << reason;
     testnet::Namespaces spaces;
     const auto ns = spaces.add("noping");
@@ -220,12 +223,36 @@ TEST(LossMonitorRefused, ReturnsAtOnceWhereICMPSocketsAreRefused) {
     const auto began = Clock::now();
     {
         testnet::InNamespace in(ns);
+        testnet::WithoutCapability noRaw(CAP_NET_RAW);
         monitor.run();
     }
     EXPECT_LT(Clock::now() - began, 500ms);
     EXPECT_TRUE(monitor.packetLoss().empty());
     EXPECT_FALSE(monitor.noTargetResponds());
     EXPECT_FALSE(monitor.networkLatency(Role::target).has_value());
+    EXPECT_EQ(monitor.unmeasured(),
+              "Perda de pacotes não medida: o sistema não permite ping a este usuário (ajuste "
+              "net.ipv4.ping_group_range) e o app não pode abrir um socket ICMP bruto.");
+    EXPECT_EQ(LossMonitor::unmeasuredText(EMFILE),
+              "Perda de pacotes não medida: " + SocketError::describe("socket ICMP", EMFILE));
+}
+
+TEST(LossMonitorRefused, WithARawSocketAllowedTheLossIsStillMeasured) {
+    if (auto reason = testnet::unavailableReason(); !reason.empty()) GTEST_SKIP() << reason;
+    testnet::Namespaces spaces;
+    const auto ns = spaces.add("rawping");
+    testnet::setSysctl(ns, "net/ipv4/ping_group_range", "1 0");
+    LossMonitor monitor({{loopback, Role::target}}, std::nullopt);
+    auto run = std::async(std::launch::async, [&] {
+        testnet::InNamespace in(ns);
+        monitor.run();
+    });
+    ASSERT_TRUE(eventually([&] { return monitor.idleReplyCount() >= 3; }));
+    monitor.stop();
+    ASSERT_EQ(run.wait_for(5s), std::future_status::ready);
+    ASSERT_EQ(monitor.packetLoss().size(), 1u);
+    EXPECT_TRUE(monitor.packetLoss()[0].responded);
+    EXPECT_FALSE(monitor.unmeasured());
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "SpeedTest/HTTP/NetworkFailure.hpp"
 #include "SpeedTest/HTTP/TestServer.hpp"
 #include "Support/NetworkNamespace.hpp"
+#include "Support/ThreadCapabilities.hpp"
 
 #include <gtest/gtest.h>
 
@@ -220,7 +221,7 @@ TEST(EngineAgainstTestServer, AnInterfaceThatCannotBeBoundOnlyWarns) {
     ASSERT_FALSE(result.warnings.empty());
     const std::string& warning = result.warnings.front();
     EXPECT_TRUE(warning.starts_with("Não foi possível prender o teste a Cabo USB (kvmissing0)")) << warning;
-    EXPECT_EQ(result.warnings.size(), 1u);
+    EXPECT_EQ(result.warnings.size(), 1u) << result.warnings.back();
     ASSERT_GE(recorder.events.size(), 3u);
     EXPECT_NE(recorder.events[0].as<SpeedEvent::PhaseChange>(), nullptr);
     EXPECT_NE(recorder.events[1].as<SpeedEvent::Status>(), nullptr);
@@ -256,6 +257,34 @@ TEST(EngineAgainstTestServer, AServerThatDropsICMPIsNamed) {
     EXPECT_FALSE(result.networkLatency.has_value());
     EXPECT_EQ(result.warnings, std::vector<std::string>{"127.0.0.1 não responde a ping (ICMP bloqueado no firewall?): "
                                                         "a perda de pacotes não foi medida."});
+    EXPECT_TRUE(result.download.has_value());
+    EXPECT_TRUE(result.upload.has_value());
+}
+
+// Where ping sockets are refused and no raw socket may be opened, the result
+// says that loss was not measured and why; the transfers are unaffected.
+TEST(EngineAgainstTestServer, RefusedICMPSocketsLeaveAWarning) {
+    if (auto reason = testnet::unavailableReason(); !reason.empty()) GTEST_SKIP() << reason;
+    testnet::Namespaces spaces;
+    const std::string ns = spaces.add("noicmp");
+    testnet::setSysctl(ns, "net/ipv4/ping_group_range", "1 0");
+
+    testnet::InNamespace in(ns);  // the server's and the engine's sockets and threads
+    testnet::WithoutCapability noRaw(CAP_NET_RAW);
+    FakeServer fake;
+    fake.start();
+    Recorder recorder;
+    const SpeedTestResult result = run(fake.target(), shortRun(true), recorder);
+    EXPECT_TRUE(result.packetLoss.empty());
+    EXPECT_FALSE(result.networkLatency.has_value());
+    const std::string warning =
+        "Perda de pacotes não medida: o sistema não permite ping a este usuário (ajuste net.ipv4.ping_group_range) "
+        "e o app não pode abrir um socket ICMP bruto.";
+    EXPECT_EQ(result.warnings, std::vector<std::string>{warning});
+    bool yielded = false;
+    for (const auto& e : recorder.events)
+        if (auto* w = e.as<SpeedEvent::Warning>()) yielded |= w->text == warning;
+    EXPECT_TRUE(yielded);
     EXPECT_TRUE(result.download.has_value());
     EXPECT_TRUE(result.upload.has_value());
 }

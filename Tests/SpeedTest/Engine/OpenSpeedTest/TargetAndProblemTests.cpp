@@ -106,7 +106,10 @@ TEST(OpenSpeedTestProblem, NetworkFailuresOfTheCheck) {
     const auto unreachable = classifyThrown(NetworkFailure::unreachable("192.168.1.50:3000"));
     EXPECT_EQ(unreachable.kind, Kind::unreachable);
     EXPECT_EQ(unreachable.title, "192.168.1.50 está inalcançável por esta interface");
-    EXPECT_TRUE(unreachable.message.starts_with("Confira se o IP está certo e na mesma rede. "));
+    EXPECT_EQ(unreachable.message,
+              "Confira se o IP está certo e na mesma rede. Se o firewall deste computador (nftables ou iptables) ou "
+              "uma política do sistema (AppArmor, SELinux ou Flatpak) bloquear o acesso do Kestrava à rede local, "
+              "libere-o.");
     EXPECT_FALSE(unreachable.suggestsInstall());
 
     const auto tls = classifyThrown(NetworkFailure::tls("wrong version number"), LANTarget(lanHost, 3000, true));

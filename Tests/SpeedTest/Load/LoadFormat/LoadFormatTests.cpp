@@ -57,5 +57,13 @@ TEST(LoadTime, Clock) {
         EXPECT_EQ(LoadTime::clock(c.seconds), c.want) << c.seconds;
 }
 
+TEST(LoadFormatTest, UpperFirst) {
+    EXPECT_EQ(LoadFormat::upperFirst("mínimo 1"), "Mínimo 1");
+    EXPECT_EQ(LoadFormat::upperFirst("é do rádio"), "É do rádio");
+    EXPECT_EQ(LoadFormat::upperFirst("÷ resto"), "÷ resto");
+    EXPECT_EQ(LoadFormat::upperFirst("7 s"), "7 s");
+    EXPECT_EQ(LoadFormat::upperFirst(""), "");
+}
+
 }  // namespace
 }  // namespace kestrava

@@ -163,9 +163,9 @@ TEST_F(InternetModelTest, AModelReleasedMidRunGetsNothingAndWritesNoHistory) {
     ASSERT_TRUE(runUntil(
         main, [&] { return m->live().phase == SpeedPhase::latency; }, 30s));
     m.reset();
-    // The engine goes on to its end (phases of 3 s at most); nothing is left to receive it.
-    runUntil(
-        main, [] { return false; }, 12s);
+    // The runner went with the model: its engine was cancelled and has ended,
+    // and what it posted on the way out finds nobody.
+    main.drain();
     EXPECT_EQ(stored(SpeedTestKind::internet), 0u);
 }
 

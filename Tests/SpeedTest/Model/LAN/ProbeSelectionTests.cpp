@@ -57,6 +57,10 @@ TEST(ProbeSelection, OrderByNameWithNumbersByValueThenByAddress) {
                               2);
     EXPECT_EQ(addresses(merged.probes),
               (std::vector<std::string>{"10.0.0.3", "10.0.0.4", "10.0.0.9", "10.0.0.10", "10.0.0.21", "10.0.0.20"}));
+    // Accents fold: "Área" sits between "alpha" and "beta", not before them.
+    merged = ProbeSelection::merge(
+        {}, {}, {probe("10.0.0.1", "beta"), probe("10.0.0.2", "Área"), probe("10.0.0.3", "alpha")}, 2);
+    EXPECT_EQ(addresses(merged.probes), (std::vector<std::string>{"10.0.0.3", "10.0.0.2", "10.0.0.1"}));
 }
 
 TEST(ProbeSelection, ResolveKeepsTheCurrentThenTriesTheRememberedThenTheOnlyOne) {

@@ -1,6 +1,7 @@
 #include "SpeedTest/Model/Live/SpeedErrorText.hpp"
 #include "SpeedTest/Model/Live/SpeedTestRunner.hpp"
 
+#include "SpeedTest/Engine/Measurement/SpeedEventQueue.hpp"
 #include "SpeedTest/Engine/OpenSpeedTest/OpenSpeedTestProblem.hpp"
 #include "SpeedTest/HTTP/CancellationError.hpp"
 #include "SpeedTest/Model/Live/MainLoop.hpp"
@@ -117,27 +118,72 @@ TEST(SpeedTestRunner, ACancelReachesTheEngineAndComesBackAsACancellation) {
     EXPECT_FALSE(runner.isRunning());
 }
 
-TEST(SpeedTestRunner, TheRunEndsAndFinishesAfterItsOwnerIsDropped) {
+TEST(SpeedTestRunner, DestroyedMidRunItCancelsTheEngineWaitsForItAndCallsNothingMore) {
     QueueExecutor main;
     auto runner = std::make_unique<SpeedTestRunner>(main);
-    std::atomic<bool> release{false};
+    std::atomic<bool> engineEnded{false};
+    bool stopSeen = false;
     std::vector<int> order;
-    std::optional<SpeedTestOutcome> outcome;
+    bool finished = false;
     runner->start(
-        [&](const SpeedEventSink& sink, std::stop_token) -> SpeedTestResult {
+        [&](const SpeedEventSink& sink, std::stop_token stop) -> SpeedTestResult {
             sink.yield(SpeedEvent::probeCPU(1));
-            while (!release) std::this_thread::sleep_for(1ms);
+            while (!stop.stop_requested()) std::this_thread::sleep_for(1ms);
+            stopSeen = true;
             sink.yield(SpeedEvent::probeCPU(2));
-            throw std::runtime_error("falhou");
+            engineEnded = true;
+            throw CancellationError();
         },
         [&](const SpeedEvent& e) { order.push_back(static_cast<int>(e.as<SpeedEvent::ProbeCPU>()->percent)); },
-        [&](SpeedTestOutcome o) { outcome = std::move(o); });
+        [&](SpeedTestOutcome) { finished = true; });
+    ASSERT_TRUE(runUntil(main, [&] { return !order.empty(); }));
     runner.reset();
-    release = true;
+    EXPECT_TRUE(engineEnded) << "the engine's thread has ended when the runner is gone";
+    EXPECT_TRUE(stopSeen);
+    // What the engine posted before it ended finds nobody.
+    main.drain();
+    EXPECT_EQ(order, (std::vector<int>{1}));
+    EXPECT_FALSE(finished);
+}
+
+TEST(SpeedTestRunner, AFloodOfLiveReadingsIsBoundedWhileEveryOtherEventArrives) {
+    QueueExecutor main;
+    SpeedTestRunner runner(main);
+    std::atomic<bool> yielded{false};
+    int progress = 0;
+    std::vector<std::string> warnings;
+    std::optional<SpeedTestOutcome> outcome;
+    double lastElapsed = -1;
+    runner.start(
+        [&](const SpeedEventSink& sink, std::stop_token) {
+            for (int i = 0; i < 100'000; ++i) {
+                SpeedProgress p;
+                p.testElapsed = i;
+                sink.yield(SpeedEvent::progress(p));
+                if (i % 10'000 == 0) sink.yield(SpeedEvent::warning("w" + std::to_string(i)));
+            }
+            yielded = true;
+            return testing::minimalRecord(4);
+        },
+        [&](const SpeedEvent& e) {
+            if (auto* p = e.as<SpeedProgress>()) {
+                ++progress;
+                EXPECT_GT(p->testElapsed, lastElapsed) << "readings keep their order";
+                lastElapsed = p->testElapsed;
+            }
+            if (auto* w = e.as<SpeedEvent::Warning>()) warnings.push_back(w->text);
+        },
+        [&](SpeedTestOutcome o) { outcome = std::move(o); });
+    // The main thread takes nothing until the engine has yielded everything.
+    const auto end = std::chrono::steady_clock::now() + 20s;
+    while (!yielded && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(2ms);
+    ASSERT_TRUE(yielded);
     ASSERT_TRUE(runUntil(main, [&] { return outcome.has_value(); }));
-    EXPECT_EQ(order, (std::vector<int>{1, 2}));
-    EXPECT_FALSE(outcome->isCancellation());
-    EXPECT_EQ(SpeedErrorText::message(outcome->error), "falhou");
+    EXPECT_TRUE(outcome->succeeded());
+    EXPECT_LE(progress, static_cast<int>(SpeedEventQueue::defaultLimit));
+    EXPECT_EQ(lastElapsed, 99'999) << "the newest reading survives";
+    ASSERT_EQ(warnings.size(), 10u);
+    EXPECT_EQ(warnings.back(), "w90000");
 }
 
 TEST(SpeedErrorText, ProblemsGiveTitleAndMessageOtherErrorsTheirText) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
 #include <future>
 #include <mutex>
@@ -110,6 +111,43 @@ TEST(FakeProbe, UnknownMessagesAreSkippedUntilTheDeadline) {
               ProbeFailure::noResponse("resposta do teste"));
     EXPECT_GE(std::chrono::steady_clock::now() - start, 290ms);
     control->close();
+}
+
+TEST(FakeProbe, AFloodWhileNothingReadsEndsAsAProtocolViolationWithinTheBound) {
+    const std::string pad(60'000, 'x');
+    const struct {
+        std::string frame;
+        int count;
+    } floods[] = {
+        {R"({"type":"progress","t":1.5,"rxBytes":1000,"cpu":3})", 20'000},  // past the count
+        {R"({"type":"progress","pad":")" + pad + R"("})", 90},              // past the bytes
+    };
+    for (const auto& flood : floods) {
+        FakeProbe probe([&](ScriptedConnection& c) {
+            for (int i = 0; i < flood.count && c.sendText(flood.frame); ++i) {}
+            waitForClose(c);
+        });
+        auto control = KVTPControl::open(loopback, probe.port(), std::nullopt, 2);
+        // Nothing is taken until the reader has given up.
+        const auto end = std::chrono::steady_clock::now() + 20s;
+        while (!control->readerEnded() && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(5ms);
+        ASSERT_TRUE(control->readerEnded());
+        int taken = 0;
+        const auto failure = failureOf([&] {
+            for (;;) {
+                (void)control->next(10, "x");
+                ++taken;
+            }
+        });
+        EXPECT_EQ(failure, ProbeFailure::protocolViolation("mensagens de controle demais sem que este app as lesse"));
+        EXPECT_EQ(std::string(failure.what()),
+                  "Resposta inesperada do Kestrava Probe: mensagens de controle demais "
+                  "sem que este app as lesse.");
+        EXPECT_GT(taken, 0) << "what arrived before the bound is still handed out";
+        EXPECT_LE(taken, 4096);
+        EXPECT_LE(static_cast<std::size_t>(taken) * (flood.frame.size() + 4), 4u * 1024 * 1024 + 65'540);
+        control->close();
+    }
 }
 
 TEST(FakeProbe, ABusyBeforeTheCloseComesOutFirst) {

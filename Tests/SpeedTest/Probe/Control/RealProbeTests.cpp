@@ -92,6 +92,7 @@ TEST(ClosedPort, GivesTheRefusedText) {
     } catch (const ProbeFailure& f) {
         EXPECT_EQ(std::string(f.what()),
                   "127.0.0.1:" + std::to_string(port) +
-                      " recusou a conexão: o Kestrava Probe não está aberto nesse PC (porta TCP 47474).");
+                      " recusou a conexão: o Kestrava Probe não está aberto nesse PC (porta TCP " +
+                      std::to_string(port) + ").");
     }
 }

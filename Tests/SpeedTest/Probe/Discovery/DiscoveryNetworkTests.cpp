@@ -16,6 +16,7 @@
 
 #include "Platform/UniqueFd.hpp"
 #include "ProbeServer/Server/ServerFixture.hpp"
+#include "SpeedTest/Probe/Discovery/LocalNetworkRefused.hpp"
 #include "SpeedTest/Probe/Discovery/ProbeDiscovery.hpp"
 #include "SpeedTest/Probe/Protocol/ProbeFailure.hpp"
 #include "Support/NetworkNamespace.hpp"
@@ -208,4 +209,53 @@ TEST_F(NamespaceDiscovery, BroadcastFindsTheProbeInThePeerNamespace) {
     EXPECT_EQ(found[0].address, IPv4Address(10, 93, 1, 1));
     EXPECT_EQ(found[0].version, "9.9.9");
     EXPECT_EQ(found[0].tcpPort, port);
+}
+
+// What the system says when discovery cannot leave this computer, in
+// namespaces of the test's own: a down link is no route, an output drop of a
+// firewall is a refusal.
+TEST(DiscoveryRefusals, ADownLinkIsUnreachableAndAFirewallDropIsRefused) {
+    if (const auto reason = testnet::unavailableReason(); !reason.empty()) GTEST_SKIP() << reason;
+    testnet::Namespaces spaces;
+    const std::string client = spaces.add("dclient"), other = spaces.add("dother");
+    testnet::Namespaces::link(client, "kvr-c", "10.94.1.2/24", other, "kvr-o", "10.94.1.1/24");
+    testnet::Namespaces::waitUntilUp(client, "kvr-c");
+
+    NetworkContext context;
+    context.interfaceName = "kvr-c";
+    context.subnet = IPv4Subnet(IPv4Address(10, 94, 1, 2), 24);
+    {
+        testnet::InNamespace in(client);
+        context.interfaceIndex = ::if_nametoindex("kvr-c");
+    }
+    ASSERT_NE(context.interfaceIndex, 0u);
+
+    // An output drop of everything UDP: every send is refused.
+    const std::string rules =
+        "table inet kvdrop {\n chain out {\n  type filter hook output priority 0; policy accept;\n"
+        "  meta l4proto udp drop\n }\n}\n";
+    testnet::Namespaces::nft(client, rules, ::testing::TempDir() + "kvdrop.nft");
+    {
+        testnet::InNamespace in(client);
+        EXPECT_THROW((void)ProbeDiscovery::discover(context, 0.2s, 47474), LocalNetworkRefused);
+        EXPECT_THROW((void)ProbeDiscovery::discover({IPv4Address(10, 94, 1, 1)}, std::nullopt, 0.2s, 47474),
+                     LocalNetworkRefused);
+    }
+    testnet::must({"ip", "netns", "exec", client, "nft", "delete", "table", "inet", "kvdrop"});
+
+    // The link down: no route from this interface, said as such.
+    testnet::must({"ip", "-n", client, "link", "set", "kvr-c", "down"});
+    testnet::InNamespace in(client);
+    for (const auto& targets :
+         {ProbeDiscovery::targets(context), std::vector<IPv4Address>{IPv4Address(10, 94, 1, 1)}}) {
+        const std::optional<std::uint32_t> index =
+            targets.size() > 1 ? std::optional<std::uint32_t>(context.interfaceIndex) : std::nullopt;
+        try {
+            (void)ProbeDiscovery::discover(targets, index, 0.2s, 47474);
+            ADD_FAILURE() << "no failure for " << targets.size() << " targets";
+        } catch (const ProbeFailure& failure) {
+            EXPECT_EQ(failure, ProbeFailure::unreachable("A rede local"));
+            EXPECT_STREQ(failure.what(), "A rede local está inalcançável por esta interface.");
+        }
+    }
 }

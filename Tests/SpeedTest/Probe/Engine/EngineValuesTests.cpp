@@ -34,19 +34,12 @@ TEST(ProbeSpeedEngine, OriginsDifferByTheirName) {
     EXPECT_NE((Origin{a, 47474, std::nullopt}), (Origin{a, 47474, std::string("Sala")}));
     EXPECT_NE((Origin{a, 47474, std::nullopt}), (Origin{a, 47475, std::nullopt}));
 
-    ProbeSpeedEngine::Configuration configuration{10,
-                                                  4,
-                                                  ProbeUDPSettings::standard(),
-                                                  50,
-                                                  std::chrono::milliseconds(20),
-                                                  std::chrono::milliseconds(100),
-                                                  4,
-                                                  5,
-                                                  std::chrono::milliseconds(100),
-                                                  6,
-                                                  8,
-                                                  true,
-                                                  47474};
+    // The LAN test's values, as the model and the screens share them.
+    const auto configuration = ProbeSpeedEngine::Configuration::lanTest(10, 4, ProbeUDPSettings::standard(), 47475);
+    EXPECT_EQ(configuration,
+              (ProbeSpeedEngine::Configuration{10, 4, ProbeUDPSettings::standard(), 50, std::chrono::milliseconds(20),
+                                               std::chrono::milliseconds(100), 4, 5, std::chrono::milliseconds(100), 6,
+                                               8, true, 47475}));
     NetworkContext context;
     context.interfaceName = "eth0";
     ProbeSpeedEngine engine(context, IPv4Address(10, 0, 0, 9), std::string("Probe"), configuration, Origin{a, 1, {}});

@@ -56,6 +56,14 @@ TEST(ProbeProblem, FailuresBecomeKindsTitlesAndMessages) {
     }
     EXPECT_EQ(ProbeProblem::from(ProbeFailure::refused("x"), "10.0.0.5:47474", std::nullopt).title(),
               "Não há Kestrava Probe aberto em 10.0.0.5:47474");
+    // A probe on another port is advised about that port.
+    EXPECT_EQ(ProbeProblem::from(ProbeFailure::refused("x"), "10.0.0.5:50000", std::nullopt, 50000).message(),
+              "Nada escuta na porta 50000 desse PC. Abra o Kestrava Probe nele (veja como preparar abaixo).");
+    EXPECT_EQ(ProbeProblem::from(ProbeFailure::timeout("x"), "10.0.0.5:50000", std::nullopt, 50000).title(),
+              "10.0.0.5:50000 não respondeu na porta 50000");
+    EXPECT_EQ(ProbeFirewallAdvice::sentence(ProbeFirewallAdvice::Port::tcp, "Linux", 50000),
+              "O Probe está rodando, mas o firewall do PC está bloqueando a porta TCP 50000: "
+              "Libere a porta TCP 50000 no firewall desse PC e teste de novo.");
 }
 
 TEST(ProbeProblem, OtherFailuresAndErrorsKeepTheirOwnText) {

@@ -279,9 +279,9 @@ TEST_F(RealProbeEngineTest, WithoutIdleEchoesTheUDPTestIsSkippedAndTheAdviceShow
     for (const auto& e : recorded.events())
         if (auto* d = e.as<ProbeDiagnosis>()) diagnoses.push_back(*d);
     ASSERT_EQ(diagnoses.size(), 1u);
-    EXPECT_EQ(diagnoses[0].message,
-              "Libere a porta UDP 47474 no firewall desse PC e teste de novo. Sem o UDP, a "
-              "latência sob carga e o teste UDP não foram medidos.");
+    EXPECT_EQ(diagnoses[0].message, "Libere a porta UDP " + std::to_string(port) +
+                                        " no firewall desse PC e teste de novo. Sem o UDP, a "
+                                        "latência sob carga e o teste UDP não foram medidos.");
     const auto outline = recorded.outline();
     EXPECT_EQ(std::count(outline.begin(), outline.end(), "phase:udp"), 0);
     EXPECT_FALSE(result.idle);

@@ -3,6 +3,9 @@
 
 #include <arpa/inet.h>
 #include <atomic>
+#include <functional>
+#include <optional>
+#include <span>
 #include <stop_token>
 #include <thread>
 
@@ -104,6 +107,44 @@ E thrown(F&& body) {
     throw std::logic_error("nothing thrown");
 }
 
+// A UDP port on loopback that answers each datagram with what answer gives
+// (nothing: no reply), on a thread of its own.
+class UDPResponder {
+public:
+    using Answer = std::function<std::optional<std::string>(std::span<const std::uint8_t>)>;
+
+    explicit UDPResponder(Answer answer) : answer_(std::move(answer)) {
+        fd_.reset(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0));
+        sockaddr_in a = loopback.socketAddress(0);
+        (void)::bind(fd_.get(), reinterpret_cast<sockaddr*>(&a), sizeof a);
+        socklen_t len = sizeof a;
+        ::getsockname(fd_.get(), reinterpret_cast<sockaddr*>(&a), &len);
+        port_ = ntohs(a.sin_port);
+        timeval tv{0, 50'000};
+        ::setsockopt(fd_.get(), SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+        thread_ = std::jthread([this](std::stop_token stop) {
+            while (!stop.stop_requested()) {
+                std::uint8_t buffer[64];
+                sockaddr_in from{};
+                socklen_t fromLen = sizeof from;
+                const ssize_t n =
+                    ::recvfrom(fd_.get(), buffer, sizeof buffer, 0, reinterpret_cast<sockaddr*>(&from), &fromLen);
+                if (n <= 0) continue;
+                const auto reply = answer_(std::span<const std::uint8_t>(buffer, static_cast<std::size_t>(n)));
+                if (reply)
+                    ::sendto(fd_.get(), reply->data(), reply->size(), 0, reinterpret_cast<sockaddr*>(&from), fromLen);
+            }
+        });
+    }
+    std::uint16_t port() const { return port_; }
+
+private:
+    Answer answer_;
+    UniqueFd fd_;
+    std::uint16_t port_ = 0;
+    std::jthread thread_;
+};
+
 }  // namespace
 
 TEST(ScriptedProbeEngine, BusyAnswerToTheTCPRequestEndsBeforeAnyStream) {
@@ -124,12 +165,14 @@ TEST(ScriptedProbeEngine, BusyAnswerToTheTCPRequestEndsBeforeAnyStream) {
     for (const auto& e : recorded.events())
         if (auto* d = e.as<ProbeDiagnosis>()) {
             diagnosed = true;
-            EXPECT_EQ(d->title, "O Probe está rodando, mas o firewall do PC está bloqueando a porta UDP 47474");
+            EXPECT_EQ(d->title, "O Probe está rodando, mas o firewall do PC está bloqueando a porta UDP " +
+                                    std::to_string(probe.port()))
+                << "the advice names the port in use";
         }
     EXPECT_TRUE(diagnosed);
 }
 
-// The Part fixes the 3 s after the late-result stop; the rest is shortened.
+// The 3 s after the late-result stop are fixed; the rest is shortened.
 TEST(ScriptedProbeEngine, NoResultStopsAfterDurationAndTimeoutThenFailsThreeSecondsLater) {
     Seen seen;
     FakeProbe probe(scripted(seen, [&](ScriptedConnection& c, const json&) { readyAndStarted(seen, c); }));
@@ -164,12 +207,13 @@ TEST(ScriptedProbeEngine, SilentStreamsStallAndTheProbeIsToldToStop) {
 }
 
 TEST(ScriptedProbeEngine, UnansweredRegistrationIsUDPBlockedWithTheAdviceForTheAnnouncedSystem) {
+    // The port is filled in per probe: the advice names the one in use.
     const std::vector<std::pair<std::optional<std::string>, std::string>> cases{
         {"Linux 6.1",
-         "O Probe está rodando, mas o firewall do PC está bloqueando a porta UDP 47474: "
-         "Libere a porta UDP 47474 no firewall desse PC e teste de novo."},
+         "O Probe está rodando, mas o firewall do PC está bloqueando a porta UDP @: "
+         "Libere a porta UDP @ no firewall desse PC e teste de novo."},
         {std::nullopt,
-         "O Probe está rodando, mas o firewall do Windows está bloqueando a porta UDP 47474: No Probe, "
+         "O Probe está rodando, mas o firewall do Windows está bloqueando a porta UDP @: No Probe, "
          "use o menu da bandeja → Liberar no Firewall (e deixe a rede do Windows como Privada)."},
     };
     for (const auto& [os, text] : cases) {
@@ -192,11 +236,47 @@ TEST(ScriptedProbeEngine, UnansweredRegistrationIsUDPBlockedWithTheAdviceForTheA
             engine.udpDownload(ProbeUDPSettings{10, 1200, 1}, control, w.session, w.probe.os, SpeedEventSink());
         });
         const double waited = std::chrono::duration<double>(Clock::now() - started).count();
-        EXPECT_EQ(failure, ProbeFailure::udpBlocked(text));
+        std::string expected = text;
+        for (auto at = expected.find('@'); at != std::string::npos; at = expected.find('@'))
+            expected.replace(at, 1, std::to_string(probe.port()));
+        EXPECT_EQ(failure, ProbeFailure::udpBlocked(expected));
         EXPECT_GT(waited, 2.9);
         EXPECT_LT(waited, 6);
         control->close();
     }
+}
+
+// The probe's "udpDone" arrives after the receive deadline has passed but
+// before the tick that notices it: the result has arrived and counts.
+TEST(ScriptedProbeEngine, AUDPResultThatArrivedCountsOnTheDeadlinesTick) {
+    // The probe's UDP side only confirms registrations, as the probe does.
+    UDPResponder confirmer([](std::span<const std::uint8_t> datagram) -> std::optional<std::string> {
+        if (datagram.size() != 20) return std::nullopt;
+        return std::string(datagram.begin(), datagram.end());
+    });
+    const std::uint16_t udpPort = confirmer.port();
+    Seen seen;
+    FakeProbe probe(scripted(seen, [&](ScriptedConnection& c, const json&) {
+        c.send({{"type", "ready"}, {"udpPort", udpPort}});
+        // After the first 4 s tick: the second one, which comes past the
+        // deadline (1 s + 6 s after the start), drains it.
+        std::this_thread::sleep_for(5500ms);
+        c.send({{"type", "udpDone"}, {"sent", 0}});
+    }));
+    auto control = KVTPControl::open(loopback, probe.port(), std::nullopt, 2);
+    control->send(KVTPOutgoing::Hello{"test"});
+    const auto w = control->expect(5, "welcome", [](const KVTPIncoming& m) -> std::optional<KVTPIncoming::Welcome> {
+        if (auto* v = m.get<KVTPIncoming::Welcome>()) return *v;
+        return std::nullopt;
+    });
+    auto c = quiet(probe.port());
+    c.tick = 4s;
+    const auto engine = engineFor(probe.port(), c);
+    const auto quality =
+        engine.udpDownload(ProbeUDPSettings{10, 1200, 1}, control, w.session, w.probe.os, SpeedEventSink());
+    EXPECT_EQ(quality.sent, 0);
+    EXPECT_EQ(quality.direction, SpeedDirection::download);
+    control->close();
 }
 
 TEST(ScriptedProbeEngine, NothingListeningIsNotRunning) {
@@ -209,40 +289,47 @@ TEST(ScriptedProbeEngine, NothingListeningIsNotRunning) {
 
 TEST(ScriptedProbeEngine, ClosedTCPPortWhileDiscoveryAnswersIsTCPBlocked) {
     const std::vector<std::pair<std::optional<std::string>, std::string>> cases{
-        {"Linux 6.1", "O Probe está rodando, mas o firewall do PC está bloqueando a porta TCP 47474"},
-        {"Windows 11", "O Probe está rodando, mas o firewall do Windows está bloqueando a porta TCP 47474"},
+        {"Linux 6.1", "O Probe está rodando, mas o firewall do PC está bloqueando a porta TCP "},
+        {"Windows 11", "O Probe está rodando, mas o firewall do Windows está bloqueando a porta TCP "},
     };
     for (const auto& [os, title] : cases) {
         // A discovery responder on a UDP port whose TCP twin is closed.
-        UniqueFd udp(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0));
-        sockaddr_in a = loopback.socketAddress(0);
-        ASSERT_EQ(::bind(udp.get(), reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
-        socklen_t len = sizeof a;
-        ::getsockname(udp.get(), reinterpret_cast<sockaddr*>(&a), &len);
-        const std::uint16_t port = ntohs(a.sin_port);
         std::atomic<int> asked{0};
-        std::jthread responder([&](std::stop_token stop) {
-            timeval tv{0, 50'000};
-            ::setsockopt(udp.get(), SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
-            while (!stop.stop_requested()) {
-                std::uint8_t buffer[64];
-                sockaddr_in from{};
-                socklen_t fromLen = sizeof from;
-                const ssize_t n =
-                    ::recvfrom(udp.get(), buffer, sizeof buffer, 0, reinterpret_cast<sockaddr*>(&from), &fromLen);
-                if (n < 4) continue;
-                ++asked;
-                json announce = {{"name", "Sala"}, {"tcpPort", port}};
-                if (os) announce["os"] = *os;
-                std::string datagram = "KVQA" + announce.dump();
-                ::sendto(udp.get(), datagram.data(), datagram.size(), 0, reinterpret_cast<sockaddr*>(&from), fromLen);
-            }
+        std::atomic<std::uint16_t> announced{0};
+        UDPResponder responder([&](std::span<const std::uint8_t> datagram) -> std::optional<std::string> {
+            if (datagram.size() < 4) return std::nullopt;
+            ++asked;
+            json announce = {{"name", "Sala"}, {"tcpPort", announced.load()}};
+            if (os) announce["os"] = *os;
+            return "KVQA" + announce.dump();
         });
+        const std::uint16_t port = responder.port();
+        announced = port;
         const auto problem = thrown<ProbeProblem>([&] { engineFor(port, quiet(port)).run(SpeedEventSink()); });
         EXPECT_EQ(problem.kind(), ProbeProblem::Kind::tcpBlocked);
-        EXPECT_EQ(problem.title(), title);
+        EXPECT_EQ(problem.title(), title + std::to_string(port));
         EXPECT_GE(asked.load(), 1);
     }
+}
+
+TEST(ScriptedProbeEngine, ACancelDuringTheSecondLookLeavesAsACancellation) {
+    // Nothing listens on the TCP port; its UDP twin takes the discovery
+    // question and cancels the test instead of answering.
+    std::stop_source stop;
+    UDPResponder twin([&](std::span<const std::uint8_t> datagram) -> std::optional<std::string> {
+        if (datagram.size() >= 4) stop.request_stop();
+        return std::nullopt;
+    });
+    const std::uint16_t port = twin.port();
+    std::exception_ptr error;
+    try {
+        engineFor(port, quiet(port)).run(SpeedEventSink(), stop.get_token());
+    } catch (...) {
+        error = std::current_exception();
+    }
+    ASSERT_TRUE(error);
+    EXPECT_TRUE(stop.stop_requested()) << "the second look was asked";
+    EXPECT_THROW(std::rethrow_exception(error), ProbeCancelled);
 }
 
 TEST(ScriptedProbeEngine, CancelDuringTheDownloadStopsTheProbeAndClosesTheControl) {

@@ -4,15 +4,18 @@
 
 #include <arpa/inet.h>
 #include <atomic>
+#include <csignal>
 #include <cstring>
 #include <dirent.h>
 #include <fstream>
 #include <map>
+#include <pthread.h>
 #include <set>
 #include <thread>
 
 #include "LanCore/Sockets/SocketSupport.hpp"
 #include "PlaneTestSupport.hpp"
+#include "Platform/RepeatedMemoryFile.hpp"
 #include "Platform/ThreadName.hpp"
 #include "SpeedTest/Probe/Planes/LocalTCPPlane.hpp"
 #include "SpeedTest/Probe/Protocol/KVTPPreamble.hpp"
@@ -181,9 +184,10 @@ TEST_F(LocalTCPPlaneTest, FourStreamUploadHasSenderStatisticsFromTheKernel) {
     EXPECT_GT(*stats.sentPackets, 0u);
     EXPECT_GE(*stats.sentBytes, *result.rxBytes);
     // The kernel's count holds the openings and the resent bytes besides the
-    // payload, and a send still blocked has already moved part of its window.
+    // payload, and a send still running has already moved part of its call:
+    // at most the whole memory file.
     ASSERT_TRUE(stats.retransmitBytes);
-    EXPECT_LE(*stats.sentBytes, plane->bytes() + 4 * (28 + LocalTCPPlane::sendWindow) + *stats.retransmitBytes)
+    EXPECT_LE(*stats.sentBytes, plane->bytes() + 4 * (28 + RepeatedMemoryFile::targetBytes) + *stats.retransmitBytes)
         << "retransmitted " << *stats.retransmitPackets << " packets";
     ASSERT_TRUE(stats.rttMinMs && stats.rttAvgMs);
     EXPECT_GE(*stats.rttMinMs, 0.0);
@@ -248,6 +252,17 @@ std::uint16_t localPort(int fd) {
     ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &length);
     return ntohs(a.sin_port);
 }
+
+// One stream to the listener, its opening already read there.
+std::shared_ptr<TCPSocket> connectedStream(OpeningListener& listener) {
+    std::thread acceptor([&] { listener.accept(1); });
+    auto socket = TCPSocket::connect(loopback, listener.port(), std::nullopt, 2);
+    const std::vector<std::uint8_t> opening(28, 0);
+    EXPECT_EQ(::send(socket->fd(), opening.data(), opening.size(), MSG_NOSIGNAL), 28);
+    acceptor.join();
+    return socket;
+}
+
 }  // namespace
 
 TEST(LocalTCPPlane, StreamsAreInStreamOrderWithTheirOpeningAndNamedThreads) {
@@ -331,11 +346,7 @@ TEST(LocalTCPPlane, OpeningEndsWhenTheCallerStops) {
 
 TEST(LocalTCPPlane, TheSenderCyclesThroughItsWindowAcrossPartialSends) {
     OpeningListener listener;
-    std::thread acceptor([&] { listener.accept(1); });
-    auto socket = TCPSocket::connect(loopback, listener.port(), std::nullopt, 2);
-    const std::vector<std::uint8_t> opening(28, 0);
-    ASSERT_EQ(::send(socket->fd(), opening.data(), opening.size(), MSG_NOSIGNAL), 28);
-    acceptor.join();
+    auto socket = connectedStream(listener);
     // Small buffers force sends that move only part of the window.
     SocketSupport::setOption(socket->fd(), SOL_SOCKET, SO_SNDBUF, 16 * 1024);
     const int reader = listener.connections[0].get();
@@ -366,6 +377,45 @@ TEST(LocalTCPPlane, TheSenderCyclesThroughItsWindowAcrossPartialSends) {
     EXPECT_EQ(state.finished.load(), 1);
     EXPECT_FALSE(state.first()) << "an error after the stop is not recorded";
     EXPECT_GE(counter.value(), position);
+}
+
+// The sender writes with sendfile(), which has no MSG_NOSIGNAL: a reader that
+// goes mid-stream must end the stream quietly even where SIGPIPE would kill
+// the process, and leave that signal as the process had it.
+TEST(LocalTCPPlane, AReaderThatGoesEndsTheSenderWithoutSIGPIPE) {
+    struct DefaultPipe {
+        void (*previous)(int) = std::signal(SIGPIPE, SIG_DFL);
+        ~DefaultPipe() { std::signal(SIGPIPE, previous); }
+    } defaultPipe;
+    OpeningListener listener;
+    auto socket = connectedStream(listener);
+
+    // The reader on a thread of its own, the sender on this one, whose mask
+    // is then checked.
+    std::uint64_t received = 0;
+    std::thread reader([&] {
+        std::vector<std::uint8_t> buffer(64 * 1024);
+        while (received < 4 * LocalTCPPlane::sendWindow) {
+            const ssize_t n = ::recv(listener.connections[0].get(), buffer.data(), buffer.size(), 0);
+            if (n <= 0) break;
+            received += static_cast<std::uint64_t>(n);
+        }
+        listener.connections[0].reset();  // unread bytes: the close resets the stream
+    });
+    ByteCounter counter;
+    StopFlag stop;
+    TCPStreamState state;
+    LocalTCPPlane::sendLoop(*socket, counter, stop, state);
+    reader.join();
+
+    EXPECT_GE(received, 4 * LocalTCPPlane::sendWindow);
+    EXPECT_EQ(state.finished.load(), 1);
+    EXPECT_FALSE(state.first()) << "a closed stream ends quietly";
+    EXPECT_GE(counter.value(), received);
+    sigset_t mask;
+    ASSERT_EQ(::pthread_sigmask(SIG_BLOCK, nullptr, &mask), 0);
+    EXPECT_FALSE(sigismember(&mask, SIGPIPE)) << "the sender left SIGPIPE blocked";
+    socket->close();
 }
 
 TEST(LocalTCPPlane, SenderFiguresFromStoredSamples) {

@@ -2,6 +2,8 @@
 // relay's opening and then answers each request as the test tells it.
 #include <gtest/gtest.h>
 
+#include <stop_token>
+
 #include <mutex>
 #include <thread>
 
@@ -234,6 +236,16 @@ TEST(RemoteUDPReceiver, NoSummaryIsNoResponse) {
         EXPECT_EQ(f, ProbeFailure::noResponse("contas do UDP recebido pela origem"));
     }
     EXPECT_GE(std::chrono::steady_clock::now() - start, 4900ms);
+
+    // A cancel ends the wait for the origin's figures at once.
+    std::stop_source stop;
+    std::jthread canceller([&] {
+        std::this_thread::sleep_for(100ms);
+        stop.request_stop();
+    });
+    const auto cancelledAt = std::chrono::steady_clock::now();
+    EXPECT_THROW((void)receiver->finish(stop.get_token()), ProbeCancelled);
+    EXPECT_LT(std::chrono::steady_clock::now() - cancelledAt, 3s);
     peer.control->close();
 }
 

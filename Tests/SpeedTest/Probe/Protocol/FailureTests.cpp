@@ -17,8 +17,13 @@ TEST(ProbeFailure, UserTexts) {
         ProbeFailure failure;
         std::string text;
     } cases[] = {
+        {F::refused("10.0.0.9:47474"),
+         "10.0.0.9:47474 recusou a conexão: o Kestrava Probe não está aberto nesse PC (porta TCP 47474)."},
         {F::refused("10.0.0.9:5000"),
-         "10.0.0.9:5000 recusou a conexão: o Kestrava Probe não está aberto nesse PC (porta TCP 47474)."},
+         "10.0.0.9:5000 recusou a conexão: o Kestrava Probe não está aberto nesse PC (porta TCP 5000)."},
+        {F::refused("10.0.0.9:5001/UDP"),
+         "10.0.0.9:5001/UDP recusou a conexão: o Kestrava Probe não está aberto nesse PC (porta UDP 5001)."},
+        {F::refused("Sala"), "Sala recusou a conexão: o Kestrava Probe não está aberto nesse PC (porta TCP 47474)."},
         {F::timeout("a:1"), "a:1 não respondeu a tempo."},
         {F::unreachable("a:1"), "a:1 está inalcançável por esta interface."},
         {F::interface("IP_BOUND_IF: x (19)"),
@@ -43,6 +48,9 @@ TEST(ProbeFailure, UserTexts) {
     EXPECT_NE(F::busy(std::nullopt), F::busy(""));
     EXPECT_EQ(F::busy("a"), F::busy("a"));
     EXPECT_NE(F::timeout("a"), F::refused("a"));
+    EXPECT_EQ(rawValue(F::Kind::noResponse), "noResponse");
+    EXPECT_EQ(rawValue(F::Kind::protocolViolation), "protocolViolation");
+    EXPECT_EQ(rawValue(F::Kind::closed), "closed");
 }
 
 TEST(ProbeFailure, ErrnoMappingByName) {

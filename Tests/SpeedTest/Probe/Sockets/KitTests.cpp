@@ -106,6 +106,23 @@ TEST(Mailbox, CompactsWithoutLosingOrder) {
     EXPECT_EQ(expected, 750);
 }
 
+TEST(Mailbox, RefusesWhatWouldTakeItPastEitherBoundAndTakesAgainOnceDrained) {
+    Mailbox<int> box(Mailbox<int>::Limits{3, 100});
+    EXPECT_TRUE(box.push(1, 40));
+    EXPECT_TRUE(box.push(2, 40));
+    EXPECT_FALSE(box.push(3, 21)) << "past the bytes";
+    EXPECT_TRUE(box.push(3, 20));
+    EXPECT_FALSE(box.push(4, 0)) << "past the count";
+    EXPECT_EQ(box.pending(), 3u);
+    EXPECT_EQ(box.next(0), 1);
+    EXPECT_TRUE(box.push(4, 40)) << "room again";
+    EXPECT_FALSE(box.push(5, 1000));
+    for (int expected : {2, 3, 4}) EXPECT_EQ(box.next(0), expected);
+    EXPECT_FALSE(box.isFinished());
+    box.finish(std::make_exception_ptr(ProbeCancelled()));
+    EXPECT_TRUE(box.isFinished());
+}
+
 TEST(ThreadGroup, NamedMembersAndWaiters) {
     ThreadGroup idle;
     idle.wait();  // nothing ever ran
@@ -164,7 +181,8 @@ TEST(TCPSocket, RefusedUnboundableAndStopped) {
         EXPECT_EQ(f, ProbeFailure::refused("127.0.0.1:" + std::to_string(port)));
         EXPECT_EQ(std::string(f.what()),
                   "127.0.0.1:" + std::to_string(port) +
-                      " recusou a conexão: o Kestrava Probe não está aberto nesse PC (porta TCP 47474).");
+                      " recusou a conexão: o Kestrava Probe não está aberto nesse PC (porta TCP " +
+                      std::to_string(port) + ").");
     }
     // Some kernels (and sandboxes) accept any index; only where the system
     // refuses it can the refusal be checked.

@@ -167,9 +167,16 @@ TEST_F(UpdateCenterTest, ABuildWhoseChecksumDoesNotMatchIsNeverSent) {
     center->consider({probe}, std::nullopt, false);
     ASSERT_TRUE(runUntil([&] { return !center->isUpdating(); }));
     EXPECT_EQ(*center->status(probe),
-              (Status::Manual{"1.0.0", "Não há versão nova para este sistema (linux-x64) embutida no app."}));
+              (Status::Failed{"A versão do Probe embutida no app não confere com o catálogo (tamanho ou SHA-256). "
+                              "Nada foi enviado."}));
     EXPECT_EQ(edition.offers(), 0);
     EXPECT_TRUE(edition.chunks().empty());
+}
+
+TEST_F(UpdateCenterTest, ACentreWithoutExecutorIsRefusedAtOnce) {
+    ProbeUpdateCenter::Environment env;
+    env.resources = folder.path();
+    EXPECT_THROW(ProbeUpdateCenter(catalog, defaults, env), std::invalid_argument);
 }
 
 TEST_F(UpdateCenterTest, NoPackageForThePlatformOrAnUnreachableProbe) {

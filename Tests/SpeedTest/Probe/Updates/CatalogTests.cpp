@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
 
@@ -69,10 +71,30 @@ TEST(ProbeVersion, NewerComparesNumbersAndNeverGuesses) {
 }
 
 TEST(ProbeUpdateCatalog, ShippedCatalogueHasNoEditions) {
-    const auto catalog = ProbeUpdateCatalog::bundled(ProbeUpdateCatalog::applicationResources());
+    ::setenv("KESTRAVA_RESOURCES", KESTRAVA_SHIPPED_RESOURCES, 1);
+    const auto resources = ProbeUpdateCatalog::applicationResources();
+    ::unsetenv("KESTRAVA_RESOURCES");
+    EXPECT_EQ(resources, std::filesystem::path(KESTRAVA_SHIPPED_RESOURCES));
+    const auto catalog = ProbeUpdateCatalog::bundled(resources);
     ASSERT_TRUE(catalog);
     EXPECT_TRUE(catalog->packages.empty());
     EXPECT_TRUE(ProbeVersion::parse(catalog->version));
+}
+
+TEST(ProbeUpdateCatalog, ResourcesLieBesideTheExecutableUnlessTheVariableHoldsACatalogue) {
+    const auto executable = std::filesystem::read_symlink("/proc/self/exe");
+    const auto installed = executable.parent_path().parent_path() / "share" / "kestrava";
+    TempFolder empty;
+    for (const char* variable : {static_cast<const char*>(nullptr), "", empty.path().c_str()}) {
+        if (variable)
+            ::setenv("KESTRAVA_RESOURCES", variable, 1);
+        else
+            ::unsetenv("KESTRAVA_RESOURCES");
+        EXPECT_EQ(ProbeUpdateCatalog::applicationResources(), installed) << (variable ? variable : "unset");
+    }
+    ::unsetenv("KESTRAVA_RESOURCES");
+    // The source tree is no fallback: beside this test binary there is no catalogue.
+    EXPECT_FALSE(ProbeUpdateCatalog::bundled(installed));
 }
 
 TEST(ProbeUpdateCatalog, ReadsStrictlyAndRoundTrips) {

@@ -31,6 +31,9 @@ namespace {
 using namespace std::chrono_literals;
 const QString shots = QStringLiteral("SpeedTest/ProbeWalk");
 
+// The walk's own X server, started before the QApplication.
+VirtualDisplay display;
+
 class ProbeWalkTest : public ProbeViewsTest {
 protected:
     static void key(int k) {
@@ -78,7 +81,8 @@ protected:
 };
 
 TEST_F(ProbeWalkTest, TabMenusAndPopoverAtTwoWidths) {
-    if (!VirtualDisplay::running()) GTEST_SKIP() << "no Xvfb display (Debian package xvfb) to walk the screen on";
+    if (display.name().empty() || QGuiApplication::platformName() != QStringLiteral("xcb"))
+        GTEST_SKIP() << "no Xvfb display (Debian package xvfb) to walk the screen on";
     auto m = discovered(false);
     ASSERT_TRUE(m->selectedProbe());
 

@@ -16,8 +16,11 @@
 namespace kestrava::test {
 namespace {
 
+VirtualDisplay display;
+
 TEST(InternetSpeedViewWalk, TabCtrlRAndSpaceAtThreeWidths) {
-    if (!VirtualDisplay::running()) GTEST_SKIP() << "no Xvfb display (Debian package xvfb) to walk the screen on";
+    if (display.name().empty() || QGuiApplication::platformName() != "xcb")
+        GTEST_SKIP() << "no Xvfb display (Debian package xvfb) to walk the screen on";
     testing::FakeFastService service;
     Screen s(service.settings());
     auto& view = *s.view;

@@ -1,0 +1,1 @@
+var a={apiEndpoint:"x",token:"ScrapedToken0123456789abcdefABCD",urlCount:5};

@@ -1,0 +1,90 @@
+#pragma once
+#include <cstddef>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "LanCore/Formatting/Quality.hpp"
+#include "SpeedTest/Load/LoadAnalysis/LoadTip.hpp"
+#include "SpeedTest/Load/LoadPath/LoadPath.hpp"
+#include "SpeedTest/Load/LoadRun/Samples/LoadBreakingPoint.hpp"
+#include "SpeedTest/Load/LoadRun/Throughput/LoadRateStats.hpp"
+
+namespace kestrava {
+
+struct LoadRunSummary;
+
+// The judgement of one finished load run. A pure function of the record:
+// repeating it gives the same result.
+struct LoadAnalysis {
+    enum class Grade { excellent, good, fair, poor, critical };
+
+    struct Component {
+        std::string name;
+        double score = 0;
+        double weight = 0;
+        std::string detail;
+        friend bool operator==(const Component&, const Component&) = default;
+    };
+
+    struct Finding {
+        enum class Kind { positive, negative, attention, info };
+        Kind kind = Kind::info;
+        std::string title;
+        std::optional<std::string> detail;
+        std::optional<std::string> recommendation;
+
+        // The kind's raw value followed by the title.
+        std::string id() const;
+        friend bool operator==(const Finding&, const Finding&) = default;
+    };
+
+    // One row of the "No uso normal" panel; identified by its label.
+    struct NormalUseItem {
+        std::string label;
+        std::string value;
+        std::optional<Quality> quality;
+        std::string note;
+        const std::string& id() const { return label; }
+        friend bool operator==(const NormalUseItem&, const NormalUseItem&) = default;
+    };
+
+    int score = 0;
+    Grade grade = Grade::critical;
+    std::string verdict;
+    std::vector<Component> components;
+    std::vector<Finding> findings;
+    std::optional<LoadBreakingPoint> breakingPoint;
+    std::optional<LoadPath> path;
+    std::set<LoadTipTrigger> tipTriggers;
+    std::optional<std::string> stressContext;
+    std::vector<NormalUseItem> normalUse;
+    std::vector<LoadRateStats> rates;
+
+    static LoadAnalysis analyze(const LoadRunSummary& run);
+
+    std::vector<Finding> positives() const;
+    // Negatives first, then the points of attention.
+    std::vector<Finding> problems() const;
+    std::vector<Finding> notes() const;
+    std::vector<LoadTip> tips() const;
+
+    // Highest first.
+    static const std::vector<LoadTipTrigger>& tipPriority();
+    static std::vector<LoadTip> prioritizedTips(const std::set<LoadTipTrigger>& triggers, std::size_t perTrigger,
+                                                std::size_t total);
+
+    friend bool operator==(const LoadAnalysis&, const LoadAnalysis&) = default;
+};
+
+std::string_view rawValue(LoadAnalysis::Grade grade);
+std::optional<LoadAnalysis::Grade> loadGrade(std::string_view text);
+std::string_view title(LoadAnalysis::Grade grade);
+Quality quality(LoadAnalysis::Grade grade);
+
+std::string_view rawValue(LoadAnalysis::Finding::Kind kind);
+std::optional<LoadAnalysis::Finding::Kind> findingKind(std::string_view text);
+
+}  // namespace kestrava

@@ -1,0 +1,113 @@
+#include "SpeedTest/Load/LoadAnalysis/LoadMetrics.hpp"
+
+#include <algorithm>
+#include <cctype>
+
+#include "LanCore/Formatting/Fmt.hpp"
+#include "SpeedTest/Load/LoadRun/Samples/LoadFailureKind.hpp"
+#include "SpeedTest/Load/LoadRun/Summary/LoadRunSummary.hpp"
+
+namespace kestrava {
+namespace {
+
+std::optional<double> echoLoss(const std::vector<const LoadSample*>& samples) {
+    std::int64_t sent = 0, lost = 0;
+    for (const auto* s : samples) {
+        sent += s->echoSent;
+        lost += s->echoLost;
+    }
+    if (sent < 20) return std::nullopt;
+    return static_cast<double>(lost) / static_cast<double>(sent) * 100;
+}
+
+std::uint64_t sum(const load::LoadFailureCounts& f, std::initializer_list<LoadFailureKind> kinds) {
+    std::uint64_t total = 0;
+    for (auto k : kinds) total += count(f, k);
+    return total;
+}
+
+bool containsWiFi(const std::string& text) {
+    std::string lower;
+    for (char c : text) lower.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(c))));
+    return lower.find("wi-fi") != std::string::npos;
+}
+
+double ratio(const LoadRateStats& r) { return *r.requestedMbps <= 0 ? 1.0 : r.sustainedMbps / *r.requestedMbps; }
+
+}  // namespace
+
+LoadMetrics LoadMetrics::make(const LoadRunSummary& run) {
+    using K = LoadFailureKind;
+    LoadMetrics m;
+    m.isChurn = run.settings.mode == LoadModeChoice::churn;
+    m.target = std::max<std::int64_t>(1, run.peakLevel);
+    m.peakActive = run.peakActive;
+    m.peakRate = run.peakRate();
+    m.reach = static_cast<double>(m.isChurn ? m.peakRate : m.peakActive) / static_cast<double>(m.target);
+
+    const auto& f = run.failures;
+    auto opening = sum(f, {K::refused, K::connectTimeout, K::unreachable, K::probeLimit, K::probeRefused,
+                           K::acceptTimeout, K::localPorts, K::localDescriptors});
+    auto local = sum(f, {K::localPorts, K::localDescriptors});
+    m.openingFailures = opening > local ? static_cast<std::int64_t>(opening - local) : 0;
+    m.openingFailurePercent =
+        run.attempts == 0 ? 0 : static_cast<double>(m.openingFailures) / static_cast<double>(run.attempts) * 100;
+
+    auto localDrops = static_cast<std::int64_t>(sum(f, {K::reset, K::closedByPeer, K::stalled}));
+    if (m.isChurn) {
+        m.drops = localDrops;
+        m.dropPercent = 0;
+    } else {
+        std::int64_t probeDropped = 0;
+        std::uint64_t accepted = run.accepted;
+        if (run.probeResult) {
+            probeDropped = static_cast<std::int64_t>(run.probeResult->dropped.value_or(0));
+            accepted = std::max(accepted, run.probeResult->accepted.value_or(0));
+        }
+        m.drops = std::max(localDrops, probeDropped);
+        m.dropPercent = static_cast<double>(m.drops) / static_cast<double>(std::max<std::uint64_t>(1, accepted)) * 100;
+    }
+
+    std::vector<const LoadSample*> loadSamples, filling;
+    for (const auto& s : run.samples) {
+        if (s.stage ? *s.stage == LoadStage::load : s.level > 0) loadSamples.push_back(&s);
+        if (s.stage == LoadStage::filling) filling.push_back(&s);
+    }
+    if (!loadSamples.empty()) m.loadSeconds = std::max(0.0, loadSamples.back()->t - loadSamples.front()->t);
+
+    bool filled = run.backgroundPercent && (run.backgroundTargetRxMbps || run.backgroundTargetTxMbps);
+    m.idleMs = run.idleEchoMs;
+    if (filled) m.filledReferenceMs = run.referenceLatencyMs;
+    m.typicalP95Ms = run.typicalEchoP95Ms;
+    m.loadLossPercent = echoLoss(loadSamples);
+    if (!m.loadLossPercent) m.loadLossPercent = run.echoLossPercent;
+    if (filled) m.filledLossPercent = echoLoss(filling);
+    m.responseP95Ms = run.typicalResponseP95Ms;
+    m.responseP99Ms = run.worstResponseP99Ms;
+    m.connectP95Ms = run.typicalConnectP95Ms;
+    m.rates = run.rateStats();
+    m.isWiFi = run.interface && containsWiFi(*run.interface);
+    return m;
+}
+
+std::optional<double> LoadMetrics::worstSustainRatio() const {
+    std::optional<double> worst;
+    for (const auto& r : rates)
+        if (r.requestedMbps) worst = std::min(worst.value_or(ratio(r)), ratio(r));
+    return worst;
+}
+
+std::string LoadMetrics::sustainDetail() const {
+    std::string out;
+    for (const auto& r : rates) {
+        if (!r.requestedMbps) continue;
+        if (!out.empty()) out += " · ";
+        out += (r.direction == load::LoadStreamDirection::download ? "download" : "upload");
+        out += " sustentado " + Fmt::speed(r.sustainedMbps) + " de " + Fmt::speed(*r.requestedMbps);
+    }
+    return out;
+}
+
+std::string LoadMetrics::unit() const { return isChurn ? "conexões/s" : "conexões"; }
+
+}  // namespace kestrava

@@ -1,0 +1,44 @@
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "SpeedTest/Load/LoadRun/Throughput/LoadRateStats.hpp"
+
+namespace kestrava {
+
+struct LoadRunSummary;
+
+// The derived figures every rule of the load analysis reads.
+struct LoadMetrics {
+    bool isChurn = false;
+    std::int64_t target = 1;
+    std::int64_t peakActive = 0;
+    std::int64_t peakRate = 0;
+    double reach = 0;
+    std::int64_t openingFailures = 0;
+    double openingFailurePercent = 0;
+    std::int64_t drops = 0;
+    double dropPercent = 0;
+    double loadSeconds = 0;
+    std::optional<double> idleMs;
+    std::optional<double> filledReferenceMs;
+    std::optional<double> typicalP95Ms;
+    std::optional<double> loadLossPercent;
+    std::optional<double> filledLossPercent;
+    std::optional<double> responseP95Ms;
+    std::optional<double> responseP99Ms;
+    std::optional<double> connectP95Ms;
+    std::vector<LoadRateStats> rates;
+    bool isWiFi = false;
+
+    static LoadMetrics make(const LoadRunSummary& run);
+
+    std::optional<double> worstSustainRatio() const;
+    std::string sustainDetail() const;
+    // "conexões/s" for churn, else "conexões".
+    std::string unit() const;
+};
+
+}  // namespace kestrava

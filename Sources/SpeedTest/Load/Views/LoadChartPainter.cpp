@@ -1,0 +1,230 @@
+#include "SpeedTest/Load/Views/LoadChartPainter.hpp"
+
+#include <QFontMetricsF>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QPainterPath>
+#include <algorithm>
+#include <cmath>
+
+#include "DesignSystem/Logic/ChartScale.hpp"
+#include "DesignSystem/Theme.hpp"
+#include "SpeedTest/Load/Views/Logic/LoadChartAxes.hpp"
+
+namespace kestrava {
+namespace {
+
+constexpr double labelGap = 4;
+
+QFont caption(const QFont& base, double size = 10) {
+    QFont f = base;
+    f.setPointSizeF(size);
+    return f;
+}
+
+QPen penOf(const QColor& color, double width, const std::vector<double>& dashes) {
+    QPen pen(color, width);
+    pen.setCapStyle(Qt::RoundCap);
+    pen.setJoinStyle(Qt::RoundJoin);
+    if (!dashes.empty()) {
+        QList<qreal> pattern;
+        // Qt counts dashes in pen widths.
+        for (double d : dashes) pattern.append(d / std::max(0.1, width));
+        pen.setDashPattern(pattern);
+        pen.setCapStyle(Qt::FlatCap);
+    }
+    return pen;
+}
+
+}  // namespace
+
+LoadChartPainter::LoadChartPainter(const LoadChartModel& model, const QPalette& palette)
+    : model_(model), palette_(palette) {}
+
+QColor LoadChartPainter::ink(const LoadChartModel::Ink& i) const {
+    using R = LoadChartModel::Ink::Role;
+    QColor c = i.role == R::fixed     ? Theme::toQColor(i.color)
+               : i.role == R::primary ? Theme::primary(palette_)
+                                      : Theme::secondary(palette_);
+    c.setAlphaF(static_cast<float>(std::clamp(c.alphaF() * i.opacity, 0.0, 1.0)));
+    return c;
+}
+
+QRectF LoadChartPainter::plotRect(const QRectF& bounds) const {
+    QFontMetricsF fm(caption(QFont()));
+    double yWidth = 0;
+    for (const auto& t : model_.yTicks)
+        yWidth = std::max(yWidth, fm.horizontalAdvance(QString::fromStdString(t.label)));
+    double xHalf = 4;
+    for (const auto& t : model_.xTicks)
+        xHalf = std::max(xHalf, fm.horizontalAdvance(QString::fromStdString(t.label)) * 0.75 + 2);
+    const double top = fm.height() / 2 + 2;
+    return QRectF(bounds.left() + yWidth + labelGap, bounds.top() + top, bounds.width() - yWidth - labelGap - xHalf,
+                  bounds.height() - top - fm.height() - labelGap)
+        .normalized();
+}
+
+QPointF LoadChartPainter::map(const QRectF& plot, double x, double y) const {
+    const double fx = ChartScale{model_.xLower, model_.xUpper}.fraction(x);
+    const double fy = ChartScale{model_.yLower, model_.yUpper}.fraction(y);
+    return {plot.left() + fx * plot.width(), plot.bottom() - fy * plot.height()};
+}
+
+void LoadChartPainter::paint(QPainter& p, const QRectF& bounds) const {
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF plot = plotRect(bounds);
+    paintAxes(p, plot);
+    p.save();
+    p.setClipRect(plot);
+    paintPlot(p, plot);
+    p.restore();
+    paintAnnotations(p, plot);
+    paintOverlay(p, plot);
+    p.restore();
+}
+
+void LoadChartPainter::paintAxes(QPainter& p, const QRectF& plot) const {
+    const QFont font = caption(p.font());
+    QFontMetricsF fm(font);
+    p.setFont(font);
+    const QColor grid = ink(model_.gridInk);
+    const QColor text = Theme::secondary(palette_);
+    for (const auto& t : model_.yTicks) {
+        const double y = map(plot, model_.xLower, t.value).y();
+        p.setPen(QPen(grid, 0.5));
+        p.drawLine(QPointF(plot.left(), y), QPointF(plot.right(), y));
+        p.setPen(text);
+        const QRectF r(0, y - fm.height() / 2, plot.left() - labelGap, fm.height());
+        p.drawText(r, Qt::AlignRight | Qt::AlignVCenter, QString::fromStdString(t.label));
+    }
+    for (const auto& t : model_.xTicks) {
+        const double x = map(plot, t.value, model_.yLower).x();
+        p.setPen(QPen(grid, 0.5));
+        p.drawLine(QPointF(x, plot.top()), QPointF(x, plot.bottom()));
+        p.setPen(text);
+        const QString label = QString::fromStdString(t.label);
+        const double w = fm.horizontalAdvance(label);
+        // The first label starts at the plot so it clears the lowest y label.
+        const double left = std::max(x - w / 2, plot.left());
+        p.drawText(QRectF(left, plot.bottom() + 2, w + 1, fm.height()), Qt::AlignCenter, label);
+    }
+}
+
+void LoadChartPainter::paintPlot(QPainter& p, const QRectF& plot) const {
+    const int columns = std::max(1, static_cast<int>(std::floor(plot.width())));
+    auto thin = [&](const std::vector<LoadChartModel::Point>& pts) {
+        return LoadChartAxes::thin(pts, model_.xLower, model_.xUpper, columns);
+    };
+    for (const auto& a : model_.areas) {
+        if (a.upper.empty()) continue;
+        const auto upper = thin(a.upper);
+        const auto lower = thin(a.lower);
+        QPainterPath path;
+        path.moveTo(map(plot, upper.front().x, upper.front().y));
+        for (const auto& pt : upper) path.lineTo(map(plot, pt.x, pt.y));
+        for (auto it = lower.rbegin(); it != lower.rend(); ++it) path.lineTo(map(plot, it->x, it->y));
+        path.closeSubpath();
+        QLinearGradient g(plot.topLeft(), plot.bottomLeft());
+        g.setColorAt(0, ink(a.top));
+        g.setColorAt(1, ink(a.bottom));
+        p.fillPath(path, g);
+    }
+    for (const auto& b : model_.bars) {
+        if (b.to == b.from && !b.annotation) continue;
+        const QPointF tl = map(plot, b.x - b.width / 2, b.to);
+        const QPointF br = map(plot, b.x + b.width / 2, b.from);
+        const QRectF r = QRectF(tl, br).normalized();
+        QPainterPath path;
+        path.addRoundedRect(r, b.radius, b.radius);
+        if (b.to != b.from) p.fillPath(path, ink(b.ink));
+        if (b.annotation) {
+            QFont f = caption(p.font(), 9);
+            f.setBold(b.bold);
+            p.setFont(f);
+            p.setPen(b.secondaryText ? Theme::secondary(palette_) : Theme::primary(palette_));
+            QFontMetricsF fm(f);
+            const QString text = QString::fromStdString(*b.annotation);
+            const double w = fm.horizontalAdvance(text) + 2;
+            p.drawText(QRectF(r.center().x() - w / 2, r.top() - 2 - fm.height(), w, fm.height()), Qt::AlignCenter,
+                       text);
+        }
+    }
+    for (const auto& l : model_.lines) {
+        if (l.points.empty()) continue;
+        const auto pts = thin(l.points);
+        QPainterPath path;
+        path.moveTo(map(plot, pts.front().x, pts.front().y));
+        for (std::size_t i = 1; i < pts.size(); ++i) {
+            if (l.step) path.lineTo(map(plot, pts[i].x, pts[i - 1].y));
+            path.lineTo(map(plot, pts[i].x, pts[i].y));
+        }
+        p.strokePath(path, penOf(ink(l.ink), l.width, l.dashes));
+    }
+    for (const auto& d : model_.dots) {
+        const double radius = std::sqrt(d.size) / 2;
+        p.setPen(Qt::NoPen);
+        p.setBrush(ink(d.ink));
+        for (const auto& pt : thin(d.points)) p.drawEllipse(map(plot, pt.x, pt.y), radius, radius);
+    }
+    for (const auto& r : model_.rules) {
+        p.setPen(penOf(ink(r.ink), r.width, r.dashes));
+        QPointF a, b;
+        if (r.vertical) {
+            const double x = map(plot, r.value, 0).x();
+            a = {x, plot.top()};
+            b = {x, plot.bottom()};
+        } else {
+            const double y = map(plot, 0, r.value).y();
+            a = {plot.left(), y};
+            b = {plot.right(), y};
+        }
+        p.drawLine(a, b);
+    }
+}
+
+void LoadChartPainter::paintAnnotations(QPainter& p, const QRectF& plot) const {
+    const QFont f = caption(p.font(), 9);
+    p.setFont(f);
+    QFontMetricsF fm(f);
+    for (const auto& r : model_.rules) {
+        if (!r.annotation || r.vertical) continue;
+        const double y = map(plot, 0, r.value).y();
+        if (y < plot.top() - 0.5 || y > plot.bottom() + 0.5) continue;
+        const QString text = QString::fromStdString(*r.annotation);
+        const double w = fm.horizontalAdvance(text) + 4;
+        const double x = r.trailing ? plot.right() - w - 2 : plot.left() + 2;
+        // Flip to the other side of the rule where the plot has no room.
+        bool above = r.above;
+        if (above && y - fm.height() - 1 < plot.top()) above = false;
+        if (!above && y + fm.height() + 1 > plot.bottom()) above = true;
+        const QRectF box(x, above ? y - fm.height() - 1 : y + 1, w, fm.height());
+        p.fillRect(box, Theme::withOpacity(Theme::windowBackground(palette_), 0.75));
+        p.setPen(ink(r.annotationInk));
+        p.drawText(box, Qt::AlignCenter, text);
+    }
+}
+
+void LoadChartPainter::paintOverlay(QPainter& p, const QRectF& plot) const {
+    if (!model_.overlay) return;
+    const QFont f = caption(p.font(), 12);
+    p.setFont(f);
+    p.setPen(ink(model_.overlayInk));
+    QString text = QString::fromStdString(*model_.overlay);
+    if (model_.overlayCheckmark) text = QStringLiteral("✓ ") + text;
+    p.drawText(plot, Qt::AlignCenter | Qt::TextWordWrap, text);
+}
+
+QImage LoadChartPainter::render(const LoadChartModel& model, const QPalette& palette, QSizeF size,
+                                double devicePixelRatio) {
+    QImage image(static_cast<int>(std::lround(size.width() * devicePixelRatio)),
+                 static_cast<int>(std::lround(size.height() * devicePixelRatio)), QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(devicePixelRatio);
+    image.fill(Theme::windowBackground(palette));
+    QPainter p(&image);
+    LoadChartPainter(model, palette).paint(p, QRectF(QPointF(0, 0), size));
+    p.end();
+    return image;
+}
+
+}  // namespace kestrava

@@ -1,0 +1,30 @@
+#pragma once
+#include <QWidget>
+
+#include "SpeedTest/Load/LoadPath/LoadPath.hpp"
+
+class QToolButton;
+
+namespace kestrava {
+
+// "Caminho da carga": the verdict, the sentences, the chart, the step table
+// in an open group, and the footnotes on the reference.
+class LoadPathSection : public QWidget {
+    Q_OBJECT
+public:
+    explicit LoadPathSection(const LoadPath& path, QWidget* parent = nullptr);
+
+    QColor headlineColor() const { return headlineColor_; }
+    bool showsTable() const;
+    QToolButton* toggle() const { return toggle_; }
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+
+private:
+    QColor headlineColor_;
+    QToolButton* toggle_ = nullptr;
+    QWidget* table_ = nullptr;
+};
+
+}  // namespace kestrava

@@ -1,0 +1,27 @@
+#pragma once
+#include <QWidget>
+#include <vector>
+
+#include "SpeedTest/Load/LoadAnalysis/LoadTip.hpp"
+
+class QToolButton;
+
+namespace kestrava {
+
+// "Dicas de melhoria (n)": a group that starts open, one entry per tip with
+// its title, advice and the technician's line. Absent without tips.
+class LoadTipsSection : public QWidget {
+    Q_OBJECT
+public:
+    explicit LoadTipsSection(const std::vector<LoadTip>& tips, QWidget* parent = nullptr);
+
+    bool expanded() const;
+    void setExpanded(bool on);
+    QToolButton* toggle() const { return toggle_; }
+
+private:
+    QToolButton* toggle_ = nullptr;
+    QWidget* content_ = nullptr;
+};
+
+}  // namespace kestrava

@@ -1,0 +1,32 @@
+#pragma once
+#include <QColor>
+#include <QFont>
+#include <QLabel>
+#include <optional>
+
+#include "DesignSystem/Typography.hpp"
+
+namespace kestrava {
+
+// A plain, selectable, wrapping text of the result views, in a tone of the
+// palette (kept when the appearance changes) or a fixed colour.
+class LoadViewText : public QLabel {
+public:
+    enum class Tone { primary, secondary, tertiary };
+
+    LoadViewText(const QString& text, TextStyle style, QFont::Weight weight, QWidget* parent,
+                 Tone tone = Tone::primary);
+    LoadViewText(const QString& text, TextStyle style, QFont::Weight weight, QWidget* parent, const QColor& color);
+
+protected:
+    void changeEvent(QEvent* event) override;
+
+private:
+    void applyColor();
+
+    Tone tone_ = Tone::primary;
+    std::optional<QColor> color_;
+    bool applying_ = false;
+};
+
+}  // namespace kestrava

@@ -1,0 +1,78 @@
+#include "SpeedTest/Load/Views/Logic/LoadChartAxes.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include "DesignSystem/Logic/ChartScale.hpp"
+#include "LanCore/Formatting/Fmt.hpp"
+#include "SpeedTest/Load/LoadFormat/LoadTime.hpp"
+
+namespace kestrava {
+
+std::pair<double, double> LoadChartAxes::timeDomain(const std::vector<LoadSample>& samples) {
+    if (samples.empty()) return {0, 30};
+    const double first = samples.front().t;
+    return {first, std::max(samples.back().t, first + 30)};
+}
+
+double LoadChartAxes::niceUpper(double maximum) {
+    if (!(maximum > 0) || !std::isfinite(maximum)) return 1;
+    const double step = ChartScale::niceStep(maximum, 4);
+    return std::ceil(maximum / step - 1e-9) * step;
+}
+
+void LoadChartAxes::apply(LoadChartModel& model, const std::vector<LoadSample>& samples,
+                          const std::function<std::string(double)>& yLabel, bool wholeTicks) {
+    auto [lower, upper] = timeDomain(samples);
+    model.xLower = lower;
+    model.xUpper = upper;
+    model.xTicks.clear();
+    for (double v : ChartScale{lower, upper, true}.ticks(6)) model.xTicks.push_back({v, LoadTime::clock(v)});
+    model.yTicks.clear();
+    for (double v : ChartScale{model.yLower, model.yUpper}.ticks(4)) {
+        // Counts have no half steps.
+        if (wholeTicks && v != std::floor(v)) continue;
+        model.yTicks.push_back({v, yLabel(v)});
+    }
+}
+
+std::string LoadChartAxes::integerLabel(double value) {
+    if (!std::isfinite(value)) return {};
+    return Fmt::integer(static_cast<std::int64_t>(std::trunc(value)));
+}
+
+std::string LoadChartAxes::msLabel(double value) {
+    if (!std::isfinite(value)) return {};
+    return value == 0 ? "0" : Fmt::msValue(value);
+}
+
+std::string LoadChartAxes::mbpsLabel(double v) {
+    if (!std::isfinite(v)) return {};
+    if (v == 0) return "0";
+    if (v < 1) return Fmt::number(v * 1000, 0) + " k";
+    if (v >= 1000) return Fmt::number(v / 1000, std::fmod(v, 1000) == 0 ? 0 : 1) + " G";
+    return Fmt::number(v, 0);
+}
+
+std::vector<LoadChartModel::Point> LoadChartAxes::thin(const std::vector<LoadChartModel::Point>& points, double xLower,
+                                                       double xUpper, int columns) {
+    if (columns < 1 || points.size() <= 2 * static_cast<std::size_t>(columns) || !(xUpper > xLower)) return points;
+    std::vector<LoadChartModel::Point> out;
+    out.reserve((2 * static_cast<std::size_t>(columns)) + 2);
+    const double width = (xUpper - xLower) / columns;
+    std::size_t i = 0;
+    while (i < points.size()) {
+        const auto column = std::floor((points[i].x - xLower) / width);
+        std::size_t lo = i, hi = i, j = i;
+        for (; j < points.size() && std::floor((points[j].x - xLower) / width) == column; ++j) {
+            if (points[j].y < points[lo].y) lo = j;
+            if (points[j].y > points[hi].y) hi = j;
+        }
+        out.push_back(points[std::min(lo, hi)]);
+        if (lo != hi) out.push_back(points[std::max(lo, hi)]);
+        i = j;
+    }
+    return out;
+}
+
+}  // namespace kestrava

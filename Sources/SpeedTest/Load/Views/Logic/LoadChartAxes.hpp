@@ -1,0 +1,38 @@
+#pragma once
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "SpeedTest/Load/LoadRun/Samples/LoadSample.hpp"
+#include "SpeedTest/Load/Views/Logic/LoadChartModel.hpp"
+
+namespace kestrava {
+
+// What the four load-over-time charts share: the time domain, the ticks and
+// labels of both axes, the empty text, and thinning a long series.
+struct LoadChartAxes {
+    LoadChartAxes() = delete;
+
+    static constexpr const char* emptyText = "Aparece quando o Bombardeio começar.";
+
+    // 0…30 without samples; else the first t to max(last t, first t + 30).
+    static std::pair<double, double> timeDomain(const std::vector<LoadSample>& samples);
+    // Sets the x domain and ticks (about 6, run-clock labels) and the y
+    // ticks (about 4) over yLower…yUpper with the given label.
+    static void apply(LoadChartModel& model, const std::vector<LoadSample>& samples,
+                      const std::function<std::string(double)>& yLabel, bool wholeTicks = false);
+    // A round top for an automatic scale that starts at 0.
+    static double niceUpper(double maximum);
+
+    static std::string integerLabel(double value);
+    static std::string msLabel(double value);
+    static std::string mbpsLabel(double value);
+
+    // Above twice `columns` points, each column keeps its lowest and highest
+    // point (in x order), so a long run draws as fast as a short one and
+    // keeps its spikes.
+    static std::vector<LoadChartModel::Point> thin(const std::vector<LoadChartModel::Point>& points, double xLower,
+                                                   double xUpper, int columns);
+};
+
+}  // namespace kestrava

@@ -1,0 +1,36 @@
+#pragma once
+#include <optional>
+#include <string>
+
+#include "LanCore/Formatting/Quality.hpp"
+#include "SpeedTest/Load/LoadAnalysis/LoadAnalysis.hpp"
+#include "SpeedTest/Load/LoadRun/Throughput/LoadRateStats.hpp"
+#include "SpeedTest/Load/Views/Logic/LoadChartModel.hpp"
+
+namespace kestrava {
+
+// The symbols, colours and small texts of the result views.
+struct LoadResultTexts {
+    LoadResultTexts() = delete;
+
+    struct Mark {
+        std::string symbol;
+        LoadChartModel::Ink ink;
+    };
+    static Mark findingMark(LoadAnalysis::Finding::Kind kind);
+
+    // None: the primary colour (no request).
+    static std::optional<Quality> sustainedQuality(const LoadRateStats& rate);
+    // "—" without a request, the time below half the request, or "nunca";
+    // `poor` when there was such time.
+    struct BelowHalf {
+        std::string text;
+        bool poor = false;
+    };
+    static BelowHalf belowHalf(const LoadRateStats& rate);
+    // "—" for an absent speed.
+    static std::string speed(std::optional<double> mbps);
+    static std::string tipsTitle(std::size_t count);
+};
+
+}  // namespace kestrava

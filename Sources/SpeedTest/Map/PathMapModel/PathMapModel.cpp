@@ -1,0 +1,87 @@
+#include "SpeedTest/Map/PathMapModel/PathMapModel.hpp"
+
+#include "Platform/MainExecutor.hpp"
+#include "Platform/Threads/BackgroundJobs.hpp"
+#include "SpeedTest/Map/PathMapper/PathMapper.hpp"
+#include "SpeedTest/Probe/Engine/ProbeProblem.hpp"
+#include "SpeedTest/Probe/Protocol/ProbeFailure.hpp"
+
+namespace kestrava {
+
+PathMapModel::PathMapModel(MainExecutor& main) : PathMapModel(main, &PathMapModel::measure) {}
+
+PathMapModel::PathMapModel(MainExecutor& main, Measure measure)
+    : main_(main), measure_(std::move(measure)), jobs_(std::make_unique<BackgroundJobs>("Kestrava.pathmap.run")) {}
+
+PathMapModel::~PathMapModel() {
+    alive_.reset();
+    stop_.request_stop();
+    jobs_.reset();
+}
+
+ObserverList::Token PathMapModel::observe(Property property, std::function<void()> callback) {
+    return observers_[static_cast<std::size_t>(property)].add(std::move(callback));
+}
+
+void PathMapModel::removeObserver(Property property, ObserverList::Token token) {
+    observers_[static_cast<std::size_t>(property)].remove(token);
+}
+
+void PathMapModel::notify(Property property) { observers_[static_cast<std::size_t>(property)].notify(); }
+
+void PathMapModel::setEnvironment(PathMapEnvironment environment) {
+    environment_ = std::move(environment);
+    notify(Property::environment);
+}
+
+void PathMapModel::run(const DiscoveredProbe& probe, const NetworkContext& context,
+                       const std::optional<DiscoveredProbe>& origin) {
+    if (isRunning_) return;
+    assign(isRunning_, true, Property::isRunning);
+    assign(errorMessage_, std::optional<std::string>(), Property::errorMessage);
+    jobs_->run([this, alive = std::weak_ptr<Alive>(alive_), stop = stop_.get_token(), measure = measure_, probe,
+                context, origin, environment = environment_] {
+        std::optional<PathMap> result;
+        std::optional<std::string> error;
+        try {
+            result = measure(probe, context, origin, environment, stop);
+        } catch (...) {
+            error = failureText(std::current_exception());
+        }
+        if (stop.stop_requested()) return;
+        main_.post([this, alive, result = std::move(result), error = std::move(error)]() mutable {
+            if (alive.lock()) finish(std::move(result), std::move(error));
+        });
+    });
+}
+
+void PathMapModel::finish(std::optional<PathMap> result, std::optional<std::string> error) {
+    if (result)
+        assign(map_, std::move(result), Property::map);
+    else
+        assign(errorMessage_, std::move(error), Property::errorMessage);
+    assign(isRunning_, false, Property::isRunning);
+}
+
+PathMap PathMapModel::measure(const DiscoveredProbe& probe, const NetworkContext& context,
+                              const std::optional<DiscoveredProbe>& origin, const PathMapEnvironment& environment,
+                              std::stop_token stop) {
+    if (origin)
+        return PathMapper::mapPeer(origin->address, origin->tcpPort, probe.address, probe.tcpPort,
+                                   context.interfaceIndex, std::move(stop));
+    return PathMapper::map(probe.address, probe.tcpPort, context, environment, std::nullopt, std::move(stop));
+}
+
+std::string PathMapModel::failureText(std::exception_ptr error) {
+    try {
+        std::rethrow_exception(std::move(error));
+    } catch (const ProbeProblem& problem) {
+        return problem.title() + ". " + problem.message();
+    } catch (const std::exception& e) {
+        const std::string text = e.what();
+        if (!text.empty()) return text;
+    } catch (...) {}
+    return "Ocorreu um erro desconhecido.";
+}
+
+}  // namespace kestrava

@@ -1,0 +1,122 @@
+#include "SpeedTest/Map/PathMapViews/PathMapSection.hpp"
+
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "DesignSystem/Logic/Feature.hpp"
+#include "DesignSystem/Surfaces.hpp"
+#include "DesignSystem/SymbolView.hpp"
+#include "DesignSystem/TextLabel.hpp"
+#include "DesignSystem/Typography.hpp"
+#include "LanCore/Formatting/Fmt.hpp"
+#include "SpeedTest/Map/PathMapViews/PathMapDetails.hpp"
+#include "SpeedTest/Map/PathMapViews/PathMapDiagram.hpp"
+#include "SpeedTest/Map/PathMapViews/PathMapFindings.hpp"
+#include "SpeedTest/Map/PathMapViews/PathMapStyle.hpp"
+
+namespace kestrava {
+
+PathMapSection::PathMapSection(const PathMap& map, bool detailsExpanded, bool asCard, QWidget* parent)
+    : QWidget(parent), asCard_(asCard) {
+    auto* stack = new QVBoxLayout(this);
+    const int pad = asCard ? 16 : 12;
+    const int shadow = asCard ? Surfaces::shadowMargin : 0;
+    stack->setContentsMargins(pad, pad, pad, pad + shadow);
+    stack->setSpacing(12);
+
+    auto* head = new QHBoxLayout;
+    head->setSpacing(8);
+    auto* symbol = new SymbolView(std::string(FeatureCatalog::systemImage(Feature::pathMap)),
+                                  Typography::pointSize(TextStyle::subheadline), this);
+    symbol->setColor(PathMapStyle::pathMapTint());
+    head->addWidget(symbol);
+    auto* title = new TextLabel(heading, this);
+    title->setLabelFont(Typography::font(TextStyle::subheadline, QFont::DemiBold));
+    head->addWidget(title, 1);
+    date_ = new TextLabel(QStringLiteral("medido em ") + QString::fromStdString(Fmt::dateTime(map.date)), this);
+    date_->setLabelFont(Typography::font(TextStyle::caption));
+    date_->setTone(TextLabel::Tone::secondary);
+    head->addWidget(date_);
+    stack->addLayout(head);
+
+    diagram_ = new PathMapDiagram(map, PathMapDiagram::defaultNodeWidth);
+    strip_ = new QScrollArea(this);
+    strip_->setFrameShape(QFrame::NoFrame);
+    strip_->setWidgetResizable(true);
+    strip_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    strip_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    strip_->setWidget(diagram_);
+    strip_->viewport()->setAutoFillBackground(false);
+    diagram_->setAutoFillBackground(false);
+    strip_->setAccessibleName(diagram_->accessibleName());
+    stack->addWidget(strip_);
+
+    findings_ = new PathMapFindings(map.findings, this);
+    stack->addWidget(findings_);
+
+    disclosure_ = new QToolButton(this);
+    disclosure_->setText(detailsTitle);
+    disclosure_->setCheckable(true);
+    disclosure_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    disclosure_->setAutoRaise(true);
+    disclosure_->setFocusPolicy(Qt::StrongFocus);
+    disclosure_->setFont(Typography::font(TextStyle::callout, QFont::Medium));
+    stack->addWidget(disclosure_, 0, Qt::AlignLeft);
+    detailsBox_ = new QWidget(this);
+    auto* box = new QVBoxLayout(detailsBox_);
+    box->setContentsMargins(0, 8, 0, 0);
+    details_ = new PathMapDetails(map, detailsBox_);
+    box->addWidget(details_);
+    stack->addWidget(detailsBox_);
+    connect(disclosure_, &QToolButton::toggled, this, [this](bool on) {
+        disclosure_->setArrowType(on ? Qt::DownArrow : Qt::RightArrow);
+        detailsBox_->setVisible(on);
+    });
+    disclosure_->setArrowType(detailsExpanded ? Qt::DownArrow : Qt::RightArrow);
+    disclosure_->setChecked(detailsExpanded);
+    detailsBox_->setVisible(detailsExpanded);
+
+    auto* foot = new TextLabel(
+        QString::fromUtf8(PathMap::footnote.data(), static_cast<qsizetype>(PathMap::footnote.size())), this);
+    foot->setLabelFont(Typography::font(TextStyle::caption));
+    foot->setTone(TextLabel::Tone::secondary);
+    foot->setMaxLines(0);
+    stack->addWidget(foot);
+    fitStrip();
+}
+
+bool PathMapSection::showsDetails() const { return disclosure_->isChecked(); }
+void PathMapSection::setShowsDetails(bool on) { disclosure_->setChecked(on); }
+
+void PathMapSection::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    fitStrip();
+}
+
+// The strip is as tall as the diagram, plus the scroll bar when it scrolls.
+void PathMapSection::fitStrip() {
+    const int room = strip_->width();
+    const int natural = diagram_->naturalWidth();
+    const int w = std::max(room, natural);
+    int h = diagram_->heightForWidth(w);
+    if (h <= 0) h = diagram_->sizeHint().height();
+    if (room > 0 && natural > room) h += strip_->horizontalScrollBar()->sizeHint().height();
+    strip_->setFixedHeight(h);
+}
+
+void PathMapSection::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    if (asCard_) {
+        const QRectF shape = QRectF(rect()).adjusted(0, 0, 0, -Surfaces::shadowMargin);
+        Surfaces::paintCardBackground(p, shape, 16, palette());
+    } else {
+        Surfaces::paintInsetBackground(p, rect(), 10, palette());
+    }
+}
+
+}  // namespace kestrava

@@ -1,0 +1,32 @@
+#pragma once
+#include <QColor>
+#include <QFont>
+#include <QLabel>
+#include <QPalette>
+#include <QString>
+#include <string_view>
+#include <vector>
+
+#include "SpeedTest/Map/PathMap/PathMap.hpp"
+
+namespace kestrava {
+
+// The symbols, colours and lines the path-map views share.
+struct PathMapStyle {
+    PathMapStyle() = delete;
+
+    static std::string_view symbol(PathMap::NodeKind kind) noexcept;
+    static QColor color(PathMap::NodeKind kind, const QPalette& palette);
+    static std::string_view symbol(PathMap::Medium medium) noexcept;
+    // The quality's colour when the segment has one, else the medium's.
+    static QColor color(const PathMap::Segment& segment, const QPalette& palette);
+    static double lineWidth(PathMap::Medium medium) noexcept;
+    // On and off lengths in points; empty for a solid line.
+    static std::vector<double> dashes(const PathMap::Segment& segment);
+    static QColor pathMapTint();
+
+    // Plain text the mouse and keyboard can select, wrapping at its width.
+    static QLabel* selectable(const QString& text, const QFont& font, bool secondary, QWidget* parent);
+};
+
+}  // namespace kestrava

@@ -1,0 +1,60 @@
+#include "SpeedTest/Map/PathMapViews/PathSegmentView.hpp"
+
+#include <QPainter>
+#include <QVBoxLayout>
+
+#include "DesignSystem/SymbolIcon.hpp"
+#include "DesignSystem/TextLabel.hpp"
+#include "DesignSystem/Theme.hpp"
+#include "DesignSystem/Typography.hpp"
+#include "SpeedTest/Map/PathMapViews/PathMapStyle.hpp"
+
+namespace kestrava {
+
+PathSegmentView::PathSegmentView(PathMap::Segment segment, QWidget* parent)
+    : QWidget(parent), segment_(std::move(segment)) {
+    setMinimumWidth(minimumWidth);
+    auto* stack = new QVBoxLayout(this);
+    stack->setContentsMargins(padding, bandHeight + 3, padding, 0);
+    stack->setSpacing(3);
+    title_ = new TextLabel(QString::fromStdString(segment_.title), this);
+    title_->setLabelFont(Typography::font(TextStyle::caption2, QFont::Medium));
+    title_->setMaxLines(2);
+    title_->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    stack->addWidget(title_);
+    if (segment_.headline) {
+        headline_ = new TextLabel(QString::fromStdString(*segment_.headline), this);
+        headline_->setLabelFont(Typography::font(TextStyle::caption, QFont::DemiBold));
+        headline_->setTabularDigits(true);
+        headline_->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+        headline_->setColor(PathMapStyle::color(segment_, palette()));
+        stack->addWidget(headline_);
+    }
+    stack->addStretch(1);
+}
+
+void PathSegmentView::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QColor color = PathMapStyle::color(segment_, palette());
+    const double width = PathMapStyle::lineWidth(segment_.medium);
+    QPen line(Theme::withOpacity(color, 0.75), width, Qt::SolidLine, Qt::RoundCap, Qt::MiterJoin);
+    line.setMiterLimit(10);
+    if (const auto dashes = PathMapStyle::dashes(segment_); !dashes.empty()) {
+        // Qt counts dashes in pen widths.
+        QList<qreal> pattern;
+        for (double d : dashes) pattern << d / width;
+        line.setDashPattern(pattern);
+    }
+    const double y = bandHeight / 2.0;
+    p.setPen(line);
+    p.drawLine(QPointF(padding, y), QPointF(this->width() - padding, y));
+    const double symbol = 10, disc = symbol + 2 * 4;
+    const QRectF back(this->width() / 2.0 - disc / 2, y - disc / 2, disc, disc);
+    p.setPen(Qt::NoPen);
+    p.setBrush(Theme::windowBackground(palette()));
+    p.drawEllipse(back);
+    SymbolIcon::paint(p, back, PathMapStyle::symbol(segment_.medium), color, symbol);
+}
+
+}  // namespace kestrava

@@ -1,0 +1,30 @@
+#pragma once
+#include <vector>
+
+#include "DesignSystem/Card.hpp"
+#include "DesignSystem/Charts/ChartSpec.hpp"
+#include "SpeedTest/Results/SpeedTestResult.hpp"
+
+namespace kestrava {
+
+class ChartView;
+class TextLabel;
+
+// Download and upload of every shown test over time: one series per kind and
+// direction, LAN series dashed with square points.
+class HistoryChartCard : public Card {
+    Q_OBJECT
+public:
+    explicit HistoryChartCard(QWidget* parent = nullptr);
+
+    void setResults(const std::vector<SpeedTestResult>& results);
+    static ChartSpec makeSpec(const std::vector<SpeedTestResult>& results);
+    ChartView* chart() const { return chart_; }
+    TextLabel* dashNote() const { return dashNote_; }
+
+private:
+    ChartView* chart_;
+    TextLabel* dashNote_;
+};
+
+}  // namespace kestrava

@@ -1,0 +1,109 @@
+#include "SpeedTest/Views/History/HistoryTableModel.hpp"
+
+#include <QApplication>
+#include <QPalette>
+
+#include "DesignSystem/Logic/DesignTokens.hpp"
+#include "DesignSystem/Logic/QualityStyle.hpp"
+#include "DesignSystem/Theme.hpp"
+#include "DesignSystem/Typography.hpp"
+#include "LanCore/Formatting/Fmt.hpp"
+#include "SpeedTest/Engine/BufferbloatGrade.hpp"
+
+namespace kestrava {
+
+using Column = HistorySort::Column;
+
+HistoryTableModel::HistoryTableModel(QObject* parent) : QAbstractTableModel(parent) {}
+
+void HistoryTableModel::setRows(std::vector<SpeedTestResult> rows) {
+    beginResetModel();
+    rows_ = std::move(rows);
+    endResetModel();
+}
+
+int HistoryTableModel::rowOf(const Uuid& id) const {
+    for (std::size_t i = 0; i < rows_.size(); ++i)
+        if (rows_[i].id() == id) return static_cast<int>(i);
+    return -1;
+}
+
+int HistoryTableModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : static_cast<int>(rows_.size());
+}
+
+int HistoryTableModel::columnCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : HistorySort::columnCount;
+}
+
+QString HistoryTableModel::title(Column column) {
+    static const char* const titles[] = {"Data",   "Tipo", "Interface", "Alvo",        "Download",
+                                         "Upload", "Ping", "Jitter",    "Bufferbloat", "Perda"};
+    return QString::fromUtf8(titles[static_cast<int>(column)]);
+}
+
+QString HistoryTableModel::text(const SpeedTestResult& r, Column column) {
+    auto q = [](const std::string& s) { return QString::fromStdString(s); };
+    switch (column) {
+    case Column::date: return q(Fmt::dateTime(r.date()));
+    case Column::kind:
+        return r.kind() == SpeedTestKind::lan ? QStringLiteral("Rede local") : QStringLiteral("Internet");
+    case Column::interface: return q(r.interface.displayName);
+    case Column::target: return q(r.targetDescription());
+    case Column::download: return q(Fmt::speed(r.download ? std::optional(r.download->mbps) : std::nullopt));
+    case Column::upload: return q(Fmt::speed(r.upload ? std::optional(r.upload->mbps) : std::nullopt));
+    case Column::ping: return q(Fmt::ms(r.idle ? std::optional(r.idle->ms) : std::nullopt));
+    case Column::jitter: return q(Fmt::ms(r.idle ? r.idle->jitterMs : std::nullopt));
+    case Column::bufferbloat: {
+        const auto increase = r.loadedLatencyIncreaseMs();
+        return increase ? q(std::string(BufferbloatGrade::fromIncrease(*increase).rawValue()))
+                        : q(std::string(Fmt::missing));
+    }
+    case Column::loss: return q(Fmt::percent(r.packetLossPercent(), 1));
+    }
+    return {};
+}
+
+QVariant HistoryTableModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || index.row() >= rowCount()) return {};
+    const auto& r = rows_[static_cast<std::size_t>(index.row())];
+    const auto column = static_cast<Column>(index.column());
+    switch (role) {
+    case Qt::DisplayRole: return text(r, column);
+    case Qt::ToolTipRole:
+        if (column == Column::interface)
+            return QString::fromStdString(r.interface.displayName + " (" + r.interface.bsdName + ")");
+        if (column == Column::target) return QString::fromStdString(r.targetDescription());
+        return {};
+    case Qt::DecorationRole: return {};
+    case Qt::TextAlignmentRole:
+        return column >= Column::download ? QVariant(Qt::AlignRight | Qt::AlignVCenter)
+                                          : QVariant(Qt::AlignLeft | Qt::AlignVCenter);
+    case Qt::FontRole: {
+        QFont font = Typography::font(TextStyle::callout);
+        if (column == Column::bufferbloat && r.loadedLatencyIncreaseMs()) font.setWeight(QFont::DemiBold);
+        return font;
+    }
+    case Qt::ForegroundRole: {
+        const QPalette palette = QApplication::palette();
+        if (column == Column::download) return Theme::toQColor(DS::Metric::download);
+        if (column == Column::upload) return Theme::toQColor(DS::Metric::upload);
+        if (column == Column::bufferbloat) {
+            const auto increase = r.loadedLatencyIncreaseMs();
+            if (!increase) return Theme::secondary(palette);
+            return Theme::toQColor(QualityStyle::color(BufferbloatGrade::fromIncrease(*increase).quality()));
+        }
+        return {};
+    }
+    case Qt::UserRole: return QString::fromStdString(r.id().description());
+    default: return {};
+    }
+}
+
+QVariant HistoryTableModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (orientation != Qt::Horizontal || section < 0 || section >= HistorySort::columnCount) return {};
+    if (role == Qt::DisplayRole) return title(static_cast<Column>(section));
+    return {};
+}
+
+}  // namespace kestrava

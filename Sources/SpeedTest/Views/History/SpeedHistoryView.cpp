@@ -1,0 +1,395 @@
+#include "SpeedTest/Views/History/SpeedHistoryView.hpp"
+
+#include <QButtonGroup>
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
+#include <QShortcut>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <system_error>
+
+#include "DesignSystem/ActivitySpinner.hpp"
+#include "DesignSystem/Desktop/FileRevealer.hpp"
+#include "DesignSystem/Desktop/SaveDialog.hpp"
+#include "DesignSystem/InlineNotice.hpp"
+#include "DesignSystem/PageScaffold.hpp"
+#include "DesignSystem/SymbolView.hpp"
+#include "DesignSystem/TextLabel.hpp"
+#include "DesignSystem/Typography.hpp"
+#include "LanCore/Interfaces/InterfaceKind.hpp"
+#include "Platform/AtomicFile.hpp"
+#include "SpeedTest/Results/History/SpeedHistory.hpp"
+#include "SpeedTest/Results/SpeedHistoryCSV.hpp"
+#include "SpeedTest/Views/History/HistoryChartCard.hpp"
+#include "SpeedTest/Views/History/HistoryTable.hpp"
+#include "SpeedTest/Views/History/InterfaceComparisonCard.hpp"
+#include "SpeedTest/Views/History/SelectedResultView.hpp"
+
+namespace kestrava {
+
+namespace {
+
+// A centred symbol, label and optional description, at least `height` high.
+QWidget* unavailable(const QString& label, const std::string& symbol, const std::optional<QString>& description,
+                     int height) {
+    auto* box = new QWidget;
+    box->setMinimumHeight(height);
+    auto* column = new QVBoxLayout(box);
+    column->addStretch(1);
+    auto* icon = new SymbolView(symbol, 36);
+    column->addWidget(icon, 0, Qt::AlignHCenter);
+    auto* title = new TextLabel(label);
+    title->setLabelFont(Typography::font(TextStyle::title3, QFont::DemiBold));
+    title->setAlignment(Qt::AlignHCenter);
+    column->addWidget(title);
+    if (description) {
+        auto* text = new TextLabel(*description);
+        text->setTone(TextLabel::Tone::secondary);
+        text->setAlignment(Qt::AlignHCenter);
+        column->addWidget(text);
+    }
+    column->addStretch(1);
+    return box;
+}
+
+void clear(QVBoxLayout* layout) {
+    while (auto* item = layout->takeAt(0)) {
+        if (auto* w = item->widget()) {
+            w->hide();
+            w->deleteLater();
+        }
+        delete item;
+    }
+}
+
+}  // namespace
+
+SpeedHistoryView::SpeedHistoryView(SpeedHistory& history, SaveDialog& saveDialog, QWidget* parent)
+    : QWidget(parent), history_(history), saveDialog_(saveDialog), revealer_(new FileRevealer(this)) {
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    page_ = new PageScaffold(Feature::history);
+    outer->addWidget(page_);
+
+    exportButton_ = new QPushButton(QStringLiteral("Exportar CSV"));
+    exportButton_->setToolTip(QStringLiteral("Salvar os testes filtrados em CSV (abre no Excel e no Numbers)"));
+    connect(exportButton_, &QPushButton::clicked, this, &SpeedHistoryView::exportCSV);
+    deleteButton_ = new QPushButton(QStringLiteral("Apagar"));
+    deleteButton_->setToolTip(QStringLiteral("Apagar os testes selecionados"));
+    connect(deleteButton_, &QPushButton::clicked, this, [this] { requestDeletion(selection_); });
+    page_->addAction(exportButton_);
+    page_->addAction(deleteButton_);
+    auto* shortcut = new QShortcut(QKeySequence(QStringLiteral("Ctrl+Shift+E")), this);
+    shortcut->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(shortcut, &QShortcut::activated, this, [this] {
+        if (exportButton_->isEnabled()) exportCSV();
+    });
+
+    notices_ = new QWidget;
+    noticesLayout_ = new QVBoxLayout(notices_);
+    noticesLayout_->setContentsMargins(0, 0, 0, 0);
+    noticesLayout_->setSpacing(8);
+    page_->addContent(notices_);
+
+    filterBar_ = new QWidget;
+    auto* bar = new QHBoxLayout(filterBar_);
+    bar->setContentsMargins(0, 0, 0, 0);
+    bar->setSpacing(12);
+    auto* segments = new QWidget;
+    segments->setAccessibleName(QStringLiteral("Tipo"));
+    auto* segmentRow = new QHBoxLayout(segments);
+    segmentRow->setContentsMargins(0, 0, 0, 0);
+    segmentRow->setSpacing(0);
+    kinds_ = new QButtonGroup(this);
+    for (auto kind : HistoryFilter::allKinds) {
+        auto* button = new QToolButton;
+        button->setText(QString::fromUtf8(HistoryFilter::title(kind).data()));
+        button->setCheckable(true);
+        button->setChecked(kind == HistoryFilter::Kind::all);
+        button->setFocusPolicy(Qt::StrongFocus);
+        kinds_->addButton(button, static_cast<int>(kind));
+        segmentRow->addWidget(button);
+    }
+    connect(kinds_, &QButtonGroup::idClicked, this,
+            [this](int id) { setKindFilter(static_cast<HistoryFilter::Kind>(id)); });
+    bar->addWidget(segments);
+    auto* pickerLabel = new QLabel(QStringLiteral("Interface"));
+    interfacePicker_ = new QComboBox;
+    interfacePicker_->setToolTip(QStringLiteral("Filtre por interface para comparar Wi-Fi e cabo"));
+    interfacePicker_->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    pickerLabel->setBuddy(interfacePicker_);
+    connect(interfacePicker_, &QComboBox::activated, this, [this](int index) {
+        const QString value = interfacePicker_->itemData(index).toString();
+        setInterfaceFilter(value.isEmpty() ? std::nullopt : std::optional(value.toStdString()));
+    });
+    bar->addWidget(pickerLabel);
+    bar->addWidget(interfacePicker_);
+    bar->addStretch(1);
+    count_ = new TextLabel;
+    count_->setTone(TextLabel::Tone::secondary);
+    count_->setTabularDigits(true);
+    count_->setMaxLines(1);
+    bar->addWidget(count_);
+    page_->addContent(filterBar_);
+
+    results_ = new QWidget;
+    resultsLayout_ = new QVBoxLayout(results_);
+    resultsLayout_->setContentsMargins(0, 0, 0, 0);
+    resultsLayout_->setSpacing(24);
+    // Never squeezed below its natural height: the page scrolls instead.
+    results_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
+    chart_ = new HistoryChartCard;
+    table_ = new HistoryTable;
+    resultsLayout_->addWidget(chart_);
+    resultsLayout_->addWidget(table_);
+    page_->addContent(results_);
+    noMatch_ = unavailable(QStringLiteral("Nenhum teste com esses filtros"), "line.3.horizontal.decrease.circle",
+                           std::nullopt, 200);
+    page_->addContent(noMatch_);
+
+    connect(table_, &HistoryTable::selectionIdsChanged, this, &SpeedHistoryView::onTableSelection);
+    connect(table_, &HistoryTable::deletionRequested, this, &SpeedHistoryView::requestDeletion);
+    connect(table_, &HistoryTable::sortClicked, this, &SpeedHistoryView::sortBy);
+
+    connect(&history_, &SpeedHistory::resultsChanged, this, &SpeedHistoryView::refresh);
+    connect(&history_, &SpeedHistory::isLoadedChanged, this, &SpeedHistoryView::refresh);
+    connect(&history_, &SpeedHistory::archiveNoticeChanged, this, &SpeedHistoryView::rebuildNotices);
+    connect(&history_, &SpeedHistory::lastErrorChanged, this, &SpeedHistoryView::rebuildNotices);
+    refresh();
+    history_.loadIfNeeded();
+}
+
+SpeedHistoryView::~SpeedHistoryView() = default;
+
+std::vector<SpeedTestResult> SpeedHistoryView::filtered() const { return filter_.apply(history_.results()); }
+
+std::vector<SpeedTestResult> SpeedHistoryView::tableRows() const {
+    auto rows = filtered();
+    HistorySort::sort(rows, sortOrder_);
+    return rows;
+}
+
+void SpeedHistoryView::setKindFilter(HistoryFilter::Kind kind) {
+    filter_.kind = kind;
+    if (auto* button = kinds_->button(static_cast<int>(kind))) button->setChecked(true);
+    rebuildContent();
+}
+
+void SpeedHistoryView::setInterfaceFilter(std::optional<std::string> bsdName) {
+    filter_.interface = std::move(bsdName);
+    const int index = interfacePicker_->findData(QString::fromStdString(filter_.interface.value_or("")));
+    interfacePicker_->setCurrentIndex(std::max(index, 0));
+    rebuildContent();
+}
+
+void SpeedHistoryView::setSelection(const std::unordered_set<Uuid>& ids) {
+    selection_ = ids;
+    rebuildContent();
+}
+
+void SpeedHistoryView::sortBy(HistorySort::Column column) {
+    sortOrder_ = HistorySort::clicked(sortOrder_, column);
+    rebuildContent();
+}
+
+void SpeedHistoryView::refresh() {
+    rebuildNotices();
+    rebuildState();
+    rebuildInterfaces();
+    rebuildContent();
+}
+
+void SpeedHistoryView::rebuildState() {
+    if (stateView_) {
+        stateView_->hide();
+        stateView_->deleteLater();
+        stateView_ = nullptr;
+    }
+    if (!history_.isLoaded()) {
+        stateView_ = new QWidget;
+        stateView_->setMinimumHeight(240);
+        auto* column = new QVBoxLayout(stateView_);
+        column->addStretch(1);
+        column->addWidget(new ActivitySpinner(20), 0, Qt::AlignHCenter);
+        auto* text = new TextLabel(QStringLiteral("Carregando o histórico…"));
+        text->setTone(TextLabel::Tone::secondary);
+        text->setAlignment(Qt::AlignHCenter);
+        column->addWidget(text);
+        column->addStretch(1);
+    } else if (history_.results().empty()) {
+        stateView_ = unavailable(
+            QStringLiteral("Nenhum teste salvo"), "clock.arrow.circlepath",
+            QStringLiteral(
+                "Os testes de Internet e de Rede local aparecem aqui, com data, interface e todas as medidas."),
+            280);
+    }
+    if (stateView_) page_->contentLayout()->insertWidget(0, stateView_);
+}
+
+void SpeedHistoryView::rebuildNotices() {
+    clear(noticesLayout_);
+    const bool shown = history_.isLoaded() && !history_.results().empty();
+    if (shown && history_.archiveNotice()) {
+        const auto archive = history_.folderURL() / SpeedHistory::archiveFilename;
+        noticesLayout_->addWidget(new InlineNotice(
+            NoticeKind::info, QStringLiteral("Histórico arquivado"), QString::fromStdString(*history_.archiveNotice()),
+            QStringLiteral("Mostrar na pasta"), [this, archive] {
+                revealer_->reveal(archive, [this, archive](FileRevealer::Outcome outcome) {
+                    revealMessage_ = outcome == FileRevealer::Outcome::failed
+                                         ? std::optional(FileRevealer::failureText(archive))
+                                         : std::nullopt;
+                    rebuildNotices();
+                });
+            }));
+    }
+    if (shown && revealMessage_)
+        noticesLayout_->addWidget(
+            new InlineNotice(NoticeKind::info, QStringLiteral("Arquivo do histórico"), *revealMessage_));
+    if (shown && history_.lastError())
+        noticesLayout_->addWidget(new InlineNotice(NoticeKind::error, QStringLiteral("Histórico"),
+                                                   QString::fromStdString(*history_.lastError())));
+    if (shown && exportMessage_)
+        noticesLayout_->addWidget(new InlineNotice(NoticeKind::error, QStringLiteral("Exportação"), *exportMessage_));
+    notices_->setVisible(noticesLayout_->count() > 0);
+}
+
+void SpeedHistoryView::rebuildInterfaces() {
+    interfacePicker_->clear();
+    interfacePicker_->addItem(QStringLiteral("Todas as interfaces"), QString());
+    for (const auto& interface : HistoryFilter::interfaces(history_.results())) {
+        const QString name = QString::fromStdString(interface.bsdName);
+        interfacePicker_->addItem(QString::fromStdString(HistoryFilter::interfaceLabel(interface)), name);
+    }
+    const int index = interfacePicker_->findData(QString::fromStdString(filter_.interface.value_or("")));
+    interfacePicker_->setCurrentIndex(std::max(index, 0));
+}
+
+void SpeedHistoryView::rebuildContent() {
+    const bool loaded = history_.isLoaded();
+    const bool any = loaded && !history_.results().empty();
+    const auto shown = any ? filtered() : std::vector<SpeedTestResult>{};
+    // A filter change drops the hidden tests from the selection: nothing the
+    // user cannot see is ever deleted.
+    std::erase_if(selection_, [&shown](const Uuid& id) {
+        return std::none_of(shown.begin(), shown.end(), [&id](const auto& r) { return r.id() == id; });
+    });
+    filterBar_->setVisible(any);
+    exportButton_->setEnabled(!shown.empty());
+    deleteButton_->setEnabled(!selection_.empty());
+    count_->setText(QString::fromStdString(HistoryFilter::countText(shown.size())));
+    results_->setVisible(!shown.empty());
+    noMatch_->setVisible(any && shown.empty());
+    if (shown.empty()) {
+        rebuildSelected();
+        return;
+    }
+    chart_->setResults(shown);
+    if (comparison_) {
+        comparison_->hide();
+        comparison_->deleteLater();
+        comparison_ = nullptr;
+    }
+    const auto rows = InterfaceComparison::rows(shown);
+    if (rows.size() >= 2) {
+        comparison_ = new InterfaceComparisonCard(rows);
+        resultsLayout_->insertWidget(1, comparison_);
+    }
+    auto sorted = shown;
+    HistorySort::sort(sorted, sortOrder_);
+    table_->setRows(std::move(sorted), selection_);
+    table_->showSortIndicator(sortOrder_.front());
+    rebuildSelected();
+}
+
+void SpeedHistoryView::rebuildSelected() {
+    const SpeedTestResult* single = nullptr;
+    if (selection_.size() == 1)
+        for (const auto& r : history_.results())
+            if (r.id() == *selection_.begin()) {
+                single = &r;
+                break;
+            }
+    if (selected_ && single && static_cast<SelectedResultView*>(selected_)->resultId() == single->id()) return;
+    if (selected_) {
+        selected_->hide();
+        selected_->deleteLater();
+        selected_ = nullptr;
+    }
+    if (!single || results_->isHidden()) return;
+    selected_ = new SelectedResultView(*single, history_.previous(*single));
+    resultsLayout_->addWidget(selected_);
+}
+
+void SpeedHistoryView::onTableSelection() {
+    selection_ = table_->selectedIds();
+    deleteButton_->setEnabled(!selection_.empty());
+    rebuildSelected();
+}
+
+void SpeedHistoryView::requestDeletion(const std::unordered_set<Uuid>& ids) {
+    if (ids.empty()) return;
+    pendingDeletion_ = ids;
+    if (!dialog_) {
+        dialog_ = new QMessageBox(this);
+        dialog_->setIcon(QMessageBox::Warning);
+        dialog_->setInformativeText(
+            QStringLiteral("Essa ação não pode ser desfeita. Se quiser guardar uma cópia, exporte o CSV antes."));
+        auto* remove = dialog_->addButton(QStringLiteral("Apagar"), QMessageBox::DestructiveRole);
+        auto* cancel = dialog_->addButton(QStringLiteral("Cancelar"), QMessageBox::RejectRole);
+        dialog_->setDefaultButton(cancel);
+        dialog_->setEscapeButton(cancel);
+        connect(remove, &QPushButton::clicked, this, &SpeedHistoryView::confirmDeletion);
+        connect(cancel, &QPushButton::clicked, this, &SpeedHistoryView::cancelDeletion);
+    }
+    const QString title =
+        ids.size() == 1 ? QStringLiteral("Apagar este teste?") : QStringLiteral("Apagar %1 testes?").arg(ids.size());
+    dialog_->setWindowTitle(title);
+    dialog_->setText(title);
+    dialog_->open();
+}
+
+void SpeedHistoryView::confirmDeletion() {
+    const auto ids = pendingDeletion_;
+    pendingDeletion_.clear();
+    if (dialog_) dialog_->hide();
+    if (ids.empty()) return;
+    for (const auto& id : ids) selection_.erase(id);
+    history_.deleteResults(ids);
+}
+
+void SpeedHistoryView::cancelDeletion() {
+    pendingDeletion_.clear();
+    if (dialog_) dialog_->hide();
+}
+
+void SpeedHistoryView::exportCSV() {
+    const auto rows = tableRows();
+    if (rows.empty()) return;
+    // Fixed now: what the table shows at the click.
+    std::string text = SpeedHistoryCSV::make(rows);
+    SaveDialog::Request request{
+        QStringLiteral("Exportar histórico de velocidade"),
+        QStringLiteral("Separador ponto e vírgula e vírgula decimal, como o Excel em português espera."),
+        QString::fromStdString(SpeedHistoryCSV::suggestedFilename(std::chrono::system_clock::now())),
+        QStringLiteral("Texto CSV (*.csv)")};
+    QPointer<SpeedHistoryView> self(this);
+    saveDialog_.ask(this, request, [self, text = std::move(text)](std::optional<std::filesystem::path> path) {
+        if (self && path) self->writeExport(*path, text);
+    });
+}
+
+void SpeedHistoryView::writeExport(const std::filesystem::path& path, const std::string& text) {
+    try {
+        AtomicFile::write(path, text);
+        exportMessage_.reset();
+    } catch (const std::exception& error) {
+        exportMessage_ = QStringLiteral("Não foi possível salvar o CSV: ") + QString::fromLocal8Bit(error.what());
+    }
+    rebuildNotices();
+}
+
+}  // namespace kestrava

@@ -1,0 +1,516 @@
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+#include "LoadTestModelFixture.hpp"
+#include "ProbeServer/Server/ServerFixture.hpp"
+#include "SpeedTest/Probe/Control/KVTPControl.hpp"
+#include "SpeedTest/Probe/Origin/OriginFixture.hpp"
+#include "SpeedTest/Probe/Protocol/KVTP.hpp"
+#include "Support/FreePort.hpp"
+#include "Support/NetworkNamespace.hpp"
+
+using namespace std::chrono_literals;
+
+namespace kestrava::testing {
+namespace {
+
+using Model = LoadTestModel;
+using State = Model::RunState;
+
+NetworkContext loopback() {
+    NetworkContext c;
+    c.displayName = "Loopback";
+    c.interfaceName = "lo";
+    return c;
+}
+
+DiscoveredProbe probeAt(IPv4Address address, std::uint16_t port, std::vector<std::string> features = {"load"}) {
+    DiscoveredProbe p;
+    p.address = address;
+    p.tcpPort = port;
+    p.name = "Bancada";
+    p.version = "9.9.9";
+    p.features = std::move(features);
+    return p;
+}
+
+bool hasEvent(const std::vector<LoadEvent>& events, const std::string& prefix) {
+    return std::any_of(events.begin(), events.end(), [&](const LoadEvent& e) { return e.text.rfind(prefix, 0) == 0; });
+}
+
+// A short Expert run without background: quick set-up, one connection held.
+LoadSettings quietSettings() {
+    LoadSettings s;
+    s.connections = 5;
+    s.rampEnabled = false;
+    s.backgroundEnabled = false;
+    s.stopOnLatency = false;
+    s.stopOnFailures = false;
+    s.maxMinutes = 0;
+    return s;
+}
+
+class LoadRunTest : public ServerFixture, public LoadModelFixture {
+protected:
+    void SetUp() override {
+        ServerFixture::SetUp();
+        startServer();
+        model->baselineSeconds = 1;
+        model->peakSeconds = 2;
+        model->fillSeconds = 3;
+        model->peakCapMbps = 200;
+    }
+    void TearDown() override {
+        model.reset();
+        ServerFixture::TearDown();
+    }
+    void expertRun(const LoadSettings& s) {
+        model->setPanelMode(LoadPanelMode::expert);
+        model->setSettings(s);
+    }
+    void finished() {
+        ASSERT_TRUE(pump([&] { return model->state() == State::idle; }, 90s));
+        history->waitForFileWork();
+        // The lock is the run's last step, after idle.
+        EXPECT_TRUE(pump([&] { return inhibitor->counts->held == 0; })) << "the lock ends with the run";
+        // Never a network wait (those last seconds); room for sanitizers and the
+        // once-a-run record of a long run.
+        EXPECT_LT(longestPass, 2s) << "the main thread was held up";
+    }
+};
+
+TEST_F(LoadRunTest, ExpertRunRampsAgainstARealProbeAndStoresItsRecord) {
+    LoadSettings s;
+    s.connections = 50;
+    s.rampStep = 50;
+    s.rampEverySeconds = 5;
+    s.rampLimit = 200;
+    s.traffic = LoadTrafficChoice::requests;
+    s.requestsPerSecond = 1;
+    s.backgroundEnabled = true;
+    s.backgroundPercent = 50;
+    s.backgroundDirection = load::LoadStreamDirection::both;
+    s.stopOnLatency = false;
+    s.maxMinutes = 0;
+    expertRun(s);
+    std::vector<State> states;
+    model->observe(Model::Property::state, [&] { states.push_back(model->state()); });
+
+    model->start(probeAt(IPv4Address(127, 0, 0, 1), port), std::nullopt, loopback());
+    EXPECT_EQ(model->interfaceLabel(), "Loopback (lo)");
+    ASSERT_TRUE(pump([&] { return model->level() == 200 || model->state() == State::idle; }, 90s));
+    ASSERT_TRUE(pump([&] { return model->latest() && model->latest()->level == 200; }, 30s));
+    EXPECT_EQ(inhibitor->counts->held, 1);
+    // A run never changes mode: a churn target in the Expert panel is no
+    // target of this concurrent run.
+    LoadSettings churn = model->settings();
+    churn.mode = LoadModeChoice::churn;
+    churn.churnPerSecond = 4000;
+    model->setSettings(churn);
+    EXPECT_EQ(model->level(), 200);
+    EXPECT_EQ(model->runSettings().mode, LoadModeChoice::concurrent);
+    EXPECT_EQ(model->runSettings().connections, 200);
+    model->stop();
+    model->stop();
+    finished();
+
+    EXPECT_EQ(states, (std::vector<State>{State::connecting, State::baseline, State::peakDownload, State::peakUpload,
+                                          State::filling, State::running, State::stopping, State::idle}));
+    EXPECT_EQ(model->problem(), std::nullopt);
+    ASSERT_TRUE(model->lastSummary());
+    const LoadRunSummary& run = *model->lastSummary();
+    EXPECT_EQ(run.endReason, LoadEndReason::user);
+    EXPECT_EQ(run.events.back().text, "Fim: parado por você.");
+    EXPECT_TRUE(hasEvent(run.events, "Conectado a "));
+    EXPECT_TRUE(hasEvent(run.events, "Início das conexões: 50 conexões"));
+    EXPECT_TRUE(hasEvent(run.events, "Rede a 50% do pico (os dois sentidos)"));
+    EXPECT_EQ(run.peakLevel, 200);
+    EXPECT_EQ(run.panelMode, LoadPanelMode::expert);
+    EXPECT_EQ(run.backgroundPercent, 50);
+    ASSERT_TRUE(run.peakDownloadMbps && run.peakUploadMbps);
+    EXPECT_GT(*run.peakDownloadMbps, 0);
+    EXPECT_NEAR(run.backgroundTargetRxMbps.value_or(-1), *run.peakDownloadMbps / 2, 1e-9);
+    EXPECT_NEAR(run.backgroundTargetTxMbps.value_or(-1), *run.peakUploadMbps / 2, 1e-9);
+    EXPECT_TRUE(model->hasFreshResult());
+
+    // The probe's own account of the run.
+    ASSERT_TRUE(run.probeResult);
+    EXPECT_EQ(run.probeResult->reason, "client");
+    ASSERT_TRUE(run.probeResult->accepted);
+    EXPECT_GE(*run.probeResult->accepted, run.accepted);
+    EXPECT_LE(*run.probeResult->accepted, run.accepted + 32) << "8 transfers per peak and per background direction";
+    double received = 0;
+    double sent = 0;
+    double before = 0;
+    for (const auto& sample : run.samples) {
+        received += sample.rxMbps * (sample.t - before) * 1e6 / 8;
+        sent += sample.txMbps * (sample.t - before) * 1e6 / 8;
+        before = sample.t;
+    }
+    ASSERT_TRUE(run.probeResult->txBytes && run.probeResult->rxBytes);
+    EXPECT_NEAR(received, static_cast<double>(*run.probeResult->txBytes),
+                0.05 * static_cast<double>(*run.probeResult->txBytes));
+    EXPECT_NEAR(sent, static_cast<double>(*run.probeResult->rxBytes),
+                0.05 * static_cast<double>(*run.probeResult->rxBytes));
+
+    // A fresh history reads the same record back.
+    LoadHistory fresh(LoadModelFixture::folder.path(), LoadHistory::filename, main);
+    fresh.loadIfNeeded();
+    ASSERT_TRUE(pump([&] { return fresh.isLoaded(); }));
+    ASSERT_EQ(fresh.runs().size(), 1u);
+    EXPECT_EQ(fresh.runs().front().id, run.id);
+    EXPECT_EQ(fresh.runs().front().samples, run.samples);
+    EXPECT_EQ(fresh.runs().front().probeResult, run.probeResult);
+}
+
+TEST_F(LoadRunTest, AClosedPortIsUnreachableAndLeavesNoRecord) {
+    expertRun(quietSettings());
+    model->start(probeAt(IPv4Address(127, 0, 0, 1), freePort()), std::nullopt, loopback());
+    finished();
+    ASSERT_TRUE(model->problem());
+    EXPECT_EQ(model->problem()->kind, Model::Problem::Kind::unreachable);
+    EXPECT_EQ(model->problem()->title, "Não deu para falar com o Probe");
+    EXPECT_EQ(model->lastSummary(), std::nullopt);
+    EXPECT_TRUE(history->runs().empty());
+    EXPECT_TRUE(model->events().empty());
+    EXPECT_EQ(inhibitor->counts->begun, 1);
+}
+
+TEST_F(LoadRunTest, AProbeHoldingAnotherLoadTestIsBusy) {
+    auto other = KVTPControl::open(IPv4Address(127, 0, 0, 1), port, std::nullopt, 4);
+    other->send(KVTPOutgoing::Hello{KVTP::clientDescription()});
+    other->expect(5, "welcome", [](const KVTPIncoming& m) -> std::optional<bool> {
+        if (m.is<KVTPIncoming::Welcome>()) return true;
+        return std::nullopt;
+    });
+    other->send(KVTPOutgoing::Load{60});
+    other->expect(5, "ready", [](const KVTPIncoming& m) -> std::optional<bool> {
+        if (m.is<KVTPIncoming::LoadReady>()) return true;
+        return std::nullopt;
+    });
+    expertRun(quietSettings());
+    model->start(probeAt(IPv4Address(127, 0, 0, 1), port), std::nullopt, loopback());
+    finished();
+    ASSERT_TRUE(model->problem());
+    EXPECT_EQ(model->problem()->kind, Model::Problem::Kind::busy);
+    EXPECT_EQ(model->problem()->title, "O Probe está ocupado");
+    EXPECT_TRUE(history->runs().empty());
+    other->close();
+}
+
+// Answers a welcome without the load test, like probes before it.
+class OldProbe {
+public:
+    OldProbe() {
+        listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        EXPECT_EQ(::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+        socklen_t size = sizeof address;
+        ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &size);
+        port = ntohs(address.sin_port);
+        ::listen(listener_, 4);
+        thread_ = std::thread([this] { serve(); });
+    }
+    ~OldProbe() {
+        ::shutdown(listener_, SHUT_RDWR);
+        thread_.join();
+        ::close(listener_);
+    }
+    OldProbe(const OldProbe&) = delete;
+    OldProbe& operator=(const OldProbe&) = delete;
+    std::uint16_t port = 0;
+
+private:
+    void serve() {
+        const int client = ::accept(listener_, nullptr, nullptr);
+        if (client < 0) return;
+        char opening[9];
+        std::uint8_t header[4];
+        if (::recv(client, opening, sizeof opening, MSG_WAITALL) == 9 &&
+            ::recv(client, header, sizeof header, MSG_WAITALL) == 4) {
+            std::string hello((std::size_t{header[2]} << 8) | header[3], '\0');
+            ::recv(client, hello.data(), hello.size(), MSG_WAITALL);
+            const std::string welcome = R"({"type":"welcome","protocol":1,"session":")" + std::string(32, 'a') +
+                                        R"(","agent":{"name":"Velho","version":"1.0.3","features":["echoMtu"]}})";
+            const auto n = static_cast<std::uint32_t>(welcome.size());
+            const std::uint8_t length[4] = {static_cast<std::uint8_t>(n >> 24), static_cast<std::uint8_t>(n >> 16),
+                                            static_cast<std::uint8_t>(n >> 8), static_cast<std::uint8_t>(n)};
+            ::send(client, length, 4, MSG_NOSIGNAL);
+            ::send(client, welcome.data(), welcome.size(), MSG_NOSIGNAL);
+            char rest[256];
+            while (::recv(client, rest, sizeof rest, 0) > 0) {}
+        }
+        ::close(client);
+    }
+    int listener_ = -1;
+    std::thread thread_;
+};
+
+TEST_F(LoadRunTest, AProbeWithoutTheLoadTestIsOutdated) {
+    OldProbe old;
+    expertRun(quietSettings());
+    model->start(probeAt(IPv4Address(127, 0, 0, 1), old.port), std::nullopt, loopback());
+    finished();
+    ASSERT_TRUE(model->problem());
+    EXPECT_EQ(model->problem()->kind, Model::Problem::Kind::outdatedProbe);
+    EXPECT_EQ(model->problem()->message,
+              "O Probe desse PC (versão 1.0.3) não tem o Bombardeio. Instale o Kestrava "
+              "Probe 1.1.0 ou mais novo nele e tente de novo.");
+    EXPECT_EQ(model->probe()->name, "Velho") << "the welcome's description replaces the discovered one";
+    EXPECT_TRUE(history->runs().empty());
+}
+
+// Not a test of its own: the probe of the test below, in a process of its
+// own (this program started again), serving until it is killed.
+TEST_F(LoadRunTest, DISABLED_ChildProbe) {
+    const char* childPort = std::getenv("KESTRAVA_CHILD_PROBE_PORT");
+    if (!childPort) GTEST_SKIP() << "started only by the test below";
+    auto c = configuration();
+    c.port = static_cast<std::uint16_t>(std::stoi(childPort));
+    ProbeServer probe(std::move(c), logger);
+    probe.start();
+    for (;;) ::pause();
+}
+
+TEST_F(LoadRunTest, AProbeKilledDuringTheRampEndsWithTheControlClosedAndIsRecorded) {
+    const std::uint16_t childPort = freePort();
+    ::setenv("KESTRAVA_CHILD_PROBE_PORT", std::to_string(childPort).c_str(), 1);
+    const pid_t child = testnet::start(
+        {"/proc/self/exe", "--gtest_filter=LoadRunTest.DISABLED_ChildProbe", "--gtest_also_run_disabled_tests"},
+        nullptr);
+    ::unsetenv("KESTRAVA_CHILD_PROBE_PORT");
+    ASSERT_GE(child, 0);
+    struct Reaper {
+        pid_t pid;
+        ~Reaper() {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, nullptr, 0);
+        }
+    } reaper{child};
+    ASSERT_TRUE(eventually(
+        [&] {
+            try {
+                KVTPControl::open(IPv4Address(127, 0, 0, 1), childPort, std::nullopt, 1)->close();
+                return true;
+            } catch (const ProbeFailure&) {
+                return false;
+            }
+        },
+        30s));
+    model->baselineSeconds = 0;
+    model->peakSeconds = 1;
+    expertRun(quietSettings());
+    model->start(probeAt(IPv4Address(127, 0, 0, 1), childPort), std::nullopt, loopback());
+    ASSERT_TRUE(pump(
+        [&] {
+            return model->state() == State::running && model->latest() && model->latest()->stage == LoadStage::load;
+        },
+        60s));
+    ::kill(child, SIGKILL);
+    finished();
+    ASSERT_TRUE(model->lastSummary());
+    EXPECT_EQ(model->lastSummary()->endReason, LoadEndReason::controlClosed);
+    EXPECT_TRUE(hasEvent(model->events(), "A conexão de controle com o Probe caiu."));
+    EXPECT_EQ(model->events().back().text, "Fim: a conexão com o Probe caiu.");
+    EXPECT_EQ(model->lastSummary()->probeResult, std::nullopt);
+    EXPECT_EQ(model->problem(), std::nullopt);
+    EXPECT_EQ(history->runs().size(), 1u);
+}
+
+TEST_F(LoadRunTest, OneMinuteOfRampEndsOnTheTimeLimit) {
+    model->baselineSeconds = 0;
+    model->peakSeconds = 0;
+    model->tickInterval = 2s;
+    LoadSettings s = quietSettings();
+    s.connections = 1;
+    s.maxMinutes = 1;
+    expertRun(s);
+    model->start(probeAt(IPv4Address(127, 0, 0, 1), port), std::nullopt, loopback());
+    finished();
+    ASSERT_TRUE(model->lastSummary());
+    const auto& run = *model->lastSummary();
+    EXPECT_EQ(run.endReason, LoadEndReason::time);
+    EXPECT_TRUE(hasEvent(run.events, "Limite de tempo (1 min) atingido."));
+    EXPECT_EQ(run.probeResult->reason, "client");
+    EXPECT_GE(run.duration, 60);
+    EXPECT_EQ(run.peakDownloadMbps, 0.0) << "no peak ticks";
+}
+
+// Counters that grow by the same amount at every snapshot.
+class FakeDriver final : public LoadDriver {
+public:
+    void start() override {}
+    void apply(const load::LoadPlan&) override {}
+    load::LoadSnapshot snapshot() override {
+        const std::lock_guard lock(mutex_);
+        ++snapshot_.attempts;
+        snapshot_.bytesReceived += 1000;
+        snapshot_.elapsed += 0.001;
+        snapshot_.active = 10;
+        return snapshot_;
+    }
+    void stop() override {}
+    std::optional<double> originCPU() const override { return std::nullopt; }
+
+private:
+    std::mutex mutex_;
+    load::LoadSnapshot snapshot_;
+};
+
+TEST_F(LoadRunTest, TheLiveSamplesThinTheirOlderHalf) {
+    model->baselineSeconds = 0;
+    model->peakSeconds = 0;
+    model->tickInterval = 1ms;
+    model->driverFactory = [](std::int64_t) { return std::make_shared<FakeDriver>(); };
+    expertRun(quietSettings());
+    std::vector<double> times;
+    std::vector<LoadSample> thinned;
+    model->observe(Model::Property::samples, [&] {
+        const auto& samples = model->samples();
+        if (samples.size() == times.size() + 1) times.push_back(samples.back().t);
+        if (thinned.empty() && samples.size() < times.size()) thinned = samples;
+    });
+    model->start(probeAt(IPv4Address(127, 0, 0, 1), port), std::nullopt, loopback());
+    ASSERT_TRUE(pump([&] { return !thinned.empty(); }, 120s));
+    model->stop();
+    finished();
+    // The 7,201st sample arrives with the thinning itself.
+    ASSERT_EQ(times.size(), 7200u);
+    ASSERT_EQ(thinned.size(), 1800u + 3601u);
+    for (std::size_t i = 0; i < 1800; ++i) ASSERT_EQ(thinned[i].t, times[2 * i + 1]) << i;
+    for (std::size_t j = 0; j < 3600; ++j) ASSERT_EQ(thinned[1800 + j].t, times[3600 + j]) << j;
+    EXPECT_GT(thinned.back().t, times.back());
+    EXPECT_LE(model->lastSummary()->samples.size(), 1800u);
+}
+
+// Counters that start over once, as a driver that was replaced would.
+class RestartingDriver final : public LoadDriver {
+public:
+    void start() override {}
+    void apply(const load::LoadPlan&) override {}
+    load::LoadSnapshot snapshot() override {
+        const std::lock_guard lock(mutex_);
+        ++calls_;
+        load::LoadSnapshot s;
+        s.elapsed = 0.01 * calls_;
+        const std::uint64_t n = calls_ < 8 ? 1000 * calls_ : 10 * (calls_ - 8);
+        s.attempts = s.accepted = s.responses = s.bytesReceived = s.bytesSent = n;
+        s.failures.refused = n;
+        s.active = 3;
+        return s;
+    }
+    void stop() override {}
+    std::optional<double> originCPU() const override { return std::nullopt; }
+
+private:
+    std::mutex mutex_;
+    std::uint64_t calls_ = 0;
+};
+
+TEST_F(LoadRunTest, ACounterThatFallsCountsNothing) {
+    model->baselineSeconds = 0;
+    model->peakSeconds = 0;
+    model->tickInterval = 1ms;
+    model->driverFactory = [](std::int64_t) { return std::make_shared<RestartingDriver>(); };
+    expertRun(quietSettings());
+    model->start(probeAt(IPv4Address(127, 0, 0, 1), port), std::nullopt, loopback());
+    ASSERT_TRUE(pump([&] { return model->samples().size() >= 20; }));
+    model->stop();
+    finished();
+    // Three such drivers (the two background ones and the main one) add up;
+    // a fall taken modulo 2^64 would give figures near 1.8e19.
+    bool sawFall = false;
+    for (const auto& s : model->samples()) {
+        EXPECT_LE(s.attempts, 1000.0 / 0.01 + 1) << s.t;
+        EXPECT_LE(s.failures.refused, 3000u) << s.t;
+        EXPECT_LE(s.rxMbps, 3 * 1000.0 * 8 / 0.01 / 1e6 + 1e-9) << s.t;
+        sawFall = sawFall || s.attempts == 0;
+    }
+    EXPECT_TRUE(sawFall);
+}
+
+TEST_F(LoadRunTest, ClosingTheModelStopsItsRunAndWaitsForIt) {
+    model->baselineSeconds = 0;
+    model->peakSeconds = 0;
+    model->fillSeconds = 0;
+    model->addToTarget(-100000);
+    model->setPanelMode(LoadPanelMode::normal);
+    model->start(probeAt(IPv4Address(127, 0, 0, 1), port), std::nullopt, loopback());
+    EXPECT_EQ(model->level(), 1000);
+    ASSERT_TRUE(pump([&] { return model->state() == State::running; }));
+    // Beside a Normal-panel run the level control edits only the Expert panel.
+    model->setLevel(77);
+    EXPECT_EQ(model->level(), 1000);
+    EXPECT_EQ(model->settings().connections, 77);
+    EXPECT_EQ(model->runSettings(), LoadSettings::normal(1000));
+    model.reset();
+    EXPECT_EQ(inhibitor->counts->held, 0);
+    EXPECT_TRUE(eventually([&] {
+        const auto status = server->status();
+        return !status.load || status.load->active == 0;
+    })) << "the probe was told to stop";
+    EXPECT_TRUE(history->runs().empty()) << "no record without the model";
+}
+
+class OriginLoadRunTest : public OriginFixture, public LoadModelFixture {
+protected:
+    void TearDown() override {
+        model.reset();
+        OriginFixture::TearDown();
+    }
+};
+
+TEST_F(OriginLoadRunTest, TheOriginProbeGeneratesTheLoadAndMapsThePath) {
+    model->baselineSeconds = 1;
+    model->peakSeconds = 1;
+    model->fillSeconds = 0;
+    model->peakCapMbps = 50;
+    model->setPanelMode(LoadPanelMode::expert);
+    LoadSettings s = quietSettings();
+    s.connections = 20;
+    model->setSettings(s);
+    model->start(probeAt(targetAddress, targetPort), probeAt(originAddress, port, {"load", "peer"}), loopback());
+    EXPECT_EQ(model->interfaceLabel(), "Bancada (Probe de origem)");
+    ASSERT_TRUE(pump([&] { return model->state() == State::running || model->state() == State::idle; }, 120s));
+    ASSERT_TRUE(eventually(
+        [&] {
+            main.drain();
+            const auto status = target->status();
+            return status.load && status.load->active >= 20;
+        },
+        30s))
+        << "the origin's engine holds the connections on the target";
+    ASSERT_TRUE(pump([&] { return model->latest() && model->latest()->active >= 20; }, 30s));
+    model->stop();
+    ASSERT_TRUE(pump([&] { return model->state() == State::idle; }, 90s));
+    history->waitForFileWork();
+
+    EXPECT_EQ(model->problem(), std::nullopt);
+    ASSERT_TRUE(model->origin());
+    EXPECT_EQ(model->origin()->version, "9.9.9");
+    if (readyMessage.contains("loadCapacity"))
+        EXPECT_EQ(model->localCapacity().maxConnections,
+                  readyMessage["loadCapacity"]["maxConnections"].get<std::int64_t>());
+    ASSERT_TRUE(model->pathMap());
+    EXPECT_TRUE(hasEvent(model->events(), "Caminho: "));
+    ASSERT_TRUE(model->lastSummary());
+    const auto& run = *model->lastSummary();
+    EXPECT_EQ(run.origin, model->origin());
+    EXPECT_EQ(run.interface, "Bancada (Probe de origem)");
+    EXPECT_GE(run.accepted, 20u);
+    ASSERT_TRUE(run.probeResult);
+    EXPECT_EQ(run.probeResult->reason, "client");
+    EXPECT_EQ(inhibitor->counts->held, 0);
+}
+
+}  // namespace
+}  // namespace kestrava::testing

@@ -1,0 +1,158 @@
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <cmath>
+
+#include "DesignSystem/Logic/QualityStyle.hpp"
+#include "DesignSystem/Theme.hpp"
+#include "SpeedTest/Load/Views/LoadChartPainter.hpp"
+#include "SpeedTest/Load/Views/LoadChartView.hpp"
+#include "SpeedTest/Load/Views/Logic/LoadChartPresenters.hpp"
+#include "Support/Qt/OffscreenRender.hpp"
+
+namespace kestrava {
+namespace {
+
+using P = LoadChartPresenters;
+
+std::vector<LoadSample> run(int seconds) {
+    std::vector<LoadSample> out;
+    for (int i = 0; i < seconds; ++i) {
+        LoadSample s;
+        s.t = 100 + i;
+        s.level = i < seconds / 2 ? 500 : 1000;
+        s.active = s.level - 20 + (i % 5) * 4;
+        s.probeActive = s.active - 10;
+        s.attempts = 40;
+        s.rxMbps = 400 + 50 * std::sin(i / 3.0);
+        s.txMbps = 200 + 30 * std::cos(i / 4.0);
+        s.echoMs = 3 + (i % 4);
+        s.echoP95Ms = 6 + (i % 5);
+        load::LatencySummary r;
+        r.p95Ms = 12 + (i % 3);
+        s.responseMs = r;
+        if (i % 6 == 0) s.connectMs = r;
+        if (i % 7 == 3) s.failures.refused = 2;
+        if (i % 9 == 4) s.failures.reset = 1;
+        out.push_back(s);
+    }
+    return out;
+}
+
+LoadPath path() {
+    LoadPath p;
+    const int healths[] = {100, 100, 96, 45, 88, 70};
+    for (int i = 0; i < 6; ++i) {
+        LoadPath::Level l;
+        l.index = i;
+        l.stats.level = 500 * (i + 1);
+        l.health = healths[i];
+        l.status = i == 3 ? LoadPath::Level::Status::oscillation : LoadPath::Level::Status::ok;
+        p.levels.push_back(l);
+    }
+    p.clearUpTo = 1000;
+    return p;
+}
+
+QImage image(const LoadChartModel& m, Appearance a, const char* name) {
+    QImage img = LoadChartPainter::render(m, Theme::palette(a), QSizeF(640, 190), 2.5);
+    test::saveScreenshot(img, QStringLiteral("Load"), QString::fromLatin1(name), a);
+    return img;
+}
+
+int near(const QImage& img, const QRect& r, const QColor& c, double tol) {
+    int n = 0;
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x)
+            if (test::colorDistance(img.pixelColor(x, y), c) <= tol) ++n;
+    return n;
+}
+
+TEST(LoadChartImagesTest, ReportImagesInBothAppearances) {
+    const auto samples = run(30);
+    const std::vector<LoadEvent> marks{LoadEvent(110, LoadEvent::Kind::stable, ""),
+                                       LoadEvent(120, LoadEvent::Kind::breach, "")};
+    for (auto a : {Appearance::light, Appearance::dark}) {
+        const auto conn = P::connections(samples, LoadModeChoice::concurrent, marks);
+        EXPECT_EQ(conn.xLower, 100);
+        EXPECT_EQ(conn.xUpper, 130);
+        const QImage c = image(conn, a, "load-connections");
+        EXPECT_EQ(c.size(), QSize(1600, 475));
+        // The red breach rule, a solid column at t = 120 from top to bottom.
+        const QRectF plot = LoadChartPainter(conn, Theme::palette(a)).plotRect(QRectF(0, 0, 640, 190));
+        const double x = plot.left() + plot.width() * (120.0 - 100) / 30;
+        const QColor red = Theme::toQColor(QualityStyle::color(Quality::critical));
+        const int px = static_cast<int>(std::lround(x * 2.5));
+        const int rows = static_cast<int>(plot.height() * 2.5);
+        const QRect column(px - 3, static_cast<int>(plot.top() * 2.5), 7, rows);
+        EXPECT_GT(near(c, column, red, 60), rows * 3 / 4);
+
+        image(P::failures(samples), a, "load-failures");
+        image(P::latency(samples, 14), a, "load-latency");
+        image(P::throughput(samples, 480, 240), a, "load-throughput");
+        image(P::connections({}, LoadModeChoice::concurrent, {}), a, "load-connections-empty");
+
+        const auto pm = P::path(path());
+        const QImage pi = image(pm, a, "load-path");
+        EXPECT_EQ(pi.size(), QSize(1600, 475));
+        // The oscillation bar of 45 % health: its band colour at 45 % over the background.
+        const QRectF pp = LoadChartPainter(pm, Theme::palette(a)).plotRect(QRectF(0, 0, 640, 190));
+        const double bx = pp.left() + pp.width() * (3 + 0.5) / 6;
+        const double by = pp.bottom() - pp.height() * 20 / 112;
+        const QColor band = Theme::toQColor(QualityStyle::color(Quality::critical));
+        const QColor bg = Theme::windowBackground(Theme::palette(a));
+        const QColor expected =
+            QColor::fromRgbF(0.45F * band.redF() + 0.55F * bg.redF(), 0.45F * band.greenF() + 0.55F * bg.greenF(),
+                             0.45F * band.blueF() + 0.55F * bg.blueF());
+        const QColor seen = pi.pixelColor(static_cast<int>(bx * 2.5), static_cast<int>(by * 2.5));
+        EXPECT_LT(test::colorDistance(seen, expected), 20) << seen.name().toStdString();
+        EXPECT_GT(test::colorDistance(seen, band), 60) << "not the opaque band colour";
+    }
+}
+
+TEST(LoadChartImagesTest, LongRunDrawsThinnedAndNamesItself) {
+    auto samples = run(7201);
+    LoadChartView view(P::latency(samples, std::nullopt));
+    EXPECT_EQ(view.accessibleName(), QStringLiteral("Gráfico da latência ao longo do teste"));
+    const QImage img = image(view.model(), Appearance::light, "load-latency-long");
+    EXPECT_EQ(img.size(), QSize(1600, 475));
+}
+
+}  // namespace
+}  // namespace kestrava
+
+#include "SpeedTest/Load/Views/LoadScoreRing.hpp"
+
+namespace kestrava {
+namespace {
+
+TEST(LoadScoreRingTest, NameColourAndArc) {
+    LoadScoreRing ring(73, LoadAnalysis::Grade::good, 132, QStringLiteral("no limite"));
+    EXPECT_EQ(ring.accessibleName(), QStringLiteral("Estabilidade 73 por cento, Boa"));
+    EXPECT_EQ(ring.size(), QSize(132, 132));
+    for (auto a : {Appearance::light, Appearance::dark}) {
+        Theme::apply(ring, a);
+        ring.show();
+        EXPECT_DOUBLE_EQ(ring.shown(), 73) << "motion is off offscreen";
+        QImage img = ring.grab().toImage();
+        test::saveScreenshot(img, QStringLiteral("Load"), QStringLiteral("load-score-ring"), a);
+        const QColor good = Theme::toQColor(QualityStyle::color(Quality::good));
+        const double dpr = img.devicePixelRatio();
+        // The arc passes the right-hand side (25 %) but not the top-left (87 %).
+        const int w = static_cast<int>(132 * dpr);
+        EXPECT_LT(test::colorDistance(img.pixelColor(w - static_cast<int>(6 * dpr), w / 2), good), 60);
+        const QPoint late(static_cast<int>(w / 2 - 0.7 * 60 * dpr), static_cast<int>(w / 2 - 0.7 * 60 * dpr));
+        EXPECT_GT(test::colorDistance(img.pixelColor(late), good), 60);
+        ring.hide();
+    }
+    ring.setScore(40, LoadAnalysis::Grade::poor);
+    EXPECT_EQ(ring.accessibleName(), QStringLiteral("Estabilidade 40 por cento, Ruim"));
+    LoadAnalysis analysis;
+    EXPECT_EQ(LoadScoreRingPresenter::cardLabel(analysis), "estabilidade");
+    LoadScoreRingPresenter small{73, LoadAnalysis::Grade::good, 64, "estabilidade"};
+    EXPECT_DOUBLE_EQ(small.lineWidth(), 5.76);
+    EXPECT_DOUBLE_EQ(small.numberSize(), 19.2);
+}
+
+}  // namespace
+}  // namespace kestrava

@@ -1,0 +1,108 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLabel>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "DesignSystem/Logic/QualityStyle.hpp"
+#include "DesignSystem/Theme.hpp"
+#include "SpeedTest/Load/Views/LoadPathSection.hpp"
+#include "SpeedTest/Load/Views/LoadPathTable.hpp"
+#include "SpeedTest/Load/Views/Logic/LoadPathViewTexts.hpp"
+#include "Support/Qt/OffscreenRender.hpp"
+
+namespace kestrava {
+namespace {
+
+using S = LoadPath::Level::Status;
+
+LoadPath sample() {
+    LoadPath p;
+    p.unit = "conexões";
+    p.target = 3000;
+    const std::int64_t healths[] = {100, 45, 0};
+    const S statuses[] = {S::ok, S::oscillation, S::worse};
+    for (int i = 0; i < 3; ++i) {
+        LoadPath::Level l;
+        l.index = i;
+        l.stats.level = 1000 * (i + 1);
+        l.health = healths[i];
+        l.status = statuses[i];
+        for (auto m : LoadPath::allMetrics) {
+            LoadPath::Item item;
+            item.metric = m;
+            item.status =
+                i == 2 && m == LoadPath::Metric::latency ? LoadPath::Item::Status::worse : LoadPath::Item::Status::ok;
+            item.score = i == 2 ? 40 : 100;
+            item.value = m == LoadPath::Metric::bandwidth ? "94,3 Mbps" : "2,0 ms";
+            l.items.push_back(item);
+        }
+        p.levels.push_back(l);
+    }
+    p.clearUpTo = 1000;
+    return p;
+}
+
+TEST(LoadPathViewsTest, HeadlineColours) {
+    auto p = sample();
+    p.clearUpTo.reset();
+    EXPECT_EQ(LoadPathViewTexts::headlineQuality(p), Quality::critical);
+    p = sample();
+    EXPECT_EQ(LoadPathViewTexts::headlineQuality(p), Quality::fair) << "a higher step lost health";
+    p.clearUpTo = 3000;
+    EXPECT_EQ(LoadPathViewTexts::headlineQuality(p), Quality::excellent);
+    p.limited = p.levels[2];
+    EXPECT_EQ(LoadPathViewTexts::headlineQuality(p), Quality::fair);
+    p.limited.reset();
+    LoadPathSection section(p);
+    EXPECT_EQ(section.headlineColor(), Theme::toQColor(QualityStyle::color(Quality::excellent)));
+    EXPECT_EQ(section.findChild<QLabel*>(QStringLiteral("headline"))->palette().color(QPalette::WindowText),
+              section.headlineColor());
+}
+
+TEST(LoadPathViewsTest, TableCellsAndSection) {
+    EXPECT_DOUBLE_EQ(LoadPathViewTexts::healthBarWidth(0), 3);
+    EXPECT_DOUBLE_EQ(LoadPathViewTexts::healthBarWidth(100), 40);
+    LoadPath::Item item;
+    item.metric = LoadPath::Metric::bandwidth;
+    item.value = "94,3 Mbps";
+    EXPECT_EQ(LoadPathViewTexts::itemText(item), "94,3");
+    item.value = "1,2 Gbps";
+    EXPECT_EQ(LoadPathViewTexts::itemText(item), "1,2 Gbps");
+    item.status = LoadPath::Item::Status::worse;
+    item.score = 59.9;
+    EXPECT_EQ(LoadPathViewTexts::dot(item), LoadPathViewTexts::Dot::critical);
+    item.score = 60;
+    EXPECT_EQ(LoadPathViewTexts::dot(item), LoadPathViewTexts::Dot::fair);
+    LoadPath churn;
+    churn.unit = "conexões/s";
+    EXPECT_EQ(LoadPathViewTexts::levelHeader(churn), "Conexões/s");
+
+    LoadPathTable table(sample());
+    std::vector<double> bars;
+    for (auto* w : table.findChildren<QWidget*>())
+        if (w->property("barWidth").isValid()) bars.push_back(w->property("barWidth").toDouble());
+    EXPECT_EQ(bars, (std::vector<double>{40, 18, 3}));
+
+    for (auto a : {Appearance::light, Appearance::dark}) {
+        QWidget window;
+        auto* layout = new QVBoxLayout(&window);
+        auto* section = new LoadPathSection(sample(), &window);
+        layout->addWidget(section);
+        Theme::apply(window, a);
+        window.setAutoFillBackground(true);
+        window.resize(760, window.sizeHint().height());
+        window.show();
+        QApplication::processEvents();
+        window.resize(760, layout->heightForWidth(760) > 0 ? layout->heightForWidth(760) : window.sizeHint().height());
+        QApplication::processEvents();
+        test::saveScreenshot(window.grab().toImage(), QStringLiteral("Load"), QStringLiteral("load-path-section"), a);
+        EXPECT_TRUE(section->showsTable());
+        section->toggle()->click();
+        EXPECT_FALSE(section->showsTable());
+    }
+}
+
+}  // namespace
+}  // namespace kestrava

@@ -1,0 +1,124 @@
+#include "SpeedTest/Map/PathMapScreen/PathMapScreenFixture.hpp"
+
+namespace kestrava::testing {
+namespace {
+
+using PathMapScreenTest = PathMapScreenFixture;
+
+TEST_F(PathMapScreenTest, SearchesMapsAndKeepsTheMapWhenTheProbeStops) {
+    open();
+    EXPECT_EQ(screen->statusText()->text(), "Procurando Kestrava Probe na rede…");
+    EXPECT_TRUE(screen->explanationCard());
+    ASSERT_TRUE(until([&] { return screen->picker()->count() == 1; }));
+    EXPECT_EQ(pickerText(0), lan->probes().front().displayName() + " (10.1.0.3)");
+    ASSERT_TRUE(screen->tag());
+    auto* badge = qobject_cast<QualityBadge*>(screen->tag()->tag());
+    ASSERT_TRUE(badge);
+    EXPECT_EQ(badge->text(), "pronto");
+    EXPECT_FALSE(screen->originMenu()->isVisible());
+    EXPECT_EQ(screen->mapButton()->text(), "Mapear o caminho");
+    shoot("probe-listed");
+
+    press(screen.get(), Qt::Key_Return);
+    EXPECT_TRUE(model->isRunning());
+    EXPECT_TRUE(screen->mappingText()->isVisible());
+    EXPECT_EQ(screen->mappingText()->text(), "Mapeando…");
+    EXPECT_FALSE(screen->mapButton()->isEnabled());
+    ASSERT_TRUE(until([&] { return !model->isRunning(); }, 60s));
+    ASSERT_TRUE(model->map()) << model->errorMessage().value_or("");
+    ASSERT_TRUE(screen->section());
+    EXPECT_FALSE(screen->explanationCard());
+    EXPECT_EQ(screen->mapButton()->text(), "Mapear de novo");
+    EXPECT_EQ(model->map()->nodes.back().title, "PC do Probe");
+    shoot("mapped");
+
+    const PathMap before = *model->map();
+    nearProbe->stop();
+    screen->mapButton()->click();
+    ASSERT_TRUE(until([&] { return !model->isRunning(); }, 60s));
+    ASSERT_TRUE(model->errorMessage());
+    auto* notice = qobject_cast<InlineNotice*>(screen->errorNotice());
+    ASSERT_TRUE(notice);
+    EXPECT_EQ(notice->titleLabel()->text(), "Não deu para mapear");
+    EXPECT_EQ(notice->messageLabel()->text().toStdString(), *model->errorMessage());
+    EXPECT_EQ(*model->map(), before);
+    EXPECT_TRUE(screen->section());
+    EXPECT_EQ(screen->mapButton()->text(), "Mapear de novo");
+    shoot("failed");
+}
+
+TEST_F(PathMapScreenTest, TwoProbesBringTheOriginMenuAndTheChoiceIsRemembered) {
+    otherProbe = startProbe(otherAddress, nearProbe->port());
+    open();
+    ASSERT_TRUE(until([&] { return screen->picker()->count() == 2 && lan->probeDetails().size() == 2; }));
+    EXPECT_TRUE(screen->originMenu()->isVisible());
+    const int other = pickerText(0).find("10.2.0.2") != std::string::npos ? 0 : 1;
+    screen->picker()->setCurrentIndex(other);
+    emit screen->picker()->activated(other);
+    EXPECT_EQ(storedChoice(), "10.2.0.2");
+    EXPECT_EQ(screen->selectedProbe()->address, otherAddress);
+
+    // The other probe measures towards the chosen one.
+    const auto near = std::find_if(lan->probes().begin(), lan->probes().end(),
+                                   [](const DiscoveredProbe& p) { return p.address == nearAddress; });
+    ASSERT_NE(near, lan->probes().end());
+    lan->selectOrigin(*near);
+    QAction* fromProbe = nullptr;
+    for (QAction* a : screen->originMenu()->entries()->actions())
+        if (a->text().toStdString() == OriginMenu::title(*near)) fromProbe = a;
+    ASSERT_TRUE(fromProbe);
+    shoot("two-probes");
+    screen->mapButton()->click();
+    ASSERT_TRUE(until([&] { return !model->isRunning(); }, 60s));
+    ASSERT_TRUE(model->map()) << model->errorMessage().value_or("");
+    EXPECT_EQ(model->map()->nodes.front().title, "Probe de origem");
+
+    // A new screen and model choose the remembered probe again.
+    screen.reset();
+    model.reset();
+    open();
+    ASSERT_TRUE(until([&] { return screen->picker()->count() == 2; }));
+    EXPECT_EQ(screen->selectedProbe()->address, otherAddress);
+    EXPECT_NE(screen->picker()->currentText().indexOf("10.2.0.2"), -1);
+}
+
+TEST_F(PathMapScreenTest, DiscoveryKeepsItsPaceAndPausesDuringAMapping) {
+    int rounds = 0;
+    lan->observe(LANSpeedModel::Property::lastDiscovery, [&] { ++rounds; });
+    // Nothing listed: the fast pause.
+    lan->discoveryTargets = std::vector<IPv4Address>{IPv4Address(10, 1, 0, 9)};
+    open({300ms, 60s});
+    EXPECT_EQ(screen->nextPause(), 300ms);
+    EXPECT_TRUE(until([&] { return rounds >= 4; }));
+    // Listed and reachable: the slow one, so no further round for a while.
+    lan->discoveryTargets = std::vector<IPv4Address>{nearAddress};
+    ASSERT_TRUE(until([&] { return !lan->probes().empty() && !lan->isDiscovering(); }));
+    EXPECT_TRUE(until([&] { return screen->nextPause() == 60s; }));
+    const int listed = rounds;
+    until([] { return false; }, 1500ms);
+    EXPECT_LE(rounds, listed + 1);
+
+    // During a mapping no round is sent, however short the pause.
+    screen.reset();
+    std::atomic<bool> release = false;
+    model = std::make_unique<PathMapModel>(
+        main,
+        [&](const DiscoveredProbe&, const NetworkContext&, const std::optional<DiscoveredProbe>&,
+            const PathMapEnvironment&, std::stop_token stop) -> PathMap {
+            while (!release && !stop.stop_requested()) std::this_thread::sleep_for(5ms);
+            return PathMap{};
+        });
+    open({200ms, 200ms});
+    ASSERT_TRUE(until([&] { return !lan->isDiscovering() && screen->mapButton()->isEnabled(); }));
+    screen->mapButton()->click();
+    ASSERT_TRUE(model->isRunning());
+    const int mapping = rounds;
+    until([] { return false; }, 1500ms);
+    EXPECT_LE(rounds, mapping + 1);  // at most the round already under way
+    release = true;
+    ASSERT_TRUE(until([&] { return !model->isRunning(); }));
+    EXPECT_TRUE(until([&] { return rounds >= mapping + 3; }));
+}
+
+}  // namespace
+}  // namespace kestrava::testing

@@ -1,0 +1,227 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QToolButton>
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+
+#include "DesignSystem/Logic/Feature.hpp"
+#include "DesignSystem/Logic/QualityStyle.hpp"
+#include "DesignSystem/TextLabel.hpp"
+#include "DesignSystem/Theme.hpp"
+#include "SpeedTest/Map/PathMapViews/PathMapDetails.hpp"
+#include "SpeedTest/Map/PathMapViews/PathMapDiagram.hpp"
+#include "SpeedTest/Map/PathMapViews/PathMapFindings.hpp"
+#include "SpeedTest/Map/PathMapViews/PathMapSection.hpp"
+#include "SpeedTest/Map/PathMapViews/PathNodeView.hpp"
+#include "SpeedTest/Map/PathMapViews/PathSegmentView.hpp"
+#include "SpeedTest/Views/ViewShots.hpp"
+#include "Support/Qt/OffscreenRender.hpp"
+
+namespace kestrava::testing {
+namespace {
+
+const std::filesystem::path golden =
+    std::filesystem::path(KESTRAVA_SOURCE_DIR) / "Tests/SpeedTest/Map/PathMapBuilder/Golden";
+
+PathMap load(const std::string& name) {
+    std::ifstream in(golden / (name + ".json"));
+    return nlohmann::json::parse(in).get<PathMap>();
+}
+
+std::vector<std::string> goldenNames() {
+    std::vector<std::string> out;
+    for (const auto& e : std::filesystem::directory_iterator(golden)) out.push_back(e.path().stem().string());
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+PathMap::Node node(PathMap::NodeKind kind, std::string title, bool inferred = false) {
+    PathMap::Node n;
+    n.kind = kind;
+    n.title = std::move(title);
+    n.inferred = inferred;
+    return n;
+}
+
+PathMap::Segment segment(PathMap::Medium medium, bool inferred = false, std::optional<Quality> quality = {}) {
+    PathMap::Segment s;
+    s.medium = medium;
+    s.title = "Trecho";
+    s.inferred = inferred;
+    s.quality = quality;
+    return s;
+}
+
+// Runs of pixels unlike the background along one row, as [start, end).
+std::vector<std::pair<int, int>> runs(const QImage& image, int y, int from, int to, const QColor& background) {
+    std::vector<std::pair<int, int>> out;
+    int start = -1;
+    for (int x = from; x < to; ++x) {
+        const bool ink = test::colorDistance(image.pixelColor(x, y), background) > 25;
+        if (ink && start < 0) start = x;
+        if (!ink && start >= 0) {
+            out.emplace_back(start, x);
+            start = -1;
+        }
+    }
+    if (start >= 0) out.emplace_back(start, to);
+    return out;
+}
+
+TEST(PathMapViews, EveryGoldenMapRendersAsCardAndInsetWithDetailsOpenOrClosed) {
+    for (const auto& name : goldenNames()) {
+        SCOPED_TRACE(name);
+        const PathMap map = load(name);
+        for (const bool card : {false, true}) {
+            auto* section = new PathMapSection(map, !card, card);
+            test::ViewHost host(section);
+            host.shootBoth("PathMapViews", QString::fromStdString(name) + (card ? "-card" : "-inset"));
+            EXPECT_EQ(section->diagram()->nodeViews().size(), map.nodes.size());
+            EXPECT_EQ(section->diagram()->segmentViews().size(), std::min(map.segments.size(), map.nodes.size()));
+            EXPECT_EQ(section->details()->isVisibleTo(section), !card);
+            EXPECT_EQ(section->findings()->texts().size(), map.findings.size());
+            EXPECT_EQ(section->strip()->accessibleName().toStdString(), "Caminho: " + map.summaryLine());
+            // Nothing overlaps in the strip: each view starts where the one before ended.
+            int x = 0;
+            for (QObject* child : section->diagram()->children()) {
+                auto* w = qobject_cast<QWidget*>(child);
+                if (!w) continue;
+                EXPECT_EQ(w->x(), x);
+                x = w->geometry().right() + 1;
+            }
+        }
+    }
+}
+
+TEST(PathMapViews, TheReportDiagramHasOneBadgePerNodeAtItsPlace) {
+    for (const auto& name : {"cable-two-switches", "routed-with-hops", "wifi-router-box", "from-origin"}) {
+        SCOPED_TRACE(name);
+        const PathMap map = load(name);
+        for (const Appearance appearance : {Appearance::light, Appearance::dark}) {
+            const QPalette palette = Theme::palette(appearance);
+            const QImage image = PathMapDiagram::image(map, 112, palette).convertToFormat(QImage::Format_ARGB32);
+            test::saveScreenshot(image, "PathMapViews", QString("diagram-112-") + name, appearance);
+            const int count = static_cast<int>(map.nodes.size());
+            const int segments = static_cast<int>(std::min(map.segments.size(), map.nodes.size()));
+            ASSERT_EQ(image.width(), count * 112 + segments * 84);
+            // Row 6 crosses each badge's top and no line.
+            // A dashed border breaks a badge's run: the pieces of one badge join.
+            std::vector<std::pair<int, int>> badges;
+            for (const auto& r : runs(image, 6, 0, image.width(), Theme::windowBackground(palette))) {
+                if (!badges.empty() && r.first - badges.back().second < 40)
+                    badges.back().second = r.second;
+                else
+                    badges.push_back(r);
+            }
+            ASSERT_EQ(static_cast<int>(badges.size()), count);
+            for (int i = 0; i < count; ++i) {
+                const double centre = (badges[i].first + badges[i].second) / 2.0;
+                EXPECT_NEAR(centre, i * (112 + 84) + 56, 1.5) << i;
+            }
+        }
+    }
+}
+
+TEST(PathMapViews, InferredCableIsDashedMeasuredCableSolidAndWiFiAlwaysDashed) {
+    PathMap map;
+    map.nodes = {node(PathMap::NodeKind::mac, "Este computador"), node(PathMap::NodeKind::switches, "Switch", true),
+                 node(PathMap::NodeKind::router, "Roteador"), node(PathMap::NodeKind::probe, "PC do Probe")};
+    map.segments = {segment(PathMap::Medium::cable), segment(PathMap::Medium::cable, true),
+                    segment(PathMap::Medium::wifi, false, Quality::good)};
+    const QPalette palette = Theme::palette(Appearance::light);
+    const QImage image = PathMapDiagram::image(map, 112, palette).convertToFormat(QImage::Format_ARGB32);
+    test::saveScreenshot(image, "PathMapViews", "diagram-line-patterns", Appearance::light);
+    const QColor background = Theme::windowBackground(palette);
+    const int step = 112 + 84, y = PathSegmentView::bandHeight / 2;
+    auto lineRuns = [&](int i) {  // the left half of segment i, clear of its symbol
+        const int start = i * step + 112 + PathSegmentView::padding + 2;
+        return runs(image, y, start, start + 84 / 2 - 14 - PathSegmentView::padding, background);
+    };
+    EXPECT_EQ(lineRuns(0).size(), 1U);
+    EXPECT_GE(lineRuns(1).size(), 2U);
+    EXPECT_GE(lineRuns(2).size(), 2U);
+    // The Wi-Fi segment takes its quality's colour for the symbol.
+    const QColor quality = Theme::toQColor(QualityStyle::color(Quality::good));
+    EXPECT_TRUE(test::containsColor(image, QRect(2 * step + 112 + 30, 10, 24, 24), quality, 30));
+    const QColor wifiTint = Theme::toQColor(FeatureCatalog::tint(Feature::wifi));
+    EXPECT_FALSE(test::containsColor(image, QRect(2 * step + 112 + 30, 10, 24, 24), wifiTint, 10));
+    EXPECT_EQ(PathMapDiagram::accessibleText(map).toStdString(),
+              "Caminho: Este computador \xE2\x86\x92 Switch \xE2\x86\x92 Roteador \xE2\x86\x92 PC do Probe");
+}
+
+TEST(PathMapViews, CountsOfNodesAndSegmentsNeedNotMatch) {
+    PathMap one;
+    one.nodes = {node(PathMap::NodeKind::probe, "PC do Probe")};
+    PathMapDiagram single(one, 118);
+    EXPECT_EQ(single.nodeViews().size(), 1U);
+    EXPECT_TRUE(single.segmentViews().empty());
+    PathMap extra = one;
+    extra.segments = {segment(PathMap::Medium::cable), segment(PathMap::Medium::cable)};
+    PathMapDiagram trailing(extra, 118);
+    EXPECT_EQ(trailing.segmentViews().size(), 1U);  // ends with a segment, the second is not drawn
+}
+
+TEST(PathMapViews, TheStripNamesThePathAndShowsNamesAsPlainText) {
+    PathMap map;
+    map.nodes = {node(PathMap::NodeKind::mac, "Este computador"), node(PathMap::NodeKind::router, "Roteador"),
+                 node(PathMap::NodeKind::probe, "PC do Probe")};
+    map.nodes[2].name = "<b>x</b>";
+    map.nodes[1].inferred = true;
+    map.segments = {segment(PathMap::Medium::wifi), segment(PathMap::Medium::cable)};
+    auto* section = new PathMapSection(map, true, false);
+    test::ViewHost host(section);
+    host.shootBoth("PathMapViews", "plain-name");
+    EXPECT_EQ(section->strip()->accessibleName().toStdString(),
+              "Caminho: Este computador \xE2\x86\x92 Roteador \xE2\x86\x92 PC do Probe");
+    EXPECT_EQ(section->diagram()->nodeViews()[2]->nameLabel()->text(), "<b>x</b>");
+    const QStringList texts = section->details()->texts();
+    EXPECT_TRUE(texts.contains("PC do Probe · <b>x</b>"));
+    EXPECT_TRUE(texts.contains(PathMapDetails::inferredNote));
+    for (QLabel* label : section->details()->findChildren<QLabel*>()) {
+        EXPECT_EQ(label->textFormat(), Qt::PlainText);
+        EXPECT_TRUE(label->textInteractionFlags() & Qt::TextSelectableByMouse);
+    }
+}
+
+TEST(PathMapViews, TheDetailsFoldFromTheKeyboard) {
+    const PathMap map = load("wifi-router-box");
+    auto* section = new PathMapSection(map, false, true);
+    test::ViewHost host(section);
+    host.layOut();
+    EXPECT_FALSE(section->details()->isVisible());
+    section->disclosure()->setFocus();
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, " ");
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_Space, Qt::NoModifier, " ");
+    QApplication::sendEvent(section->disclosure(), &press);
+    QApplication::sendEvent(section->disclosure(), &release);
+    EXPECT_TRUE(section->showsDetails());
+    EXPECT_TRUE(section->details()->isVisible());
+}
+
+TEST(PathMapViews, AWidePathScrollsSidewaysAndLongNamesAreCutWithATooltip) {
+    PathMap map;
+    for (int i = 0; i < 10; ++i) {
+        map.nodes.push_back(
+            node(i == 0 ? PathMap::NodeKind::mac : PathMap::NodeKind::hop, "Roteador " + std::to_string(i)));
+        if (i < 9) map.segments.push_back(segment(PathMap::Medium::routed));
+    }
+    map.nodes[9].name = "Um nome de computador muito comprido que não cabe em duas linhas do nó";
+    auto* section = new PathMapSection(map, false, false);
+    test::ViewHost host(section, 600);
+    host.shootBoth("PathMapViews", "ten-nodes-600");
+    EXPECT_LE(section->width(), 600);
+    EXPECT_GT(section->strip()->horizontalScrollBar()->maximum(), 0);
+    EXPECT_GE(section->diagram()->width(), 10 * 118 + 9 * 84);
+    auto* last = section->diagram()->nodeViews()[9];
+    EXPECT_EQ(last->nameLabel()->lineCount(last->width()), 2);
+    EXPECT_TRUE(last->toolTip().contains("muito comprido"));
+}
+
+}  // namespace
+}  // namespace kestrava::testing

@@ -1,0 +1,327 @@
+#include <QApplication>
+#include <QComboBox>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "DesignSystem/Charts/ChartView.hpp"
+#include "DesignSystem/Desktop/ScriptedSaveDialog.hpp"
+#include "DesignSystem/InlineNotice.hpp"
+#include "DesignSystem/PageScaffold.hpp"
+#include "DesignSystem/TextLabel.hpp"
+#include "SpeedTest/Results/SpeedHistoryCSV.hpp"
+#include "SpeedTest/Views/History/HistoryChartCard.hpp"
+#include "SpeedTest/Views/History/HistoryFixtures.hpp"
+#include "SpeedTest/Views/History/HistoryTable.hpp"
+#include "SpeedTest/Views/History/InterfaceComparisonCard.hpp"
+#include "SpeedTest/Views/History/SelectedResultView.hpp"
+#include "SpeedTest/Views/History/SpeedHistoryView.hpp"
+#include "SpeedTest/Views/ViewShots.hpp"
+
+namespace kestrava {
+namespace {
+
+using namespace testing::history;
+using Kind = HistoryFilter::Kind;
+
+std::vector<QString> noticeTitles(SpeedHistoryView& view) {
+    std::vector<QString> titles;
+    for (auto* notice : view.noticesArea()->findChildren<InlineNotice*>())
+        if (notice->isVisibleTo(view.noticesArea())) titles.push_back(notice->titleLabel()->text());
+    return titles;
+}
+
+std::unordered_set<Uuid> ids(std::initializer_list<int> numbers) {
+    std::unordered_set<Uuid> set;
+    for (int n : numbers) set.insert(idOf(n));
+    return set;
+}
+
+// The screen over a seeded history, hosted in a window that owns it.
+struct HistoryScreen {
+    SeededHistory seeded;
+    ScriptedSaveDialog dialog;
+    SpeedHistoryView* view;
+    test::ViewHost host;
+
+    explicit HistoryScreen(const std::vector<SpeedTestResult>& seed)
+        : seeded(seed), view(make(seeded, dialog)), host(view, 1100) {}
+    static SpeedHistoryView* make(SeededHistory& seeded, ScriptedSaveDialog& dialog) {
+        auto* view = new SpeedHistoryView(*seeded.history, dialog);
+        view->setMinimumHeight(1500);  // the page scrolls: show it whole
+        return view;
+    }
+    struct Parts {
+        SeededHistory& seeded;
+        ScriptedSaveDialog& dialog;
+        SpeedHistoryView& view;
+        test::ViewHost& host;
+    };
+    Parts parts() { return {seeded, dialog, *view, host}; }
+};
+
+TEST(SpeedHistoryView, EmptyHistoryShowsNoTestsSavedAndNothingElse) {
+    HistoryScreen screen({});
+    auto [seeded, dialog, view, host] = screen.parts();
+    host.shootBoth(QStringLiteral("history"), QStringLiteral("empty"));
+    ASSERT_NE(view.stateView(), nullptr);
+    EXPECT_FALSE(view.stateView()->findChildren<TextLabel*>().empty());
+    EXPECT_EQ(view.stateView()->findChildren<TextLabel*>().front()->text(), QStringLiteral("Nenhum teste salvo"));
+    EXPECT_FALSE(view.filterBar()->isVisibleTo(&view));
+    EXPECT_FALSE(view.table()->isVisibleTo(&view));
+    EXPECT_FALSE(view.exportButton()->isEnabled());
+    EXPECT_TRUE(noticeTitles(view).empty());
+}
+
+TEST(SpeedHistoryView, FiltersCountAndTheNoMatchState) {
+    HistoryScreen screen(thirty());
+    auto [seeded, dialog, view, host] = screen.parts();
+    host.shootBoth(QStringLiteral("history"), QStringLiteral("all"));
+    EXPECT_EQ(view.stateView(), nullptr);
+    EXPECT_EQ(view.countLabel()->text(), QStringLiteral("30 testes"));
+    // Interfaces of the whole history, newest test first: wlan0's is newest.
+    ASSERT_EQ(view.interfacePicker()->count(), 3);
+    EXPECT_EQ(view.interfacePicker()->itemText(0), QStringLiteral("Todas as interfaces"));
+    EXPECT_EQ(view.interfacePicker()->itemText(1), QStringLiteral("Wi-Fi (wlan0)"));
+    EXPECT_EQ(view.interfacePicker()->itemText(2), QStringLiteral("Ethernet (eth0)"));
+
+    view.setKindFilter(Kind::internet);
+    EXPECT_EQ(view.countLabel()->text(), QStringLiteral("15 testes"));
+    EXPECT_EQ(view.interfacePicker()->count(), 3) << "an interface of LAN tests only stays listed";
+    view.setInterfaceFilter("wlan0");
+    EXPECT_EQ(view.countLabel()->text(), QStringLiteral("0 testes"));
+    EXPECT_TRUE(view.filterBar()->isVisibleTo(&view));
+    EXPECT_FALSE(view.table()->isVisibleTo(&view));
+    EXPECT_FALSE(view.exportButton()->isEnabled());
+    host.shootBoth(QStringLiteral("history"), QStringLiteral("no-match"));
+    view.setKindFilter(Kind::lan);
+    EXPECT_EQ(view.countLabel()->text(), QStringLiteral("15 testes"));
+    EXPECT_FALSE(view.comparisonCard()) << "one kind on one interface: no comparison";
+    view.setKindFilter(Kind::all);
+    view.setInterfaceFilter(std::nullopt);
+    EXPECT_TRUE(view.comparisonCard());
+
+    SeededHistory one({internetAt(1, 0, 100)});
+    auto* single = new SpeedHistoryView(*one.history, dialog);
+    test::ViewHost singleHost(single);
+    EXPECT_EQ(single->countLabel()->text(), QStringLiteral("1 teste"));
+}
+
+TEST(SpeedHistoryView, ComparisonUsesTheNewestTenOfEachGroup) {
+    std::vector<SpeedTestResult> seed;
+    // 25 internet tests on eth0: the newest 10 have 1000…1090 Mbps, no upload.
+    for (int i = 0; i < 25; ++i) {
+        auto r = internetAt(1 + i, i * 60, i >= 15 ? 1000 + 10 * (i - 15) : 10);
+        if (i >= 15) r.upload.reset();
+        seed.push_back(r);
+    }
+    seed.push_back(lanAt(101, 30, 500));
+    seed.push_back(lanAt(102, 90, 700));
+    const auto rows = InterfaceComparison::rows(HistoryFilter{}.apply(SeededHistory(seed).history->results()));
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0].id, "internet|eth0");
+    EXPECT_EQ(rows[0].count, 25u);
+    EXPECT_DOUBLE_EQ(*rows[0].download, 1045);
+    EXPECT_FALSE(rows[0].upload);
+    EXPECT_EQ(rows[1].id, "lan|wlan0");
+    EXPECT_DOUBLE_EQ(*rows[1].download, 600);
+
+    auto& card = *new InterfaceComparisonCard(rows);
+    test::ViewHost host(&card, 760);
+    EXPECT_EQ(card.cellText(1, 5), QStringLiteral("25"));
+    EXPECT_EQ(card.cellText(1, 3), QStringLiteral("—"));
+    EXPECT_EQ(card.cellText(2, 1), QStringLiteral("Rede local"));
+    host.shootBoth(QStringLiteral("history"), QStringLiteral("comparison"));
+}
+
+TEST(HistoryChartCard, LanSeriesDashedWithSquaresAndLabelsSwitchAt48Hours) {
+    const auto all = thirty();
+    std::vector<SpeedTestResult> internetOnly(all.begin(), all.begin() + 15);
+    const auto internetSpec = HistoryChartCard::makeSpec(internetOnly);
+    for (const auto& s : internetSpec.series) {
+        EXPECT_TRUE(s.dashes.empty());
+        EXPECT_NE(s.marker, ChartSpec::Marker::square);
+    }
+    const auto both = HistoryChartCard::makeSpec(all);
+    int dashed = 0, squares = 0;
+    for (const auto& s : both.series) {
+        dashed += !s.dashes.empty() && s.line;
+        squares += s.marker == ChartSpec::Marker::square;
+    }
+    EXPECT_EQ(dashed, 2);
+    EXPECT_EQ(squares, 2);
+    // 47 h: hour and minute; 49 h: day and month.
+    EXPECT_NE(QString::fromStdString(internetSpec.x.label(internetSpec.x.scale.lower)).indexOf(':'), -1);
+    const auto day = QString::fromStdString(both.x.label(std::ceil(both.x.scale.lower)));
+    EXPECT_EQ(day.indexOf(':'), -1);
+    EXPECT_NE(day.indexOf(QStringLiteral("mar")), -1) << day.toStdString();
+    EXPECT_EQ(both.x.label(std::ceil(both.x.scale.lower) + 0.5), "") << "no day named twice";
+
+    auto& card = *new HistoryChartCard;
+    test::ViewHost host(&card, 900);
+    card.setResults(internetOnly);
+    EXPECT_FALSE(card.dashNote()->isVisibleTo(&card));
+    card.setResults(all);
+    EXPECT_TRUE(card.dashNote()->isVisibleTo(&card));
+
+    // By pixels: a dashed line leaves gaps of the background along its run;
+    // a solid one does not. The LAN download sits alone at the top.
+    const QImage image = host.shoot(QStringLiteral("history"), QStringLiteral("chart"), Appearance::light);
+    const QRect chartRect(card.chart()->mapTo(&host.window(), QPoint(0, 0)), card.chart()->size());
+    const QColor download = Theme::toQColor(DS::Metric::download);
+    int markers = 0;
+    for (int y = chartRect.top(); y < chartRect.bottom(); ++y)
+        for (int x = chartRect.left(); x < chartRect.right(); ++x)
+            if (test::colorDistance(image.pixelColor(x, y), download) < 0.08) ++markers;
+    EXPECT_GT(markers, 15 * 4) << "full-colour marks of each download point";
+}
+
+TEST(HistorySort, MissingFiguresLandAtTheEnds) {
+    auto measured = internetAt(1, 0, 100);
+    auto noDownload = internetAt(2, 10, 100);
+    noDownload.download.reset();
+    auto noIdle = internetAt(3, 20, 100);
+    noIdle.idle.reset();
+    std::vector<SpeedTestResult> rows{measured, noDownload, noIdle};
+    using C = HistorySort::Column;
+    HistorySort::sort(rows, {{C::download, true}});
+    EXPECT_EQ(rows.front().id(), idOf(2));
+    HistorySort::sort(rows, {{C::download, false}});
+    EXPECT_EQ(rows.back().id(), idOf(2));
+    HistorySort::sort(rows, {{C::ping, true}});
+    EXPECT_EQ(rows.back().id(), idOf(3));
+    HistorySort::sort(rows, {{C::jitter, true}});
+    EXPECT_EQ(rows.back().id(), idOf(3));
+    EXPECT_EQ(HistoryTableModel::text(noIdle, C::ping), QStringLiteral("—"));
+    EXPECT_EQ(HistoryTableModel::text(noDownload, C::download), QStringLiteral("—"));
+
+    // Kind ascending: internet first; ties keep their order (stable).
+    std::vector<SpeedTestResult> mixed{lanAt(101, 0, 1), internetAt(1, 1, 1), lanAt(102, 2, 1), internetAt(2, 3, 1)};
+    HistorySort::sort(mixed, {{C::kind, true}});
+    EXPECT_EQ(mixed[0].id(), idOf(1));
+    EXPECT_EQ(mixed[1].id(), idOf(2));
+    EXPECT_EQ(mixed[2].id(), idOf(101));
+    // Clicks: new column first ascending; again reverses it.
+    auto order = HistorySort::clicked(HistorySort::initial(), C::ping);
+    ASSERT_EQ(order.size(), 2u);
+    EXPECT_EQ(order[0], (HistorySort::Key{C::ping, true}));
+    order = HistorySort::clicked(order, C::ping);
+    EXPECT_FALSE(order[0].ascending);
+    EXPECT_EQ(HistorySort::sortBufferbloat(noIdle), HistorySort::sortBufferbloat(noIdle));
+}
+
+TEST(SpeedHistoryView, DeletingThreeLeavesExactlyThoseOutOfTheFile) {
+    HistoryScreen screen(thirty());
+    auto [seeded, dialog, view, host] = screen.parts();
+    view.setSelection(ids({3, 7, 104}));
+    view.requestDeletion(view.selection());
+    ASSERT_NE(view.deletionDialog(), nullptr);
+    EXPECT_EQ(view.deletionDialog()->text(), QStringLiteral("Apagar 3 testes?"));
+    view.confirmDeletion();
+    EXPECT_TRUE(view.selection().empty());
+    const auto stored = seeded.reread();
+    EXPECT_EQ(stored.size(), 27u);
+    for (const auto& r : stored) EXPECT_FALSE(ids({3, 7, 104}).contains(r.id()));
+
+    view.setSelection(ids({5}));
+    view.requestDeletion(view.selection());
+    EXPECT_EQ(view.deletionDialog()->text(), QStringLiteral("Apagar este teste?"));
+    view.cancelDeletion();
+    EXPECT_TRUE(view.pendingDeletion().empty());
+    EXPECT_EQ(seeded.reread().size(), 27u);
+}
+
+TEST(SpeedHistoryView, AFilterChangeDropsHiddenIdsSoTheySurviveADelete) {
+    HistoryScreen screen(thirty());
+    auto [seeded, dialog, view, host] = screen.parts();
+    view.setSelection(ids({2, 102}));
+    view.setKindFilter(Kind::lan);
+    EXPECT_EQ(view.selection(), ids({102}));
+    ASSERT_NE(view.selectedView(), nullptr) << "one selected test shows its detail";
+    view.requestDeletion(view.selection());
+    view.confirmDeletion();
+    const auto stored = seeded.reread();
+    EXPECT_EQ(stored.size(), 29u);
+    EXPECT_TRUE(std::any_of(stored.begin(), stored.end(), [](const auto& r) { return r.id() == idOf(2); }));
+    EXPECT_EQ(view.selectedView(), nullptr);
+}
+
+TEST(SpeedHistoryView, ExportWritesTheTableRowsAndShowsAFailureUntilASuccess) {
+    HistoryScreen screen(thirty());
+    auto [seeded, dialog, view, host] = screen.parts();
+    view.setKindFilter(Kind::internet);
+    view.sortBy(HistorySort::Column::download);
+    const auto rows = view.tableRows();
+    EXPECT_EQ(rows.size(), 15u);
+
+    // Under a regular file: no user, root included, can write there.
+    std::ofstream(seeded.folder.path() / "plain-file") << "x";
+    dialog.answerWith(seeded.folder.path() / "plain-file" / "x.csv");
+    host.layOut();
+    QApplication::setActiveWindow(&host.window());
+    view.table()->setFocus();
+    QTest::keyClick(view.table(), Qt::Key_E, Qt::ControlModifier | Qt::ShiftModifier);
+    ASSERT_EQ(dialog.requests().size(), 1u);
+    EXPECT_EQ(dialog.requests().front().suggestedName,
+              QString::fromStdString(SpeedHistoryCSV::suggestedFilename(std::chrono::system_clock::now())));
+    ASSERT_TRUE(view.exportMessage());
+    EXPECT_TRUE(view.exportMessage()->startsWith(QStringLiteral("Não foi possível salvar o CSV: ")));
+    EXPECT_EQ(noticeTitles(view), std::vector<QString>{QStringLiteral("Exportação")});
+    host.shootBoth(QStringLiteral("history"), QStringLiteral("export-failed"));
+    view.exportCSV();
+    EXPECT_TRUE(view.exportMessage()) << "stays until a success";
+    const auto target = seeded.folder.path() / "export.csv";
+    dialog.answerWith(target);
+    view.exportCSV();
+    EXPECT_FALSE(view.exportMessage());
+    EXPECT_TRUE(noticeTitles(view).empty());
+    std::ifstream in(target, std::ios::binary);
+    const std::string written((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_EQ(written, SpeedHistoryCSV::make(rows));
+}
+
+TEST(SpeedHistoryView, TableKeysAndSelectionDetail) {
+    HistoryScreen screen(thirty());
+    auto [seeded, dialog, view, host] = screen.parts();
+    host.layOut();
+    auto* table = view.table();
+    EXPECT_EQ(table->height(), HistoryTable::fixedHeight);
+    table->setFocus();
+    QTest::keyClick(table, Qt::Key_Delete);
+    EXPECT_TRUE(view.pendingDeletion().empty()) << "Delete with nothing selected does nothing";
+    table->selectRow(0);
+    EXPECT_EQ(view.selection().size(), 1u);
+    ASSERT_NE(view.selectedView(), nullptr);
+    host.shootBoth(QStringLiteral("history"), QStringLiteral("selected-lan"));
+    QTest::keyClick(table, Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(view.selection().size(), 30u);
+    EXPECT_EQ(view.selectedView(), nullptr);
+    QTest::keyClick(table, Qt::Key_Delete);
+    EXPECT_EQ(view.pendingDeletion().size(), 30u);
+    view.cancelDeletion();
+    // The context menu outside any row offers a disabled item.
+    auto* menu = table->makeContextMenu(table->idsForMenuAt(QPoint(-10, -10)), &view);
+    ASSERT_EQ(menu->actions().size(), 1);
+    EXPECT_EQ(menu->actions().front()->text(), QStringLiteral("Apagar…"));
+    EXPECT_FALSE(menu->actions().front()->isEnabled());
+    // Selection and scroll survive a change of the history.
+    table->clearSelection();
+    table->selectRow(3);
+    const Uuid kept = *view.selection().begin();
+    seeded.history->add(internetAt(50, 60 * hour, 321));
+    waitFor([&] { return seeded.history->results().size() == 31; });
+    EXPECT_EQ(view.selection(), std::unordered_set<Uuid>{kept});
+    EXPECT_EQ(view.countLabel()->text(), QStringLiteral("31 testes"));
+    // An internet selection shows the summary, bufferbloat and details cards.
+    view.setKindFilter(Kind::internet);
+    view.setSelection({idOf(50)});
+    ASSERT_NE(view.selectedView(), nullptr);
+    host.shootBoth(QStringLiteral("history"), QStringLiteral("selected-internet"));
+}
+
+}  // namespace
+}  // namespace kestrava
