@@ -26,23 +26,34 @@ std::vector<double> TabularText::positions(const QString& text, const QFont& fon
     std::vector<double> at;
     at.reserve(static_cast<std::size_t>(text.size()));
     double x = 0;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text[i];
-        const double advance = m.horizontalAdvance(c);
-        if (!c.isDigit()) {
+    qsizetype i = 0;
+    while (i < text.size()) {
+        if (!text[i].isDigit()) {
             at.push_back(x);
-            x += advance;
+            x += m.horizontalAdvance(text[i]);
+            ++i;
             continue;
         }
-        const bool separatorAfter = i + 1 < text.size() && !text[i + 1].isDigit() && !text[i + 1].isSpace();
-        const bool separatorBefore = i > 0 && !text[i - 1].isDigit() && !text[i - 1].isSpace();
-        double offset = (cell - advance) / 2;
+        // A run of digits keeps its natural spacing, so that "61" reads as one
+        // number, inside a box of one cell per digit, so that what follows
+        // stands still while the figures change.
+        qsizetype end = i;
+        double natural = 0;
+        while (end < text.size() && text[end].isDigit()) natural += m.horizontalAdvance(text[end++]);
+        const double box = cell * static_cast<double>(end - i);
+        const bool separatorAfter = end < text.size() && !text[end].isSpace();
+        const bool separatorBefore = i > 0 && !text[i - 1].isSpace();
+        double offset = (box - natural) / 2;
         if (separatorAfter && !separatorBefore)
-            offset = cell - advance;
+            offset = box - natural;
         else if (separatorBefore && !separatorAfter)
             offset = 0;
-        at.push_back(x + offset);
-        x += cell;
+        double pen = x + offset;
+        for (; i < end; ++i) {
+            at.push_back(pen);
+            pen += m.horizontalAdvance(text[i]);
+        }
+        x += box;
     }
     return at;
 }
@@ -50,12 +61,11 @@ std::vector<double> TabularText::positions(const QString& text, const QFont& fon
 void TabularText::draw(QPainter& painter, QPointF origin, const QString& text, const QFont& font) {
     painter.setFont(font);
     const std::vector<double> at = positions(text, font);
-    // Runs of non-digits are drawn whole, so that their kerning stays.
+    // Runs of digits and runs of the rest are drawn whole, so that their kerning stays.
     qsizetype i = 0;
     while (i < text.size()) {
         qsizetype end = i + 1;
-        if (!text[i].isDigit())
-            while (end < text.size() && !text[end].isDigit()) ++end;
+        while (end < text.size() && text[end].isDigit() == text[i].isDigit()) ++end;
         painter.drawText(QPointF(origin.x() + at[static_cast<std::size_t>(i)], origin.y()), text.mid(i, end - i));
         i = end;
     }

@@ -9,10 +9,12 @@ class QPainter;
 namespace kestrava {
 
 // Text with digits of equal width. Inter's default figures are proportional and
-// Qt 6.4 has no font-feature switch ("tnum"), so each digit is drawn in a cell
-// as wide as the font's widest digit; everything else (the decimal comma, the
-// unit) keeps its natural width. A digit sits centred in its cell, except
-// next to a separator, where it leans against it: "47,8", not "47 ,8".
+// Qt 6.4 has no font-feature switch ("tnum"), so each run of digits takes as
+// many cells as it has digits, each as wide as the font's widest digit, and
+// everything else (the decimal comma, the unit) its natural width. Inside its
+// cells a run keeps the font's own spacing, so that "61%" reads as one number;
+// it sits centred, except next to a separator, where it leans against it:
+// "47,8", not "47 ,8". Text that is not a changing figure needs none of this.
 struct TabularText {
     TabularText() = delete;
 

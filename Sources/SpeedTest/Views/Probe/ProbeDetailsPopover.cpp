@@ -7,6 +7,7 @@
 
 #include "DesignSystem/SymbolView.hpp"
 #include "DesignSystem/TextLabel.hpp"
+#include "DesignSystem/Theme.hpp"
 #include "DesignSystem/Typography.hpp"
 #include "SpeedTest/Probe/Discovery/ProbeSystem.hpp"
 #include "SpeedTest/Views/Probe/Logic/ProbeText.hpp"
@@ -82,7 +83,7 @@ ProbeDetailsPopover::ProbeDetailsPopover(const Info& info, QWidget* parent) : QW
     for (const auto& [title, value] : rows(info)) {
         auto* key = new TextLabel(q(title), this);
         key->setLabelFont(Typography::font(TextStyle::callout));
-        key->setTone(TextLabel::Tone::secondary);
+        keys_.push_back(key);
         grid->addWidget(key, row, 0, Qt::AlignLeft | Qt::AlignTop);
         auto* v = selectable(value, this);
         grid->addWidget(v, row, 1, Qt::AlignLeft | Qt::AlignTop);
@@ -91,6 +92,32 @@ ProbeDetailsPopover::ProbeDetailsPopover(const Info& info, QWidget* parent) : QW
     }
     grid->setColumnStretch(1, 1);
     column->addLayout(grid);
+}
+
+QColor ProbeDetailsPopover::keyColor(const QPalette& palette) {
+    // The usual secondary tone is too faint on the popover's plain window
+    // background; a stronger share of the text colour keeps 4.5:1.
+    QColor c = Theme::primary(palette);
+    c.setAlphaF(Theme::appearance(palette) == Appearance::dark ? 0.7f : 0.62f);
+    return c;
+}
+
+void ProbeDetailsPopover::paintEvent(QPaintEvent*) {
+    // Under the name button's style sheet a palette given to the popover's
+    // window stops there: the titles follow the window's own palette, which
+    // is the one its background is painted in.
+    const QPalette& shown = window()->palette();
+    const QColor want = keyColor(shown);
+    for (auto* key : keys_)
+        if (key->effectiveColor() != want) key->setColor(want);
+    const QColor text = Theme::primary(shown);
+    for (auto* value : values_)
+        if (value->palette().color(QPalette::WindowText) != text) {
+            QPalette p = value->palette();
+            p.setColor(QPalette::WindowText, text);
+            p.setColor(QPalette::Text, text);
+            value->setPalette(p);
+        }
 }
 
 }  // namespace kestrava

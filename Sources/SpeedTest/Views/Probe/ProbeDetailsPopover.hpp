@@ -10,6 +10,8 @@ class QLabel;
 
 namespace kestrava {
 
+class TextLabel;
+
 // The facts about one probe: its name and system symbol, then title and value
 // rows whose text can be selected and copied. Every value is plain text.
 class ProbeDetailsPopover : public QWidget {
@@ -23,9 +25,17 @@ public:
     static std::vector<std::pair<std::string, std::string>> rows(const Info& info);
 
     const std::vector<QLabel*>& valueLabels() const { return values_; }
+    const std::vector<TextLabel*>& keyLabels() const { return keys_; }
+    // The titles' colour: quieter than the values, yet readable on the
+    // popover's background in either appearance.
+    static QColor keyColor(const QPalette& palette);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     std::vector<QLabel*> values_;
+    std::vector<TextLabel*> keys_;
 };
 
 }  // namespace kestrava

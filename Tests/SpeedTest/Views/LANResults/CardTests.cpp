@@ -7,6 +7,7 @@
 #include "DesignSystem/KeyValueRow.hpp"
 #include "DesignSystem/QualityBadge.hpp"
 #include "DesignSystem/QualityDot.hpp"
+#include "DesignSystem/TextLabel.hpp"
 #include "SpeedTest/Views/LANResults/CardFixtures.hpp"
 #include "SpeedTest/Views/LANResults/LANResultSections.hpp"
 #include "SpeedTest/Views/LANResults/LinkBar.hpp"
@@ -104,6 +105,35 @@ TEST(LANResultSections, WhichCardsForWhichResult) {
         auto* sections = new LANResultSections(record, std::nullopt, false);
         ViewHost host(sections, 900);
         host.shootBoth(folder, QString("sections-") + name);
+    }
+}
+
+// In its top-aligned row of the sections the bufferbloat card gets the height
+// its wrapped texts need: none overlaps another or is cut off.
+TEST(LANResultSections, BufferbloatCardTextsFitTheirRow) {
+    for (int width : {480, 700, 900, 1400}) {
+        auto* sections = new LANResultSections(probeRecord(), std::nullopt, false);
+        ViewHost host(sections, width);
+        host.shoot(folder, QString("sections-%1").arg(width), Appearance::light);
+        QWidget* card = nullptr;
+        for (auto* w : sections->findChildren<QWidget*>())
+            if (dynamic_cast<BufferbloatCard*>(w)) card = w;
+        ASSERT_TRUE(card);
+        const auto labels = card->findChildren<TextLabel*>();
+        for (qsizetype i = 0; i < labels.size(); ++i) {
+            const TextLabel* a = labels[i];
+            if (!a->isVisibleTo(card)) continue;
+            const QRect ra(a->mapTo(card, QPoint(0, 0)), a->size());
+            EXPECT_TRUE(card->rect().contains(ra)) << width << " " << a->text().toStdString();
+            if (a->hasHeightForWidth())
+                EXPECT_GE(a->height(), a->heightForWidth(a->width())) << width << " " << a->text().toStdString();
+            for (qsizetype j = i + 1; j < labels.size(); ++j) {
+                const TextLabel* b = labels[j];
+                if (!b->isVisibleTo(card)) continue;
+                EXPECT_FALSE(ra.intersects(QRect(b->mapTo(card, QPoint(0, 0)), b->size())))
+                    << width << ": " << a->text().toStdString() << " / " << b->text().toStdString();
+            }
+        }
     }
 }
 

@@ -9,12 +9,11 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QTimer>
+#include <algorithm>
+#include <cmath>
 
 #include "DesignSystem/QualityBadge.hpp"
 #include "DesignSystem/TextLabel.hpp"
-#include "SpeedTest/Model/LAN/LANFixture.hpp"
-#include "SpeedTest/Model/LAN/ProbeFleet.hpp"
-#include "SpeedTest/Model/LAN/UDPResponder.hpp"
 #include "SpeedTest/Views/Probe/Logic/ProbeText.hpp"
 #include "SpeedTest/Views/Probe/OriginMenu.hpp"
 #include "SpeedTest/Views/Probe/Popover.hpp"
@@ -23,6 +22,7 @@
 #include "SpeedTest/Views/Probe/ProbeFacts.hpp"
 #include "SpeedTest/Views/Probe/ProbeSetupPanel.hpp"
 #include "SpeedTest/Views/Probe/ProbeStatusBadge.hpp"
+#include "SpeedTest/Views/Probe/ProbeViewsTest.hpp"
 #include "SpeedTest/Views/Probe/TargetIdentity.hpp"
 #include "SpeedTest/Views/ViewShots.hpp"
 
@@ -31,7 +31,6 @@ namespace {
 
 using namespace std::chrono_literals;
 const QString shots = QStringLiteral("SpeedTest/Probe");
-const IPv4Address one(127, 0, 0, 1), two(127, 0, 0, 2), three(127, 0, 0, 3);
 
 QStringList entryTexts(const QMenu& menu) {
     QStringList out;
@@ -44,44 +43,25 @@ void escape(QWidget* target) {
     QApplication::sendEvent(target, &press);
 }
 
+// WCAG contrast of a translucent text colour laid over an opaque background.
+double contrast(const QColor& text, const QColor& background) {
+    auto luminance = [](const QColor& c) {
+        auto channel = [](double v) { return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+    };
+    const double a = text.alphaF();
+    const QColor shown = QColor::fromRgbF(static_cast<float>(text.redF() * a + background.redF() * (1 - a)),
+                                          static_cast<float>(text.greenF() * a + background.greenF() * (1 - a)),
+                                          static_cast<float>(text.blueF() * a + background.blueF() * (1 - a)));
+    const double l1 = luminance(shown), l2 = luminance(background);
+    return (std::max(l1, l2) + 0.05) / (std::min(l1, l2) + 0.05);
+}
+
 QAction* entry(const QMenu& menu, const QString& text) {
     for (auto* a : menu.actions())
         if (a->text() == text) return a;
     return nullptr;
 }
-
-class ProbeViewsTest : public LANModelTest {
-protected:
-    // Two real probes and an old scripted one that announces neither "peer" nor a version.
-    std::unique_ptr<LANSpeedModel> discovered(bool withOld = true) {
-        fleet.start(one);
-        fleet.start(two);
-        if (withOld)
-            old = std::make_unique<UDPResponder>(three, fleet.port(),
-                                                 R"({"name":"Velho","tcpPort":)" + std::to_string(fleet.port()) + "}");
-        auto m = makeModel();
-        m->probePort = fleet.port();
-        m->discoveryDuration = 0.4s;
-        m->discoveryTargets = withOld ? std::vector<IPv4Address>{one, two, three} : std::vector<IPv4Address>{one, two};
-        bool done = false;
-        m->refreshProbes(loopbackContext(), false, [&] { done = true; });
-        EXPECT_TRUE(until([&] { return done; }));
-        EXPECT_TRUE(until([&] { return m->probeDetails().count(one) && m->probeDetails().count(two); }));
-        for (const auto& p : m->probes())
-            if (p.address == one) m->selectProbe(p);
-        EXPECT_TRUE(m->selectedProbe());
-        return m;
-    }
-    void pump() {
-        for (int i = 0; i < 3; ++i) {
-            QCoreApplication::processEvents();
-            main.drain();
-        }
-    }
-
-    ProbeFleet fleet;
-    std::unique_ptr<UDPResponder> old;
-};
 
 TEST_F(ProbeViewsTest, OriginMenuListsTheOtherProbesAndChoosesThroughTheModel) {
     auto m = discovered();
@@ -184,6 +164,17 @@ TEST_F(ProbeViewsTest, TheDetailsPopoverShowsTheProbesOwnDescription) {
     for (auto a : {Appearance::light, Appearance::dark}) {
         Theme::apply(*popover, a);
         saveScreenshot(popover->grab().toImage(), shots, "details-popover", a);
+        // The titles stay readable on the popover's background: 4.5:1 at least.
+        ASSERT_EQ(details->keyLabels().size(), rows.size());
+        const QColor background = Theme::windowBackground(popover->palette());
+        for (const auto* key : details->keyLabels())
+            EXPECT_GE(contrast(key->effectiveColor(), background), 4.5)
+                << key->text().toStdString() << (a == Appearance::dark ? " dark" : " light");
+        // and the values are the stronger of the two.
+        for (const auto* value : details->valueLabels())
+            EXPECT_GT(contrast(value->palette().color(QPalette::WindowText), background),
+                      contrast(details->keyLabels().front()->effectiveColor(), background))
+                << value->text().toStdString();
     }
     escape(popover);
     pump();
