@@ -22,7 +22,11 @@ Card::Card(std::optional<QString> title, std::optional<std::string> systemImage,
     // Two extra points at the bottom hold the card's shadow.
     stack_->setContentsMargins(pad, pad, pad, pad + 2);
     stack_->setSpacing(12);
-    stack_->setAlignment(Qt::AlignTop);
+    // Parts keep to the top by a trailing stretch, not by a top-aligned
+    // layout: that one holds them to their size hint, the width at which
+    // their texts are widest, so narrower they wrap onto more lines and
+    // overlap one another.
+    stack_->addStretch(1);
     if (title || accessory) {
         headerRow_ = new QWidget(this);
         auto* row = new QHBoxLayout(headerRow_);
@@ -47,13 +51,13 @@ Card::Card(std::optional<QString> title, std::optional<std::string> systemImage,
             accessory->setParent(headerRow_);
             row->addWidget(accessory, 0, Qt::AlignVCenter);
         }
-        stack_->addWidget(headerRow_);
+        stack_->insertWidget(stack_->count() - 1, headerRow_);
     }
 }
 
 void Card::addContent(QWidget* view) {
     view->setParent(this);
-    stack_->addWidget(view);
+    stack_->insertWidget(stack_->count() - 1, view);
 }
 
 void Card::paintEvent(QPaintEvent*) {

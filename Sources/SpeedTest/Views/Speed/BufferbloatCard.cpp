@@ -118,11 +118,6 @@ BufferbloatCard::BufferbloatCard(const SpeedTestResult& result, QWidget* parent)
     note->setTone(TextLabel::Tone::tertiary);
     note->setMaxLines(0);
     addContent(note);
-    // A top-aligned layout is held to its size hint, which sets the texts at
-    // their widest: narrower, they wrap onto more lines and would overlap.
-    // The stretch keeps the parts at the top instead.
-    contentLayout()->setAlignment(Qt::Alignment());
-    contentLayout()->addStretch(1);
 }
 
 }  // namespace kestrava
