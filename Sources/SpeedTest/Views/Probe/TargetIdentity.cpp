@@ -172,7 +172,9 @@ void TargetIdentity::probeLine(const DiscoveredProbe& probe) {
     nameButton_->setAccessibleName(title_.left(200));
     nameButton_->setFocusPolicy(Qt::StrongFocus);
     nameButton_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    nameButton_->setStyleSheet(QStringLiteral("QPushButton { border: none; padding: 0; text-align: left; }"));
+    // A style sheet stops the window's palette at this button: name its colour.
+    nameButton_->setStyleSheet(
+        QStringLiteral("QPushButton { border: none; padding: 0; text-align: left; color: palette(window-text); }"));
     connect(nameButton_, &QPushButton::clicked, this, &TargetIdentity::toggleDetails);
     row_->addWidget(nameButton_, 0, Qt::AlignVCenter);
     facts_ = new ProbeFacts(ProbeText::factVariants(info, probe), this);
