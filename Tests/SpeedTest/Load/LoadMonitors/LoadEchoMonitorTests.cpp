@@ -126,7 +126,7 @@ TEST_F(LoadEchoMonitorProbeTest, DirectEchoesRunAtFiftyASecondAndCloseJoinsBothT
 }
 
 TEST_F(LoadEchoMonitorProbeTest, RelayedEchoesRunAtFiftyASecondThroughTheOrigin) {
-    auto peer = KVTPControl::openPeer(originAddress, port, std::nullopt, 4, targetAddress, targetPort);
+    auto peer = openGreetedPeer();
     {
         LoadEchoMonitor monitor(peer.control, targetAddress, targetPort);
         expectFiftyASecondThenAQuickClose(monitor);
