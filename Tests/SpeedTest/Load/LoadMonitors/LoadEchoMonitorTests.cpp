@@ -126,7 +126,7 @@ TEST_F(LoadEchoMonitorProbeTest, DirectEchoesRunAtFiftyASecondAndCloseJoinsBothT
 }
 
 TEST_F(LoadEchoMonitorProbeTest, RelayedEchoesRunAtFiftyASecondThroughTheOrigin) {
-    auto peer = KVTPControl::openPeer(originAddress, port, std::nullopt, 4, targetAddress, targetPort);
+    auto peer = openGreetedPeer();
     {
         LoadEchoMonitor monitor(peer.control, targetAddress, targetPort);
         expectFiftyASecondThenAQuickClose(monitor);
@@ -138,7 +138,11 @@ TEST_F(LoadEchoMonitorProbeTest, RelayedEchoesRunAtFiftyASecondThroughTheOrigin)
         [&] {
             peer.control->sendRaw(KVTPOutgoing::PeerEcho{7, 16});
         },
-        [](const KVTPIncoming& m) { return m.is<KVTPIncoming::PeerEchoReply>(); });
+        // A late answer to one of the monitor's echoes may still come first.
+        [](const KVTPIncoming& m) {
+            const auto* r = m.get<KVTPIncoming::PeerEchoReply>();
+            return r && r->seq == 7;
+        });
     EXPECT_EQ(reply.get<KVTPIncoming::PeerEchoReply>()->seq, 7u);
     peer.control->close();
 }

@@ -8,6 +8,7 @@
 #include "ProbeServer/Server/ServerFixture.hpp"
 #include "SpeedTest/Map/PathMapper/PathMapper.hpp"
 #include "Support/NetworkNamespace.hpp"
+#include "Support/ThreadCapabilities.hpp"
 
 using namespace std::chrono_literals;
 
@@ -133,7 +134,11 @@ TEST_F(PathMapperNamespaceTest, AFarProbeShowsTheRouterAndTheOtherNetworkWithout
 
 TEST_F(PathMapperNamespaceTest, WithoutPingRightsTheMapHasNoRouterLatencyAndTheLogNamesTheSetting) {
     testnet::setSysctl(pc, "net/ipv4/ping_group_range", "1 0");
-    const PathMap map = mapFromPC(farAddress, farProbe->port());
+    // Nor a raw ICMP socket, which root would open instead.
+    const PathMap map = [&] {
+        testnet::WithoutCapability noRaw(CAP_NET_RAW);
+        return mapFromPC(farAddress, farProbe->port());
+    }();
     EXPECT_FALSE(map.toGateway);
     EXPECT_TRUE(map.toProbe);
     std::lock_guard lock(logMutex);

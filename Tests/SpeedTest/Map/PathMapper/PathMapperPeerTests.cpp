@@ -26,7 +26,7 @@ TEST_F(PathMapperPeerTest, MapsFromTheOriginWithThirtyRelayedEchoesAndClosesItsL
 }
 
 TEST_F(PathMapperPeerTest, ATargetWithoutAddressFailsBeforeAnythingIsSent) {
-    auto peer = KVTPControl::openPeer(originAddress, port, std::nullopt, 4, targetAddress, targetPort);
+    auto peer = openGreetedPeer();
     speedresult::ProbeInfo origin, target;
     try {
         (void)PathMapper::mapPeer(*peer.control, origin, target, targetPort);
@@ -65,7 +65,7 @@ TEST_F(PathMapperPeerTest, AnOriginWithoutInterfacesStandsAsRedeAndOnWiFiSkipsTh
     EXPECT_FALSE(w.linkSpeedBitsPerSecond);
     EXPECT_EQ(w.macAddress, MACAddress::parse("AA:BB:CC:DD:EE:FF"));
 
-    auto peer = KVTPControl::openPeer(originAddress, port, std::nullopt, 4, targetAddress, targetPort);
+    auto peer = openGreetedPeer();
     speedresult::ProbeInfo target;
     target.address = targetAddress;
     target.features = {"echoMtu"};

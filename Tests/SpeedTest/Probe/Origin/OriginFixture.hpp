@@ -172,6 +172,17 @@ protected:
         return welcome ? (*welcome)["session"].get<std::string>() : "";
     }
 
+    // A relaying control that has read the target's welcome, as every client
+    // does before its first echo or test: the origin holds them back until then.
+    KVTPControl::Peer openGreetedPeer() {
+        auto peer = KVTPControl::openPeer(originAddress, port, std::nullopt, 4, targetAddress, targetPort);
+        peer.control->send(KVTPOutgoing::Hello{KVTP::clientDescription()});
+        (void)peer.control->expect(5, "apresentação do destino (welcome)", [](const KVTPIncoming& m) {
+            return m.is<KVTPIncoming::Welcome>() ? std::optional(true) : std::nullopt;
+        });
+        return peer;
+    }
+
     std::unique_ptr<ProbeServer> target;
     std::uint16_t targetPort = 0;
     nlohmann::json readyMessage;
