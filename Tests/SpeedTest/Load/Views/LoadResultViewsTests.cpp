@@ -16,17 +16,14 @@
 #include "SpeedTest/Load/Views/LoadNormalUsePanel.hpp"
 #include "SpeedTest/Load/Views/LoadSpeedTable.hpp"
 #include "SpeedTest/Load/Views/LoadTipsSection.hpp"
+#include "SpeedTest/Load/Views/LoadViewsFixtures.hpp"
 #include "SpeedTest/Load/Views/Logic/LoadResultTexts.hpp"
 #include "Support/Qt/OffscreenRender.hpp"
 
 namespace kestrava {
 namespace {
 
-LoadAnalysis analysisOf(const std::string& name) {
-    std::ifstream in(std::string(KESTRAVA_SOURCE_DIR) + "/Tests/SpeedTest/Load/LoadAnalysis/Fixtures/" + name +
-                     ".json");
-    return LoadAnalysis::analyze(nlohmann::json::parse(in).get<LoadRunSummary>());
-}
+LoadAnalysis analysisOf(const std::string& name) { return test::loadAnalysisOf(name); }
 
 // The widget in a plain window at `width`, laid out at its height for it.
 QImage shot(QWidget& content, const char* name, Appearance a, int width) {

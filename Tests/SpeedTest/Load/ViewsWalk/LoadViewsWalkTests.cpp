@@ -18,6 +18,7 @@
 #include "SpeedTest/Load/Views/LoadScoreRing.hpp"
 #include "SpeedTest/Load/Views/LoadSpeedTable.hpp"
 #include "SpeedTest/Load/Views/LoadTipsSection.hpp"
+#include "SpeedTest/Load/Views/LoadViewsFixtures.hpp"
 #include "Support/Qt/OffscreenRender.hpp"
 #include "Support/Qt/VirtualDisplay.hpp"
 
@@ -25,40 +26,6 @@ namespace kestrava {
 namespace {
 
 test::VirtualDisplay display;
-
-LoadAnalysis analysisOf(const std::string& name) {
-    std::ifstream in(std::string(KESTRAVA_SOURCE_DIR) + "/Tests/SpeedTest/Load/LoadAnalysis/Fixtures/" + name +
-                     ".json");
-    return LoadAnalysis::analyze(nlohmann::json::parse(in).get<LoadRunSummary>());
-}
-
-// A stepped run with a clear step, an oscillating one and a worse one.
-LoadPath steppedPath() {
-    using S = LoadPath::Level::Status;
-    LoadPath p;
-    p.unit = "conexões";
-    p.target = 3000;
-    const std::int64_t healths[] = {100, 45, 0};
-    const S statuses[] = {S::ok, S::oscillation, S::worse};
-    for (int i = 0; i < 3; ++i) {
-        LoadPath::Level l;
-        l.index = i;
-        l.stats.level = 1000 * (i + 1);
-        l.health = healths[i];
-        l.status = statuses[i];
-        for (auto m : LoadPath::allMetrics) {
-            LoadPath::Item item;
-            item.metric = m;
-            item.status = i == 2 ? LoadPath::Item::Status::worse : LoadPath::Item::Status::ok;
-            item.score = i == 2 ? 40 : 100;
-            item.value = m == LoadPath::Metric::bandwidth ? "94,3 Mbps" : "2,0 ms";
-            l.items.push_back(item);
-        }
-        p.levels.push_back(l);
-    }
-    p.clearUpTo = 1000;
-    return p;
-}
 
 // Presses Tab until `target` has the focus; false after `limit` presses.
 bool tabTo(QWidget& window, QWidget* target, int limit = 40) {
@@ -78,7 +45,7 @@ QRect in(const QWidget* w, const QWidget* root) { return {w->mapTo(root, QPoint(
 TEST(LoadViewsWalk, KeyboardThroughTheResultViewsNarrowAndWideInBothAppearances) {
     if (display.name().empty() || QGuiApplication::platformName() != "xcb")
         GTEST_SKIP() << "no Xvfb display (Debian package xvfb) to walk the views on";
-    const auto a = analysisOf("wifi-filled");
+    const auto a = test::loadAnalysisOf("wifi-filled");
     ASSERT_FALSE(a.tips().empty());
 
     QScrollArea window;
@@ -93,7 +60,7 @@ TEST(LoadViewsWalk, KeyboardThroughTheResultViewsNarrowAndWideInBothAppearances)
     auto* table = new LoadSpeedTable(a.rates);
     auto* panel = new LoadNormalUsePanel(a.normalUse);
     auto* tips = new LoadTipsSection(a.tips());
-    auto* path = new LoadPathSection(a.path.value_or(steppedPath()));
+    auto* path = new LoadPathSection(a.path.value_or(test::steppedLoadPath()));
     const std::vector<QWidget*> parts{ring, findings, table, panel, tips, path};
     layout->addWidget(ring, 0, Qt::AlignLeft);
     for (auto* w : parts)
