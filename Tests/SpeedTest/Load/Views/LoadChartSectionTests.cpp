@@ -10,6 +10,7 @@
 #include "SpeedTest/Load/Views/LoadChartSection.hpp"
 #include "SpeedTest/Load/Views/LoadChartView.hpp"
 #include "SpeedTest/Load/Views/LoadViewText.hpp"
+#include "SpeedTest/Load/Views/LoadViewsFixtures.hpp"
 #include "SpeedTest/Load/Views/Logic/LoadChartPresenters.hpp"
 #include "Support/Qt/OffscreenRender.hpp"
 
@@ -59,19 +60,7 @@ struct Hosted {
     QImage image;
 
     Hosted(LoadChartSection* s, Appearance a, int width, const char* name) : section(s) {
-        auto* layout = new QVBoxLayout(&window);
-        layout->setContentsMargins(16, 16, 16, 16);
-        layout->addWidget(section);
-        Theme::apply(window, a);
-        window.setAutoFillBackground(true);
-        window.resize(width, 100);
-        window.show();
-        for (int i = 0; i < 3; ++i) {
-            layout->activate();
-            window.resize(width,
-                          layout->hasHeightForWidth() ? layout->heightForWidth(width) : window.sizeHint().height());
-            QApplication::processEvents();
-        }
+        test::hostAtWidth(window, *section, a, width);
         image = window.grab().toImage();
         if (name) test::saveScreenshot(image, QStringLiteral("Load"), QString::fromLatin1(name), a);
     }

@@ -28,20 +28,7 @@ LoadAnalysis analysisOf(const std::string& name) { return test::loadAnalysisOf(n
 // The widget in a plain window at `width`, laid out at its height for it.
 QImage shot(QWidget& content, const char* name, Appearance a, int width) {
     QWidget window;
-    auto* layout = new QVBoxLayout(&window);
-    layout->setContentsMargins(16, 16, 16, 16);
-    content.setParent(&window);
-    layout->addWidget(&content);
-    Theme::apply(window, a);
-    window.setAutoFillBackground(true);
-    window.resize(width, 100);
-    window.show();
-    for (int i = 0; i < 3; ++i) {
-        layout->activate();
-        window.resize(width,
-                      layout->heightForWidth(width) > 0 ? layout->heightForWidth(width) : window.sizeHint().height());
-        QApplication::processEvents();
-    }
+    test::hostAtWidth(window, content, a, width);
     QImage img = window.grab().toImage();
     test::saveScreenshot(img, QStringLiteral("Load"), QString::fromLatin1(name), a);
     content.setParent(nullptr);

@@ -1,11 +1,14 @@
 #pragma once
 // The runs the load result views are shown with, shared by the offscreen and
 // the keyboard tests.
+#include <QApplication>
+#include <QVBoxLayout>
 #include <cstdint>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "DesignSystem/Theme.hpp"
 #include "SpeedTest/Load/LoadAnalysis/LoadAnalysis.hpp"
 #include "SpeedTest/Load/LoadRun/Summary/LoadRunSummary.hpp"
 
@@ -45,6 +48,23 @@ inline LoadPath steppedLoadPath() {
     }
     p.clearUpTo = 1000;
     return p;
+}
+
+// Shows `content` in `window` (a plain one with 16-point margins) in an
+// appearance at `width`, at the height its layout wants there.
+inline void hostAtWidth(QWidget& window, QWidget& content, Appearance appearance, int width) {
+    auto* layout = new QVBoxLayout(&window);
+    layout->setContentsMargins(16, 16, 16, 16);
+    layout->addWidget(&content);
+    Theme::apply(window, appearance);
+    window.setAutoFillBackground(true);
+    window.resize(width, 100);
+    window.show();
+    for (int i = 0; i < 3; ++i) {
+        layout->activate();
+        window.resize(width, layout->hasHeightForWidth() ? layout->heightForWidth(width) : window.sizeHint().height());
+        QApplication::processEvents();
+    }
 }
 
 }  // namespace kestrava::test
