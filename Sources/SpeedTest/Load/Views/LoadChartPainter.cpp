@@ -98,6 +98,8 @@ void LoadChartPainter::paintAxes(QPainter& p, const QRectF& plot) const {
         const QRectF r(0, y - fm.height() / 2, plot.left() - labelGap, fm.height());
         p.drawText(r, Qt::AlignRight | Qt::AlignVCenter, QString::fromStdString(t.label));
     }
+    // On a narrow chart a label that would run into the one before it is left out; its grid line stays.
+    double lastRight = -1e9;
     for (const auto& t : model_.xTicks) {
         const double x = map(plot, t.value, model_.yLower).x();
         p.setPen(QPen(grid, 0.5));
@@ -107,6 +109,8 @@ void LoadChartPainter::paintAxes(QPainter& p, const QRectF& plot) const {
         const double w = fm.horizontalAdvance(label);
         // The first label starts at the plot so it clears the lowest y label.
         const double left = std::max(x - w / 2, plot.left());
+        if (left < lastRight + 6) continue;
+        lastRight = left + w;
         p.drawText(QRectF(left, plot.bottom() + 2, w + 1, fm.height()), Qt::AlignCenter, label);
     }
 }

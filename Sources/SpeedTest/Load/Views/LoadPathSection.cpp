@@ -12,6 +12,7 @@
 #include "DesignSystem/Theme.hpp"
 #include "SpeedTest/Load/Views/LoadChartView.hpp"
 #include "SpeedTest/Load/Views/LoadPathTable.hpp"
+#include "SpeedTest/Load/Views/LoadSidewaysScroll.hpp"
 #include "SpeedTest/Load/Views/LoadViewText.hpp"
 #include "SpeedTest/Load/Views/Logic/LoadChartPresenters.hpp"
 #include "SpeedTest/Load/Views/Logic/LoadPathViewTexts.hpp"
@@ -99,7 +100,7 @@ LoadPathSection::LoadPathSection(const LoadPath& path, QWidget* parent) : QWidge
     auto* tableCol = new QVBoxLayout(table_);
     tableCol->setContentsMargins(0, 8, 0, 0);
     tableCol->setSpacing(8);
-    tableCol->addWidget(new LoadPathTable(path, table_));
+    tableCol->addWidget(new LoadSidewaysScroll(new LoadPathTable(path, table_), table_));
     auto* legend = new QHBoxLayout;
     legend->setSpacing(12);
     auto item = [&](std::optional<QColor> fill, const QString& text) {

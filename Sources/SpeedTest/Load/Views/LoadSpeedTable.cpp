@@ -2,8 +2,10 @@
 
 #include <QFrame>
 #include <QGridLayout>
+
 #include <QHBoxLayout>
 #include <QVBoxLayout>
+#include "SpeedTest/Load/Views/LoadSidewaysScroll.hpp"
 
 #include "DesignSystem/Logic/DesignTokens.hpp"
 #include "DesignSystem/Logic/QualityStyle.hpp"
@@ -21,7 +23,9 @@ LoadSpeedTable::LoadSpeedTable(const std::vector<LoadRateStats>& rates, QWidget*
     column->setSpacing(8);
     column->addWidget(
         new LoadViewText(QStringLiteral("Velocidade durante o teste"), TextStyle::subheadline, QFont::DemiBold, this));
-    auto* grid = new QGridLayout;
+    auto* gridHost = new QWidget(this);
+    auto* grid = new QGridLayout(gridHost);
+    grid->setContentsMargins(0, 0, 0, 0);
     grid->setHorizontalSpacing(16);
     grid->setVerticalSpacing(6);
     const QStringList headers{"Antes", "Pedido", "Sustentado", "Média", "Mínimo", "Máximo", "Abaixo da metade"};
@@ -82,7 +86,7 @@ LoadSpeedTable::LoadSpeedTable(const std::vector<LoadRateStats>& rates, QWidget*
         }
         ++row;
     }
-    column->addLayout(grid);
+    column->addWidget(new LoadSidewaysScroll(gridHost, this));
     column->addWidget(new LoadViewText(
         QStringLiteral("Sustentado: a velocidade que a rede manteve em pelo menos 80% do tempo das conexões. Pedido: o "
                        "que as transferências de fundo tentaram manter."),

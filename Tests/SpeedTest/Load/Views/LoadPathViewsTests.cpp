@@ -9,6 +9,7 @@
 #include "DesignSystem/Theme.hpp"
 #include "SpeedTest/Load/Views/LoadPathSection.hpp"
 #include "SpeedTest/Load/Views/LoadPathTable.hpp"
+#include "SpeedTest/Load/Views/LoadViewsFixtures.hpp"
 #include "SpeedTest/Load/Views/Logic/LoadPathViewTexts.hpp"
 #include "Support/Qt/OffscreenRender.hpp"
 
@@ -17,32 +18,7 @@ namespace {
 
 using S = LoadPath::Level::Status;
 
-LoadPath sample() {
-    LoadPath p;
-    p.unit = "conexões";
-    p.target = 3000;
-    const std::int64_t healths[] = {100, 45, 0};
-    const S statuses[] = {S::ok, S::oscillation, S::worse};
-    for (int i = 0; i < 3; ++i) {
-        LoadPath::Level l;
-        l.index = i;
-        l.stats.level = 1000 * (i + 1);
-        l.health = healths[i];
-        l.status = statuses[i];
-        for (auto m : LoadPath::allMetrics) {
-            LoadPath::Item item;
-            item.metric = m;
-            item.status =
-                i == 2 && m == LoadPath::Metric::latency ? LoadPath::Item::Status::worse : LoadPath::Item::Status::ok;
-            item.score = i == 2 ? 40 : 100;
-            item.value = m == LoadPath::Metric::bandwidth ? "94,3 Mbps" : "2,0 ms";
-            l.items.push_back(item);
-        }
-        p.levels.push_back(l);
-    }
-    p.clearUpTo = 1000;
-    return p;
-}
+LoadPath sample() { return test::steppedLoadPath(); }
 
 TEST(LoadPathViewsTest, HeadlineColours) {
     auto p = sample();

@@ -16,35 +16,19 @@
 #include "SpeedTest/Load/Views/LoadNormalUsePanel.hpp"
 #include "SpeedTest/Load/Views/LoadSpeedTable.hpp"
 #include "SpeedTest/Load/Views/LoadTipsSection.hpp"
+#include "SpeedTest/Load/Views/LoadViewsFixtures.hpp"
 #include "SpeedTest/Load/Views/Logic/LoadResultTexts.hpp"
 #include "Support/Qt/OffscreenRender.hpp"
 
 namespace kestrava {
 namespace {
 
-LoadAnalysis analysisOf(const std::string& name) {
-    std::ifstream in(std::string(KESTRAVA_SOURCE_DIR) + "/Tests/SpeedTest/Load/LoadAnalysis/Fixtures/" + name +
-                     ".json");
-    return LoadAnalysis::analyze(nlohmann::json::parse(in).get<LoadRunSummary>());
-}
+LoadAnalysis analysisOf(const std::string& name) { return test::loadAnalysisOf(name); }
 
 // The widget in a plain window at `width`, laid out at its height for it.
 QImage shot(QWidget& content, const char* name, Appearance a, int width) {
     QWidget window;
-    auto* layout = new QVBoxLayout(&window);
-    layout->setContentsMargins(16, 16, 16, 16);
-    content.setParent(&window);
-    layout->addWidget(&content);
-    Theme::apply(window, a);
-    window.setAutoFillBackground(true);
-    window.resize(width, 100);
-    window.show();
-    for (int i = 0; i < 3; ++i) {
-        layout->activate();
-        window.resize(width,
-                      layout->heightForWidth(width) > 0 ? layout->heightForWidth(width) : window.sizeHint().height());
-        QApplication::processEvents();
-    }
+    test::hostAtWidth(window, content, a, width);
     QImage img = window.grab().toImage();
     test::saveScreenshot(img, QStringLiteral("Load"), QString::fromLatin1(name), a);
     content.setParent(nullptr);
