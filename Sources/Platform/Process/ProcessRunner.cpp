@@ -229,6 +229,28 @@ ProcessResult ProcessRunner::run(const std::vector<std::string>& arguments, cons
     return result;
 }
 
+void ProcessRunner::execInNewSession(const char* path, char* const argv[], char* const envp[], int errorFd) noexcept {
+    ::setsid();
+    sigset_t none;
+    sigemptyset(&none);
+    ::pthread_sigmask(SIG_SETMASK, &none, nullptr);
+    UniqueFd null(::open("/dev/null", O_RDWR));
+    if (null) {
+        ::dup2(null.get(), 0);
+        ::dup2(null.get(), 1);
+        ::dup2(null.get(), 2);
+        if (null.get() > 2)
+            null.reset();
+        else
+            null.release();  // it is one of the standard descriptors now
+    }
+    ::execve(path, argv, envp);
+    int error = errno;
+    ssize_t ignored = ::write(errorFd, &error, sizeof error);
+    (void)ignored;
+    ::_exit(127);
+}
+
 bool ProcessRunner::spawnDetached(const std::vector<std::string>& arguments) {
     if (arguments.empty() || hasNul(arguments)) return false;
     auto program = resolveProgram(arguments.front());
@@ -250,27 +272,7 @@ bool ProcessRunner::spawnDetached(const std::vector<std::string>& arguments) {
         // runs past here: every close is explicit.
         reportRead.reset();
         pid_t grandchild = ::fork();
-        if (grandchild == 0) {
-            ::setsid();
-            sigset_t none;
-            sigemptyset(&none);
-            ::pthread_sigmask(SIG_SETMASK, &none, nullptr);
-            UniqueFd null(::open("/dev/null", O_RDWR));
-            if (null) {
-                ::dup2(null.get(), 0);
-                ::dup2(null.get(), 1);
-                ::dup2(null.get(), 2);
-                if (null.get() > 2)
-                    null.reset();
-                else
-                    null.release();  // it is one of the standard descriptors now
-            }
-            ::execve(path, argv.data(), environment.data());
-            int error = errno;
-            ssize_t ignored = ::write(reportWrite.get(), &error, sizeof error);
-            (void)ignored;
-            ::_exit(127);
-        }
+        if (grandchild == 0) execInNewSession(path, argv.data(), environment.data(), reportWrite.get());
         ::_exit(grandchild < 0 ? 1 : 0);
     }
     reportWrite.reset();

@@ -37,6 +37,13 @@ public:
     // our zombie. False when it could not be started.
     static bool spawnDetached(const std::vector<std::string>& arguments);
 
+    // For a child just forked, which it never leaves: starts the program in a
+    // session of its own, with no signal blocked and /dev/null as its standard
+    // descriptors; when that fails, writes errno (an int) to errorFd and
+    // exits with 127. Only async-signal-safe calls.
+    [[noreturn]] static void execInNewSession(const char* path, char* const argv[], char* const envp[],
+                                              int errorFd) noexcept;
+
     // True when the path names a regular file this process may execute.
     static bool isExecutableFile(const std::string& path);
 };

@@ -79,23 +79,7 @@ DesktopOpener::Result DesktopOpener::run(const std::vector<std::string>& command
         if (opener < 0) ::_exit(1);
         if (opener == 0) {
             launchRead.reset();
-            ::setsid();
-            sigset_t none;
-            sigemptyset(&none);
-            ::pthread_sigmask(SIG_SETMASK, &none, nullptr);
-            UniqueFd null(::open("/dev/null", O_RDWR));
-            if (null) {
-                ::dup2(null.get(), 0);
-                ::dup2(null.get(), 1);
-                ::dup2(null.get(), 2);
-                if (null.get() > 2)
-                    null.reset();
-                else
-                    null.release();  // it is one of the standard descriptors now
-            }
-            ::execve(program->c_str(), argv.data(), environ);
-            writeInt(launchWrite.get(), errno);
-            ::_exit(127);
+            ProcessRunner::execInNewSession(program->c_str(), argv.data(), environ, launchWrite.get());
         }
         launchWrite.reset();
         int error = 0;
