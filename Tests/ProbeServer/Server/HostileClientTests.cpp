@@ -648,6 +648,9 @@ TEST_F(HostileClientTest, AClientToldBusyAgainAndAgainLeavesOneLineAndItsCount) 
         ASSERT_TRUE(reply) << i;
         ASSERT_EQ((*reply)["type"], "busy") << i;
     }
+    // A client may read its "busy" before its session has logged it: wait
+    // for the sessions to end, so every one of the 200 is counted.
+    ASSERT_TRUE(eventually([&] { return server->status().sessions == 1; }, 10s));
     ASSERT_TRUE(logContains(line));
     EXPECT_EQ(occurrences(logText(), line), 1u);
     // The start-up lines are still there, and the count comes with the window's end (or the close).
