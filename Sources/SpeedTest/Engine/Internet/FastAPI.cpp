@@ -1,5 +1,7 @@
 #include "SpeedTest/Engine/Internet/FastAPI.hpp"
 
+#include "SpeedTest/HTTP/HTTPEndpoint.hpp"
+
 #include <algorithm>
 #include <nlohmann/json.hpp>
 
@@ -135,7 +137,8 @@ FastServerList FastAPI::parseServerList(std::string_view data, const std::string
                 if (!link) throw Unreadable{};
                 const Location place = location(target);
                 auto url = URL::parse(*link);
-                if (!url || (url->scheme != "https" && url->scheme != "http")) continue;
+                // Only servers the HTTP client can address ("https:///x" parses, but names no host).
+                if (!url || (url->scheme != "https" && url->scheme != "http") || !HTTPEndpoint::from(*url)) continue;
                 list.targets.push_back({std::move(*url), place.city, place.country});
             }
         }

@@ -111,6 +111,7 @@ TEST(FastAPITests, ServerListPayloads) {
         APIError expected;
     } failures[] = {
         {R"({"targets":[{"url":"ftp://a/s"}]})", APIError::noTargets("Svc")},
+        {R"({"targets":[{"url":"https:///localhost:8443/s"}]})", APIError::noTargets("Svc")},
         {R"({"client":{}})", APIError::noTargets("Svc")},
         {R"({"targets":[]})", APIError::noTargets("Svc")},
         {"<html>", APIError::malformed("Svc", "JSON inválido")},
