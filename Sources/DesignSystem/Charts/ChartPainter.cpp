@@ -19,19 +19,20 @@ QFont axisFont() { return Typography::font(TextStyle::caption2); }
 
 }  // namespace
 
-ChartPainter::ChartPainter(const ChartSpec& spec, const QPalette& palette) : spec_(spec), palette_(palette) {}
+ChartPainter::ChartPainter(const ChartContent& content, const QPalette& palette)
+    : content_(content), palette_(palette) {}
 
 ChartPainter::Layout ChartPainter::layout(const QRectF& bounds) const {
     Layout out;
     const QFontMetricsF metrics(axisFont());
-    auto ticks = [&](const ChartSpec::Axis& axis) {
+    auto ticks = [&](const ChartContent::Axis& axis) {
         std::vector<TickMark> marks;
         for (double v : axis.scale.ticks(axis.desiredTicks))
             marks.push_back({v, axis.label ? QString::fromStdString(axis.label(v)) : QString(), {}});
         return marks;
     };
-    out.yTicks = ticks(spec_.y);
-    out.xTicks = ticks(spec_.x);
+    out.yTicks = ticks(content_.y);
+    out.xTicks = ticks(content_.x);
     double yLabelWidth = 0;
     for (const auto& t : out.yTicks) yLabelWidth = std::max(yLabelWidth, metrics.horizontalAdvance(t.label));
     const double left = yLabelWidth > 0 ? yLabelWidth + labelGap : 0;
@@ -42,11 +43,11 @@ ChartPainter::Layout ChartPainter::layout(const QRectF& bounds) const {
     out.plot = QRectF(bounds.left() + left, bounds.top() + top, std::max(0.0, bounds.width() - left - 2),
                       std::max(0.0, bounds.height() - top - bottom));
     for (auto& t : out.yTicks) {
-        const double y = map(out.plot, spec_.x.scale.lower, t.value).y();
+        const double y = map(out.plot, content_.x.scale.lower, t.value).y();
         t.labelRect = QRectF(bounds.left(), y - metrics.height() / 2, yLabelWidth, metrics.height());
     }
     for (auto& t : out.xTicks) {
-        const double x = map(out.plot, t.value, spec_.y.scale.lower).x();
+        const double x = map(out.plot, t.value, content_.y.scale.lower).x();
         const double w = metrics.horizontalAdvance(t.label);
         double left = std::clamp(x - w / 2, bounds.left(), bounds.right() - w);
         t.labelRect = QRectF(left, out.plot.bottom() + labelGap / 2, w, metrics.height());
@@ -55,12 +56,12 @@ ChartPainter::Layout ChartPainter::layout(const QRectF& bounds) const {
 }
 
 QPointF ChartPainter::map(const QRectF& plot, double x, double y) const {
-    const double fx = spec_.x.scale.fraction(x);
-    const double fy = spec_.y.scale.fraction(y);
+    const double fx = content_.x.scale.fraction(x);
+    const double fy = content_.y.scale.fraction(y);
     return {plot.left() + fx * plot.width(), plot.bottom() - fy * plot.height()};
 }
 
-QPainterPath ChartPainter::linePath(const QRectF& plot, const ChartSpec::Series& series) const {
+QPainterPath ChartPainter::linePath(const QRectF& plot, const ChartContent::Series& series) const {
     QPainterPath path;
     const MonotoneCurve curve(series.points);
     const auto& pts = curve.points();
@@ -76,11 +77,11 @@ QPainterPath ChartPainter::linePath(const QRectF& plot, const ChartSpec::Series&
     return path;
 }
 
-QPainterPath ChartPainter::areaPath(const QRectF& plot, const ChartSpec::Series& series) const {
+QPainterPath ChartPainter::areaPath(const QRectF& plot, const ChartContent::Series& series) const {
     QPainterPath path = linePath(plot, series);
     if (path.isEmpty()) return path;
     const MonotoneCurve curve(series.points);
-    const double base = spec_.y.scale.lower;
+    const double base = content_.y.scale.lower;
     path.lineTo(map(plot, curve.points().back().x, base));
     path.lineTo(map(plot, curve.points().front().x, base));
     path.closeSubpath();
@@ -97,8 +98,8 @@ void ChartPainter::paint(QPainter& painter, const QRectF& bounds) const {
 
     QPen grid(gridColor, 1);
     for (const auto& t : l.yTicks) {
-        const double y = std::round(map(l.plot, spec_.x.scale.lower, t.value).y()) + 0.5;
-        if (spec_.y.grid) {
+        const double y = std::round(map(l.plot, content_.x.scale.lower, t.value).y()) + 0.5;
+        if (content_.y.grid) {
             painter.setPen(grid);
             painter.drawLine(QPointF(l.plot.left(), y), QPointF(l.plot.right(), y));
         }
@@ -106,8 +107,8 @@ void ChartPainter::paint(QPainter& painter, const QRectF& bounds) const {
         painter.drawText(t.labelRect, Qt::AlignRight | Qt::AlignVCenter, t.label);
     }
     for (const auto& t : l.xTicks) {
-        const double x = std::round(map(l.plot, t.value, spec_.y.scale.lower).x()) + 0.5;
-        if (spec_.x.grid) {
+        const double x = std::round(map(l.plot, t.value, content_.y.scale.lower).x()) + 0.5;
+        if (content_.x.grid) {
             painter.setPen(grid);
             painter.drawLine(QPointF(x, l.plot.top()), QPointF(x, l.plot.bottom()));
         }
@@ -116,7 +117,7 @@ void ChartPainter::paint(QPainter& painter, const QRectF& bounds) const {
     }
 
     painter.setClipRect(l.plot.adjusted(-4, -4, 4, 4));
-    for (const auto& s : spec_.series) {
+    for (const auto& s : content_.series) {
         if (s.points.empty()) continue;
         if (s.area) {
             QLinearGradient fill(l.plot.topLeft(), l.plot.bottomLeft());
@@ -136,7 +137,7 @@ void ChartPainter::paint(QPainter& painter, const QRectF& bounds) const {
             painter.setBrush(Qt::NoBrush);
             painter.drawPath(linePath(l.plot, s));
         }
-        if (s.marker != ChartSpec::Marker::none) {
+        if (s.marker != ChartContent::Marker::none) {
             painter.setPen(QPen(palette_.color(QPalette::Base), 1));
             painter.setBrush(s.color);
             const double r = s.markerSize / 2;
@@ -144,7 +145,7 @@ void ChartPainter::paint(QPainter& painter, const QRectF& bounds) const {
             for (const auto& p : curve.points()) {
                 const QPointF c = map(l.plot, p.x, p.y);
                 const QRectF box(c.x() - r, c.y() - r, 2 * r, 2 * r);
-                if (s.marker == ChartSpec::Marker::circle)
+                if (s.marker == ChartContent::Marker::circle)
                     painter.drawEllipse(box);
                 else
                     painter.drawRect(box);
@@ -153,10 +154,10 @@ void ChartPainter::paint(QPainter& painter, const QRectF& bounds) const {
     }
     painter.setClipping(false);
 
-    if (spec_.isEmpty() && spec_.emptyText) {
+    if (content_.isEmpty() && content_.emptyText) {
         painter.setFont(Typography::font(TextStyle::callout));
         painter.setPen(Theme::tertiary(palette_));
-        painter.drawText(l.plot, Qt::AlignCenter | Qt::TextWordWrap, *spec_.emptyText);
+        painter.drawText(l.plot, Qt::AlignCenter | Qt::TextWordWrap, *content_.emptyText);
     }
     painter.restore();
 }

@@ -1,5 +1,5 @@
 #pragma once
-#include "DesignSystem/Charts/ChartSpec.hpp"
+#include "DesignSystem/Charts/ChartContent.hpp"
 
 #include <QPainterPath>
 #include <QPalette>
@@ -12,7 +12,7 @@ class QPainter;
 
 namespace kestrava {
 
-// Paints a ChartSpec into a rectangle of any QPainter: grid lines and tick
+// Paints a ChartContent into a rectangle of any QPainter: grid lines and tick
 // labels (y on the leading side, x below), then each series' area and line
 // and its marks, then the empty text when there is nothing to draw.
 class ChartPainter {
@@ -28,18 +28,18 @@ public:
         std::vector<TickMark> yTicks;
     };
 
-    ChartPainter(const ChartSpec& spec, const QPalette& palette);
+    ChartPainter(const ChartContent& content, const QPalette& palette);
 
     Layout layout(const QRectF& bounds) const;
     void paint(QPainter& painter, const QRectF& bounds) const;
     // Where a data point lies inside the plot rectangle.
     QPointF map(const QRectF& plot, double x, double y) const;
     // The series' curve (smoothed or straight) in plot coordinates.
-    QPainterPath linePath(const QRectF& plot, const ChartSpec::Series& series) const;
-    QPainterPath areaPath(const QRectF& plot, const ChartSpec::Series& series) const;
+    QPainterPath linePath(const QRectF& plot, const ChartContent::Series& series) const;
+    QPainterPath areaPath(const QRectF& plot, const ChartContent::Series& series) const;
 
 private:
-    const ChartSpec& spec_;
+    const ChartContent& content_;
     QPalette palette_;
 };
 

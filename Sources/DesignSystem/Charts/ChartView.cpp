@@ -6,19 +6,19 @@
 
 namespace kestrava {
 
-ChartView::ChartView(ChartSpec spec, QWidget* parent) : QWidget(parent), spec_(std::move(spec)) {
-    setAccessibleName(spec_.accessibleName);
+ChartView::ChartView(ChartContent content, QWidget* parent) : QWidget(parent), content_(std::move(content)) {
+    setAccessibleName(content_.accessibleName);
 }
 
-void ChartView::setSpec(ChartSpec spec) {
-    spec_ = std::move(spec);
-    setAccessibleName(spec_.accessibleName);
+void ChartView::setContent(ChartContent content) {
+    content_ = std::move(content);
+    setAccessibleName(content_.accessibleName);
     update();
 }
 
 void ChartView::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    ChartPainter(spec_, palette()).paint(painter, QRectF(rect()));
+    ChartPainter(content_, palette()).paint(painter, QRectF(rect()));
 }
 
 }  // namespace kestrava

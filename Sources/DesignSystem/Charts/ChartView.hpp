@@ -1,5 +1,5 @@
 #pragma once
-#include "DesignSystem/Charts/ChartSpec.hpp"
+#include "DesignSystem/Charts/ChartContent.hpp"
 
 #include <QWidget>
 
@@ -9,17 +9,17 @@ namespace kestrava {
 class ChartView : public QWidget {
     Q_OBJECT
 public:
-    explicit ChartView(ChartSpec spec = {}, QWidget* parent = nullptr);
+    explicit ChartView(ChartContent content = {}, QWidget* parent = nullptr);
 
-    void setSpec(ChartSpec spec);
-    const ChartSpec& spec() const { return spec_; }
+    void setContent(ChartContent content);
+    const ChartContent& content() const { return content_; }
     QSize sizeHint() const override { return {360, 200}; }
 
 protected:
     void paintEvent(QPaintEvent*) override;
 
 private:
-    ChartSpec spec_;
+    ChartContent content_;
 };
 
 }  // namespace kestrava

@@ -16,27 +16,27 @@ namespace {
 const QColor blue(13, 158, 250);
 const QColor purple(158, 97, 250);
 
-ChartSpec sample() {
-    ChartSpec spec;
-    spec.x.scale = {0, 10};
-    spec.x.desiredTicks = 5;
-    spec.x.label = [](double v) { return std::to_string(static_cast<int>(v)) + " s"; };
-    spec.y.scale = {0, 100};
-    spec.y.desiredTicks = 4;
-    spec.y.label = [](double v) { return std::to_string(static_cast<int>(v)); };
-    ChartSpec::Series area;
+ChartContent sample() {
+    ChartContent content;
+    content.x.scale = {0, 10};
+    content.x.desiredTicks = 5;
+    content.x.label = [](double v) { return std::to_string(static_cast<int>(v)) + " s"; };
+    content.y.scale = {0, 100};
+    content.y.desiredTicks = 4;
+    content.y.label = [](double v) { return std::to_string(static_cast<int>(v)); };
+    ChartContent::Series area;
     area.color = blue;
     area.area = true;
     area.points = {{0, 0}, {2, 80}, {4, 90}, {6, 20}, {8, 85}, {10, 60}};
-    ChartSpec::Series dashed;
+    ChartContent::Series dashed;
     dashed.color = purple;
     dashed.dashes = {3, 2};
-    dashed.marker = ChartSpec::Marker::square;
+    dashed.marker = ChartContent::Marker::square;
     dashed.smooth = false;
     dashed.points = {{1, 10}, {5, 40}, {9, 30}};
-    spec.series = {area, dashed};
-    spec.emptyText = QStringLiteral("Sem dados");
-    return spec;
+    content.series = {area, dashed};
+    content.emptyText = QStringLiteral("Sem dados");
+    return content;
 }
 
 int countNear(const QImage& image, const QRect& rect, const QColor& color, double tolerance) {
@@ -51,12 +51,12 @@ int countNear(const QImage& image, const QRect& rect, const QColor& color, doubl
 
 TEST(ChartLayer, PaintsAxesSeriesAndMarksIntoAnyPainter) {
     for (auto appearance : {Appearance::light, Appearance::dark}) {
-        const auto spec = sample();
+        const auto content = sample();
         const QPalette palette = Theme::palette(appearance);
         QImage image(480, 240, QImage::Format_ARGB32);
         image.fill(Theme::windowBackground(palette));
         QPainter painter(&image);
-        const ChartPainter chart(spec, palette);
+        const ChartPainter chart(content, palette);
         chart.paint(painter, QRectF(0, 0, 480, 220));
         ChartLegend::paint(painter, QPointF(8, 222), {{"Download", blue}, {"Upload", purple}}, palette);
         painter.end();
@@ -85,15 +85,15 @@ TEST(ChartLayer, PaintsAxesSeriesAndMarksIntoAnyPainter) {
 }
 
 TEST(ChartLayer, ShowsItsEmptyTextOnlyWithoutPoints) {
-    auto spec = sample();
-    for (auto& s : spec.series) s.points.clear();
-    ChartView view(spec);
+    auto content = sample();
+    for (auto& s : content.series) s.points.clear();
+    ChartView view(content);
     view.resize(400, 200);
     Theme::apply(view, Appearance::light);
     const QImage empty = view.grab().toImage();
-    ASSERT_TRUE(spec.isEmpty());
+    ASSERT_TRUE(content.isEmpty());
     // Text around the centre, where a chart without the text has none.
-    auto silent = spec;
+    auto silent = content;
     silent.emptyText.reset();
     ChartView bare(silent);
     bare.resize(400, 200);
@@ -104,8 +104,8 @@ TEST(ChartLayer, ShowsItsEmptyTextOnlyWithoutPoints) {
         for (int x = 100; x < 300; ++x)
             if (colorDistance(empty.pixelColor(x, y), blank.pixelColor(x, y)) > 40) ++differing;
     EXPECT_GT(differing, 20);
-    view.setSpec(sample());
+    view.setContent(sample());
     const QImage full = view.grab().toImage();
-    EXPECT_FALSE(view.spec().isEmpty());
+    EXPECT_FALSE(view.content().isEmpty());
     EXPECT_GT(countNear(full, QRect(0, 0, 400, 200), blue, 40), 20);
 }

@@ -54,12 +54,12 @@ HistoryChartCard::HistoryChartCard(QWidget* parent)
 
 void HistoryChartCard::setResults(const std::vector<SpeedTestResult>& results) {
     dashNote_->setVisible(HistoryChartData::kinds(results).size() == 2);
-    chart_->setSpec(makeSpec(results));
+    chart_->setContent(makeSpec(results));
 }
 
-ChartSpec HistoryChartCard::makeSpec(const std::vector<SpeedTestResult>& results) {
-    ChartSpec spec;
-    spec.accessibleName = QStringLiteral("Download e upload de cada teste ao longo do tempo");
+ChartContent HistoryChartCard::makeSpec(const std::vector<SpeedTestResult>& results) {
+    ChartContent content;
+    content.accessibleName = QStringLiteral("Download e upload de cada teste ao longo do tempo");
     const auto points = HistoryChartData::points(results);
     const bool time = HistoryChartData::labelsShowTime(results);
     const double unit = time ? 3600 : 86400;
@@ -75,9 +75,9 @@ ChartSpec HistoryChartCard::makeSpec(const std::vector<SpeedTestResult>& results
         }
     }
     for (const auto& p : points) top = std::max(top, p.mbps);
-    spec.x.scale = {low, high};
-    spec.x.desiredTicks = 6;
-    spec.x.label = [time, unit](double value) {
+    content.x.scale = {low, high};
+    content.x.desiredTicks = 6;
+    content.x.label = [time, unit](double value) {
         // A tick between two midnights would repeat its day: no label.
         if (!time && std::abs(value - std::round(value)) > 1e-6) return std::string();
         // Back from local units to a wall-clock time shown in UTC terms.
@@ -85,11 +85,11 @@ ChartSpec HistoryChartCard::makeSpec(const std::vector<SpeedTestResult>& results
         const QLocale locale(QStringLiteral("pt_BR"));
         return locale.toString(when, time ? QStringLiteral("HH:mm") : QStringLiteral("d MMM")).toStdString();
     };
-    spec.y.scale = {0, top > 0 ? top * 1.1 : 1};
-    spec.y.label = [](double v) { return HistoryChartData::yLabel(v); };
+    content.y.scale = {0, top > 0 ? top * 1.1 : 1};
+    content.y.label = [](double v) { return HistoryChartData::yLabel(v); };
     for (auto kind : HistoryChartData::kinds(results)) {
         for (auto direction : {SpeedDirection::download, SpeedDirection::upload}) {
-            ChartSpec::Series series;
+            ChartContent::Series series;
             series.name = QString::fromStdString(HistoryChartData::seriesName(kind, direction));
             const QColor full =
                 Theme::toQColor(direction == SpeedDirection::download ? DS::Metric::download : DS::Metric::upload);
@@ -102,16 +102,16 @@ ChartSpec HistoryChartCard::makeSpec(const std::vector<SpeedTestResult>& results
                     series.points.push_back({axisValue(p.date, unit), p.mbps});
             if (series.points.empty()) continue;
             // The marks in the full colour, over the faded line.
-            ChartSpec::Series marks = series;
+            ChartContent::Series marks = series;
             marks.line = false;
             marks.color = full;
-            marks.marker = kind == SpeedTestKind::lan ? ChartSpec::Marker::square : ChartSpec::Marker::circle;
+            marks.marker = kind == SpeedTestKind::lan ? ChartContent::Marker::square : ChartContent::Marker::circle;
             marks.markerSize = 5.3;  // an area of about 28 square points
-            spec.series.push_back(std::move(series));
-            spec.series.push_back(std::move(marks));
+            content.series.push_back(std::move(series));
+            content.series.push_back(std::move(marks));
         }
     }
-    return spec;
+    return content;
 }
 
 }  // namespace kestrava

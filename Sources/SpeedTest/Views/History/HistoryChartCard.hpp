@@ -2,7 +2,7 @@
 #include <vector>
 
 #include "DesignSystem/Card.hpp"
-#include "DesignSystem/Charts/ChartSpec.hpp"
+#include "DesignSystem/Charts/ChartContent.hpp"
 #include "SpeedTest/Results/SpeedTestResult.hpp"
 
 namespace kestrava {
@@ -18,7 +18,7 @@ public:
     explicit HistoryChartCard(QWidget* parent = nullptr);
 
     void setResults(const std::vector<SpeedTestResult>& results);
-    static ChartSpec makeSpec(const std::vector<SpeedTestResult>& results);
+    static ChartContent makeSpec(const std::vector<SpeedTestResult>& results);
     ChartView* chart() const { return chart_; }
     TextLabel* dashNote() const { return dashNote_; }
 

@@ -20,17 +20,17 @@ std::vector<ChartLegend::Item> ThroughputChart::legendItems() {
             {QStringLiteral("Upload"), Theme::toQColor(DS::Metric::upload)}};
 }
 
-ChartSpec ThroughputChart::makeSpec(const std::vector<ThroughputPoint>& points, double elapsed, const QPalette&) {
+ChartContent ThroughputChart::makeSpec(const std::vector<ThroughputPoint>& points, double elapsed, const QPalette&) {
     const auto scale = ThroughputScale::make(points, elapsed);
-    ChartSpec spec;
-    spec.x.scale = {scale.xLower, scale.xUpper, true};
-    spec.x.desiredTicks = 6;
-    spec.x.label = ThroughputScale::xLabel;
-    spec.y.scale = {0, scale.yMax};
-    spec.y.desiredTicks = 4;
-    spec.y.label = ThroughputScale::yLabel;
+    ChartContent content;
+    content.x.scale = {scale.xLower, scale.xUpper, true};
+    content.x.desiredTicks = 6;
+    content.x.label = ThroughputScale::xLabel;
+    content.y.scale = {0, scale.yMax};
+    content.y.desiredTicks = 4;
+    content.y.label = ThroughputScale::yLabel;
     for (auto direction : allSpeedDirections) {
-        ChartSpec::Series s;
+        ChartContent::Series s;
         const bool down = direction == SpeedDirection::download;
         s.name = down ? QStringLiteral("Download") : QStringLiteral("Upload");
         s.color = Theme::toQColor(down ? DS::Metric::download : DS::Metric::upload);
@@ -40,18 +40,18 @@ ChartSpec ThroughputChart::makeSpec(const std::vector<ThroughputPoint>& points, 
         for (const auto& p : points)
             if (p.direction == direction && std::isfinite(p.mbps) && std::isfinite(p.seconds))
                 s.points.push_back({p.seconds, std::max(0.0, p.mbps)});
-        spec.series.push_back(std::move(s));
+        content.series.push_back(std::move(s));
     }
-    spec.emptyText = QString::fromUtf8(hint);
-    spec.accessibleName = QStringLiteral("Gráfico da vazão durante o teste");
-    return spec;
+    content.emptyText = QString::fromUtf8(hint);
+    content.accessibleName = QStringLiteral("Gráfico da vazão durante o teste");
+    return content;
 }
 
 void ThroughputChart::setPoints(const std::vector<ThroughputPoint>& points, double elapsed) {
     points_ = points;
     elapsed_ = elapsed;
     scale_ = ThroughputScale::make(points, elapsed);
-    setSpec(makeSpec(points_, elapsed_, palette()));
+    setContent(makeSpec(points_, elapsed_, palette()));
 }
 
 void ThroughputChart::changeEvent(QEvent* event) {

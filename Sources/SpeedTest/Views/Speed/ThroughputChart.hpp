@@ -1,6 +1,6 @@
 #pragma once
+#include "DesignSystem/Charts/ChartContent.hpp"
 #include "DesignSystem/Charts/ChartLegend.hpp"
-#include "DesignSystem/Charts/ChartSpec.hpp"
 #include "DesignSystem/Charts/ChartView.hpp"
 #include "SpeedTest/Model/Live/LiveSpeedState.hpp"
 #include "SpeedTest/Views/Speed/Logic/ThroughputScale.hpp"
@@ -20,7 +20,7 @@ public:
     void setPoints(const std::vector<ThroughputPoint>& points, double elapsed);
     const ThroughputScale& scale() const { return scale_; }
     // Paints into any painter, for reports.
-    static ChartSpec makeSpec(const std::vector<ThroughputPoint>& points, double elapsed, const QPalette& palette);
+    static ChartContent makeSpec(const std::vector<ThroughputPoint>& points, double elapsed, const QPalette& palette);
     // The legend of its two series.
     static std::vector<ChartLegend::Item> legendItems();
 

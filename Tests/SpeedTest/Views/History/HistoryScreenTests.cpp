@@ -144,13 +144,13 @@ TEST(HistoryChartCard, LanSeriesDashedWithSquaresAndLabelsSwitchAt48Hours) {
     const auto internetSpec = HistoryChartCard::makeSpec(internetOnly);
     for (const auto& s : internetSpec.series) {
         EXPECT_TRUE(s.dashes.empty());
-        EXPECT_NE(s.marker, ChartSpec::Marker::square);
+        EXPECT_NE(s.marker, ChartContent::Marker::square);
     }
     const auto both = HistoryChartCard::makeSpec(all);
     int dashed = 0, squares = 0;
     for (const auto& s : both.series) {
         dashed += !s.dashes.empty() && s.line;
-        squares += s.marker == ChartSpec::Marker::square;
+        squares += s.marker == ChartContent::Marker::square;
     }
     EXPECT_EQ(dashed, 2);
     EXPECT_EQ(squares, 2);

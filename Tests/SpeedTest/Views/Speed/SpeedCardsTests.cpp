@@ -81,7 +81,7 @@ struct Host {
 };
 
 std::vector<QString> axisLabels(ThroughputChart& chart, bool x) {
-    const ChartPainter painter(chart.spec(), chart.palette());
+    const ChartPainter painter(chart.content(), chart.palette());
     const auto layout = painter.layout(QRectF(chart.rect()));
     std::vector<QString> out;
     for (const auto& t : x ? layout.xTicks : layout.yTicks) out.push_back(t.label);

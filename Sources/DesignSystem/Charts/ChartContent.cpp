@@ -1,10 +1,10 @@
-#include "DesignSystem/Charts/ChartSpec.hpp"
+#include "DesignSystem/Charts/ChartContent.hpp"
 
 #include <algorithm>
 
 namespace kestrava {
 
-bool ChartSpec::isEmpty() const {
+bool ChartContent::isEmpty() const {
     return std::all_of(series.begin(), series.end(), [](const Series& s) { return s.points.empty(); });
 }
 

@@ -10,7 +10,7 @@
 namespace kestrava {
 
 // What a chart draws: two axes and its series, in drawing order.
-struct ChartSpec {
+struct ChartContent {
     enum class Marker { none, circle, square };
 
     struct Series {
