@@ -30,6 +30,14 @@ if(KESTRAVA_TSAN)
   add_link_options(-fsanitize=thread)
 endif()
 
+# A hundred test programs each link Qt and most of the tree: lld does that
+# several times faster than the default linker. Without it the default stays.
+include(CheckLinkerFlag)
+check_linker_flag(CXX -fuse-ld=lld KESTRAVA_HAS_LLD)
+if(KESTRAVA_HAS_LLD)
+  add_link_options(-fuse-ld=lld)
+endif()
+
 # The fuzz build: every library carries libFuzzer's coverage hooks and the
 # sanitizers; only the fuzz targets link the fuzzer's driver.
 if(KESTRAVA_FUZZ)
