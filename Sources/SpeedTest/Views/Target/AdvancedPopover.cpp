@@ -7,6 +7,8 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include "DesignSystem/ButtonStyle.hpp"
+#include "DesignSystem/ReadingOrder.hpp"
 #include "DesignSystem/TextLabel.hpp"
 #include "DesignSystem/Typography.hpp"
 #include "SpeedTest/Model/LAN/LANSpeedModel.hpp"
@@ -24,6 +26,8 @@ AdvancedPopover::AdvancedPopover(LANSpeedModel& model, std::vector<HostSuggestio
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // Tab goes to the controls; the area follows the focus.
+    scroll->setFocusPolicy(Qt::NoFocus);
     auto* body = new QWidget(scroll);
     body->setAutoFillBackground(false);
     scroll->viewport()->setAutoFillBackground(false);
@@ -36,7 +40,7 @@ AdvancedPopover::AdvancedPopover(LANSpeedModel& model, std::vector<HostSuggestio
     header->addWidget(title);
     header->addStretch(1);
     useDiscovered_ = new QPushButton(QStringLiteral("Usar os Probes da rede"), body);
-    useDiscovered_->setFlat(true);
+    ButtonStyle::apply(*useDiscovered_, ButtonStyle::Kind::link);
     header->addWidget(useDiscovered_);
     done_ = new QPushButton(QStringLiteral("Pronto"), body);
     done_->setDefault(true);
@@ -68,6 +72,7 @@ void AdvancedPopover::refresh() {
 
 void AdvancedPopover::open() {
     section_->reset();
+    ReadingOrder::apply(*this);
     fitToScreen();
     present();
     setFocus(Qt::PopupFocusReason);

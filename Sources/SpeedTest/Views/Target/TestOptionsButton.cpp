@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "DesignSystem/ReadingOrder.hpp"
 #include "DesignSystem/SymbolIcon.hpp"
 #include "DesignSystem/TextLabel.hpp"
 #include "DesignSystem/Theme.hpp"
@@ -48,6 +49,7 @@ void TestOptionsButton::toggleOptions() {
         layout->setContentsMargins(0, 0, 0, 0);
         panel_ = new TestOptionsPanel(model_, popover_);
         layout->addWidget(panel_);
+        ReadingOrder::apply(*popover_);
         connect(popover_, &Popover::closed, this, [this] { button_->setFocus(Qt::PopupFocusReason); });
     }
     popover_->present();
