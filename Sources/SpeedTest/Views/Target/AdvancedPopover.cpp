@@ -20,6 +20,8 @@ namespace kestrava {
 AdvancedPopover::AdvancedPopover(LANSpeedModel& model, std::vector<HostSuggestion> suggestions,
                                  std::optional<NetworkContext> context, std::function<void()> start, QWidget* anchor)
     : Popover(anchor), model_(model) {
+    // The look of the window it hangs from, light or dark.
+    setAttribute(Qt::WA_WindowPropagation);
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(1, 1, 1, 1);
     auto* scroll = new QScrollArea(this);

@@ -131,7 +131,7 @@ void TargetNotices::refresh() {
             connect(dismiss_, &QPushButton::clicked, this, [this] { model_.dismissVanishedProbe(); });
             line->addWidget(dismiss_, 0, Qt::AlignTop);
         }
-        if (!n.title) line->addStretch(1);
+        if (!n.title) line->addStretch(0);
         column_->addWidget(row);
     }
     paintFirewallText();

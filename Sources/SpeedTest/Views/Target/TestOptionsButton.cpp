@@ -45,6 +45,8 @@ void TestOptionsButton::toggleOptions() {
     }
     if (!popover_) {
         popover_ = new Popover(button_);
+        // The look of the window it hangs from, light or dark.
+        popover_->setAttribute(Qt::WA_WindowPropagation);
         auto* layout = new QVBoxLayout(popover_);
         layout->setContentsMargins(0, 0, 0, 0);
         panel_ = new TestOptionsPanel(model_, popover_);

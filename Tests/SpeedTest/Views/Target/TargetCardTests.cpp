@@ -218,6 +218,7 @@ TEST_F(TargetCardTest, VanishedProbeNoticeAndItsOk) {
     ASSERT_NE(said, nullptr);
     EXPECT_GE(ok->x(), said->geometry().right());
     EXPECT_LE(ok->x() - said->geometry().right(), 16);
+    EXPECT_EQ(said->lineCount(said->width()), 1) << "wraps with room to spare";
     notices.dismissButton()->click();
     EXPECT_FALSE(m->vanishedProbe());
     QCoreApplication::processEvents();
