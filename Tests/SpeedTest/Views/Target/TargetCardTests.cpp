@@ -219,8 +219,12 @@ TEST_F(TargetCardTest, VanishedProbeNoticeAndItsOk) {
     EXPECT_GE(ok->x(), said->geometry().right());
     EXPECT_LE(ok->x() - said->geometry().right(), 16);
     EXPECT_EQ(said->lineCount(said->width()), 1) << "wraps with room to spare";
+    // Pressed from the keyboard: the focused button goes with its notice.
+    host.window().activateWindow();
+    ok->setFocus(Qt::TabFocusReason);
     notices.dismissButton()->click();
     EXPECT_FALSE(m->vanishedProbe());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QCoreApplication::processEvents();
     EXPECT_TRUE(notices.shown().empty());
     EXPECT_FALSE(notices.isVisibleTo(&host.window()));
