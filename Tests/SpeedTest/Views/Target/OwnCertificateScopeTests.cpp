@@ -23,13 +23,6 @@ namespace {
 // Made before any test runs, so that the client's store is the test authority.
 [[maybe_unused]] const auto& certificates = testing::TestCertificates::shared();
 
-HTTPConnection::Options options() {
-    HTTPConnection::Options o;
-    o.connectTimeout = 5;
-    o.stallTimeout = 10;
-    return o;
-}
-
 testing::TestServer::Handler answering() {
     return [](testing::TestStream& stream) {
         while (auto head = stream.readHead()) {
@@ -41,7 +34,7 @@ testing::TestServer::Handler answering() {
 
 // The TLS failure of a connection, or "" when it connected.
 std::string refusal(const HTTPEndpoint& endpoint) {
-    HTTPConnection connection(endpoint, NetworkRoute{}, options());
+    HTTPConnection connection(endpoint, NetworkRoute{}, HTTPConnection::Options{});
     try {
         connection.connect();
         return connection.perform({"GET", "/", {}, 0}, nullptr, nullptr, 10).text() == "ok" ? "" : "no answer";
