@@ -388,7 +388,7 @@ void AdvancedTargetSection::rebuildDevices() {
             ReadingOrder::apply(*window());
             if (expand_) expand_->setFocus(Qt::OtherFocusReason);
         });
-        deviceList_->addWidget(expand_);
+        deviceList_->addWidget(expand_, 0, Qt::AlignLeft);
     }
 }
 

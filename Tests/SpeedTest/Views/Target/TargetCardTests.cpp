@@ -349,6 +349,8 @@ TEST_F(TargetCardTest, RecentChipsAndDeviceSuggestions) {
         popover.fitToScreen();
         saveScreenshot(popover.grab().toImage(), shots, "popover-picks", a);
     }
+    EXPECT_GT(s->expandButton()->width(), 0);
+    EXPECT_EQ(s->expandButton()->x(), s->deviceRows()[0]->x()) << "under the rows, from their left edge";
 
     // A device with 3000 open fills the OpenSpeedTest entry, adapted to the subnet.
     s->deviceRows()[0]->click();
