@@ -39,10 +39,13 @@ public:
     }
 
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (!button_) return false;
+        // The type first: a button being destroyed still sends events (its
+        // focus going), and reading the guard then is a cast of a half-gone object.
         const auto type = event->type();
+        if (type != QEvent::PaletteChange && type != QEvent::ParentChange && type != QEvent::Show) return false;
+        if (!button_) return false;
         if (watched == button_ && type == QEvent::ParentChange) watchParent();
-        if (type == QEvent::PaletteChange || type == QEvent::ParentChange || type == QEvent::Show) refresh();
+        refresh();
         return false;
     }
 

@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 
 #include "DesignSystem/ActivitySpinner.hpp"
+#include "DesignSystem/ButtonStyle.hpp"
 #include "DesignSystem/Logic/Feature.hpp"
 #include "DesignSystem/SymbolIcon.hpp"
 #include "DesignSystem/Theme.hpp"
@@ -51,8 +52,8 @@ ProbeTargetCard::ProbeTargetCard(LANSpeedModel& model, std::vector<HostSuggestio
     switchMenu_ = new ProbeSwitchMenu(model_, destination_);
     holder->addWidget(switchMenu_);
     otherTarget_ = new QPushButton(QStringLiteral("Outro alvo…"), destination_);
-    otherTarget_->setFlat(true);
     otherTarget_->setFont(Typography::font(TextStyle::callout));
+    ButtonStyle::apply(*otherTarget_, ButtonStyle::Kind::link);
     otherTarget_->setToolTip(QStringLiteral("Probe em outra rede (pelo IP) ou servidor OpenSpeedTest"));
     holder->addWidget(otherTarget_);
     row->addWidget(destination_);

@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "DesignSystem/ReadingOrder.hpp"
 #include "DesignSystem/SymbolIcon.hpp"
 #include "DesignSystem/TextLabel.hpp"
 #include "DesignSystem/Theme.hpp"
@@ -44,10 +45,13 @@ void TestOptionsButton::toggleOptions() {
     }
     if (!popover_) {
         popover_ = new Popover(button_);
+        // The look of the window it hangs from, light or dark.
+        popover_->setAttribute(Qt::WA_WindowPropagation);
         auto* layout = new QVBoxLayout(popover_);
         layout->setContentsMargins(0, 0, 0, 0);
         panel_ = new TestOptionsPanel(model_, popover_);
         layout->addWidget(panel_);
+        ReadingOrder::apply(*popover_);
         connect(popover_, &Popover::closed, this, [this] { button_->setFocus(Qt::PopupFocusReason); });
     }
     popover_->present();
