@@ -125,16 +125,18 @@ TEST(LoadReportPDF, MakesTheWholeReportWithEveryFigureAtFullResolution) {
 
     const std::string text = test::run("pdftotext '" + file.string() + "' -");
     EXPECT_NE(text.find("Cliente \"A\" & <B>"), std::string::npos) << text;
+    EXPECT_NE(text.find("Caminho da carga"), std::string::npos);
     EXPECT_NE(text.find("Linha do tempo"), std::string::npos);
+    EXPECT_NE(text.find("Glossário"), std::string::npos);
 
-    // The four timeline charts, each 1620 px wide.
+    // Four timeline charts, the path chart and the map, each 1620 px wide.
     const std::string images = test::run("pdfimages -list '" + file.string() + "'");
     const std::regex row("\n +[0-9]+ +[0-9]+ +(image|smask) +([0-9]+) +([0-9]+) ");
     int wide = 0;
     for (auto it = std::sregex_iterator(images.begin(), images.end(), row); it != std::sregex_iterator(); ++it) {
         if ((*it)[1] == "image" && std::stoi((*it)[2]) == 1620) ++wide;
     }
-    EXPECT_EQ(wide, 4) << images;
+    EXPECT_EQ(wide, 6) << images;
 }
 
 TEST(LoadReportPDF, ADocumentAboveTwoMegabytesStillPrints) {
