@@ -13,6 +13,7 @@
 
 #include <chrono>
 #include <fstream>
+#include <memory>
 #include <optional>
 #include <regex>
 #include <string>
@@ -168,6 +169,24 @@ TEST(LoadReportPDF, ADocumentAboveTwoMegabytesStillPrints) {
     std::ofstream(file, std::ios::binary).write(pdf.constData(), pdf.size());
     const std::string images = test::run("pdfimages -list '" + file.string() + "'");
     EXPECT_TRUE(std::regex_search(images, std::regex("image +1620 +495 "))) << images;
+}
+
+TEST(LoadReportPDF, ADestroyedOwnerAbandonsItsReport) {
+    test::reportApp();
+    const LoadRunSummary run = testing::fullRun();
+    const LoadAnalysis analysis = LoadAnalysis::analyze(run);
+    bool abandonedCalled = false;
+    auto owner = std::make_unique<QObject>();
+    LoadReportPDF::make(run, analysis, {}, LoadReportIdentity::standard(), owner.get(),
+                        [&](LoadReportPDF::Result) { abandonedCalled = true; });
+    owner.reset();
+    std::optional<LoadReportPDF::Result> other;
+    LoadReportPDF::make(run, analysis, {}, LoadReportIdentity::standard(), nullptr,
+                        [&](LoadReportPDF::Result r) { other = std::move(r); });
+    test::spinUntil([&] { return other.has_value(); });
+    ASSERT_TRUE(other.has_value());
+    EXPECT_TRUE(std::holds_alternative<QByteArray>(*other));
+    EXPECT_FALSE(abandonedCalled);
 }
 
 }  // namespace
