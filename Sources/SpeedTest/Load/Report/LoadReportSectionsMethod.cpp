@@ -20,6 +20,7 @@ std::string joined(const std::vector<std::string>& parts, const std::string& sep
 
 std::string details(const std::vector<PathMap::Detail>& details) {
     std::vector<std::string> parts;
+    parts.reserve(details.size());
     for (const PathMap::Detail& d : details) parts.push_back(d.label + ": " + d.value);
     return joined(parts, " · ");
 }

@@ -41,11 +41,18 @@ std::string LoadReportSections::speedSection(const LoadAnalysis& analysis) {
         }
         std::string below = std::string(Fmt::missing);
         if (s.requestedMbps) below = s.secondsBelowHalf > 0 ? Fmt::duration(s.secondsBelowHalf) : "nunca";
-        out += std::string("<tr><th>") + (isDownload(s) ? "↓ " : "↑ ") +
-               Esc::escape(isDownload(s) ? "Download" : "Upload") + "</th><td>" + Fmt::speed(s.peakBeforeMbps) +
-               "</td><td>" + Fmt::speed(s.requestedMbps) + "</td><td style=\"color:" + color + "\"><b>" +
-               Fmt::speed(s.sustainedMbps) + "</b>" + pct + "</td><td>" + Fmt::speed(s.meanMbps) + "</td><td>" +
-               Fmt::speed(s.minMbps) + "</td><td>" + Fmt::speed(s.maxMbps) + "</td><td>" + below + "</td></tr>";
+        out += std::string("<tr><th>") + (isDownload(s) ? "↓ " : "↑ ");
+        out += Esc::escape(isDownload(s) ? "Download" : "Upload");
+        out += "</th><td>" + Fmt::speed(s.peakBeforeMbps);
+        out += "</td><td>" + Fmt::speed(s.requestedMbps);
+        out += "</td><td style=\"color:" + color + "\"><b>";
+        out += Fmt::speed(s.sustainedMbps);
+        out += "</b>" + pct;
+        out += "</td><td>" + Fmt::speed(s.meanMbps);
+        out += "</td><td>" + Fmt::speed(s.minMbps);
+        out += "</td><td>" + Fmt::speed(s.maxMbps);
+        out += "</td><td>" + below;
+        out += "</td></tr>";
     }
     out += "</tbody></table>" + drops(analysis.rates);
     return out + "<div class=\"plain\"><b>Em palavras simples:</b> " + Esc::escape(speedPlain(analysis.rates)) +

@@ -3,6 +3,8 @@
 #include "SpeedTest/Load/Report/LoadReportHTML.hpp"
 #include "SpeedTest/Load/Report/LoadReportSections.hpp"
 
+#include "SpeedTest/Load/Report/ReportHTMLSupport.hpp"
+
 #include <gtest/gtest.h>
 #include <regex>
 
@@ -13,14 +15,7 @@ using S = LoadReportSections;
 
 const auto issued = std::chrono::system_clock::from_time_t(1773190327);
 
-std::vector<std::string> numberedHeadings(const std::string& html) {
-    std::vector<std::string> out;
-    const std::regex heading("<h2 class=\"num[^\"]*\"><span>([0-9]+)</span>([^<]*)</h2>");
-    for (auto it = std::sregex_iterator(html.begin(), html.end(), heading); it != std::sregex_iterator(); ++it) {
-        out.push_back((*it)[1].str() + " " + (*it)[2].str());
-    }
-    return out;
-}
+using test::numberedHeadings;
 
 bool has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 

@@ -145,7 +145,7 @@ struct Job {
 // Runs the steps from `next` on, each in its own turn of the event loop, so
 // the window keeps drawing between them; dropped once `context` is gone. A
 // real timer, not a zero one: those would run back to back ahead of due timers.
-void runInTurns(QObject* context, std::shared_ptr<std::vector<std::function<void()>>> steps, size_t next) {
+void runInTurns(QObject* context, const std::shared_ptr<std::vector<std::function<void()>>>& steps, size_t next) {
     if (next >= steps->size()) return;
     QTimer::singleShot(std::chrono::milliseconds(1), Qt::PreciseTimer, context, [context, steps, next] {
         (*steps)[next]();
