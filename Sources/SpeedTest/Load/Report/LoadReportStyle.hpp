@@ -62,8 +62,9 @@ struct LoadReportStyle {
         ".mapfind{margin:8px 0 0;padding-left:16px}.mapfind li{margin:3px 0}"
         ".kv.map th{font-weight:400;padding-left:12px}.kv.map tr.node th{color:#0E2A47;"
         "font-weight:600;padding-left:0}"
-        ".speed td,.speed th{text-align:right;padding:6px;border-bottom:1px solid #edf1f5;white-space:nowrap}"
-        ".speed thead th{font-size:7.5px;text-transform:uppercase;letter-spacing:0.8px;color:#6b7c8e;font-weight:600;"
+        ".speed td,.speed th{text-align:right;padding:6px 4px;border-bottom:1px solid #edf1f5;white-space:nowrap}"
+        // Headings may take two lines so that the eight columns fit the page.
+        ".speed thead th{white-space:normal;font-size:7.5px;text-transform:uppercase;letter-spacing:0.8px;color:#6b7c8e;font-weight:600;"
         "border-bottom:1.5px solid #0e2a47}.speed tbody th{text-align:left;color:#0e2a47}"
         ".pct{font-size:8.5px;color:#5c6f82}"
         ".plain{background:#f2f6fa;border-left:4px solid #1769aa;border-radius:0 8px 8px 0;padding:8px 12px;"
@@ -92,7 +93,7 @@ struct LoadReportStyle {
         ".path td.h{min-width:92px}.path .bar{width:44px}.path tr.nb td{border-bottom:none}"
         ".path tr.desc td{white-space:normal;font-size:8.5px;padding-top:0}"
         // Long step readings wrap rather than push the table past the page's edge.
-        ".path tbody td:nth-child(3){white-space:normal;min-width:80px}"
+        ".path tbody td:nth-child(3),.path tbody td:last-child{white-space:normal;min-width:80px}"
         ".legend{margin-top:6px}";
 };
 
