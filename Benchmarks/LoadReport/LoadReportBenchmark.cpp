@@ -60,7 +60,7 @@ LoadRunSummary thirtyMinutes() {
         s.echoSent = 20;
         s.echoLost = step > 20 && i % 9 == 0 ? 1 : 0;
         s.connectMs = load::LatencySummary{100, 0.4, 1, 1, 2, 2 + step * 0.2, 3 + step * 0.3, 9};
-        s.responseMs = load::LatencySummary{400, 0.5, 2, 2, 4, 4 + step * 0.5, 6 + step, 30};
+        s.responseMs = load::LatencySummary{400, 0.5, 2, 2, 4, 4 + step * 0.5, 6.0 + static_cast<double>(step), 30};
         s.failures.refused = step > 18 ? static_cast<std::uint64_t>(step - 18) : 0;
         s.failures.reset = step > 22 && i % 3 == 0 ? 2 : 0;
         s.probeCPU = 20 + step;
