@@ -86,8 +86,9 @@ ServerSetupHelp::ServerSetupHelp(LinkOpener openLink, QWidget* parent) : QWidget
                                             monospaced(TextStyle::callout), box);
     command_->setForegroundRole(QPalette::WindowText);
     command_->setWordWrap(true);
-    command_->setMinimumWidth(1);
-    command_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Minimum);
+    QSizePolicy wrapping(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    wrapping.setHeightForWidth(true);
+    command_->setSizePolicy(wrapping);
     boxRow->addWidget(command_, 1, Qt::AlignTop);
     copy_ = new CopyButton(QString::fromUtf8(ServerSetupText::dockerCommand), box);
     copy_->setToolTip(QStringLiteral("Copiar"));

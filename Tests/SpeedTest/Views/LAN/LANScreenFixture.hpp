@@ -91,7 +91,10 @@ protected:
         model->setUdpRateMbps(10);
         model->setUdpDurationSeconds(2);
         // The search covers the selected interface's subnet, inside the namespaces.
-        if (lan) model->probePort = probeOnA->port();
+        if (lan)
+            model->probePort = probeOnA->port();
+        else
+            model->discoveryTargets = std::vector<IPv4Address>{IPv4Address(127, 0, 0, 1)};
         spin([] { return false; }, 50ms);
     }
     void TearDown() override {
