@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QTest>
+#include <atomic>
 #include <net/if.h>
 
 #include "DesignSystem/InlineNotice.hpp"
@@ -71,13 +72,15 @@ protected:
                                                                [] { return std::chrono::system_clock::now(); },
                                                                std::chrono::milliseconds(2000),
                                                            });
-        selection = std::make_unique<NetworkSelection>(
-            *monitor, main,
-            NetworkSelection::Options{
-                [](const NetworkContext&, std::chrono::milliseconds) { return LocalNetworkAccess::Status::granted; },
-                [](std::function<void()> job) { job(); },
-                &defaults,
-            });
+        selection = std::make_unique<NetworkSelection>(*monitor, main,
+                                                       NetworkSelection::Options{
+                                                           [this](const NetworkContext&, std::chrono::milliseconds) {
+                                                               ++accessChecks;
+                                                               return LocalNetworkAccess::Status::granted;
+                                                           },
+                                                           [](std::function<void()> job) { job(); },
+                                                           &defaults,
+                                                       });
         monitor->start();
         selection->setSelectedName(list.front().bsdName);
         history =
@@ -206,6 +209,7 @@ protected:
     std::vector<std::string> openedSettings;
     std::vector<QString> openedLinks;
     bool settingsOpen = true;
+    std::atomic<int> accessChecks{0};
 };
 
 // On the veth LAN; skipped without root.

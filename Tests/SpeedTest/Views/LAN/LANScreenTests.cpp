@@ -169,6 +169,27 @@ TEST_F(LANScreenNetTest, AStoppedProbeGivesTheProblemCardWithTheSetupPanel) {
     spin([&] { return !model->isRunning(); }, 30s);
 }
 
+TEST_F(LANScreenNetTest, ARefusedSearchMakesTheScreenCheckLocalNetworkAccessAgain) {
+    if (testnet::run({"nft", "--version"}) != 0) GTEST_SKIP() << "nft (Debian package nftables) is missing";
+    // This computer's firewall drops everything UDP it sends: every search is refused.
+    testnet::Namespaces::nft(pc,
+                             "table inet kvlan {\n chain out {\n  type filter hook output priority 0; policy accept;\n"
+                             "  meta l4proto udp drop\n }\n}\n",
+                             (folder / "drop.nft").string());
+    const int before = accessChecks.load();
+    open();
+    ASSERT_TRUE(spin([&] { return model->localNetworkBlocked(); })) << "the refusal never reached the model";
+    EXPECT_EQ(screen->task(LANSpeedView::localNetworkTask)->key(), std::optional<std::string>("blocked"));
+    ASSERT_TRUE(spin([&] { return accessChecks.load() > before; })) << "no new check of local network access";
+    const int afterBlocked = accessChecks.load();
+
+    testnet::must({"ip", "netns", "exec", pc, "nft", "delete", "table", "inet", "kvlan"});
+    ASSERT_TRUE(spin([&] { return !model->localNetworkBlocked() && listed(probeA); }));
+    EXPECT_EQ(screen->task(LANSpeedView::localNetworkTask)->key(), std::optional<std::string>("open"));
+    spin([] { return false; }, 500ms);
+    EXPECT_EQ(accessChecks.load(), afterBlocked) << "an open network needs no check";
+}
+
 TEST_F(LANScreenLoopbackTest, OpenSpeedTestOnAClosedPortGivesTheServerCard) {
     const std::uint16_t closed = testing::freePort();
     open();
