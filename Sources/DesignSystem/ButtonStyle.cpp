@@ -112,6 +112,13 @@ QString ButtonStyle::styleSheet(Kind kind, const QPalette& palette) {
 
 QColor ButtonStyle::focusRingColor(const QPalette& palette) { return Theme::withOpacity(Theme::accent(palette), 0.85); }
 
+QString ButtonStyle::disclosureSheet(const QPalette& palette) {
+    return QStringLiteral(
+               "QToolButton { border: none; background: transparent; padding: 2px; color: %1; }"
+               "QToolButton:focus { border: 2px solid %2; border-radius: 4px; }")
+        .arg(Theme::secondary(palette).name(), focusRingColor(palette).name());
+}
+
 void ButtonStyle::paintFocusRing(QPainter& painter, const QRectF& bounds, double radius, const QPalette& palette) {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);

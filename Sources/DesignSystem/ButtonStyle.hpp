@@ -26,6 +26,9 @@ struct ButtonStyle {
     // of accent just inside `bounds`, with the given corner radius.
     static void paintFocusRing(QPainter& painter, const QRectF& bounds, double radius, const QPalette& palette);
     static QColor focusRingColor(const QPalette& palette);
+    // A tool button that reads as a plain secondary label (the disclosures
+    // of the screens), its keyboard focus a ring.
+    static QString disclosureSheet(const QPalette& palette);
 };
 
 }  // namespace kestrava
