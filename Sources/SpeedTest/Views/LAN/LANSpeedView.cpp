@@ -177,17 +177,18 @@ LANScreenState LANSpeedView::state() const {
 }
 
 void LANSpeedView::refresh() {
-    const LANScreenState s = state();
     const auto context = selection_.context();
-    const auto& live = model_.live();
-
     // The tasks' keys: a change restarts the task while the screen is shown.
+    // A restarted task may change the model at once, so the state is read
+    // after them.
     tasks_[subnetTask]->setKey(context && context->subnet ? std::optional(context->subnet->description())
                                                           : std::nullopt);
     tasks_[manualProbeTask]->setKey(LANScreenRules::manualProbeKey(
         model_.manualProbeText(), context ? std::optional(context->interfaceName) : std::nullopt));
     tasks_[discoveryTask]->setKey(context ? std::optional(context->interfaceName) : std::nullopt);
     tasks_[localNetworkTask]->setKey(model_.localNetworkBlocked() ? "blocked" : "open");
+    const LANScreenState s = state();
+    const auto& live = model_.live();
 
     const bool probe = LANScreenRules::showsProbe(s);
     if (probeSteps_ != probe || (probe && udpSteps_ != model_.udpEnabled())) {

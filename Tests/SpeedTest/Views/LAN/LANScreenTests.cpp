@@ -62,16 +62,20 @@ TEST_F(LANScreenNetTest, ItsOwnLoopFindsTheProbeAndCtrlRRunsATestIntoTheHistory)
     ASSERT_TRUE(spin([&] { return model->isRunning(); }, 5s)) << "Ctrl+R did not start the test";
     std::vector<std::string> seen;
     bool shotRunning = false;
+    std::uint64_t searchesInRun = 0;
     ASSERT_TRUE(spin(
         [&] {
             if (auto id = currentStep(*screen->hero()); id && (seen.empty() || seen.back() != *id)) seen.push_back(*id);
             if (!shotRunning && !seen.empty() && seen.back() == "upload") {
                 shotRunning = true;
+                // Seconds into the run: the probe has published every search before it.
+                searchesInRun = probeOnA->status().discoveriesAnswered;
                 shoot("running");
             }
             return !model->isRunning();
         },
         90s));
+    const auto searchesAtEnd = probeOnA->status().discoveriesAnswered;
     ASSERT_TRUE(model->lastResult()) << model->errorMessage().value_or("") << " "
                                      << (model->probeProblem() ? model->probeProblem()->what() : "");
     // The hero card marked the phases in their order.
@@ -85,6 +89,11 @@ TEST_F(LANScreenNetTest, ItsOwnLoopFindsTheProbeAndCtrlRRunsATestIntoTheHistory)
     for (const char* id : {"download", "upload", "udp"})
         EXPECT_NE(std::find(seen.begin(), seen.end(), id), seen.end()) << id << " never current";
     EXPECT_EQ(screen->task(LANSpeedView::discoveryTask)->starts(), passes) << "the run restarts no task";
+    // The loop kept pausing during the run and searched nothing; the first
+    // pass after it searches again.
+    EXPECT_TRUE(shotRunning);
+    EXPECT_EQ(searchesAtEnd, searchesInRun);
+    EXPECT_TRUE(spin([&] { return probeOnA->status().discoveriesAnswered > searchesAtEnd; }));
 
     // The result sections appear; the grid shows the result's figures.
     ASSERT_TRUE(spin([&] { return screen->results()->findChild<LANResultSections*>() != nullptr; }, 5s));
@@ -99,6 +108,33 @@ TEST_F(LANScreenNetTest, ItsOwnLoopFindsTheProbeAndCtrlRRunsATestIntoTheHistory)
     EXPECT_EQ(records[0].id(), model->lastResult()->id());
     ASSERT_TRUE(records[0].probe);
     EXPECT_TRUE(records[0].udpUpload || records[0].udpDownload);
+}
+
+TEST_F(LANScreenNetTest, CtrlRAgainStopsTheRunWhichLeavesTheCancellationNoticeAndNothingStored) {
+    open();
+    ASSERT_TRUE(spin([&] { return model->selectedProbe().has_value(); }));
+    pressStart();
+    ASSERT_TRUE(spin([&] { return model->live().phase == SpeedPhase::download; }, 20s));
+    pressStart();
+    ASSERT_TRUE(spin([&] { return !model->isRunning(); }, 20s));
+    EXPECT_TRUE(model->wasCancelled());
+    ASSERT_TRUE(spin(
+        [&] {
+            const auto titles = noticeTitles();
+            return std::find(titles.begin(), titles.end(), "Teste interrompido") != titles.end();
+        },
+        5s));
+    bool said = false;
+    for (auto* n : screen->notices()->findChildren<InlineNotice*>())
+        if (n->titleLabel()->text() == "Teste interrompido") {
+            said = n->messageLabel() && n->messageLabel()->text() == "Nada foi salvo no histórico.";
+            EXPECT_EQ(n->kind(), NoticeKind::info);
+        }
+    EXPECT_TRUE(said);
+    EXPECT_FALSE(screen->results()->isVisibleTo(screen.get()));
+    // No last result: the grid keeps the cancelled run's live figures.
+    EXPECT_TRUE(screen->figures().download || screen->figures().ping);
+    EXPECT_TRUE(stored().empty());
 }
 
 TEST_F(LANScreenNetTest, AnInterfaceChangeRestartsDiscoveryOnTheNewInterface) {
