@@ -56,6 +56,9 @@ TEST_F(LANScreenNetTest, ItsOwnLoopFindsTheProbeAndCtrlRRunsATestIntoTheHistory)
     EXPECT_FALSE(screen->serverHelp()->isVisibleTo(screen.get()));
     EXPECT_FALSE(screen->hero()->buttonRow()) << "the start button lives in the target card";
     shoot("ready");
+    screen->probeHelp()->setExpanded(true);
+    shoot("probe-help");
+    screen->probeHelp()->setExpanded(false);
 
     const int passes = screen->task(LANSpeedView::discoveryTask)->starts();
     pressStart();
