@@ -7,7 +7,6 @@
 #include "DesignSystem/ButtonStyle.hpp"
 #include "DesignSystem/SymbolIcon.hpp"
 #include "DesignSystem/Theme.hpp"
-#include "DesignSystem/Typography.hpp"
 
 namespace kestrava {
 
@@ -18,12 +17,7 @@ HelpDisclosure::HelpDisclosure(const QString& title, QWidget* content, QWidget* 
     column->setSpacing(0);
     toggle_ = new QToolButton(this);
     toggle_->setText(title);
-    toggle_->setCheckable(true);
-    toggle_->setChecked(false);
-    toggle_->setAutoRaise(true);
-    toggle_->setFocusPolicy(Qt::StrongFocus);
-    toggle_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    toggle_->setFont(Typography::font(TextStyle::callout));
+    ButtonStyle::makeDisclosure(*toggle_);
     toggle_->setAccessibleName(title);
     column->addWidget(toggle_, 0, Qt::AlignLeft);
     holder_ = new QWidget(this);

@@ -21,12 +21,7 @@ MethodNote::MethodNote(SpeedTestKind kind, bool probe, MethodText::Service servi
     column->setSpacing(0);
     toggle_ = new QToolButton(this);
     toggle_->setText(QStringLiteral("Como medimos"));
-    toggle_->setCheckable(true);
-    toggle_->setChecked(false);
-    toggle_->setAutoRaise(true);
-    toggle_->setFocusPolicy(Qt::StrongFocus);
-    toggle_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    toggle_->setFont(Typography::font(TextStyle::callout));
+    ButtonStyle::makeDisclosure(*toggle_);
     toggle_->setForegroundRole(QPalette::PlaceholderText);
     toggle_->setArrowType(Qt::NoArrow);
     column->addWidget(toggle_, 0, Qt::AlignLeft);
