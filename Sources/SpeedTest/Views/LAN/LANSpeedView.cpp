@@ -92,7 +92,7 @@ LANSpeedView::LANSpeedView(LANSpeedModel& model, NetworkSelection& selection, Sp
 
     hero_ = new SpeedHeroCard(serverSteps(), nullptr);
     addContent(hero_);
-    grid_ = new SpeedMetricsGrid(std::string(SpeedTestResult::internetServiceName));
+    grid_ = new SpeedMetricsGrid;
     addContent(grid_);
 
     results_ = new QWidget;
