@@ -66,6 +66,7 @@ TEST_F(LANScreenNetTest, ItsOwnLoopFindsTheProbeAndCtrlRRunsATestIntoTheHistory)
     std::vector<std::string> seen;
     bool shotRunning = false;
     std::uint64_t searchesInRun = 0;
+    bool gridFollowed = false;
     ASSERT_TRUE(spin(
         [&] {
             if (auto id = currentStep(*screen->hero()); id && (seen.empty() || seen.back() != *id)) seen.push_back(*id);
@@ -73,6 +74,9 @@ TEST_F(LANScreenNetTest, ItsOwnLoopFindsTheProbeAndCtrlRRunsATestIntoTheHistory)
                 shotRunning = true;
                 // Seconds into the run: the probe has published every search before it.
                 searchesInRun = probeOnA->status().discoveriesAnswered;
+                // The grid follows too: the upload runs, the download stands measured.
+                gridFollowed =
+                    screen->figures().activePhase == SpeedPhase::upload && screen->figures().download.has_value();
                 shoot("running");
             }
             return !model->isRunning();
@@ -95,6 +99,7 @@ TEST_F(LANScreenNetTest, ItsOwnLoopFindsTheProbeAndCtrlRRunsATestIntoTheHistory)
     // The loop kept pausing during the run and searched nothing; the first
     // pass after it searches again.
     EXPECT_TRUE(shotRunning);
+    EXPECT_TRUE(gridFollowed);
     EXPECT_EQ(searchesAtEnd, searchesInRun);
     EXPECT_TRUE(spin([&] { return probeOnA->status().discoveriesAnswered > searchesAtEnd; }));
 
