@@ -74,11 +74,12 @@ TEST_F(LANScreenNetTest, ItsOwnLoopFindsTheProbeAndCtrlRRunsATestIntoTheHistory)
                 shotRunning = true;
                 // Seconds into the run: the probe has published every search before it.
                 searchesInRun = probeOnA->status().discoveriesAnswered;
-                // The grid follows too: the upload runs, the download stands measured.
-                gridFollowed =
-                    screen->figures().activePhase == SpeedPhase::upload && screen->figures().download.has_value();
                 shoot("running");
             }
+            // The grid follows too: while the upload runs, the download stands measured.
+            if (!seen.empty() && seen.back() == "upload" && screen->figures().activePhase == SpeedPhase::upload &&
+                screen->figures().download)
+                gridFollowed = true;
             return !model->isRunning();
         },
         90s));
