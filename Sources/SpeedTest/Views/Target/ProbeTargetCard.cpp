@@ -1,5 +1,6 @@
 #include "SpeedTest/Views/Target/ProbeTargetCard.hpp"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QPushButton>
@@ -60,7 +61,7 @@ ProbeTargetCard::ProbeTargetCard(LANSpeedModel& model, std::vector<HostSuggestio
     search_ = new QToolButton(top);
     search_->setAutoRaise(true);
     search_->setFixedWidth(22);
-    search_->setIcon(QIcon(SymbolIcon::pixmap("arrow.clockwise", Theme::primary(palette()), 16, devicePixelRatioF())));
+    paintSearchIcon();
     search_->setToolTip(QStringLiteral(
         "Procurar Kestrava Probe na rede (Ctrl+Shift+R). A tela também procura sozinha enquanto está aberta."));
     search_->setAccessibleName(QStringLiteral("Procurar Kestrava Probe"));
@@ -152,6 +153,16 @@ void ProbeTargetCard::syncPopover() {
     } else if (advanced_ && advanced_->isVisible()) {
         advanced_->close();
     }
+}
+
+// Tinted for the window's look, again when it turns light or dark.
+void ProbeTargetCard::paintSearchIcon() {
+    search_->setIcon(QIcon(SymbolIcon::pixmap("arrow.clockwise", Theme::primary(palette()), 16, devicePixelRatioF())));
+}
+
+void ProbeTargetCard::changeEvent(QEvent* event) {
+    Card::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange && search_) paintSearchIcon();
 }
 
 }  // namespace kestrava
