@@ -1,7 +1,6 @@
 #include "SpeedTest/Load/Views/Dashboard/LoadTimelineCard.hpp"
 
 #include <QBoxLayout>
-#include <QButtonGroup>
 #include <QResizeEvent>
 #include <QToolButton>
 
@@ -37,8 +36,6 @@ QWidget* windowPicker() {
     auto* row = new QHBoxLayout(picker);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
-    auto* group = new QButtonGroup(picker);
-    group->setExclusive(true);
     int i = 0;
     for (const LoadChartWindow w : allLoadChartWindows) {
         auto* b = new QToolButton(picker);
@@ -47,7 +44,7 @@ QWidget* windowPicker() {
         b->setFocusPolicy(Qt::StrongFocus);
         b->setToolButtonStyle(Qt::ToolButtonTextOnly);
         b->setAccessibleName(QString(LoadDashboardContent::windowLabel.data()) + QStringLiteral(": ") + b->text());
-        group->addButton(b, i);
+        b->setProperty("windowIndex", i);
         row->addWidget(b);
         ++i;
     }
@@ -61,8 +58,15 @@ LoadTimelineCard::LoadTimelineCard(QWidget* parent)
     : Card(QString(LoadDashboardContent::chartCardTitle.data()), std::string("chart.xyaxis.line"), 16, windowPicker(),
            parent) {
     setObjectName(QStringLiteral("loadTimelineCard"));
-    group_ = accessory()->findChild<QButtonGroup*>();
-    for (std::size_t i = 0; i < buttons_.size(); ++i) buttons_[i] = group_->button(static_cast<int>(i));
+    // No button group: one that is exclusive lets Tab reach only one of its
+    // buttons, and the dashboard keeps exactly one of them checked anyway.
+    for (auto* b : accessory()->findChildren<QToolButton*>()) {
+        const auto i = static_cast<std::size_t>(b->property("windowIndex").toInt());
+        buttons_[i] = b;
+        connect(b, &QToolButton::clicked, this, [this, i] {
+            if (chosen_) chosen_(allLoadChartWindows[i]);
+        });
+    }
     auto* body = new QWidget(this);
     auto* column = new QVBoxLayout(body);
     column->setContentsMargins(0, 0, 0, 0);
@@ -82,9 +86,6 @@ LoadTimelineCard::LoadTimelineCard(QWidget* parent)
     }
     column->addLayout(pair_);
     addContent(body);
-    connect(group_, &QButtonGroup::idClicked, this, [this](int id) {
-        if (chosen_) chosen_(allLoadChartWindows[static_cast<std::size_t>(id)]);
-    });
     setCharts({}, {});
 }
 
@@ -93,8 +94,7 @@ QAbstractButton* LoadTimelineCard::windowButton(LoadChartWindow window) const {
 }
 
 void LoadTimelineCard::showWindow(LoadChartWindow window) {
-    auto* b = windowButton(window);
-    if (!b->isChecked()) b->setChecked(true);
+    for (const LoadChartWindow w : allLoadChartWindows) windowButton(w)->setChecked(w == window);
 }
 
 bool LoadTimelineCard::sideBySide() const { return pair_->direction() == QBoxLayout::LeftToRight; }
