@@ -275,6 +275,11 @@ TEST_F(DashboardFixture, AProbeReportingTheLargestCountersShowsThemSaturated) {
         ASSERT_NE(it, rows.end()) << label;
         EXPECT_EQ(it->second, top) << label;
     }
+    // The probe's name as it is: plain, wrapped, never cut.
+    auto* detail = dashboard->statusStrip()->detail();
+    EXPECT_TRUE(detail->text().contains(QString::fromUtf8(SaturatingProbe::longName))) << detail->text().toStdString();
+    EXPECT_FALSE(detail->isTruncated(detail->width()));
+    EXPECT_GE(detail->height(), detail->heightForWidth(detail->width()));
     // The probe sees more than this computer holds: no drop warning.
     EXPECT_FALSE(dashboard->probeSideCard()->warning());
     EXPECT_EQ(dashboard->figureGrid()->tiles()[5].footnote.rfind("vê " + top + " abertas", 0), 0U);
