@@ -1,9 +1,11 @@
 #include "SpeedTest/Load/Views/Dashboard/LoadTimelineCard.hpp"
 
 #include <QBoxLayout>
+#include <QEvent>
 #include <QResizeEvent>
 #include <QToolButton>
 
+#include "DesignSystem/ButtonStyle.hpp"
 #include "DesignSystem/Theme.hpp"
 #include "SpeedTest/Load/Views/LoadChartSection.hpp"
 #include "SpeedTest/Load/Views/LoadChartView.hpp"
@@ -52,6 +54,18 @@ QWidget* windowPicker() {
     return picker;
 }
 
+// A segmented look that shows the chosen window in both appearances (the
+// platform style barely marks a checked tool button on a dark palette).
+QString pickerStyle(const QPalette& p) {
+    const QString accent = Theme::accent(p).name();
+    const QString ring = ButtonStyle::focusRingColor(p).name();
+    return QStringLiteral(
+               "QToolButton { color: %1; background: %2; border: 1px solid %3; padding: 3px 10px; }"
+               "QToolButton:checked { color: white; background: %4; border-color: %4; }"
+               "QToolButton:focus { border: 2px solid %5; padding: 2px 9px; }")
+        .arg(Theme::primary(p).name(), Theme::controlBackground(p).name(), Theme::separator(p).name(), accent, ring);
+}
+
 }  // namespace
 
 LoadTimelineCard::LoadTimelineCard(QWidget* parent)
@@ -87,6 +101,12 @@ LoadTimelineCard::LoadTimelineCard(QWidget* parent)
     column->addLayout(pair_);
     addContent(body);
     setCharts({}, {});
+    accessory()->setStyleSheet(pickerStyle(palette()));
+}
+
+void LoadTimelineCard::changeEvent(QEvent* event) {
+    Card::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange) accessory()->setStyleSheet(pickerStyle(palette()));
 }
 
 QAbstractButton* LoadTimelineCard::windowButton(LoadChartWindow window) const {

@@ -238,6 +238,13 @@ TEST_F(DashboardFixture, ARealRunUpdatesStripTilesChartsAndCardsLive) {
     EXPECT_EQ(dashboard->window(), LoadChartWindow::oneMinute);
     EXPECT_EQ(dashboard->chartedSamples(), visibleSamples(model->samples(), LoadChartWindow::oneMinute).size());
 
+    // Five seconds held: the level counts as sustained, and the strip says so.
+    ASSERT_TRUE(waitFor([&] { return model->maxStableLevel().has_value(); }, 30000));
+    settle();
+    EXPECT_TRUE(strip->stableChip()->isVisible());
+    EXPECT_EQ(strip->stableChip()->text(), "Sustentado: 5");
+    EXPECT_FALSE(strip->breachChip()->isVisible()) << "no breaking point in this run";
+    EXPECT_EQ(strip->dotQuality(), Quality::excellent);
     for (const Appearance ap : {Appearance::light, Appearance::dark}) {
         Theme::apply(window, ap);
         settle();
