@@ -30,7 +30,8 @@ class PathMapSection;
 // afterwards: the status strip and figure tiles (or the summary card), the
 // timeline card with its chart window, the failures and probe-side cards
 // and the events; the idle hint before any run. Only reads the model, on
-// the main thread; redraws once per batch of model changes.
+// the main thread; redraws once per batch of model changes. The model must
+// outlive the dashboard.
 class LoadDashboard : public QWidget {
     Q_OBJECT
 public:
