@@ -275,6 +275,28 @@ void LoadChartPainter::paintPlot(QPainter& p, const QRectF& plot) const {
     }
     for (const auto& d : model_.dots) {
         const double radius = std::sqrt(d.size) / 2;
+        if (d.points.size() > static_cast<std::size_t>(columns)) {
+            // Dots this dense overlap: one bar a column, from its lowest dot to its highest.
+            std::vector<std::pair<double, double>> extent(static_cast<std::size_t>(columns), {1e300, -1e300});
+            for (const auto& pt : d.points) {
+                const QPointF at = map(plot, pt.x, pt.y);
+                auto& e = extent[static_cast<std::size_t>(spans.column(at.x()))];
+                e.first = std::min(e.first, at.y());
+                e.second = std::max(e.second, at.y());
+            }
+            QVector<QRectF> rects;
+            for (int c = 0; c < columns; ++c) {
+                const auto& e = extent[static_cast<std::size_t>(c)];
+                if (e.first <= e.second) rects.push_back(spans.span(c, e.first - radius, e.second + radius));
+            }
+            p.save();
+            p.setRenderHint(QPainter::Antialiasing, false);
+            p.setPen(Qt::NoPen);
+            p.setBrush(ink(d.ink));
+            p.drawRects(rects);
+            p.restore();
+            continue;
+        }
         p.setPen(Qt::NoPen);
         p.setBrush(ink(d.ink));
         for (const auto& pt : thin(d.points)) p.drawEllipse(map(plot, pt.x, pt.y), radius, radius);
