@@ -150,6 +150,8 @@ SpeedHistoryView::SpeedHistoryView(SpeedHistory& history, SaveDialog& saveDialog
     noMatch_ = unavailable(QStringLiteral("Nenhum teste com esses filtros"), "line.3.horizontal.decrease.circle",
                            std::nullopt, 200);
     page_->addContent(noMatch_);
+    // A page taller than its content keeps the room below it, not above the header.
+    page_->contentLayout()->addStretch(1);
 
     connect(table_, &HistoryTable::selectionIdsChanged, this, &SpeedHistoryView::onTableSelection);
     connect(table_, &HistoryTable::deletionRequested, this, &SpeedHistoryView::requestDeletion);
@@ -227,7 +229,8 @@ void SpeedHistoryView::rebuildState() {
                 "Os testes de Internet e de Rede local aparecem aqui, com data, interface e todas as medidas."),
             280);
     }
-    if (stateView_) page_->contentLayout()->insertWidget(0, stateView_);
+    // Right below the header, which is the page's first item.
+    if (stateView_) page_->contentLayout()->insertWidget(1, stateView_);
 }
 
 void SpeedHistoryView::rebuildNotices() {
