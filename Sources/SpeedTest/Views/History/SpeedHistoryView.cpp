@@ -193,9 +193,12 @@ void SpeedHistoryView::setSelection(const std::unordered_set<Uuid>& ids) {
     rebuildContent();
 }
 
+// Only the table changes: the chart, the comparison and the selection stay.
 void SpeedHistoryView::sortBy(HistorySort::Column column) {
     sortOrder_ = HistorySort::clicked(sortOrder_, column);
-    rebuildContent();
+    if (results_->isHidden()) return;
+    table_->setRows(tableRows(), selection_);
+    table_->showSortIndicator(sortOrder_.front());
 }
 
 void SpeedHistoryView::refresh() {
@@ -274,12 +277,13 @@ void SpeedHistoryView::rebuildInterfaces() {
 void SpeedHistoryView::rebuildContent() {
     const bool loaded = history_.isLoaded();
     const bool any = loaded && !history_.results().empty();
-    const auto shown = any ? filtered() : std::vector<SpeedTestResult>{};
+    auto shown = any ? filtered() : std::vector<SpeedTestResult>{};
     // A filter change drops the hidden tests from the selection: nothing the
     // user cannot see is ever deleted.
-    std::erase_if(selection_, [&shown](const Uuid& id) {
-        return std::none_of(shown.begin(), shown.end(), [&id](const auto& r) { return r.id() == id; });
-    });
+    std::unordered_set<Uuid> visible;
+    if (!selection_.empty())
+        for (const auto& r : shown) visible.insert(r.id());
+    std::erase_if(selection_, [&visible](const Uuid& id) { return !visible.contains(id); });
     filterBar_->setVisible(any);
     exportButton_->setEnabled(!shown.empty());
     deleteButton_->setEnabled(!selection_.empty());
@@ -301,9 +305,9 @@ void SpeedHistoryView::rebuildContent() {
         comparison_ = new InterfaceComparisonCard(rows);
         resultsLayout_->insertWidget(1, comparison_);
     }
-    auto sorted = shown;
-    HistorySort::sort(sorted, sortOrder_);
-    table_->setRows(std::move(sorted), selection_);
+    // The chart and the comparison are done with the list: the table takes it.
+    HistorySort::sort(shown, sortOrder_);
+    table_->setRows(std::move(shown), selection_);
     table_->showSortIndicator(sortOrder_.front());
     rebuildSelected();
 }

@@ -230,6 +230,34 @@ TEST(HistorySort, MissingFiguresLandAtTheEnds) {
     EXPECT_EQ(HistorySort::sortBufferbloat(noIdle), HistorySort::sortBufferbloat(noIdle));
 }
 
+// A header click re-sorts the table alone, by every key in turn, ties in the
+// history's order, and keeps the selection.
+TEST(SpeedHistoryView, ASortReordersOnlyTheTable) {
+    using C = HistorySort::Column;
+    HistoryScreen screen(thirty());
+    auto [seeded, dialog, view, host] = screen.parts();
+    host.layOut();
+    view.setSelection(ids({3, 104}));
+    QWidget* comparison = view.comparisonCard();
+    ASSERT_TRUE(comparison);
+    for (auto column : {C::target, C::kind, C::download, C::target}) {
+        view.sortBy(column);
+        auto expected = view.filtered();
+        std::stable_sort(expected.begin(), expected.end(), [&](const auto& a, const auto& b) {
+            for (const auto& key : view.sortOrder()) {
+                const int c = HistorySort::compare(a, b, key.column);
+                if (c != 0) return key.ascending ? c < 0 : c > 0;
+            }
+            return false;
+        });
+        const auto& shown = view.table()->rowsModel().rows();
+        ASSERT_EQ(shown.size(), expected.size());
+        for (std::size_t i = 0; i < shown.size(); ++i) EXPECT_EQ(shown[i].id(), expected[i].id()) << i;
+    }
+    EXPECT_EQ(view.comparisonCard(), comparison);
+    EXPECT_EQ(view.table()->selectedIds(), ids({3, 104}));
+}
+
 TEST(SpeedHistoryView, DeletingThreeLeavesExactlyThoseOutOfTheFile) {
     HistoryScreen screen(thirty());
     auto [seeded, dialog, view, host] = screen.parts();
