@@ -77,22 +77,19 @@ ProbeDownloadsView::ProbeDownloadsView(LANSpeedModel& lan, ProbeUpdateCenter& up
     network_->addContent(content);
     addContent(network_);
 
-    auto* grid = new QWidget;
-    auto* cells = new QGridLayout(grid);
-    cells->setContentsMargins(0, 0, 0, 0);
-    cells->setHorizontalSpacing(16);
-    cells->setVerticalSpacing(16);
-    cells->setColumnStretch(0, 1);
-    cells->setColumnStretch(1, 1);
-    int cell = 0;
+    grid_ = new QWidget;
+    cells_ = new QGridLayout(grid_);
+    cells_->setContentsMargins(0, 0, 0, 0);
+    cells_->setHorizontalSpacing(16);
+    cells_->setVerticalSpacing(16);
     for (const auto value : ProbePackage::allCases) {
         const auto size = sizes_.find(value);
         if (size == sizes_.end()) continue;
-        cells->addWidget(packageCard(value, size->second), cell / 2, cell % 2, Qt::AlignTop);
-        ++cell;
+        cards_.push_back(packageCard(value, size->second));
     }
-    grid->setVisible(cell > 0);
-    addContent(grid);
+    placeCards(2);
+    grid_->setVisible(!cards_.empty());
+    addContent(grid_);
     // A page taller than its content keeps the room below it, not above the header.
     contentLayout()->addStretch(1);
 
@@ -232,6 +229,23 @@ void ProbeDownloadsView::refreshRowStates() {
         r.version->setText(QString::fromStdString(state.versionText));
         r.updateButton->setVisible(state.canUpdateNow);
     }
+}
+
+int ProbeDownloadsView::columns() const { return columns_; }
+
+// Two columns; one where two would cut the cards' titles.
+void ProbeDownloadsView::placeCards(int columns) {
+    if (columns == columns_) return;
+    columns_ = columns;
+    for (auto* card : cards_) cells_->removeWidget(card);
+    for (int c = 0; c < 2; ++c) cells_->setColumnStretch(c, c < columns ? 1 : 0);
+    for (std::size_t i = 0; i < cards_.size(); ++i)
+        cells_->addWidget(cards_[i], static_cast<int>(i) / columns, static_cast<int>(i) % columns, Qt::AlignTop);
+}
+
+void ProbeDownloadsView::resizeEvent(QResizeEvent* event) {
+    PageScaffold::resizeEvent(event);
+    placeCards(viewport()->width() >= twoColumnWidth ? 2 : 1);
 }
 
 QWidget* ProbeDownloadsView::packageCard(ProbePackage package, std::int64_t size) {

@@ -66,10 +66,18 @@ public:
     ScreenTask* refreshTask() const { return task_; }
     int searches() const { return searches_; }
 
+    // The package grid's columns: two, one on a page narrower than this.
+    static constexpr int twoColumnWidth = 640;
+    int columns() const;
+
     // "12,3 MB": the size as the desktop shows file sizes (decimal units).
     static QString sizeText(std::int64_t bytes);
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
+    void placeCards(int columns);
     void rebuildRows();
     void refreshRowStates();
     void refreshEmpty();
@@ -94,6 +102,10 @@ private:
     TextLabel* note_;
     std::vector<Row> rows_;
     std::vector<std::pair<ProbePackage, QPushButton*>> saveButtons_;
+    QWidget* grid_;
+    QGridLayout* cells_;
+    std::vector<QWidget*> cards_;
+    int columns_ = 0;
     ScreenTask* task_;
     int searches_ = 0;
 };
