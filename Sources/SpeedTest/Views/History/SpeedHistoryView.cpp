@@ -120,19 +120,24 @@ SpeedHistoryView::SpeedHistoryView(SpeedHistory& history, SaveDialog& saveDialog
     auto* pickerLabel = new QLabel(QStringLiteral("Interface"));
     interfacePicker_ = new QComboBox;
     interfacePicker_->setToolTip(QStringLiteral("Filtre por interface para comparar Wi-Fi e cabo"));
-    interfacePicker_->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    // As wide as its names where there is room; on a narrow page it gives way
+    // (its list still shows them whole) so that the count keeps its text.
+    interfacePicker_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    interfacePicker_->setMinimumContentsLength(8);
+    interfacePicker_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     pickerLabel->setBuddy(interfacePicker_);
     connect(interfacePicker_, &QComboBox::activated, this, [this](int index) {
         const QString value = interfacePicker_->itemData(index).toString();
         setInterfaceFilter(value.isEmpty() ? std::nullopt : std::optional(value.toStdString()));
     });
     bar->addWidget(pickerLabel);
-    bar->addWidget(interfacePicker_);
+    bar->addWidget(interfacePicker_, 1);
     bar->addStretch(1);
     count_ = new TextLabel;
     count_->setTone(TextLabel::Tone::secondary);
     count_->setTabularDigits(true);
     count_->setMaxLines(1);
+    count_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
     bar->addWidget(count_);
     page_->addContent(filterBar_);
 
@@ -272,6 +277,14 @@ void SpeedHistoryView::rebuildInterfaces() {
     }
     const int index = interfacePicker_->findData(QString::fromStdString(filter_.interface.value_or("")));
     interfacePicker_->setCurrentIndex(std::max(index, 0));
+    // Never wider than its longest name needs.
+    int widest = 0;
+    for (int i = 0; i < interfacePicker_->count(); ++i)
+        widest = std::max(widest, interfacePicker_->fontMetrics().horizontalAdvance(interfacePicker_->itemText(i)));
+    const int chrome =
+        interfacePicker_->minimumSizeHint().width() -
+        interfacePicker_->fontMetrics().horizontalAdvance(QLatin1Char('x')) * interfacePicker_->minimumContentsLength();
+    interfacePicker_->setMaximumWidth(widest + std::max(chrome, 0) + 8);
 }
 
 void SpeedHistoryView::rebuildContent() {
