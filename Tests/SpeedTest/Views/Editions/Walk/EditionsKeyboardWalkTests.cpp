@@ -7,10 +7,9 @@
 #include <QPushButton>
 #include <QTest>
 
-#include "DesignSystem/TextLabel.hpp"
 #include "DesignSystem/ToggleSwitch.hpp"
 #include "SpeedTest/Views/Editions/EditionsFixture.hpp"
-#include "SpeedTest/Views/Speed/ViewSupport.hpp"
+#include "SpeedTest/Views/KeyboardWalk.hpp"
 #include "Support/Qt/VirtualDisplay.hpp"
 
 namespace kestrava::test {
@@ -22,27 +21,9 @@ const QString shots = QStringLiteral("SpeedTest/EditionsWalk");
 // The walk's own X server, started before the QApplication.
 VirtualDisplay display;
 
-void key(int k) {
-    QWidget* at = QApplication::focusWidget();
-    ASSERT_TRUE(at);
-    QTest::keyClick(at, static_cast<Qt::Key>(k));
-}
-
-// Tabs on until `target` has the focus; false after a full lap without it.
-bool tabTo(const QWidget* target, int limit = 60) {
-    for (int i = 0; i < limit && QApplication::focusWidget() != target; ++i) key(Qt::Key_Tab);
-    return QApplication::focusWidget() == target;
-}
-
-void textsFit(QWidget& root, int width) {
-    for (const auto& [first, second] : overlaps<TextLabel>(root))
-        ADD_FAILURE() << width << ": \"" << first->text().toStdString() << "\" overlaps \""
-                      << second->text().toStdString() << "\"";
-    for (auto* label : root.findChildren<TextLabel*>())
-        if (label->isVisibleTo(&root) && label->hasHeightForWidth())
-            EXPECT_GE(label->height(), label->heightForWidth(label->width()))
-                << width << ": \"" << label->text().toStdString() << "\" cut off";
-}
+using walk::key;
+using walk::tabTo;
+using walk::textsFit;
 
 TEST_F(EditionsTest, KeyboardWalkAtTwoWidths) {
     if (display.name().empty() || QGuiApplication::platformName() != QStringLiteral("xcb"))

@@ -14,12 +14,11 @@
 
 #include "DesignSystem/Desktop/ScriptedSaveDialog.hpp"
 #include "DesignSystem/PageScaffold.hpp"
-#include "DesignSystem/TextLabel.hpp"
 #include "SpeedTest/Results/SpeedHistoryCSV.hpp"
 #include "SpeedTest/Views/History/HistoryFixtures.hpp"
 #include "SpeedTest/Views/History/HistoryTable.hpp"
 #include "SpeedTest/Views/History/SpeedHistoryView.hpp"
-#include "SpeedTest/Views/Speed/ViewSupport.hpp"
+#include "SpeedTest/Views/KeyboardWalk.hpp"
 #include "Support/Qt/VirtualDisplay.hpp"
 
 namespace kestrava::test {
@@ -31,36 +30,10 @@ const QString shots = QStringLiteral("history/walk");
 // The walk's own X server, started before the QApplication.
 VirtualDisplay display;
 
-void pump() {
-    for (int i = 0; i < 4; ++i) QApplication::processEvents();
-}
-
-void key(int k, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
-    QWidget* at = QApplication::focusWidget();
-    ASSERT_TRUE(at);
-    QTest::keyClick(at, static_cast<Qt::Key>(k), modifiers);
-    pump();
-}
-
-bool tabTo(const QWidget* target, int limit = 60) {
-    std::string path;
-    for (int i = 0; i < limit && QApplication::focusWidget() != target; ++i) {
-        key(Qt::Key_Tab);
-        if (auto* at = QApplication::focusWidget()) path += at->metaObject()->className() + std::string(" ");
-    }
-    if (QApplication::focusWidget() != target) ADD_FAILURE() << "Tab went through: " << path;
-    return QApplication::focusWidget() == target;
-}
-
-void textsFit(QWidget& root, int width) {
-    for (const auto& [first, second] : overlaps<TextLabel>(root))
-        ADD_FAILURE() << width << ": \"" << first->text().toStdString() << "\" overlaps \""
-                      << second->text().toStdString() << "\"";
-    for (auto* label : root.findChildren<TextLabel*>())
-        if (label->isVisibleTo(&root) && label->hasHeightForWidth())
-            EXPECT_GE(label->height(), label->heightForWidth(label->width()))
-                << width << ": \"" << label->text().toStdString() << "\" cut off";
-}
+using walk::key;
+using walk::pump;
+using walk::tabTo;
+using walk::textsFit;
 
 TEST(HistoryWalk, KeyboardAloneAtTwoWidths) {
     if (display.name().empty() || QGuiApplication::platformName() != QStringLiteral("xcb"))
