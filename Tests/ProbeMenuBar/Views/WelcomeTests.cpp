@@ -202,6 +202,8 @@ TEST(ProbeWelcomeView, FirewallBadgeMessageAndButtons) {
     EXPECT_EQ(QGuiApplication::clipboard()->text(), texts[1]->text());
     EXPECT_TRUE(view.lastFirewallCheckLabel()->isVisibleTo(&view));
     EXPECT_TRUE(view.lastFirewallCheckLabel()->text().startsWith(QStringLiteral("Verificado às ")));
+    // A time of day that does not tick: the font's own figures.
+    EXPECT_FALSE(view.lastFirewallCheckLabel()->tabularDigits());
     test::render(view, "welcome-firewall-commands", Appearance::light);
     for (QLabel* text : texts)
         EXPECT_EQ(text->height(), text->heightForWidth(text->width())) << "a command's line is not as tall as its text";
