@@ -131,7 +131,7 @@ TEST(ProbeMenuContent, ARunningTestShowsItsCardAndHidesTheSeries) {
     s.status.recent = series();
     s.status.live = test::liveTest(ProbeTestKind::tcpDownload);
     s.isBusy = true;
-    s.headline = "Testando com 192.168.1.20 — download 942 Mbps";
+    s.headline = "Testando com 192.168.1.20 — download 942\u00A0Mbps";
     panel.apply(s);
     ASSERT_NE(panel.liveCard(), nullptr);
     EXPECT_EQ(panel.loadCard(), nullptr);
