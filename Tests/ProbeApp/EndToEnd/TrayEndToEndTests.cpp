@@ -212,6 +212,24 @@ protected:
         extraPath = stubs.string();
     }
 
+    // The controls steps 1 and 2 show before the login switch, as the log
+    // tells the outcome of the first checks.
+    int controlsBeforeTheSwitch() {
+        const std::string log = readFile(logFile());
+        auto last = [&](const std::string& prefix) -> std::string {
+            const auto at = log.rfind(prefix);
+            if (at == std::string::npos) return {};
+            return log.substr(at + prefix.size(), log.find('\n', at) - at - prefix.size());
+        };
+        const std::string localNetwork = last("Rede Local: ");
+        const int localNetworkButtons = localNetwork == "permitida" ? 0 : localNetwork == "negada" ? 1 : 2;
+        const std::string firewall = last("Firewall: ");
+        const bool firewallFine = firewall == "Firewall do sistema desligado" ||
+                                  firewall == "Firewall: Kestrava Probe liberado" ||
+                                  firewall == "Nenhum firewall encontrado neste computador";
+        return localNetworkButtons + (firewallFine ? 1 : 2);
+    }
+
     // The virtual screen, as Xvfb takes it.
     virtual std::string screenSize() const { return "1280x900x24"; }
 
@@ -597,22 +615,9 @@ TEST_F(TrayEndToEnd, AKeyboardOnlyWalkThroughTheAssistant) {
     ASSERT_TRUE(eventually([&] { return connects(port); }, 10s)) << readFile(logFile());
     auto welcome = waitForWindow(probe->pid(), "welcome");
     ASSERT_TRUE(welcome);
-    // How many buttons steps 1 and 2 show depends on this machine's checks,
-    // which the log tells: none for a connected local network, one for a
-    // refused one, else two; one for a firewall with nothing to fix, else two.
+    // How many buttons steps 1 and 2 show depends on this machine's checks.
     ASSERT_TRUE(firstChecksLogged());
-    const std::string log = readFile(logFile());
-    auto last = [&](const std::string& prefix) {
-        const auto at = log.rfind(prefix);
-        return log.substr(at + prefix.size(), log.find('\n', at) - at - prefix.size());
-    };
-    const std::string localNetwork = last("Rede Local: ");
-    const int localNetworkButtons = localNetwork == "permitida" ? 0 : localNetwork == "negada" ? 1 : 2;
-    const std::string firewall = last("Firewall: ");
-    const bool firewallFine = firewall == "Firewall do sistema desligado" ||
-                              firewall == "Firewall: Kestrava Probe liberado" ||
-                              firewall == "Nenhum firewall encontrado neste computador";
-    const int controlsBefore = localNetworkButtons + (firewallFine ? 1 : 2);
+    const int controlsBefore = controlsBeforeTheSwitch();
     const auto entry = folder.path() / "config" / "autostart";
     // The first Tab reaches the first of those controls; the switch comes next after them.
     for (int i = 0; i <= controlsBefore; ++i) x->key(welcome->id, '\t', false);
@@ -700,6 +705,9 @@ private:
 struct ScreenCase {
     const char* size;
     bool tray;
+    friend void PrintTo(const ScreenCase& c, std::ostream* out) {
+        *out << c.size << (c.tray ? " with a tray host" : " without a tray host");
+    }
 };
 
 class OnScreens : public TrayEndToEnd, public ::testing::WithParamInterface<ScreenCase> {
@@ -708,24 +716,6 @@ protected:
 
     bool logged(const std::string& text, std::chrono::milliseconds limit = 5s) {
         return eventually([&] { return readFile(logFile()).find(text) != std::string::npos; }, limit);
-    }
-
-    // The controls steps 1 and 2 show before the login switch, as the log
-    // tells the outcome of the first checks.
-    int controlsBeforeTheSwitch() {
-        const std::string log = readFile(logFile());
-        auto last = [&](const std::string& prefix) -> std::string {
-            const auto at = log.rfind(prefix);
-            if (at == std::string::npos) return {};
-            return log.substr(at + prefix.size(), log.find('\n', at) - at - prefix.size());
-        };
-        const std::string localNetwork = last("Rede Local: ");
-        const int localNetworkButtons = localNetwork == "permitida" ? 0 : localNetwork == "negada" ? 1 : 2;
-        const std::string firewall = last("Firewall: ");
-        const bool firewallFine = firewall == "Firewall do sistema desligado" ||
-                                  firewall == "Firewall: Kestrava Probe liberado" ||
-                                  firewall == "Nenhum firewall encontrado neste computador";
-        return localNetworkButtons + (firewallFine ? 1 : 2);
     }
 
     std::string autostartEntry() const {

@@ -13,44 +13,16 @@
 #include "ProbeServer/Server/ProbeTestClient.hpp"
 
 #include <QStringList>
-#include <arpa/inet.h>
 #include <atomic>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <poll.h>
+#include <memory>
 #include <set>
-#include <sys/socket.h>
 #include <thread>
-#include <unistd.h>
 
 namespace kestrava {
 namespace {
 
 using namespace std::chrono_literals;
-
-bool sendAll(int fd, const Bytes& bytes) {
-    std::size_t sent = 0;
-    while (sent < bytes.size()) {
-        const ssize_t n = ::send(fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
-        if (n <= 0) return false;
-        sent += static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
-bool readBytes(int fd, std::size_t count, std::chrono::milliseconds limit = 5s) {
-    std::uint8_t buffer[4096];
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (count > 0) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
-        pollfd p{fd, POLLIN, 0};
-        if (left.count() <= 0 || ::poll(&p, 1, static_cast<int>(left.count())) <= 0) return false;
-        const ssize_t n = ::recv(fd, buffer, std::min(count, sizeof buffer), 0);
-        if (n <= 0) return false;
-        count -= static_cast<std::size_t>(n);
-    }
-    return true;
-}
 
 // The connections of one load run, each answering one request a second.
 class SteadyLoad {
@@ -59,49 +31,35 @@ public:
 
     SteadyLoad(std::uint16_t port, const SessionToken& token, std::uint32_t count) {
         for (std::uint32_t i = 0; i < count; ++i) {
-            const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-            sockaddr_in address{};
-            address.sin_family = AF_INET;
-            address.sin_port = htons(port);
-            address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-            if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-                ::close(fd);
-                continue;
-            }
+            auto connection = std::make_unique<testing::RawConnection>(port);
             Bytes opening(KVTPServer::preamble.begin(), KVTPServer::preamble.end());
             opening.push_back('L');
             BigEndian::append(opening, token.high);
             BigEndian::append(opening, token.low);
             BigEndian::append(opening, i);
-            std::uint8_t reply = 0;
-            if (!sendAll(fd, opening) || ::recv(fd, &reply, 1, 0) != 1 || reply != 'K') {
-                ::close(fd);
-                continue;
-            }
-            fds_.push_back(fd);
+            if (!connection->connected() || !connection->write(opening)) continue;
+            auto reply = connection->readExactly(1, 5s);
+            if (reply && (*reply)[0] == 'K') connections_.push_back(std::move(connection));
         }
     }
-    ~SteadyLoad() {
-        stop();
-        for (int fd : fds_) ::close(fd);
-    }
-    std::size_t size() const { return fds_.size(); }
+    ~SteadyLoad() { stop(); }
+    std::size_t size() const { return connections_.size(); }
 
     // One request on every connection each second, each answered before the next.
     void run() {
         worker_ = std::thread([this] {
             for (std::uint32_t seq = 0; !stopping_; ++seq) {
                 const auto next = std::chrono::steady_clock::now() + 1s;
-                for (int fd : fds_) {
+                for (auto& connection : connections_) {
                     Bytes request{'Q'};
                     BigEndian::append(request, seq);
                     BigEndian::append(request, std::uint64_t{0});
                     BigEndian::append(request, responseLength);
                     BigEndian::append(request, std::uint16_t{0});
-                    if (!sendAll(fd, request)) failures_++;
+                    if (!connection->write(request)) failures_++;
                 }
-                for (int fd : fds_)
-                    if (!readBytes(fd, 17 + responseLength)) failures_++;
+                for (auto& connection : connections_)
+                    if (!connection->readExactly(17 + responseLength, 5s)) failures_++;
                 while (!stopping_ && std::chrono::steady_clock::now() < next) std::this_thread::sleep_for(20ms);
             }
         });
@@ -113,7 +71,7 @@ public:
     int failures() const { return failures_; }
 
 private:
-    std::vector<int> fds_;
+    std::vector<std::unique_ptr<testing::RawConnection>> connections_;
     std::thread worker_;
     std::atomic<bool> stopping_{false};
     std::atomic<int> failures_{0};

@@ -66,6 +66,14 @@ std::vector<ProbeTestRecord> series() {
     return {down, up, udp, failed};
 }
 
+// Listening, with the latest series of tests kept.
+ProbeViewState withSeries() {
+    ProbeViewState s = listening();
+    s.status.recent = series();
+    s.status.last = s.status.recent.back();
+    return s;
+}
+
 // Our views carry no meta-object of their own, so they are found by type.
 template <typename T>
 std::vector<T*> childrenOf(QWidget* root) {
@@ -97,9 +105,7 @@ TEST(ProbeMenuContent, IdlePanelShowsAddressesTheLatestSeriesAndTheAllClear) {
     Recorder recorder;
     ProbeMenuContent panel(recorder.actions());
     panel.setClock(test::sampleNow);
-    ProbeViewState s = listening();
-    s.status.recent = series();
-    s.status.last = s.status.recent.back();
+    const ProbeViewState s = withSeries();
     panel.apply(s);
 
     EXPECT_EQ(panel.liveCard(), nullptr);
@@ -233,9 +239,7 @@ TEST(ProbeMenuContent, OnlyTickingNumbersTakeEqualWidthDigits) {
     Recorder recorder;
     ProbeMenuContent panel(recorder.actions());
     panel.setClock(test::sampleNow);
-    ProbeViewState s = listening();
-    s.status.recent = series();
-    s.status.last = s.status.recent.back();
+    const ProbeViewState s = withSeries();
     panel.apply(s);
     auto hasDigit = [](const QString& text) {
         return std::any_of(text.begin(), text.end(), [](QChar c) { return c.isDigit(); });
