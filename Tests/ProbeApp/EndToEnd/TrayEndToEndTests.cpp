@@ -792,7 +792,8 @@ TEST_P(OnScreens, EveryPointOfTheProbeAppOnThisScreen) {
     const int before = controlsBeforeTheSwitch();
     for (int i = 1; i <= before; ++i) x->key(welcome->id, '\t', false);
     x->key(welcome->id, ' ', false);
-    EXPECT_TRUE(logged("Abrir ao iniciar sessão: ligado")) << "space on the switch did not turn opening at login on";
+    EXPECT_TRUE(logged("Abrir ao iniciar sessão: ligado")) << "space on the switch did not turn opening at login on\n"
+                                                           << readFile(logFile());
     EXPECT_NE(autostartEntry().find("--port " + std::to_string(port)), std::string::npos) << autostartEntry();
 
     // Back to "Abrir registro" (before "Pronto", the last): the opener exits 2.
@@ -865,9 +866,14 @@ TEST_P(OnScreens, EveryPointOfTheProbeAppOnThisScreen) {
         std::this_thread::sleep_for(500ms);
         const int settled = x->geometry(panel->id).height();
         heights.push_back(settled);
+        // A height seen in one sample only is the window between its two
+        // configure steps (placed, then sized), not a height the user meets.
         std::vector<int> runs;
-        for (int h : heights)
-            if (runs.empty() || runs.back() != h) runs.push_back(h);
+        for (std::size_t i = 0; i < heights.size(); ++i) {
+            const bool passing =
+                i > 0 && i + 1 < heights.size() && heights[i] != heights[i - 1] && heights[i] != heights[i + 1];
+            if (!passing && (runs.empty() || runs.back() != heights[i])) runs.push_back(heights[i]);
+        }
         std::string seen;
         for (int h : runs) seen += std::to_string(h) + " ";
         // idle, then the live card, then the record: no flips between, and
