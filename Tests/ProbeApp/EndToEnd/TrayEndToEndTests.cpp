@@ -4,6 +4,7 @@
 // frees the port and ends the log with the quit line, a relaunch shows no
 // assistant and keeps the records, and a second copy alerts and leaves
 // without binding.
+#include "DesignSystem/Logic/QualityStyle.hpp"
 #include "LanCore/Address/IPv4Address.hpp"
 #include "ProbeServer/Server/ProbeTestClient.hpp"
 #include "Support/FreePort.hpp"
@@ -134,6 +135,8 @@ void save(const QImage& image, const QString& name) {
     QDir().mkpath(folder);
     EXPECT_TRUE(image.save(folder + "/" + name + ".png")) << name.toStdString();
 }
+
+QColor color(RgbColor rgb) { return QColor::fromRgbF(float(rgb.red), float(rgb.green), float(rgb.blue)); }
 
 // Whether the image holds a pixel close to the colour.
 bool contains(const QImage& image, QColor color, int tolerance = 18) {
@@ -884,8 +887,47 @@ TEST_P(OnScreens, EveryPointOfTheProbeAppOnThisScreen) {
         save(x->picture(panel->id), "e2e-panel-after-test-" + name);
     }
 
+    // The header's dot: ready while this computer has an address.
+    const QColor ready = color(QualityStyle::color(Quality::excellent));
+    const QColor attention = color(QualityStyle::color(Quality::fair));
+    auto header = [&](unsigned long window) {
+        const QImage face = x->picture(window);
+        return face.copy(0, 0, face.width(), std::min(face.height(), 64));
+    };
+    EXPECT_TRUE(contains(header(panel->id), ready)) << "no ready dot in the header";
     ::kill(probe->pid(), SIGTERM);
     EXPECT_EQ(probe->wait(5s), 0);
+
+    // Without an IPv4 address (a network namespace of its own, loopback
+    // only): the header shows it as the panel's other problems, not ready.
+    const auto unshare = findInPath("unshare");
+    if (::geteuid() != 0 || !unshare) {
+        RecordProperty("noAddress", "not run: a network namespace needs root and unshare (util-linux)");
+        return;
+    }
+    Child offline(*unshare, {"-n", KESTRAVA_PROBE_BINARY, "--port", std::to_string(port)}, environment());
+    ASSERT_GT(offline.pid(), 0);
+    std::optional<XSession::Window> lone;
+    if (screen.tray) {
+        auto icon = trayIcon(offline.pid());
+        ASSERT_TRUE(icon) << "no tray icon without an address";
+        x->click(icon->id);
+        lone = waitForWindow(offline.pid(), "panel", 5s);
+    } else {
+        lone = waitForWindow(offline.pid(), "panel");
+    }
+    ASSERT_TRUE(lone) << readFile(logFile());
+    EXPECT_FALSE(x->viewableWindow(offline.pid(), "welcome")) << "the assistant came back though it was done";
+    if (!screen.tray)
+        EXPECT_TRUE(eventually(
+            [&] { return x->title(lone->id) == QStringLiteral("Kestrava Probe: Sem endereço IPv4 na rede"); }, 5s))
+            << x->title(lone->id).toStdString();
+    EXPECT_TRUE(eventually([&] { return contains(header(lone->id), attention); }, 5s))
+        << "the header does not show the missing address";
+    EXPECT_FALSE(contains(header(lone->id), ready)) << "a ready dot without an address";
+    save(x->picture(lone->id), "e2e-panel-no-address-" + name);
+    ::kill(offline.pid(), SIGTERM);
+    EXPECT_EQ(offline.wait(5s), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, OnScreens,
