@@ -39,10 +39,13 @@ public:
     }
 
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (!button_) return false;
+        // Only these three touch the button: a focused button that is being
+        // destroyed still sends its focus-out here, half taken down.
         const auto type = event->type();
+        if (type != QEvent::PaletteChange && type != QEvent::ParentChange && type != QEvent::Show) return false;
+        if (!button_) return false;
         if (watched == button_ && type == QEvent::ParentChange) watchParent();
-        if (type == QEvent::PaletteChange || type == QEvent::ParentChange || type == QEvent::Show) refresh();
+        refresh();
         return false;
     }
 
