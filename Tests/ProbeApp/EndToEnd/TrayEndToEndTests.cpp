@@ -335,6 +335,38 @@ void drain(DataClient& connection) {
     while (::recv(connection.fd(), buffer.data(), buffer.size(), 0) > 0) {}
 }
 
+// A loopback client's two-second TCP download, its data read in a thread
+// until the probe closes the connection.
+class LoopbackDownload {
+public:
+    explicit LoopbackDownload(std::uint16_t port) : client_(port) {
+        auto token = client_.hello("Kestrava e2e");
+        if (!token) return;
+        client_.send({{"type", "tcp"}, {"direction", "download"}, {"streams", 1}, {"duration", 2.0}});
+        if (!client_.read()) return;  // ready
+        data_ = std::make_unique<DataClient>(port, *token, DataDirection::download, 0);
+        sink_ = std::thread([this] { drain(*data_); });
+    }
+    ~LoopbackDownload() { (void)finish(); }
+    LoopbackDownload(const LoopbackDownload&) = delete;
+    LoopbackDownload& operator=(const LoopbackDownload&) = delete;
+
+    bool started() const { return data_ != nullptr; }
+    // Whether the result came; the data connection has ended then.
+    bool finish() {
+        if (!sink_.joinable()) return result_;
+        result_ = client_.readType("result", 10s).has_value();
+        sink_.join();
+        return result_;
+    }
+
+private:
+    ControlClient client_;
+    std::unique_ptr<DataClient> data_;
+    std::thread sink_;
+    bool result_ = false;
+};
+
 TEST_F(TrayEndToEnd, FirstRunTestQuitRelaunchAndASecondCopy) {
     const std::uint16_t port = freePort();
     ASSERT_NE(port, 0);
@@ -361,13 +393,8 @@ TEST_F(TrayEndToEnd, FirstRunTestQuitRelaunchAndASecondCopy) {
 
     // A loopback client runs a TCP download: the panel follows it.
     {
-        ControlClient client(port);
-        auto token = client.hello("Kestrava e2e");
-        ASSERT_TRUE(token);
-        client.send({{"type", "tcp"}, {"direction", "download"}, {"streams", 1}, {"duration", 2.0}});
-        ASSERT_TRUE(client.read());  // ready
-        DataClient data(port, *token, DataDirection::download, 0);
-        std::thread sink([&] { drain(data); });
+        LoopbackDownload download(port);
+        ASSERT_TRUE(download.started());
         const bool live = eventually(
             [&] {
                 return x->title(panel->id).startsWith(
@@ -379,8 +406,7 @@ TEST_F(TrayEndToEnd, FirstRunTestQuitRelaunchAndASecondCopy) {
         const QImage running = x->picture(panel->id);
         save(running, "e2e-panel-live-test");
         EXPECT_TRUE(contains(running, downloadArrow)) << "no live card in the panel";
-        EXPECT_TRUE(client.readType("result", 10s));
-        sink.join();
+        EXPECT_TRUE(download.finish());
     }
     ASSERT_TRUE(
         eventually([&] { return x->title(panel->id) == QStringLiteral("Kestrava Probe: Pronto para testes"); }, 5s));
@@ -561,13 +587,8 @@ TEST_F(TrayEndToEnd, ThePopupEdgeByTheIconStaysPutAsRowsComeAndGo) {
     const int edge = idle.bottom();
 
     {
-        ControlClient client(port);
-        auto token = client.hello("Kestrava e2e");
-        ASSERT_TRUE(token);
-        client.send({{"type", "tcp"}, {"direction", "download"}, {"streams", 1}, {"duration", 2.0}});
-        ASSERT_TRUE(client.read());
-        DataClient data(port, *token, DataDirection::download, 0);
-        std::thread sink([&] { drain(data); });
+        LoopbackDownload download(port);
+        ASSERT_TRUE(download.started());
         QRect live;
         EXPECT_TRUE(eventually([&] { return (live = x->geometry(panel->id)).height() > idle.height(); }, 5s))
             << "the live card did not grow the popup";
@@ -584,8 +605,7 @@ TEST_F(TrayEndToEnd, ThePopupEdgeByTheIconStaysPutAsRowsComeAndGo) {
         }
         EXPECT_EQ(x->geometry(panel->id).bottom(), edge);
         save(x->picture(panel->id), "e2e-tray-popup-growing");
-        EXPECT_TRUE(client.readType("result", 10s));
-        sink.join();
+        EXPECT_TRUE(download.finish());
     }
     QRect after;
     EXPECT_TRUE(eventually(
@@ -849,13 +869,8 @@ TEST_P(OnScreens, EveryPointOfTheProbeAppOnThisScreen) {
     std::this_thread::sleep_for(500ms);
     const int idle = x->geometry(panel->id).height();
     {
-        ControlClient client(port);
-        auto token = client.hello("Kestrava e2e");
-        ASSERT_TRUE(token);
-        client.send({{"type", "tcp"}, {"direction", "download"}, {"streams", 1}, {"duration", 2.0}});
-        ASSERT_TRUE(client.read());
-        DataClient data(port, *token, DataDirection::download, 0);
-        std::thread sink([&] { drain(data); });
+        LoopbackDownload download(port);
+        ASSERT_TRUE(download.started());
         std::vector<int> heights;
         const auto end = std::chrono::steady_clock::now() + 4s;
         while (std::chrono::steady_clock::now() < end) {
@@ -863,8 +878,7 @@ TEST_P(OnScreens, EveryPointOfTheProbeAppOnThisScreen) {
             heights.push_back(x->geometry(panel->id).height());
             std::this_thread::sleep_for(20ms);
         }
-        EXPECT_TRUE(client.readType("result", 10s));
-        sink.join();
+        EXPECT_TRUE(download.finish());
         ASSERT_TRUE(logged("download"));
         std::this_thread::sleep_for(500ms);
         const int settled = x->geometry(panel->id).height();
