@@ -57,18 +57,6 @@ QWidget* windowAround(QWidget* content, Qt::WindowFlags flags, const QString& ti
     return window;
 }
 
-// Moves a window that grew (a notice came, a test started) back up inside
-// its screen's free area.
-void keepInsideScreen(QWidget& window) {
-    if (!window.isVisible()) return;
-    QScreen* screen = window.screen() ? window.screen() : QGuiApplication::primaryScreen();
-    if (!screen) return;
-    const QRect free = screen->availableGeometry();
-    const QRect outer = window.frameGeometry();
-    if (outer.bottom() > free.bottom() || outer.top() < free.top())
-        window.move(outer.left(), std::max(free.top(), free.bottom() - outer.height() + 1));
-}
-
 // The panel's window: a popup by the tray icon, or, where the desktop has no
 // tray, a normal window that closing minimises (it is the probe's only way
 // back, so it never disappears while the probe runs). A popup keeps the edge
@@ -130,13 +118,7 @@ protected:
     }
     void resizeEvent(QResizeEvent* event) override {
         QWidget::resizeEvent(event);
-        if (!isVisible()) return;
-        // A window placed beside the assistant grows past the screen's foot
-        // when a live card comes: it moves up instead of being cut.
-        if (popup_)
-            place();
-        else
-            keepInsideScreen(*this);
+        if (popup_ && isVisible()) place();
     }
     void paintEvent(QPaintEvent* event) override {
         QWidget::paintEvent(event);
@@ -160,11 +142,19 @@ private:
     QRect anchor_;
 };
 
-// Keeps a window that grows inside its screen's free area.
+// Keeps a window that grows (a notice came) inside its screen's free area.
 class KeepOnScreen : public QObject {
 public:
     explicit KeepOnScreen(QWidget& window) : QObject(&window), window_(window) { window.installEventFilter(this); }
-    void keep() { keepInsideScreen(window_); }
+    void keep() {
+        if (!window_.isVisible()) return;
+        QScreen* screen = window_.screen() ? window_.screen() : QGuiApplication::primaryScreen();
+        if (!screen) return;
+        const QRect free = screen->availableGeometry();
+        const QRect outer = window_.frameGeometry();
+        if (outer.bottom() > free.bottom() || outer.top() < free.top())
+            window_.move(outer.left(), std::max(free.top(), free.bottom() - outer.height() + 1));
+    }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
