@@ -41,8 +41,8 @@ public:
     }
 
     bool eventFilter(QObject* watched, QEvent* event) override {
-        // The type first: a button being destroyed still sends events (its
-        // focus going), and reading the guard then is a cast of a half-gone object.
+        // Only these three touch the button: a focused button that is being
+        // destroyed still sends its focus-out here, half taken down.
         const auto type = event->type();
         if (type != QEvent::PaletteChange && type != QEvent::ParentChange && type != QEvent::Show) return false;
         if (!button_) return false;
