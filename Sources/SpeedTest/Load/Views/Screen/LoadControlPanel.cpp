@@ -17,8 +17,7 @@ namespace {
 QString q(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<int>(s.size())); }
 }  // namespace
 
-LoadControlPanel::LoadControlPanel(LoadTestModel& model, std::function<void()> start, bool canStart,
-                                   QWidget* parent)
+LoadControlPanel::LoadControlPanel(LoadTestModel& model, std::function<void()> start, bool canStart, QWidget* parent)
     : QWidget(parent), model_(model) {
     auto* stack = new QVBoxLayout(this);
     stack->setContentsMargins(0, 0, 0, 0);

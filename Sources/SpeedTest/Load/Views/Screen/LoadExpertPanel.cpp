@@ -114,7 +114,8 @@ LoadExpertPanel::LoadExpertPanel(LoadTestModel& model, QWidget* parent) : QWidge
     stack->addWidget(buildStopCard());
     using P = LoadTestModel::Property;
     watch_ = std::make_unique<LoadModelWatch>(
-        model_, std::initializer_list<P>{P::settings, P::state, P::rampPaused, P::probeMaxConnections, P::localCapacity},
+        model_,
+        std::initializer_list<P>{P::settings, P::state, P::rampPaused, P::probeMaxConnections, P::localCapacity},
         [this] { refresh(); });
     refresh();
 }
@@ -136,10 +137,13 @@ QWidget* LoadExpertPanel::buildFirstCard() {
     auto* modeStack = column(modeBox, 8);
     std::vector<std::string> modes;
     for (const auto m : allLoadModeChoices) modes.emplace_back(shortTitle(m));
-    mode_ = new LoadSegmentedChoice("Medir", modes, [this](int i) {
-        change([i](LoadSettings& s) { s.mode = allLoadModeChoices.at(static_cast<std::size_t>(i)); });
-        refresh();
-    }, modeBox);
+    mode_ = new LoadSegmentedChoice(
+        "Medir", modes,
+        [this](int i) {
+            change([i](LoadSettings& s) { s.mode = allLoadModeChoices.at(static_cast<std::size_t>(i)); });
+            refresh();
+        },
+        modeBox);
     modeStack->addWidget(mode_);
     modeCaption_ = caption(modeBox);
     modeStack->addWidget(modeCaption_);
@@ -151,13 +155,13 @@ QWidget* LoadExpertPanel::buildFirstCard() {
 
     concurrent_ = new QWidget(box);
     auto* conc = column(concurrent_, 12);
-    openRate_ = new LoadOptionMenu("Abrir até", [this](double v) {
-        change([v](LoadSettings& s) { s.openPerSecond = whole(v); });
-    });
+    openRate_ = new LoadOptionMenu("Abrir até",
+                                   [this](double v) { change([v](LoadSettings& s) { s.openPerSecond = whole(v); }); });
     openRate_->setOptions(options(LoadSettings::openRateOptions, LoadExpertTexts::openRateItem));
     auto* openRow = new LoadPanelRow("Abrir até", openRate_, concurrent_);
-    openRow->setToolTip("Velocidade de abertura até chegar ao alvo (e para repor as que caírem). Muito alto pode "
-                        "parecer um ataque para o firewall.");
+    openRow->setToolTip(
+        "Velocidade de abertura até chegar ao alvo (e para repor as que caírem). Muito alto pode "
+        "parecer um ataque para o firewall.");
     conc->addWidget(openRow);
 
     auto* trafficBox = new QWidget(concurrent_);
@@ -168,10 +172,13 @@ QWidget* LoadExpertPanel::buildFirstCard() {
     trafficStack->addWidget(heading);
     std::vector<std::string> traffics;
     for (const auto t : allLoadTrafficChoices) traffics.emplace_back(shortTitle(t));
-    traffic_ = new LoadSegmentedChoice("Cada conexão", traffics, [this](int i) {
-        change([i](LoadSettings& s) { s.traffic = allLoadTrafficChoices.at(static_cast<std::size_t>(i)); });
-        refresh();
-    }, trafficBox);
+    traffic_ = new LoadSegmentedChoice(
+        "Cada conexão", traffics,
+        [this](int i) {
+            change([i](LoadSettings& s) { s.traffic = allLoadTrafficChoices.at(static_cast<std::size_t>(i)); });
+            refresh();
+        },
+        trafficBox);
     trafficStack->addWidget(traffic_);
     trafficCaption_ = caption(trafficBox);
     trafficStack->addWidget(trafficCaption_);
@@ -179,28 +186,24 @@ QWidget* LoadExpertPanel::buildFirstCard() {
 
     holdRows_ = new QWidget(concurrent_);
     auto* holdStack = column(holdRows_, 12);
-    holdCheck_ = new LoadOptionMenu("Verificar a cada", [this](double v) {
-        change([v](LoadSettings& s) { s.holdCheckSeconds = whole(v); });
-    });
+    holdCheck_ = new LoadOptionMenu(
+        "Verificar a cada", [this](double v) { change([v](LoadSettings& s) { s.holdCheckSeconds = whole(v); }); });
     holdCheck_->setOptions(options(LoadSettings::holdCheckOptions, LoadExpertTexts::holdCheckItem));
     holdStack->addWidget(new LoadPanelRow("Verificar a cada", holdCheck_, holdRows_));
     conc->addWidget(holdRows_);
 
     requestRows_ = new QWidget(concurrent_);
     auto* reqStack = column(requestRows_, 12);
-    requestRate_ = new LoadOptionMenu("Pedidos por conexão", [this](double v) {
-        change([v](LoadSettings& s) { s.requestsPerSecond = v; });
-    });
+    requestRate_ = new LoadOptionMenu("Pedidos por conexão",
+                                      [this](double v) { change([v](LoadSettings& s) { s.requestsPerSecond = v; }); });
     requestRate_->setOptions(options(LoadSettings::requestRateOptions, LoadExpertTexts::requestRateItem));
     reqStack->addWidget(new LoadPanelRow("Pedidos por conexão", requestRate_, requestRows_));
-    responseSize_ = new LoadOptionMenu("Tamanho", [this](double v) {
-        change([v](LoadSettings& s) { s.responseBytes = whole(v); });
-    });
+    responseSize_ = new LoadOptionMenu(
+        "Tamanho", [this](double v) { change([v](LoadSettings& s) { s.responseBytes = whole(v); }); });
     responseSize_->setOptions(sizeOptions(1048576));
     reqStack->addWidget(new LoadPanelRow("Resposta", responseSize_, requestRows_));
-    requestSize_ = new LoadOptionMenu("Tamanho", [this](double v) {
-        change([v](LoadSettings& s) { s.requestBytes = whole(v); });
-    });
+    requestSize_ = new LoadOptionMenu(
+        "Tamanho", [this](double v) { change([v](LoadSettings& s) { s.requestBytes = whole(v); }); });
     requestSize_->setOptions(sizeOptions(65536));
     reqStack->addWidget(new LoadPanelRow("Pedido", requestSize_, requestRows_));
     requestsTotalRow_ = totalLine(requestsTotal_, requestRows_);
@@ -210,13 +213,14 @@ QWidget* LoadExpertPanel::buildFirstCard() {
     streamRows_ = new QWidget(concurrent_);
     auto* streamStack = column(streamRows_, 12);
     streamDirection_ = new LoadSegmentedChoice("Sentido", directionTitles(), [this](int i) {
-        change([i](LoadSettings& s) { s.streamDirection = load::allLoadStreamDirections.at(static_cast<std::size_t>(i)); });
+        change([i](LoadSettings& s) {
+            s.streamDirection = load::allLoadStreamDirections.at(static_cast<std::size_t>(i));
+        });
         refresh();
     });
     streamStack->addWidget(new LoadPanelRow("Sentido", streamDirection_, streamRows_));
-    streamRate_ = new LoadOptionMenu("Por conexão", [this](double v) {
-        change([v](LoadSettings& s) { s.streamKbps = whole(v); });
-    });
+    streamRate_ = new LoadOptionMenu("Por conexão",
+                                     [this](double v) { change([v](LoadSettings& s) { s.streamKbps = whole(v); }); });
     streamRate_->setOptions(options(LoadSettings::streamRateOptions, LoadFormat::kbps));
     streamStack->addWidget(new LoadPanelRow("Por conexão", streamRate_, streamRows_));
     streamStack->addWidget(totalLine(streamTotal_, streamRows_));
@@ -225,9 +229,8 @@ QWidget* LoadExpertPanel::buildFirstCard() {
 
     churn_ = new QWidget(box);
     auto* churnStack = column(churn_, 12);
-    churnSize_ = new LoadOptionMenu("Tamanho", [this](double v) {
-        change([v](LoadSettings& s) { s.churnResponseBytes = whole(v); });
-    });
+    churnSize_ = new LoadOptionMenu(
+        "Tamanho", [this](double v) { change([v](LoadSettings& s) { s.churnResponseBytes = whole(v); }); });
     churnSize_->setOptions(sizeOptions(1048576));
     churnStack->addWidget(new LoadPanelRow("Resposta de cada uma", churnSize_, churn_));
     auto* churnCaption = caption(churn_);
@@ -241,27 +244,21 @@ QWidget* LoadExpertPanel::buildFirstCard() {
 
 QWidget* LoadExpertPanel::buildRampCard() {
     rampSwitch_ = new ToggleSwitch("Rampa automática");
-    connect(rampSwitch_, &QAbstractButton::clicked, this, [this](bool on) {
-        change([on](LoadSettings& s) { s.rampEnabled = on; });
-    });
+    connect(rampSwitch_, &QAbstractButton::clicked, this,
+            [this](bool on) { change([on](LoadSettings& s) { s.rampEnabled = on; }); });
     rampCard_ = new Card(QString("Rampa automática"), std::string("chart.line.uptrend.xyaxis"), 16, rampSwitch_);
     rampContent_ = new QWidget(rampCard_);
     auto* stack = column(rampContent_, 12);
     rampStep_ = new LoadOptionMenu("Subir", [this](double v) {
-        change([v](LoadSettings& s) {
-            (s.mode == LoadModeChoice::churn ? s.churnRampStep : s.rampStep) = whole(v);
-        });
+        change([v](LoadSettings& s) { (s.mode == LoadModeChoice::churn ? s.churnRampStep : s.rampStep) = whole(v); });
     });
     stack->addWidget(new LoadPanelRow("Subir", rampStep_, rampContent_));
-    rampInterval_ = new LoadOptionMenu("A cada", [this](double v) {
-        change([v](LoadSettings& s) { s.rampEverySeconds = whole(v); });
-    });
+    rampInterval_ = new LoadOptionMenu(
+        "A cada", [this](double v) { change([v](LoadSettings& s) { s.rampEverySeconds = whole(v); }); });
     rampInterval_->setOptions(options(LoadSettings::rampIntervalOptions, LoadRampStopTexts::intervalItem));
     stack->addWidget(new LoadPanelRow("A cada", rampInterval_, rampContent_));
     rampLimit_ = new LoadOptionMenu("Até", [this](double v) {
-        change([v](LoadSettings& s) {
-            (s.mode == LoadModeChoice::churn ? s.churnRampLimit : s.rampLimit) = whole(v);
-        });
+        change([v](LoadSettings& s) { (s.mode == LoadModeChoice::churn ? s.churnRampLimit : s.rampLimit) = whole(v); });
     });
     stack->addWidget(new LoadPanelRow("Até", rampLimit_, rampContent_));
 
@@ -284,8 +281,9 @@ QWidget* LoadExpertPanel::buildRampCard() {
     stack->addWidget(holdRow_);
 
     auto* note = caption(rampContent_);
-    note->setText("A rampa só sobe depois que o nível atual foi atingido. Segurar um nível por alguns minutos é a "
-                  "fase de sustentação: é ali que aparecem as quedas lentas.");
+    note->setText(
+        "A rampa só sobe depois que o nível atual foi atingido. Segurar um nível por alguns minutos é a "
+        "fase de sustentação: é ali que aparecem as quedas lentas.");
     stack->addWidget(note);
     rampCard_->addContent(rampContent_);
     return rampCard_;
@@ -293,16 +291,14 @@ QWidget* LoadExpertPanel::buildRampCard() {
 
 QWidget* LoadExpertPanel::buildBackgroundCard() {
     backgroundSwitch_ = new ToggleSwitch("Rede no limite");
-    connect(backgroundSwitch_, &QAbstractButton::clicked, this, [this](bool on) {
-        change([on](LoadSettings& s) { s.backgroundEnabled = on; });
-    });
+    connect(backgroundSwitch_, &QAbstractButton::clicked, this,
+            [this](bool on) { change([on](LoadSettings& s) { s.backgroundEnabled = on; }); });
     auto* card =
         new Card(QString("Rede no limite"), std::string("gauge.with.dots.needle.100percent"), 16, backgroundSwitch_);
     backgroundContent_ = new QWidget(card);
     auto* stack = column(backgroundContent_, 12);
-    backgroundPercent_ = new LoadOptionMenu("Porcentagem do pico", [this](double v) {
-        change([v](LoadSettings& s) { s.backgroundPercent = whole(v); });
-    });
+    backgroundPercent_ = new LoadOptionMenu(
+        "Porcentagem do pico", [this](double v) { change([v](LoadSettings& s) { s.backgroundPercent = whole(v); }); });
     backgroundPercent_->setOptions(options(LoadSettings::backgroundPercentOptions, LoadBackgroundTexts::percentItem));
     stack->addWidget(new LoadPanelRow("Manter a rede a", backgroundPercent_, backgroundContent_));
     backgroundDirection_ = new LoadSegmentedChoice("Sentido", directionTitles(), [this](int i) {
@@ -348,14 +344,15 @@ QWidget* LoadExpertPanel::buildStopCard() {
             [this](bool on) { change([on](LoadSettings& s) { s.stopOnLatency = on; }); });
     // The menus were made before their owner could be named.
     connect(failure_, &QComboBox::activated, this, [this](int i) {
-        if (i >= 0) change([v = failure_->options().at(static_cast<std::size_t>(i)).second](LoadSettings& s) {
-            s.failurePercent = v;
-        });
+        if (i >= 0)
+            change([v = failure_->options().at(static_cast<std::size_t>(i)).second](LoadSettings& s) {
+                s.failurePercent = v;
+            });
     });
     connect(latency_, &QComboBox::activated, this, [this](int i) {
-        if (i >= 0) change([v = latency_->options().at(static_cast<std::size_t>(i)).second](LoadSettings& s) {
-            s.latencyMs = v;
-        });
+        if (i >= 0)
+            change(
+                [v = latency_->options().at(static_cast<std::size_t>(i)).second](LoadSettings& s) { s.latencyMs = v; });
     });
     failure_->setOptions(options(LoadSettings::failureOptions, LoadRampStopTexts::failureItem));
     latency_->setOptions(options(LoadSettings::latencyOptions, LoadRampStopTexts::latencyItem));
@@ -368,13 +365,13 @@ QWidget* LoadExpertPanel::buildStopCard() {
         actions.emplace_back(title(allLoadStopActions[i]), static_cast<double>(i));
     stopAction_->setOptions(actions);
     auto* actionRow = new LoadPanelRow("Então", stopAction_, box);
-    actionRow->setToolTip("Voltar ao nível bom: volta ao último nível sustentado sem problema, marca o ponto de "
-                          "ruptura e segura a rampa ali.");
+    actionRow->setToolTip(
+        "Voltar ao nível bom: volta ao último nível sustentado sem problema, marca o ponto de "
+        "ruptura e segura a rampa ali.");
     stack->addWidget(actionRow);
     stack->addWidget(divider(box));
-    timeLimit_ = new LoadOptionMenu("Limite de tempo", [this](double v) {
-        change([v](LoadSettings& s) { s.maxMinutes = whole(v); });
-    });
+    timeLimit_ = new LoadOptionMenu("Limite de tempo",
+                                    [this](double v) { change([v](LoadSettings& s) { s.maxMinutes = whole(v); }); });
     timeLimit_->setOptions(options(LoadSettings::durationOptions, LoadRampStopTexts::durationItem));
     stack->addWidget(new LoadPanelRow("Parar sozinho depois de", timeLimit_, box));
     card->addContent(box);
@@ -401,7 +398,8 @@ void LoadExpertPanel::refresh() {
 
     openRate_->setValue(static_cast<double>(s.openPerSecond));
     traffic_->setCurrent(static_cast<int>(s.traffic));
-    trafficCaption_->setText(QString::fromStdString(LoadExpertTexts::caption(title(s.traffic), explanation(s.traffic))));
+    trafficCaption_->setText(
+        QString::fromStdString(LoadExpertTexts::caption(title(s.traffic), explanation(s.traffic))));
     holdRows_->setVisible(s.traffic == LoadTrafficChoice::hold);
     requestRows_->setVisible(s.traffic == LoadTrafficChoice::requests);
     streamRows_->setVisible(s.traffic == LoadTrafficChoice::stream);
@@ -433,8 +431,8 @@ void LoadExpertPanel::refresh() {
     holdRow_->setVisible(LoadRampStopTexts::showsHoldRow(active, s.rampEnabled));
     const bool paused = model_.rampPaused();
     holdButton_->setText(q(LoadRampStopTexts::holdButton(paused)));
-    holdButton_->setIcon(QIcon(SymbolIcon::pixmap(LoadRampStopTexts::holdSymbol(paused),
-                                                  Theme::primary(palette()), 12, 2)));
+    holdButton_->setIcon(
+        QIcon(SymbolIcon::pixmap(LoadRampStopTexts::holdSymbol(paused), Theme::primary(palette()), 12, 2)));
     holdStatus_->setText(q(LoadRampStopTexts::holdStatus(paused)));
 
     backgroundSwitch_->setChecked(s.backgroundEnabled);

@@ -8,7 +8,6 @@
 #include <QVBoxLayout>
 #include <cmath>
 
-#include "DesignSystem/ButtonStyle.hpp"
 #include "DesignSystem/Logic/Feature.hpp"
 #include "DesignSystem/TextLabel.hpp"
 #include "DesignSystem/Theme.hpp"
@@ -16,6 +15,7 @@
 #include "LanCore/Formatting/Fmt.hpp"
 #include "SpeedTest/Load/LoadTestModel/LoadTestModel.hpp"
 #include "SpeedTest/Load/Views/Screen/LoadModelWatch.hpp"
+#include "SpeedTest/Load/Views/Screen/LoadSegmentedChoice.hpp"
 #include "SpeedTest/Load/Views/Screen/Logic/LoadLevelLogic.hpp"
 
 namespace kestrava {
@@ -70,7 +70,8 @@ LoadLevelControl::LoadLevelControl(LoadTestModel& model, QWidget* parent) : QWid
     for (std::size_t i = 0; i < steps_.size(); ++i) {
         if (i == 3) stepRow->addStretch(1);
         auto* b = new QPushButton(this);
-        ButtonStyle::apply(*b, ButtonStyle::Kind::bordered);
+        b->setFocusPolicy(Qt::StrongFocus);
+        b->setAttribute(Qt::WA_Hover, true);
         b->setFont(Typography::font(TextStyle::caption));
         connect(b, &QPushButton::clicked, this, [this, i] { model_.bump(amounts_[i]); });
         stepRow->addWidget(b);
@@ -104,18 +105,21 @@ LoadLevelControl::LoadLevelControl(LoadTestModel& model, QWidget* parent) : QWid
     using P = LoadTestModel::Property;
     watch_ = std::make_unique<LoadModelWatch>(
         model_,
-        std::initializer_list<P>{P::settings, P::level, P::state, P::samples, P::probeMaxConnections,
-                                 P::localCapacity},
+        std::initializer_list<P>{P::settings, P::level, P::state, P::samples, P::probeMaxConnections, P::localCapacity},
         [this] { refresh(); });
     showLevel(model_.settings().level());
+    setStyleSheet(LoadSegmentedChoice::sheet(palette()));
     refresh();
+}
+
+void LoadLevelControl::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::PaletteChange) setStyleSheet(LoadSegmentedChoice::sheet(palette()));
+    QWidget::changeEvent(event);
 }
 
 LoadLevelControl::~LoadLevelControl() = default;
 
-std::int64_t LoadLevelControl::upper() const {
-    return model_.settings().levelRange(model_.maxConnections()).second;
-}
+std::int64_t LoadLevelControl::upper() const { return model_.settings().levelRange(model_.maxConnections()).second; }
 
 void LoadLevelControl::showLevel(std::int64_t level) {
     shownLevel_ = level;

@@ -6,9 +6,9 @@
 namespace kestrava {
 
 LoadMethodNote::LoadMethodNote(QWidget* parent)
-    : TextLabel(QString::fromUtf8(LoadScreenNotes::methodNote.data(),
-                                  static_cast<int>(LoadScreenNotes::methodNote.size())),
-                parent) {
+    : TextLabel(
+          QString::fromUtf8(LoadScreenNotes::methodNote.data(), static_cast<int>(LoadScreenNotes::methodNote.size())),
+          parent) {
     setLabelFont(Typography::font(TextStyle::caption));
     setTone(TextLabel::Tone::tertiary);
     setMaxLines(0);

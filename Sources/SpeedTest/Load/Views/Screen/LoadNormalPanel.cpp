@@ -126,12 +126,12 @@ void LoadNormalPanel::refresh() {
     const std::int64_t max = model_.maxConnections();
     for (auto* b : increments_) b->setEnabled(LoadNormalPanelTexts::incrementEnabled(model_.normalTarget(), max));
     reset_->setEnabled(LoadNormalPanelTexts::resetEnabled(model_.normalTarget()));
-    maximum_->setText(q(LoadNormalPanelTexts::maximumLine(max, model_.probeMaxConnections(),
-                                                          model_.localCapacity().maxConnections)));
+    maximum_->setText(
+        q(LoadNormalPanelTexts::maximumLine(max, model_.probeMaxConnections(), model_.localCapacity().maxConnections)));
     const auto steps = LoadNormalPanelTexts::steps(
         model_.peakUploadMbps().has_value(),
-        model_.backgroundTargetRxMbps().has_value() || model_.backgroundTargetTxMbps().has_value(),
-        state == S::running, model_.level(), model_.normalTarget());
+        model_.backgroundTargetRxMbps().has_value() || model_.backgroundTargetTxMbps().has_value(), state == S::running,
+        model_.level(), model_.normalTarget());
     for (std::size_t i = 0; i < texts_.size(); ++i) {
         texts_[i]->setText(q(steps.texts[i]));
         badges_[i]->setDone(steps.done[i]);

@@ -10,7 +10,8 @@ LoadOptionMenu::LoadOptionMenu(const QString& accessibleName, std::function<void
     setSizeAdjustPolicy(QComboBox::AdjustToContents);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     connect(this, &QComboBox::activated, this, [this](int index) {
-        if (onChoose_ && index >= 0 && static_cast<std::size_t>(index) < options_.size()) onChoose_(options_[index].second);
+        if (onChoose_ && index >= 0 && static_cast<std::size_t>(index) < options_.size())
+            onChoose_(options_[index].second);
     });
 }
 

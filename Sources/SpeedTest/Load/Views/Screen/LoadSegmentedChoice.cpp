@@ -35,21 +35,23 @@ LoadSegmentedChoice::LoadSegmentedChoice(const QString& accessibleName, const st
 
 // The chosen segment carries the accent, so the choice reads in both
 // appearances; the sheet follows the palette.
-void LoadSegmentedChoice::applyLook() {
-    const QPalette p = palette();
+void LoadSegmentedChoice::applyLook() { setStyleSheet(sheet(palette())); }
+
+QString LoadSegmentedChoice::sheet(const QPalette& p) {
     const QColor text = Theme::primary(p);
     const QColor accent = Theme::accent(p);
     const auto css = [](const QColor& c) { return c.name(QColor::HexArgb); };
-    setStyleSheet(QStringLiteral("QPushButton { color: %1; background: %2; border: 1px solid %3; border-radius: 6px;"
-                                 " padding: 3px 10px; min-height: 16px; }"
-                                 "QPushButton:hover { background: %4; }"
-                                 "QPushButton:checked { color: white; background: %5; border-color: %5; }"
-                                 "QPushButton:focus { border: 2px solid %6; padding: 2px 9px; }"
-                                 "QPushButton:disabled { color: %7; }"
-                                 "QPushButton:checked:disabled { color: rgba(255,255,255,160); background: %8; }")
-                      .arg(css(text), css(Theme::withOpacity(text, 0.06)), css(Theme::withOpacity(text, 0.22)),
-                           css(Theme::withOpacity(text, 0.12)), css(accent), css(Theme::mix(accent, text, 0.45)),
-                           css(Theme::withOpacity(text, 0.35)), css(Theme::withOpacity(accent, 0.45))));
+    return QStringLiteral(
+               "QPushButton { color: %1; background: %2; border: 1px solid %3; border-radius: 6px;"
+               " padding: 3px 8px; min-height: 16px; }"
+               "QPushButton:hover { background: %4; }"
+               "QPushButton:checked { color: white; background: %5; border-color: %5; }"
+               "QPushButton:focus { border: 2px solid %6; padding: 2px 7px; }"
+               "QPushButton:disabled { color: %7; }"
+               "QPushButton:checked:disabled { color: rgba(255,255,255,160); background: %8; }")
+        .arg(css(text), css(Theme::withOpacity(text, 0.06)), css(Theme::withOpacity(text, 0.22)),
+             css(Theme::withOpacity(text, 0.12)), css(accent), css(Theme::mix(accent, text, 0.45)),
+             css(Theme::withOpacity(text, 0.45)), css(Theme::withOpacity(accent, 0.45)));
 }
 
 void LoadSegmentedChoice::changeEvent(QEvent* event) {

@@ -20,6 +20,8 @@ public:
     int current() const;
     QPushButton* button(int index) const { return buttons_.at(static_cast<std::size_t>(index)); }
     int count() const { return static_cast<int>(buttons_.size()); }
+    // The look of small bordered buttons, checkable or not, for a palette.
+    static QString sheet(const QPalette& palette);
 
 protected:
     void changeEvent(QEvent* event) override;

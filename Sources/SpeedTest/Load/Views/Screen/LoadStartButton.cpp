@@ -24,17 +24,16 @@ LoadStartButton::LoadStartButton(LoadTestModel& model, bool disabled, std::funct
       compact_(compact),
       stopsWithEscape_(stopsWithEscape) {
     setFocusPolicy(Qt::StrongFocus);
-    setFont(compact_ ? Typography::font(TextStyle::headline)
-                     : Typography::font(TextStyle::title3, QFont::DemiBold));
+    setFont(compact_ ? Typography::font(TextStyle::headline) : Typography::font(TextStyle::title3, QFont::DemiBold));
     setMinimumWidth(compact_ ? 104 : 200);
     setMinimumHeight(compact_ ? 32 : 44);
     setIconSize(QSize(18, 18));
     connect(this, &QPushButton::clicked, this, &LoadStartButton::press);
-    watch_ = std::make_unique<LoadModelWatch>(
-        model_, std::initializer_list<LoadTestModel::Property>{LoadTestModel::Property::state,
-                                                               LoadTestModel::Property::lastSummary,
-                                                               LoadTestModel::Property::summaryIsFromHistory},
-        [this] { refresh(); });
+    watch_ = std::make_unique<LoadModelWatch>(model_,
+                                              std::initializer_list<LoadTestModel::Property>{
+                                                  LoadTestModel::Property::state, LoadTestModel::Property::lastSummary,
+                                                  LoadTestModel::Property::summaryIsFromHistory},
+                                              [this] { refresh(); });
     refresh();
 }
 
@@ -56,7 +55,8 @@ void LoadStartButton::refresh() {
     const bool blocked = state_.action == LoadStartButtonState::Action::start && !state_.enabled && reason_;
     setToolTip(blocked ? QString::fromStdString(*reason_) : q(state_.help));
     setEnabled(state_.enabled);
-    const QColor tint = Theme::toQColor(state_.critical ? QualityStyle::color(Quality::critical) : FeatureCatalog::tint(Feature::load));
+    const QColor tint =
+        Theme::toQColor(state_.critical ? QualityStyle::color(Quality::critical) : FeatureCatalog::tint(Feature::load));
     const int radius = compact_ ? 8 : 12;
     setStyleSheet(QStringLiteral("QPushButton { color: white; background: %1; border: 1px solid %1; border-radius: "
                                  "%2px; padding: 6px 18px; }"
@@ -77,11 +77,8 @@ void LoadStartButton::press() {
     case LoadStartButtonState::Action::start:
         if (start_) start_();
         break;
-    case LoadStartButtonState::Action::stop:
-        model_.stop();
-        break;
-    case LoadStartButtonState::Action::none:
-        break;
+    case LoadStartButtonState::Action::stop: model_.stop(); break;
+    case LoadStartButtonState::Action::none: break;
     }
     refresh();
 }

@@ -138,7 +138,8 @@ std::string LoadTargetCard::identityKey() const {
         const auto tcpBlocked = lan_.tcpBlockedProbes().contains(selected_->address);
         const auto info = lan_.info(*selected_);
         std::string facts;
-        for (const auto& variant : ProbeText::factVariants(info, *selected_)) facts += ProbeText::joined(variant) + "\n";
+        for (const auto& variant : ProbeText::factVariants(info, *selected_))
+            facts += ProbeText::joined(variant) + "\n";
         return "idle|" + selected_->address.description() + "|" + selected_->displayName() + "|" +
                (selected_->busy ? "b" : "") + (selected_->hasFeature("load") ? "l" : "") + (tcpBlocked ? "t" : "") +
                "|" + ProbeText::detailsHelp(info) + "|" + facts;
@@ -149,7 +150,11 @@ std::string LoadTargetCard::identityKey() const {
 void LoadTargetCard::clearIdentity() {
     if (popover_) popover_->close();
     while (auto* item = identity_->takeAt(0)) {
-        if (auto* w = item->widget()) w->deleteLater();
+        // Hidden at once: a late deletion must not leave it drawn.
+        if (auto* w = item->widget()) {
+            w->hide();
+            w->deleteLater();
+        }
         delete item;
     }
     badge_ = nullptr;
@@ -192,7 +197,8 @@ void LoadTargetCard::rebuildIdentity() {
 void LoadTargetCard::runningIdentity() {
     identityBox_->setToolTip({});
     const auto& probe = *model_.probe();
-    auto* symbol = new SymbolView(ProbeSystem::symbol(probe.os), Typography::pointSize(TextStyle::title3), identityBox_);
+    auto* symbol =
+        new SymbolView(ProbeSystem::symbol(probe.os), Typography::pointSize(TextStyle::title3), identityBox_);
     symbol->setColor(Theme::toQColor(FeatureCatalog::tint(Feature::load)));
     symbol->setFixedWidth(24);
     identity_->addWidget(symbol);
@@ -234,11 +240,8 @@ void LoadTargetCard::idleIdentity(const DiscoveredProbe& probe) {
     nameButton_->setFont(Typography::font(TextStyle::headline));
     // Names are plain text: a button draws no markup, and "&" is doubled so
     // it never becomes a shortcut.
-    nameButton_->setText(
-        QString::fromStdString(LoadTargetTexts::escapedForMenu(
-                                   QFontMetrics(nameButton_->font())
-                                       .elidedText(identityText_, Qt::ElideRight, longestName)
-                                       .toStdString())));
+    nameButton_->setText(QString::fromStdString(LoadTargetTexts::escapedForMenu(
+        QFontMetrics(nameButton_->font()).elidedText(identityText_, Qt::ElideRight, longestName).toStdString())));
     nameButton_->setToolTip(QString::fromStdString(ProbeText::detailsHelp(info)).left(600));
     nameButton_->setAccessibleName(identityText_.left(200));
     nameButton_->setFocusPolicy(Qt::StrongFocus);
@@ -288,11 +291,11 @@ void LoadTargetCard::refreshMenu() {
     entries_->addSection(q(LoadTargetTexts::switchSection));
     for (const auto& p : listed_) {
         const bool isChecked = checked && *checked == p.address;
-        const QIcon icon(SymbolIcon::pixmap(isChecked ? "checkmark" : ProbeSystem::symbol(p.os),
-                                            Theme::primary(palette()), 13, 2));
-        auto* action = entries_->addAction(
-            icon, QString::fromStdString(
-                      LoadTargetTexts::menuItem(p.displayName(), p.address.description(), p.busy, p.hasFeature("load"))));
+        const QIcon icon(
+            SymbolIcon::pixmap(isChecked ? "checkmark" : ProbeSystem::symbol(p.os), Theme::primary(palette()), 13, 2));
+        auto* action =
+            entries_->addAction(icon, QString::fromStdString(LoadTargetTexts::menuItem(
+                                          p.displayName(), p.address.description(), p.busy, p.hasFeature("load"))));
         action->setCheckable(false);
         connect(action, &QAction::triggered, this, [this, p] {
             if (onSelect_) onSelect_(p);

@@ -59,8 +59,9 @@ LoadTestView::LoadTestView(LoadTestModel& model, LANSpeedModel& lan, NetworkSele
       pacing_(pacing) {
     addAction(new RouteBadge(selection_));
     addContent(new NetworkRequirementNotice(selection_, true));
-    card_ = new LoadTargetCard(model_, lan_, selectedProbe(), selection_.context(),
-                               [this](const DiscoveredProbe& p) { chooseProbe(p); }, updates);
+    card_ = new LoadTargetCard(
+        model_, lan_, selectedProbe(), selection_.context(), [this](const DiscoveredProbe& p) { chooseProbe(p); },
+        updates);
     addContent(card_);
 
     // Empty slots are hidden, so they take no gap of the page.
@@ -75,7 +76,8 @@ LoadTestView::LoadTestView(LoadTestModel& model, LANSpeedModel& lan, NetworkSele
     workLayout_ = new QBoxLayout(QBoxLayout::LeftToRight, work_);
     workLayout_->setContentsMargins(0, 0, 0, 0);
     workLayout_->setSpacing(16);
-    panel_ = new LoadControlPanel(model_, [this] { start(); }, false, work_);
+    panel_ = new LoadControlPanel(
+        model_, [this] { start(); }, false, work_);
     dashboard_ = new QWidget(work_);
     dashboardLayout_ = new QVBoxLayout(dashboard_);
     dashboardLayout_->setContentsMargins(0, 0, 0, 0);
@@ -214,7 +216,7 @@ void LoadTestView::refresh() {
     // The how-to card stands in while nothing of a run is there to show.
     const bool idle = !model_.isRunning() && model_.samples().empty() && !model_.lastSummary();
     hint_->setPanel(model_.panelMode());
-    hint_->setVisible(idle || !dashboardView_);
+    hint_->setVisible(idle);
     refreshNotices();
     refreshHistory();
 }
@@ -239,8 +241,8 @@ void LoadTestView::refreshNotices() {
                              .action = outdated ? std::nullopt : std::optional<QString>("Tentar de novo"),
                              .help = outdated});
         } else if (probe && lacksLoad(*probe)) {
-            shown.push_back({.notice = LoadScreenNotice::outdatedProbe(probe->displayName(), probe->version),
-                             .help = true});
+            shown.push_back(
+                {.notice = LoadScreenNotice::outdatedProbe(probe->displayName(), probe->version), .help = true});
         } else {
             // A reason no card or notice tells (a probe outside the local
             // ranges) still gets a word.
@@ -262,9 +264,16 @@ void LoadTestView::refreshNotices() {
                (s.action ? "a" : "") + (s.help ? "h" : "") + "\n";
     if (key == noticeKey_) return;
     noticeKey_ = key;
-    for (auto* n : notices_) n->deleteLater();
+    // Hidden at once: a notice may be going away from inside its own action.
+    for (auto* n : notices_) {
+        n->hide();
+        n->deleteLater();
+    }
     notices_.clear();
-    if (help_) help_->deleteLater();
+    if (help_) {
+        help_->hide();
+        help_->deleteLater();
+    }
     help_ = nullptr;
     for (const auto& s : shown) {
         std::function<void()> action;
