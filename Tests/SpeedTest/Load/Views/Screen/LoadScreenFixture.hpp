@@ -19,6 +19,7 @@
 #include "DesignSystem/TextLabel.hpp"
 #include "DesignSystem/Theme.hpp"
 #include "DesignSystem/ToggleSwitch.hpp"
+#include "LanCore/Formatting/Fmt.hpp"
 #include "LanCore/Interfaces/InterfaceMonitor.hpp"
 #include "LanCore/Interfaces/NetworkSelection.hpp"
 #include "Platform/MainExecutor.hpp"
@@ -40,6 +41,7 @@
 #include "SpeedTest/Load/Views/Screen/LoadTestView.hpp"
 #include "SpeedTest/Model/LAN/LANSpeedModel.hpp"
 #include "SpeedTest/Results/History/SpeedHistory.hpp"
+#include "SpeedTest/Views/Probe/OriginMenu.hpp"
 #include "Support/Qt/OffscreenRender.hpp"
 
 namespace kestrava::testing {
