@@ -1,0 +1,139 @@
+#include "SpeedTest/Load/Views/Dashboard/LoadTimelineCard.hpp"
+
+#include <QBoxLayout>
+#include <QButtonGroup>
+#include <QResizeEvent>
+#include <QToolButton>
+
+#include "DesignSystem/Theme.hpp"
+#include "SpeedTest/Load/Views/LoadChartSection.hpp"
+#include "SpeedTest/Load/Views/LoadChartView.hpp"
+#include "SpeedTest/Load/Views/Logic/LoadChartPresenters.hpp"
+
+namespace kestrava {
+
+namespace {
+
+// Below this width the failures and throughput charts stand one below the other.
+constexpr int pairWidth = 640;
+
+std::vector<LoadChartSection::LegendEntry> entries(const std::vector<LoadDashboardContent::LegendItem>& legend) {
+    std::vector<LoadChartSection::LegendEntry> out;
+    for (const auto& item : legend) {
+        const auto color = item.color;
+        const double opacity = item.opacity;
+        out.push_back({QString::fromStdString(item.name), [color, opacity](const QPalette& p) {
+                           const QColor c = color ? Theme::toQColor(*color) : Theme::secondary(p);
+                           return Theme::withOpacity(c, opacity * c.alphaF());
+                       }});
+    }
+    return out;
+}
+
+QWidget* windowPicker() {
+    auto* picker = new QWidget;
+    picker->setObjectName(QStringLiteral("chartWindowPicker"));
+    picker->setAccessibleName(QString(LoadDashboardContent::windowLabel.data()));
+    auto* row = new QHBoxLayout(picker);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    auto* group = new QButtonGroup(picker);
+    group->setExclusive(true);
+    int i = 0;
+    for (const LoadChartWindow w : allLoadChartWindows) {
+        auto* b = new QToolButton(picker);
+        b->setText(QString::fromUtf8(label(w).data(), static_cast<int>(label(w).size())));
+        b->setCheckable(true);
+        b->setFocusPolicy(Qt::StrongFocus);
+        b->setToolButtonStyle(Qt::ToolButtonTextOnly);
+        b->setAccessibleName(QString(LoadDashboardContent::windowLabel.data()) + QStringLiteral(": ") + b->text());
+        group->addButton(b, i);
+        row->addWidget(b);
+        ++i;
+    }
+    picker->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    return picker;
+}
+
+}  // namespace
+
+LoadTimelineCard::LoadTimelineCard(QWidget* parent)
+    : Card(QString(LoadDashboardContent::chartCardTitle.data()), std::string("chart.xyaxis.line"), 16, windowPicker(),
+           parent) {
+    setObjectName(QStringLiteral("loadTimelineCard"));
+    group_ = accessory()->findChild<QButtonGroup*>();
+    for (std::size_t i = 0; i < buttons_.size(); ++i) buttons_[i] = group_->button(static_cast<int>(i));
+    auto* body = new QWidget(this);
+    auto* column = new QVBoxLayout(body);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(16);
+    pair_ = new QBoxLayout(QBoxLayout::LeftToRight);
+    pair_->setSpacing(16);
+    for (std::size_t c = 0; c < holders_.size(); ++c) {
+        auto* holder = new QWidget(body);
+        auto* inside = new QVBoxLayout(holder);
+        inside->setContentsMargins(0, 0, 0, 0);
+        holders_[c] = holder;
+        views_[c] = new LoadChartView({}, holder);
+        if (c == connections || c == latency)
+            column->addWidget(holder);
+        else
+            pair_->addWidget(holder, 1, Qt::AlignTop);
+    }
+    column->addLayout(pair_);
+    addContent(body);
+    connect(group_, &QButtonGroup::idClicked, this, [this](int id) {
+        if (chosen_) chosen_(allLoadChartWindows[static_cast<std::size_t>(id)]);
+    });
+    setCharts({}, {});
+}
+
+QAbstractButton* LoadTimelineCard::windowButton(LoadChartWindow window) const {
+    return buttons_[static_cast<std::size_t>(window)];
+}
+
+void LoadTimelineCard::showWindow(LoadChartWindow window) {
+    auto* b = windowButton(window);
+    if (!b->isChecked()) b->setChecked(true);
+}
+
+bool LoadTimelineCard::sideBySide() const { return pair_->direction() == QBoxLayout::LeftToRight; }
+
+void LoadTimelineCard::frame(Chart which, Frame f) {
+    auto& current = frames_[which];
+    if (current == f) return;
+    // A section's title and legend are fixed when it is made: a new one takes the same chart.
+    LoadChartView* view = views_[which];
+    QWidget* holder = holders_[which];
+    view->setParent(holder);
+    delete sections_[which];
+    auto* section = new LoadChartSection(QString::fromStdString(f.title), entries(f.legend), view, holder);
+    holder->layout()->addWidget(section);
+    section->show();
+    sections_[which] = section;
+    current = std::move(f);
+}
+
+void LoadTimelineCard::setCharts(const std::vector<LoadSample>& visible, const Charts& c) {
+    frame(connections,
+          {LoadDashboardContent::connectionsTitle(c.mode), LoadDashboardContent::connectionsLegend(c.mode)});
+    frame(latency, {"Latência", LoadDashboardContent::latencyLegend(visible)});
+    frame(failures, {"Falhas por segundo", LoadDashboardContent::failuresLegend()});
+    frame(throughput, {"Vazão", LoadDashboardContent::throughputLegend()});
+    views_[connections]->setModel(LoadChartPresenters::connections(visible, c.mode, c.marks));
+    views_[latency]->setModel(LoadChartPresenters::latency(visible, c.threshold));
+    views_[failures]->setModel(LoadChartPresenters::failures(visible));
+    views_[throughput]->setModel(LoadChartPresenters::throughput(visible, c.peakDown, c.peakUp));
+}
+
+void LoadTimelineCard::arrange(int width) {
+    const auto direction = width >= pairWidth ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom;
+    if (pair_->direction() != direction) pair_->setDirection(direction);
+}
+
+void LoadTimelineCard::resizeEvent(QResizeEvent* event) {
+    Card::resizeEvent(event);
+    arrange(event->size().width());
+}
+
+}  // namespace kestrava
