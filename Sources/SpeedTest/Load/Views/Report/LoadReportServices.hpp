@@ -7,6 +7,8 @@
 #include "SpeedTest/Load/Report/LoadReportIdentity.hpp"
 #include "SpeedTest/Load/Report/LoadReportInfo.hpp"
 
+class QObject;
+
 namespace kestrava {
 
 class FileOpener;
@@ -20,9 +22,10 @@ struct LoadRunSummary;
 struct LoadReportServices {
     using Result = std::variant<QByteArray, LoadReportError>;
     using Done = std::function<void(Result)>;
-    // Makes the PDF without blocking the main thread; calls `done` there once.
+    // Makes the PDF without blocking the main thread; calls `done` there once,
+    // unless `context` is destroyed first.
     using Maker = std::function<void(const LoadRunSummary&, const LoadAnalysis&, const LoadReportInfo&,
-                                     const LoadReportIdentity&, Done)>;
+                                     const LoadReportIdentity&, QObject* context, Done)>;
 
     SaveDialog& saveDialog;
     UserDefaults& defaults;

@@ -177,7 +177,7 @@ void LoadReportSheet::save() {
     const LoadReportInfo info{client_->text().toStdString(), location_->text().toStdString(),
                               technician_->text().toStdString(), notes_->toPlainText().toStdString()};
     QPointer<LoadReportSheet> self(this);
-    services_.maker(summary_, analysis_, info, LoadReportIdentity::standard(),
+    services_.maker(summary_, analysis_, info, LoadReportIdentity::standard(), this,
                     [self](LoadReportServices::Result result) {
                         if (self) self->made(std::move(result));
                     });
