@@ -54,11 +54,13 @@ public:
         texts->setSpacing(2);
         auto* title = new TextLabel(q(Texts::title(run)));
         title->setLabelFont(Typography::font(TextStyle::callout, QFont::Medium));
+        title->setMaxLines(0);
         auto* summary = new TextLabel(q(line));
         summary->setObjectName(QStringLiteral("summary"));
         summary->setLabelFont(Typography::font(TextStyle::caption));
         summary->setTone(TextLabel::Tone::secondary);
         summary->setTabularDigits(true);
+        summary->setMaxLines(0);
         texts->addWidget(title);
         texts->addWidget(summary);
         row->addLayout(texts, 1);

@@ -55,7 +55,6 @@ LoadReportSheet::LoadReportSheet(LoadRunSummary summary, LoadAnalysis analysis, 
     column_ = new QVBoxLayout(this);
     column_->setContentsMargins(24, 24, 24, 24);
     column_->setSpacing(16);
-    column_->setSizeConstraint(QLayout::SetFixedSize);
 
     auto* header = new QHBoxLayout;
     header->setSpacing(12);
@@ -69,6 +68,7 @@ LoadReportSheet::LoadReportSheet(LoadRunSummary summary, LoadAnalysis analysis, 
         QStringLiteral("PDF em A4 com a sua identidade: cabeçalho, resumo com a nota, análise, números e gráficos."));
     subtitle->setLabelFont(Typography::font(TextStyle::callout));
     subtitle->setTone(TextLabel::Tone::secondary);
+    subtitle->setMaxLines(0);
     titles->addWidget(title);
     titles->addWidget(subtitle);
     header->addLayout(titles, 1);
@@ -113,6 +113,7 @@ LoadReportSheet::LoadReportSheet(LoadRunSummary summary, LoadAnalysis analysis, 
     buttons->addWidget(cancelButton_);
     buttons->addWidget(saveButton_);
     column_->addLayout(buttons);
+    fitHeight();
 
     for (const auto& keys : {QKeySequence(Qt::CTRL | Qt::Key_Return), QKeySequence(Qt::CTRL | Qt::Key_Enter)}) {
         auto* shortcut = new QShortcut(keys, this);
@@ -151,6 +152,13 @@ void LoadReportSheet::fitNotes() {
     notes_->setFixedHeight(shown * metrics.lineSpacing() + frame);
 }
 
+// As high as the content wants at the fixed width.
+void LoadReportSheet::fitHeight() {
+    column_->activate();
+    const int height = column_->hasHeightForWidth() ? column_->totalHeightForWidth(width()) : sizeHint().height();
+    resize(width(), std::max(height, column_->totalMinimumSize().height()));
+}
+
 void LoadReportSheet::setWorking(bool on) {
     working_ = on;
     saveButton_->setEnabled(!on);
@@ -165,9 +173,13 @@ void LoadReportSheet::setError(std::optional<std::string> error) {
         notice_->deleteLater();
         notice_ = nullptr;
     }
-    if (!error_) return;
+    if (!error_) {
+        fitHeight();
+        return;
+    }
     notice_ = new InlineNotice(NoticeKind::error, QStringLiteral("O laudo não foi gerado"), q(*error_));
     column_->insertWidget(column_->count() - 1, notice_);
+    fitHeight();
 }
 
 void LoadReportSheet::save() {
@@ -184,6 +196,11 @@ void LoadReportSheet::save() {
 }
 
 void LoadReportSheet::made(LoadReportServices::Result result) {
+    // Cancelled while the report was made: it is dropped, no dialog opens.
+    if (!isVisible()) {
+        setWorking(false);
+        return;
+    }
     if (const auto* failure = std::get_if<LoadReportError>(&result)) {
         setError(failure->description());
         setWorking(false);

@@ -57,6 +57,7 @@ private:
     void setWorking(bool on);
     void setError(std::optional<std::string> error);
     void fitNotes();
+    void fitHeight();
 
     LoadRunSummary summary_;
     LoadAnalysis analysis_;

@@ -14,7 +14,6 @@ LoadExportMenu::LoadExportMenu(LoadRunSummary summary, SaveDialog& saveDialog, Q
     setIcon(QIcon(SymbolIcon::pixmap("square.and.arrow.up", Theme::accent(palette()), 14, devicePixelRatioF())));
     setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     setAutoRaise(true);
-    setPopupMode(QToolButton::InstantPopup);
     setFocusPolicy(Qt::StrongFocus);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setToolTip(QStringLiteral("Salvar a linha do tempo (para planilha) ou o resultado completo"));
@@ -28,7 +27,9 @@ LoadExportMenu::LoadExportMenu(LoadRunSummary summary, SaveDialog& saveDialog, Q
     };
     connect(csv_, &QAction::triggered, this, [run] { run(LoadExportSaver::Format::csv); });
     connect(json_, &QAction::triggered, this, [run] { run(LoadExportSaver::Format::json); });
-    setMenu(menu);
+    // Opened by hand rather than as the button's own menu, which would add an arrow.
+    connect(this, &QToolButton::clicked, this, [this, menu] { menu->popup(mapToGlobal(rect().bottomLeft())); });
+    menu_ = menu;
 }
 
 }  // namespace kestrava

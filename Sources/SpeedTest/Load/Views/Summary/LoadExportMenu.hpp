@@ -7,6 +7,7 @@
 #include "SpeedTest/Load/LoadRun/Summary/LoadRunSummary.hpp"
 
 class QAction;
+class QMenu;
 
 namespace kestrava {
 
@@ -24,6 +25,7 @@ public:
 
     QAction* csvAction() const { return csv_; }
     QAction* jsonAction() const { return json_; }
+    QMenu* exportMenu() const { return menu_; }
 
 private:
     LoadRunSummary summary_;
@@ -31,6 +33,7 @@ private:
     Outcome outcome_;
     QAction* csv_;
     QAction* json_;
+    QMenu* menu_;
 };
 
 }  // namespace kestrava

@@ -2,6 +2,7 @@
 
 #include <QFrame>
 #include <QGridLayout>
+#include <QBoxLayout>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPushButton>
@@ -66,34 +67,43 @@ public:
         auto* title = new TextLabel(q(h.title));
         title->setLabelFont(Typography::font(TextStyle::subheadline, QFont::Medium));
         title->setColor(color_);
-        title->setMaxLines(1);
+        title->setMaxLines(0);
         top->addWidget(title, 1);
         column->addLayout(top);
-        auto* bottom = new QHBoxLayout;
-        bottom->setSpacing(4);
+        bottom_ = new QBoxLayout(QBoxLayout::LeftToRight);
+        bottom_->setSpacing(4);
         value_ = new TextLabel(q(h.value));
         QFont big = Typography::system(26, QFont::DemiBold);
         value_->setLabelFont(big);
         value_->setTabularDigits(true);
         value_->setMaxLines(1);
         value_->setMinimumScaleFactor(0.6);
-        bottom->addWidget(value_, 0, Qt::AlignBaseline);
+        bottom_->addWidget(value_, 0, Qt::AlignBaseline);
         if (h.unit) {
-            auto* unit = new TextLabel(q(*h.unit));
-            unit->setLabelFont(Typography::font(TextStyle::callout));
-            unit->setTone(TextLabel::Tone::secondary);
-            unit->setMaxLines(1);
-            bottom->addWidget(unit, 1, Qt::AlignBaseline);
+            unit_ = new TextLabel(q(*h.unit));
+            unit_->setLabelFont(Typography::font(TextStyle::callout));
+            unit_->setTone(TextLabel::Tone::secondary);
+            unit_->setMaxLines(1);
+            bottom_->addWidget(unit_, 1, Qt::AlignBaseline);
         } else {
-            bottom->addStretch(1);
+            bottom_->addStretch(1);
         }
-        column->addLayout(bottom);
+        column->addLayout(bottom_);
         for (auto* symbol : findChildren<SymbolView*>()) symbol->setColor(color_);
     }
     QColor color() const { return color_; }
     TextLabel* value() const { return value_; }
 
 protected:
+    // The unit goes under the value when both do not fit on one line.
+    void resizeEvent(QResizeEvent* event) override {
+        QWidget::resizeEvent(event);
+        if (!unit_) return;
+        const int room = width() - 24;
+        const int needed = value_->sizeHint().width() + 4 + unit_->sizeHint().width();
+        const auto direction = needed > room ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight;
+        if (bottom_->direction() != direction) bottom_->setDirection(direction);
+    }
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
@@ -104,7 +114,9 @@ protected:
 
 private:
     QColor color_;
+    QBoxLayout* bottom_;
     TextLabel* value_;
+    TextLabel* unit_ = nullptr;
 };
 
 // The speed table's box on the inset background.
@@ -189,6 +201,7 @@ LoadSummaryCard::LoadSummaryCard(LoadRunSummary summary, bool isFromHistory, Loa
     words->setSpacing(8);
     auto* grade = new TextLabel(q(Texts::gradeLine(analysis_)));
     grade->setObjectName(QStringLiteral("gradeLine"));
+    grade->setMaxLines(0);
     grade->setLabelFont(Typography::font(TextStyle::title2, QFont::Bold));
     grade->setColor(Theme::toQColor(QualityStyle::color(quality(analysis_.grade))));
     words->addWidget(grade);
