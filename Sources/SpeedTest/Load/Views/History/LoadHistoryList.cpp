@@ -132,12 +132,11 @@ LoadHistoryList::LoadHistoryList(LoadTestModel& model, SaveDialog& saveDialog, Q
     outer->addLayout(notices_);
 
     heading_ = new QToolButton;
-    heading_->setCheckable(true);
     heading_->setAutoRaise(true);
     heading_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     heading_->setFont(Typography::font(TextStyle::callout));
     heading_->setFocusPolicy(Qt::StrongFocus);
-    connect(heading_, &QToolButton::toggled, this, &LoadHistoryList::setExpanded);
+    connect(heading_, &QToolButton::clicked, this, [this] { setExpanded(!expanded_); });
     outer->addWidget(heading_, 0, Qt::AlignLeft);
 
     content_ = new QWidget;
@@ -184,7 +183,6 @@ std::filesystem::path LoadHistoryList::historyFile() const {
 
 void LoadHistoryList::setExpanded(bool on) {
     expanded_ = on;
-    if (heading_->isChecked() != on) heading_->setChecked(on);
     heading_->setArrowType(on ? Qt::DownArrow : Qt::RightArrow);
     content_->setVisible(on);
 }
