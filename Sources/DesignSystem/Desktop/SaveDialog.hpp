@@ -16,6 +16,7 @@ public:
         QString message;
         QString suggestedName;
         QString nameFilter;  // "Texto CSV (*.csv)"
+        QString defaultSuffix = QStringLiteral("csv");  // added to a name typed without one
     };
     // nullopt: cancelled.
     using Answer = std::function<void(std::optional<std::filesystem::path>)>;

@@ -1,6 +1,7 @@
 #include "SpeedTest/Load/Report/LoadReportHTML.hpp"
 
 #include "LanCore/Formatting/Fmt.hpp"
+#include "SpeedTest/Load/Report/LoadReportPartsBuilder.hpp"
 #include "SpeedTest/Load/Report/LoadReportSections.hpp"
 #include "SpeedTest/Load/Report/LoadReportStyle.hpp"
 
@@ -148,6 +149,15 @@ std::string LoadReportHTML::make(const LoadRunSummary& summary, const LoadReport
            escape(Fmt::dateTime(summary.date)) + ". Laudo emitido em " + escape(Fmt::dateTime(issuedAt)) +
            ".</div>\n</div>\n</body></html>";
     return doc;
+}
+
+std::string LoadReportHTML::make(const LoadRunSummary& summary, const LoadAnalysis& analysis,
+                                 const LoadReportInfo& info, const std::vector<LoadReportChart>& charts,
+                                 const std::optional<LoadReportChart>& pathChart,
+                                 const std::optional<LoadReportChart>& mapDiagram, const LoadReportIdentity& identity,
+                                 std::chrono::system_clock::time_point issuedAt) {
+    return make(summary, LoadReportPartsBuilder::make(summary, analysis, pathChart, mapDiagram), info, charts, identity,
+                issuedAt);
 }
 
 }  // namespace kestrava

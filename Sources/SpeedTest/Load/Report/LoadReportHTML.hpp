@@ -1,4 +1,5 @@
 #pragma once
+#include "SpeedTest/Load/LoadAnalysis/LoadAnalysis.hpp"
 #include "SpeedTest/Load/LoadRun/Summary/LoadRunSummary.hpp"
 #include "SpeedTest/Load/Report/LoadReportChart.hpp"
 #include "SpeedTest/Load/Report/LoadReportIdentity.hpp"
@@ -6,6 +7,7 @@
 #include "SpeedTest/Load/Report/LoadReportParts.hpp"
 
 #include <chrono>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,6 +25,11 @@ struct LoadReportHTML {
 
     static std::string make(const LoadRunSummary& summary, const LoadReportParts& parts, const LoadReportInfo& info,
                             const std::vector<LoadReportChart>& charts, const LoadReportIdentity& identity,
+                            std::chrono::system_clock::time_point issuedAt);
+    // The document with every part written from the run's analysis.
+    static std::string make(const LoadRunSummary& summary, const LoadAnalysis& analysis, const LoadReportInfo& info,
+                            const std::vector<LoadReportChart>& charts, const std::optional<LoadReportChart>& pathChart,
+                            const std::optional<LoadReportChart>& mapDiagram, const LoadReportIdentity& identity,
                             std::chrono::system_clock::time_point issuedAt);
 };
 

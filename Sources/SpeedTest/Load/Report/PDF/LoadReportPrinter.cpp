@@ -2,6 +2,7 @@
 
 #include "SpeedTest/Load/Report/PDF/LoadReportFooter.hpp"
 #include "SpeedTest/Load/Report/PDF/LoadReportPage.hpp"
+#include "SpeedTest/Load/Report/PDF/LoadReportSchemeHandler.hpp"
 
 #include <QMarginsF>
 #include <QPageLayout>
@@ -25,7 +26,10 @@ public:
     using QWebEngineUrlRequestInterceptor::QWebEngineUrlRequestInterceptor;
     void interceptRequest(QWebEngineUrlRequestInfo& info) override {
         const QString scheme = info.requestUrl().scheme();
-        if (scheme != QLatin1String("data") && scheme != QLatin1String("about")) info.block(true);
+        if (scheme != QLatin1String("data") && scheme != QLatin1String("about") &&
+            scheme != QLatin1String(LoadReportSchemeHandler::scheme)) {
+            info.block(true);
+        }
     }
 };
 
@@ -35,6 +39,9 @@ void allowRootEngine() {
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     }
 }
+
+// `setHtml` refuses more than 2 MB once the document is base64-encoded.
+constexpr qsizetype htmlLimit = 3 * 512 * 1024;
 
 // Chromium prints 96 CSS px to the inch; the report is laid out in points.
 constexpr const char* pointScale = "document.documentElement.style.zoom = '1.3333333333'; 0;";
@@ -51,9 +58,15 @@ LoadReportPrinter::LoadReportPrinter(std::chrono::milliseconds timeout, QObject*
     settings->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
     settings->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, false);
     settings->setAttribute(QWebEngineSettings::AutoLoadIconsForPage, false);
+    if (LoadReportSchemeHandler::isRegistered()) {
+        scheme_ = new LoadReportSchemeHandler(profile_);
+        profile_->installUrlSchemeHandler(LoadReportSchemeHandler::scheme, scheme_);
+    }
     timer_.setSingleShot(true);
     connect(&timer_, &QTimer::timeout, this, [this] { finish(LoadReportError{LoadReportError::printFailed}); });
 }
+
+void LoadReportPrinter::registerScheme() { LoadReportSchemeHandler::registerScheme(); }
 
 LoadReportPrinter::~LoadReportPrinter() {
     done_ = nullptr;
@@ -73,7 +86,14 @@ void LoadReportPrinter::print(const QString& html, Done done) {
         if (job == job_) loaded(ok);
     });
     timer_.start(timeout_);
-    page_->setHtml(html);
+    QByteArray bytes = html.toUtf8();
+    if (scheme_ != nullptr) {
+        page_->load(scheme_->serve(std::move(bytes)));
+    } else if (bytes.size() < htmlLimit) {
+        page_->setHtml(html);
+    } else {
+        finish(LoadReportError{LoadReportError::printFailed});
+    }
 }
 
 void LoadReportPrinter::printReport(const QString& html, const LoadReportIdentity& identity, const std::string& title,
@@ -120,6 +140,7 @@ void LoadReportPrinter::printed(const QByteArray& pdf) {
 
 void LoadReportPrinter::finish(Result result) {
     timer_.stop();
+    if (scheme_ != nullptr) scheme_->clear();
     ++job_;  // late callbacks of this page are ignored
     if (page_) page_->deleteLater();
     page_ = nullptr;

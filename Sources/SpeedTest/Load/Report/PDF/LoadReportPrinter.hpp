@@ -18,6 +18,8 @@ class QWebEngineProfile;
 
 namespace kestrava {
 
+class LoadReportSchemeHandler;
+
 // Lays the report's HTML out in a page without a view and prints it to A4 PDF
 // bytes in memory. Asynchronous on the main thread: the window stays live.
 // One print at a time; a print asked for while one runs fails at once.
@@ -33,6 +35,11 @@ public:
     explicit LoadReportPrinter(std::chrono::milliseconds timeout = standardTimeout, QObject* parent = nullptr);
     ~LoadReportPrinter() override;
 
+    // The report's own scheme, which serves documents of any size; call before
+    // the QApplication is made. Without it a document goes through `setHtml`,
+    // which takes no more than 2 MB.
+    static void registerScheme();
+
     // Calls `done` exactly once, on the main thread, unless the printer is destroyed first.
     void print(const QString& html, Done done);
     // The printed report with its footer on every page and its Info fields set.
@@ -45,6 +52,7 @@ private:
 
     std::chrono::milliseconds timeout_;
     QWebEngineProfile* profile_ = nullptr;
+    LoadReportSchemeHandler* scheme_ = nullptr;
     QPointer<QWebEnginePage> page_;
     QTimer timer_;
     Done done_;

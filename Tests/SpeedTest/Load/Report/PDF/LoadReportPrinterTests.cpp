@@ -2,12 +2,13 @@
 #include "SpeedTest/Load/Report/LoadReportIdentity.hpp"
 #include "SpeedTest/Load/Report/PDF/LoadReportFooter.hpp"
 #include "SpeedTest/Load/Report/PDF/LoadReportPrinter.hpp"
+#include "SpeedTest/Load/Report/PDF/ReportPDFSupport.hpp"
 #include "Support/TempFolder.hpp"
 
+#include <QApplication>
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QGuiApplication>
 #include <QImage>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -28,27 +29,9 @@
 namespace kestrava {
 namespace {
 
-QGuiApplication& app() {
-    static int argc = 1;
-    static char name[] = "LoadReportPrinterTests";
-    static char* argv[] = {name, nullptr};
-    static QGuiApplication* instance = [] {
-        QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-        return new QGuiApplication(argc, argv);
-    }();
-    return *instance;
-}
+QApplication& app() { return test::reportApp(); }
 
-std::string run(const std::string& command) {
-    std::string out;
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (pipe == nullptr) return out;
-    char chunk[4096];
-    size_t n = 0;
-    while ((n = std::fread(chunk, 1, sizeof chunk, pipe)) > 0) out.append(chunk, n);
-    ::pclose(pipe);
-    return out;
-}
+using test::run;
 
 // Waits, with the event loop running, for the printer's answer; ticks counts
 // the timer shots meanwhile, which shows the main thread was never held.
@@ -64,9 +47,7 @@ std::optional<LoadReportPrinter::Result> printAndWait(LoadReportPrinter& printer
     } else {
         printer.print(html, done);
     }
-    QElapsedTimer clock;
-    clock.start();
-    while (!result && clock.elapsed() < 120'000) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    test::spinUntil([&] { return result.has_value(); });
     return result;
 }
 
@@ -179,7 +160,6 @@ TEST(LoadReportPrinter, PrintsTheReportDocumentWithItsChartAtFullResolution) {
     EXPECT_NE(text.find("Resultado da análise"), std::string::npos) << text;
     EXPECT_NE(text.find("Página 1 de "), std::string::npos) << text;
     const std::string images = run("pdfimages -list '" + file.string() + "'");
-    std::filesystem::copy_file(file, "/tmp/h47debug.pdf", std::filesystem::copy_options::overwrite_existing);
     EXPECT_TRUE(std::regex_search(images, std::regex("image +1620 +495 "))) << images;
 }
 
