@@ -15,6 +15,9 @@
 #include "Platform/UserDefaults.hpp"
 #include "SpeedTest/Load/LoadHistory/LoadHistory.hpp"
 #include "SpeedTest/Load/LoadTestModel/LoadTestModel.hpp"
+#include "SpeedTest/Load/Views/Dashboard/LoadDashboard.hpp"
+#include "SpeedTest/Load/Views/History/LoadHistoryList.hpp"
+#include "SpeedTest/Load/Views/Report/LoadReportServices.hpp"
 #include "SpeedTest/Load/Views/Screen/LoadControlPanel.hpp"
 #include "SpeedTest/Load/Views/Screen/LoadIdleHint.hpp"
 #include "SpeedTest/Load/Views/Screen/LoadMethodNote.hpp"
@@ -23,6 +26,7 @@
 #include "SpeedTest/Load/Views/Screen/LoadTargetCard.hpp"
 #include "SpeedTest/Load/Views/Screen/LoadUpdateProbeHelp.hpp"
 #include "SpeedTest/Load/Views/Screen/Logic/LoadScreenNotice.hpp"
+#include "SpeedTest/Load/Views/Summary/LoadSummaryCard.hpp"
 #include "SpeedTest/Model/LAN/LANSpeedModel.hpp"
 
 namespace kestrava {
@@ -82,9 +86,9 @@ LoadTestView::LoadTestView(LoadTestModel& model, LANSpeedModel& lan, NetworkSele
     dashboardLayout_ = new QVBoxLayout(dashboard_);
     dashboardLayout_->setContentsMargins(0, 0, 0, 0);
     dashboardLayout_->setSpacing(16);
-    hint_ = new LoadIdleHint(model_.panelMode(), dashboard_);
-    dashboardLayout_->addWidget(hint_);
-    dashboardLayout_->addStretch(1);
+    dashboardView_ = new LoadDashboard(model_, dashboard_);
+    dashboardView_->setIdleHintMaker([](LoadPanelMode panel) -> QWidget* { return new LoadIdleHint(panel); });
+    dashboardLayout_->addWidget(dashboardView_);
     work_->installEventFilter(this);
     addContent(work_);
 
@@ -184,24 +188,15 @@ void LoadTestView::discover(bool first, const ScreenTask::Run& run) {
     lan_.refreshProbes(selection_.context(), first ? lan_.hasDiscovered() : true, next);
 }
 
-void LoadTestView::setDashboard(const MakeView& make) {
-    delete dashboardView_;
-    dashboardView_ = nullptr;
-    if (make) {
-        dashboardView_ = make(model_);
-        dashboardLayout_->insertWidget(0, dashboardView_);
-    }
-    refresh();
-}
+LoadIdleHint* LoadTestView::idleHint() const { return qobject_cast<LoadIdleHint*>(dashboardView_->idleHint()); }
 
-void LoadTestView::setHistoryList(const MakeView& make) {
-    makeHistory_ = make;
+void LoadTestView::setReportServices(const LoadReportServices& services) {
+    dashboardView_->setSummaryMaker([services](const LoadRunSummary& run, bool fromHistory) -> QWidget* {
+        return new LoadSummaryCard(run, fromHistory, services);
+    });
     delete historyView_;
-    historyView_ = nullptr;
-    if (make) {
-        historyView_ = make(model_);
-        historyLayout_->addWidget(historyView_);
-    }
+    historyView_ = new LoadHistoryList(model_, services.saveDialog);
+    historyLayout_->addWidget(historyView_);
     refreshHistory();
 }
 
@@ -213,10 +208,6 @@ void LoadTestView::refresh() {
     card_->setSelected(probe);
     const auto issue = LoadTestModel::startIssue(probe, context);
     panel_->setCanStart(!issue, issue);
-    // The how-to card stands in while nothing of a run is there to show.
-    const bool idle = !model_.isRunning() && model_.samples().empty() && !model_.lastSummary();
-    hint_->setPanel(model_.panelMode());
-    hint_->setVisible(idle);
     refreshNotices();
     refreshHistory();
 }

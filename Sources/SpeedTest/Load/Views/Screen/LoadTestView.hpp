@@ -20,6 +20,8 @@ namespace kestrava {
 class InlineNotice;
 class LANSpeedModel;
 class LoadControlPanel;
+class LoadDashboard;
+class LoadHistoryList;
 class LoadIdleHint;
 class LoadModelWatch;
 class LoadTargetCard;
@@ -27,6 +29,7 @@ class LoadTestModel;
 class NetworkSelection;
 class ProbeUpdateCenter;
 class UserDefaults;
+struct LoadReportServices;
 
 // The load-test page ("Bombardeio"): the target card, the notices that say
 // why a run cannot start or what goes wrong in one, the control panel beside
@@ -37,9 +40,6 @@ class LoadTestView : public PageScaffold {
 public:
     static constexpr const char* selectedProbeKey = "load.selectedProbe";
     using OnExportProbe = std::function<void(ProbePackage)>;
-    // What the screen places in its dashboard and history slots; the
-    // defaults show the how-to card and nothing.
-    using MakeView = std::function<QWidget*(LoadTestModel&)>;
 
     // The pauses of the discovery loop.
     struct Pacing {
@@ -67,18 +67,20 @@ public:
     LoadTargetCard* targetCard() const { return card_; }
     LoadControlPanel* controlPanel() const { return panel_; }
     QWidget* dashboardSlot() const { return dashboard_; }
-    LoadIdleHint* idleHint() const { return hint_; }
+    LoadDashboard* dashboard() const { return dashboardView_; }
+    // The how-to card the dashboard shows before a run, if shown.
+    LoadIdleHint* idleHint() const;
     QWidget* historySlot() const { return history_; }
+    LoadHistoryList* historyList() const { return historyView_; }
     // The notices shown now, in order, with any help block under them.
     const std::vector<InlineNotice*>& notices() const { return notices_; }
     QWidget* updateHelp() const { return help_; }
     QWidget* workArea() const { return work_; }
     ScreenTask* discovery() const { return task_; }
 
-    // The live dashboard and the history list come from their own
-    // components; the host hands in how to make them.
-    void setDashboard(const MakeView& make);
-    void setHistoryList(const MakeView& make);
+    // With the desktop's services the finished run shows its summary card
+    // and earlier runs are listed; the services must outlive the screen.
+    void setReportServices(const LoadReportServices& services);
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -112,12 +114,10 @@ private:
     LoadControlPanel* panel_;
     QWidget* dashboard_;
     QVBoxLayout* dashboardLayout_;
-    LoadIdleHint* hint_ = nullptr;
-    QWidget* dashboardView_ = nullptr;
+    LoadDashboard* dashboardView_ = nullptr;
     QWidget* history_;
     QVBoxLayout* historyLayout_;
-    QWidget* historyView_ = nullptr;
-    MakeView makeHistory_;
+    LoadHistoryList* historyView_ = nullptr;
     bool sideBySide_ = true;
     double contentWidth_ = 1000;
     ScreenTask* task_;

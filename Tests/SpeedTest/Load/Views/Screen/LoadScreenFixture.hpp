@@ -14,6 +14,7 @@
 #include <nlohmann/json.hpp>
 #include <thread>
 
+#include "DesignSystem/Desktop/ScriptedSaveDialog.hpp"
 #include "DesignSystem/InlineNotice.hpp"
 #include "DesignSystem/QualityBadge.hpp"
 #include "DesignSystem/TextLabel.hpp"
@@ -28,6 +29,10 @@
 #include "ProbeServer/Server/ServerFixture.hpp"
 #include "SpeedTest/Load/LoadHistory/LoadHistory.hpp"
 #include "SpeedTest/Load/LoadTestModel/LoadTestModel.hpp"
+#include "SpeedTest/Load/Views/Dashboard/LoadDashboard.hpp"
+#include "SpeedTest/Load/Views/History/LoadHistoryList.hpp"
+#include "SpeedTest/Load/Views/Report/FileOpener.hpp"
+#include "SpeedTest/Load/Views/Report/LoadReportServices.hpp"
 #include "SpeedTest/Load/Views/Screen/LoadControlPanel.hpp"
 #include "SpeedTest/Load/Views/Screen/LoadExpertPanel.hpp"
 #include "SpeedTest/Load/Views/Screen/LoadIdleHint.hpp"
@@ -53,6 +58,12 @@ class NoInhibitor final : public SleepInhibitor {
 public:
     class Held final : public Token {};
     std::unique_ptr<Token> begin(const std::string&) override { return std::make_unique<Held>(); }
+};
+
+// Opens nothing; the tests issue no report.
+class NoOpener final : public FileOpener {
+public:
+    void open(const std::filesystem::path&) override {}
 };
 
 // The load-test screen over real models: a real probe on 127.0.0.1 found by
@@ -124,6 +135,7 @@ protected:
     }
     void open(LoadTestView::Pacing pacing = {}, int width = 1200) {
         screen = std::make_unique<LoadTestView>(*model, *lan, *selection, defaults, nullptr, nullptr, pacing);
+        screen->setReportServices({dialog, defaults, opener, {}});
         Theme::apply(*screen, Appearance::light);
         screen->resize(width, 900);
         screen->show();
@@ -164,6 +176,8 @@ protected:
     }
 
     QueueExecutor main;
+    ScriptedSaveDialog dialog;
+    NoOpener opener;
     UserDefaults defaults{folder / "defaults.json"};
     std::vector<NetInterface> list;
     std::unique_ptr<InterfaceMonitor> monitor;

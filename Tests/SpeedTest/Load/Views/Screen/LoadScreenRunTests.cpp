@@ -14,7 +14,9 @@ TEST_F(LoadScreenRunTest, NormalRunStartsStopsWithEscapeAndOffersANewTest) {
     ASSERT_TRUE(screen->targetCard()->badge());
     EXPECT_EQ(screen->targetCard()->badge()->text(), "pronto");
     EXPECT_FALSE(screen->targetCard()->switchMenu()->isVisible()) << "one probe: nothing to switch to";
+    ASSERT_TRUE(screen->idleHint());
     EXPECT_TRUE(screen->idleHint()->isVisible());
+    EXPECT_FALSE(screen->historySlot()->isVisible()) << "no runs stored yet";
     EXPECT_EQ(startTitle(), "Iniciar");
     EXPECT_TRUE(startButton()->isEnabled());
     auto* normal = screen->controlPanel()->normalPanel();
@@ -52,7 +54,12 @@ TEST_F(LoadScreenRunTest, NormalRunStartsStopsWithEscapeAndOffersANewTest) {
     EXPECT_TRUE(screen->controlPanel()->panelPicker()->isEnabled());
     ASSERT_TRUE(until([&] { return loadHistory->runs().size() == 1; }));
     EXPECT_EQ(loadHistory->runs().front().panelMode, LoadPanelMode::normal);
-    EXPECT_FALSE(screen->idleHint()->isVisible()) << "the result takes the dashboard's place";
+    EXPECT_FALSE(screen->idleHint()) << "the result takes the how-to card's place";
+    ASSERT_TRUE(until([&] { return screen->dashboard()->summaryCard() != nullptr; }));
+    ASSERT_TRUE(screen->historyList());
+    ASSERT_TRUE(until([&] { return screen->historySlot()->isVisible(); }));
+    screen->historyList()->setExpanded(true);
+    EXPECT_TRUE(until([&] { return screen->historyList()->lines().size() == 1; }));
     // Esc does nothing without a run.
     press(screen.get(), Qt::Key_Escape);
     EXPECT_EQ(model->state(), State::idle);
