@@ -60,6 +60,7 @@ QFrame* divider(QWidget* parent) {
 template <typename T, std::size_t N, typename Text>
 std::vector<LoadOptionMenu::Option> options(const std::array<T, N>& values, Text text) {
     std::vector<LoadOptionMenu::Option> out;
+    out.reserve(N);
     for (const T v : values) out.emplace_back(text(v), static_cast<double>(v));
     return out;
 }
@@ -76,6 +77,7 @@ std::int64_t whole(double v) { return static_cast<std::int64_t>(std::llround(v))
 
 std::vector<std::string> directionTitles() {
     std::vector<std::string> out;
+    out.reserve(load::allLoadStreamDirections.size());
     for (const auto d : load::allLoadStreamDirections) out.emplace_back(LoadStreamDirectionTexts::title(d));
     return out;
 }
@@ -136,6 +138,7 @@ QWidget* LoadExpertPanel::buildFirstCard() {
     auto* modeBox = new QWidget(box);
     auto* modeStack = column(modeBox, 8);
     std::vector<std::string> modes;
+    modes.reserve(allLoadModeChoices.size());
     for (const auto m : allLoadModeChoices) modes.emplace_back(shortTitle(m));
     mode_ = new LoadSegmentedChoice(
         "Medir", modes,
@@ -171,6 +174,7 @@ QWidget* LoadExpertPanel::buildFirstCard() {
     heading->setTone(TextLabel::Tone::secondary);
     trafficStack->addWidget(heading);
     std::vector<std::string> traffics;
+    traffics.reserve(allLoadTrafficChoices.size());
     for (const auto t : allLoadTrafficChoices) traffics.emplace_back(shortTitle(t));
     traffic_ = new LoadSegmentedChoice(
         "Cada conexão", traffics,

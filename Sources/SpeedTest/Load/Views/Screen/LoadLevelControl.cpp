@@ -108,12 +108,19 @@ LoadLevelControl::LoadLevelControl(LoadTestModel& model, QWidget* parent) : QWid
         std::initializer_list<P>{P::settings, P::level, P::state, P::samples, P::probeMaxConnections, P::localCapacity},
         [this] { refresh(); });
     showLevel(model_.settings().level());
-    setStyleSheet(LoadSegmentedChoice::sheet(palette()));
+    styleSteps();
     refresh();
 }
 
+// Each button carries the sheet itself: one on this widget would stop the
+// window's palette at its labels and field.
+void LoadLevelControl::styleSteps() {
+    const QString sheet = LoadSegmentedChoice::sheet(palette());
+    for (auto* b : steps_) b->setStyleSheet(sheet);
+}
+
 void LoadLevelControl::changeEvent(QEvent* event) {
-    if (event->type() == QEvent::PaletteChange) setStyleSheet(LoadSegmentedChoice::sheet(palette()));
+    if (event->type() == QEvent::PaletteChange) styleSteps();
     QWidget::changeEvent(event);
 }
 

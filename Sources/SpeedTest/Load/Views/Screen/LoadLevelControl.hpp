@@ -43,6 +43,7 @@ protected:
 
 private:
     std::int64_t upper() const;
+    void styleSteps();
     void placeSlider();
     void sliderMoved(int value);
     void sliderReleased();

@@ -1,5 +1,6 @@
 #include "SpeedTest/Load/Views/Screen/LoadTargetCard.hpp"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QMenu>
 #include <QPainter>
@@ -246,8 +247,7 @@ void LoadTargetCard::idleIdentity(const DiscoveredProbe& probe) {
     nameButton_->setAccessibleName(identityText_.left(200));
     nameButton_->setFocusPolicy(Qt::StrongFocus);
     nameButton_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    nameButton_->setStyleSheet(
-        QStringLiteral("QPushButton { border: none; padding: 0; text-align: left; color: palette(window-text); }"));
+    restyleName();
     connect(nameButton_, &QPushButton::clicked, this, &LoadTargetCard::toggleDetails);
     identity_->addWidget(nameButton_);
     facts_ = new ProbeFacts(ProbeText::factVariants(info, probe), identityBox_);
@@ -301,6 +301,24 @@ void LoadTargetCard::refreshMenu() {
             if (onSelect_) onSelect_(p);
         });
     }
+}
+
+// A style sheet stops the window's palette at the name button: it names the
+// text colour, again on every change of appearance.
+void LoadTargetCard::restyleName() {
+    if (!nameButton_) return;
+    nameButton_->setStyleSheet(QStringLiteral("QPushButton { border: none; padding: 0; text-align: left; color: %1; }")
+                                   .arg(Theme::primary(palette()).name(QColor::HexArgb)));
+}
+
+void LoadTargetCard::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::PaletteChange) {
+        restyleName();
+        refresh_->setIcon(QIcon(SymbolIcon::pixmap("arrow.clockwise", Theme::primary(palette()), 14, 2)));
+        listed_.clear();
+        refreshMenu();
+    }
+    QWidget::changeEvent(event);
 }
 
 void LoadTargetCard::paintEvent(QPaintEvent*) {

@@ -59,8 +59,10 @@ public:
 
 protected:
     void paintEvent(QPaintEvent*) override;
+    void changeEvent(QEvent* event) override;
 
 private:
+    void restyleName();
     void rebuildIdentity();
     void clearIdentity();
     void runningIdentity();
