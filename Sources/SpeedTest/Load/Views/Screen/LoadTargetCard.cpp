@@ -297,8 +297,15 @@ void LoadTargetCard::refreshMenu() {
             entries_->addAction(icon, QString::fromStdString(LoadTargetTexts::menuItem(
                                           p.displayName(), p.address.description(), p.busy, p.hasFeature("load"))));
         action->setCheckable(false);
+        // The choice rebuilds this menu: it is handed on once the action's
+        // own signal has returned, so no action is deleted inside it.
         connect(action, &QAction::triggered, this, [this, p] {
-            if (onSelect_) onSelect_(p);
+            QMetaObject::invokeMethod(
+                this,
+                [this, p] {
+                    if (onSelect_) onSelect_(p);
+                },
+                Qt::QueuedConnection);
         });
     }
 }

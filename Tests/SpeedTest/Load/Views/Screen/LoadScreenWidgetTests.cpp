@@ -253,7 +253,7 @@ TEST_F(LoadScreenWidgetTest, TwoProbesBringTheMenusAndTheChoiceSurvivesARebuild)
     ASSERT_TRUE(busy);
     EXPECT_TRUE(busy->text().endsWith(" — 127.0.0.1 — ocupado"));
     busy->trigger();
-    EXPECT_EQ(screen->selectedProbeText(), "127.0.0.1");
+    ASSERT_TRUE(until([&] { return screen->selectedProbeText() == "127.0.0.1"; }));
     ASSERT_TRUE(until([&] { return card->badge() && card->badge()->text() == "ocupado"; }));
     EXPECT_FALSE(screen->canStart());
     EXPECT_FALSE(startButton()->isEnabled());
