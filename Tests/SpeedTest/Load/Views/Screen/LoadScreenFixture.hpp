@@ -167,6 +167,22 @@ protected:
         std::ifstream in(folder / "defaults.json");
         return nlohmann::json::parse(in, nullptr, false);
     }
+    // A short Expert run: no background load, no stop conditions, no time
+    // limit, the ramp as asked.
+    void quietExpert(std::int64_t connections, bool ramp = false) {
+        LoadSettings s;
+        s.connections = connections;
+        s.rampEnabled = ramp;
+        s.rampStep = 10;
+        s.rampEverySeconds = 5;
+        s.rampLimit = 100;
+        s.backgroundEnabled = false;
+        s.stopOnLatency = false;
+        s.stopOnFailures = false;
+        s.maxMinutes = 0;
+        model->setSettings(s);
+        model->setPanelMode(LoadPanelMode::expert);
+    }
     LoadStartButton* startButton() const { return screen->controlPanel()->startButton(); }
     std::string startTitle() const { return startButton()->text().toStdString(); }
     std::vector<std::string> noticeTitles() const {

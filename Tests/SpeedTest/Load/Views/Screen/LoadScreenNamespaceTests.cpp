@@ -123,14 +123,7 @@ TEST_F(LoadScreenNamespaceTest, AProbeWithoutTheLoadTestIsExplainedAndTheChoiceS
         }
     ASSERT_TRUE(until([&] { return screen->canStart(); }));
     EXPECT_TRUE(screen->notices().empty());
-    LoadSettings s;
-    s.connections = 5;
-    s.rampEnabled = false;
-    s.backgroundEnabled = false;
-    s.stopOnLatency = false;
-    s.stopOnFailures = false;
-    model->setSettings(s);
-    model->setPanelMode(LoadPanelMode::expert);
+    quietExpert(5);
     startButton()->click();
     ASSERT_TRUE(until([&] { return model->state() == LoadTestModel::RunState::running; }, 60s));
     EXPECT_EQ(screen->selectedProbeText(), "10.1.0.3");

@@ -67,17 +67,7 @@ TEST_F(LoadScreenRunTest, NormalRunStartsStopsWithEscapeAndOffersANewTest) {
 }
 
 TEST_F(LoadScreenRunTest, ExpertLocksHoldDuringARunAndTheRampIsHeldOnRequest) {
-    LoadSettings s;
-    s.connections = 20;
-    s.rampStep = 10;
-    s.rampEverySeconds = 5;
-    s.rampLimit = 100;
-    s.backgroundEnabled = false;
-    s.stopOnLatency = false;
-    s.stopOnFailures = false;
-    s.maxMinutes = 0;
-    model->setSettings(s);
-    model->setPanelMode(LoadPanelMode::expert);
+    quietExpert(20, true);
     open();
     auto* expert = screen->controlPanel()->expertPanel();
     ASSERT_TRUE(expert->isVisible());

@@ -273,15 +273,7 @@ TEST_F(LoadScreenWidgetTest, TwoProbesBringTheMenusAndTheChoiceSurvivesARebuild)
 }
 
 TEST_F(LoadScreenWidgetTest, AProbeLostMidRunEndsTheRunAndAnUnreachableOneOffersARetry) {
-    LoadSettings s;
-    s.connections = 10;
-    s.rampEnabled = false;
-    s.backgroundEnabled = false;
-    s.stopOnLatency = false;
-    s.stopOnFailures = false;
-    s.maxMinutes = 0;
-    model->setSettings(s);
-    model->setPanelMode(LoadPanelMode::expert);
+    quietExpert(10);
     open();
     ASSERT_TRUE(until([&] { return screen->canStart(); }));
     startButton()->click();
