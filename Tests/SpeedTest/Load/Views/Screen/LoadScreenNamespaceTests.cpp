@@ -8,21 +8,20 @@
 namespace kestrava::testing {
 namespace {
 
-const IPv4Address readyAddress(10, 1, 0, 3), oldAddress(10, 1, 0, 4);
-
 // "pc" 10.1.0.2/24 cabled to "lab", which holds two probes: 10.1.0.3 with
 // the load test and 10.1.0.4 without it. The test thread stays in "pc", so
 // every thread the models start works from there.
 class LoadScreenNamespaceTest : public LoadScreenFixture {
 protected:
+    explicit LoadScreenNamespaceTest(std::string network = "10.1.0") : net(std::move(network)) {}
     void SetUp() override {
         const std::string why = testnet::unavailableReason();
         if (!why.empty()) GTEST_SKIP() << why;
         LoadScreenFixture::SetUp();
         pc = spaces.add("pc");
         lab = spaces.add("lab");
-        testnet::Namespaces::link(pc, "pc0", "10.1.0.2/24", lab, "l0", "10.1.0.3/24");
-        testnet::must({"ip", "-n", lab, "addr", "add", "10.1.0.4/24", "dev", "l0"});
+        testnet::Namespaces::link(pc, "pc0", net + ".2/24", lab, "l0", net + ".3/24");
+        testnet::must({"ip", "-n", lab, "addr", "add", net + ".4/24", "dev", "l0"});
         ready = startProbe(readyAddress, 0, true);
         old = startProbe(oldAddress, ready->port(), false);
         inside = std::make_unique<testnet::InNamespace>(pc);
@@ -32,7 +31,7 @@ protected:
         i.kind = InterfaceKind::ethernet;
         i.index = ::if_nametoindex("pc0");
         i.isUp = i.isHardware = i.hasLink = i.isPrimary = true;
-        i.ipv4.push_back(*IPv4Subnet::parse("10.1.0.2/24"));
+        i.ipv4.push_back(*IPv4Subnet::parse(net + ".2/24"));
         list = {i};
         monitor->refresh();
         main.drain();
@@ -66,6 +65,9 @@ protected:
         return probe;
     }
 
+    std::string net;
+    IPv4Address readyAddress = *IPv4Address::parse(net + ".3");
+    IPv4Address oldAddress = *IPv4Address::parse(net + ".4");
     testnet::Namespaces spaces;
     std::string pc, lab;
     std::unique_ptr<ProbeServer> ready, old;
@@ -132,6 +134,31 @@ TEST_F(LoadScreenNamespaceTest, AProbeWithoutTheLoadTestIsExplainedAndTheChoiceS
     EXPECT_FALSE(screen->targetCard()->originMenu()->isEnabled());
     startButton()->click();
     ASSERT_TRUE(until([&] { return model->state() == LoadTestModel::RunState::idle; }, 60s));
+}
+
+// 100.64/10 is no local range: such a probe answers, but a load test
+// against it is refused before it starts.
+class LoadScreenOutsideTest : public LoadScreenNamespaceTest {
+protected:
+    LoadScreenOutsideTest() : LoadScreenNamespaceTest("100.64.0") {}
+};
+
+TEST_F(LoadScreenOutsideTest, AProbeOutsideTheLocalRangesIsExplainedOnTheDisabledStart) {
+    lan->discoveryTargets = std::vector<IPv4Address>{readyAddress};
+    open();
+    ASSERT_TRUE(until([&] { return lan->probes().size() == 1 && !lan->isDiscovering(); }));
+    ASSERT_TRUE(until([&] { return screen->targetCard()->badge() != nullptr; }));
+    EXPECT_EQ(screen->targetCard()->badge()->text(), "pronto");
+    const auto issue = LoadTestModel::startIssue(screen->selectedProbe(), selection->context());
+    ASSERT_TRUE(issue);
+    EXPECT_FALSE(startButton()->isEnabled());
+    EXPECT_EQ(startButton()->toolTip().toStdString(), *issue);
+    ASSERT_EQ(screen->notices().size(), 1u);
+    EXPECT_EQ(screen->notices().front()->kind(), NoticeKind::info);
+    EXPECT_EQ(screen->notices().front()->titleLabel()->text().toStdString(), *issue);
+    screen->start();
+    EXPECT_EQ(model->state(), LoadTestModel::RunState::idle) << "the guard holds";
+    shoot(*screen, "outside-probe");
 }
 
 }  // namespace
