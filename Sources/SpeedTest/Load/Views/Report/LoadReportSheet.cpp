@@ -51,6 +51,8 @@ LoadReportSheet::LoadReportSheet(LoadRunSummary summary, LoadAnalysis analysis, 
     : QDialog(parent), summary_(std::move(summary)), analysis_(std::move(analysis)), services_(std::move(services)) {
     setWindowTitle(QStringLiteral("Laudo do teste de carga"));
     setWindowModality(Qt::WindowModal);
+    // Light or dark like the window it belongs to.
+    setAttribute(Qt::WA_WindowPropagation);
     setFixedWidth(520);
     column_ = new QVBoxLayout(this);
     column_->setContentsMargins(24, 24, 24, 24);

@@ -273,6 +273,11 @@ void LoadSummaryCard::showReportSheet() {
     }
     sheet_ = new LoadReportSheet(summary_, analysis_, services_, window());
     sheet_->setAttribute(Qt::WA_DeleteOnClose);
+    // The keyboard goes back to the button that opened the sheet.
+    connect(sheet_, &QDialog::finished, this, [this] {
+        window()->activateWindow();
+        reportButton_->setFocus(Qt::OtherFocusReason);
+    });
     sheet_->open();
 }
 
