@@ -78,8 +78,9 @@ LoadReportSheet::LoadReportSheet(LoadRunSummary summary, LoadAnalysis analysis, 
 
     auto& defaults = services_.defaults;
     client_ = keptField(defaults, clientKey, QStringLiteral("Nome do cliente (opcional)"));
-    location_ = keptField(defaults, locationKey,
-                          summary_.interface ? q(*summary_.interface) : QStringLiteral("Endereço ou ambiente (opcional)"));
+    location_ =
+        keptField(defaults, locationKey,
+                  summary_.interface ? q(*summary_.interface) : QStringLiteral("Endereço ou ambiente (opcional)"));
     technician_ = keptField(defaults, technicianKey, q(LoadReportIdentity::standard().name));
     notes_ = new QPlainTextEdit;
     notes_->setPlaceholderText(QStringLiteral("Aparecem num quadro no fim do laudo (opcional)"));
@@ -220,7 +221,8 @@ void LoadReportSheet::made(LoadReportServices::Result result) {
 }
 
 void LoadReportSheet::write(const QByteArray& pdf, const std::filesystem::path& path) {
-    if (auto failure = LoadExport::write(path, std::string_view(pdf.constData(), static_cast<std::size_t>(pdf.size())))) {
+    if (auto failure =
+            LoadExport::write(path, std::string_view(pdf.constData(), static_cast<std::size_t>(pdf.size())))) {
         setError(std::move(failure));
         return;
     }

@@ -98,7 +98,7 @@ TEST_F(HistoryFixture, CountsAllRunsAndListsTheNewest30) {
             for (int i = 0; i < 3; ++i) {
                 layout->activate();
                 window.resize(width, std::min(layout->heightForWidth(width) > 0 ? layout->heightForWidth(width)
-                                                                                  : window.sizeHint().height(),
+                                                                                : window.sizeHint().height(),
                                               900));
                 QApplication::processEvents();
             }

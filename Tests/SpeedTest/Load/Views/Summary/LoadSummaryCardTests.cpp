@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
-#include <QLabel>
 #include <QApplication>
+#include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <nlohmann/json.hpp>
@@ -47,7 +47,8 @@ struct CardFixture : ::testing::Test {
         window.show();
         for (int i = 0; i < 3; ++i) {
             layout->activate();
-            window.resize(width, layout->hasHeightForWidth() ? layout->heightForWidth(width) : window.sizeHint().height());
+            window.resize(width,
+                          layout->hasHeightForWidth() ? layout->heightForWidth(width) : window.sizeHint().height());
             QApplication::processEvents();
         }
     }
@@ -67,7 +68,8 @@ TEST_F(CardFixture, ShowsTheRunAsAnalysedOnceAndOpensTheSheetWithThatAnalysis) {
     EXPECT_EQ(card->dateLabel()->text().toStdString(), Fmt::dateTime(run.date));
     EXPECT_EQ(card->exportMenu()->toolTip(),
               QStringLiteral("Salvar a linha do tempo (para planilha) ou o resultado completo"));
-    EXPECT_EQ(figure(*card, "Probe").toStdString(), run.probe.nameAndAddress() + (run.probe.os ? " · " + *run.probe.os : ""));
+    EXPECT_EQ(figure(*card, "Probe").toStdString(),
+              run.probe.nameAndAddress() + (run.probe.os ? " · " + *run.probe.os : ""));
     EXPECT_FALSE(figure(*card, "Duração").isEmpty());
     EXPECT_EQ(card->findChildren<QWidget*>(QStringLiteral("highlight")).size(), 3);
 

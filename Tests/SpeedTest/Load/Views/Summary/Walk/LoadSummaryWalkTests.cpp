@@ -93,8 +93,7 @@ TEST(LoadSummaryWalk, CardAndReportSheetByKeyboardNarrowAndDark) {
     sheet = card->reportSheet();
     ASSERT_TRUE(QTest::qWaitForWindowActive(sheet, 10000));
     ASSERT_TRUE(testing::waitFor([&] { return focused() && focused()->window() == sheet; }, 10000));
-    ASSERT_TRUE(tabTo(*sheet, sheet->clientField()))
-        << (focused() ? focused()->metaObject()->className() : "no focus");
+    ASSERT_TRUE(tabTo(*sheet, sheet->clientField())) << (focused() ? focused()->metaObject()->className() : "no focus");
     QTest::keyClicks(sheet->clientField(), QStringLiteral("ACME"));
     ASSERT_TRUE(tabTo(*sheet, sheet->notesField()));
     QTest::keyClicks(sheet->notesField(), QStringLiteral("a"));
