@@ -16,6 +16,7 @@
 #include "Platform/UserDefaults.hpp"
 #include "SpeedTest/Load/Export/LoadExport.hpp"
 #include "SpeedTest/Load/Views/LoadScoreRing.hpp"
+#include "SpeedTest/Load/Views/LoadViewsFixtures.hpp"
 #include "SpeedTest/Load/Views/Report/LoadReportSheet.hpp"
 #include "SpeedTest/Load/Views/Report/ReportSheetDoubles.hpp"
 #include "SpeedTest/Load/Views/Summary/LoadExportMenu.hpp"
@@ -36,22 +37,6 @@ struct CardFixture : ::testing::Test {
 
     LoadReportServices services() { return {dialog, defaults, opener, maker.maker()}; }
 
-    // The card in a plain window at `width`, laid out at the height it wants there.
-    static void host(QWidget& window, QWidget& card, Appearance appearance, int width) {
-        auto* layout = new QVBoxLayout(&window);
-        layout->setContentsMargins(16, 16, 16, 16);
-        layout->addWidget(&card);
-        Theme::apply(window, appearance);
-        window.setAutoFillBackground(true);
-        window.resize(width, 100);
-        window.show();
-        for (int i = 0; i < 3; ++i) {
-            layout->activate();
-            window.resize(width,
-                          layout->hasHeightForWidth() ? layout->heightForWidth(width) : window.sizeHint().height());
-            QApplication::processEvents();
-        }
-    }
     static QString figure(const QWidget& card, const std::string& label) {
         auto* w = card.findChild<QLabel*>(QString::fromStdString("figure:" + label));
         return w ? w->text() : QString();
@@ -62,7 +47,7 @@ TEST_F(CardFixture, ShowsTheRunAsAnalysedOnceAndOpensTheSheetWithThatAnalysis) {
     const auto run = test::recordedRun("churn-break");
     QWidget window;
     auto* card = new LoadSummaryCard(run, false, services());
-    host(window, *card, Appearance::light, 760);
+    test::hostAtWidth(window, *card, Appearance::light, 760);
     EXPECT_EQ(card->analysis(), LoadAnalysis::analyze(run));
     EXPECT_EQ(card->card()->titleLabel()->text(), QStringLiteral("Resultado"));
     EXPECT_EQ(card->dateLabel()->text().toStdString(), Fmt::dateTime(run.date));
@@ -137,7 +122,7 @@ TEST_F(CardFixture, ScreenshotsWideAndNarrowInBothAppearances) {
             for (int width : {900, 420}) {
                 QWidget window;
                 auto* card = new LoadSummaryCard(test::recordedRun(name), false, services());
-                host(window, *card, appearance, width);
+                test::hostAtWidth(window, *card, appearance, width);
                 const QImage image = window.grab().toImage();
                 test::saveScreenshot(image, QStringLiteral("LoadSummary"),
                                      QStringLiteral("%1-%2").arg(QString::fromLatin1(name)).arg(width), appearance);

@@ -7,7 +7,7 @@
 
 #include "DesignSystem/Desktop/ScriptedSaveDialog.hpp"
 #include "Platform/UserDefaults.hpp"
-#include "SpeedTest/Load/Report/PDF/LoadReportPrinter.hpp"
+#include "SpeedTest/Load/Report/PDF/ReportPDFSupport.hpp"
 #include "SpeedTest/Load/Views/Report/LoadReportSheet.hpp"
 #include "SpeedTest/Load/Views/Report/Logic/LoadReportFileName.hpp"
 #include "SpeedTest/Load/Views/Report/ReportSheetDoubles.hpp"
@@ -18,21 +18,8 @@
 namespace kestrava {
 namespace {
 
-// The report's scheme is registered before the application, as the client does.
-QApplication& app() {
-    static int argc = 1;
-    static char name[] = "StandardReportSheetTests";
-    static char* argv[] = {name, nullptr};
-    static QApplication* instance = [] {
-        LoadReportPrinter::registerScheme();
-        QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-        return new QApplication(argc, argv);
-    }();
-    return *instance;
-}
-
 TEST(StandardReportSheet, TheRealReportIsSavedWhereTheUserSaysAndOpened) {
-    app();
+    test::reportApp();
     testing::TempFolder folder;
     UserDefaults defaults{folder.path() / "defaults.json"};
     ScriptedSaveDialog dialog;
