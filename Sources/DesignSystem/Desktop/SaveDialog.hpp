@@ -16,7 +16,8 @@ public:
         QString message;
         QString suggestedName;
         QString nameFilter;  // "Texto CSV (*.csv)"
-        QString defaultSuffix = QStringLiteral("csv");  // added to a name typed without one
+        // Added to a name typed without one.
+        QString defaultSuffix = QStringLiteral("csv");
     };
     // nullopt: cancelled.
     using Answer = std::function<void(std::optional<std::filesystem::path>)>;

@@ -51,6 +51,8 @@ LoadReportSheet::LoadReportSheet(LoadRunSummary summary, LoadAnalysis analysis, 
     : QDialog(parent), summary_(std::move(summary)), analysis_(std::move(analysis)), services_(std::move(services)) {
     setWindowTitle(QStringLiteral("Laudo do teste de carga"));
     setWindowModality(Qt::WindowModal);
+    // Light or dark like the window it belongs to.
+    setAttribute(Qt::WA_WindowPropagation);
     setFixedWidth(520);
     column_ = new QVBoxLayout(this);
     column_->setContentsMargins(24, 24, 24, 24);
@@ -76,8 +78,9 @@ LoadReportSheet::LoadReportSheet(LoadRunSummary summary, LoadAnalysis analysis, 
 
     auto& defaults = services_.defaults;
     client_ = keptField(defaults, clientKey, QStringLiteral("Nome do cliente (opcional)"));
-    location_ = keptField(defaults, locationKey,
-                          summary_.interface ? q(*summary_.interface) : QStringLiteral("Endereço ou ambiente (opcional)"));
+    location_ =
+        keptField(defaults, locationKey,
+                  summary_.interface ? q(*summary_.interface) : QStringLiteral("Endereço ou ambiente (opcional)"));
     technician_ = keptField(defaults, technicianKey, q(LoadReportIdentity::standard().name));
     notes_ = new QPlainTextEdit;
     notes_->setPlaceholderText(QStringLiteral("Aparecem num quadro no fim do laudo (opcional)"));
@@ -218,7 +221,8 @@ void LoadReportSheet::made(LoadReportServices::Result result) {
 }
 
 void LoadReportSheet::write(const QByteArray& pdf, const std::filesystem::path& path) {
-    if (auto failure = LoadExport::write(path, std::string_view(pdf.constData(), static_cast<std::size_t>(pdf.size())))) {
+    if (auto failure =
+            LoadExport::write(path, std::string_view(pdf.constData(), static_cast<std::size_t>(pdf.size())))) {
         setError(std::move(failure));
         return;
     }

@@ -9,8 +9,7 @@
 
 namespace kestrava {
 
-void LoadExportSaver::save(SaveDialog& dialog, QWidget* parent, const LoadRunSummary& run, Format format,
-                           Done done) {
+void LoadExportSaver::save(SaveDialog& dialog, QWidget* parent, const LoadRunSummary& run, Format format, Done done) {
     const bool csv = format == Format::csv;
     std::string bytes;
     try {
@@ -29,7 +28,8 @@ void LoadExportSaver::save(SaveDialog& dialog, QWidget* parent, const LoadRunSum
     QPointer<QWidget> guard(parent);
     const bool hadParent = parent != nullptr;
     dialog.ask(parent, request,
-               [guard, hadParent, bytes = std::move(bytes), done = std::move(done)](std::optional<std::filesystem::path> path) {
+               [guard, hadParent, bytes = std::move(bytes),
+                done = std::move(done)](std::optional<std::filesystem::path> path) {
                    if (hadParent && !guard) return;
                    std::optional<std::string> error;
                    if (path) error = LoadExport::write(*path, bytes);

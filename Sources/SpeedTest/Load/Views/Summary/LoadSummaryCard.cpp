@@ -1,8 +1,8 @@
 #include "SpeedTest/Load/Views/Summary/LoadSummaryCard.hpp"
 
+#include <QBoxLayout>
 #include <QFrame>
 #include <QGridLayout>
-#include <QBoxLayout>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPushButton>
@@ -249,8 +249,8 @@ LoadSummaryCard::LoadSummaryCard(LoadRunSummary summary, bool isFromHistory, Loa
     grid->setVerticalSpacing(4);
     int line = 0;
     for (const auto& row : Texts::rows(summary_)) {
-        auto* label = new LoadViewText(q(row.label), TextStyle::callout, QFont::Normal, content,
-                                       LoadViewText::Tone::secondary);
+        auto* label =
+            new LoadViewText(q(row.label), TextStyle::callout, QFont::Normal, content, LoadViewText::Tone::secondary);
         label->setWordWrap(false);
         auto* value = new LoadViewText(q(row.value), TextStyle::callout, QFont::Normal, content);
         value->setObjectName(q("figure:" + row.label));
@@ -273,6 +273,11 @@ void LoadSummaryCard::showReportSheet() {
     }
     sheet_ = new LoadReportSheet(summary_, analysis_, services_, window());
     sheet_->setAttribute(Qt::WA_DeleteOnClose);
+    // The keyboard goes back to the button that opened the sheet.
+    connect(sheet_, &QDialog::finished, this, [this] {
+        window()->activateWindow();
+        reportButton_->setFocus(Qt::OtherFocusReason);
+    });
     sheet_->open();
 }
 

@@ -1,6 +1,6 @@
 #pragma once
-#include <QWidget>
 #include <QPointer>
+#include <QWidget>
 #include <optional>
 #include <string>
 
@@ -28,8 +28,7 @@ class TextLabel;
 class LoadSummaryCard : public QWidget {
     Q_OBJECT
 public:
-    LoadSummaryCard(LoadRunSummary summary, bool isFromHistory, LoadReportServices services,
-                    QWidget* parent = nullptr);
+    LoadSummaryCard(LoadRunSummary summary, bool isFromHistory, LoadReportServices services, QWidget* parent = nullptr);
     ~LoadSummaryCard() override;
 
     const LoadRunSummary& summary() const { return summary_; }

@@ -16,6 +16,7 @@
 #include "SpeedTest/Load/LoadHistory/LoadHistory.hpp"
 #include "SpeedTest/Load/LoadTestModel/LoadTestModel.hpp"
 #include "SpeedTest/Load/Views/History/LoadHistoryList.hpp"
+#include "SpeedTest/Load/Views/LoadViewsFixtures.hpp"
 #include "SpeedTest/Load/Views/Summary/ResultViewsSupport.hpp"
 #include "Support/Qt/OffscreenRender.hpp"
 #include "Support/TempFolder.hpp"
@@ -86,22 +87,9 @@ TEST_F(HistoryFixture, CountsAllRunsAndListsTheNewest30) {
     for (auto appearance : {Appearance::light, Appearance::dark})
         for (int width : {720, 400}) {
             QWidget window;
-            auto* layout = new QVBoxLayout(&window);
-            layout->setContentsMargins(16, 16, 16, 16);
             auto* shown = new LoadHistoryList(*model, dialog);
             shown->setExpanded(true);
-            layout->addWidget(shown);
-            Theme::apply(window, appearance);
-            window.setAutoFillBackground(true);
-            window.resize(width, 100);
-            window.show();
-            for (int i = 0; i < 3; ++i) {
-                layout->activate();
-                window.resize(width, std::min(layout->heightForWidth(width) > 0 ? layout->heightForWidth(width)
-                                                                                  : window.sizeHint().height(),
-                                              900));
-                QApplication::processEvents();
-            }
+            test::hostAtWidth(window, *shown, appearance, width);
             test::saveScreenshot(window.grab().toImage(), QStringLiteral("LoadHistory"),
                                  QStringLiteral("history-%1").arg(width), appearance);
         }

@@ -35,8 +35,8 @@ struct SheetFixture : ::testing::Test {
     LoadRunSummary run = test::recordedRun("wifi-filled");
 
     std::unique_ptr<LoadReportSheet> sheet() {
-        auto s = std::make_unique<LoadReportSheet>(run, LoadAnalysis::analyze(run),
-                                                   LoadReportServices{dialog, defaults, opener, maker.maker()}, &window);
+        auto s = std::make_unique<LoadReportSheet>(
+            run, LoadAnalysis::analyze(run), LoadReportServices{dialog, defaults, opener, maker.maker()}, &window);
         s->open();
         QApplication::processEvents();
         return s;

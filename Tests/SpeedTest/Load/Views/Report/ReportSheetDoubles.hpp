@@ -33,8 +33,8 @@ struct MakerDouble {
     LoadReportServices::Done held;
 
     LoadReportServices::Maker maker() {
-        return [this](const LoadRunSummary&, const LoadAnalysis&, const LoadReportInfo& info,
-                      const LoadReportIdentity&, QObject*, LoadReportServices::Done done) {
+        return [this](const LoadRunSummary&, const LoadAnalysis&, const LoadReportInfo& info, const LoadReportIdentity&,
+                      QObject*, LoadReportServices::Done done) {
             infos.push_back(info);
             switch (mode) {
             case Mode::pdf: done(smallPDF()); break;

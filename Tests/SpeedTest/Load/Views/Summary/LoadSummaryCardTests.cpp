@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
-#include <QLabel>
 #include <QApplication>
+#include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <nlohmann/json.hpp>
@@ -16,6 +16,7 @@
 #include "Platform/UserDefaults.hpp"
 #include "SpeedTest/Load/Export/LoadExport.hpp"
 #include "SpeedTest/Load/Views/LoadScoreRing.hpp"
+#include "SpeedTest/Load/Views/LoadViewsFixtures.hpp"
 #include "SpeedTest/Load/Views/Report/LoadReportSheet.hpp"
 #include "SpeedTest/Load/Views/Report/ReportSheetDoubles.hpp"
 #include "SpeedTest/Load/Views/Summary/LoadExportMenu.hpp"
@@ -36,21 +37,6 @@ struct CardFixture : ::testing::Test {
 
     LoadReportServices services() { return {dialog, defaults, opener, maker.maker()}; }
 
-    // The card in a plain window at `width`, laid out at the height it wants there.
-    static void host(QWidget& window, QWidget& card, Appearance appearance, int width) {
-        auto* layout = new QVBoxLayout(&window);
-        layout->setContentsMargins(16, 16, 16, 16);
-        layout->addWidget(&card);
-        Theme::apply(window, appearance);
-        window.setAutoFillBackground(true);
-        window.resize(width, 100);
-        window.show();
-        for (int i = 0; i < 3; ++i) {
-            layout->activate();
-            window.resize(width, layout->hasHeightForWidth() ? layout->heightForWidth(width) : window.sizeHint().height());
-            QApplication::processEvents();
-        }
-    }
     static QString figure(const QWidget& card, const std::string& label) {
         auto* w = card.findChild<QLabel*>(QString::fromStdString("figure:" + label));
         return w ? w->text() : QString();
@@ -61,13 +47,14 @@ TEST_F(CardFixture, ShowsTheRunAsAnalysedOnceAndOpensTheSheetWithThatAnalysis) {
     const auto run = test::recordedRun("churn-break");
     QWidget window;
     auto* card = new LoadSummaryCard(run, false, services());
-    host(window, *card, Appearance::light, 760);
+    test::hostAtWidth(window, *card, Appearance::light, 760);
     EXPECT_EQ(card->analysis(), LoadAnalysis::analyze(run));
     EXPECT_EQ(card->card()->titleLabel()->text(), QStringLiteral("Resultado"));
     EXPECT_EQ(card->dateLabel()->text().toStdString(), Fmt::dateTime(run.date));
     EXPECT_EQ(card->exportMenu()->toolTip(),
               QStringLiteral("Salvar a linha do tempo (para planilha) ou o resultado completo"));
-    EXPECT_EQ(figure(*card, "Probe").toStdString(), run.probe.nameAndAddress() + (run.probe.os ? " · " + *run.probe.os : ""));
+    EXPECT_EQ(figure(*card, "Probe").toStdString(),
+              run.probe.nameAndAddress() + (run.probe.os ? " · " + *run.probe.os : ""));
     EXPECT_FALSE(figure(*card, "Duração").isEmpty());
     EXPECT_EQ(card->findChildren<QWidget*>(QStringLiteral("highlight")).size(), 3);
 
@@ -135,7 +122,7 @@ TEST_F(CardFixture, ScreenshotsWideAndNarrowInBothAppearances) {
             for (int width : {900, 420}) {
                 QWidget window;
                 auto* card = new LoadSummaryCard(test::recordedRun(name), false, services());
-                host(window, *card, appearance, width);
+                test::hostAtWidth(window, *card, appearance, width);
                 const QImage image = window.grab().toImage();
                 test::saveScreenshot(image, QStringLiteral("LoadSummary"),
                                      QStringLiteral("%1-%2").arg(QString::fromLatin1(name)).arg(width), appearance);

@@ -12,8 +12,8 @@ namespace {
 std::string utcDate(LoadRunSummary::Date date) {
     const std::chrono::year_month_day day{std::chrono::floor<std::chrono::days>(date)};
     char text[16];
-    std::snprintf(text, sizeof text, "%04d-%02u-%02u", static_cast<int>(day.year()),
-                  static_cast<unsigned>(day.month()), static_cast<unsigned>(day.day()));
+    std::snprintf(text, sizeof text, "%04d-%02u-%02u", static_cast<int>(day.year()), static_cast<unsigned>(day.month()),
+                  static_cast<unsigned>(day.day()));
     return text;
 }
 

@@ -60,9 +60,9 @@ std::array<LoadSummaryTexts::Highlight, 3> LoadSummaryTexts::highlights(const Lo
         first = {"Sem perda até", "—", std::nullopt, Ink::critical, seal};
     }
     const std::string bolt = "bolt.trianglebadge.exclamationmark.fill";
-    Highlight second = analysis.breakingPoint
-                           ? Highlight{"Ruptura", Fmt::integer(analysis.breakingPoint->level), unit, Ink::critical, bolt}
-                           : Highlight{"Ruptura", "não houve", std::nullopt, Ink::excellent, bolt};
+    Highlight second = analysis.breakingPoint ? Highlight{"Ruptura", Fmt::integer(analysis.breakingPoint->level), unit,
+                                                          Ink::critical, bolt}
+                                              : Highlight{"Ruptura", "não houve", std::nullopt, Ink::excellent, bolt};
     Highlight third = churn ? Highlight{"Maior ritmo", Fmt::integer(run.peakRate()), "conexões/s", Ink::download,
                                         "arrow.triangle.2.circlepath"}
                             : Highlight{"Pico de abertas", Fmt::integer(run.peakActive), "conexões", Ink::download,
@@ -149,8 +149,8 @@ std::vector<LoadSummaryTexts::Row> LoadSummaryTexts::rows(const LoadRunSummary& 
     add("CPU do Probe", cpuText(run));
     if (run.macCPUPeak) add("CPU deste computador", "pico " + Fmt::percent(run.macCPUPeak, 0));
     if (run.localLimit)
-        add("Limite deste computador", *run.localLimit == load::LoadLocalLimit::ports ? "acabaram as portas locais"
-                                                                                        : "acabaram os descritores");
+        add("Limite deste computador",
+            *run.localLimit == load::LoadLocalLimit::ports ? "acabaram as portas locais" : "acabaram os descritores");
     add("Erro", run.errorMessage);
     return rows;
 }
