@@ -2,6 +2,11 @@
 #include "SpeedTest/Probe/Control/KVTPControl.hpp"
 #include "SpeedTest/Probe/Protocol/KVTP.hpp"
 
+#include <cerrno>
+#include <cstring>
+#include <sched.h>
+#include <unistd.h>
+
 namespace kestrava::testing {
 namespace {
 
@@ -304,6 +309,44 @@ TEST_F(LoadScreenWidgetTest, AProbeLostMidRunEndsTheRunAndAnUnreachableOneOffers
     EXPECT_TRUE(until([&] { return screen->notices().empty(); }));
     startButton()->click();
     ASSERT_TRUE(until([&] { return model->state() == State::idle; }, 60s));
+}
+
+}  // namespace
+}  // namespace kestrava::testing
+
+namespace kestrava::testing {
+namespace {
+
+// The probe's name is its host name: in a host-name namespace of this thread
+// (root only) the probe started from it carries a long one with an "&".
+TEST_F(LoadScreenWidgetTest, ALongNameWithAnAmpersandIsElidedAndStaysPlainText) {
+    if (::geteuid() != 0) GTEST_SKIP() << "a host name of its own needs root (unshare CLONE_NEWUTS)";
+    ASSERT_EQ(::unshare(CLONE_NEWUTS), 0) << std::strerror(errno);
+    const std::string name = "Bancada & Cia do laboratório de redes do segundo andar";
+    ASSERT_EQ(::sethostname(name.data(), name.size()), 0) << std::strerror(errno);
+    auto c = configuration();
+    c.bindAddress = IPv4Address(127, 0, 0, 3);
+    c.port = port;
+    auto named = std::make_unique<ProbeServer>(std::move(c), logger);
+    named->start();
+    lan->discoveryTargets = std::vector<IPv4Address>{IPv4Address(127, 0, 0, 1), IPv4Address(127, 0, 0, 3)};
+    defaults.set(LoadTestView::selectedProbeKey, "127.0.0.3");
+    open({}, 1000);
+    ASSERT_TRUE(until([&] { return lan->probes().size() == 2 && screen->targetCard()->nameButton(); }));
+    auto* button = screen->targetCard()->nameButton();
+    ASSERT_EQ(screen->selectedProbe()->displayName(), name);
+    EXPECT_EQ(screen->targetCard()->identityText().toStdString(), name);
+    EXPECT_TRUE(button->text().endsWith(QChar(0x2026))) << button->text().toStdString();
+    EXPECT_LE(button->width(), 280);
+    EXPECT_EQ(button->accessibleName().toStdString(), name);
+    EXPECT_TRUE(button->toolTip().contains("Bancada & Cia")) << button->toolTip().toStdString();
+    EXPECT_TRUE(button->text().contains("&&")) << "no mnemonic from a name";
+    bool listed = false;
+    for (QAction* a : screen->targetCard()->switchEntries()->actions())
+        listed = listed || a->text().startsWith("Bancada && Cia");
+    EXPECT_TRUE(listed);
+    shoot(*screen, "long-name");
+    named->stop();
 }
 
 }  // namespace
