@@ -178,24 +178,32 @@ void LoadDashboard::refreshSlots(const LoadDashboardInputs& in) {
 void LoadDashboard::refreshCharts(const LoadDashboardInputs& in) {
     const LoadSettings& settings = LoadDashboardContent::settings(in);
     const bool live = LoadDashboardContent::showsLive(in);
+    const std::optional<Uuid> summary = live ? std::nullopt : std::optional<Uuid>(in.summary->id);
     ChartKey key{.samples = live ? samplesChanged_ : 0,
                  .events = live ? eventsChanged_ : 0,
                  .live = live,
-                 .summary = live ? std::nullopt : std::optional<Uuid>(in.summary->id),
+                 .summary = summary,
                  .window = window_,
                  .mode = settings.mode,
                  .threshold = LoadDashboardContent::latencyThreshold(in),
                  .peakDown = LoadDashboardContent::peakDown(in),
                  .peakUp = LoadDashboardContent::peakUp(in)};
     if (charts_ == key) return;
-    const auto visible = visibleSamples(LoadDashboardContent::samples(in), window_);
-    const std::vector<LoadSample> cut(visible.begin(), visible.end());
-    timeline_->setCharts(cut, {.mode = key.mode,
-                               .marks = LoadDashboardContent::marks(in),
-                               .threshold = key.threshold,
-                               .peakDown = key.peakDown,
-                               .peakUp = key.peakUp});
-    charted_ = cut.size();
+    // A stored run's marks come from its load path, which takes a while to
+    // work out: once per run, not once per window.
+    const MarksKey marksKey{key.events, live, summary};
+    if (!marks_ || marks_->first != marksKey) marks_.emplace(marksKey, LoadDashboardContent::marks(in));
+    const std::vector<LoadSample>& all = live ? model_.samples() : in.summary->samples;
+    const auto visible = visibleSamples(all, window_);
+    std::vector<LoadSample> cut;
+    if (visible.size() != all.size()) cut.assign(visible.begin(), visible.end());
+    const std::vector<LoadSample>& charted = visible.size() == all.size() ? all : cut;
+    timeline_->setCharts(charted, {.mode = key.mode,
+                                   .marks = marks_->second,
+                                   .threshold = key.threshold,
+                                   .peakDown = key.peakDown,
+                                   .peakUp = key.peakUp});
+    charted_ = charted.size();
     charts_ = std::move(key);
 }
 

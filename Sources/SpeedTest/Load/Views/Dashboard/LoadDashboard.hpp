@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <tuple>
 #include <vector>
 
 #include "Base/ObserverList.hpp"
@@ -81,6 +82,8 @@ private:
         friend bool operator==(const ChartKey&, const ChartKey&) = default;
     };
 
+    using MarksKey = std::tuple<std::uint64_t, bool, std::optional<Uuid>>;
+
     void schedule();
     void refreshCharts(const LoadDashboardInputs& in);
     void refreshSlots(const LoadDashboardInputs& in);
@@ -93,6 +96,7 @@ private:
     std::uint64_t eventsChanged_ = 0;
     LoadChartWindow window_ = initialWindow;
     std::optional<ChartKey> charts_;
+    std::optional<std::pair<MarksKey, std::vector<LoadEvent>>> marks_;
     std::size_t charted_ = 0;
     SummaryMaker summaryMaker_;
     IdleHintMaker idleHintMaker_;

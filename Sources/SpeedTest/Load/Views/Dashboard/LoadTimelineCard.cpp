@@ -1,10 +1,11 @@
 #include "SpeedTest/Load/Views/Dashboard/LoadTimelineCard.hpp"
 
 #include <QBoxLayout>
-#include <QButtonGroup>
+#include <QEvent>
 #include <QResizeEvent>
 #include <QToolButton>
 
+#include "DesignSystem/ButtonStyle.hpp"
 #include "DesignSystem/Theme.hpp"
 #include "SpeedTest/Load/Views/LoadChartSection.hpp"
 #include "SpeedTest/Load/Views/LoadChartView.hpp"
@@ -37,8 +38,6 @@ QWidget* windowPicker() {
     auto* row = new QHBoxLayout(picker);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
-    auto* group = new QButtonGroup(picker);
-    group->setExclusive(true);
     int i = 0;
     for (const LoadChartWindow w : allLoadChartWindows) {
         auto* b = new QToolButton(picker);
@@ -47,12 +46,24 @@ QWidget* windowPicker() {
         b->setFocusPolicy(Qt::StrongFocus);
         b->setToolButtonStyle(Qt::ToolButtonTextOnly);
         b->setAccessibleName(QString(LoadDashboardContent::windowLabel.data()) + QStringLiteral(": ") + b->text());
-        group->addButton(b, i);
+        b->setProperty("windowIndex", i);
         row->addWidget(b);
         ++i;
     }
     picker->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     return picker;
+}
+
+// A segmented look that shows the chosen window in both appearances (the
+// platform style barely marks a checked tool button on a dark palette).
+QString pickerStyle(const QPalette& p) {
+    const QString accent = Theme::accent(p).name();
+    const QString ring = ButtonStyle::focusRingColor(p).name();
+    return QStringLiteral(
+               "QToolButton { color: %1; background: %2; border: 1px solid %3; padding: 3px 10px; }"
+               "QToolButton:checked { color: white; background: %4; border-color: %4; }"
+               "QToolButton:focus { border: 2px solid %5; padding: 2px 9px; }")
+        .arg(Theme::primary(p).name(), Theme::controlBackground(p).name(), Theme::separator(p).name(), accent, ring);
 }
 
 }  // namespace
@@ -61,8 +72,15 @@ LoadTimelineCard::LoadTimelineCard(QWidget* parent)
     : Card(QString(LoadDashboardContent::chartCardTitle.data()), std::string("chart.xyaxis.line"), 16, windowPicker(),
            parent) {
     setObjectName(QStringLiteral("loadTimelineCard"));
-    group_ = accessory()->findChild<QButtonGroup*>();
-    for (std::size_t i = 0; i < buttons_.size(); ++i) buttons_[i] = group_->button(static_cast<int>(i));
+    // No button group: one that is exclusive lets Tab reach only one of its
+    // buttons, and the dashboard keeps exactly one of them checked anyway.
+    for (auto* b : accessory()->findChildren<QToolButton*>()) {
+        const auto i = static_cast<std::size_t>(b->property("windowIndex").toInt());
+        buttons_[i] = b;
+        connect(b, &QToolButton::clicked, this, [this, i] {
+            if (chosen_) chosen_(allLoadChartWindows[i]);
+        });
+    }
     auto* body = new QWidget(this);
     auto* column = new QVBoxLayout(body);
     column->setContentsMargins(0, 0, 0, 0);
@@ -82,10 +100,13 @@ LoadTimelineCard::LoadTimelineCard(QWidget* parent)
     }
     column->addLayout(pair_);
     addContent(body);
-    connect(group_, &QButtonGroup::idClicked, this, [this](int id) {
-        if (chosen_) chosen_(allLoadChartWindows[static_cast<std::size_t>(id)]);
-    });
     setCharts({}, {});
+    accessory()->setStyleSheet(pickerStyle(palette()));
+}
+
+void LoadTimelineCard::changeEvent(QEvent* event) {
+    Card::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange) accessory()->setStyleSheet(pickerStyle(palette()));
 }
 
 QAbstractButton* LoadTimelineCard::windowButton(LoadChartWindow window) const {
@@ -93,8 +114,7 @@ QAbstractButton* LoadTimelineCard::windowButton(LoadChartWindow window) const {
 }
 
 void LoadTimelineCard::showWindow(LoadChartWindow window) {
-    auto* b = windowButton(window);
-    if (!b->isChecked()) b->setChecked(true);
+    for (const LoadChartWindow w : allLoadChartWindows) windowButton(w)->setChecked(w == window);
 }
 
 bool LoadTimelineCard::sideBySide() const { return pair_->direction() == QBoxLayout::LeftToRight; }

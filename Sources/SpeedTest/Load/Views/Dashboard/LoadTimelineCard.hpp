@@ -14,7 +14,6 @@
 
 class QAbstractButton;
 class QBoxLayout;
-class QButtonGroup;
 class QVBoxLayout;
 
 namespace kestrava {
@@ -52,6 +51,7 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     struct Frame {
@@ -63,7 +63,6 @@ private:
     void arrange(int width);
 
     std::function<void(LoadChartWindow)> chosen_;
-    QButtonGroup* group_ = nullptr;
     std::array<QAbstractButton*, 4> buttons_{};
     std::array<QWidget*, 4> holders_{};
     std::array<LoadChartSection*, 4> sections_{};

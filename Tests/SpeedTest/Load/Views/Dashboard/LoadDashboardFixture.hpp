@@ -42,6 +42,8 @@ inline LoadSettings quickSettings() {
     LoadSettings s;
     s.connections = 5;
     s.rampEnabled = false;
+    // A level counts as sustained after max(5 s, this).
+    s.rampEverySeconds = 5;
     s.backgroundEnabled = false;
     s.stopOnLatency = false;
     s.stopOnFailures = false;

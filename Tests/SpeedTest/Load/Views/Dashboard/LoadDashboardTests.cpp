@@ -14,6 +14,7 @@
 #include "SpeedTest/Load/Views/Dashboard/LoadEventsCard.hpp"
 #include "SpeedTest/Load/Views/Dashboard/LoadFailuresCard.hpp"
 #include "SpeedTest/Load/Views/Dashboard/LoadKPIGrid.hpp"
+#include "SpeedTest/Load/Views/Dashboard/LoadPlainTip.hpp"
 #include "SpeedTest/Load/Views/Dashboard/LoadProbeSideCard.hpp"
 #include "SpeedTest/Load/Views/Dashboard/LoadStatusChip.hpp"
 #include "SpeedTest/Load/Views/Dashboard/LoadStatusStrip.hpp"
@@ -61,6 +62,13 @@ LoadRunSummary storedRun() {
     run.failures.refused = 12345;
     run.probeResult = ProbeLoadResult{.peakActive = 5, .accepted = 40, .cpu = ProbeLoadResult::CPU{}};
     return run;
+}
+
+TEST(LoadPlainTip, OutsideTextIsShownAsItIsNeverAsMarkup) {
+    EXPECT_EQ(LoadPlainTip::of({}), QString());
+    const QString tip = LoadPlainTip::of(QStringLiteral("<b>Ruptura</b> & queda"));
+    EXPECT_TRUE(tip.contains(QStringLiteral("&lt;b&gt;Ruptura&lt;/b&gt; &amp; queda"))) << tip.toStdString();
+    EXPECT_FALSE(tip.contains(QStringLiteral("<b>")));
 }
 
 TEST_F(DashboardFixture, IdleStoredAndReopenedRunsPickTheirSlotsAndTheWindowCutsTheCharts) {
@@ -125,6 +133,10 @@ TEST_F(DashboardFixture, IdleStoredAndReopenedRunsPickTheirSlotsAndTheWindowCuts
     EXPECT_EQ(latency.rules.front().value, 50);
     EXPECT_FALSE(dashboard->failuresCard()->showsNoFailures());
     EXPECT_EQ(dashboard->failuresCard()->rows().front().count, "12.345");
+    ASSERT_EQ(dashboard->failuresCard()->rowWidgets().size(), 1U);
+    EXPECT_EQ(dashboard->failuresCard()->rowWidgets().front()->toolTip(),
+              LoadPlainTip::of(QString::fromStdString(dashboard->failuresCard()->rows().front().meaning)));
+    EXPECT_TRUE(dashboard->failuresCard()->findChild<TextLabel*>("failuresHint"));
     EXPECT_FALSE(dashboard->probeSideCard()->content().showsHint);
     EXPECT_EQ(dashboard->probeSideCard()->content().rows.front().first, "Pico de abertas");
     EXPECT_EQ(dashboard->probeSideCard()->content().rows.back(),
@@ -214,6 +226,8 @@ TEST_F(DashboardFixture, ARealRunUpdatesStripTilesChartsAndCardsLive) {
     EXPECT_FALSE(dashboard->probeSideCard()->content().showsHint);
     EXPECT_EQ(dashboard->probeSideCard()->content().rows.front().first, "Abertas agora");
     EXPECT_TRUE(dashboard->failuresCard()->showsNoFailures());
+    EXPECT_FALSE(dashboard->failuresCard()->findChild<TextLabel*>("failuresHint")) << "no hint without rows";
+    EXPECT_TRUE(dashboard->failuresCard()->findChild<TextLabel*>("noFailures")->isVisible());
     EXPECT_GE(dashboard->eventsCard()->rowWidgets().size(), 2U);
     // More samples reach the charts as they come.
     const std::size_t before = dashboard->chartedSamples();
@@ -224,6 +238,13 @@ TEST_F(DashboardFixture, ARealRunUpdatesStripTilesChartsAndCardsLive) {
     EXPECT_EQ(dashboard->window(), LoadChartWindow::oneMinute);
     EXPECT_EQ(dashboard->chartedSamples(), visibleSamples(model->samples(), LoadChartWindow::oneMinute).size());
 
+    // Five seconds held: the level counts as sustained, and the strip says so.
+    ASSERT_TRUE(waitFor([&] { return model->maxStableLevel().has_value(); }, 30000));
+    settle();
+    EXPECT_TRUE(strip->stableChip()->isVisible());
+    EXPECT_EQ(strip->stableChip()->text(), "Sustentado: 5");
+    EXPECT_FALSE(strip->breachChip()->isVisible()) << "no breaking point in this run";
+    EXPECT_EQ(strip->dotQuality(), Quality::excellent);
     for (const Appearance ap : {Appearance::light, Appearance::dark}) {
         Theme::apply(window, ap);
         settle();
@@ -261,6 +282,11 @@ TEST_F(DashboardFixture, AProbeReportingTheLargestCountersShowsThemSaturated) {
         ASSERT_NE(it, rows.end()) << label;
         EXPECT_EQ(it->second, top) << label;
     }
+    // The probe's name as it is: plain, wrapped, never cut.
+    auto* detail = dashboard->statusStrip()->detail();
+    EXPECT_TRUE(detail->text().contains(QString::fromUtf8(SaturatingProbe::longName))) << detail->text().toStdString();
+    EXPECT_FALSE(detail->isTruncated(detail->width()));
+    EXPECT_GE(detail->height(), detail->heightForWidth(detail->width()));
     // The probe sees more than this computer holds: no drop warning.
     EXPECT_FALSE(dashboard->probeSideCard()->warning());
     EXPECT_EQ(dashboard->figureGrid()->tiles()[5].footnote.rfind("vê " + top + " abertas", 0), 0U);

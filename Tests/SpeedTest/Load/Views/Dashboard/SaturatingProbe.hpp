@@ -2,7 +2,7 @@
 // A scripted probe: a relay on 127.0.0.1 in front of a real probe that
 // passes every connection through unchanged, except the probe's counters on
 // the control connection, which it raises to the largest values the wire
-// allows (2^64 − 1 for the unsigned counts).
+// allows (2^64 − 1 for the unsigned counts), and its name to a long one.
 #include <arpa/inet.h>
 #include <cstdint>
 #include <limits>
@@ -47,11 +47,18 @@ public:
     static constexpr std::uint64_t top = std::numeric_limits<std::uint64_t>::max();
     static constexpr std::int64_t signedTop = std::numeric_limits<std::int64_t>::max();
     std::uint16_t port = 0;
+    // Its name, long and shaped like markup.
+    static constexpr const char* longName =
+        "<b>Bancada & Cia</b> do laboratório de redes do segundo andar, sala de servidores";
 
     static std::string raised(const std::string& body) {
         auto j = nlohmann::json::parse(body, nullptr, false);
         if (!j.is_object() || !j.contains("type")) return body;
         const auto type = j["type"].get<std::string>();
+        if (type == "welcome" && j.contains("agent") && j["agent"].is_object()) {
+            j["agent"]["name"] = longName;
+            return j.dump();
+        }
         if (type != "loadStats" && type != "loadResult") return body;
         for (const char* key : {"accepted", "rejected", "closedByClient", "dropped", "requests"}) j[key] = top;
         // Signed on the wire: its largest value.
