@@ -1,5 +1,6 @@
 #include "SpeedTest/Load/Views/Screen/LoadNormalPanel.hpp"
 
+#include <QEvent>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QPushButton>
@@ -113,6 +114,11 @@ LoadNormalPanel::LoadNormalPanel(LoadTestModel& model, QWidget* parent)
 
 LoadNormalPanel::~LoadNormalPanel() = default;
 
+void LoadNormalPanel::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::PaletteChange) refresh();
+    Card::changeEvent(event);
+}
+
 void LoadNormalPanel::refresh() {
     using S = LoadTestModel::RunState;
     const auto state = model_.state();
@@ -126,6 +132,7 @@ void LoadNormalPanel::refresh() {
     const std::int64_t max = model_.maxConnections();
     for (auto* b : increments_) b->setEnabled(LoadNormalPanelTexts::incrementEnabled(model_.normalTarget(), max));
     reset_->setEnabled(LoadNormalPanelTexts::resetEnabled(model_.normalTarget()));
+    reset_->setIcon(QIcon(SymbolIcon::pixmap("arrow.counterclockwise", Theme::primary(palette()), 12, 2)));
     maximum_->setText(
         q(LoadNormalPanelTexts::maximumLine(max, model_.probeMaxConnections(), model_.localCapacity().maxConnections)));
     const auto steps = LoadNormalPanelTexts::steps(

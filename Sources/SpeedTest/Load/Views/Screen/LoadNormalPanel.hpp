@@ -31,6 +31,9 @@ public:
     const std::array<TextLabel*, 4>& stepLabels() const { return texts_; }
     void refresh();
 
+protected:
+    void changeEvent(QEvent* event) override;
+
 private:
     LoadTestModel& model_;
     TextLabel* progress_;

@@ -35,7 +35,12 @@ LoadSegmentedChoice::LoadSegmentedChoice(const QString& accessibleName, const st
 
 // The chosen segment carries the accent, so the choice reads in both
 // appearances; the sheet follows the palette.
-void LoadSegmentedChoice::applyLook() { setStyleSheet(sheet(palette())); }
+// Each button carries the sheet itself: one on this widget would keep the
+// window's palette, and its changes, from reaching it.
+void LoadSegmentedChoice::applyLook() {
+    const QString look = sheet(palette());
+    for (auto* b : buttons_) b->setStyleSheet(look);
+}
 
 QString LoadSegmentedChoice::sheet(const QPalette& p) {
     const QColor text = Theme::primary(p);
