@@ -11,7 +11,7 @@ void QtSaveDialog::ask(QWidget* parent, const Request& request, Answer answer) {
     dialog->setAcceptMode(QFileDialog::AcceptSave);
     dialog->setFileMode(QFileDialog::AnyFile);
     dialog->setNameFilter(request.nameFilter);
-    dialog->setDefaultSuffix(QStringLiteral("csv"));
+    dialog->setDefaultSuffix(request.defaultSuffix);
     dialog->setToolTip(request.message);
     dialog->setDirectory(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
     dialog->selectFile(request.suggestedName);

@@ -16,6 +16,8 @@ public:
         QString message;
         QString suggestedName;
         QString nameFilter;  // "Texto CSV (*.csv)"
+        // Added to a name typed without one.
+        QString defaultSuffix = QStringLiteral("csv");
     };
     // nullopt: cancelled.
     using Answer = std::function<void(std::optional<std::filesystem::path>)>;

@@ -1,0 +1,43 @@
+#include "SpeedTest/Load/Views/History/Logic/LoadHistoryTexts.hpp"
+
+#include <vector>
+
+#include "LanCore/Formatting/Fmt.hpp"
+#include "SpeedTest/Load/LoadSettings/LoadModeChoice.hpp"
+
+namespace kestrava {
+
+std::string LoadHistoryTexts::heading(std::size_t count) {
+    return "Bombardeios anteriores (" + std::to_string(count) + ")";
+}
+
+std::string LoadHistoryTexts::title(const LoadRunSummary& run) {
+    const bool churn = run.settings.mode == LoadModeChoice::churn;
+    return std::string(churn ? "Conexões por segundo" : "Conexões simultâneas") + " · " + run.probe.displayName();
+}
+
+bool LoadHistoryTexts::hadRupture(const LoadRunSummary& run, const std::optional<LoadPath>& path) {
+    return path ? path->rupture.has_value() : run.breakingPoint.has_value();
+}
+
+std::string LoadHistoryTexts::line(const LoadRunSummary& run, const std::optional<LoadPath>& path) {
+    std::vector<std::string> parts;
+    if (run.settings.mode == LoadModeChoice::churn)
+        parts.push_back("até " + Fmt::integer(run.peakRate()) + "/s");
+    else
+        parts.push_back("pico " + Fmt::integer(run.peakActive));
+    if (!path) {
+        if (run.maxStableLevel) parts.push_back("sustentado " + Fmt::integer(*run.maxStableLevel));
+        if (run.breakingPoint) parts.push_back("ruptura " + Fmt::integer(run.breakingPoint->level));
+    } else {
+        parts.push_back(path->clearUpTo ? "sem perda até " + Fmt::integer(*path->clearUpTo)
+                                        : std::string("perda desde o 1º degrau"));
+        if (path->rupture) parts.push_back("ruptura " + Fmt::integer(path->rupture->stats.level));
+    }
+    parts.push_back(Fmt::duration(run.duration));
+    std::string text = parts.front();
+    for (std::size_t i = 1; i < parts.size(); ++i) text += " · " + parts[i];
+    return text;
+}
+
+}  // namespace kestrava

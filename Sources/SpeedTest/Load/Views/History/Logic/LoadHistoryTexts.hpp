@@ -1,0 +1,26 @@
+#pragma once
+#include <optional>
+#include <string>
+
+#include "SpeedTest/Load/LoadPath/LoadPath.hpp"
+#include "SpeedTest/Load/LoadRun/Summary/LoadRunSummary.hpp"
+
+namespace kestrava {
+
+// What one line of the list of earlier runs says.
+struct LoadHistoryTexts {
+    LoadHistoryTexts() = delete;
+
+    static constexpr std::size_t shownRuns = 30;
+
+    // "Bombardeios anteriores (<n>)".
+    static std::string heading(std::size_t count);
+    // "<mode> · <probe>".
+    static std::string title(const LoadRunSummary& run);
+    // The rupture of the load path when there is one, else the breaking point.
+    static bool hadRupture(const LoadRunSummary& run, const std::optional<LoadPath>& path);
+    // "pico 1.200 · sem perda até 800 · ruptura 1.000 · 2 min 05 s".
+    static std::string line(const LoadRunSummary& run, const std::optional<LoadPath>& path);
+};
+
+}  // namespace kestrava

@@ -1,0 +1,13 @@
+#include "SpeedTest/Load/Views/Report/DesktopFileOpener.hpp"
+
+#include "ProbeMenuBar/Permissions/DesktopOpener.hpp"
+
+namespace kestrava {
+
+void DesktopFileOpener::open(const std::filesystem::path& file) {
+    auto command = command_;
+    command.push_back(file.string());
+    jobs_.run([command = std::move(command)] { DesktopOpener::run(command); });
+}
+
+}  // namespace kestrava

@@ -1,0 +1,158 @@
+#include "SpeedTest/Load/Views/Summary/Logic/LoadSummaryTexts.hpp"
+
+#include <algorithm>
+#include <cctype>
+
+#include "LanCore/Formatting/Fmt.hpp"
+#include "SpeedTest/Load/LoadFormat/LoadTime.hpp"
+#include "SpeedTest/Load/LoadSettings/LoadModeChoice.hpp"
+#include "SpeedTest/Probe/Protocol/LoadEndReason.hpp"
+
+namespace kestrava {
+
+namespace {
+
+const std::string dot = " · ";
+
+std::optional<std::string> joined(const std::vector<std::string>& parts) {
+    if (parts.empty()) return std::nullopt;
+    std::string text = parts.front();
+    for (std::size_t i = 1; i < parts.size(); ++i) text += dot + parts[i];
+    return text;
+}
+
+// The grade titles are plain ASCII but for "Crítica"; only the first letter changes.
+std::string lowerFirst(std::string text) {
+    if (!text.empty()) text[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(text[0])));
+    return text;
+}
+
+}  // namespace
+
+std::string LoadSummaryTexts::title(bool isFromHistory) { return isFromHistory ? "Último Bombardeio" : "Resultado"; }
+
+std::string LoadSummaryTexts::date(const LoadRunSummary& run, bool isFromHistory, Date now) {
+    return isFromHistory ? Fmt::relative(run.date, now) : Fmt::dateTime(run.date);
+}
+
+std::string LoadSummaryTexts::ringLabel(const LoadAnalysis& analysis) {
+    return analysis.stressContext ? "no limite" : "estabilidade";
+}
+
+std::string LoadSummaryTexts::gradeLine(const LoadAnalysis& analysis) {
+    return std::string(analysis.stressContext ? "Estabilidade no limite: " : "Estabilidade ") +
+           lowerFirst(std::string(kestrava::title(analysis.grade)));
+}
+
+std::array<LoadSummaryTexts::Highlight, 3> LoadSummaryTexts::highlights(const LoadRunSummary& run,
+                                                                        const LoadAnalysis& analysis) {
+    using Ink = Highlight::Ink;
+    const bool churn = run.settings.mode == LoadModeChoice::churn;
+    const std::string unit = churn ? "conexões/s" : "conexões";
+    const std::string seal = "checkmark.seal.fill";
+    Highlight first;
+    if (!analysis.path) {
+        first = {"Sustentado", run.maxStableLevel ? Fmt::integer(*run.maxStableLevel) : "—", unit, Ink::excellent,
+                 seal};
+    } else if (analysis.path->clearUpTo) {
+        first = {"Sem perda até", Fmt::integer(*analysis.path->clearUpTo), unit, Ink::excellent, seal};
+    } else {
+        first = {"Sem perda até", "—", std::nullopt, Ink::critical, seal};
+    }
+    const std::string bolt = "bolt.trianglebadge.exclamationmark.fill";
+    Highlight second = analysis.breakingPoint ? Highlight{"Ruptura", Fmt::integer(analysis.breakingPoint->level), unit,
+                                                          Ink::critical, bolt}
+                                              : Highlight{"Ruptura", "não houve", std::nullopt, Ink::excellent, bolt};
+    Highlight third = churn ? Highlight{"Maior ritmo", Fmt::integer(run.peakRate()), "conexões/s", Ink::download,
+                                        "arrow.triangle.2.circlepath"}
+                            : Highlight{"Pico de abertas", Fmt::integer(run.peakActive), "conexões", Ink::download,
+                                        "point.3.connected.trianglepath.dotted"};
+    return {first, second, third};
+}
+
+std::optional<std::string> LoadSummaryTexts::breakingNote(const LoadAnalysis& analysis) {
+    if (!analysis.breakingPoint) return std::nullopt;
+    return "Em " + LoadTime::clock(analysis.breakingPoint->t) + ": " + analysis.breakingPoint->cause + ".";
+}
+
+std::optional<std::string> LoadSummaryTexts::peakText(const LoadRunSummary& run) {
+    if (!run.peakDownloadMbps || !run.peakUploadMbps) return std::nullopt;
+    return "↓ " + Fmt::speed(run.peakDownloadMbps) + dot + "↑ " + Fmt::speed(run.peakUploadMbps) +
+           " (pico, antes das conexões)";
+}
+
+std::optional<std::string> LoadSummaryTexts::backgroundText(const LoadRunSummary& run) {
+    if (!run.backgroundPercent) return std::nullopt;
+    std::string text = std::to_string(*run.backgroundPercent) + "% do pico";
+    std::vector<std::string> targets;
+    if (run.backgroundTargetRxMbps) targets.push_back("↓ " + Fmt::speed(run.backgroundTargetRxMbps));
+    if (run.backgroundTargetTxMbps) targets.push_back("↑ " + Fmt::speed(run.backgroundTargetTxMbps));
+    if (auto parts = joined(targets)) text += " (" + *parts + ")";
+    if (run.meanRxMbpsUnderLoad && run.meanTxMbpsUnderLoad)
+        text += " · média durante as conexões ↓ " + Fmt::speed(run.meanRxMbpsUnderLoad) + dot + "↑ " +
+                Fmt::speed(run.meanTxMbpsUnderLoad);
+    return text;
+}
+
+std::optional<std::string> LoadSummaryTexts::latencyText(const LoadRunSummary& run) {
+    std::vector<std::string> parts;
+    if (run.idleEchoMs) parts.push_back("sem carga " + Fmt::ms(run.idleEchoMs));
+    if (run.referenceLatencyMs && run.backgroundPercent)
+        parts.push_back("com a rede cheia " + Fmt::ms(run.referenceLatencyMs));
+    if (run.typicalEchoP95Ms) parts.push_back("p95 típico sob carga " + Fmt::ms(run.typicalEchoP95Ms));
+    if (run.worstEchoP95Ms) parts.push_back("pior " + Fmt::ms(run.worstEchoP95Ms));
+    if (run.echoLossPercent)
+        parts.push_back("perda " + Fmt::percent(run.echoLossPercent, *run.echoLossPercent < 1 ? 2 : 1));
+    return joined(parts);
+}
+
+std::optional<std::string> LoadSummaryTexts::responseText(const LoadRunSummary& run) {
+    if (!run.typicalResponseP50Ms) return std::nullopt;
+    std::string text = "p50 " + Fmt::ms(run.typicalResponseP50Ms);
+    if (run.typicalResponseP95Ms) text += " · p95 " + Fmt::ms(run.typicalResponseP95Ms);
+    if (run.worstResponseP99Ms) text += " · pior p99 " + Fmt::ms(run.worstResponseP99Ms);
+    return text;
+}
+
+std::optional<std::string> LoadSummaryTexts::cpuText(const LoadRunSummary& run) {
+    std::vector<std::string> parts;
+    if (run.probeCPUAverage) parts.push_back("média " + Fmt::percent(run.probeCPUAverage, 0));
+    if (run.probeCPUPeak) parts.push_back("pico " + Fmt::percent(run.probeCPUPeak, 0));
+    if (run.probeMemoryPeakMB) parts.push_back("memória até " + Fmt::number(*run.probeMemoryPeakMB, 0) + " MB");
+    return joined(parts);
+}
+
+std::vector<LoadSummaryTexts::Row> LoadSummaryTexts::rows(const LoadRunSummary& run) {
+    std::vector<Row> rows;
+    const auto add = [&rows](std::string label, const std::optional<std::string>& value) {
+        if (value) rows.push_back({std::move(label), *value});
+    };
+    std::string probe = run.probe.nameAndAddress();
+    if (run.probe.os) probe += dot + *run.probe.os;
+    add("Probe", probe);
+    add("Por", run.interface);
+    add("Teste", run.settings.summary());
+    add("Duração", Fmt::duration(run.duration) + " · fim: " + std::string(label(run.endReason)));
+    std::string connections = Fmt::integer(static_cast<std::int64_t>(run.attempts)) + " tentativas · " +
+                              Fmt::integer(static_cast<std::int64_t>(run.accepted)) + " aceitas · " +
+                              Fmt::integer(static_cast<std::int64_t>(run.failures.total())) + " falhas";
+    if (const auto rate = run.failureRatePercent()) connections += " (" + Fmt::percent(rate, 2) + " ao abrir)";
+    add("Conexões", connections);
+    add("Velocidade medida", peakText(run));
+    add("Rede no limite", backgroundText(run));
+    add("Latência da rede", latencyText(run));
+    add("Tempo de resposta", responseText(run));
+    if (run.typicalConnectP95Ms) add("Tempo para conectar", "p95 típico " + Fmt::ms(run.typicalConnectP95Ms));
+    if (run.peakRxMbps + run.peakTxMbps > 0.01)
+        add("Vazão de pico", "↓ " + Fmt::speed(run.peakRxMbps) + dot + "↑ " + Fmt::speed(run.peakTxMbps));
+    add("Dados", Fmt::bytes(run.bytesReceived) + " recebidos · " + Fmt::bytes(run.bytesSent) + " enviados");
+    add("CPU do Probe", cpuText(run));
+    if (run.macCPUPeak) add("CPU deste computador", "pico " + Fmt::percent(run.macCPUPeak, 0));
+    if (run.localLimit)
+        add("Limite deste computador",
+            *run.localLimit == load::LoadLocalLimit::ports ? "acabaram as portas locais" : "acabaram os descritores");
+    add("Erro", run.errorMessage);
+    return rows;
+}
+
+}  // namespace kestrava

@@ -1,0 +1,142 @@
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <nlohmann/json.hpp>
+
+#include "DesignSystem/Card.hpp"
+#include "DesignSystem/Desktop/ScriptedSaveDialog.hpp"
+#include "DesignSystem/InlineNotice.hpp"
+#include "DesignSystem/TextLabel.hpp"
+#include "DesignSystem/Theme.hpp"
+#include "LanCore/Formatting/Fmt.hpp"
+#include "Platform/UserDefaults.hpp"
+#include "SpeedTest/Load/Export/LoadExport.hpp"
+#include "SpeedTest/Load/Views/LoadScoreRing.hpp"
+#include "SpeedTest/Load/Views/LoadViewsFixtures.hpp"
+#include "SpeedTest/Load/Views/Report/LoadReportSheet.hpp"
+#include "SpeedTest/Load/Views/Report/ReportSheetDoubles.hpp"
+#include "SpeedTest/Load/Views/Summary/LoadExportMenu.hpp"
+#include "SpeedTest/Load/Views/Summary/LoadSummaryCard.hpp"
+#include "SpeedTest/Load/Views/Summary/ResultViewsSupport.hpp"
+#include "Support/Qt/OffscreenRender.hpp"
+#include "Support/TempFolder.hpp"
+
+namespace kestrava {
+namespace {
+
+struct CardFixture : ::testing::Test {
+    testing::TempFolder folder;
+    UserDefaults defaults{folder.path() / "defaults.json"};
+    ScriptedSaveDialog dialog;
+    test::OpenerDouble opener;
+    test::MakerDouble maker;
+
+    LoadReportServices services() { return {dialog, defaults, opener, maker.maker()}; }
+
+    static QString figure(const QWidget& card, const std::string& label) {
+        auto* w = card.findChild<QLabel*>(QString::fromStdString("figure:" + label));
+        return w ? w->text() : QString();
+    }
+};
+
+TEST_F(CardFixture, ShowsTheRunAsAnalysedOnceAndOpensTheSheetWithThatAnalysis) {
+    const auto run = test::recordedRun("churn-break");
+    QWidget window;
+    auto* card = new LoadSummaryCard(run, false, services());
+    test::hostAtWidth(window, *card, Appearance::light, 760);
+    EXPECT_EQ(card->analysis(), LoadAnalysis::analyze(run));
+    EXPECT_EQ(card->card()->titleLabel()->text(), QStringLiteral("Resultado"));
+    EXPECT_EQ(card->dateLabel()->text().toStdString(), Fmt::dateTime(run.date));
+    EXPECT_EQ(card->exportMenu()->toolTip(),
+              QStringLiteral("Salvar a linha do tempo (para planilha) ou o resultado completo"));
+    EXPECT_EQ(figure(*card, "Probe").toStdString(),
+              run.probe.nameAndAddress() + (run.probe.os ? " · " + *run.probe.os : ""));
+    EXPECT_FALSE(figure(*card, "Duração").isEmpty());
+    EXPECT_EQ(card->findChildren<QWidget*>(QStringLiteral("highlight")).size(), 3);
+
+    EXPECT_FALSE(card->showsReportSheet());
+    card->reportButton()->click();
+    ASSERT_TRUE(card->showsReportSheet());
+    EXPECT_EQ(card->reportSheet()->windowModality(), Qt::WindowModal);
+    card->reportSheet()->reject();
+    QApplication::processEvents();
+    EXPECT_FALSE(card->showsReportSheet());
+}
+
+TEST_F(CardFixture, AReopenedRunIsTitledAsTheLastOneWithARelativeDate) {
+    auto run = test::recordedRun("wifi-filled");
+    run.date = std::chrono::system_clock::now() - std::chrono::minutes(5);
+    LoadSummaryCard card(run, true, services());
+    EXPECT_EQ(card.card()->titleLabel()->text(), QStringLiteral("Último Bombardeio"));
+    EXPECT_EQ(card.dateLabel()->text(), QStringLiteral("há 5 min"));
+}
+
+TEST_F(CardFixture, ExportsFromTheMenuAndAFailedOneLeavesTheOldFileWhole) {
+    const auto run = test::recordedRun("clean-2000");
+    LoadSummaryCard card(run, false, services());
+    const auto csv = folder.path() / "linha.csv";
+    dialog.answerWith(csv);
+    card.exportMenu()->csvAction()->trigger();
+    ASSERT_EQ(dialog.requests().size(), 1u);
+    EXPECT_EQ(dialog.requests()[0].suggestedName.toStdString(), LoadExport::baseName(run, ".csv") + ".csv");
+    EXPECT_EQ(dialog.requests()[0].defaultSuffix, QStringLiteral("csv"));
+    EXPECT_EQ(test::fileText(csv), LoadExport::csv(run));
+    EXPECT_FALSE(card.exportError());
+
+    const auto json = folder.path() / "resultado.json";
+    dialog.answerWith(json);
+    card.exportMenu()->jsonAction()->trigger();
+    EXPECT_EQ(dialog.requests()[1].defaultSuffix, QStringLiteral("json"));
+    EXPECT_EQ(nlohmann::json::parse(test::fileText(json)).get<LoadRunSummary>(), run);
+
+    // Into a folder that refuses writes: a notice, and the file there stays as it was.
+    const auto locked = folder.path() / "travada";
+    std::filesystem::create_directories(locked);
+    { std::ofstream(locked / "linha.csv") << "antigo"; }
+    {
+        test::ReadOnlyFolder readOnly(locked);
+        if (!readOnly.why().empty()) GTEST_SKIP() << readOnly.why();
+        dialog.answerWith(locked / "linha.csv");
+        card.exportMenu()->csvAction()->trigger();
+    }
+    ASSERT_TRUE(card.exportError());
+    EXPECT_EQ(card.exportError()->rfind("Não foi possível salvar “linha.csv”: ", 0), 0u) << *card.exportError();
+    EXPECT_EQ(test::fileText(locked / "linha.csv"), "antigo");
+    auto notices = card.findChildren<InlineNotice*>();
+    ASSERT_EQ(notices.size(), 1);
+    EXPECT_EQ(notices[0]->titleLabel()->text(), QStringLiteral("Exportação"));
+
+    // A cancelled dialog writes nothing and clears the notice.
+    dialog.answerWith(std::nullopt);
+    card.exportMenu()->csvAction()->trigger();
+    EXPECT_FALSE(card.exportError());
+}
+
+TEST_F(CardFixture, ScreenshotsWideAndNarrowInBothAppearances) {
+    for (const char* name : {"churn-break", "wifi-filled"})
+        for (auto appearance : {Appearance::light, Appearance::dark})
+            for (int width : {900, 420}) {
+                QWidget window;
+                auto* card = new LoadSummaryCard(test::recordedRun(name), false, services());
+                test::hostAtWidth(window, *card, appearance, width);
+                const QImage image = window.grab().toImage();
+                test::saveScreenshot(image, QStringLiteral("LoadSummary"),
+                                     QStringLiteral("%1-%2").arg(QString::fromLatin1(name)).arg(width), appearance);
+                if (width < 500)
+                    test::saveScreenshot(image.copy(0, 0, width, 720), QStringLiteral("LoadSummary"),
+                                         QStringLiteral("%1-%2-top").arg(QString::fromLatin1(name)).arg(width),
+                                         appearance);
+                // Dark follows the window: the card's own fill.
+                const QImage own = card->card()->grab().toImage();
+                const QColor fill = own.pixelColor(10, own.height() / 2);
+                if (appearance == Appearance::dark) EXPECT_LT(fill.lightness(), 128) << name;
+                if (appearance == Appearance::light) EXPECT_GT(fill.lightness(), 128) << name;
+            }
+}
+
+}  // namespace
+}  // namespace kestrava

@@ -1,0 +1,139 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+
+#include "LanCore/Formatting/Fmt.hpp"
+#include "SpeedTest/Load/Views/Summary/Logic/LoadSummaryTexts.hpp"
+
+namespace kestrava {
+namespace {
+
+using namespace std::chrono_literals;
+using Texts = LoadSummaryTexts;
+using Ink = Texts::Highlight::Ink;
+
+std::optional<std::string> row(const LoadRunSummary& run, const std::string& label) {
+    for (const auto& r : Texts::rows(run))
+        if (r.label == label) return r.value;
+    return std::nullopt;
+}
+
+LoadRunSummary run() {
+    LoadRunSummary r;
+    r.probe.name = "Sala 2";
+    r.date = std::chrono::sys_days{std::chrono::year{2026} / 3 / 10} + 21h + 52min;
+    r.duration = 125;
+    r.attempts = 12000;
+    r.accepted = 11990;
+    r.peakActive = 1200;
+    return r;
+}
+
+TEST(LoadSummaryTexts, TitleAndDateFollowWhereTheRunCameFrom) {
+    const auto r = run();
+    EXPECT_EQ(Texts::title(true), "Último Bombardeio");
+    EXPECT_EQ(Texts::title(false), "Resultado");
+    EXPECT_EQ(Texts::date(r, true, r.date + 5min), "há 5 min");
+    EXPECT_EQ(Texts::date(r, false, r.date + 5min), Fmt::dateTime(r.date));
+}
+
+TEST(LoadSummaryTexts, StressContextChangesTheRingWordAndTheGradeLine) {
+    LoadAnalysis a;
+    a.grade = LoadAnalysis::Grade::good;
+    EXPECT_EQ(Texts::ringLabel(a), "estabilidade");
+    EXPECT_EQ(Texts::gradeLine(a), "Estabilidade boa");
+    a.stressContext = "Rede cheia.";
+    a.grade = LoadAnalysis::Grade::critical;
+    EXPECT_EQ(Texts::ringLabel(a), "no limite");
+    EXPECT_EQ(Texts::gradeLine(a), "Estabilidade no limite: crítica");
+}
+
+TEST(LoadSummaryTexts, HighlightsOfEachCase) {
+    auto r = run();
+    LoadAnalysis a;
+    // No path, no stable level: a dash with the unit, still excellent.
+    auto h = Texts::highlights(r, a);
+    EXPECT_EQ(h[0], (Texts::Highlight{"Sustentado", "—", "conexões", Ink::excellent, "checkmark.seal.fill"}));
+    EXPECT_EQ(h[1], (Texts::Highlight{"Ruptura", "não houve", std::nullopt, Ink::excellent,
+                                      "bolt.trianglebadge.exclamationmark.fill"}));
+    EXPECT_EQ(h[2], (Texts::Highlight{"Pico de abertas", "1.200", "conexões", Ink::download,
+                                      "point.3.connected.trianglepath.dotted"}));
+    // A path without a loss-free step: no unit, critical.
+    a.path = LoadPath{};
+    a.breakingPoint = LoadBreakingPoint{75, 1500, "recusas"};
+    h = Texts::highlights(r, a);
+    EXPECT_EQ(h[0], (Texts::Highlight{"Sem perda até", "—", std::nullopt, Ink::critical, "checkmark.seal.fill"}));
+    EXPECT_EQ(h[1].value, "1.500");
+    EXPECT_EQ(h[1].ink, Ink::critical);
+    EXPECT_EQ(Texts::breakingNote(a), "Em 1:15: recusas.");
+    a.path->clearUpTo = 1000;
+    EXPECT_EQ(Texts::highlights(r, a)[0].value, "1.000");
+    // A churn run counts per second.
+    r.settings.mode = LoadModeChoice::churn;
+    h = Texts::highlights(r, a);
+    EXPECT_EQ(h[0].unit, "conexões/s");
+    EXPECT_EQ(h[2].title, "Maior ritmo");
+    EXPECT_EQ(h[2].unit, "conexões/s");
+    EXPECT_FALSE(Texts::breakingNote(LoadAnalysis{}));
+}
+
+TEST(LoadSummaryTexts, FiguresGridLeavesOutWhatWasNotMeasured) {
+    auto r = run();
+    // Peaks summing to exactly 0.01 are not worth a line; one side alone is no measured speed.
+    r.peakRxMbps = 0.01;
+    r.peakDownloadMbps = 94.3;
+    r.backgroundTargetRxMbps = 80;
+    r.referenceLatencyMs = 12;
+    r.idleEchoMs = 2;
+    r.echoLossPercent = 0.5;
+    EXPECT_FALSE(row(r, "Vazão de pico"));
+    EXPECT_FALSE(row(r, "Velocidade medida"));
+    EXPECT_FALSE(row(r, "Rede no limite"));
+    EXPECT_EQ(row(r, "Latência da rede"), "sem carga 2,0 ms · perda 0,50%");
+    EXPECT_EQ(row(r, "Conexões"), "12.000 tentativas · 11.990 aceitas · 0 falhas (0,00% ao abrir)");
+    EXPECT_FALSE(row(r, "Tempo de resposta"));
+    EXPECT_FALSE(row(r, "CPU do Probe"));
+    EXPECT_FALSE(row(r, "Erro"));
+
+    r.peakTxMbps = 0.02;
+    r.peakUploadMbps = 40;
+    r.backgroundPercent = 80;
+    r.backgroundTargetTxMbps = 30;
+    r.meanRxMbpsUnderLoad = 70;
+    r.meanTxMbpsUnderLoad = 25;
+    r.echoLossPercent = 1;
+    r.typicalResponseP50Ms = 3;
+    r.worstResponseP99Ms = 40;
+    r.probeCPUPeak = 71.4;
+    r.probeMemoryPeakMB = 1234.4;
+    r.macCPUPeak = 33;
+    r.localLimit = load::LoadLocalLimit::ports;
+    r.attempts = 0;
+    EXPECT_EQ(row(r, "Vazão de pico"), "↓ 10 Kbps · ↑ 20 Kbps");
+    EXPECT_EQ(row(r, "Velocidade medida"), "↓ 94,3 Mbps · ↑ 40,0 Mbps (pico, antes das conexões)");
+    EXPECT_EQ(row(r, "Rede no limite"),
+              "80% do pico (↓ 80,0 Mbps · ↑ 30,0 Mbps) · média durante as conexões ↓ 70,0 Mbps · ↑ 25,0 Mbps");
+    EXPECT_EQ(row(r, "Latência da rede"), "sem carga 2,0 ms · com a rede cheia 12 ms · perda 1,0%");
+    EXPECT_EQ(row(r, "Conexões"), "0 tentativas · 11.990 aceitas · 0 falhas");
+    EXPECT_EQ(row(r, "Tempo de resposta"), "p50 3,0 ms · pior p99 40 ms");
+    EXPECT_EQ(row(r, "CPU do Probe"), "pico 71% · memória até 1.234 MB");
+    EXPECT_EQ(row(r, "CPU deste computador"), "pico 33%");
+    EXPECT_EQ(row(r, "Limite deste computador"), "acabaram as portas locais");
+}
+
+TEST(LoadSummaryTexts, FiguresGridOrderAndProbeLine) {
+    auto r = run();
+    r.probe.os = "Linux";
+    r.interface = "Wi-Fi (wlan0)";
+    r.errorMessage = "a conexão caiu";
+    const auto rows = Texts::rows(r);
+    std::vector<std::string> labels;
+    for (const auto& x : rows) labels.push_back(x.label);
+    EXPECT_EQ(labels, (std::vector<std::string>{"Probe", "Por", "Teste", "Duração", "Conexões", "Dados", "Erro"}));
+    EXPECT_EQ(rows[0].value, "Sala 2 · Linux");
+    EXPECT_EQ(rows[3].value.rfind("2 min 05 s · fim: ", 0), 0u) << rows[3].value;
+}
+
+}  // namespace
+}  // namespace kestrava
