@@ -120,6 +120,9 @@ const std::set<std::string> aboutOtherMachines{
     "Salvar o Kestrava Probe para copiar no PC, no aparelho com Linux, em outro Mac ou no celular Android",
     // The load screen's update help for a probe running on a Mac.
     "No Mac: saia do Kestrava Probe pela barra de menus e instale a versão nova em Aplicativos.",
+    // The systems the third-party speed-test server runs on.
+    "O alvo é outra máquina da rede rodando o OpenSpeedTest-Server (gratuito, para Windows, macOS, Linux, Android, "
+    "iOS e Docker). Ele responde na porta 3000.",
 };
 
 TEST(UserTexts, NoTextCallsThisComputerAMac) {
