@@ -116,6 +116,18 @@ TEST_F(CardFixture, ExportsFromTheMenuAndAFailedOneLeavesTheOldFileWhole) {
     EXPECT_FALSE(card.exportError());
 }
 
+TEST_F(CardFixture, ARecordThatDoesNotEncodeOpensNoDialogAndSaysSo) {
+    auto run = test::recordedRun("clean-2000");
+    run.probe.name = std::string("Sala \xff");  // not UTF-8: JSON cannot hold it
+    LoadSummaryCard card(run, false, services());
+    dialog.answerWith(folder.path() / "r.json");
+    card.exportMenu()->jsonAction()->trigger();
+    EXPECT_TRUE(dialog.requests().empty());
+    ASSERT_TRUE(card.exportError());
+    EXPECT_EQ(card.exportError()->rfind("Não foi possível exportar o resultado: ", 0), 0u) << *card.exportError();
+    EXPECT_FALSE(std::filesystem::exists(folder.path() / "r.json"));
+}
+
 TEST_F(CardFixture, ScreenshotsWideAndNarrowInBothAppearances) {
     for (const char* name : {"churn-break", "wifi-filled"})
         for (auto appearance : {Appearance::light, Appearance::dark})
