@@ -30,6 +30,14 @@ if(KESTRAVA_TSAN)
   add_link_options(-fsanitize=thread)
 endif()
 
+# A hundred test programs each link Qt and most of the tree: lld does that
+# several times faster than the default linker. Without it the default stays.
+include(CheckLinkerFlag)
+check_linker_flag(CXX -fuse-ld=lld KESTRAVA_HAS_LLD)
+if(KESTRAVA_HAS_LLD)
+  add_link_options(-fuse-ld=lld)
+endif()
+
 # The fuzz build: every library carries libFuzzer's coverage hooks and the
 # sanitizers; only the fuzz targets link the fuzzer's driver.
 if(KESTRAVA_FUZZ)
@@ -122,11 +130,15 @@ function(kestrava_library name)
   set_property(GLOBAL APPEND PROPERTY KESTRAVA_LIBRARIES ${name})
 endfunction()
 
-# kestrava_test(<name> [QT] [SERIAL] [DEPS <targets...>])
+# kestrava_test(<name> [QT] [SERIAL | LOCK <group>] [DEPS <targets...>])
 # One GoogleTest executable of every .cpp in the calling folder, registered with CTest.
-# SERIAL runs its tests alone: for tests that measure a rate on the wall clock.
+# SERIAL runs its tests alone. LOCK is for tests that measure a rate on the wall
+# clock: one test of a group at a time, holding three of the run's slots, so a
+# group never meets itself and meets at most a few light tests; groups that
+# contend for different things (bulk loopback bytes, connection counts, UDP
+# pacing) run side by side.
 function(kestrava_test name)
-  cmake_parse_arguments(A "QT;SERIAL" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(A "QT;SERIAL" "LOCK" "DEPS" ${ARGN})
   file(GLOB srcs CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp" "${CMAKE_CURRENT_SOURCE_DIR}/*.hpp")
   add_executable(${name} ${srcs})
   target_include_directories(${name} PRIVATE "${CMAKE_SOURCE_DIR}/Tests")
@@ -146,6 +158,10 @@ function(kestrava_test name)
   if(A_SERIAL)
     set(serial TRUE)
   endif()
+  set(lock "")
+  if(A_LOCK)
+    set(lock RESOURCE_LOCK ${A_LOCK} PROCESSORS 3)
+  endif()
   # Labelled by the top folder below Tests/, so a run can pick whole components.
   file(RELATIVE_PATH rel "${CMAKE_SOURCE_DIR}/Tests" "${CMAKE_CURRENT_SOURCE_DIR}")
   string(REGEX REPLACE "/.*" "" label "${rel}")
@@ -154,6 +170,7 @@ function(kestrava_test name)
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
                TIMEOUT 300
                RUN_SERIAL ${serial}
+               ${lock}
                LABELS "${label}")
 endfunction()
 

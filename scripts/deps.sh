@@ -15,9 +15,9 @@ packages=(
 if [ "${1:-}" = "--test" ]; then
   # The load report's PDF (its library is left out of a build without them),
   # pdfinfo/pdftotext that read the printed reports in the tests, and the
-  # private session bus of the desktop tests.
+  # private session bus of the desktop tests; lld links the test programs.
   packages+=(imagemagick nftables xvfb xauth python3 openbox nginx clang-tidy-14
-    qt6-webengine-dev libqpdf-dev poppler-utils dbus-daemon)
+    qt6-webengine-dev libqpdf-dev poppler-utils dbus-daemon lld)
 fi
 [ "${1:-}" != "--bench" ] || packages+=(iperf iperf3 nginx wrk nghttp2-client curl openssl)  # the benchmarks' reference tools
 [ "${1:-}" != "--fuzz" ] || packages+=(clang libclang-rt-dev)  # libFuzzer

@@ -2,11 +2,13 @@
 
 #include "DesignSystem/Logic/DesignTokens.hpp"
 #include "DesignSystem/Theme.hpp"
+#include "DesignSystem/Typography.hpp"
 
 #include <QAbstractButton>
 #include <QEvent>
 #include <QPainter>
 #include <QPointer>
+#include <QToolButton>
 
 namespace kestrava {
 
@@ -39,10 +41,13 @@ public:
     }
 
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (!button_) return false;
+        // Only these three touch the button: a focused button that is being
+        // destroyed still sends its focus-out here, half taken down.
         const auto type = event->type();
+        if (type != QEvent::PaletteChange && type != QEvent::ParentChange && type != QEvent::Show) return false;
+        if (!button_) return false;
         if (watched == button_ && type == QEvent::ParentChange) watchParent();
-        if (type == QEvent::PaletteChange || type == QEvent::ParentChange || type == QEvent::Show) refresh();
+        refresh();
         return false;
     }
 
@@ -111,6 +116,23 @@ QString ButtonStyle::styleSheet(Kind kind, const QPalette& palette) {
 }
 
 QColor ButtonStyle::focusRingColor(const QPalette& palette) { return Theme::withOpacity(Theme::accent(palette), 0.85); }
+
+void ButtonStyle::makeDisclosure(QToolButton& button) {
+    button.setCheckable(true);
+    button.setChecked(false);
+    button.setAutoRaise(true);
+    button.setFocusPolicy(Qt::StrongFocus);
+    button.setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    button.setFont(Typography::font(TextStyle::callout));
+    button.setStyleSheet(disclosureSheet(button.palette()));
+}
+
+QString ButtonStyle::disclosureSheet(const QPalette& palette) {
+    return QStringLiteral(
+               "QToolButton { border: none; background: transparent; padding: 2px; color: %1; }"
+               "QToolButton:focus { border: 2px solid %2; border-radius: 4px; }")
+        .arg(Theme::secondary(palette).name(), focusRingColor(palette).name());
+}
 
 void ButtonStyle::paintFocusRing(QPainter& painter, const QRectF& bounds, double radius, const QPalette& palette) {
     painter.save();

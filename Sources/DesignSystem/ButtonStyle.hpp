@@ -6,6 +6,7 @@ class QColor;
 class QPainter;
 class QPalette;
 class QRectF;
+class QToolButton;
 
 namespace kestrava {
 
@@ -26,6 +27,12 @@ struct ButtonStyle {
     // of accent just inside `bounds`, with the given corner radius.
     static void paintFocusRing(QPainter& painter, const QRectF& bounds, double radius, const QPalette& palette);
     static QColor focusRingColor(const QPalette& palette);
+    // A collapsed disclosure of the screens: a checkable tool button that
+    // reads as a plain secondary label in the callout font, its keyboard
+    // focus a ring. The sheet follows the palette; its owner sets it again
+    // when the palette changes.
+    static void makeDisclosure(QToolButton& button);
+    static QString disclosureSheet(const QPalette& palette);
 };
 
 }  // namespace kestrava

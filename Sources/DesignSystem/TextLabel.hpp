@@ -30,6 +30,7 @@ public:
     void setMaxLines(int lines);
     int maxLines() const { return maxLines_; }
     void setTabularDigits(bool on);
+    bool tabularDigits() const { return tabular_; }
     void setAlignment(Qt::Alignment alignment);
     // One-line text shrinks down to this share of its size before it is cut.
     void setMinimumScaleFactor(double factor);

@@ -6,6 +6,7 @@
 #include <QFontMetricsF>
 #include <QLinearGradient>
 #include <QPainter>
+#include <QPixmap>
 #include <algorithm>
 #include <cmath>
 
@@ -18,6 +19,26 @@ constexpr double labelGap = 6;
 QFont axisFont() { return Typography::font(TextStyle::caption2); }
 
 }  // namespace
+
+QPixmap ChartPainter::markSprite(const ChartContent::Series& series, double devicePixelRatio) const {
+    const double r = series.markerSize / 2;
+    // Room for the outline's half width on each side.
+    const double side = std::ceil(2 * r + 2);
+    QPixmap sprite(QSize(static_cast<int>(std::ceil(side * devicePixelRatio)),
+                         static_cast<int>(std::ceil(side * devicePixelRatio))));
+    sprite.setDevicePixelRatio(devicePixelRatio);
+    sprite.fill(Qt::transparent);
+    QPainter p(&sprite);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(palette_.color(QPalette::Base), 1));
+    p.setBrush(series.color);
+    const QRectF box(side / 2 - r, side / 2 - r, 2 * r, 2 * r);
+    if (series.marker == ChartContent::Marker::circle)
+        p.drawEllipse(box);
+    else
+        p.drawRect(box);
+    return sprite;
+}
 
 ChartPainter::ChartPainter(const ChartContent& content, const QPalette& palette)
     : content_(content), palette_(palette) {}
@@ -138,18 +159,13 @@ void ChartPainter::paint(QPainter& painter, const QRectF& bounds) const {
             painter.drawPath(linePath(l.plot, s));
         }
         if (s.marker != ChartContent::Marker::none) {
-            painter.setPen(QPen(palette_.color(QPalette::Base), 1));
-            painter.setBrush(s.color);
-            const double r = s.markerSize / 2;
+            // One mark drawn once and stamped at every point: a few thousand
+            // outlined shapes stroked one by one cost more than a frame.
+            const QPixmap mark = markSprite(s, painter.device() ? painter.device()->devicePixelRatioF() : 1.0);
+            const QPointF centre(mark.width() / mark.devicePixelRatioF() / 2,
+                                 mark.height() / mark.devicePixelRatioF() / 2);
             const MonotoneCurve curve(s.points);
-            for (const auto& p : curve.points()) {
-                const QPointF c = map(l.plot, p.x, p.y);
-                const QRectF box(c.x() - r, c.y() - r, 2 * r, 2 * r);
-                if (s.marker == ChartContent::Marker::circle)
-                    painter.drawEllipse(box);
-                else
-                    painter.drawRect(box);
-            }
+            for (const auto& p : curve.points()) painter.drawPixmap(map(l.plot, p.x, p.y) - centre, mark);
         }
     }
     painter.setClipping(false);

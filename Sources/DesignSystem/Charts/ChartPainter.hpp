@@ -3,6 +3,7 @@
 
 #include <QPainterPath>
 #include <QPalette>
+#include <QPixmap>
 #include <QPointF>
 #include <QRectF>
 #include <QString>
@@ -39,6 +40,9 @@ public:
     QPainterPath areaPath(const QRectF& plot, const ChartContent::Series& series) const;
 
 private:
+    // The series' mark with its outline, at the device's pixel ratio.
+    QPixmap markSprite(const ChartContent::Series& series, double devicePixelRatio) const;
+
     const ChartContent& content_;
     QPalette palette_;
 };

@@ -359,8 +359,14 @@ void ProbeMenuContent::showLastRound() {
     LayoutSweep::clear(layout);
     const std::vector<ProbeTestRecord> round = state_.status.lastRound();
     const bool visible = !state_.isBusy && !holdingLive_ && !round.empty();
-    lastRound_->setVisible(visible);
-    if (!visible) return;
+    if (!visible) {
+        lastRound_->setVisible(false);
+        return;
+    }
+    // Shown once its rows are in: rows added to a shown section appear a
+    // pass later, and the panel would shrink for that moment as the live
+    // card leaves.
+    lastRound_->setVisible(false);
     layout->addWidget(
         new MenuSectionLabel(lastRoundTitle(round.size()), lastRoundTrailing(round.back(), now()), lastRound_));
     QStringList spoken;
@@ -387,6 +393,7 @@ void ProbeMenuContent::showLastRound() {
     }
     lastRound_->setAccessibleName(lastRoundTitle(round.size()) + QStringLiteral(": ") +
                                   spoken.join(QStringLiteral("; ")));
+    lastRound_->setVisible(true);
 }
 
 void ProbeMenuContent::showPermissions() {

@@ -76,12 +76,23 @@ ProbeWelcomeView::Badge ProbeWelcomeView::localNetworkBadge(const ProbeViewState
     if (state.isCheckingLocalNetwork && value != Value::granted)
         return {CheckBadge::State::checking, QStringLiteral("Verificando…")};
     switch (value) {
-    case Value::granted: return {CheckBadge::State::ok, QStringLiteral("Conectada")};
+    case Value::granted:
+        // An address alone is not the step: the probe must answer on it.
+        if (state.serverState.isFailed()) return {CheckBadge::State::problem, QStringLiteral("Sem resposta")};
+        return {CheckBadge::State::ok, QStringLiteral("Conectada")};
     case Value::denied: return {CheckBadge::State::problem, QStringLiteral("Bloqueada")};
     case Value::waiting: return {CheckBadge::State::pending, QStringLiteral("Sem confirmação")};
     case Value::unknown: break;
     }
     return {CheckBadge::State::problem, QStringLiteral("Sem rede")};
+}
+
+QString ProbeWelcomeView::localNetworkMessage(const ProbeViewState& state) {
+    if (state.localNetwork.value == Value::granted && state.serverState.isFailed())
+        return QStringLiteral(
+            "Este computador tem um endereço na rede local, mas o Probe não está atendendo nele: veja o aviso acima e "
+            "clique em Tentar de novo.");
+    return QString::fromStdString(state.localNetwork.message());
 }
 
 ProbeWelcomeView::Badge ProbeWelcomeView::firewallBadge(const ProbeViewState& state) {
@@ -350,7 +361,7 @@ void ProbeWelcomeView::apply(const ProbeViewState& state) {
     // Step 1.
     Badge ln = localNetworkBadge(state);
     badges_[0]->set(ln.state, ln.text);
-    messages_[0]->setText(QString::fromStdString(state.localNetwork.message()));
+    messages_[0]->setText(localNetworkMessage(state));
     const Value value = state.localNetwork.value;
     // Checking again shows its badge and leaves a line in the log; with no
     // local network, the network settings are where to get one.

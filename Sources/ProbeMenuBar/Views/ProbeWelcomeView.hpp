@@ -52,6 +52,7 @@ public:
         friend bool operator==(const Badge&, const Badge&) = default;
     };
     static Badge localNetworkBadge(const ProbeViewState& state);
+    static QString localNetworkMessage(const ProbeViewState& state);
     static Badge firewallBadge(const ProbeViewState& state);
     static QString firewallMessage(const ProbeViewState& state);
     static Badge loginBadge(LoginItemState loginItem);

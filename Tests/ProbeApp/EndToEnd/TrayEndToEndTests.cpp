@@ -4,6 +4,7 @@
 // frees the port and ends the log with the quit line, a relaunch shows no
 // assistant and keeps the records, and a second copy alerts and leaves
 // without binding.
+#include "DesignSystem/Logic/QualityStyle.hpp"
 #include "LanCore/Address/IPv4Address.hpp"
 #include "ProbeServer/Server/ProbeTestClient.hpp"
 #include "Support/FreePort.hpp"
@@ -135,6 +136,8 @@ void save(const QImage& image, const QString& name) {
     EXPECT_TRUE(image.save(folder + "/" + name + ".png")) << name.toStdString();
 }
 
+QColor color(RgbColor rgb) { return QColor::fromRgbF(float(rgb.red), float(rgb.green), float(rgb.blue)); }
+
 // Whether the image holds a pixel close to the colour.
 bool contains(const QImage& image, QColor color, int tolerance = 18) {
     for (int y = 0; y < image.height(); ++y)
@@ -197,6 +200,37 @@ protected:
         if (!x) GTEST_SKIP() << "no X client library to look at the display";
         ::mkdir((folder.path() / "run").c_str(), 0700);
         std::ofstream(folder.path() / "lsan.supp") << "leak:libdbus-1.so\n";
+    }
+
+    // The stand-ins for the desktop opener: they start, then fail as gio does
+    // with no application for the type.
+    void failingOpeners() {
+        const auto stubs = folder.path() / "stubs";
+        std::filesystem::create_directories(stubs);
+        for (const char* name : {"xdg-open", "gio"}) {
+            std::ofstream(stubs / name) << "#!/bin/sh\necho \"" << name
+                                        << ": Failed to find default application for content type\" >&2\nexit 2\n";
+            std::filesystem::permissions(stubs / name, std::filesystem::perms::owner_all);
+        }
+        extraPath = stubs.string();
+    }
+
+    // The controls steps 1 and 2 show before the login switch, as the log
+    // tells the outcome of the first checks.
+    int controlsBeforeTheSwitch() {
+        const std::string log = readFile(logFile());
+        auto last = [&](const std::string& prefix) -> std::string {
+            const auto at = log.rfind(prefix);
+            if (at == std::string::npos) return {};
+            return log.substr(at + prefix.size(), log.find('\n', at) - at - prefix.size());
+        };
+        const std::string localNetwork = last("Rede Local: ");
+        const int localNetworkButtons = localNetwork == "permitida" ? 0 : localNetwork == "negada" ? 1 : 2;
+        const std::string firewall = last("Firewall: ");
+        const bool firewallFine = firewall == "Firewall do sistema desligado" ||
+                                  firewall == "Firewall: Kestrava Probe liberado" ||
+                                  firewall == "Nenhum firewall encontrado neste computador";
+        return localNetworkButtons + (firewallFine ? 1 : 2);
     }
 
     // The virtual screen, as Xvfb takes it.
@@ -301,6 +335,38 @@ void drain(DataClient& connection) {
     while (::recv(connection.fd(), buffer.data(), buffer.size(), 0) > 0) {}
 }
 
+// A loopback client's two-second TCP download, its data read in a thread
+// until the probe closes the connection.
+class LoopbackDownload {
+public:
+    explicit LoopbackDownload(std::uint16_t port) : client_(port) {
+        auto token = client_.hello("Kestrava e2e");
+        if (!token) return;
+        client_.send({{"type", "tcp"}, {"direction", "download"}, {"streams", 1}, {"duration", 2.0}});
+        if (!client_.read()) return;  // ready
+        data_ = std::make_unique<DataClient>(port, *token, DataDirection::download, 0);
+        sink_ = std::thread([this] { drain(*data_); });
+    }
+    ~LoopbackDownload() { (void)finish(); }
+    LoopbackDownload(const LoopbackDownload&) = delete;
+    LoopbackDownload& operator=(const LoopbackDownload&) = delete;
+
+    bool started() const { return data_ != nullptr; }
+    // Whether the result came; the data connection has ended then.
+    bool finish() {
+        if (!sink_.joinable()) return result_;
+        result_ = client_.readType("result", 10s).has_value();
+        sink_.join();
+        return result_;
+    }
+
+private:
+    ControlClient client_;
+    std::unique_ptr<DataClient> data_;
+    std::thread sink_;
+    bool result_ = false;
+};
+
 TEST_F(TrayEndToEnd, FirstRunTestQuitRelaunchAndASecondCopy) {
     const std::uint16_t port = freePort();
     ASSERT_NE(port, 0);
@@ -327,13 +393,8 @@ TEST_F(TrayEndToEnd, FirstRunTestQuitRelaunchAndASecondCopy) {
 
     // A loopback client runs a TCP download: the panel follows it.
     {
-        ControlClient client(port);
-        auto token = client.hello("Kestrava e2e");
-        ASSERT_TRUE(token);
-        client.send({{"type", "tcp"}, {"direction", "download"}, {"streams", 1}, {"duration", 2.0}});
-        ASSERT_TRUE(client.read());  // ready
-        DataClient data(port, *token, DataDirection::download, 0);
-        std::thread sink([&] { drain(data); });
+        LoopbackDownload download(port);
+        ASSERT_TRUE(download.started());
         const bool live = eventually(
             [&] {
                 return x->title(panel->id).startsWith(
@@ -345,8 +406,7 @@ TEST_F(TrayEndToEnd, FirstRunTestQuitRelaunchAndASecondCopy) {
         const QImage running = x->picture(panel->id);
         save(running, "e2e-panel-live-test");
         EXPECT_TRUE(contains(running, downloadArrow)) << "no live card in the panel";
-        EXPECT_TRUE(client.readType("result", 10s));
-        sink.join();
+        EXPECT_TRUE(download.finish());
     }
     ASSERT_TRUE(
         eventually([&] { return x->title(panel->id) == QStringLiteral("Kestrava Probe: Pronto para testes"); }, 5s));
@@ -527,13 +587,8 @@ TEST_F(TrayEndToEnd, ThePopupEdgeByTheIconStaysPutAsRowsComeAndGo) {
     const int edge = idle.bottom();
 
     {
-        ControlClient client(port);
-        auto token = client.hello("Kestrava e2e");
-        ASSERT_TRUE(token);
-        client.send({{"type", "tcp"}, {"direction", "download"}, {"streams", 1}, {"duration", 2.0}});
-        ASSERT_TRUE(client.read());
-        DataClient data(port, *token, DataDirection::download, 0);
-        std::thread sink([&] { drain(data); });
+        LoopbackDownload download(port);
+        ASSERT_TRUE(download.started());
         QRect live;
         EXPECT_TRUE(eventually([&] { return (live = x->geometry(panel->id)).height() > idle.height(); }, 5s))
             << "the live card did not grow the popup";
@@ -550,8 +605,7 @@ TEST_F(TrayEndToEnd, ThePopupEdgeByTheIconStaysPutAsRowsComeAndGo) {
         }
         EXPECT_EQ(x->geometry(panel->id).bottom(), edge);
         save(x->picture(panel->id), "e2e-tray-popup-growing");
-        EXPECT_TRUE(client.readType("result", 10s));
-        sink.join();
+        EXPECT_TRUE(download.finish());
     }
     QRect after;
     EXPECT_TRUE(eventually(
@@ -584,22 +638,9 @@ TEST_F(TrayEndToEnd, AKeyboardOnlyWalkThroughTheAssistant) {
     ASSERT_TRUE(eventually([&] { return connects(port); }, 10s)) << readFile(logFile());
     auto welcome = waitForWindow(probe->pid(), "welcome");
     ASSERT_TRUE(welcome);
-    // How many buttons steps 1 and 2 show depends on this machine's checks,
-    // which the log tells: none for a connected local network, one for a
-    // refused one, else two; one for a firewall with nothing to fix, else two.
+    // How many buttons steps 1 and 2 show depends on this machine's checks.
     ASSERT_TRUE(firstChecksLogged());
-    const std::string log = readFile(logFile());
-    auto last = [&](const std::string& prefix) {
-        const auto at = log.rfind(prefix);
-        return log.substr(at + prefix.size(), log.find('\n', at) - at - prefix.size());
-    };
-    const std::string localNetwork = last("Rede Local: ");
-    const int localNetworkButtons = localNetwork == "permitida" ? 0 : localNetwork == "negada" ? 1 : 2;
-    const std::string firewall = last("Firewall: ");
-    const bool firewallFine = firewall == "Firewall do sistema desligado" ||
-                              firewall == "Firewall: Kestrava Probe liberado" ||
-                              firewall == "Nenhum firewall encontrado neste computador";
-    const int controlsBefore = localNetworkButtons + (firewallFine ? 1 : 2);
+    const int controlsBefore = controlsBeforeTheSwitch();
     const auto entry = folder.path() / "config" / "autostart";
     // The first Tab reaches the first of those controls; the switch comes next after them.
     for (int i = 0; i <= controlsBefore; ++i) x->key(welcome->id, '\t', false);
@@ -659,7 +700,7 @@ TEST_F(TrayEndToEnd, WithATrayTheIconOpensThePanelAsAPopup) {
 // A listening socket on a loopback port, so that the probe finds it taken.
 class PortHolder {
 public:
-    explicit PortHolder(std::uint16_t port) : fd_(::socket(AF_INET, SOCK_STREAM, 0)) {
+    explicit PortHolder(std::uint16_t port) : fd_(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
         int yes = 1;
         ::setsockopt(fd_, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
         sockaddr_in address = IPv4Address::any.socketAddress(port);
@@ -675,49 +716,232 @@ private:
     bool held_ = false;
 };
 
-// Small and common screens, with and without a tray host: the assistant with
-// a notice shown (the port is taken) fits the screen with its button row on
-// it, and without a tray the panel opens beside it, not under it.
+// Small and common screens, with and without a tray host, one probe session
+// each, walked as a user would in turn: the port held by another program (the
+// server notice, the assistant still fits with its button row, the title says
+// it is not serving), Return on the notice's "Tentar de novo" (it serves, the
+// assistant stays), the login switch by Tab and space (the entry keeps the
+// port), an opener that exits 2 (the notice and a log line), space on
+// "Pronto", the panel beside the assistant or the popup with its border, the
+// panel's first control is not the login switch, and a TCP test whose height
+// stays put and does not dip before its record row arrives.
 struct ScreenCase {
     const char* size;
     bool tray;
+    friend void PrintTo(const ScreenCase& c, std::ostream* out) {
+        *out << c.size << (c.tray ? " with a tray host" : " without a tray host");
+    }
 };
 
 class OnScreens : public TrayEndToEnd, public ::testing::WithParamInterface<ScreenCase> {
 protected:
     std::string screenSize() const override { return GetParam().size; }
+
+    bool logged(const std::string& text, std::chrono::milliseconds limit = 5s) {
+        return eventually([&] { return readFile(logFile()).find(text) != std::string::npos; }, limit);
+    }
+
+    std::string autostartEntry() const {
+        std::string text;
+        std::error_code error;
+        for (const auto& file : std::filesystem::directory_iterator(folder.path() / "config" / "autostart", error))
+            text += readFile(file.path());
+        return text;
+    }
 };
 
-TEST_P(OnScreens, TheAssistantFitsWithItsButtonRowAndThePanelBesideIt) {
+TEST_P(OnScreens, EveryPointOfTheProbeAppOnThisScreen) {
     const ScreenCase screen = GetParam();
     const int width = std::stoi(screen.size);
     const int height = std::stoi(std::string(screen.size).substr(std::string(screen.size).find('x') + 1));
+    failingOpeners();
     startWindowManager();
     if (screen.tray) ASSERT_TRUE(x->pretendTrayHost());
     const std::uint16_t port = freePort();
-    PortHolder holder(port);
-    ASSERT_TRUE(holder.held());
+    auto holder = std::make_unique<PortHolder>(port);
+    ASSERT_TRUE(holder->held());
     auto probe = launch(port);
     auto welcome = waitForWindow(probe->pid(), "welcome");
     ASSERT_TRUE(welcome) << readFile(logFile());
-    EXPECT_TRUE(eventually(
-        [&] { return readFile(logFile()).find("em uso: o Probe não pôde abrir") != std::string::npos; }, 5s));
-    // Settled: the window manager framed it and the assistant measured again.
+    EXPECT_TRUE(logged("em uso: o Probe não pôde abrir"));
+    ASSERT_TRUE(firstChecksLogged());
+    // Settled: the window manager framed it, the port's owner was looked up
+    // and the assistant measured again.
     std::this_thread::sleep_for(1500ms);
-    const QRect at = x->geometry(welcome->id);
-    ASSERT_FALSE(at.isEmpty());
-    EXPECT_GE(at.top(), 0);
-    EXPECT_LE(at.bottom(), height - 1) << "the button row is below the screen (" << at.height() << " px tall)";
-    EXPECT_LE(at.right(), width - 1);
-    save(x->picture(welcome->id), QStringLiteral("e2e-welcome-%1%2").arg(screen.size, screen.tray ? "-tray" : ""));
+
+    // The assistant with the server notice fits, its button row on screen.
+    auto onScreen = [&](const QRect& at, const char* what) {
+        EXPECT_FALSE(at.isEmpty()) << what;
+        EXPECT_GE(at.top(), 0) << what;
+        EXPECT_GE(at.left(), 0) << what;
+        EXPECT_LE(at.bottom(), height - 1)
+            << what << ": the button row is below the screen (" << at.height() << " px tall)";
+        EXPECT_LE(at.right(), width - 1) << what;
+    };
+    const QRect failedAt = x->geometry(welcome->id);
+    onScreen(failedAt, "with the server notice");
+    const QString name = QString::fromLatin1(screen.size).section('x', 0, 1) + (screen.tray ? "-tray" : "");
+    save(x->picture(welcome->id), "e2e-welcome-" + name);
+    std::optional<XSession::Window> panel;
     if (!screen.tray) {
-        auto panel = waitForWindow(probe->pid(), "panel");
+        panel = waitForWindow(probe->pid(), "panel");
         ASSERT_TRUE(panel);
-        const QRect panelAt = x->geometry(panel->id);
-        EXPECT_FALSE(panelAt.intersects(at)) << "the panel opened under the assistant";
+        // While another program has the port, nothing is offered to test against.
+        EXPECT_EQ(x->title(panel->id), QStringLiteral("Kestrava Probe: A porta %1 já está em uso").arg(port));
+        EXPECT_FALSE(x->geometry(panel->id).intersects(failedAt)) << "the panel opened under the assistant";
     }
+
+    // The notice's "Tentar de novo" is the first control: Return works it and
+    // the assistant stays.
+    holder.reset();
+    x->key(welcome->id, '\t', false);
+    x->key(welcome->id, '\r', false);
+    EXPECT_TRUE(eventually([&] { return connects(port); }, 10s)) << "Return did not retry the server";
+    std::this_thread::sleep_for(500ms);
+    EXPECT_TRUE(x->viewableWindow(probe->pid(), "welcome")) << "Return on a button closed the assistant";
+    EXPECT_EQ(storedDefaults().find("probe.welcomeCompleted"), std::string::npos);
+    if (panel)
+        EXPECT_TRUE(eventually(
+            [&] {
+                const QString title = x->title(panel->id);
+                return title == QStringLiteral("Kestrava Probe: Pronto para testes") ||
+                       title == QStringLiteral("Kestrava Probe: Sem endereço IPv4 na rede");
+            },
+            5s))
+            << x->title(panel->id).toStdString();
+
+    // The notice went with its button: the focus is on its neighbour, the
+    // first control of the steps; the login switch comes after them.
+    const int before = controlsBeforeTheSwitch();
+    for (int i = 1; i <= before; ++i) x->key(welcome->id, '\t', false);
+    x->key(welcome->id, ' ', false);
+    EXPECT_TRUE(logged("Abrir ao iniciar sessão: ligado")) << "space on the switch did not turn opening at login on\n"
+                                                           << readFile(logFile());
+    EXPECT_NE(autostartEntry().find("--port " + std::to_string(port)), std::string::npos) << autostartEntry();
+
+    // Back to "Abrir registro" (before "Pronto", the last): the opener exits 2.
+    for (int i = 0; i < before; ++i) x->key(welcome->id, '\b', false);
+    x->key(welcome->id, '\b', false);
+    x->key(welcome->id, '\b', false);
+    x->key(welcome->id, '\r', false);
+    EXPECT_TRUE(logged("[aviso] Não foi possível abrir o registro", 10s)) << readFile(logFile());
+    std::this_thread::sleep_for(700ms);
+    const QRect noticeAt = x->geometry(welcome->id);
+    onScreen(noticeAt, "with the opener's notice");
+    save(x->picture(welcome->id), "e2e-welcome-opener-failed-" + name);
+    if (panel) EXPECT_FALSE(x->geometry(panel->id).intersects(noticeAt)) << "the panel is under the assistant";
+
+    // Space on "Pronto", the next control, finishes.
+    x->key(welcome->id, '\t', false);
+    x->key(welcome->id, ' ', false);
+    EXPECT_TRUE(eventually([&] { return !x->viewableWindow(probe->pid(), "welcome"); }, 5s))
+        << "space on Pronto did not finish";
+    EXPECT_TRUE(eventually([&] { return storedDefaults().find("probe.welcomeCompleted") != std::string::npos; }, 3s));
+
+    if (screen.tray) {
+        auto icon = trayIcon(probe->pid());
+        if (!icon) GTEST_SKIP() << "Qt made no tray icon window for the stand-in tray host";
+        x->click(icon->id);
+        panel = waitForWindow(probe->pid(), "panel", 5s);
+        ASSERT_TRUE(panel) << "the icon opened no panel";
+        EXPECT_TRUE(x->overrideRedirect(panel->id));
+        std::this_thread::sleep_for(300ms);
+        // A 1 px border in a colour of its own around the popup's face.
+        const QImage face = x->picture(panel->id);
+        ASSERT_FALSE(face.isNull());
+        const int mid = face.width() / 2;
+        EXPECT_NE(face.pixel(mid, 0), face.pixel(mid, 4)) << "no border at the top";
+        EXPECT_NE(face.pixel(0, face.height() / 2), face.pixel(4, face.height() / 2)) << "no border at the left";
+        onScreen(x->geometry(panel->id), "the popup");
+    }
+
+    // The panel's first control is not the login switch: space there leaves
+    // opening at login as it was.
+    x->key(panel->id, '\t', false);
+    x->key(panel->id, ' ', false);
+    std::this_thread::sleep_for(500ms);
+    EXPECT_EQ(readFile(logFile()).find("Abrir ao iniciar sessão: desligado"), std::string::npos)
+        << "the panel's first focus was the login switch";
+    EXPECT_NE(autostartEntry().find("--port"), std::string::npos);
+
+    // A TCP download: the panel's height takes the live card once, keeps it
+    // while the figures change, and goes to the record row without a dip.
+    std::this_thread::sleep_for(500ms);
+    const int idle = x->geometry(panel->id).height();
+    {
+        LoopbackDownload download(port);
+        ASSERT_TRUE(download.started());
+        std::vector<int> heights;
+        const auto end = std::chrono::steady_clock::now() + 4s;
+        while (std::chrono::steady_clock::now() < end) {
+            if (!x->viewableWindow(probe->pid(), "panel")) break;
+            heights.push_back(x->geometry(panel->id).height());
+            std::this_thread::sleep_for(20ms);
+        }
+        EXPECT_TRUE(download.finish());
+        ASSERT_TRUE(logged("download"));
+        std::this_thread::sleep_for(500ms);
+        const int settled = x->geometry(panel->id).height();
+        heights.push_back(settled);
+        // A height seen in one sample only is the window between its two
+        // configure steps (placed, then sized), not a height the user meets.
+        std::vector<int> runs;
+        for (std::size_t i = 0; i < heights.size(); ++i) {
+            const bool passing =
+                i > 0 && i + 1 < heights.size() && heights[i] != heights[i - 1] && heights[i] != heights[i + 1];
+            if (!passing && (runs.empty() || runs.back() != heights[i])) runs.push_back(heights[i]);
+        }
+        std::string seen;
+        for (int h : runs) seen += std::to_string(h) + " ";
+        // idle, then the live card, then the record: no flips between, and
+        // nothing shorter than the record once the live card came.
+        EXPECT_LE(runs.size(), 3u) << seen;
+        EXPECT_GE(runs.front(), idle) << seen;
+        for (std::size_t i = 1; i < runs.size(); ++i) EXPECT_GE(runs[i], settled) << seen;
+        save(x->picture(panel->id), "e2e-panel-after-test-" + name);
+    }
+
+    // The header's dot: ready while this computer has an address.
+    const QColor ready = color(QualityStyle::color(Quality::excellent));
+    const QColor attention = color(QualityStyle::color(Quality::fair));
+    auto header = [&](unsigned long window) {
+        const QImage face = x->picture(window);
+        return face.copy(0, 0, face.width(), std::min(face.height(), 64));
+    };
+    EXPECT_TRUE(contains(header(panel->id), ready)) << "no ready dot in the header";
     ::kill(probe->pid(), SIGTERM);
     EXPECT_EQ(probe->wait(5s), 0);
+
+    // Without an IPv4 address (a network namespace of its own, loopback
+    // only): the header shows it as the panel's other problems, not ready.
+    const auto unshare = findInPath("unshare");
+    if (::geteuid() != 0 || !unshare) {
+        RecordProperty("noAddress", "not run: a network namespace needs root and unshare (util-linux)");
+        return;
+    }
+    Child offline(*unshare, {"-n", KESTRAVA_PROBE_BINARY, "--port", std::to_string(port)}, environment());
+    ASSERT_GT(offline.pid(), 0);
+    std::optional<XSession::Window> lone;
+    if (screen.tray) {
+        auto icon = trayIcon(offline.pid());
+        ASSERT_TRUE(icon) << "no tray icon without an address";
+        x->click(icon->id);
+        lone = waitForWindow(offline.pid(), "panel", 5s);
+    } else {
+        lone = waitForWindow(offline.pid(), "panel");
+    }
+    ASSERT_TRUE(lone) << readFile(logFile());
+    EXPECT_FALSE(x->viewableWindow(offline.pid(), "welcome")) << "the assistant came back though it was done";
+    if (!screen.tray)
+        EXPECT_TRUE(eventually(
+            [&] { return x->title(lone->id) == QStringLiteral("Kestrava Probe: Sem endereço IPv4 na rede"); }, 5s))
+            << x->title(lone->id).toStdString();
+    EXPECT_TRUE(eventually([&] { return contains(header(lone->id), attention); }, 5s))
+        << "the header does not show the missing address";
+    EXPECT_FALSE(contains(header(lone->id), ready)) << "a ready dot without an address";
+    save(x->picture(lone->id), "e2e-panel-no-address-" + name);
+    ::kill(offline.pid(), SIGTERM);
+    EXPECT_EQ(offline.wait(5s), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, OnScreens,
@@ -732,14 +956,7 @@ INSTANTIATE_TEST_SUITE_P(Screens, OnScreens,
 // fails (as gio does with no application for the type) shows the notice and
 // leaves a line in the log.
 TEST_F(TrayEndToEnd, ReturnOnAFocusedButtonAndAnOpenerThatFails) {
-    const auto stubs = folder.path() / "stubs";
-    std::filesystem::create_directories(stubs);
-    for (const char* name : {"xdg-open", "gio"}) {
-        std::ofstream(stubs / name) << "#!/bin/sh\necho \"" << name
-                                    << ": Failed to find default application for content type\" >&2\nexit 2\n";
-        std::filesystem::permissions(stubs / name, std::filesystem::perms::owner_all);
-    }
-    extraPath = stubs.string();
+    failingOpeners();
     startWindowManager();
     const std::uint16_t port = freePort();
     auto probe = launch(port);

@@ -121,6 +121,23 @@ TEST(LiveTestCard, EdgeCasesOfStreamsProgressAndTheRightColumn) {
     EXPECT_FALSE(card.clientLabel()->isVisibleTo(&card));
 }
 
+// The CPU line arrives with the first figures; the card keeps its height.
+TEST(LiveTestCard, OneHeightFromTheFirstFiguresToTheLast) {
+    ProbeLiveTest live = test::liveTest(ProbeTestKind::tcpDownload);
+    live.cpu.reset();
+    live.packets.reset();
+    live.elapsed = 0;
+    LiveTestCard card(live);
+    const int first = card.heightForWidth(360) > 0 ? card.heightForWidth(360) : card.sizeHint().height();
+    for (double cpu : {12.0, 87.0}) {
+        live.cpu = cpu;
+        live.elapsed += 0.5;
+        card.setLive(live);
+        const int now = card.heightForWidth(360) > 0 ? card.heightForWidth(360) : card.sizeHint().height();
+        EXPECT_EQ(now, first) << "CPU " << cpu;
+    }
+}
+
 TEST(LiveTestCard, TheClientsTextIsShownAsPlainText) {
     ProbeLiveTest live = test::liveTest(ProbeTestKind::tcpDownload);
     live.client = "<img src=x> <b>bold</b>\nnext";

@@ -76,7 +76,7 @@ TEST(ProbeHeader, DotColourFollowsTheFirstRuleThatApplies) {
     ProbeViewState live = listening();
     live.status.live = test::liveTest(ProbeTestKind::tcpDownload);
     live.isBusy = true;
-    live.headline = "Testando com 192.168.1.20 — download 942 Mbps";
+    live.headline = "Testando com 192.168.1.20 — download 942\u00A0Mbps";
     ProbeViewState problem = listening();
     problem.hasProblem = true;
     ProbeViewState starting;

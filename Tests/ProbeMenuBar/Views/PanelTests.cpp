@@ -66,6 +66,14 @@ std::vector<ProbeTestRecord> series() {
     return {down, up, udp, failed};
 }
 
+// Listening, with the latest series of tests kept.
+ProbeViewState withSeries() {
+    ProbeViewState s = listening();
+    s.status.recent = series();
+    s.status.last = s.status.recent.back();
+    return s;
+}
+
 // Our views carry no meta-object of their own, so they are found by type.
 template <typename T>
 std::vector<T*> childrenOf(QWidget* root) {
@@ -97,9 +105,7 @@ TEST(ProbeMenuContent, IdlePanelShowsAddressesTheLatestSeriesAndTheAllClear) {
     Recorder recorder;
     ProbeMenuContent panel(recorder.actions());
     panel.setClock(test::sampleNow);
-    ProbeViewState s = listening();
-    s.status.recent = series();
-    s.status.last = s.status.recent.back();
+    const ProbeViewState s = withSeries();
     panel.apply(s);
 
     EXPECT_EQ(panel.liveCard(), nullptr);
@@ -131,7 +137,7 @@ TEST(ProbeMenuContent, ARunningTestShowsItsCardAndHidesTheSeries) {
     s.status.recent = series();
     s.status.live = test::liveTest(ProbeTestKind::tcpDownload);
     s.isBusy = true;
-    s.headline = "Testando com 192.168.1.20 — download 942 Mbps";
+    s.headline = "Testando com 192.168.1.20 — download 942\u00A0Mbps";
     panel.apply(s);
     ASSERT_NE(panel.liveCard(), nullptr);
     EXPECT_EQ(panel.loadCard(), nullptr);
@@ -169,6 +175,7 @@ TEST(ProbeMenuContent, ARunningTestShowsItsCardAndHidesTheSeries) {
 TEST(ProbeMenuContent, ASteadyHeightDuringATestAndTheCardWaitsForItsRecord) {
     Recorder recorder;
     ProbeMenuContent panel(recorder.actions());
+    panel.show();
     ProbeViewState s = listening();
     s.status.recent = series();
     s.status.last = s.status.recent.back();
@@ -201,6 +208,11 @@ TEST(ProbeMenuContent, ASteadyHeightDuringATestAndTheCardWaitsForItsRecord) {
     panel.apply(s);
     EXPECT_EQ(panel.liveCard(), nullptr);
     EXPECT_TRUE(panel.lastRoundSection()->isVisibleTo(&panel));
+    // In the same pass, before the event loop runs: the window never takes
+    // the height of a panel with neither the card nor the rows.
+    for (QWidget* row : panel.lastRoundSection()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        if (!(row->isHidden() && row->testAttribute(Qt::WA_WState_ExplicitShowHide)))
+            EXPECT_TRUE(row->isVisible()) << "a row of the record shows a pass later";
 
     // A record that never comes: the card leaves after a moment all the same.
     s.status.live = test::liveTest(ProbeTestKind::tcpDownload);
@@ -218,6 +230,56 @@ TEST(ProbeMenuContent, ASteadyHeightDuringATestAndTheCardWaitsForItsRecord) {
     }
     EXPECT_EQ(panel.liveCard(), nullptr);
     EXPECT_TRUE(panel.lastRoundSection()->isVisibleTo(&panel));
+}
+
+// Equal-width digit cells only where a number ticks (the live and load
+// cards' figures); records, addresses, ports and times of day that stay put
+// are drawn with the font's own figures.
+TEST(ProbeMenuContent, OnlyTickingNumbersTakeEqualWidthDigits) {
+    Recorder recorder;
+    ProbeMenuContent panel(recorder.actions());
+    panel.setClock(test::sampleNow);
+    const ProbeViewState s = withSeries();
+    panel.apply(s);
+    auto hasDigit = [](const QString& text) {
+        return std::any_of(text.begin(), text.end(), [](QChar c) { return c.isDigit(); });
+    };
+    int staticNumbers = 0;
+    for (TextLabel* label : childrenOf<TextLabel>(&panel))
+        if (label->isVisibleTo(&panel) && hasDigit(label->text())) {
+            ++staticNumbers;
+            EXPECT_FALSE(label->tabularDigits()) << label->text().toStdString();
+        }
+    EXPECT_GE(staticNumbers, 5);  // the records' lines and the series' time
+
+    for (bool load : {false, true}) {
+        ProbeViewState running = s;
+        running.isBusy = true;
+        if (load)
+            running.status.load = test::liveLoad();
+        else
+            running.status.live = test::liveTest(ProbeTestKind::tcpDownload);
+        panel.apply(running);
+        QWidget* card = load ? static_cast<QWidget*>(panel.loadCard()) : panel.liveCard();
+        ASSERT_NE(card, nullptr);
+        int ticking = 0;
+        for (TextLabel* label : childrenOf<TextLabel>(card)) {
+            if (!label->isVisibleTo(card) || !hasDigit(label->text())) continue;
+            // The streams and the client's name and version stay put during a test.
+            const bool stays = label->text().contains(QStringLiteral("fluxo")) ||
+                               label->text().startsWith(QStringLiteral("Kestrava "));
+            ticking += stays ? 0 : 1;
+            EXPECT_EQ(label->tabularDigits(), !stays) << label->text().toStdString();
+        }
+        EXPECT_GE(ticking, load ? 4 : 2);
+        // Outside the card nothing ticks.
+        for (TextLabel* label : childrenOf<TextLabel>(&panel))
+            if (!card->isAncestorOf(label) && label->isVisibleTo(&panel) && hasDigit(label->text()))
+                EXPECT_FALSE(label->tabularDigits()) << label->text().toStdString();
+        panel.apply(s);
+    }
+    render(panel, "panel-own-figures", Appearance::light);
+    render(panel, "panel-own-figures", Appearance::dark);
 }
 
 // The panel's keys start on its first control in reading order, not on the

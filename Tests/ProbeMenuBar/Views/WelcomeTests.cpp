@@ -82,6 +82,20 @@ TEST(ProbeWelcomeView, LocalNetworkBadgeAndButtons) {
     view.localNetworkPrimaryButton()->click();
     EXPECT_EQ(verifications, 1);
 
+    // An address but no server: the step does not claim the probe answers;
+    // the server notice's "Tentar de novo" is the way on.
+    s.localNetwork.value = V::granted;
+    s.serverState = ProbeAppServerState::failed("Porta 47474 em uso", "Outro programa usa a porta.");
+    s.status.isListening = false;
+    view.apply(s);
+    EXPECT_EQ(view.localNetworkBadgeView()->text(), QStringLiteral("Sem resposta"));
+    EXPECT_EQ(view.localNetworkBadgeView()->state(), B::problem);
+    EXPECT_NE(view.stepMessage(1)->text(), QString::fromStdString(s.localNetwork.message()));
+    EXPECT_TRUE(view.stepMessage(1)->text().contains(QStringLiteral("não está atendendo")));
+    EXPECT_FALSE(showsText(view, QStringLiteral("Conectada")));
+    ASSERT_TRUE(view.serverNotice());
+    s = firstRun();
+
     // No local network, or no answer yet: check again, or get a network.
     for (V value : {V::waiting, V::unknown}) {
         s.localNetwork.value = value;
@@ -188,6 +202,8 @@ TEST(ProbeWelcomeView, FirewallBadgeMessageAndButtons) {
     EXPECT_EQ(QGuiApplication::clipboard()->text(), texts[1]->text());
     EXPECT_TRUE(view.lastFirewallCheckLabel()->isVisibleTo(&view));
     EXPECT_TRUE(view.lastFirewallCheckLabel()->text().startsWith(QStringLiteral("Verificado às ")));
+    // A time of day that does not tick: the font's own figures.
+    EXPECT_FALSE(view.lastFirewallCheckLabel()->tabularDigits());
     test::render(view, "welcome-firewall-commands", Appearance::light);
     for (QLabel* text : texts)
         EXPECT_EQ(text->height(), text->heightForWidth(text->width())) << "a command's line is not as tall as its text";

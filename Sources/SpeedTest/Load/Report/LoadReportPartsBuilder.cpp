@@ -2,14 +2,14 @@
 
 #include "SpeedTest/Load/LoadAnalysis/LoadNarrative.hpp"
 #include "SpeedTest/Load/Report/LoadReportColors.hpp"
+#include "SpeedTest/Load/Report/LoadReportSections.hpp"
 
 namespace kestrava {
 
 LoadReportParts LoadReportPartsBuilder::make(const LoadRunSummary& summary, const LoadAnalysis& analysis,
                                              const std::optional<LoadReportChart>& pathChart,
                                              const std::optional<LoadReportChart>& mapDiagram) {
-    (void)pathChart;
-    (void)mapDiagram;
+    using S = LoadReportSections;
     LoadReportParts parts;
     parts.score = analysis.score;
     parts.gradeColor = LoadReportColors::grade(analysis.grade);
@@ -18,6 +18,21 @@ LoadReportParts LoadReportPartsBuilder::make(const LoadRunSummary& summary, cons
     parts.headline = LoadNarrative::headline(summary);
     parts.stressed = analysis.stressContext.has_value();
     parts.stressContext = analysis.stressContext.value_or("");
+    parts.highlights = S::highlights(summary, analysis);
+    parts.normalUseBox = S::normalUseBox(analysis);
+    if (analysis.path) parts.pathSection = S::pathSection(*analysis.path, pathChart);
+    parts.findingsColumns = S::findingsColumn("O que foi bom", analysis.positives(), "Nada a destacar.") +
+                            S::findingsColumn("Pontos de atenção", analysis.problems(), "Nenhum problema encontrado.");
+    parts.notes = S::notes(analysis);
+    parts.componentsTable = S::componentsTable(analysis);
+    if (!analysis.rates.empty()) parts.speedSection = S::speedSection(analysis);
+    const std::vector<LoadTip> tips = LoadAnalysis::prioritizedTips(analysis.tipTriggers, 2, 10);
+    if (!tips.empty()) parts.tipsSection = S::tipsSection(tips);
+    parts.methodText = S::method(summary);
+    parts.methodTable = S::table(S::methodRows(summary));
+    if (summary.pathMap) parts.mapSection = S::mapSection(summary.pathMap, mapDiagram);
+    parts.numbersTable = S::table(S::numbers(summary));
+    parts.glossary = S::glossary();
     return parts;
 }
 

@@ -22,10 +22,6 @@ std::string svgNumber(double value, int decimals) {
     return {buffer.data(), r.ptr};
 }
 
-std::string png(const std::string& bytes) {
-    return Base64::encode({reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()});
-}
-
 }  // namespace
 
 std::string LoadReportSections::ring(int score, const std::string& color, bool stressed) {
@@ -90,13 +86,21 @@ std::string LoadReportSections::timeline(const std::vector<LoadReportChart>& cha
         "mostram o teste segundo a segundo: como as conexões subiram, como a latência e a velocidade se comportaram e "
         "quando houve falhas.</p>";
     for (size_t i = 0; i < charts.size(); ++i) {
-        out += "<figure><div class=\"fig-title\">" + LoadReportHTML::escape(charts[i].title) +
-               "</div>\n<img decoding=\"sync\" src=\"data:image/png;base64," + png(charts[i].png) +
-               "\">\n<figcaption><b>Gráfico " + std::to_string(i + 1) + ".</b> " +
-               LoadReportHTML::escape(charts[i].caption) + "</figcaption></figure>";
+        out += figure(charts[i],
+                      "<b>Gráfico " + std::to_string(i + 1) + ".</b> " + LoadReportHTML::escape(charts[i].caption));
         if (i == 0) out += "</section>";
     }
     return out;
+}
+
+std::string LoadReportSections::base64(const std::string& bytes) {
+    return Base64::encode({reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()});
+}
+
+std::string LoadReportSections::figure(const LoadReportChart& chart, const std::string& caption) {
+    return "<figure><div class=\"fig-title\">" + LoadReportHTML::escape(chart.title) +
+           "</div>\n<img decoding=\"sync\" src=\"data:image/png;base64," + base64(chart.png) + "\">\n<figcaption>" +
+           caption + "</figcaption></figure>";
 }
 
 }  // namespace kestrava

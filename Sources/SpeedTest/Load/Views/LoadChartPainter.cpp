@@ -6,6 +6,8 @@
 #include <QPainterPath>
 #include <algorithm>
 #include <cmath>
+#include <optional>
+#include <vector>
 
 #include "DesignSystem/Logic/ChartScale.hpp"
 #include "DesignSystem/Theme.hpp"
@@ -34,6 +36,62 @@ QPen penOf(const QColor& color, double width, const std::vector<double>& dashes)
         pen.setCapStyle(Qt::FlatCap);
     }
     return pen;
+}
+
+// A series with more points than the plot has pixel columns is drawn as one
+// filled span per column: stroking or filling a path that zigzags thousands
+// of times costs Qt's rasterizer far more than a frame.
+struct ColumnSpans {
+    QRectF plot;
+    int columns = 1;
+    double step() const { return plot.width() / columns; }
+    int column(double x) const {
+        return std::clamp(static_cast<int>(std::floor((x - plot.left()) / step())), 0, columns - 1);
+    }
+    QRectF span(int c, double top, double bottom) const {
+        return {plot.left() + c * step(), top, step(), std::max(0.0, bottom - top)};
+    }
+};
+
+// The column spans of a line `width` wide through device points in x order;
+// columns skipped between two points are joined by interpolation.
+QVector<QRectF> lineSpans(const ColumnSpans& g, const std::vector<QPointF>& pts, double width) {
+    QVector<QRectF> out;
+    const double half = width / 2;
+    std::optional<QPointF> last;
+    int current = -1;
+    double lo = 0;
+    double hi = 0;
+    auto flush = [&] {
+        if (current >= 0) out.push_back(g.span(current, lo - half, hi + half));
+    };
+    for (const QPointF& d : pts) {
+        const int c = g.column(d.x());
+        if (c != current) {
+            flush();
+            if (last && current >= 0)
+                for (int k = current + 1; k < c; ++k) {
+                    const double x = g.plot.left() + (k + 0.5) * g.step();
+                    const double f = (x - last->x()) / std::max(1e-9, d.x() - last->x());
+                    const double y = last->y() + (d.y() - last->y()) * std::clamp(f, 0.0, 1.0);
+                    const double a = std::min(y, out.empty() ? y : out.back().center().y());
+                    const double b = std::max(y, out.empty() ? y : out.back().center().y());
+                    out.push_back(g.span(k, a - half, b + half));
+                }
+            lo = hi = d.y();
+            if (last) {
+                lo = std::min(lo, last->y());
+                hi = std::max(hi, last->y());
+            }
+            current = c;
+        } else {
+            lo = std::min(lo, d.y());
+            hi = std::max(hi, d.y());
+        }
+        last = d;
+    }
+    flush();
+    return out;
 }
 
 }  // namespace
@@ -120,8 +178,41 @@ void LoadChartPainter::paintPlot(QPainter& p, const QRectF& plot) const {
     auto thin = [&](const std::vector<LoadChartModel::Point>& pts) {
         return LoadChartAxes::thin(pts, model_.xLower, model_.xUpper, columns);
     };
+    const ColumnSpans spans{plot, columns};
+    auto device = [&](const std::vector<LoadChartModel::Point>& pts) {
+        std::vector<QPointF> out;
+        out.reserve(pts.size());
+        for (const auto& pt : pts) out.push_back(map(plot, pt.x, pt.y));
+        return out;
+    };
     for (const auto& a : model_.areas) {
         if (a.upper.empty()) continue;
+        QLinearGradient shade(plot.topLeft(), plot.bottomLeft());
+        shade.setColorAt(0, ink(a.top));
+        shade.setColorAt(1, ink(a.bottom));
+        if (a.upper.size() > static_cast<std::size_t>(columns) && a.upper.size() == a.lower.size()) {
+            // Per column, from the highest upper value to the lowest lower one.
+            std::vector<std::pair<double, double>> extent(static_cast<std::size_t>(columns), {1e300, -1e300});
+            for (std::size_t i = 0; i < a.upper.size(); ++i) {
+                const QPointF u = map(plot, a.upper[i].x, a.upper[i].y);
+                const QPointF l = map(plot, a.lower[i].x, a.lower[i].y);
+                auto& e = extent[static_cast<std::size_t>(spans.column(u.x()))];
+                e.first = std::min({e.first, u.y(), l.y()});
+                e.second = std::max({e.second, u.y(), l.y()});
+            }
+            QVector<QRectF> rects;
+            for (int c = 0; c < columns; ++c) {
+                const auto& e = extent[static_cast<std::size_t>(c)];
+                if (e.first <= e.second) rects.push_back(spans.span(c, e.first, e.second));
+            }
+            p.save();
+            p.setRenderHint(QPainter::Antialiasing, false);
+            p.setPen(Qt::NoPen);
+            p.setBrush(shade);
+            p.drawRects(rects);
+            p.restore();
+            continue;
+        }
         const auto upper = thin(a.upper);
         const auto lower = thin(a.lower);
         QPainterPath path;
@@ -129,10 +220,7 @@ void LoadChartPainter::paintPlot(QPainter& p, const QRectF& plot) const {
         for (const auto& pt : upper) path.lineTo(map(plot, pt.x, pt.y));
         for (auto it = lower.rbegin(); it != lower.rend(); ++it) path.lineTo(map(plot, it->x, it->y));
         path.closeSubpath();
-        QLinearGradient g(plot.topLeft(), plot.bottomLeft());
-        g.setColorAt(0, ink(a.top));
-        g.setColorAt(1, ink(a.bottom));
-        p.fillPath(path, g);
+        p.fillPath(path, shade);
     }
     for (const auto& b : model_.bars) {
         if (b.to == b.from && !b.annotation) continue;
@@ -156,6 +244,26 @@ void LoadChartPainter::paintPlot(QPainter& p, const QRectF& plot) const {
     }
     for (const auto& l : model_.lines) {
         if (l.points.empty()) continue;
+        if (l.points.size() > static_cast<std::size_t>(columns) && l.dashes.empty()) {
+            p.save();
+            p.setRenderHint(QPainter::Antialiasing, false);
+            p.setPen(Qt::NoPen);
+            p.setBrush(ink(l.ink));
+            if (l.step) {
+                // Flat to the next point, then straight up or down.
+                std::vector<LoadChartModel::Point> stepped;
+                stepped.reserve(2 * l.points.size());
+                for (std::size_t i = 0; i < l.points.size(); ++i) {
+                    if (i > 0) stepped.push_back({l.points[i].x, l.points[i - 1].y});
+                    stepped.push_back(l.points[i]);
+                }
+                p.drawRects(lineSpans(spans, device(stepped), l.width));
+            } else {
+                p.drawRects(lineSpans(spans, device(l.points), l.width));
+            }
+            p.restore();
+            continue;
+        }
         const auto pts = thin(l.points);
         QPainterPath path;
         path.moveTo(map(plot, pts.front().x, pts.front().y));
@@ -167,6 +275,28 @@ void LoadChartPainter::paintPlot(QPainter& p, const QRectF& plot) const {
     }
     for (const auto& d : model_.dots) {
         const double radius = std::sqrt(d.size) / 2;
+        if (d.points.size() > static_cast<std::size_t>(columns)) {
+            // Dots this dense overlap: one bar a column, from its lowest dot to its highest.
+            std::vector<std::pair<double, double>> extent(static_cast<std::size_t>(columns), {1e300, -1e300});
+            for (const auto& pt : d.points) {
+                const QPointF at = map(plot, pt.x, pt.y);
+                auto& e = extent[static_cast<std::size_t>(spans.column(at.x()))];
+                e.first = std::min(e.first, at.y());
+                e.second = std::max(e.second, at.y());
+            }
+            QVector<QRectF> rects;
+            for (int c = 0; c < columns; ++c) {
+                const auto& e = extent[static_cast<std::size_t>(c)];
+                if (e.first <= e.second) rects.push_back(spans.span(c, e.first - radius, e.second + radius));
+            }
+            p.save();
+            p.setRenderHint(QPainter::Antialiasing, false);
+            p.setPen(Qt::NoPen);
+            p.setBrush(ink(d.ink));
+            p.drawRects(rects);
+            p.restore();
+            continue;
+        }
         p.setPen(Qt::NoPen);
         p.setBrush(ink(d.ink));
         for (const auto& pt : thin(d.points)) p.drawEllipse(map(plot, pt.x, pt.y), radius, radius);

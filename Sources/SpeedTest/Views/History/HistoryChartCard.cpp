@@ -3,8 +3,12 @@
 #include <QDateTime>
 #include <QHBoxLayout>
 #include <QLocale>
+#include <QTimeZone>
 #include <algorithm>
 #include <cmath>
+#include <optional>
+#include <utility>
+#include <vector>
 
 #include "DesignSystem/Charts/ChartLegend.hpp"
 #include "DesignSystem/Charts/ChartView.hpp"
@@ -18,12 +22,42 @@ namespace kestrava {
 
 namespace {
 
+// The local UTC offset of every instant in a span, from the zone's offset
+// changes inside it: a local-time lookup per point reads the zone file's
+// status each time, which over a full history costs more than a frame.
+class LocalOffsets {
+public:
+    LocalOffsets(qint64 fromMs, qint64 toMs) : zone_(QTimeZone::systemTimeZone()) {
+        const QDateTime from = QDateTime::fromMSecsSinceEpoch(fromMs, Qt::UTC);
+        exact_ = !zone_.isValid() || !zone_.hasTransitions();
+        if (exact_) return;
+        first_ = zone_.offsetFromUtc(from);
+        for (const auto& change : zone_.transitions(from, QDateTime::fromMSecsSinceEpoch(toMs, Qt::UTC)))
+            changes_.emplace_back(change.atUtc.toMSecsSinceEpoch(), change.offsetFromUtc);
+    }
+    int at(qint64 ms) const {
+        if (exact_) return QDateTime::fromMSecsSinceEpoch(ms).offsetFromUtc();
+        const auto after = std::upper_bound(changes_.begin(), changes_.end(), ms,
+                                            [](qint64 t, const auto& change) { return t < change.first; });
+        return after == changes_.begin() ? first_ : std::prev(after)->second;
+    }
+
+private:
+    QTimeZone zone_;
+    bool exact_ = true;
+    int first_ = 0;
+    std::vector<std::pair<qint64, int>> changes_;
+};
+
+qint64 msOf(SpeedTestResult::Date date) {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(date.time_since_epoch()).count();
+}
+
 // The x axis counts local hours (hour labels) or local days (day labels),
 // so that its round ticks fall on whole hours or midnights.
-double axisValue(SpeedTestResult::Date date, double unit) {
+double axisValue(SpeedTestResult::Date date, double unit, const LocalOffsets& offsets) {
     const double seconds = std::chrono::duration<double>(date.time_since_epoch()).count();
-    const auto local = QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(seconds * 1000));
-    return (seconds + local.offsetFromUtc()) / unit;
+    return (seconds + offsets.at(msOf(date))) / unit;
 }
 
 QWidget* accessoryRow(TextLabel*& note) {
@@ -60,21 +94,24 @@ void HistoryChartCard::setResults(const std::vector<SpeedTestResult>& results) {
 ChartContent HistoryChartCard::makeSpec(const std::vector<SpeedTestResult>& results) {
     ChartContent content;
     content.accessibleName = QStringLiteral("Download e upload de cada teste ao longo do tempo");
-    const auto points = HistoryChartData::points(results);
     const bool time = HistoryChartData::labelsShowTime(results);
     const double unit = time ? 3600 : 86400;
     double low = 0, high = 1, top = 0;
-    if (!results.empty()) {
-        const auto [a, b] = std::minmax_element(results.begin(), results.end(),
-                                                [](const auto& x, const auto& y) { return x.date() < y.date(); });
-        low = axisValue(a->date(), unit);
-        high = axisValue(b->date(), unit);
+    // Oldest first, ties in the history's order: the order the series are drawn in.
+    std::vector<const SpeedTestResult*> byDate;
+    byDate.reserve(results.size());
+    for (const auto& r : results) byDate.push_back(&r);
+    std::stable_sort(byDate.begin(), byDate.end(), [](const auto* a, const auto* b) { return a->date() < b->date(); });
+    std::optional<LocalOffsets> offsets;
+    if (!byDate.empty()) {
+        offsets.emplace(msOf(byDate.front()->date()), msOf(byDate.back()->date()));
+        low = axisValue(byDate.front()->date(), unit, *offsets);
+        high = axisValue(byDate.back()->date(), unit, *offsets);
         if (high <= low) {
             low -= 0.5;
             high += 0.5;
         }
     }
-    for (const auto& p : points) top = std::max(top, p.mbps);
     content.x.scale = {low, high};
     content.x.desiredTicks = 6;
     content.x.label = [time, unit](double value) {
@@ -85,8 +122,6 @@ ChartContent HistoryChartCard::makeSpec(const std::vector<SpeedTestResult>& resu
         const QLocale locale(QStringLiteral("pt_BR"));
         return locale.toString(when, time ? QStringLiteral("HH:mm") : QStringLiteral("d MMM")).toStdString();
     };
-    content.y.scale = {0, top > 0 ? top * 1.1 : 1};
-    content.y.label = [](double v) { return HistoryChartData::yLabel(v); };
     for (auto kind : HistoryChartData::kinds(results)) {
         for (auto direction : {SpeedDirection::download, SpeedDirection::upload}) {
             ChartContent::Series series;
@@ -97,9 +132,14 @@ ChartContent HistoryChartCard::makeSpec(const std::vector<SpeedTestResult>& resu
             series.lineWidth = 1.5;
             series.smooth = false;
             if (kind == SpeedTestKind::lan) series.dashes = {5 / 1.5, 4 / 1.5};
-            for (const auto& p : points)
-                if (p.kind == kind && p.direction == direction)
-                    series.points.push_back({axisValue(p.date, unit), p.mbps});
+            series.points.reserve(byDate.size());
+            for (const auto* r : byDate) {
+                if (r->kind() != kind) continue;
+                const auto& transfer = direction == SpeedDirection::download ? r->download : r->upload;
+                if (!transfer) continue;
+                series.points.push_back({axisValue(r->date(), unit, *offsets), transfer->mbps});
+                top = std::max(top, transfer->mbps);
+            }
             if (series.points.empty()) continue;
             // The marks in the full colour, over the faded line.
             ChartContent::Series marks = series;
@@ -111,6 +151,8 @@ ChartContent HistoryChartCard::makeSpec(const std::vector<SpeedTestResult>& resu
             content.series.push_back(std::move(marks));
         }
     }
+    content.y.scale = {0, top > 0 ? top * 1.1 : 1};
+    content.y.label = [](double v) { return HistoryChartData::yLabel(v); };
     return content;
 }
 

@@ -15,6 +15,8 @@ HistoryTable::HistoryTable(QWidget* parent) : QTableView(parent) {
     setSelectionMode(ExtendedSelection);
     setSortingEnabled(false);
     setWordWrap(false);
+    // Tab leaves the table for the next control instead of walking its cells.
+    setTabKeyNavigation(false);
     setTextElideMode(Qt::ElideRight);
     setFixedHeight(fixedHeight);
     verticalHeader()->hide();

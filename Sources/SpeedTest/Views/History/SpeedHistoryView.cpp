@@ -120,19 +120,24 @@ SpeedHistoryView::SpeedHistoryView(SpeedHistory& history, SaveDialog& saveDialog
     auto* pickerLabel = new QLabel(QStringLiteral("Interface"));
     interfacePicker_ = new QComboBox;
     interfacePicker_->setToolTip(QStringLiteral("Filtre por interface para comparar Wi-Fi e cabo"));
-    interfacePicker_->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    // As wide as its names where there is room; on a narrow page it gives way
+    // (its list still shows them whole) so that the count keeps its text.
+    interfacePicker_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    interfacePicker_->setMinimumContentsLength(8);
+    interfacePicker_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     pickerLabel->setBuddy(interfacePicker_);
     connect(interfacePicker_, &QComboBox::activated, this, [this](int index) {
         const QString value = interfacePicker_->itemData(index).toString();
         setInterfaceFilter(value.isEmpty() ? std::nullopt : std::optional(value.toStdString()));
     });
     bar->addWidget(pickerLabel);
-    bar->addWidget(interfacePicker_);
+    bar->addWidget(interfacePicker_, 1);
     bar->addStretch(1);
     count_ = new TextLabel;
     count_->setTone(TextLabel::Tone::secondary);
     count_->setTabularDigits(true);
     count_->setMaxLines(1);
+    count_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
     bar->addWidget(count_);
     page_->addContent(filterBar_);
 
@@ -150,6 +155,8 @@ SpeedHistoryView::SpeedHistoryView(SpeedHistory& history, SaveDialog& saveDialog
     noMatch_ = unavailable(QStringLiteral("Nenhum teste com esses filtros"), "line.3.horizontal.decrease.circle",
                            std::nullopt, 200);
     page_->addContent(noMatch_);
+    // A page taller than its content keeps the room below it, not above the header.
+    page_->contentLayout()->addStretch(1);
 
     connect(table_, &HistoryTable::selectionIdsChanged, this, &SpeedHistoryView::onTableSelection);
     connect(table_, &HistoryTable::deletionRequested, this, &SpeedHistoryView::requestDeletion);
@@ -191,9 +198,12 @@ void SpeedHistoryView::setSelection(const std::unordered_set<Uuid>& ids) {
     rebuildContent();
 }
 
+// Only the table changes: the chart, the comparison and the selection stay.
 void SpeedHistoryView::sortBy(HistorySort::Column column) {
     sortOrder_ = HistorySort::clicked(sortOrder_, column);
-    rebuildContent();
+    if (results_->isHidden()) return;
+    table_->setRows(tableRows(), selection_);
+    table_->showSortIndicator(sortOrder_.front());
 }
 
 void SpeedHistoryView::refresh() {
@@ -227,7 +237,8 @@ void SpeedHistoryView::rebuildState() {
                 "Os testes de Internet e de Rede local aparecem aqui, com data, interface e todas as medidas."),
             280);
     }
-    if (stateView_) page_->contentLayout()->insertWidget(0, stateView_);
+    // Right below the header, which is the page's first item.
+    if (stateView_) page_->contentLayout()->insertWidget(1, stateView_);
 }
 
 void SpeedHistoryView::rebuildNotices() {
@@ -266,17 +277,26 @@ void SpeedHistoryView::rebuildInterfaces() {
     }
     const int index = interfacePicker_->findData(QString::fromStdString(filter_.interface.value_or("")));
     interfacePicker_->setCurrentIndex(std::max(index, 0));
+    // Never wider than its longest name needs.
+    int widest = 0;
+    for (int i = 0; i < interfacePicker_->count(); ++i)
+        widest = std::max(widest, interfacePicker_->fontMetrics().horizontalAdvance(interfacePicker_->itemText(i)));
+    const int chrome =
+        interfacePicker_->minimumSizeHint().width() -
+        interfacePicker_->fontMetrics().horizontalAdvance(QLatin1Char('x')) * interfacePicker_->minimumContentsLength();
+    interfacePicker_->setMaximumWidth(widest + std::max(chrome, 0) + 8);
 }
 
 void SpeedHistoryView::rebuildContent() {
     const bool loaded = history_.isLoaded();
     const bool any = loaded && !history_.results().empty();
-    const auto shown = any ? filtered() : std::vector<SpeedTestResult>{};
+    auto shown = any ? filtered() : std::vector<SpeedTestResult>{};
     // A filter change drops the hidden tests from the selection: nothing the
     // user cannot see is ever deleted.
-    std::erase_if(selection_, [&shown](const Uuid& id) {
-        return std::none_of(shown.begin(), shown.end(), [&id](const auto& r) { return r.id() == id; });
-    });
+    std::unordered_set<Uuid> visible;
+    if (!selection_.empty())
+        for (const auto& r : shown) visible.insert(r.id());
+    std::erase_if(selection_, [&visible](const Uuid& id) { return !visible.contains(id); });
     filterBar_->setVisible(any);
     exportButton_->setEnabled(!shown.empty());
     deleteButton_->setEnabled(!selection_.empty());
@@ -298,9 +318,9 @@ void SpeedHistoryView::rebuildContent() {
         comparison_ = new InterfaceComparisonCard(rows);
         resultsLayout_->insertWidget(1, comparison_);
     }
-    auto sorted = shown;
-    HistorySort::sort(sorted, sortOrder_);
-    table_->setRows(std::move(sorted), selection_);
+    // The chart and the comparison are done with the list: the table takes it.
+    HistorySort::sort(shown, sortOrder_);
+    table_->setRows(std::move(shown), selection_);
     table_->showSortIndicator(sortOrder_.front());
     rebuildSelected();
 }

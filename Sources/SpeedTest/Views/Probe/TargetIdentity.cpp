@@ -1,5 +1,6 @@
 #include "SpeedTest/Views/Probe/TargetIdentity.hpp"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -172,15 +173,26 @@ void TargetIdentity::probeLine(const DiscoveredProbe& probe) {
     nameButton_->setAccessibleName(title_.left(200));
     nameButton_->setFocusPolicy(Qt::StrongFocus);
     nameButton_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    // A style sheet stops the window's palette at this button: name its colour.
-    nameButton_->setStyleSheet(
-        QStringLiteral("QPushButton { border: none; padding: 0; text-align: left; color: palette(window-text); }"));
+    styleName();
     connect(nameButton_, &QPushButton::clicked, this, &TargetIdentity::toggleDetails);
     row_->addWidget(nameButton_, 0, Qt::AlignVCenter);
     facts_ = new ProbeFacts(ProbeText::factVariants(info, probe), this);
     row_->addWidget(facts_, 1, Qt::AlignVCenter);
     badge_ = new ProbeStatusBadge(model_, probe, center_, this);
     row_->addWidget(badge_, 0, Qt::AlignVCenter);
+}
+
+// A style sheet stops the window's palette at this button: its colour is
+// named, and named again when the window turns light or dark.
+void TargetIdentity::styleName() {
+    if (!nameButton_) return;
+    nameButton_->setStyleSheet(QStringLiteral("QPushButton { border: none; padding: 0; text-align: left; color: %1; }")
+                                   .arg(Theme::primary(palette()).name(QColor::HexArgb)));
+}
+
+void TargetIdentity::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange) styleName();
 }
 
 void TargetIdentity::toggleDetails() {

@@ -44,7 +44,11 @@ public:
     Popover* popover() const { return popover_; }
     void toggleDetails();
 
+protected:
+    void changeEvent(QEvent* event) override;
+
 private:
+    void styleName();
     void rebuild();
     void clear();
     void discovered();

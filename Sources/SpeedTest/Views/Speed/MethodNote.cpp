@@ -21,12 +21,7 @@ MethodNote::MethodNote(SpeedTestKind kind, bool probe, MethodText::Service servi
     column->setSpacing(0);
     toggle_ = new QToolButton(this);
     toggle_->setText(QStringLiteral("Como medimos"));
-    toggle_->setCheckable(true);
-    toggle_->setChecked(false);
-    toggle_->setAutoRaise(true);
-    toggle_->setFocusPolicy(Qt::StrongFocus);
-    toggle_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    toggle_->setFont(Typography::font(TextStyle::callout));
+    ButtonStyle::makeDisclosure(*toggle_);
     toggle_->setForegroundRole(QPalette::PlaceholderText);
     toggle_->setArrowType(Qt::NoArrow);
     column->addWidget(toggle_, 0, Qt::AlignLeft);
@@ -44,10 +39,7 @@ MethodNote::MethodNote(SpeedTestKind kind, bool probe, MethodText::Service servi
 
 void MethodNote::refreshIcon() {
     // A plain label-like disclosure; the keyboard focus shows as a ring.
-    const QString sheet = QStringLiteral(
-                              "QToolButton { border: none; background: transparent; padding: 2px; color: %1; }"
-                              "QToolButton:focus { border: 2px solid %2; border-radius: 4px; }")
-                              .arg(Theme::secondary(palette()).name(), ButtonStyle::focusRingColor(palette()).name());
+    const QString sheet = ButtonStyle::disclosureSheet(palette());
     if (toggle_->styleSheet() != sheet) toggle_->setStyleSheet(sheet);
     toggle_->setIcon(QIcon(SymbolIcon::pixmap("info.circle", Theme::secondary(palette()), 14, devicePixelRatioF())));
 }

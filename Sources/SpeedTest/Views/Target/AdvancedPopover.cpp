@@ -7,6 +7,8 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include "DesignSystem/ButtonStyle.hpp"
+#include "DesignSystem/ReadingOrder.hpp"
 #include "DesignSystem/TextLabel.hpp"
 #include "DesignSystem/Typography.hpp"
 #include "SpeedTest/Model/LAN/LANSpeedModel.hpp"
@@ -18,12 +20,16 @@ namespace kestrava {
 AdvancedPopover::AdvancedPopover(LANSpeedModel& model, std::vector<HostSuggestion> suggestions,
                                  std::optional<NetworkContext> context, std::function<void()> start, QWidget* anchor)
     : Popover(anchor), model_(model) {
+    // The look of the window it hangs from, light or dark.
+    setAttribute(Qt::WA_WindowPropagation);
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(1, 1, 1, 1);
     auto* scroll = new QScrollArea(this);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // Tab goes to the controls; the area follows the focus.
+    scroll->setFocusPolicy(Qt::NoFocus);
     auto* body = new QWidget(scroll);
     body->setAutoFillBackground(false);
     scroll->viewport()->setAutoFillBackground(false);
@@ -36,7 +42,7 @@ AdvancedPopover::AdvancedPopover(LANSpeedModel& model, std::vector<HostSuggestio
     header->addWidget(title);
     header->addStretch(1);
     useDiscovered_ = new QPushButton(QStringLiteral("Usar os Probes da rede"), body);
-    useDiscovered_->setFlat(true);
+    ButtonStyle::apply(*useDiscovered_, ButtonStyle::Kind::link);
     header->addWidget(useDiscovered_);
     done_ = new QPushButton(QStringLiteral("Pronto"), body);
     done_->setDefault(true);
@@ -68,6 +74,7 @@ void AdvancedPopover::refresh() {
 
 void AdvancedPopover::open() {
     section_->reset();
+    ReadingOrder::apply(*this);
     fitToScreen();
     present();
     setFocus(Qt::PopupFocusReason);

@@ -11,13 +11,16 @@
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
+#include "DesignSystem/ButtonStyle.hpp"
 #include "DesignSystem/Logic/Feature.hpp"
 #include "DesignSystem/Logic/QualityStyle.hpp"
+#include "DesignSystem/ReadingOrder.hpp"
 #include "DesignSystem/SymbolIcon.hpp"
 #include "DesignSystem/TextLabel.hpp"
 #include "DesignSystem/Theme.hpp"
 #include "DesignSystem/Typography.hpp"
 #include "SpeedTest/Model/LAN/LANSpeedModel.hpp"
+#include "SpeedTest/Views/Target/ElidedText.hpp"
 #include "SpeedTest/Views/Target/Logic/AddressEntryShape.hpp"
 #include "SpeedTest/Views/Target/Logic/DeviceSuggestions.hpp"
 #include "SpeedTest/Views/Target/Logic/RecentTargetChip.hpp"
@@ -27,6 +30,12 @@
 namespace kestrava {
 
 namespace {
+
+// Room for the text of a recent chip, and for the name and the detail of a
+// device row, inside the popover's 520 px.
+constexpr int chipTextWidth = 220;
+constexpr int rowNameWidth = 200;
+constexpr int rowDetailWidth = 120;
 
 QColor lanTint() { return Theme::toQColor(FeatureCatalog::tint(Feature::lan)); }
 
@@ -142,8 +151,8 @@ AdvancedTargetSection::AdvancedTargetSection(LANSpeedModel& model, std::vector<H
     issueRow->addWidget(issue_, 1);
     auto* switchRow = indented(ost);
     switch_ = new QPushButton(this);
-    switch_->setFlat(true);
     switch_->setFont(Typography::font(TextStyle::caption));
+    ButtonStyle::apply(*switch_, ButtonStyle::Kind::link);
     switchRow->addWidget(switch_);
     switchRow->addStretch(1);
     column->addLayout(ost);
@@ -175,6 +184,7 @@ AdvancedTargetSection::AdvancedTargetSection(LANSpeedModel& model, std::vector<H
     chipScroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     chipScroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     chipScroll_->setWidgetResizable(true);
+    chipScroll_->setFocusPolicy(Qt::NoFocus);
     recentRow->addWidget(chipScroll_, 1);
     column->addWidget(recents_);
 
@@ -269,6 +279,8 @@ void AdvancedTargetSection::refresh() {
     rebuildRecents();
     rebuildDevices();
     setEnabled(!model_.isRunning());
+    // Rebuilt chips and rows take their place in the Tab order.
+    ReadingOrder::apply(*window());
 }
 
 void AdvancedTargetSection::rebuildRecents() {
@@ -283,9 +295,9 @@ void AdvancedTargetSection::rebuildRecents() {
     chips_.clear();
     for (std::size_t i = 0; i < recent.size(); ++i) {
         const auto chip = RecentTargetChip::make(recent[i]);
-        auto* b = new QPushButton(QString::fromStdString(chip.text), strip);
+        auto* b = new QPushButton(strip);
         b->setFont(Typography::font(TextStyle::callout));
-        b->setToolTip(QString::fromStdString(chip.help));
+        ElidedText::apply(*b, QString::fromStdString(chip.text), chipTextWidth, QString::fromStdString(chip.help));
         if (chip.symbol) {
             const QColor ink = chip.tinted ? lanTint() : Theme::primary(palette());
             b->setIcon(QIcon(SymbolIcon::pixmap(*chip.symbol, ink, 12, devicePixelRatioF())));
@@ -337,17 +349,28 @@ void AdvancedTargetSection::rebuildDevices() {
     const auto shown = DeviceSuggestions::shownCount(sorted.size(), showsAllSuggestions_);
     for (std::size_t i = 0; i < shown; ++i) {
         const auto& d = sorted[i];
-        QString text =
-            QString::fromStdString(d.name) + QStringLiteral("   ") + QString::fromStdString(d.ip.description());
-        if (d.detail) text += QStringLiteral("   ") + QString::fromStdString(*d.detail);
+        const QFont font = Typography::font(TextStyle::callout);
+        const QString name = QString::fromStdString(d.name);
+        const QString shownName = ElidedText::fit(name, font, rowNameWidth, Qt::ElideRight);
+        bool cut = shownName != name;
+        QString text = shownName + QStringLiteral("   ") + QString::fromStdString(d.ip.description());
+        QString whole = name;
+        if (d.detail) {
+            const QString detail = QString::fromStdString(*d.detail);
+            const QString shownDetail = ElidedText::fit(detail, font, rowDetailWidth, Qt::ElideRight);
+            cut = cut || shownDetail != detail;
+            text += QStringLiteral("   ") + shownDetail;
+            whole += QStringLiteral(" · ") + detail;
+        }
         if (auto badge = DeviceSuggestions::badge(d)) text += QStringLiteral("   · ") + QString::fromStdString(*badge);
-        auto* b = new QPushButton(text, devices_);
+        auto* b = new QPushButton(text.replace(QLatin1Char('&'), QStringLiteral("&&")), devices_);
         b->setFlat(true);
-        b->setFont(Typography::font(TextStyle::callout));
+        b->setFont(font);
         b->setStyleSheet(QStringLiteral("text-align: left; padding: 3px 0;"));
         const QColor ink = DeviceSuggestions::tinted(d) ? lanTint() : Theme::secondary(palette());
         b->setIcon(QIcon(SymbolIcon::pixmap(DeviceSuggestions::symbol(d), ink, 16, devicePixelRatioF())));
-        b->setToolTip(QString::fromStdString(DeviceSuggestions::help(d)));
+        const QString help = QString::fromStdString(DeviceSuggestions::help(d));
+        b->setToolTip(cut ? whole + QLatin1Char('\n') + help : help);
         connect(b, &QPushButton::clicked, this, [this, d] {
             model_.prepare(d.ip, DeviceSuggestions::handedPort(d), d.name);
             model_.adapt(context_ ? context_->subnet : std::nullopt);
@@ -357,15 +380,15 @@ void AdvancedTargetSection::rebuildDevices() {
     }
     if (auto title = DeviceSuggestions::expandTitle(sorted.size(), showsAllSuggestions_)) {
         expand_ = new QPushButton(QString::fromStdString(*title), devices_);
-        expand_->setFlat(true);
         expand_->setFont(Typography::font(TextStyle::caption));
-        expand_->setStyleSheet(QStringLiteral("text-align: left;"));
+        ButtonStyle::apply(*expand_, ButtonStyle::Kind::link);
         connect(expand_, &QPushButton::clicked, this, [this] {
             showsAllSuggestions_ = !showsAllSuggestions_;
             rebuildDevices();
+            ReadingOrder::apply(*window());
             if (expand_) expand_->setFocus(Qt::OtherFocusReason);
         });
-        deviceList_->addWidget(expand_);
+        deviceList_->addWidget(expand_, 0, Qt::AlignLeft);
     }
 }
 

@@ -53,7 +53,7 @@ ManualProbeStatusLine::~ManualProbeStatusLine() = default;
 
 QString ManualProbeStatusLine::text() const {
     if (state_ == State::empty) return {};
-    return detail_->isVisible() ? title_->text() + ' ' + detail_->text() : title_->text();
+    return !detail_->isHidden() ? title_->text() + ' ' + detail_->text() : title_->text();
 }
 
 void ManualProbeStatusLine::refresh() {

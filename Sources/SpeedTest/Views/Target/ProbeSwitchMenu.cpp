@@ -7,15 +7,22 @@
 #include "DesignSystem/Theme.hpp"
 #include "SpeedTest/Model/LAN/LANSpeedModel.hpp"
 #include "SpeedTest/Probe/Discovery/ProbeSystem.hpp"
+#include "SpeedTest/Views/Target/ElidedText.hpp"
 #include "SpeedTest/Views/Target/Logic/ProbeSwitchMenuText.hpp"
 #include "SpeedTest/Views/Target/ModelWatch.hpp"
 
 namespace kestrava {
 
+namespace {
+// Room for an entry's text: a long probe name must not make the menu wider than a window.
+constexpr int entryTextWidth = 360;
+}  // namespace
+
 ProbeSwitchMenu::ProbeSwitchMenu(LANSpeedModel& model, QWidget* parent)
     : QToolButton(parent), model_(model), menu_(new QMenu(this)) {
     setPopupMode(QToolButton::InstantPopup);
     setMenu(menu_);
+    menu_->setToolTipsVisible(true);
     setToolTip(QStringLiteral("Escolher outro Probe da rede ou outro alvo"));
     using P = LANSpeedModel::Property;
     watch_ = std::make_unique<ModelWatch>(model_,
@@ -48,9 +55,12 @@ void ProbeSwitchMenu::refresh() {
                 auto os = model_.info(p).os;
                 symbol = ProbeSystem::symbol(os ? os : p.os);
             }
-            auto* a = menu_->addAction(icon(symbol),
-                                       QString::fromStdString(ProbeSwitchMenuText::title(p, model_.busyMessages())),
+            // Cut in the middle, so the address and the busy peer at the end stay.
+            const QString title = QString::fromStdString(ProbeSwitchMenuText::title(p, model_.busyMessages()));
+            const QString shown = ElidedText::fit(title, menu_->font(), entryTextWidth);
+            auto* a = menu_->addAction(icon(symbol), QString(shown).replace(QLatin1Char('&'), QStringLiteral("&&")),
                                        this, [this, p] { model_.selectProbe(p); });
+            if (shown != title) a->setToolTip(title);
             a->setEnabled(!p.busy || model_.selectedProbeAddress() == p.address);
         }
         menu_->addSeparator();

@@ -1,5 +1,6 @@
 #include "SpeedTest/Views/Target/ProbeTargetCard.hpp"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QPushButton>
@@ -8,6 +9,7 @@
 #include <QVBoxLayout>
 
 #include "DesignSystem/ActivitySpinner.hpp"
+#include "DesignSystem/ButtonStyle.hpp"
 #include "DesignSystem/Logic/Feature.hpp"
 #include "DesignSystem/SymbolIcon.hpp"
 #include "DesignSystem/Theme.hpp"
@@ -51,15 +53,15 @@ ProbeTargetCard::ProbeTargetCard(LANSpeedModel& model, std::vector<HostSuggestio
     switchMenu_ = new ProbeSwitchMenu(model_, destination_);
     holder->addWidget(switchMenu_);
     otherTarget_ = new QPushButton(QStringLiteral("Outro alvo…"), destination_);
-    otherTarget_->setFlat(true);
     otherTarget_->setFont(Typography::font(TextStyle::callout));
+    ButtonStyle::apply(*otherTarget_, ButtonStyle::Kind::link);
     otherTarget_->setToolTip(QStringLiteral("Probe em outra rede (pelo IP) ou servidor OpenSpeedTest"));
     holder->addWidget(otherTarget_);
     row->addWidget(destination_);
     search_ = new QToolButton(top);
     search_->setAutoRaise(true);
     search_->setFixedWidth(22);
-    search_->setIcon(QIcon(SymbolIcon::pixmap("arrow.clockwise", Theme::primary(palette()), 16, devicePixelRatioF())));
+    paintSearchIcon();
     search_->setToolTip(QStringLiteral(
         "Procurar Kestrava Probe na rede (Ctrl+Shift+R). A tela também procura sozinha enquanto está aberta."));
     search_->setAccessibleName(QStringLiteral("Procurar Kestrava Probe"));
@@ -151,6 +153,16 @@ void ProbeTargetCard::syncPopover() {
     } else if (advanced_ && advanced_->isVisible()) {
         advanced_->close();
     }
+}
+
+// Tinted for the window's look, again when it turns light or dark.
+void ProbeTargetCard::paintSearchIcon() {
+    search_->setIcon(QIcon(SymbolIcon::pixmap("arrow.clockwise", Theme::primary(palette()), 16, devicePixelRatioF())));
+}
+
+void ProbeTargetCard::changeEvent(QEvent* event) {
+    Card::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange && search_) paintSearchIcon();
 }
 
 }  // namespace kestrava

@@ -55,9 +55,13 @@ public:
     // What Ctrl+Shift+R does.
     void search();
 
+protected:
+    void changeEvent(QEvent* event) override;
+
 private:
     void refresh();
     void syncPopover();
+    void paintSearchIcon();
 
     LANSpeedModel& model_;
     std::vector<HostSuggestion> suggestions_;

@@ -1,11 +1,15 @@
 #include "SpeedTest/Views/Target/TargetNotices.hpp"
 
+#include <QEvent>
+#include <QFontMetrics>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "DesignSystem/ButtonStyle.hpp"
 #include "DesignSystem/Logic/QualityStyle.hpp"
 #include "DesignSystem/SymbolView.hpp"
 #include "DesignSystem/TextLabel.hpp"
@@ -86,6 +90,7 @@ void TargetNotices::refresh() {
         delete item;
     }
     const QColor fair = Theme::toQColor(QualityStyle::color(Quality::fair));
+    firewall_.reset();
     for (const auto& n : shown_) {
         auto* row = new QWidget(this);
         auto* line = new QHBoxLayout(row);
@@ -97,35 +102,54 @@ void TargetNotices::refresh() {
         else
             symbol->setTone(TextLabel::Tone::secondary);
         line->addWidget(symbol, 0, Qt::AlignTop);
-        auto* text = new TextLabel({}, row);
-        text->setLabelFont(Typography::font(TextStyle::callout));
-        text->setTone(TextLabel::Tone::secondary);
-        text->setMaxLines(0);
         if (n.title) {
-            // Title in semibold primary, then the advice; both plain text.
-            auto* title = new TextLabel(QString::fromStdString(*n.title), row);
-            title->setLabelFont(Typography::font(TextStyle::callout, QFont::DemiBold));
-            title->setMaxLines(0);
-            text->setText(QString::fromStdString(n.text));
-            auto* stack = new QVBoxLayout;
-            stack->setSpacing(0);
-            stack->addWidget(title);
-            stack->addWidget(text);
-            line->addLayout(stack, 1);
+            // One wrapping text: the title and its full stop in semibold, then the advice.
+            auto* text = new QLabel(row);
+            text->setTextFormat(Qt::RichText);
+            text->setTextInteractionFlags(Qt::NoTextInteraction);
+            text->setWordWrap(true);
+            text->setFont(Typography::font(TextStyle::callout));
+            text->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
+            firewall_ = std::pair{text, std::pair{QString::fromStdString(*n.title), QString::fromStdString(n.text)}};
+            line->addWidget(text, 1);
         } else {
-            text->setText(QString::fromStdString(n.text));
+            auto* text = new TextLabel(QString::fromStdString(n.text), row);
+            text->setLabelFont(Typography::font(TextStyle::callout));
+            text->setTone(TextLabel::Tone::secondary);
+            text->setMaxLines(0);
+            // As wide as it needs up to the row's width; what follows sits right after it.
+            text->setMaximumWidth(QFontMetrics(text->labelFont()).horizontalAdvance(QString::fromStdString(n.text)) +
+                                  2);
             line->addWidget(text, 1);
         }
         if (n.kind == TargetNotice::Kind::vanished) {
+            // Right after the text, not at the far edge.
             dismiss_ = new QPushButton(QStringLiteral("Ok"), row);
-            dismiss_->setFlat(true);
             dismiss_->setFont(Typography::font(TextStyle::callout));
+            ButtonStyle::apply(*dismiss_, ButtonStyle::Kind::link);
+            dismiss_->setFixedWidth(dismiss_->fontMetrics().horizontalAdvance(dismiss_->text()) + 12);
             connect(dismiss_, &QPushButton::clicked, this, [this] { model_.dismissVanishedProbe(); });
             line->addWidget(dismiss_, 0, Qt::AlignTop);
         }
+        if (!n.title) line->addStretch(0);
         column_->addWidget(row);
     }
+    paintFirewallText();
     setVisible(!shown_.empty());
+}
+
+void TargetNotices::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange) paintFirewallText();
+}
+
+void TargetNotices::paintFirewallText() {
+    if (!firewall_) return;
+    const auto& [title, message] = firewall_->second;
+    firewall_->first->setText(
+        QStringLiteral("<span style=\"color:%1; font-weight:600\">%2</span><span style=\"color:%3\">%4</span>")
+            .arg(Theme::primary(palette()).name(), title.toHtmlEscaped(), Theme::secondary(palette()).name(),
+                 message.toHtmlEscaped()));
 }
 
 }  // namespace kestrava

@@ -1,12 +1,15 @@
 #pragma once
+#include <QString>
 #include <QWidget>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "LanCore/Interfaces/NetworkContext.hpp"
 #include "SpeedTest/Views/Target/Logic/TargetNoticeRules.hpp"
 
+class QLabel;
 class QTimer;
 class QPushButton;
 class QVBoxLayout;
@@ -29,14 +32,23 @@ public:
     const std::vector<TargetNotice>& shown() const { return shown_; }
     // The "Ok" of the vanished probe, while shown.
     QPushButton* dismissButton() const { return dismiss_; }
+    // The one wrapping text of the firewall notice, while shown.
+    QLabel* firewallText() const { return firewall_ ? firewall_->first : nullptr; }
     void refresh();
 
+protected:
+    void changeEvent(QEvent* event) override;
+
 private:
+    void paintFirewallText();
+
     LANSpeedModel& model_;
     std::optional<NetworkContext> context_;
     QVBoxLayout* column_;
     std::vector<TargetNotice> shown_;
     QPushButton* dismiss_ = nullptr;
+    // The label and its (title, message), coloured again when the palette changes.
+    std::optional<std::pair<QLabel*, std::pair<QString, QString>>> firewall_;
     QTimer* expiry_;
     std::unique_ptr<ModelWatch> watch_;
 };

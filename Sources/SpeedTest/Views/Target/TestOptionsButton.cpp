@@ -1,11 +1,14 @@
 #include "SpeedTest/Views/Target/TestOptionsButton.hpp"
 
 #include <QComboBox>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "DesignSystem/ButtonStyle.hpp"
+#include "DesignSystem/ReadingOrder.hpp"
 #include "DesignSystem/SymbolIcon.hpp"
 #include "DesignSystem/TextLabel.hpp"
 #include "DesignSystem/Theme.hpp"
@@ -27,8 +30,9 @@ TestOptionsButton::TestOptionsButton(LANSpeedModel& model, QWidget* parent) : QW
     summary_->setMaxLines(1);
     row->addWidget(summary_);
     button_ = new QPushButton(QStringLiteral("Opções"), this);
-    button_->setIcon(QIcon(SymbolIcon::pixmap("gearshape", Theme::secondary(palette()), 14, devicePixelRatioF())));
+    paintIcon();
     button_->setToolTip(QStringLiteral("Duração, conexões e teste UDP"));
+    ButtonStyle::apply(*button_, ButtonStyle::Kind::bordered);
     row->addWidget(button_);
     connect(button_, &QPushButton::clicked, this, [this] { toggleOptions(); });
     watch_ = TestOptionsPanel::watchOptions(model_, [this] { refresh(); });
@@ -44,14 +48,27 @@ void TestOptionsButton::toggleOptions() {
     }
     if (!popover_) {
         popover_ = new Popover(button_);
+        // The look of the window it hangs from, light or dark.
+        popover_->setAttribute(Qt::WA_WindowPropagation);
         auto* layout = new QVBoxLayout(popover_);
         layout->setContentsMargins(0, 0, 0, 0);
         panel_ = new TestOptionsPanel(model_, popover_);
         layout->addWidget(panel_);
+        ReadingOrder::apply(*popover_);
         connect(popover_, &Popover::closed, this, [this] { button_->setFocus(Qt::PopupFocusReason); });
     }
     popover_->present();
     panel_->duration()->setFocus(Qt::PopupFocusReason);
+}
+
+// Tinted for the window's look, again when it turns light or dark.
+void TestOptionsButton::paintIcon() {
+    button_->setIcon(QIcon(SymbolIcon::pixmap("gearshape", Theme::secondary(palette()), 14, devicePixelRatioF())));
+}
+
+void TestOptionsButton::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange) paintIcon();
 }
 
 void TestOptionsButton::refresh() {

@@ -27,8 +27,12 @@ public:
     TestOptionsPanel* panel() const { return panel_; }
     void toggleOptions();
 
+protected:
+    void changeEvent(QEvent* event) override;
+
 private:
     void refresh();
+    void paintIcon();
 
     LANSpeedModel& model_;
     TextLabel* summary_;

@@ -1,20 +1,15 @@
 #include "SpeedTest/Load/Report/LoadReportHTML.hpp"
 #include "SpeedTest/Load/Report/LoadReportSections.hpp"
 
+#include "SpeedTest/Load/Report/ReportHTMLSupport.hpp"
+
 #include <gtest/gtest.h>
 #include <regex>
 
 namespace kestrava {
 namespace {
 
-std::vector<std::string> numberedHeadings(const std::string& html) {
-    std::vector<std::string> out;
-    const std::regex heading("<h2 class=\"num[^\"]*\"><span>([0-9]+)</span>([^<]*)</h2>");
-    for (auto it = std::sregex_iterator(html.begin(), html.end(), heading); it != std::sregex_iterator(); ++it) {
-        out.push_back((*it)[1].str() + " " + (*it)[2].str());
-    }
-    return out;
-}
+using test::numberedHeadings;
 
 LoadReportParts fullParts() {
     LoadReportParts parts;

@@ -4,6 +4,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
+#include <QVBoxLayout>
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -11,6 +12,7 @@
 #include "DesignSystem/Charts/ChartView.hpp"
 #include "DesignSystem/Desktop/ScriptedSaveDialog.hpp"
 #include "DesignSystem/InlineNotice.hpp"
+#include "DesignSystem/PageHeader.hpp"
 #include "DesignSystem/PageScaffold.hpp"
 #include "DesignSystem/TextLabel.hpp"
 #include "SpeedTest/Results/SpeedHistoryCSV.hpp"
@@ -39,6 +41,18 @@ std::unordered_set<Uuid> ids(std::initializer_list<int> numbers) {
     std::unordered_set<Uuid> set;
     for (int n : numbers) set.insert(idOf(n));
     return set;
+}
+
+// A page taller than its content: the header stays at its own height at the
+// top, and `next` follows it one spacing below.
+void expectAtTheTop(PageScaffold& page, QWidget* next) {
+    QWidget* header = page.header();
+    const int top = header->mapTo(page.widget(), QPoint()).y();
+    EXPECT_LE(top, 24);
+    EXPECT_EQ(header->height(), header->sizeHint().height());
+    const int gap = next->mapTo(page.widget(), QPoint()).y() - (top + header->height());
+    EXPECT_GE(gap, 0);
+    EXPECT_LE(gap, page.contentLayout()->spacing());
 }
 
 // The screen over a seeded history, hosted in a window that owns it.
@@ -71,6 +85,7 @@ TEST(SpeedHistoryView, EmptyHistoryShowsNoTestsSavedAndNothingElse) {
     ASSERT_NE(view.stateView(), nullptr);
     EXPECT_FALSE(view.stateView()->findChildren<TextLabel*>().empty());
     EXPECT_EQ(view.stateView()->findChildren<TextLabel*>().front()->text(), QStringLiteral("Nenhum teste salvo"));
+    expectAtTheTop(*view.page(), view.stateView());
     EXPECT_FALSE(view.filterBar()->isVisibleTo(&view));
     EXPECT_FALSE(view.table()->isVisibleTo(&view));
     EXPECT_FALSE(view.exportButton()->isEnabled());
@@ -98,6 +113,7 @@ TEST(SpeedHistoryView, FiltersCountAndTheNoMatchState) {
     EXPECT_FALSE(view.table()->isVisibleTo(&view));
     EXPECT_FALSE(view.exportButton()->isEnabled());
     host.shootBoth(QStringLiteral("history"), QStringLiteral("no-match"));
+    expectAtTheTop(*view.page(), view.filterBar());
     view.setKindFilter(Kind::lan);
     EXPECT_EQ(view.countLabel()->text(), QStringLiteral("15 testes"));
     EXPECT_FALSE(view.comparisonCard()) << "one kind on one interface: no comparison";
@@ -212,6 +228,34 @@ TEST(HistorySort, MissingFiguresLandAtTheEnds) {
     order = HistorySort::clicked(order, C::ping);
     EXPECT_FALSE(order[0].ascending);
     EXPECT_EQ(HistorySort::sortBufferbloat(noIdle), HistorySort::sortBufferbloat(noIdle));
+}
+
+// A header click re-sorts the table alone, by every key in turn, ties in the
+// history's order, and keeps the selection.
+TEST(SpeedHistoryView, ASortReordersOnlyTheTable) {
+    using C = HistorySort::Column;
+    HistoryScreen screen(thirty());
+    auto [seeded, dialog, view, host] = screen.parts();
+    host.layOut();
+    view.setSelection(ids({3, 104}));
+    QWidget* comparison = view.comparisonCard();
+    ASSERT_TRUE(comparison);
+    for (auto column : {C::target, C::kind, C::download, C::target}) {
+        view.sortBy(column);
+        auto expected = view.filtered();
+        std::stable_sort(expected.begin(), expected.end(), [&](const auto& a, const auto& b) {
+            for (const auto& key : view.sortOrder()) {
+                const int c = HistorySort::compare(a, b, key.column);
+                if (c != 0) return key.ascending ? c < 0 : c > 0;
+            }
+            return false;
+        });
+        const auto& shown = view.table()->rowsModel().rows();
+        ASSERT_EQ(shown.size(), expected.size());
+        for (std::size_t i = 0; i < shown.size(); ++i) EXPECT_EQ(shown[i].id(), expected[i].id()) << i;
+    }
+    EXPECT_EQ(view.comparisonCard(), comparison);
+    EXPECT_EQ(view.table()->selectedIds(), ids({3, 104}));
 }
 
 TEST(SpeedHistoryView, DeletingThreeLeavesExactlyThoseOutOfTheFile) {

@@ -6,10 +6,14 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QShortcut>
+#include <QTextDocument>
 #include <QToolButton>
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -29,6 +33,7 @@
 #include "SpeedTest/Views/Target/ManualProbeStatusLine.hpp"
 #include "SpeedTest/Views/Target/ProbeSwitchMenu.hpp"
 #include "SpeedTest/Views/Target/ProbeTargetCard.hpp"
+#include "SpeedTest/Views/Target/TargetCardFixture.hpp"
 #include "SpeedTest/Views/Target/TargetNotices.hpp"
 #include "SpeedTest/Views/Target/TestOptionsButton.hpp"
 #include "SpeedTest/Views/Target/TestOptionsPanel.hpp"
@@ -37,72 +42,6 @@
 
 namespace kestrava::test {
 namespace {
-
-using namespace std::chrono_literals;
-const QString shots = QStringLiteral("SpeedTest/Target");
-const IPv4Address one(127, 0, 0, 1), two(127, 0, 0, 2);
-
-void key(QWidget* target, int k, Qt::KeyboardModifiers mods = Qt::NoModifier) {
-    QKeyEvent press(QEvent::KeyPress, k, mods);
-    QApplication::sendEvent(target, &press);
-    QKeyEvent release(QEvent::KeyRelease, k, mods);
-    QApplication::sendEvent(target, &release);
-}
-
-// Types as a user does: one key event per character, so textEdited fires.
-void type(QWidget* field, const QString& text) {
-    for (QChar c : text) {
-        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
-        QApplication::sendEvent(field, &press);
-    }
-}
-
-QStringList entryTexts(const QMenu& menu) {
-    QStringList out;
-    for (const auto* a : menu.actions())
-        if (!a->isSeparator()) out << a->text();
-    return out;
-}
-
-// A /24 interface whose own address is 192.168.1.20; no traffic goes to it.
-NetworkContext lan24() {
-    NetworkContext c;
-    c.interfaceName = "lo";
-    c.displayName = "Ethernet";
-    c.subnet = IPv4Subnet(IPv4Address(192, 168, 1, 20), 24);
-    return c;
-}
-
-class TargetCardTest : public LANModelTest {
-protected:
-    ProbeFleet fleet;
-
-    std::unique_ptr<LANSpeedModel> model(std::vector<IPv4Address> probes) {
-        auto m = makeModel();
-        m->probePort = fleet.port() ? fleet.port() : 1;
-        m->discoveryDuration = 0.4s;
-        m->discoveryTargets = std::move(probes);
-        return m;
-    }
-    bool wait(const std::function<bool()>& done, std::chrono::milliseconds limit = 20s) {
-        return runUntil(
-            main,
-            [&] {
-                QCoreApplication::processEvents();
-                return done();
-            },
-            limit);
-    }
-    void discover(LANSpeedModel& m, const NetworkContext& context = loopbackContext()) {
-        bool done = false;
-        m.refreshProbes(context, false, [&] { done = true; });
-        ASSERT_TRUE(wait([&] { return done; }));
-    }
-    nlohmann::json settings() {
-        std::ifstream in(defaults.file());
-        return nlohmann::json::parse(in);
-    }
-};
 
 TEST_F(TargetCardTest, SwitchMenuAndSearchFollowTheProbesOfTheNetwork) {
     auto m = model({one, two});
@@ -212,6 +151,24 @@ TEST_F(TargetCardTest, TCPBlockedNoticeAgesOutWithoutAModelChange) {
     EXPECT_EQ(notices.shown()[0].kind, TargetNotice::Kind::tcpBlocked);
     EXPECT_EQ(notices.shown()[0].text, ProbeFirewallAdvice::blocked(ProbeFirewallAdvice::Port::tcp, "Linux").message);
     host.shootBoth(shots, "notice-firewall");
+
+    // One wrapping text, the title's sentence first; not cut at a narrow width.
+    auto* text = notices.firewallText();
+    ASSERT_NE(text, nullptr);
+    QTextDocument doc;
+    doc.setHtml(text->text());
+    const auto advice = ProbeFirewallAdvice::blocked(ProbeFirewallAdvice::Port::tcp, "Linux");
+    EXPECT_EQ(doc.toPlainText().toStdString(), advice.title + ". " + advice.message);
+    EXPECT_TRUE(text->wordWrap());
+    for (int width : {320, 600}) {
+        ViewHost narrow(new TargetNotices(*m, loopbackContext()), width);
+        narrow.layOut();
+        auto* label = narrow.window().findChild<TargetNotices*>()->firewallText();
+        ASSERT_NE(label, nullptr);
+        EXPECT_GE(label->height(), label->heightForWidth(label->width())) << width;
+        EXPECT_LE(label->geometry().right(), narrow.window().width()) << width;
+        if (width == 320) narrow.shootBoth(shots, "notice-firewall-narrow");
+    }
     const auto since = std::chrono::steady_clock::now();
     ASSERT_TRUE(wait([&] { return notices.shown().empty(); }, 15s));
     EXPECT_LT(std::chrono::steady_clock::now() - since, 11s);
@@ -255,8 +212,19 @@ TEST_F(TargetCardTest, VanishedProbeNoticeAndItsOk) {
     EXPECT_EQ(notices.shown()[0].kind, TargetNotice::Kind::vanished);
     host.shootBoth(shots, "notice-vanished");
     ASSERT_NE(notices.dismissButton(), nullptr);
+    // "Ok" follows the text on its row.
+    auto* ok = notices.dismissButton();
+    auto* said = ok->parentWidget()->findChild<TextLabel*>();
+    ASSERT_NE(said, nullptr);
+    EXPECT_GE(ok->x(), said->geometry().right());
+    EXPECT_LE(ok->x() - said->geometry().right(), 16);
+    EXPECT_EQ(said->lineCount(said->width()), 1) << "wraps with room to spare";
+    // Pressed from the keyboard: the focused button goes with its notice.
+    host.window().activateWindow();
+    ok->setFocus(Qt::TabFocusReason);
     notices.dismissButton()->click();
     EXPECT_FALSE(m->vanishedProbe());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QCoreApplication::processEvents();
     EXPECT_TRUE(notices.shown().empty());
     EXPECT_FALSE(notices.isVisibleTo(&host.window()));
@@ -381,6 +349,8 @@ TEST_F(TargetCardTest, RecentChipsAndDeviceSuggestions) {
         popover.fitToScreen();
         saveScreenshot(popover.grab().toImage(), shots, "popover-picks", a);
     }
+    EXPECT_GT(s->expandButton()->width(), 0);
+    EXPECT_EQ(s->expandButton()->x(), s->deviceRows()[0]->x()) << "under the rows, from their left edge";
 
     // A device with 3000 open fills the OpenSpeedTest entry, adapted to the subnet.
     s->deviceRows()[0]->click();
@@ -398,6 +368,82 @@ TEST_F(TargetCardTest, RecentChipsAndDeviceSuggestions) {
     ASSERT_EQ(stored.size(), 1U);
     EXPECT_EQ(stored[0]["host"], "127.0.0.2");
     EXPECT_EQ(settings().dump().find("10.0.0.3"), std::string::npos);
+}
+
+TEST_F(TargetCardTest, LongNamesAreCutWithTheWholeNameInTheTooltip) {
+    const std::string longName(90, 'N');
+    fleet.start(one);
+    const IPv4Address three(127, 0, 0, 3);
+    UDPResponder announced(
+        three, fleet.port(),
+        R"({"name":")" + longName + R"(","os":"Linux","tcpPort":)" + std::to_string(fleet.port()) + "}");
+    storeJSON(LANSpeedModel::recentTargetsKey,
+              nlohmann::json::array({{{"host", "10.0.0.3"}, {"port", 3001}, {"https", true}, {"name", longName}}}));
+    auto m = model({three});
+    discover(*m);
+    ASSERT_EQ(m->probes().size(), 1U);
+
+    // The destination menu: the address stays at the end.
+    ProbeSwitchMenu menu(*m);
+    QAction* entry = nullptr;
+    for (auto* a : menu.entries()->actions())
+        if (a->text().endsWith("127.0.0.3")) entry = a;
+    ASSERT_NE(entry, nullptr);
+    EXPECT_LT(entry->text().size(), static_cast<qsizetype>(longName.size()));
+    EXPECT_EQ(entry->toolTip().toStdString(), longName + " — 127.0.0.3");
+    EXPECT_TRUE(menu.entries()->toolTipsVisible());
+
+    const std::vector<HostSuggestion> devices{{IPv4Address(10, 0, 0, 9), longName, std::nullopt, {}}};
+    AdvancedPopover popover(
+        *m, devices, lan24(), [] {}, nullptr);
+    auto* s = popover.section();
+    ASSERT_EQ(s->recentChips().size(), 1U);
+    auto* chip = s->recentChips()[0];
+    EXPECT_TRUE(chip->text().endsWith("10.0.0.3:3001")) << chip->text().toStdString();
+    EXPECT_TRUE(chip->toolTip().startsWith(QString::fromStdString(longName + " · 10.0.0.3:3001")));
+    ASSERT_EQ(s->deviceRows().size(), 1U);
+    auto* row = s->deviceRows()[0];
+    EXPECT_FALSE(row->text().contains(QString::fromStdString(longName)));
+    EXPECT_TRUE(row->text().contains("10.0.0.9"));
+    EXPECT_TRUE(row->toolTip().startsWith(QString::fromStdString(longName)));
+    popover.fitToScreen();
+    popover.show();
+    QCoreApplication::processEvents();
+    EXPECT_LE(popover.findChild<QScrollArea*>()->widget()->sizeHint().width(), AdvancedPopover::fixedWidth);
+    for (auto a : {Appearance::light, Appearance::dark}) {
+        Theme::apply(popover, a);
+        saveScreenshot(popover.grab().toImage(), shots, "popover-long-names", a);
+    }
+
+    // A "&" in a name is shown, not taken as a keyboard mnemonic.
+    const std::vector<HostSuggestion> amp{{IPv4Address(10, 0, 0, 8), "Sala & Cozinha", std::nullopt, {}}};
+    s->setSuggestions(amp);
+    ASSERT_EQ(s->deviceRows().size(), 1U);
+    EXPECT_TRUE(s->deviceRows()[0]->text().startsWith("Sala && Cozinha"));
+}
+
+TEST_F(TargetCardTest, APopoverTallerThanTheScreenScrolls) {
+    auto m = model({});
+    std::vector<HostSuggestion> devices;
+    for (int i = 1; i <= 60; ++i)
+        devices.push_back(
+            {IPv4Address(10, 0, 0, static_cast<std::uint8_t>(i)), "PC " + std::to_string(i), std::nullopt, {}});
+    AdvancedPopover popover(
+        *m, devices, lan24(), [] {}, nullptr);
+    popover.section()->expandButton()->click();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(popover.section()->deviceRows().size(), 60U);
+    popover.fitToScreen();
+    popover.show();
+    QCoreApplication::processEvents();
+    const int room = QGuiApplication::primaryScreen()->availableGeometry().height();
+    auto* scroll = popover.findChild<QScrollArea*>();
+    ASSERT_GT(scroll->widget()->sizeHint().height(), room);
+    EXPECT_LE(popover.height(), room);
+    EXPECT_GT(scroll->verticalScrollBar()->maximum(), 0);
+    // The last row can be scrolled into view.
+    scroll->ensureWidgetVisible(popover.section()->deviceRows().back());
+    EXPECT_EQ(scroll->verticalScrollBar()->value(), scroll->verticalScrollBar()->maximum());
 }
 
 TEST_F(TargetCardTest, OptionsReachTheSettingsAndAFreshModel) {

@@ -8,13 +8,17 @@
 #include "SpeedTest/Map/PathMapViews/PathMapDiagram.hpp"
 
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QObject>
 #include <QPainter>
 #include <QPointer>
+#include <QTimer>
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <functional>
+#include <memory>
 
 namespace kestrava {
 
@@ -42,11 +46,111 @@ QImage chartImage(const LoadChartModel& model, double height) {
     return image;
 }
 
-std::optional<LoadReportChart> figure(const LoadChartModel& model, double height, std::string title,
-                                      std::string caption) {
-    auto png = LoadReportPDF::png(chartImage(model, height), height);
+// A figure drawn but not yet encoded: the two halves of its cost, one per turn.
+struct Drawing {
+    QImage image;
+    double height = 0;
+    std::string title;
+    std::string caption;
+};
+
+Drawing drawing(const LoadChartModel& model, double height, std::string title, std::string caption) {
+    return {chartImage(model, height), height, std::move(title), std::move(caption)};
+}
+
+std::optional<LoadReportChart> encoded(const std::optional<Drawing>& drawing) {
+    if (!drawing) return std::nullopt;
+    auto png = LoadReportPDF::png(drawing->image, drawing->height);
     if (!png) return std::nullopt;
-    return LoadReportChart{std::move(title), std::move(caption), std::move(*png)};
+    return LoadReportChart{drawing->title, drawing->caption, std::move(*png)};
+}
+
+std::optional<Drawing> pathDrawing(const LoadAnalysis& analysis) {
+    if (!analysis.path || analysis.path->levels.size() < 2) return std::nullopt;
+    return drawing(LoadChartPresenters::path(*analysis.path), LoadReportPDF::pathHeight, "Saúde por degrau",
+                   "Cada barra é um degrau de conexões; a cor segue a faixa da saúde (verde = sem perda perceptível). "
+                   "Barras claras: oscilação.");
+}
+
+std::optional<Drawing> mapDrawing(const LoadRunSummary& summary) {
+    if (!summary.pathMap || summary.pathMap->nodes.size() < 2) return std::nullopt;
+    return Drawing{PathMapDiagram::image(*summary.pathMap, LoadReportPDF::mapNodeWidth, reportPalette(),
+                                         static_cast<int>(LoadReportPDF::figureWidth), LoadReportPDF::figureScale),
+                   LoadReportPDF::mapHeight, "Mapa da rede", summary.pathMap->summaryLine()};
+}
+
+using Figure = std::function<Drawing()>;
+
+// The timeline figures in their order, each rendered only when called; none
+// below two samples.
+std::vector<Figure> timelineFigures(const std::shared_ptr<const LoadRunSummary>& run) {
+    const LoadRunSummary& summary = *run;
+    std::vector<Figure> out;
+    if (summary.samples.size() < 2) return out;
+    const std::optional<LoadPath> path = summary.loadPath();
+    std::vector<LoadEvent> marks;
+    if (path) {
+        marks = path->marks();
+    } else {
+        for (const LoadEvent& e : summary.events) {
+            if (e.kind == LoadEvent::Kind::stable || e.kind == LoadEvent::Kind::breach) marks.push_back(e);
+        }
+    }
+    const bool churn = summary.settings.mode == LoadModeChoice::churn;
+    std::string connectionsCaption =
+        path ? "Conexões abertas pelo computador (área), alvo da rampa (tracejado) e as vistas pelo Probe (linha "
+               "fina). Linhas verticais: até onde não houve perda perceptível (verde) e o ponto de ruptura "
+               "(vermelho), pelo caminho da carga."
+             : "Conexões abertas pelo computador (área), alvo da rampa (tracejado) e as vistas pelo Probe (linha "
+               "fina). Linhas verticais: níveis sustentados (verde) e ruptura (vermelho).";
+    constexpr double h = LoadReportPDF::timelineHeight;
+    out.emplace_back([run, marks = std::move(marks), churn, caption = std::move(connectionsCaption)] {
+        return drawing(LoadChartPresenters::connections(run->samples, run->settings.mode, marks), h,
+                       churn ? "Conexões por segundo" : "Conexões abertas", caption);
+    });
+    std::optional<double> threshold;
+    if (summary.settings.stopOnLatency) threshold = summary.referenceLatencyMs.value_or(0) + summary.settings.latencyMs;
+    out.emplace_back([run, threshold] {
+        return drawing(LoadChartPresenters::latency(run->samples, threshold), h, "Latência",
+                       "Eco UDP (mediana e faixa até o p95), tempo de resposta (p95) e tempo para conectar (pontos), "
+                       "em milissegundos.");
+    });
+    out.emplace_back([run] {
+        return drawing(LoadChartPresenters::throughput(run->samples, run->peakDownloadMbps, run->peakUploadMbps), h,
+                       "Vazão", "Recebido e enviado por este computador; tracejado: o pico medido antes das conexões.");
+    });
+    const bool failed = std::any_of(summary.samples.begin(), summary.samples.end(),
+                                    [](const LoadSample& s) { return s.failures.total() != 0; });
+    if (failed) {
+        out.emplace_back([run] {
+            return drawing(LoadChartPresenters::failures(run->samples), h, "Falhas por segundo",
+                           "Falhas ao abrir (laranja) e conexões que caíram (vermelho).");
+        });
+    }
+    return out;
+}
+
+// What one report gathers while its figures are drawn, one per event-loop turn.
+struct Job {
+    LoadRunSummary summary;
+    LoadAnalysis analysis;
+    LoadReportInfo info;
+    LoadReportIdentity identity;
+    std::vector<LoadReportChart> charts;
+    std::optional<LoadReportChart> pathChart;
+    std::optional<LoadReportChart> mapFigure;
+    std::optional<Drawing> drawn;
+};
+
+// Runs the steps from `next` on, each in its own turn of the event loop, so
+// the window keeps drawing between them; dropped once `context` is gone. A
+// real timer, not a zero one: those would run back to back ahead of due timers.
+void runInTurns(QObject* context, const std::shared_ptr<std::vector<std::function<void()>>>& steps, size_t next) {
+    if (next >= steps->size()) return;
+    QTimer::singleShot(std::chrono::milliseconds(1), Qt::PreciseTimer, context, [context, steps, next] {
+        (*steps)[next]();
+        runInTurns(context, steps, next + 1);
+    });
 }
 
 }  // namespace
@@ -79,72 +183,47 @@ std::optional<std::string> LoadReportPDF::png(const QImage& content, double heig
 
 std::vector<LoadReportChart> LoadReportPDF::charts(const LoadRunSummary& summary) {
     std::vector<LoadReportChart> out;
-    if (summary.samples.size() < 2) return out;
-    const std::optional<LoadPath> path = summary.loadPath();
-    std::vector<LoadEvent> marks;
-    if (path) {
-        marks = path->marks();
-    } else {
-        for (const LoadEvent& e : summary.events) {
-            if (e.kind == LoadEvent::Kind::stable || e.kind == LoadEvent::Kind::breach) marks.push_back(e);
-        }
-    }
-    const bool churn = summary.settings.mode == LoadModeChoice::churn;
-    const std::string connectionsCaption =
-        path ? "Conexões abertas pelo computador (área), alvo da rampa (tracejado) e as vistas pelo Probe (linha "
-               "fina). Linhas verticais: até onde não houve perda perceptível (verde) e o ponto de ruptura "
-               "(vermelho), pelo caminho da carga."
-             : "Conexões abertas pelo computador (área), alvo da rampa (tracejado) e as vistas pelo Probe (linha "
-               "fina). Linhas verticais: níveis sustentados (verde) e ruptura (vermelho).";
-    auto add = [&out](std::optional<LoadReportChart> chart) {
-        if (chart) out.push_back(std::move(*chart));
-    };
-    add(figure(LoadChartPresenters::connections(summary.samples, summary.settings.mode, marks), timelineHeight,
-               churn ? "Conexões por segundo" : "Conexões abertas", connectionsCaption));
-    std::optional<double> threshold;
-    if (summary.settings.stopOnLatency) threshold = summary.referenceLatencyMs.value_or(0) + summary.settings.latencyMs;
-    add(figure(LoadChartPresenters::latency(summary.samples, threshold), timelineHeight, "Latência",
-               "Eco UDP (mediana e faixa até o p95), tempo de resposta (p95) e tempo para conectar (pontos), em "
-               "milissegundos."));
-    add(figure(LoadChartPresenters::throughput(summary.samples, summary.peakDownloadMbps, summary.peakUploadMbps),
-               timelineHeight, "Vazão",
-               "Recebido e enviado por este computador; tracejado: o pico medido antes das conexões."));
-    const bool failed = std::any_of(summary.samples.begin(), summary.samples.end(),
-                                    [](const LoadSample& s) { return s.failures.total() != 0; });
-    if (failed) {
-        add(figure(LoadChartPresenters::failures(summary.samples), timelineHeight, "Falhas por segundo",
-                   "Falhas ao abrir (laranja) e conexões que caíram (vermelho)."));
+    for (const auto& make : timelineFigures(std::make_shared<const LoadRunSummary>(summary))) {
+        if (auto chart = encoded(make())) out.push_back(std::move(*chart));
     }
     return out;
 }
 
 std::optional<LoadReportChart> LoadReportPDF::pathChart(const LoadAnalysis& analysis) {
-    if (!analysis.path || analysis.path->levels.size() < 2) return std::nullopt;
-    return figure(LoadChartPresenters::path(*analysis.path), pathHeight, "Saúde por degrau",
-                  "Cada barra é um degrau de conexões; a cor segue a faixa da saúde (verde = sem perda perceptível). "
-                  "Barras claras: oscilação.");
+    return encoded(pathDrawing(analysis));
 }
 
 std::optional<LoadReportChart> LoadReportPDF::mapFigure(const LoadRunSummary& summary) {
-    if (!summary.pathMap || summary.pathMap->nodes.size() < 2) return std::nullopt;
-    const QImage diagram = PathMapDiagram::image(*summary.pathMap, mapNodeWidth, reportPalette(),
-                                                 static_cast<int>(figureWidth), figureScale);
-    auto png = LoadReportPDF::png(diagram, mapHeight);
-    if (!png) return std::nullopt;
-    return LoadReportChart{"Mapa da rede", summary.pathMap->summaryLine(), std::move(*png)};
+    return encoded(mapDrawing(summary));
 }
 
 void LoadReportPDF::make(const LoadRunSummary& summary, const LoadAnalysis& analysis, const LoadReportInfo& info,
                          const LoadReportIdentity& identity, QObject* context, Done done) {
-    const std::string html = LoadReportHTML::make(summary, analysis, info, charts(summary), pathChart(analysis),
-                                                  mapFigure(summary), identity, std::chrono::system_clock::now());
-    printHTML(html, context, [identity, done = std::move(done)](Result result) {
-        if (const auto* pdf = std::get_if<QByteArray>(&result)) {
-            done(stampFooter(*pdf, identity, title));
-        } else {
-            done(std::move(result));
-        }
+    auto job = std::make_shared<Job>(Job{summary, analysis, info, identity, {}, {}, {}, {}});
+    auto steps = std::make_shared<std::vector<std::function<void()>>>();
+    for (Figure& draw : timelineFigures(std::make_shared<const LoadRunSummary>(summary))) {
+        steps->emplace_back([job, draw = std::move(draw)] { job->drawn = draw(); });
+        steps->emplace_back([job] {
+            if (auto chart = encoded(job->drawn)) job->charts.push_back(std::move(*chart));
+        });
+    }
+    steps->emplace_back([job] { job->drawn = pathDrawing(job->analysis); });
+    steps->emplace_back([job] { job->pathChart = encoded(job->drawn); });
+    steps->emplace_back([job] { job->drawn = mapDrawing(job->summary); });
+    steps->emplace_back([job] { job->mapFigure = encoded(job->drawn); });
+    steps->emplace_back([job, context, done = std::move(done)]() mutable {
+        const std::string html =
+            LoadReportHTML::make(job->summary, job->analysis, job->info, job->charts, job->pathChart, job->mapFigure,
+                                 job->identity, std::chrono::system_clock::now());
+        printHTML(html, context, [identity = job->identity, done = std::move(done)](Result result) {
+            if (const auto* pdf = std::get_if<QByteArray>(&result)) {
+                done(stampFooter(*pdf, identity, title));
+            } else {
+                done(std::move(result));
+            }
+        });
     });
+    runInTurns(context != nullptr ? context : QCoreApplication::instance(), steps, 0);
 }
 
 void LoadReportPDF::printHTML(const std::string& html, QObject* context, Done done) {

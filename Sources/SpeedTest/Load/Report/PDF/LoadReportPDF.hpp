@@ -36,6 +36,9 @@ struct LoadReportPDF {
     static constexpr double mapHeight = 128;
     static constexpr double mapNodeWidth = 112;
 
+    // Lets documents of any size print; call once before the QApplication is made.
+    static void registerScheme() { LoadReportPrinter::registerScheme(); }
+
     // Calls `done` once with the stamped PDF or the error, unless `context` is
     // destroyed first (which abandons the report). Needs a QApplication.
     static void make(const LoadRunSummary& summary, const LoadAnalysis& analysis, const LoadReportInfo& info,

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "DesignSystem/Logic/ChartScale.hpp"
 #include "LanCore/Formatting/Fmt.hpp"
@@ -38,7 +39,13 @@ void LoadChartAxes::apply(LoadChartModel& model, const std::vector<LoadSample>& 
 
 std::string LoadChartAxes::integerLabel(double value) {
     if (!std::isfinite(value)) return {};
-    return Fmt::integer(static_cast<std::int64_t>(std::trunc(value)));
+    // A probe may count up to the top of the range: the scale then ends at
+    // 2^63, which no signed 64-bit count holds.
+    constexpr double top = 9223372036854775808.0;
+    const double whole = std::trunc(value);
+    if (whole >= top) return Fmt::integer(std::numeric_limits<std::int64_t>::max());
+    if (whole < -top) return Fmt::integer(std::numeric_limits<std::int64_t>::min());
+    return Fmt::integer(static_cast<std::int64_t>(whole));
 }
 
 std::string LoadChartAxes::msLabel(double value) {

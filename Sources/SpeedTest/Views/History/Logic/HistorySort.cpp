@@ -48,14 +48,30 @@ int HistorySort::compare(const SpeedTestResult& a, const SpeedTestResult& b, Col
     return 0;
 }
 
+// Sorts positions rather than the results themselves, and works out the
+// target texts once per row rather than once per comparison.
 void HistorySort::sort(std::vector<SpeedTestResult>& rows, const std::vector<Key>& order) {
-    std::stable_sort(rows.begin(), rows.end(), [&order](const SpeedTestResult& a, const SpeedTestResult& b) {
+    const bool byTarget =
+        std::any_of(order.begin(), order.end(), [](const Key& k) { return k.column == Column::target; });
+    std::vector<std::string> targets;
+    if (byTarget) {
+        targets.reserve(rows.size());
+        for (const auto& r : rows) targets.push_back(r.targetDescription());
+    }
+    std::vector<std::size_t> positions(rows.size());
+    for (std::size_t i = 0; i < positions.size(); ++i) positions[i] = i;
+    std::stable_sort(positions.begin(), positions.end(), [&](std::size_t a, std::size_t b) {
         for (const Key& key : order) {
-            const int c = compare(a, b, key.column);
+            const int c =
+                key.column == Column::target ? threeWay(targets[a], targets[b]) : compare(rows[a], rows[b], key.column);
             if (c != 0) return key.ascending ? c < 0 : c > 0;
         }
         return false;
     });
+    std::vector<SpeedTestResult> sorted;
+    sorted.reserve(rows.size());
+    for (const std::size_t i : positions) sorted.push_back(std::move(rows[i]));
+    rows = std::move(sorted);
 }
 
 std::vector<HistorySort::Key> HistorySort::clicked(std::vector<Key> order, Column column) {

@@ -13,6 +13,7 @@
 
 #include <chrono>
 #include <fstream>
+#include <memory>
 #include <optional>
 #include <regex>
 #include <string>
@@ -125,16 +126,18 @@ TEST(LoadReportPDF, MakesTheWholeReportWithEveryFigureAtFullResolution) {
 
     const std::string text = test::run("pdftotext '" + file.string() + "' -");
     EXPECT_NE(text.find("Cliente \"A\" & <B>"), std::string::npos) << text;
+    EXPECT_NE(text.find("Caminho da carga"), std::string::npos);
     EXPECT_NE(text.find("Linha do tempo"), std::string::npos);
+    EXPECT_NE(text.find("Glossário"), std::string::npos);
 
-    // The four timeline charts, each 1620 px wide.
+    // Four timeline charts, the path chart and the map, each 1620 px wide.
     const std::string images = test::run("pdfimages -list '" + file.string() + "'");
     const std::regex row("\n +[0-9]+ +[0-9]+ +(image|smask) +([0-9]+) +([0-9]+) ");
     int wide = 0;
     for (auto it = std::sregex_iterator(images.begin(), images.end(), row); it != std::sregex_iterator(); ++it) {
         if ((*it)[1] == "image" && std::stoi((*it)[2]) == 1620) ++wide;
     }
-    EXPECT_EQ(wide, 4) << images;
+    EXPECT_EQ(wide, 6) << images;
 }
 
 TEST(LoadReportPDF, ADocumentAboveTwoMegabytesStillPrints) {
@@ -166,6 +169,24 @@ TEST(LoadReportPDF, ADocumentAboveTwoMegabytesStillPrints) {
     std::ofstream(file, std::ios::binary).write(pdf.constData(), pdf.size());
     const std::string images = test::run("pdfimages -list '" + file.string() + "'");
     EXPECT_TRUE(std::regex_search(images, std::regex("image +1620 +495 "))) << images;
+}
+
+TEST(LoadReportPDF, ADestroyedOwnerAbandonsItsReport) {
+    test::reportApp();
+    const LoadRunSummary run = testing::fullRun();
+    const LoadAnalysis analysis = LoadAnalysis::analyze(run);
+    bool abandonedCalled = false;
+    auto owner = std::make_unique<QObject>();
+    LoadReportPDF::make(run, analysis, {}, LoadReportIdentity::standard(), owner.get(),
+                        [&](LoadReportPDF::Result) { abandonedCalled = true; });
+    owner.reset();
+    std::optional<LoadReportPDF::Result> other;
+    LoadReportPDF::make(run, analysis, {}, LoadReportIdentity::standard(), nullptr,
+                        [&](LoadReportPDF::Result r) { other = std::move(r); });
+    test::spinUntil([&] { return other.has_value(); });
+    ASSERT_TRUE(other.has_value());
+    EXPECT_TRUE(std::holds_alternative<QByteArray>(*other));
+    EXPECT_FALSE(abandonedCalled);
 }
 
 }  // namespace

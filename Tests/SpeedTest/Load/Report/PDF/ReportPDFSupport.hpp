@@ -1,6 +1,6 @@
 #pragma once
 // The application and the command runner the report's PDF tests share.
-#include "SpeedTest/Load/Report/PDF/LoadReportPrinter.hpp"
+#include "SpeedTest/Load/Report/PDF/LoadReportPDF.hpp"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -20,7 +20,7 @@ inline QApplication& reportApp() {
     static char name[] = "LoadReportPDFTests";
     static char* argv[] = {name, nullptr};
     static QApplication* instance = [] {
-        LoadReportPrinter::registerScheme();
+        LoadReportPDF::registerScheme();
         QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
         return new QApplication(argc, argv);
     }();

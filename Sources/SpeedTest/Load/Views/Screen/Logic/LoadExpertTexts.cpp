@@ -16,6 +16,26 @@ std::string_view LoadExpertTexts::modeTooltip(bool active) {
     return active ? "O modo vale para o teste inteiro: pare para trocar." : "O que medir";
 }
 
+std::string LoadExpertTexts::caption(std::string_view title, std::string_view explanation) {
+    std::string rest(explanation);
+    if (!rest.empty() && rest[0] >= 'A' && rest[0] <= 'Z') {
+        rest[0] = static_cast<char>(rest[0] - 'A' + 'a');
+    } else if (rest.size() >= 2 && static_cast<unsigned char>(rest[0]) == 0xC3) {
+        // The accented capitals of Latin-1 sit 0x20 below their small letters.
+        const auto second = static_cast<unsigned char>(rest[1]);
+        if (second >= 0x80 && second <= 0x9E && second != 0x97) rest[1] = static_cast<char>(second + 0x20);
+    }
+    return std::string(title) + ": " + rest;
+}
+
+std::string LoadExpertTexts::openRateItem(std::int64_t perSecond) { return Fmt::integer(perSecond) + " por segundo"; }
+
+std::string LoadExpertTexts::holdCheckItem(std::int64_t seconds) { return std::to_string(seconds) + " s"; }
+
+std::string LoadExpertTexts::requestRateItem(double perSecond) {
+    return Fmt::number(perSecond, perSecond < 1 ? 1 : 0) + " por segundo";
+}
+
 std::optional<std::string> LoadExpertTexts::requestsTotal(const LoadSettings& s) {
     const double rate = static_cast<double>(s.connections) * s.requestsPerSecond;
     if (!(rate > 0)) return std::nullopt;

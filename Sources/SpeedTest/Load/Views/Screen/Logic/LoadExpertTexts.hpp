@@ -18,6 +18,11 @@ public:
         "esgotar as portas do computador).";
 
     static std::string_view modeTooltip(bool active);
+    // "Title: explanation", the explanation's first letter lowered.
+    static std::string caption(std::string_view title, std::string_view explanation);
+    static std::string openRateItem(std::int64_t perSecond);
+    static std::string holdCheckItem(std::int64_t seconds);
+    static std::string requestRateItem(double perSecond);
     // Absent when nothing would be asked. Products are taken in floating
     // point, so no setting can wrap them.
     static std::optional<std::string> requestsTotal(const LoadSettings& s);

@@ -18,6 +18,8 @@ struct LoadFigureTile {
     std::string footnote;
     std::optional<Quality> quality;
     bool active = false;
+
+    friend bool operator==(const LoadFigureTile&, const LoadFigureTile&) = default;
 };
 
 }  // namespace kestrava

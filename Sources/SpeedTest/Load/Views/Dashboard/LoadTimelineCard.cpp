@@ -1,0 +1,159 @@
+#include "SpeedTest/Load/Views/Dashboard/LoadTimelineCard.hpp"
+
+#include <QBoxLayout>
+#include <QEvent>
+#include <QResizeEvent>
+#include <QToolButton>
+
+#include "DesignSystem/ButtonStyle.hpp"
+#include "DesignSystem/Theme.hpp"
+#include "SpeedTest/Load/Views/LoadChartSection.hpp"
+#include "SpeedTest/Load/Views/LoadChartView.hpp"
+#include "SpeedTest/Load/Views/Logic/LoadChartPresenters.hpp"
+
+namespace kestrava {
+
+namespace {
+
+// Below this width the failures and throughput charts stand one below the other.
+constexpr int pairWidth = 640;
+
+std::vector<LoadChartSection::LegendEntry> entries(const std::vector<LoadDashboardContent::LegendItem>& legend) {
+    std::vector<LoadChartSection::LegendEntry> out;
+    for (const auto& item : legend) {
+        const auto color = item.color;
+        const double opacity = item.opacity;
+        out.push_back({QString::fromStdString(item.name), [color, opacity](const QPalette& p) {
+                           const QColor c = color ? Theme::toQColor(*color) : Theme::secondary(p);
+                           return Theme::withOpacity(c, opacity * c.alphaF());
+                       }});
+    }
+    return out;
+}
+
+QWidget* windowPicker() {
+    auto* picker = new QWidget;
+    picker->setObjectName(QStringLiteral("chartWindowPicker"));
+    picker->setAccessibleName(QString(LoadDashboardContent::windowLabel.data()));
+    auto* row = new QHBoxLayout(picker);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    int i = 0;
+    for (const LoadChartWindow w : allLoadChartWindows) {
+        auto* b = new QToolButton(picker);
+        b->setText(QString::fromUtf8(label(w).data(), static_cast<int>(label(w).size())));
+        b->setCheckable(true);
+        b->setFocusPolicy(Qt::StrongFocus);
+        b->setToolButtonStyle(Qt::ToolButtonTextOnly);
+        b->setAccessibleName(QString(LoadDashboardContent::windowLabel.data()) + QStringLiteral(": ") + b->text());
+        b->setProperty("windowIndex", i);
+        row->addWidget(b);
+        ++i;
+    }
+    picker->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    return picker;
+}
+
+// A segmented look that shows the chosen window in both appearances (the
+// platform style barely marks a checked tool button on a dark palette).
+QString pickerStyle(const QPalette& p) {
+    const QString accent = Theme::accent(p).name();
+    const QString ring = ButtonStyle::focusRingColor(p).name();
+    return QStringLiteral(
+               "QToolButton { color: %1; background: %2; border: 1px solid %3; padding: 3px 10px; }"
+               "QToolButton:checked { color: white; background: %4; border-color: %4; }"
+               "QToolButton:focus { border: 2px solid %5; padding: 2px 9px; }")
+        .arg(Theme::primary(p).name(), Theme::controlBackground(p).name(), Theme::separator(p).name(), accent, ring);
+}
+
+}  // namespace
+
+LoadTimelineCard::LoadTimelineCard(QWidget* parent)
+    : Card(QString(LoadDashboardContent::chartCardTitle.data()), std::string("chart.xyaxis.line"), 16, windowPicker(),
+           parent) {
+    setObjectName(QStringLiteral("loadTimelineCard"));
+    // No button group: one that is exclusive lets Tab reach only one of its
+    // buttons, and the dashboard keeps exactly one of them checked anyway.
+    for (auto* b : accessory()->findChildren<QToolButton*>()) {
+        const auto i = static_cast<std::size_t>(b->property("windowIndex").toInt());
+        buttons_[i] = b;
+        connect(b, &QToolButton::clicked, this, [this, i] {
+            if (chosen_) chosen_(allLoadChartWindows[i]);
+        });
+    }
+    auto* body = new QWidget(this);
+    auto* column = new QVBoxLayout(body);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(16);
+    pair_ = new QBoxLayout(QBoxLayout::LeftToRight);
+    pair_->setSpacing(16);
+    for (std::size_t c = 0; c < holders_.size(); ++c) {
+        auto* holder = new QWidget(body);
+        auto* inside = new QVBoxLayout(holder);
+        inside->setContentsMargins(0, 0, 0, 0);
+        holders_[c] = holder;
+        views_[c] = new LoadChartView({}, holder);
+        if (c == connections || c == latency)
+            column->addWidget(holder);
+        else
+            pair_->addWidget(holder, 1, Qt::AlignTop);
+    }
+    column->addLayout(pair_);
+    addContent(body);
+    setCharts({}, {});
+    accessory()->setStyleSheet(pickerStyle(palette()));
+}
+
+void LoadTimelineCard::changeEvent(QEvent* event) {
+    Card::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange) accessory()->setStyleSheet(pickerStyle(palette()));
+}
+
+QAbstractButton* LoadTimelineCard::windowButton(LoadChartWindow window) const {
+    return buttons_[static_cast<std::size_t>(window)];
+}
+
+void LoadTimelineCard::showWindow(LoadChartWindow window) {
+    for (const LoadChartWindow w : allLoadChartWindows) windowButton(w)->setChecked(w == window);
+}
+
+bool LoadTimelineCard::sideBySide() const { return pair_->direction() == QBoxLayout::LeftToRight; }
+
+void LoadTimelineCard::frame(Chart which, Frame f) {
+    auto& current = frames_[which];
+    if (current == f) return;
+    // A section's title and legend are fixed when it is made: a new one takes the same chart.
+    LoadChartView* view = views_[which];
+    QWidget* holder = holders_[which];
+    view->setParent(holder);
+    delete sections_[which];
+    auto* section = new LoadChartSection(QString::fromStdString(f.title), entries(f.legend), view, holder);
+    holder->layout()->addWidget(section);
+    section->show();
+    sections_[which] = section;
+    current = std::move(f);
+}
+
+void LoadTimelineCard::setCharts(const std::vector<LoadSample>& visible, const Charts& c) {
+    frame(connections,
+          {LoadDashboardContent::connectionsTitle(c.mode), LoadDashboardContent::connectionsLegend(c.mode)});
+    frame(latency, {"Latência", LoadDashboardContent::latencyLegend(visible)});
+    frame(failures, {"Falhas por segundo", LoadDashboardContent::failuresLegend()});
+    frame(throughput, {"Vazão", LoadDashboardContent::throughputLegend()});
+    views_[connections]->setModel(LoadChartPresenters::connections(visible, c.mode, c.marks));
+    views_[latency]->setModel(LoadChartPresenters::latency(visible, c.threshold));
+    views_[failures]->setModel(LoadChartPresenters::failures(visible));
+    views_[throughput]->setModel(LoadChartPresenters::throughput(visible, c.peakDown, c.peakUp));
+}
+
+void LoadTimelineCard::arrange(int width) {
+    const auto direction = width >= pairWidth ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom;
+    if (pair_->direction() != direction) pair_->setDirection(direction);
+}
+
+void LoadTimelineCard::resizeEvent(QResizeEvent* event) {
+    Card::resizeEvent(event);
+    arrange(event->size().width());
+}
+
+}  // namespace kestrava

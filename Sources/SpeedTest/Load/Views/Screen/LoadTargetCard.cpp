@@ -1,0 +1,336 @@
+#include "SpeedTest/Load/Views/Screen/LoadTargetCard.hpp"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QMenu>
+#include <QPainter>
+#include <QPushButton>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "DesignSystem/ActivitySpinner.hpp"
+#include "DesignSystem/Logic/Feature.hpp"
+#include "DesignSystem/QualityBadge.hpp"
+#include "DesignSystem/Surfaces.hpp"
+#include "DesignSystem/SymbolIcon.hpp"
+#include "DesignSystem/SymbolView.hpp"
+#include "DesignSystem/TextLabel.hpp"
+#include "DesignSystem/Theme.hpp"
+#include "DesignSystem/Typography.hpp"
+#include "SpeedTest/Load/LoadTestModel/LoadTestModel.hpp"
+#include "SpeedTest/Load/Views/Screen/LoadModelWatch.hpp"
+#include "SpeedTest/Load/Views/Screen/Logic/LoadTargetTexts.hpp"
+#include "SpeedTest/Model/LAN/LANSpeedModel.hpp"
+#include "SpeedTest/Probe/Discovery/ProbeSystem.hpp"
+#include "SpeedTest/Views/Probe/Logic/ProbeText.hpp"
+#include "SpeedTest/Views/Probe/OriginMenu.hpp"
+#include "SpeedTest/Views/Probe/Popover.hpp"
+#include "SpeedTest/Views/Probe/ProbeDetailsPopover.hpp"
+#include "SpeedTest/Views/Probe/ProbeFacts.hpp"
+#include "SpeedTest/Views/Probe/ProbeTagWithUpdate.hpp"
+
+namespace kestrava {
+
+namespace {
+
+QString q(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<int>(s.size())); }
+
+// A name longer than this is elided; the full one is in the tooltip.
+constexpr int longestName = 260;
+
+}  // namespace
+
+LoadTargetCard::LoadTargetCard(LoadTestModel& model, LANSpeedModel& lan, std::optional<DiscoveredProbe> selected,
+                               std::optional<NetworkContext> context, OnSelect onSelect, ProbeUpdateCenter* updates,
+                               QWidget* parent)
+    : QWidget(parent),
+      model_(model),
+      lan_(lan),
+      selected_(std::move(selected)),
+      context_(std::move(context)),
+      onSelect_(std::move(onSelect)),
+      updates_(updates) {
+    setMinimumHeight(36 + 20);
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(16, 10, 16, 10);
+    row->setSpacing(8);
+    identityBox_ = new QWidget(this);
+    identity_ = new QHBoxLayout(identityBox_);
+    identity_->setContentsMargins(0, 0, 0, 0);
+    identity_->setSpacing(8);
+    row->addWidget(identityBox_, 1);
+
+    refresh_ = new QToolButton(this);
+    refresh_->setAutoRaise(true);
+    refresh_->setFixedWidth(22);
+    refresh_->setToolTip(q(LoadTargetTexts::refreshHelp));
+    refresh_->setAccessibleName(q(LoadTargetTexts::refreshAccessibility));
+    refresh_->setFocusPolicy(Qt::StrongFocus);
+    connect(refresh_, &QToolButton::clicked, this, [this] {
+        // Returns at once; the LAN model reports what it finds.
+        lan_.refreshProbes(context_, false);
+    });
+    row->addWidget(refresh_);
+    spinner_ = new ActivitySpinner(14, this);
+    row->addWidget(spinner_);
+    row->addSpacing(8);
+
+    origin_ = new OriginMenu(lan_, std::nullopt, false, this);
+    row->addWidget(origin_);
+    switch_ = new QToolButton(this);
+    switch_->setText(q(LoadTargetTexts::switchTitle));
+    switch_->setToolTip(q(LoadTargetTexts::switchHelp));
+    switch_->setPopupMode(QToolButton::InstantPopup);
+    switch_->setFocusPolicy(Qt::StrongFocus);
+    entries_ = new QMenu(switch_);
+    switch_->setMenu(entries_);
+    row->addWidget(switch_);
+
+    for (auto p : {LANSpeedModel::Property::probes, LANSpeedModel::Property::selectedProbeAddress,
+                   LANSpeedModel::Property::hasDiscovered, LANSpeedModel::Property::isDiscovering,
+                   LANSpeedModel::Property::isSilentDiscovery, LANSpeedModel::Property::tcpChecks,
+                   LANSpeedModel::Property::probeDetails})
+        lanTokens_.emplace_back(static_cast<int>(p), lan_.observe(p, [this] { refresh(); }));
+    using P = LoadTestModel::Property;
+    watch_ = std::make_unique<LoadModelWatch>(
+        model_, std::initializer_list<P>{P::state, P::probe, P::interfaceLabel, P::origin}, [this] { refresh(); });
+    refresh();
+}
+
+LoadTargetCard::~LoadTargetCard() {
+    for (auto [p, token] : lanTokens_) lan_.removeObserver(static_cast<LANSpeedModel::Property>(p), token);
+    if (popover_) popover_->close();
+}
+
+void LoadTargetCard::setSelected(std::optional<DiscoveredProbe> selected) {
+    if (selected == selected_) return;
+    selected_ = std::move(selected);
+    refresh();
+}
+
+void LoadTargetCard::setContext(std::optional<NetworkContext> context) {
+    context_ = std::move(context);
+    refresh();
+}
+
+void LoadTargetCard::refresh() {
+    const bool active = model_.isRunning();
+    rebuildIdentity();
+    const bool searching = lan_.isDiscovering() && !lan_.isSilentDiscovery();
+    spinner_->setVisible(searching);
+    refresh_->setVisible(!searching);
+    refresh_->setIcon(QIcon(SymbolIcon::pixmap("arrow.clockwise", Theme::primary(palette()), 14, 2)));
+    refresh_->setEnabled(context_.has_value() && !active);
+    const bool several = lan_.probes().size() >= 2;
+    origin_->setVisible(several);
+    origin_->setDestination(selected_ ? std::optional(selected_->address) : lan_.selectedProbeAddress());
+    origin_->setDisabledByOwner(active);
+    switch_->setVisible(several);
+    switch_->setEnabled(!active);
+    refreshMenu();
+}
+
+std::string LoadTargetCard::identityKey() const {
+    if (model_.isRunning() && model_.probe())
+        return "run|" + model_.probe()->displayName() + "|" + model_.interfaceLabel().value_or("") + "|" +
+               (model_.origin() ? model_.origin()->displayName() : "");
+    if (!lan_.probes().empty()) {
+        if (!selected_) return "none";
+        const auto tcpBlocked = lan_.tcpBlockedProbes().contains(selected_->address);
+        const auto info = lan_.info(*selected_);
+        std::string facts;
+        for (const auto& variant : ProbeText::factVariants(info, *selected_))
+            facts += ProbeText::joined(variant) + "\n";
+        return "idle|" + selected_->address.description() + "|" + selected_->displayName() + "|" +
+               (selected_->busy ? "b" : "") + (selected_->hasFeature("load") ? "l" : "") + (tcpBlocked ? "t" : "") +
+               "|" + ProbeText::detailsHelp(info) + "|" + facts;
+    }
+    return lan_.hasDiscovered() ? "empty" : "searching";
+}
+
+void LoadTargetCard::clearIdentity() {
+    if (popover_) popover_->close();
+    while (auto* item = identity_->takeAt(0)) {
+        // Hidden at once: a late deletion must not leave it drawn.
+        if (auto* w = item->widget()) {
+            w->hide();
+            w->deleteLater();
+        }
+        delete item;
+    }
+    badge_ = nullptr;
+    nameButton_ = nullptr;
+    facts_ = nullptr;
+    identityText_.clear();
+}
+
+void LoadTargetCard::rebuildIdentity() {
+    const std::string key = identityKey();
+    if (key == shownKey_) return;
+    shownKey_ = key;
+    clearIdentity();
+    if (model_.isRunning() && model_.probe()) {
+        runningIdentity();
+    } else if (!lan_.probes().empty()) {
+        if (selected_) idleIdentity(*selected_);
+    } else if (lan_.hasDiscovered()) {
+        auto* symbol = new SymbolView("antenna.radiowaves.left.and.right.slash",
+                                      Typography::pointSize(TextStyle::headline), identityBox_);
+        symbol->setTone(TextLabel::Tone::secondary);
+        identity_->addWidget(symbol);
+        auto* text = new TextLabel(q(LoadTargetTexts::noProbe), identityBox_);
+        text->setLabelFont(Typography::font(TextStyle::headline));
+        text->setTone(TextLabel::Tone::secondary);
+        identity_->addWidget(text, 1);
+        identityBox_->setToolTip(q(LoadTargetTexts::noProbeHelp));
+        identityText_ = text->text();
+    } else {
+        identity_->addWidget(new ActivitySpinner(12, identityBox_));
+        auto* text = new TextLabel(q(LoadTargetTexts::searching), identityBox_);
+        text->setLabelFont(Typography::font(TextStyle::callout));
+        text->setTone(TextLabel::Tone::secondary);
+        identity_->addWidget(text, 1);
+        identityBox_->setToolTip({});
+        identityText_ = text->text();
+    }
+}
+
+void LoadTargetCard::runningIdentity() {
+    identityBox_->setToolTip({});
+    const auto& probe = *model_.probe();
+    auto* symbol =
+        new SymbolView(ProbeSystem::symbol(probe.os), Typography::pointSize(TextStyle::title3), identityBox_);
+    symbol->setColor(Theme::toQColor(FeatureCatalog::tint(Feature::load)));
+    symbol->setFixedWidth(24);
+    identity_->addWidget(symbol);
+    identityText_ = QString::fromStdString(probe.displayName());
+    auto* name = new TextLabel(identityText_, identityBox_);
+    name->setLabelFont(Typography::font(TextStyle::headline));
+    name->setMaximumWidth(longestName);
+    name->setToolTip(identityText_);
+    identity_->addWidget(name);
+    const std::string address = probe.address ? probe.address->description() : std::string();
+    std::vector<std::string> longest;
+    if (!address.empty()) longest.push_back(address);
+    if (model_.interfaceLabel()) longest.push_back("por " + *model_.interfaceLabel());
+    facts_ = new ProbeFacts({longest, {address}}, identityBox_);
+    identity_->addWidget(facts_, 1);
+    if (model_.origin()) {
+        auto* from = new TextLabel(QString::fromStdString(LoadTargetTexts::originText(model_.origin()->displayName())),
+                                   identityBox_);
+        from->setLabelFont(Typography::font(TextStyle::callout));
+        from->setTone(TextLabel::Tone::secondary);
+        from->setMaximumWidth(longestName);
+        identity_->addWidget(from);
+    }
+    badge_ = new QualityBadge(Quality::excellent, q(LoadTargetTexts::runningBadge), identityBox_);
+    identity_->addWidget(badge_);
+}
+
+void LoadTargetCard::idleIdentity(const DiscoveredProbe& probe) {
+    identityBox_->setToolTip({});
+    const auto info = lan_.info(probe);
+    auto* symbol = new SymbolView(ProbeSystem::symbol(info.os ? info.os : probe.os),
+                                  Typography::pointSize(TextStyle::title3), identityBox_);
+    symbol->setColor(Theme::toQColor(FeatureCatalog::tint(Feature::load)));
+    symbol->setFixedWidth(24);
+    identity_->addWidget(symbol);
+    identityText_ = QString::fromStdString(probe.displayName());
+    nameButton_ = new QPushButton(identityBox_);
+    nameButton_->setFlat(true);
+    nameButton_->setFont(Typography::font(TextStyle::headline));
+    // Names are plain text: a button draws no markup, and "&" is doubled so
+    // it never becomes a shortcut.
+    nameButton_->setText(QString::fromStdString(LoadTargetTexts::escapedForMenu(
+        QFontMetrics(nameButton_->font()).elidedText(identityText_, Qt::ElideRight, longestName).toStdString())));
+    nameButton_->setToolTip(QString::fromStdString(ProbeText::detailsHelp(info)).left(600));
+    nameButton_->setAccessibleName(identityText_.left(200));
+    nameButton_->setFocusPolicy(Qt::StrongFocus);
+    nameButton_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    restyleName();
+    connect(nameButton_, &QPushButton::clicked, this, &LoadTargetCard::toggleDetails);
+    identity_->addWidget(nameButton_);
+    facts_ = new ProbeFacts(ProbeText::factVariants(info, probe), identityBox_);
+    identity_->addWidget(facts_, 1);
+    const bool blocked = lan_.tcpBlockedProbes().contains(probe.address);
+    const auto [quality, text] = LoadTargetTexts::badge(probe.busy, probe.hasFeature("load"), blocked);
+    auto* tag = new ProbeTagWithUpdate(
+        probe,
+        [this, quality = quality, text = text](QWidget* parent) -> QWidget* {
+            badge_ = new QualityBadge(quality, q(text), parent);
+            return badge_;
+        },
+        updates_, identityBox_);
+    identity_->addWidget(tag);
+}
+
+void LoadTargetCard::toggleDetails() {
+    if (popover_) {
+        popover_->close();
+        return;
+    }
+    if (!nameButton_ || !selected_) return;
+    popover_ = new Popover(nameButton_);
+    popover_->setAttribute(Qt::WA_DeleteOnClose);
+    auto* layout = new QVBoxLayout(popover_);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(new ProbeDetailsPopover(lan_.info(*selected_), popover_));
+    connect(popover_, &Popover::closed, this, [this, shown = popover_] {
+        if (popover_ == shown) popover_ = nullptr;
+    });
+    popover_->present();
+}
+
+void LoadTargetCard::refreshMenu() {
+    const auto& probes = lan_.probes();
+    const std::optional<IPv4Address> checked = selected_ ? std::optional(selected_->address) : std::nullopt;
+    if (probes == listed_ && checked == checked_) return;
+    listed_ = probes;
+    checked_ = checked;
+    entries_->clear();
+    entries_->addSection(q(LoadTargetTexts::switchSection));
+    for (const auto& p : listed_) {
+        const bool isChecked = checked && *checked == p.address;
+        const QIcon icon(
+            SymbolIcon::pixmap(isChecked ? "checkmark" : ProbeSystem::symbol(p.os), Theme::primary(palette()), 13, 2));
+        auto* action =
+            entries_->addAction(icon, QString::fromStdString(LoadTargetTexts::menuItem(
+                                          p.displayName(), p.address.description(), p.busy, p.hasFeature("load"))));
+        action->setCheckable(false);
+        // The choice rebuilds this menu: it is handed on once the action's
+        // own signal has returned, so no action is deleted inside it.
+        connect(action, &QAction::triggered, this, [this, p] {
+            QMetaObject::invokeMethod(
+                this,
+                [this, p] {
+                    if (onSelect_) onSelect_(p);
+                },
+                Qt::QueuedConnection);
+        });
+    }
+}
+
+// A style sheet stops the window's palette at the name button: it names the
+// text colour, again on every change of appearance.
+void LoadTargetCard::restyleName() {
+    if (!nameButton_) return;
+    nameButton_->setStyleSheet(QStringLiteral("QPushButton { border: none; padding: 0; text-align: left; color: %1; }")
+                                   .arg(Theme::primary(palette()).name(QColor::HexArgb)));
+}
+
+void LoadTargetCard::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::PaletteChange) {
+        restyleName();
+        refresh_->setIcon(QIcon(SymbolIcon::pixmap("arrow.clockwise", Theme::primary(palette()), 14, 2)));
+        listed_.clear();
+        refreshMenu();
+    }
+    QWidget::changeEvent(event);
+}
+
+void LoadTargetCard::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    Surfaces::paintCardBackground(p, QRectF(rect()), 16, palette());
+}
+
+}  // namespace kestrava

@@ -1,0 +1,98 @@
+#pragma once
+#include <QWidget>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Base/ObserverList.hpp"
+#include "LanCore/Interfaces/NetworkContext.hpp"
+#include "SpeedTest/Probe/Discovery/DiscoveredProbe.hpp"
+
+class QHBoxLayout;
+class QMenu;
+class QPushButton;
+class QToolButton;
+
+namespace kestrava {
+
+class ActivitySpinner;
+class LANSpeedModel;
+class LoadModelWatch;
+class LoadTestModel;
+class OriginMenu;
+class Popover;
+class ProbeFacts;
+class ProbeUpdateCenter;
+class QualityBadge;
+class TextLabel;
+
+// The strip that names the probe the load test aims at: the running probe
+// with its route while a run is active; otherwise the screen's target with
+// its state, details, a new search and, with two probes or more, who
+// measures and the menu that picks another probe.
+class LoadTargetCard : public QWidget {
+    Q_OBJECT
+public:
+    using OnSelect = std::function<void(const DiscoveredProbe&)>;
+    LoadTargetCard(LoadTestModel& model, LANSpeedModel& lan, std::optional<DiscoveredProbe> selected,
+                   std::optional<NetworkContext> context, OnSelect onSelect, ProbeUpdateCenter* updates = nullptr,
+                   QWidget* parent = nullptr);
+    ~LoadTargetCard() override;
+    void setSelected(std::optional<DiscoveredProbe> selected);
+    void setContext(std::optional<NetworkContext> context);
+    void refresh();
+
+    // What the identity shows now: a probe's name, or the searching or
+    // empty text.
+    QString identityText() const { return identityText_; }
+    QualityBadge* badge() const { return badge_; }
+    QPushButton* nameButton() const { return nameButton_; }
+    ProbeFacts* facts() const { return facts_; }
+    QToolButton* refreshButton() const { return refresh_; }
+    ActivitySpinner* spinner() const { return spinner_; }
+    OriginMenu* originMenu() const { return origin_; }
+    QToolButton* switchMenu() const { return switch_; }
+    QMenu* switchEntries() const { return entries_; }
+    void toggleDetails();
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    void restyleName();
+    void rebuildIdentity();
+    void clearIdentity();
+    void runningIdentity();
+    void idleIdentity(const DiscoveredProbe& probe);
+    void refreshMenu();
+    std::string identityKey() const;
+
+    LoadTestModel& model_;
+    LANSpeedModel& lan_;
+    std::optional<DiscoveredProbe> selected_;
+    std::optional<NetworkContext> context_;
+    OnSelect onSelect_;
+    ProbeUpdateCenter* updates_;
+    std::vector<std::pair<int, ObserverList::Token>> lanTokens_;
+    std::unique_ptr<LoadModelWatch> watch_;
+    QHBoxLayout* identity_;
+    QWidget* identityBox_;
+    QString identityText_;
+    std::string shownKey_;
+    QualityBadge* badge_ = nullptr;
+    QPushButton* nameButton_ = nullptr;
+    ProbeFacts* facts_ = nullptr;
+    Popover* popover_ = nullptr;
+    QToolButton* refresh_;
+    ActivitySpinner* spinner_;
+    OriginMenu* origin_;
+    QToolButton* switch_;
+    QMenu* entries_;
+    std::vector<DiscoveredProbe> listed_;
+    std::optional<IPv4Address> checked_;
+};
+
+}  // namespace kestrava

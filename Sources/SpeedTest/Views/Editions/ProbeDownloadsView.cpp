@@ -1,0 +1,279 @@
+#include "SpeedTest/Views/Editions/ProbeDownloadsView.hpp"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QIcon>
+#include <QLocale>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <algorithm>
+
+#include "DesignSystem/Card.hpp"
+#include "DesignSystem/QualityBadge.hpp"
+#include "DesignSystem/SymbolIcon.hpp"
+#include "DesignSystem/TextLabel.hpp"
+#include "DesignSystem/Theme.hpp"
+#include "DesignSystem/ToggleSwitch.hpp"
+#include "DesignSystem/Typography.hpp"
+#include "LanCore/Interfaces/InterfaceMonitor.hpp"
+#include "LanCore/Interfaces/NetworkSelection.hpp"
+#include "SpeedTest/Model/LAN/LANSpeedModel.hpp"
+#include "SpeedTest/Probe/UpdateCenter/ProbeUpdateCenter.hpp"
+#include "SpeedTest/Views/Editions/Logic/ProbeRowState.hpp"
+#include "SpeedTest/Views/Probe/ProbeTagWithUpdate.hpp"
+
+namespace kestrava {
+
+namespace {
+
+TextLabel* text(const std::string& value, TextStyle style, QWidget* parent,
+                TextLabel::Tone tone = TextLabel::Tone::primary) {
+    auto* label = new TextLabel(QString::fromStdString(value), parent);
+    label->setLabelFont(Typography::font(style));
+    label->setTone(tone);
+    return label;
+}
+
+}  // namespace
+
+ProbeDownloadsView::ProbeDownloadsView(LANSpeedModel& lan, ProbeUpdateCenter& updates, NetworkSelection& selection,
+                                       Sizes sizes, OnExport onExport, Pause pause, QWidget* parent)
+    : PageScaffold(Feature::probeDownloads, std::nullopt, std::nullopt, parent),
+      lan_(lan),
+      updates_(updates),
+      selection_(selection),
+      sizes_(std::move(sizes)),
+      onExport_(std::move(onExport)),
+      pause_(std::move(pause)) {
+    auto* accessory = new QWidget;
+    auto* switchRow = new QHBoxLayout(accessory);
+    switchRow->setContentsMargins(0, 0, 0, 0);
+    switchRow->setSpacing(6);
+    switchRow->addWidget(text("Atualizar sozinho", TextStyle::callout, accessory), 0, Qt::AlignVCenter);
+    switch_ = new ToggleSwitch(QStringLiteral("Atualizar sozinho"), accessory);
+    switchRow->addWidget(switch_, 0, Qt::AlignVCenter);
+    // The switch only asks; it shows what the centre then reads back.
+    QObject::connect(switch_, &QAbstractButton::clicked, accessory, [this](bool on) {
+        updates_.setAutoUpdate(on);
+        refreshSwitch();
+    });
+
+    network_ = new Card(QStringLiteral("Probes nesta rede"), std::string("desktopcomputer"), 16, accessory);
+    auto* content = new QWidget;
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(8);
+    empty_ = text("", TextStyle::callout, content, TextLabel::Tone::secondary);
+    empty_->setMaxLines(0);
+    column->addWidget(empty_);
+    rowsLayout_ = new QVBoxLayout;
+    rowsLayout_->setContentsMargins(0, 0, 0, 0);
+    rowsLayout_->setSpacing(8);
+    column->addLayout(rowsLayout_);
+    note_ =
+        text(ProbeRowState::note(updates_.latestVersion()), TextStyle::caption, content, TextLabel::Tone::secondary);
+    note_->setMaxLines(0);
+    column->addWidget(note_);
+    network_->addContent(content);
+    addContent(network_);
+
+    grid_ = new QWidget;
+    cells_ = new QGridLayout(grid_);
+    cells_->setContentsMargins(0, 0, 0, 0);
+    cells_->setHorizontalSpacing(16);
+    cells_->setVerticalSpacing(16);
+    for (const auto value : ProbePackage::allCases) {
+        const auto size = sizes_.find(value);
+        if (size == sizes_.end()) continue;
+        cards_.push_back(packageCard(value, size->second));
+    }
+    placeCards(2);
+    grid_->setVisible(!cards_.empty());
+    addContent(grid_);
+    // A page taller than its content keeps the room below it, not above the header.
+    contentLayout()->addStretch(1);
+
+    for (auto p : {LANSpeedModel::Property::probes, LANSpeedModel::Property::hasDiscovered})
+        lanTokens_.emplace_back(static_cast<int>(p), lan_.observe(p, [this] {
+            rebuildRows();
+            refreshEmpty();
+        }));
+    updatesToken_ = updates_.observe([this] { refreshRowStates(); });
+
+    task_ = new ScreenTask(*this, [this](const ScreenTask::Run& run) { search(true, run); });
+    auto follow = [this] {
+        const auto context = selection_.context();
+        task_->setKey(context ? std::optional<std::string>(context->interfaceName) : std::nullopt);
+    };
+    selectedToken_ = selection_.observeSelectedName(follow);
+    interfacesToken_ = selection_.monitor().observeInterfaces(follow);
+    follow();
+    refreshSwitch();
+    rebuildRows();
+    refreshEmpty();
+}
+
+ProbeDownloadsView::~ProbeDownloadsView() {
+    for (auto [p, token] : lanTokens_) lan_.removeObserver(static_cast<LANSpeedModel::Property>(p), token);
+    updates_.removeObserver(updatesToken_);
+    selection_.removeObserver(selectedToken_);
+    selection_.monitor().removeObserver(interfacesToken_);
+}
+
+const ProbeDownloadsView::Row* ProbeDownloadsView::row(IPv4Address address) const {
+    for (const auto& r : rows_)
+        if (r.probe.address == address) return &r;
+    return nullptr;
+}
+
+QString ProbeDownloadsView::sizeText(std::int64_t bytes) {
+    return QLocale().formattedDataSize(bytes, 1, QLocale::DataSizeSIFormat);
+}
+
+// A search at once, then one after every pause; none while a speed test
+// runs. The first one of a model that never searched shows its progress.
+void ProbeDownloadsView::search(bool first, const ScreenTask::Run& run) {
+    // The run is cancelled once the page is hidden or gone, so a late answer
+    // of the LAN model reaches nothing.
+    auto next = [this, run] {
+        if (run.isCancelled()) return;
+        const auto pause = pause_ ? pause_() : std::chrono::milliseconds(lan_.nextRefreshInterval());
+        run.sleep(pause, [this](const ScreenTask::Run& later) { search(false, later); });
+    };
+    if (lan_.isRunning()) {
+        next();
+        return;
+    }
+    ++searches_;
+    lan_.refreshProbes(selection_.context(), first ? lan_.hasDiscovered() : true, next);
+}
+
+void ProbeDownloadsView::refreshSwitch() {
+    const QSignalBlocker quiet(switch_);
+    switch_->setChecked(updates_.autoUpdate());
+}
+
+void ProbeDownloadsView::refreshEmpty() {
+    empty_->setVisible(lan_.probes().empty());
+    empty_->setText(lan_.hasDiscovered() ? QStringLiteral("Nenhum Kestrava Probe encontrado nesta rede agora.")
+                                         : QStringLiteral("Procurando…"));
+}
+
+ProbeDownloadsView::Row ProbeDownloadsView::makeRow(const DiscoveredProbe& probe) {
+    Row r;
+    r.probe = probe;
+    r.view = new QWidget;
+    auto* line = new QHBoxLayout(r.view);
+    line->setContentsMargins(0, 0, 0, 0);
+    line->setSpacing(12);
+    auto* name = new TextLabel(QString::fromStdString(probe.displayName()), r.view);
+    name->setLabelFont(Typography::font(TextStyle::callout, QFont::DemiBold));
+    line->addWidget(name, 0, Qt::AlignVCenter);
+    auto* detail = text(ProbeRowState::detailLine(probe), TextStyle::callout, r.view, TextLabel::Tone::secondary);
+    detail->setToolTip(detail->text());
+    // The detail gives way first; at least 8 points stay before the version.
+    detail->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    line->addWidget(detail, 1, Qt::AlignVCenter);
+    line->addSpacing(8 - line->spacing());
+    const auto latest = updates_.latestVersion();
+    const auto state = ProbeRowState::of(probe, latest, updates_.status(probe));
+    r.version = text(state.versionText, TextStyle::callout, r.view);
+    r.version->setTabularDigits(true);
+    line->addWidget(r.version, 0, Qt::AlignVCenter);
+    auto upToDate = [probe, latest](QWidget* parent) -> QWidget* {
+        if (!ProbeRowState::of(probe, latest, std::nullopt).showsUpToDate) return nullptr;
+        return new QualityBadge(Quality::excellent, QStringLiteral("em dia"), parent);
+    };
+    r.tag = new ProbeTagWithUpdate(probe, upToDate, &updates_, r.view);
+    line->addWidget(r.tag, 0, Qt::AlignVCenter);
+    r.updateButton = new QPushButton(QStringLiteral("Atualizar agora"), r.view);
+    r.updateButton->setVisible(state.canUpdateNow);
+    QObject::connect(r.updateButton, &QPushButton::clicked, r.view, [this, address = probe.address] {
+        const Row* current = row(address);
+        if (!current) return;
+        // The push runs in the centre's own work; the button goes with its status.
+        updates_.updateNow(current->probe, selection_.context());
+        refreshRowStates();
+    });
+    line->addWidget(r.updateButton, 0, Qt::AlignVCenter);
+    return r;
+}
+
+// Rows follow the model's list in its order; a probe whose announcement did
+// not change keeps its row (and the focus inside it).
+void ProbeDownloadsView::rebuildRows() {
+    std::vector<Row> next;
+    for (const auto& probe : lan_.probes()) {
+        auto kept = std::find_if(rows_.begin(), rows_.end(), [&](const Row& r) { return r.probe == probe; });
+        if (kept != rows_.end()) {
+            next.push_back(*kept);
+            kept->view = nullptr;
+        } else {
+            next.push_back(makeRow(probe));
+        }
+    }
+    for (auto& gone : rows_)
+        if (gone.view) {
+            gone.view->hide();
+            gone.view->deleteLater();
+        }
+    rows_ = std::move(next);
+    for (std::size_t i = 0; i < rows_.size(); ++i) rowsLayout_->insertWidget(static_cast<int>(i), rows_[i].view);
+    refreshRowStates();
+}
+
+void ProbeDownloadsView::refreshRowStates() {
+    const auto latest = updates_.latestVersion();
+    for (auto& r : rows_) {
+        const auto state = ProbeRowState::of(r.probe, latest, updates_.status(r.probe));
+        r.version->setText(QString::fromStdString(state.versionText));
+        r.updateButton->setVisible(state.canUpdateNow);
+    }
+}
+
+int ProbeDownloadsView::columns() const { return columns_; }
+
+// Two columns; one where two would cut the cards' titles.
+void ProbeDownloadsView::placeCards(int columns) {
+    if (columns == columns_) return;
+    columns_ = columns;
+    for (auto* card : cards_) cells_->removeWidget(card);
+    for (int c = 0; c < 2; ++c) cells_->setColumnStretch(c, c < columns ? 1 : 0);
+    for (std::size_t i = 0; i < cards_.size(); ++i)
+        cells_->addWidget(cards_[i], static_cast<int>(i) / columns, static_cast<int>(i) % columns, Qt::AlignTop);
+}
+
+void ProbeDownloadsView::resizeEvent(QResizeEvent* event) {
+    PageScaffold::resizeEvent(event);
+    placeCards(viewport()->width() >= twoColumnWidth ? 2 : 1);
+}
+
+QWidget* ProbeDownloadsView::packageCard(ProbePackage package, std::int64_t size) {
+    auto* sizeLabel = new TextLabel(sizeText(size));
+    sizeLabel->setLabelFont(Typography::font(TextStyle::caption));
+    sizeLabel->setTone(TextLabel::Tone::secondary);
+    auto* card = new Card(QString::fromStdString(package.title()), package.systemImage(), 16, sizeLabel);
+    auto* content = new QWidget;
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(8);
+    auto* summary = text(package.summary(), TextStyle::callout, content, TextLabel::Tone::secondary);
+    summary->setMaxLines(0);
+    column->addWidget(summary);
+    auto* hint = text(package.setupHint(), TextStyle::callout, content);
+    hint->setMaxLines(0);
+    column->addWidget(hint);
+    auto* save = new QPushButton(QStringLiteral("Salvar…"), content);
+    save->setIcon(
+        QIcon(SymbolIcon::pixmap("square.and.arrow.down", Theme::primary(palette()), 16, devicePixelRatioF())));
+    save->setAccessibleName(QString::fromStdString("Salvar " + package.title()));
+    QObject::connect(save, &QPushButton::clicked, content, [this, package] {
+        if (onExport_) onExport_(package);
+    });
+    column->addWidget(save, 0, Qt::AlignLeft);
+    card->addContent(content);
+    saveButtons_.emplace_back(package, save);
+    return card;
+}
+
+}  // namespace kestrava

@@ -1,0 +1,58 @@
+#include "SpeedTest/Views/LAN/ServerProblemCard.hpp"
+
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "DesignSystem/ButtonStyle.hpp"
+#include "DesignSystem/Card.hpp"
+#include "DesignSystem/InlineNotice.hpp"
+#include "DesignSystem/NetworkRequirementNotice.hpp"
+#include "LanCore/Interfaces/SystemSettings.hpp"
+#include "SpeedTest/Views/LAN/Logic/ProblemCardRules.hpp"
+#include "SpeedTest/Views/LAN/Logic/ServerSetupText.hpp"
+
+namespace kestrava {
+
+ServerProblemCard::ServerProblemCard(const OpenSpeedTestProblem& problem, std::function<void()> retry,
+                                     SettingsOpener openSettings, ServerSetupHelp::LinkOpener openLink, QWidget* parent)
+    : QWidget(parent), opener_(std::move(openSettings)) {
+    if (!opener_) opener_ = [](const std::string& url) { return NetworkRequirementNotice::openSettingsPage(url); };
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(12);
+    notice_ = new InlineNotice(ProblemCardRules::noticeKind(problem.kind), QString::fromStdString(problem.title),
+                               QString::fromStdString(problem.message), QStringLiteral("Tentar de novo"),
+                               std::move(retry), this);
+    column->addWidget(notice_);
+    if (problem.suggestsInstall()) {
+        auto* card = new Card(QString::fromUtf8(ServerSetupText::cardTitle), "questionmark.circle", 16, nullptr, this);
+        help_ = new ServerSetupHelp(std::move(openLink), card);
+        card->addContent(help_);
+        column->addWidget(card);
+    }
+    if (ProblemCardRules::offersNetworkSettings(problem.kind)) {
+        // Linux desktops have no page for a per-app local network switch: the
+        // network settings are where this computer's side can be checked.
+        auto* row = new QHBoxLayout;
+        row->setContentsMargins(0, 0, 0, 0);
+        settings_ = new QPushButton(QString::fromUtf8(settingsTitle), this);
+        ButtonStyle::apply(*settings_, ButtonStyle::Kind::bordered);
+        row->addWidget(settings_);
+        row->addStretch(1);
+        column->addLayout(row);
+        connect(settings_, &QPushButton::clicked, this, [this] { openNetworkSettings(); });
+    }
+}
+
+void ServerProblemCard::openNetworkSettings() {
+    if (opener_(SystemSettings::wifi()) || failure_) return;
+    failure_ =
+        new InlineNotice(InlineNotice::Kind::info, QStringLiteral("Não foi possível abrir as configurações de rede"),
+                         QStringLiteral("Nenhum painel de rede foi encontrado (gnome-control-center, systemsettings ou "
+                                        "nm-connection-editor). Confira a conexão pelo menu da área de trabalho."),
+                         std::nullopt, {}, this);
+    static_cast<QVBoxLayout*>(layout())->addWidget(failure_);
+}
+
+}  // namespace kestrava

@@ -1,0 +1,317 @@
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
+
+#include "DesignSystem/MetricTile.hpp"
+#include "DesignSystem/StatusDot.hpp"
+#include "DesignSystem/TextLabel.hpp"
+#include "LanCore/Formatting/Fmt.hpp"
+#include "LoadDashboardFixture.hpp"
+#include "SaturatingProbe.hpp"
+#include "SpeedTest/Load/Views/Dashboard/LoadEventsCard.hpp"
+#include "SpeedTest/Load/Views/Dashboard/LoadFailuresCard.hpp"
+#include "SpeedTest/Load/Views/Dashboard/LoadKPIGrid.hpp"
+#include "SpeedTest/Load/Views/Dashboard/LoadPlainTip.hpp"
+#include "SpeedTest/Load/Views/Dashboard/LoadProbeSideCard.hpp"
+#include "SpeedTest/Load/Views/Dashboard/LoadStatusChip.hpp"
+#include "SpeedTest/Load/Views/Dashboard/LoadStatusStrip.hpp"
+#include "SpeedTest/Load/Views/Dashboard/LoadTimelineCard.hpp"
+#include "SpeedTest/Load/Views/LoadChartSection.hpp"
+#include "SpeedTest/Load/Views/LoadChartView.hpp"
+
+namespace kestrava::testing {
+namespace {
+
+using State = LoadTestModel::RunState;
+
+void settle() {
+    for (int i = 0; i < 4; ++i) QCoreApplication::processEvents();
+}
+
+QString tileValue(const LoadDashboard& d, std::size_t i) {
+    return d.figureGrid()->tileWidgets().at(i)->valueLabel()->text();
+}
+
+std::string tileText(const LoadDashboard& d, std::size_t i) { return d.figureGrid()->tiles().at(i).value; }
+
+// A stored run of 401 seconds, one sample a second, with a few events.
+LoadRunSummary storedRun() {
+    LoadRunSummary run;
+    run.probe.name = "Bancada";
+    run.settings = quickSettings();
+    run.settings.stopOnLatency = true;
+    run.settings.latencyMs = 40;
+    run.referenceLatencyMs = 10;
+    for (int t = 0; t <= 400; ++t) {
+        LoadSample s;
+        s.t = t;
+        s.level = 5;
+        s.active = 5;
+        s.rxMbps = 20 + t % 7;
+        s.txMbps = 5;
+        s.echoMs = 20;
+        s.echoP95Ms = 30;
+        run.samples.push_back(s);
+    }
+    run.events = {{0, LoadEvent::Kind::info, "Conectado a Bancada."},
+                  {120, LoadEvent::Kind::stable, "Estável em 5 conexões"},
+                  {401, LoadEvent::Kind::info, "Fim: parado por você."}};
+    run.failures.refused = 12345;
+    run.probeResult = ProbeLoadResult{.peakActive = 5, .accepted = 40, .cpu = ProbeLoadResult::CPU{}};
+    return run;
+}
+
+TEST(LoadPlainTip, OutsideTextIsShownAsItIsNeverAsMarkup) {
+    EXPECT_EQ(LoadPlainTip::of({}), QString());
+    const QString tip = LoadPlainTip::of(QStringLiteral("<b>Ruptura</b> & queda"));
+    EXPECT_TRUE(tip.contains(QStringLiteral("&lt;b&gt;Ruptura&lt;/b&gt; &amp; queda"))) << tip.toStdString();
+    EXPECT_FALSE(tip.contains(QStringLiteral("<b>")));
+}
+
+TEST_F(DashboardFixture, IdleStoredAndReopenedRunsPickTheirSlotsAndTheWindowCutsTheCharts) {
+    std::vector<LoadPanelMode> hints;
+    dashboard->setIdleHintMaker([&](LoadPanelMode panel) {
+        hints.push_back(panel);
+        return new QLabel(QStringLiteral("dica"));
+    });
+    std::vector<bool> summaries;
+    dashboard->setSummaryMaker([&](const LoadRunSummary& run, bool fromHistory) {
+        summaries.push_back(fromHistory);
+        return new QLabel(QString::fromStdString(run.probe.name.value_or("")));
+    });
+    window.resize(900, 900);
+    window.show();
+    settle();
+    // Before any run: the idle hint alone, for the panel chosen.
+    EXPECT_EQ(hints, std::vector<LoadPanelMode>{LoadPanelMode::normal});
+    ASSERT_TRUE(dashboard->idleHint());
+    EXPECT_TRUE(dashboard->idleHint()->isVisible());
+    for (QWidget* w : std::initializer_list<QWidget*>{dashboard->statusStrip(), dashboard->figureGrid(),
+                                                      dashboard->timelineCard(), dashboard->eventsCard()})
+        EXPECT_FALSE(w->isVisible()) << w->objectName().toStdString();
+    model->setPanelMode(LoadPanelMode::expert);
+    settle();
+    EXPECT_EQ(hints.back(), LoadPanelMode::expert) << "the hint follows the panel";
+
+    // A reopened run: its summary card, then its charts and cards.
+    model->showSummary(storedRun());
+    settle();
+    EXPECT_EQ(summaries, std::vector<bool>{true});
+    ASSERT_TRUE(dashboard->summaryCard());
+    EXPECT_TRUE(dashboard->summaryCard()->isVisible());
+    EXPECT_FALSE(dashboard->idleHint());
+    EXPECT_FALSE(dashboard->statusStrip()->isVisible()) << "strip and tiles are live only";
+    EXPECT_TRUE(dashboard->timelineCard()->isVisible());
+    EXPECT_EQ(dashboard->window(), LoadChartWindow::fiveMinutes);
+    EXPECT_TRUE(dashboard->timelineCard()->windowButton(LoadChartWindow::fiveMinutes)->isChecked());
+    EXPECT_EQ(dashboard->chartedSamples(), 301U);
+
+    // The window buttons cut all four charts, measured back from the newest sample.
+    struct Cut {
+        LoadChartWindow window;
+        std::size_t samples;
+    };
+    for (const Cut& c : std::vector<Cut>{{LoadChartWindow::oneMinute, 61},
+                                         {LoadChartWindow::all, 401},
+                                         {LoadChartWindow::thirtyMinutes, 401},
+                                         {LoadChartWindow::fiveMinutes, 301}}) {
+        dashboard->timelineCard()->windowButton(c.window)->click();
+        settle();
+        EXPECT_EQ(dashboard->window(), c.window);
+        EXPECT_EQ(dashboard->chartedSamples(), c.samples) << rawValue(c.window);
+        for (const auto w : allLoadChartWindows)
+            EXPECT_EQ(dashboard->timelineCard()->windowButton(w)->isChecked(), w == c.window);
+        const auto& throughput = dashboard->timelineCard()->chart(LoadTimelineCard::throughput)->model();
+        EXPECT_NEAR(throughput.xLower, 401.0 - static_cast<double>(c.samples), 1e-9) << rawValue(c.window);
+    }
+    // The record's own limit line (reference 10 + 40) and its cards.
+    const auto& latency = dashboard->timelineCard()->chart(LoadTimelineCard::latency)->model();
+    ASSERT_FALSE(latency.rules.empty());
+    EXPECT_EQ(latency.rules.front().value, 50);
+    EXPECT_FALSE(dashboard->failuresCard()->showsNoFailures());
+    EXPECT_EQ(dashboard->failuresCard()->rows().front().count, "12.345");
+    ASSERT_EQ(dashboard->failuresCard()->rowWidgets().size(), 1U);
+    EXPECT_EQ(dashboard->failuresCard()->rowWidgets().front()->toolTip(),
+              LoadPlainTip::of(QString::fromStdString(dashboard->failuresCard()->rows().front().meaning)));
+    EXPECT_TRUE(dashboard->failuresCard()->findChild<TextLabel*>("failuresHint"));
+    EXPECT_FALSE(dashboard->probeSideCard()->content().showsHint);
+    EXPECT_EQ(dashboard->probeSideCard()->content().rows.front().first, "Pico de abertas");
+    EXPECT_EQ(dashboard->probeSideCard()->content().rows.back(),
+              (std::pair<std::string, std::string>("CPU média / pico", "— / —")));
+    ASSERT_EQ(dashboard->eventsCard()->rowWidgets().size(), 3U);
+    auto firstText = dashboard->eventsCard()->rowWidgets().front()->findChild<QLabel*>("eventText");
+    ASSERT_TRUE(firstText);
+    EXPECT_EQ(firstText->text(), "Fim: parado por você.") << "newest first";
+    EXPECT_EQ(firstText->textFormat(), Qt::PlainText);
+    // Three rows fit: the list is as tall as they are, without scrolling.
+    QScrollArea* list = dashboard->eventsCard()->list();
+    EXPECT_LT(list->height(), LoadEventsCard::maximumListHeight);
+    EXPECT_EQ(list->verticalScrollBar()->maximum(), 0);
+
+    for (const Appearance ap : {Appearance::light, Appearance::dark}) {
+        Theme::apply(window, ap);
+        settle();
+        test::saveScreenshot(dashboard->grab().toImage(), QStringLiteral("LoadDashboard"), QStringLiteral("stored-run"),
+                             ap);
+    }
+
+    // Many events, one of them long and looking like markup: at most 220
+    // points, scrolling, the long one wrapped and shown as it is.
+    LoadRunSummary busy = storedRun();
+    for (int i = 0; i < 40; ++i)
+        busy.events.emplace_back(2 + i, LoadEvent::Kind::step, "Subindo para " + std::to_string(i));
+    busy.events.emplace_back(3725.4, LoadEvent::Kind::warning,
+                             "<b>Probe & Cia</b> uma frase longa que precisa quebrar em mais de uma linha dentro da "
+                             "sua linha de eventos sem ser cortada no fim, nem à direita nem embaixo.");
+    model->showSummary(busy);
+    settle();
+    ASSERT_EQ(dashboard->eventsCard()->rowWidgets().size(), 44U);
+    EXPECT_EQ(list->height(), LoadEventsCard::maximumListHeight);
+    EXPECT_GT(list->verticalScrollBar()->maximum(), 0);
+    auto* top = dashboard->eventsCard()->rowWidgets().front();
+    auto* text = top->findChild<QLabel*>("eventText");
+    ASSERT_TRUE(text);
+    EXPECT_TRUE(text->text().startsWith("<b>Probe & Cia</b>"));
+    EXPECT_GE(text->height(), text->heightForWidth(text->width())) << "wrapped, not cut";
+    EXPECT_GT(text->height(), text->fontMetrics().height() * 3 / 2);
+    const auto clocks = top->findChildren<TextLabel*>();
+    ASSERT_FALSE(clocks.empty());
+    EXPECT_EQ(clocks.front()->text(), "1:02:05");
+    window.resize(520, 900);
+    for (const Appearance ap : {Appearance::light, Appearance::dark}) {
+        Theme::apply(window, ap);
+        settle();
+        test::saveScreenshot(dashboard->grab().toImage(), QStringLiteral("LoadDashboard"),
+                             QStringLiteral("stored-run-narrow"), ap);
+    }
+}
+
+TEST_F(DashboardFixture, ARealRunUpdatesStripTilesChartsAndCardsLive) {
+    window.resize(1000, 1000);
+    window.show();
+    std::vector<std::string> titles;
+    const auto strip = dashboard->statusStrip();
+    startExpert(port);
+    // Every state's title, as the strip shows it.
+    ASSERT_TRUE(waitFor(
+        [&] {
+            const auto t = strip->title()->text().toStdString();
+            if (titles.empty() || titles.back() != t) titles.push_back(t);
+            return model->state() == State::running && model->samples().size() >= 6 && dashboard->chartedSamples() >= 6;
+        },
+        60000))
+        << static_cast<int>(model->state()) << " " << model->samples().size() << " "
+        << (model->problem() ? model->problem()->message : std::string("no problem"));
+    settle();
+    EXPECT_NE(std::find(titles.begin(), titles.end(), "Medindo a latência sem carga…"), titles.end());
+    EXPECT_EQ(strip->title()->text(), "Segurando em 5 conexões");
+    EXPECT_EQ(strip->dotQuality(), Quality::excellent);
+    EXPECT_TRUE(strip->dot()->isPulsing());
+    EXPECT_TRUE(strip->detail()->text().endsWith(QString::fromStdString(" · " + model->probe()->nameAndAddress())));
+    EXPECT_FALSE(strip->backgroundChip()->isVisible()) << "no background load in this run";
+
+    // The tiles follow the last sample: five connections held, the target 5.
+    ASSERT_EQ(dashboard->figureGrid()->tiles().size(), 7U);
+    ASSERT_TRUE(waitFor([&] { return tileText(*dashboard, 0) == "5"; }, 20000));
+    EXPECT_EQ(tileValue(*dashboard, 0), "5");
+    EXPECT_EQ(dashboard->figureGrid()->tiles()[0].footnote, "alvo 5");
+    EXPECT_TRUE(dashboard->figureGrid()->tiles()[0].active);
+    EXPECT_EQ(dashboard->figureGrid()->tiles()[1].value, "0,0") << "no failures: a rate of zero";
+    EXPECT_EQ(dashboard->figureGrid()->tiles()[1].quality, Quality::excellent);
+    ASSERT_TRUE(waitFor([&] { return model->probeCounters().has_value(); }, 20000));
+    settle();
+    EXPECT_FALSE(dashboard->probeSideCard()->content().showsHint);
+    EXPECT_EQ(dashboard->probeSideCard()->content().rows.front().first, "Abertas agora");
+    EXPECT_TRUE(dashboard->failuresCard()->showsNoFailures());
+    EXPECT_FALSE(dashboard->failuresCard()->findChild<TextLabel*>("failuresHint")) << "no hint without rows";
+    EXPECT_TRUE(dashboard->failuresCard()->findChild<TextLabel*>("noFailures")->isVisible());
+    EXPECT_GE(dashboard->eventsCard()->rowWidgets().size(), 2U);
+    // More samples reach the charts as they come.
+    const std::size_t before = dashboard->chartedSamples();
+    ASSERT_TRUE(waitFor([&] { return dashboard->chartedSamples() > before; }, 20000));
+    EXPECT_EQ(dashboard->chartedSamples(), model->samples().size());
+    dashboard->timelineCard()->windowButton(LoadChartWindow::oneMinute)->click();
+    settle();
+    EXPECT_EQ(dashboard->window(), LoadChartWindow::oneMinute);
+    EXPECT_EQ(dashboard->chartedSamples(), visibleSamples(model->samples(), LoadChartWindow::oneMinute).size());
+
+    // Five seconds held: the level counts as sustained, and the strip says so.
+    ASSERT_TRUE(waitFor([&] { return model->maxStableLevel().has_value(); }, 30000));
+    settle();
+    EXPECT_TRUE(strip->stableChip()->isVisible());
+    EXPECT_EQ(strip->stableChip()->text(), "Sustentado: 5");
+    EXPECT_FALSE(strip->breachChip()->isVisible()) << "no breaking point in this run";
+    EXPECT_EQ(strip->dotQuality(), Quality::excellent);
+    for (const Appearance ap : {Appearance::light, Appearance::dark}) {
+        Theme::apply(window, ap);
+        settle();
+        test::saveScreenshot(dashboard->grab().toImage(), QStringLiteral("LoadDashboard"), QStringLiteral("live-run"),
+                             ap);
+    }
+    Theme::apply(window, Appearance::light);
+
+    // Stopped: the record takes over the charts and cards, the strip goes.
+    stopAndWait();
+    settle();
+    ASSERT_TRUE(model->lastSummary());
+    EXPECT_FALSE(strip->isVisible());
+    EXPECT_TRUE(dashboard->timelineCard()->isVisible());
+    EXPECT_EQ(dashboard->window(), LoadChartWindow::oneMinute) << "the window outlives the run";
+    EXPECT_EQ(dashboard->chartedSamples(),
+              visibleSamples(model->lastSummary()->samples, LoadChartWindow::oneMinute).size());
+    EXPECT_FALSE(dashboard->probeSideCard()->content().rows.empty());
+    EXPECT_EQ(dashboard->probeSideCard()->content().rows.front().first, "Pico de abertas");
+}
+
+TEST_F(DashboardFixture, AProbeReportingTheLargestCountersShowsThemSaturated) {
+    SaturatingProbe probe(port);
+    window.resize(700, 1000);
+    window.show();
+    startExpert(probe.port);
+    ASSERT_TRUE(waitFor([&] { return model->probeCounters().has_value() && model->state() == State::running; }, 60000));
+    settle();
+    const std::string top = Fmt::integer(INT64_MAX);
+    const auto& rows = dashboard->probeSideCard()->content().rows;
+    ASSERT_FALSE(rows.empty());
+    for (const char* label : {"Abertas agora", "Pico", "Aceitas", "Recusadas (limite)", "Fechadas pelo computador",
+                              "Caíram", "Pedidos atendidos"}) {
+        const auto it = std::find_if(rows.begin(), rows.end(), [&](const auto& r) { return r.first == label; });
+        ASSERT_NE(it, rows.end()) << label;
+        EXPECT_EQ(it->second, top) << label;
+    }
+    // The probe's name as it is: plain, wrapped, never cut.
+    auto* detail = dashboard->statusStrip()->detail();
+    EXPECT_TRUE(detail->text().contains(QString::fromUtf8(SaturatingProbe::longName))) << detail->text().toStdString();
+    EXPECT_FALSE(detail->isTruncated(detail->width()));
+    EXPECT_GE(detail->height(), detail->heightForWidth(detail->width()));
+    // The probe sees more than this computer holds: no drop warning.
+    EXPECT_FALSE(dashboard->probeSideCard()->warning());
+    EXPECT_EQ(dashboard->figureGrid()->tiles()[5].footnote.rfind("vê " + top + " abertas", 0), 0U);
+    // The scale of the connections chart tops out at the range's end, not past it.
+    for (const auto& tick : dashboard->timelineCard()->chart(LoadTimelineCard::connections)->model().yTicks)
+        EXPECT_EQ(tick.label.find("−"), std::string::npos) << tick.label;
+    for (const auto& [label, value] : dashboard->probeSideCard()->rowLabels())
+        EXPECT_FALSE(value->isTruncated(value->width()) && value->toolTip().isEmpty()) << label->text().toStdString();
+    for (const Appearance ap : {Appearance::light, Appearance::dark}) {
+        Theme::apply(window, ap);
+        settle();
+        test::saveScreenshot(dashboard->grab().toImage(), QStringLiteral("LoadDashboard"),
+                             QStringLiteral("saturated-probe"), ap);
+    }
+
+    // The final summary is raised as well, and saturates the same way.
+    stopAndWait();
+    ASSERT_TRUE(model->lastSummary() && model->lastSummary()->probeResult);
+    EXPECT_EQ(model->lastSummary()->probeResult->accepted, SaturatingProbe::top);
+    settle();
+    const auto& after = dashboard->probeSideCard()->content().rows;
+    ASSERT_FALSE(after.empty());
+    EXPECT_EQ(after.front(), (std::pair<std::string, std::string>("Pico de abertas", top)));
+    EXPECT_EQ(after[1], (std::pair<std::string, std::string>("Aceitas", top)));
+}
+
+}  // namespace
+}  // namespace kestrava::testing

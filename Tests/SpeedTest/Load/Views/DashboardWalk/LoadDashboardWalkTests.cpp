@@ -1,0 +1,116 @@
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QLabel>
+#include <QScrollArea>
+#include <QTest>
+
+#include "DesignSystem/MetricTile.hpp"
+#include "DesignSystem/TextLabel.hpp"
+#include "SpeedTest/Load/Views/Dashboard/LoadDashboardFixture.hpp"
+#include "SpeedTest/Load/Views/Dashboard/LoadKPIGrid.hpp"
+#include "SpeedTest/Load/Views/Dashboard/LoadStatusStrip.hpp"
+#include "SpeedTest/Load/Views/Dashboard/LoadTimelineCard.hpp"
+#include "Support/Qt/VirtualDisplay.hpp"
+
+namespace kestrava::testing {
+namespace {
+
+test::VirtualDisplay display;
+
+bool tabTo(QWidget& window, QWidget* target, int limit = 40) {
+    for (int i = 0; i < limit; ++i) {
+        if (QApplication::focusWidget() == target) return true;
+
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &window, Qt::Key_Tab);
+    }
+    return QApplication::focusWidget() == target;
+}
+
+void settle() {
+    for (int i = 0; i < 4; ++i) QApplication::processEvents();
+}
+
+QRect in(const QWidget* w, const QWidget* root) { return {w->mapTo(root, QPoint(0, 0)), w->size()}; }
+
+// Every visible text of the dashboard: inside it, apart from the others, and
+// tall enough for its wrapped lines.
+void expectTextsFit(const QWidget& root, int width) {
+    std::vector<std::pair<QRect, QString>> seen;
+    auto check = [&](const QWidget* w, const QString& text) {
+        if (!w->isVisibleTo(&root) || text.isEmpty()) return;
+        const QRect r = in(w, &root);
+        EXPECT_GE(r.left(), 0) << width << " " << text.toStdString();
+        EXPECT_LE(r.right(), root.width() - 1) << width << " " << text.toStdString();
+        for (const auto& [o, other] : seen)
+            EXPECT_FALSE(r.intersects(o)) << width << " " << text.toStdString() << " / " << other.toStdString();
+        seen.emplace_back(r, text);
+    };
+    for (const auto* l : root.findChildren<TextLabel*>()) {
+        check(l, l->text());
+        if (l->maxLines() == 0 && l->isVisibleTo(&root))
+            EXPECT_FALSE(l->isTruncated(l->width())) << width << " " << l->text().toStdString();
+    }
+    for (const auto* l : root.findChildren<QLabel*>()) {
+        check(l, l->text());
+        if (l->wordWrap() && l->isVisibleTo(&root))
+            EXPECT_GE(l->height(), l->heightForWidth(l->width())) << width << " " << l->text().toStdString();
+    }
+}
+
+TEST_F(DashboardFixture, KeyboardPicksTheChartWindowDuringARunNarrowAndWide) {
+    if (display.name().empty() || QGuiApplication::platformName() != "xcb")
+        GTEST_SKIP() << "no Xvfb display (Debian package xvfb) to walk the dashboard on";
+    window.resize(1400, 1000);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window, 10000));
+    startExpert(port);
+    ASSERT_TRUE(waitFor(
+        [&] { return model->state() == LoadTestModel::RunState::running && model->samples().size() >= 3; }, 60000));
+    settle();
+
+    // Tab reaches every window button, Space picks it; picking the chosen one keeps it.
+    auto* card = dashboard->timelineCard();
+    for (const LoadChartWindow w :
+         {LoadChartWindow::oneMinute, LoadChartWindow::thirtyMinutes, LoadChartWindow::all, LoadChartWindow::all}) {
+        auto* button = card->windowButton(w);
+        ASSERT_TRUE(tabTo(window, button)) << "Tab never reached " << label(w);
+        QTest::keyClick(button, Qt::Key_Space);
+        settle();
+        EXPECT_EQ(dashboard->window(), w);
+        for (const LoadChartWindow other : allLoadChartWindows)
+            EXPECT_EQ(card->windowButton(other)->isChecked(), other == w) << label(other);
+        EXPECT_EQ(dashboard->chartedSamples(), visibleSamples(model->samples(), w).size());
+    }
+
+    for (const int width : {480, 899, 1400}) {
+        window.resize(width, 1000);
+        settle();
+        EXPECT_EQ(dashboard->window(), LoadChartWindow::all) << "resizing keeps the window";
+        EXPECT_LE(dashboard->width(), window.viewport()->width());
+        // The tiles flow into as many columns of at least 170 points as fit.
+        const auto* grid = dashboard->figureGrid();
+        const int columns = LoadKPIGrid::columnsFor(grid->width());
+        for (const auto* tile : grid->tileWidgets()) EXPECT_GE(tile->width(), columns > 1 ? 170 : 1) << width;
+        EXPECT_EQ(card->sideBySide(), card->width() >= 640) << width;
+        for (const Appearance ap : {Appearance::dark, Appearance::light}) {
+            Theme::apply(window, ap);
+            settle();
+            test::saveScreenshot(dashboard->grab().toImage(), QStringLiteral("LoadDashboard"),
+                                 QStringLiteral("walk-live-%1").arg(width), ap);
+        }
+        expectTextsFit(*dashboard, width);
+    }
+    // Still picked by keyboard after all the resizing.
+    auto* five = card->windowButton(LoadChartWindow::fiveMinutes);
+    ASSERT_TRUE(tabTo(window, five));
+    QTest::keyClick(five, Qt::Key_Space);
+    settle();
+    EXPECT_EQ(dashboard->window(), LoadChartWindow::fiveMinutes);
+    stopAndWait();
+}
+
+}  // namespace
+}  // namespace kestrava::testing

@@ -1,0 +1,122 @@
+#include "LoadScreenFixture.hpp"
+
+namespace kestrava::testing {
+namespace {
+
+using State = LoadTestModel::RunState;
+using LoadScreenRunTest = LoadScreenFixture;
+
+TEST_F(LoadScreenRunTest, NormalRunStartsStopsWithEscapeAndOffersANewTest) {
+    model->addToTarget(-100000);
+    open();
+    ASSERT_TRUE(until([&] { return !lan->probes().empty() && screen->canStart(); }));
+    EXPECT_EQ(screen->targetCard()->identityText().toStdString(), lan->probes().front().displayName());
+    ASSERT_TRUE(screen->targetCard()->badge());
+    EXPECT_EQ(screen->targetCard()->badge()->text(), "pronto");
+    EXPECT_FALSE(screen->targetCard()->switchMenu()->isVisible()) << "one probe: nothing to switch to";
+    ASSERT_TRUE(screen->idleHint());
+    EXPECT_TRUE(screen->idleHint()->isVisible());
+    EXPECT_FALSE(screen->historySlot()->isVisible()) << "no runs stored yet";
+    EXPECT_EQ(startTitle(), "Iniciar");
+    EXPECT_TRUE(startButton()->isEnabled());
+    auto* normal = screen->controlPanel()->normalPanel();
+    EXPECT_TRUE(normal->isVisible());
+    EXPECT_EQ(normal->targetLabel()->text(), "1.000");
+    EXPECT_FALSE(normal->progressLabel()->isVisible());
+    shoot(*screen, "normal-ready");
+
+    startButton()->click();
+    EXPECT_EQ(startTitle(), "Parar");
+    EXPECT_EQ(screen->selectedProbeText(), "127.0.0.1");
+    EXPECT_FALSE(screen->controlPanel()->panelPicker()->isEnabled());
+    EXPECT_EQ(screen->controlPanel()->panelPicker()->toolTip(), "Pare o teste para trocar de painel.");
+    EXPECT_EQ(normal->progressLabel()->text(), "preparando…");
+    ASSERT_TRUE(until([&] { return model->state() == State::running && model->level() >= 1000; }, 60s));
+    ASSERT_TRUE(until([&] { return normal->stepBadges()[2]->isDone(); }));
+    EXPECT_TRUE(normal->stepBadges()[0]->isDone()) << "the peak upload was measured";
+    EXPECT_TRUE(normal->stepBadges()[1]->isDone()) << "the network was held at its share";
+    EXPECT_FALSE(normal->stepBadges()[3]->isDone());
+    ASSERT_TRUE(until([&] { return normal->progressLabel()->text().startsWith("abertas agora: "); }));
+    ASSERT_TRUE(screen->targetCard()->badge());
+    EXPECT_EQ(screen->targetCard()->badge()->text(), "bombardeando");
+    EXPECT_FALSE(screen->targetCard()->refreshButton()->isEnabled());
+    shoot(*screen, "normal-running");
+
+    press(screen.get(), Qt::Key_Escape);
+    EXPECT_TRUE(until([&] { return model->state() == State::stopping || model->state() == State::idle; }));
+    if (model->state() == State::stopping) {
+        EXPECT_EQ(startTitle(), "Parando…");
+        EXPECT_FALSE(startButton()->isEnabled());
+    }
+    ASSERT_TRUE(until([&] { return model->state() == State::idle; }, 60s));
+    EXPECT_EQ(startTitle(), "Novo teste");
+    EXPECT_TRUE(startButton()->isEnabled());
+    EXPECT_TRUE(screen->controlPanel()->panelPicker()->isEnabled());
+    ASSERT_TRUE(until([&] { return loadHistory->runs().size() == 1; }));
+    EXPECT_EQ(loadHistory->runs().front().panelMode, LoadPanelMode::normal);
+    EXPECT_FALSE(screen->idleHint()) << "the result takes the how-to card's place";
+    ASSERT_TRUE(until([&] { return screen->dashboard()->summaryCard() != nullptr; }));
+    ASSERT_TRUE(screen->historyList());
+    ASSERT_TRUE(until([&] { return screen->historySlot()->isVisible(); }));
+    screen->historyList()->setExpanded(true);
+    EXPECT_TRUE(until([&] { return screen->historyList()->lines().size() == 1; }));
+    // Esc does nothing without a run.
+    press(screen.get(), Qt::Key_Escape);
+    EXPECT_EQ(model->state(), State::idle);
+    shoot(*screen, "normal-finished");
+}
+
+TEST_F(LoadScreenRunTest, ExpertLocksHoldDuringARunAndTheRampIsHeldOnRequest) {
+    quietExpert(20, true);
+    open();
+    auto* expert = screen->controlPanel()->expertPanel();
+    ASSERT_TRUE(expert->isVisible());
+    EXPECT_FALSE(expert->holdRow()->isVisible());
+    EXPECT_EQ(expert->modePicker()->toolTip(), "O que medir");
+    ASSERT_TRUE(until([&] { return screen->canStart(); }));
+    shoot(*screen, "expert-ready");
+
+    startButton()->click();
+    ASSERT_TRUE(until([&] { return model->state() == State::running; }, 60s));
+    EXPECT_FALSE(screen->controlPanel()->panelPicker()->isEnabled());
+    EXPECT_FALSE(expert->modePicker()->isEnabled());
+    EXPECT_EQ(expert->modePicker()->toolTip(), "O modo vale para o teste inteiro: pare para trocar.");
+    EXPECT_FALSE(expert->timeLimitMenu()->isEnabled());
+    EXPECT_FALSE(screen->targetCard()->refreshButton()->isEnabled());
+    // What stays editable during a run.
+    EXPECT_TRUE(expert->trafficPicker()->isEnabled());
+    EXPECT_TRUE(expert->rampSwitch()->isEnabled());
+    EXPECT_TRUE(expert->failureCheck()->isEnabled());
+    EXPECT_TRUE(expert->stopActionMenu()->isEnabled());
+    EXPECT_TRUE(expert->levelControl()->field()->isEnabled());
+    ASSERT_TRUE(expert->holdRow()->isVisible());
+    EXPECT_EQ(expert->holdButton()->text(), "Segurar aqui");
+    EXPECT_EQ(expert->holdStatus()->text(), "subindo");
+
+    expert->holdButton()->click();
+    EXPECT_TRUE(model->rampPaused());
+    EXPECT_EQ(expert->holdButton()->text(), "Retomar a rampa");
+    EXPECT_EQ(expert->holdStatus()->text(), "segurando (sustentação)");
+    EXPECT_TRUE(std::any_of(model->events().begin(), model->events().end(),
+                            [](const LoadEvent& e) { return e.text.rfind("Rampa segurada em ", 0) == 0; }));
+    expert->holdButton()->click();
+    EXPECT_FALSE(model->rampPaused());
+    EXPECT_EQ(expert->holdButton()->text(), "Segurar aqui");
+    EXPECT_TRUE(std::any_of(model->events().begin(), model->events().end(),
+                            [](const LoadEvent& e) { return e.text == "Rampa retomada."; }));
+    shoot(*screen, "expert-running");
+
+    // Switching the ramp off mid-run hides the hold row and dims the card.
+    expert->rampSwitch()->click();
+    EXPECT_FALSE(model->settings().rampEnabled);
+    EXPECT_FALSE(expert->holdRow()->isVisible());
+    EXPECT_FALSE(expert->rampContent()->isEnabled());
+
+    startButton()->click();
+    ASSERT_TRUE(until([&] { return model->state() == State::idle; }, 60s));
+    EXPECT_TRUE(expert->modePicker()->isEnabled());
+    EXPECT_TRUE(expert->timeLimitMenu()->isEnabled());
+}
+
+}  // namespace
+}  // namespace kestrava::testing

@@ -1,0 +1,353 @@
+#include "LoadScreenFixture.hpp"
+#include "SpeedTest/Probe/Control/KVTPControl.hpp"
+#include "SpeedTest/Probe/Protocol/KVTP.hpp"
+
+#include <cerrno>
+#include <cstring>
+#include <sched.h>
+#include <unistd.h>
+
+namespace kestrava::testing {
+namespace {
+
+using State = LoadTestModel::RunState;
+using LoadScreenWidgetTest = LoadScreenFixture;
+
+nlohmann::json storedSettings(const nlohmann::json& defaults) {
+    if (!defaults.contains(LoadTestModel::settingsKey)) return {};
+    const auto& v = defaults[LoadTestModel::settingsKey];
+    return v.is_string() ? nlohmann::json::parse(v.get<std::string>(), nullptr, false) : v;
+}
+
+void choose(LoadOptionMenu* menu, const std::string& text) {
+    for (int i = 0; i < menu->count(); ++i)
+        if (menu->itemText(i).toStdString() == text) {
+            menu->setCurrentIndex(i);
+            emit menu->activated(i);
+            return;
+        }
+    ADD_FAILURE() << "no item " << text;
+}
+
+std::vector<std::string> items(const LoadOptionMenu* menu) {
+    std::vector<std::string> out;
+    for (int i = 0; i < menu->count(); ++i) out.push_back(menu->itemText(i).toStdString());
+    return out;
+}
+
+TEST_F(LoadScreenWidgetTest, ExpertPickersReachTheSavedSettings) {
+    model->setPanelMode(LoadPanelMode::expert);
+    open();
+    auto* e = screen->controlPanel()->expertPanel();
+    EXPECT_EQ(e->modeCaption()->text().toStdString().rfind("Conexões simultâneas: abre conexões até o alvo", 0), 0u);
+    EXPECT_TRUE(e->concurrentOptions()->isVisible());
+    choose(e->openRateMenu(), "1.000 por segundo");
+    e->trafficPicker()->button(1)->click();
+    EXPECT_TRUE(e->requestRateMenu()->isVisible());
+    EXPECT_FALSE(e->holdCheckMenu()->isVisible());
+    choose(e->requestRateMenu(), "0,5 por segundo");
+    choose(e->responseSizeMenu(), "4 KB");
+    EXPECT_EQ(items(e->requestSizeMenu()).back(), "64 KB") << "a request is never larger";
+    EXPECT_EQ(items(e->responseSizeMenu()).back(), "1 MB");
+    EXPECT_EQ(items(e->responseSizeMenu()).front(), "vazia");
+    EXPECT_EQ(e->requestsTotalLabel()->text().toStdString().rfind("No alvo: 50 pedidos/s · ≈ ", 0), 0u);
+    e->trafficPicker()->button(2)->click();
+    e->streamDirectionPicker()->button(2)->click();
+    choose(e->streamRateMenu(), "sem limite");
+    EXPECT_EQ(e->streamTotalLabel()->text(), "Sem limite: as conexões dividem o que o link aguentar.");
+    choose(e->rampIntervalMenu(), "1 min 00 s");
+    choose(e->backgroundPercentMenu(), "100% (sem limite)");
+    e->backgroundDirectionPicker()->button(1)->click();
+    e->failureCheck()->click();
+    EXPECT_FALSE(e->failureMenu()->isEnabled()) << "unticked, the threshold is inert";
+    EXPECT_TRUE(e->latencyMenu()->isEnabled());
+    choose(e->latencyMenu(), "+50 ms");
+    choose(e->stopActionMenu(), "Só marcar a ruptura");
+    choose(e->timeLimitMenu(), "24 h (máximo)");
+    e->backgroundSwitch()->click();
+    EXPECT_FALSE(e->backgroundContent()->isEnabled());
+
+    const auto s = storedSettings(storedDefaults());
+    ASSERT_TRUE(s.is_object()) << storedDefaults().dump();
+    const LoadSettings& m = model->settings();
+    EXPECT_EQ(m.openPerSecond, 1000);
+    EXPECT_EQ(m.traffic, LoadTrafficChoice::stream);
+    EXPECT_EQ(m.requestsPerSecond, 0.5);
+    EXPECT_EQ(m.responseBytes, 4096);
+    EXPECT_EQ(m.streamDirection, load::LoadStreamDirection::both);
+    EXPECT_EQ(m.streamKbps, 0);
+    EXPECT_EQ(m.rampEverySeconds, 60);
+    EXPECT_EQ(m.backgroundPercent, 100);
+    EXPECT_EQ(m.backgroundDirection, load::LoadStreamDirection::upload);
+    EXPECT_FALSE(m.stopOnFailures);
+    EXPECT_EQ(m.latencyMs, 50);
+    EXPECT_EQ(m.stopAction, LoadStopAction::mark);
+    EXPECT_EQ(m.maxMinutes, 0);
+    EXPECT_FALSE(m.backgroundEnabled);
+    // The file holds what the model holds: a new model reads it back.
+    screen.reset();
+    const LoadSettings before = model->settings();
+    makeModel();
+    EXPECT_EQ(model->settings(), before);
+    EXPECT_EQ(model->panelMode(), LoadPanelMode::expert);
+
+    // Churn mode swaps the options under the level control.
+    open();
+    e = screen->controlPanel()->expertPanel();
+    e->modePicker()->button(1)->click();
+    EXPECT_FALSE(e->concurrentOptions()->isVisible());
+    EXPECT_TRUE(e->churnOptions()->isVisible());
+    EXPECT_EQ(e->levelControl()->titleLabel()->text(), "Ritmo");
+    EXPECT_EQ(items(e->rampLimitMenu()).back(), "5.000 conexões/s");
+    EXPECT_EQ(e->levelControl()->limitLabel()->text(), "5.000/s");
+    // A stored value off the list shows no item.
+    LoadSettings odd = model->settings();
+    odd.churnRampLimit = 777;
+    model->setSettings(odd);
+    EXPECT_EQ(e->rampLimitMenu()->currentIndex(), -1);
+    shoot(*screen, "expert-churn");
+}
+
+TEST_F(LoadScreenWidgetTest, TheLevelControlCommitsTypedNumbersOnReturnAndTheSliderOnRelease) {
+    model->setPanelMode(LoadPanelMode::expert);
+    open();
+    auto* level = screen->controlPanel()->expertPanel()->levelControl();
+    const std::int64_t top = model->maxConnections();
+    ASSERT_GT(top, 1000);
+    level->field()->setFocus();
+    level->field()->setText("1.234");
+    press(level->field(), Qt::Key_Return);
+    EXPECT_EQ(model->settings().connections, 1234);
+    EXPECT_EQ(level->field()->text(), "1.234");
+    level->field()->setText("999.999.999.999");
+    press(level->field(), Qt::Key_Return);
+    EXPECT_EQ(model->settings().connections, top) << "the model clamps";
+    level->field()->setText("abc");
+    press(level->field(), Qt::Key_Return);
+    EXPECT_EQ(model->settings().connections, top);
+    EXPECT_EQ(level->field()->text().toStdString(), Fmt::integer(top));
+
+    // A drag shows the number but sets nothing until the release.
+    auto* slider = level->slider();
+    slider->setSliderDown(true);
+    slider->setValue(LoadLevelControl::sliderSteps / 2);
+    EXPECT_TRUE(level->draft());
+    EXPECT_EQ(model->settings().connections, top);
+    EXPECT_NE(level->field()->text().toStdString(), Fmt::integer(top));
+    slider->setSliderDown(false);
+    EXPECT_FALSE(level->draft());
+    const std::int64_t released = model->settings().connections;
+    EXPECT_LT(released, top);
+    EXPECT_EQ(level->field()->text().toStdString(), Fmt::integer(released));
+    // A key moves and commits at once.
+    slider->setFocus();
+    press(slider, Qt::Key_PageDown);
+    EXPECT_LT(model->settings().connections, released);
+
+    // Step buttons start from the model's level; the minus ones stop at 0.
+    LoadSettings s = model->settings();
+    s.connections = 5;
+    model->setSettings(s);
+    model->setLevel(5);
+    const auto& steps = level->stepButtons();
+    EXPECT_EQ(steps[0]->text().toStdString(), "\u22121.000");
+    EXPECT_EQ(steps[5]->text().toStdString(), "+1.000");
+    steps[2]->click();  // −10
+    EXPECT_EQ(model->settings().connections, 0);
+    EXPECT_FALSE(steps[0]->isEnabled());
+    EXPECT_TRUE(steps[3]->isEnabled());
+}
+
+TEST_F(LoadScreenWidgetTest, TheWorkAreaSitsSideBySideFrom900AndStacksBelow) {
+    open({}, 1200);
+    // The page's margins and scroll bar lie between the window and the work
+    // area: walk the window's width until the work area has the one wanted.
+    const auto workWidth = [&](int wanted) {
+        for (int tries = 0; tries < 20; ++tries) {
+            until([] { return false; }, 50ms);
+            const int now = screen->workArea()->width();
+            if (now == wanted) return true;
+            screen->resize(screen->width() + wanted - now, 900);
+        }
+        return screen->workArea()->width() == wanted;
+    };
+    ASSERT_TRUE(workWidth(900));
+    EXPECT_TRUE(screen->isSideBySide());
+    EXPECT_EQ(screen->controlPanel()->width(), 350);
+    EXPECT_LT(screen->controlPanel()->x(), screen->dashboardSlot()->x());
+    ASSERT_TRUE(workWidth(899));
+    EXPECT_FALSE(screen->isSideBySide());
+    ASSERT_TRUE(until([&] { return screen->dashboardSlot()->y() < screen->controlPanel()->y(); }));
+    EXPECT_GT(screen->controlPanel()->width(), 350) << "stacked, the panel takes the width";
+    shoot(*screen, "stacked");
+    screen->resize(1100, 900);
+    ASSERT_TRUE(until([&] { return screen->isSideBySide(); }));
+}
+
+TEST_F(LoadScreenWidgetTest, DiscoveryPacesItselfAndRestartsOnANewInterface) {
+    EXPECT_EQ(LoadTestView::Pacing{}.fast, 5s);
+    EXPECT_EQ(LoadTestView::Pacing{}.slow, 15s);
+    int rounds = 0;
+    lan->observe(LANSpeedModel::Property::lastDiscovery, [&] { ++rounds; });
+    // Nothing listed: the fast pause.
+    lan->discoveryTargets = std::vector<IPv4Address>{IPv4Address(127, 0, 0, 9)};
+    open({300ms, 60s});
+    EXPECT_EQ(screen->nextPause(), 300ms);
+    EXPECT_TRUE(until([&] { return rounds >= 3; }));
+    lan->discoveryTargets = std::vector<IPv4Address>{IPv4Address(127, 0, 0, 1)};
+    ASSERT_TRUE(until([&] { return !lan->probes().empty(); }));
+    EXPECT_TRUE(until([&] { return screen->nextPause() == 60s; }));
+
+    // Another interface: the loop begins again at once.
+    const int starts = screen->discovery()->starts();
+    NetInterface other = list.front();
+    other.bsdName = "lo2";
+    other.displayName = "Outra";
+    other.index = 2;
+    other.isPrimary = false;
+    list.push_back(other);
+    monitor->refresh();
+    main.drain();
+    selection->setSelectedName("lo2");
+    ASSERT_TRUE(until([&] { return screen->discovery()->starts() == starts + 1; }));
+    EXPECT_EQ(screen->discovery()->key(), "lo2");
+    // Hidden, it stops; shown again, it starts.
+    screen->hide();
+    EXPECT_FALSE(screen->discovery()->isActive());
+    screen->show();
+    EXPECT_TRUE(until([&] { return screen->discovery()->isActive(); }));
+}
+
+TEST_F(LoadScreenWidgetTest, TwoProbesBringTheMenusAndTheChoiceSurvivesARebuild) {
+    auto c = configuration();
+    c.bindAddress = IPv4Address(127, 0, 0, 2);
+    c.port = port;
+    auto second = std::make_unique<ProbeServer>(std::move(c), logger);
+    second->start();
+    // The first probe is busy with another client's load test.
+    auto other = KVTPControl::open(IPv4Address(127, 0, 0, 1), port, std::nullopt, 4);
+    other->send(KVTPOutgoing::Hello{KVTP::clientDescription()});
+    other->expect(5, "welcome", [](const KVTPIncoming& m) -> std::optional<bool> {
+        if (m.is<KVTPIncoming::Welcome>()) return true;
+        return std::nullopt;
+    });
+    other->send(KVTPOutgoing::Load{60});
+    other->expect(5, "ready", [](const KVTPIncoming& m) -> std::optional<bool> {
+        if (m.is<KVTPIncoming::LoadReady>()) return true;
+        return std::nullopt;
+    });
+    lan->discoveryTargets = std::vector<IPv4Address>{IPv4Address(127, 0, 0, 1), IPv4Address(127, 0, 0, 2)};
+    open();
+    ASSERT_TRUE(until([&] { return lan->probes().size() == 2; }));
+    auto* card = screen->targetCard();
+    EXPECT_TRUE(card->switchMenu()->isVisible());
+    EXPECT_TRUE(card->originMenu()->isVisible());
+    // The ready probe is the fallback target.
+    ASSERT_TRUE(screen->selectedProbe());
+    EXPECT_EQ(screen->selectedProbe()->address, IPv4Address(127, 0, 0, 2));
+    ASSERT_TRUE(card->badge());
+    EXPECT_EQ(card->badge()->text(), "pronto");
+    std::vector<std::string> entries;
+    QAction* busy = nullptr;
+    for (QAction* a : card->switchEntries()->actions()) {
+        if (a->isSeparator()) continue;
+        entries.push_back(a->text().toStdString());
+        if (a->text().contains("127.0.0.1")) busy = a;
+    }
+    ASSERT_EQ(entries.size(), 2u);
+    ASSERT_TRUE(busy);
+    EXPECT_TRUE(busy->text().endsWith(" — 127.0.0.1 — ocupado"));
+    busy->trigger();
+    ASSERT_TRUE(until([&] { return screen->selectedProbeText() == "127.0.0.1"; }));
+    ASSERT_TRUE(until([&] { return card->badge() && card->badge()->text() == "ocupado"; }));
+    EXPECT_FALSE(screen->canStart());
+    EXPECT_FALSE(startButton()->isEnabled());
+    EXPECT_TRUE(screen->notices().empty()) << "the badge tells why";
+    EXPECT_EQ(lan->selectedProbeAddress(), std::nullopt) << "the LAN screen keeps its own choice";
+    shoot(*screen, "two-probes-busy");
+
+    // A new screen and model take the remembered probe again.
+    screen.reset();
+    makeModel();
+    open();
+    ASSERT_TRUE(until([&] { return lan->probes().size() == 2; }));
+    EXPECT_EQ(screen->selectedProbe()->address, IPv4Address(127, 0, 0, 1));
+    EXPECT_EQ(storedDefaults()[LoadTestView::selectedProbeKey], "127.0.0.1");
+    other->close();
+    second->stop();
+}
+
+TEST_F(LoadScreenWidgetTest, AProbeLostMidRunEndsTheRunAndAnUnreachableOneOffersARetry) {
+    quietExpert(10);
+    open();
+    ASSERT_TRUE(until([&] { return screen->canStart(); }));
+    startButton()->click();
+    ASSERT_TRUE(until([&] { return model->state() == State::running; }, 60s));
+    server->stop();
+    // The model keeps the run that the probe's loss ended: a result, no
+    // problem.
+    ASSERT_TRUE(until([&] { return model->state() == State::idle; }, 60s));
+    EXPECT_FALSE(model->problem());
+    EXPECT_EQ(startTitle(), "Novo teste");
+    // Started again while the probe is gone: it is unreachable, and the
+    // notice offers the retry.
+    startButton()->click();
+    ASSERT_TRUE(until([&] { return model->state() == State::idle && model->problem(); }, 60s));
+    ASSERT_TRUE(until([&] { return !screen->notices().empty(); }));
+    auto* notice = screen->notices().front();
+    EXPECT_EQ(notice->titleLabel()->text().toStdString(), model->problem()->title);
+    ASSERT_TRUE(notice->actionButton());
+    EXPECT_EQ(notice->actionButton()->text(), "Tentar de novo");
+    shoot(*screen, "probe-lost");
+
+    auto c = configuration();
+    c.port = port;
+    startServer(std::move(c));
+    notice->actionButton()->click();
+    EXPECT_NE(model->state(), State::idle);
+    ASSERT_TRUE(until([&] { return model->state() == State::running; }, 60s));
+    EXPECT_TRUE(until([&] { return screen->notices().empty(); }));
+    startButton()->click();
+    ASSERT_TRUE(until([&] { return model->state() == State::idle; }, 60s));
+}
+
+}  // namespace
+}  // namespace kestrava::testing
+
+namespace kestrava::testing {
+namespace {
+
+// The probe's name is its host name: in a host-name namespace of this thread
+// (root only) the probe started from it carries a long one with an "&".
+TEST_F(LoadScreenWidgetTest, ALongNameWithAnAmpersandIsElidedAndStaysPlainText) {
+    if (::geteuid() != 0) GTEST_SKIP() << "a host name of its own needs root (unshare CLONE_NEWUTS)";
+    ASSERT_EQ(::unshare(CLONE_NEWUTS), 0) << std::strerror(errno);
+    const std::string name = "Bancada & Cia do laboratório de redes do segundo andar";
+    ASSERT_EQ(::sethostname(name.data(), name.size()), 0) << std::strerror(errno);
+    auto c = configuration();
+    c.bindAddress = IPv4Address(127, 0, 0, 3);
+    c.port = port;
+    auto named = std::make_unique<ProbeServer>(std::move(c), logger);
+    named->start();
+    lan->discoveryTargets = std::vector<IPv4Address>{IPv4Address(127, 0, 0, 1), IPv4Address(127, 0, 0, 3)};
+    defaults.set(LoadTestView::selectedProbeKey, "127.0.0.3");
+    open({}, 1000);
+    ASSERT_TRUE(until([&] { return lan->probes().size() == 2 && screen->targetCard()->nameButton(); }));
+    auto* button = screen->targetCard()->nameButton();
+    ASSERT_EQ(screen->selectedProbe()->displayName(), name);
+    EXPECT_EQ(screen->targetCard()->identityText().toStdString(), name);
+    EXPECT_TRUE(button->text().endsWith(QChar(0x2026))) << button->text().toStdString();
+    EXPECT_LE(button->width(), 280);
+    EXPECT_EQ(button->accessibleName().toStdString(), name);
+    EXPECT_TRUE(button->toolTip().contains("Bancada & Cia")) << button->toolTip().toStdString();
+    EXPECT_TRUE(button->text().contains("&&")) << "no mnemonic from a name";
+    bool listed = false;
+    for (QAction* a : screen->targetCard()->switchEntries()->actions())
+        listed = listed || a->text().startsWith("Bancada && Cia");
+    EXPECT_TRUE(listed);
+    shoot(*screen, "long-name");
+    named->stop();
+}
+
+}  // namespace
+}  // namespace kestrava::testing
