@@ -107,12 +107,11 @@ LoadReportSheet::LoadReportSheet(LoadRunSummary summary, LoadAnalysis analysis, 
     saveButton_->setDefault(true);
     ButtonStyle::apply(*saveButton_, ButtonStyle::Kind::prominent);
     connect(saveButton_, &QPushButton::clicked, this, &LoadReportSheet::save);
-    // The progress shows inside the button while the report is made.
-    auto* inside = new QHBoxLayout(saveButton_);
-    inside->setContentsMargins(0, 0, 0, 0);
-    spinner_ = new ActivitySpinner(16);
+    // The progress shows over the button while the report is made; a sibling,
+    // since the button's style watches its children.
+    spinner_ = new ActivitySpinner(16, this);
     spinner_->hide();
-    inside->addWidget(spinner_, 0, Qt::AlignCenter);
+    saveButton_->installEventFilter(this);
     buttons->addWidget(cancelButton_);
     buttons->addWidget(saveButton_);
     column_->addLayout(buttons);
@@ -133,6 +132,7 @@ std::string LoadReportSheet::fileName() const {
 }
 
 bool LoadReportSheet::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == saveButton_ && (event->type() == QEvent::Move || event->type() == QEvent::Resize)) placeSpinner();
     // Ctrl+Return in the notes saves; a plain Return adds a line there.
     if (watched == notes_ && (event->type() == QEvent::KeyPress || event->type() == QEvent::ShortcutOverride)) {
         const auto& key = static_cast<QKeyEvent&>(*event);
@@ -166,7 +166,13 @@ void LoadReportSheet::setWorking(bool on) {
     working_ = on;
     saveButton_->setEnabled(!on);
     saveButton_->setText(on ? QString() : QStringLiteral("Salvar o laudo…"));
+    placeSpinner();
     spinner_->setVisible(on);
+}
+
+void LoadReportSheet::placeSpinner() {
+    spinner_->move(saveButton_->geometry().center() - spinner_->rect().center());
+    spinner_->raise();
 }
 
 void LoadReportSheet::setError(std::optional<std::string> error) {
@@ -187,8 +193,8 @@ void LoadReportSheet::setError(std::optional<std::string> error) {
 
 void LoadReportSheet::save() {
     if (working_) return;
-    setWorking(true);
     setError(std::nullopt);
+    setWorking(true);
     const LoadReportInfo info{client_->text().toStdString(), location_->text().toStdString(),
                               technician_->text().toStdString(), notes_->toPlainText().toStdString()};
     QPointer<LoadReportSheet> self(this);

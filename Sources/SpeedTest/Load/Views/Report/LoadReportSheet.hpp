@@ -58,6 +58,7 @@ private:
     void setError(std::optional<std::string> error);
     void fitNotes();
     void fitHeight();
+    void placeSpinner();
 
     LoadRunSummary summary_;
     LoadAnalysis analysis_;

@@ -177,13 +177,18 @@ TEST_F(SheetFixture, ScreenshotsInBothAppearances) {
         maker.mode = Mode::fail;
         auto s = sheet();
         Theme::apply(*s, appearance);
-        s->clientField()->insert(QStringLiteral("Condomínio Jardim das Acácias"));
+        s->clientField()->setText(QStringLiteral("Condomínio Jardim das Acácias"));
         s->save();  // with the error notice shown
         QApplication::processEvents();
         s->adjustSize();
         const QImage image = s->grab().toImage();
         EXPECT_EQ(image.width(), 520);
         test::saveScreenshot(image, QStringLiteral("LoadReport"), QStringLiteral("report-sheet-error"), appearance);
+        maker.mode = Mode::hold;
+        s->save();  // the progress over the button
+        QApplication::processEvents();
+        test::saveScreenshot(s->grab().toImage(), QStringLiteral("LoadReport"), QStringLiteral("report-sheet-working"),
+                             appearance);
         s->reject();
     }
 }

@@ -2,12 +2,14 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QFileDialog>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <nlohmann/json.hpp>
 
 #include "DesignSystem/Card.hpp"
+#include "DesignSystem/Desktop/QtSaveDialog.hpp"
 #include "DesignSystem/Desktop/ScriptedSaveDialog.hpp"
 #include "DesignSystem/InlineNotice.hpp"
 #include "DesignSystem/TextLabel.hpp"
@@ -114,6 +116,35 @@ TEST_F(CardFixture, ExportsFromTheMenuAndAFailedOneLeavesTheOldFileWhole) {
     dialog.answerWith(std::nullopt);
     card.exportMenu()->csvAction()->trigger();
     EXPECT_FALSE(card.exportError());
+}
+
+TEST_F(CardFixture, ARecordThatDoesNotEncodeOpensNoDialogAndSaysSo) {
+    auto run = test::recordedRun("clean-2000");
+    run.probe.name = std::string("Sala \xff");  // not UTF-8: JSON cannot hold it
+    LoadSummaryCard card(run, false, services());
+    dialog.answerWith(folder.path() / "r.json");
+    card.exportMenu()->jsonAction()->trigger();
+    EXPECT_TRUE(dialog.requests().empty());
+    ASSERT_TRUE(card.exportError());
+    EXPECT_EQ(card.exportError()->rfind("Não foi possível exportar o resultado: ", 0), 0u) << *card.exportError();
+    EXPECT_FALSE(std::filesystem::exists(folder.path() / "r.json"));
+}
+
+// A name typed without an extension gets the export's own, not always ".csv".
+TEST(LoadExportDialog, TheDesktopDialogAddsTheSuffixItIsGiven) {
+    QWidget parent;
+    QtSaveDialog dialog;
+    std::vector<std::optional<std::filesystem::path>> answers;
+    dialog.ask(&parent,
+               {QStringLiteral("Exportar resultado"), QString(), QStringLiteral("r.json"),
+                QStringLiteral("JSON (*.json)"), QStringLiteral("json")},
+               [&](std::optional<std::filesystem::path> path) { answers.push_back(std::move(path)); });
+    auto* shown = parent.findChild<QFileDialog*>();
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(shown->defaultSuffix(), QStringLiteral("json"));
+    EXPECT_FALSE(shown->testOption(QFileDialog::DontConfirmOverwrite));  // the overwrite check stays
+    shown->reject();
+    EXPECT_EQ(answers, (std::vector<std::optional<std::filesystem::path>>{std::nullopt}));
 }
 
 TEST_F(CardFixture, ScreenshotsWideAndNarrowInBothAppearances) {
