@@ -27,6 +27,7 @@
 #include "SpeedTest/Map/PathMapViews/PathMapSection.hpp"
 #include "SpeedTest/Model/LAN/LANSpeedModel.hpp"
 #include "SpeedTest/Views/Probe/OriginMenu.hpp"
+#include "SpeedTest/Views/Probe/ProbeSearchRounds.hpp"
 #include "SpeedTest/Views/Probe/ProbeTagWithUpdate.hpp"
 
 namespace kestrava {
@@ -118,7 +119,16 @@ PathMapScreen::PathMapScreen(PathMapModel& model, LANSpeedModel& lan, NetworkSel
     for (auto p : {LANSpeedModel::Property::probes, LANSpeedModel::Property::hasDiscovered,
                    LANSpeedModel::Property::selectedProbeAddress, LANSpeedModel::Property::busyMessages})
         lanTokens_.emplace_back(static_cast<int>(p), lan_.observe(p, [this] { refresh(); }));
-    task_ = new ScreenTask(*this, [this](const ScreenTask::Run& run) { discover(true, run); });
+    // No refresh while a test or a mapping runs. The first round follows the
+    // LAN model's own discovery state; later ones are quiet.
+    rounds_ = std::make_unique<ProbeSearchRounds>(
+        lan_, ProbeSearchRounds::Steps{
+                  .busy = [this](bool first) { return lan_.isRunning() || (!first && model_.isRunning()); },
+                  .silent = [this](bool first) { return first ? lan_.hasDiscovered() : true; },
+                  .pause = [this] { return nextPause(); },
+                  .context = [this] { return selection_.context(); },
+                  .searching = {}});
+    task_ = new ScreenTask(*this, [this](const ScreenTask::Run& run) { rounds_->round(true, run); });
     auto follow = [this] {
         const auto context = selection_.context();
         task_->setKey(context ? std::optional<std::string>(context->interfaceName) : std::nullopt);
@@ -162,24 +172,6 @@ void PathMapScreen::startMapping() {
 
 std::chrono::milliseconds PathMapScreen::nextPause() const {
     return lan_.probes().empty() || !lan_.tcpBlockedProbes().empty() ? pacing_.fast : pacing_.slow;
-}
-
-// One round of the loop: refresh unless a test or a mapping runs, then wait
-// the pause chosen afresh. The first round follows the LAN model's own
-// discovery state; later ones are quiet.
-void PathMapScreen::discover(bool first, const ScreenTask::Run& run) {
-    const bool busy = lan_.isRunning() || (!first && model_.isRunning());
-    // The run is cancelled once the screen is hidden or gone, so a late
-    // answer of the LAN model reaches nothing.
-    auto next = [this, run] {
-        if (run.isCancelled()) return;
-        run.sleep(nextPause(), [this](const ScreenTask::Run& later) { discover(false, later); });
-    };
-    if (busy) {
-        next();
-        return;
-    }
-    lan_.refreshProbes(selection_.context(), first ? lan_.hasDiscovered() : true, next);
 }
 
 void PathMapScreen::keyPressEvent(QKeyEvent* event) {

@@ -1,5 +1,6 @@
 #pragma once
 #include <chrono>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -16,6 +17,7 @@ class QVBoxLayout;
 
 namespace kestrava {
 
+class ProbeSearchRounds;
 class ActivitySpinner;
 class LANSpeedModel;
 class NetworkSelection;
@@ -81,7 +83,6 @@ private:
     void refreshPicker();
     void refreshResult();
     void refreshError();
-    void discover(bool first, const ScreenTask::Run& run);
 
     PathMapModel& model_;
     LANSpeedModel& lan_;
@@ -107,6 +108,7 @@ private:
     QVBoxLayout* resultSlot_;
     PathMapSection* section_ = nullptr;
     QWidget* explanationCard_ = nullptr;
+    std::unique_ptr<ProbeSearchRounds> rounds_;
     ScreenTask* task_;
     std::vector<DiscoveredProbe> listed_;
     std::optional<DiscoveredProbe> tagged_;

@@ -20,6 +20,7 @@
 #include "SpeedTest/Model/LAN/LANSpeedModel.hpp"
 #include "SpeedTest/Probe/UpdateCenter/ProbeUpdateCenter.hpp"
 #include "SpeedTest/Views/Editions/Logic/ProbeRowState.hpp"
+#include "SpeedTest/Views/Probe/ProbeSearchRounds.hpp"
 #include "SpeedTest/Views/Probe/ProbeTagWithUpdate.hpp"
 
 namespace kestrava {
@@ -100,7 +101,16 @@ ProbeDownloadsView::ProbeDownloadsView(LANSpeedModel& lan, ProbeUpdateCenter& up
         }));
     updatesToken_ = updates_.observe([this] { refreshRowStates(); });
 
-    task_ = new ScreenTask(*this, [this](const ScreenTask::Run& run) { search(true, run); });
+    // A search at once, then one after every pause; none while a speed test
+    // runs. The first one of a model that never searched shows its progress.
+    rounds_ = std::make_unique<ProbeSearchRounds>(
+        lan_, ProbeSearchRounds::Steps{
+                  .busy = [this](bool) { return lan_.isRunning(); },
+                  .silent = [this](bool first) { return first ? lan_.hasDiscovered() : true; },
+                  .pause = [this] { return pause_ ? pause_() : std::chrono::milliseconds(lan_.nextRefreshInterval()); },
+                  .context = [this] { return selection_.context(); },
+                  .searching = [this] { ++searches_; }});
+    task_ = new ScreenTask(*this, [this](const ScreenTask::Run& run) { rounds_->round(true, run); });
     auto follow = [this] {
         const auto context = selection_.context();
         task_->setKey(context ? std::optional<std::string>(context->interfaceName) : std::nullopt);
@@ -128,24 +138,6 @@ const ProbeDownloadsView::Row* ProbeDownloadsView::row(IPv4Address address) cons
 
 QString ProbeDownloadsView::sizeText(std::int64_t bytes) {
     return QLocale().formattedDataSize(bytes, 1, QLocale::DataSizeSIFormat);
-}
-
-// A search at once, then one after every pause; none while a speed test
-// runs. The first one of a model that never searched shows its progress.
-void ProbeDownloadsView::search(bool first, const ScreenTask::Run& run) {
-    // The run is cancelled once the page is hidden or gone, so a late answer
-    // of the LAN model reaches nothing.
-    auto next = [this, run] {
-        if (run.isCancelled()) return;
-        const auto pause = pause_ ? pause_() : std::chrono::milliseconds(lan_.nextRefreshInterval());
-        run.sleep(pause, [this](const ScreenTask::Run& later) { search(false, later); });
-    };
-    if (lan_.isRunning()) {
-        next();
-        return;
-    }
-    ++searches_;
-    lan_.refreshProbes(selection_.context(), first ? lan_.hasDiscovered() : true, next);
 }
 
 void ProbeDownloadsView::refreshSwitch() {

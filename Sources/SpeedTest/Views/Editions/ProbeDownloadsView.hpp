@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -21,6 +22,7 @@ class QVBoxLayout;
 
 namespace kestrava {
 
+class ProbeSearchRounds;
 class Card;
 class LANSpeedModel;
 class NetworkSelection;
@@ -84,7 +86,6 @@ private:
     void refreshSwitch();
     Row makeRow(const DiscoveredProbe& probe);
     QWidget* packageCard(ProbePackage package, std::int64_t size);
-    void search(bool first, const ScreenTask::Run& run);
 
     LANSpeedModel& lan_;
     ProbeUpdateCenter& updates_;
@@ -106,6 +107,7 @@ private:
     QGridLayout* cells_;
     std::vector<QWidget*> cards_;
     int columns_ = 0;
+    std::unique_ptr<ProbeSearchRounds> rounds_;
     ScreenTask* task_;
     int searches_ = 0;
 };

@@ -24,6 +24,7 @@
 #include "SpeedTest/Views/LAN/ProbeProblemCard.hpp"
 #include "SpeedTest/Views/LANResults/LANResultSections.hpp"
 #include "SpeedTest/Views/LANResults/ProbeCPUNotice.hpp"
+#include "SpeedTest/Views/Probe/ProbeSearchRounds.hpp"
 #include "SpeedTest/Views/Probe/ProbeSetupPanel.hpp"
 #include "SpeedTest/Views/Speed/MethodNote.hpp"
 #include "SpeedTest/Views/Speed/SpeedHeroCard.hpp"
@@ -117,7 +118,15 @@ LANSpeedView::LANSpeedView(LANSpeedModel& model, NetworkSelection& selection, Sp
     });
     tasks_[manualProbeTask] =
         new ScreenTask(*this, [this](const ScreenTask::Run&) { model_.detectManualProbe(selection_.context()); });
-    tasks_[discoveryTask] = new ScreenTask(*this, [this](const ScreenTask::Run& run) { discover(true, run); });
+    // The first pass is a visible search, whether or not a test runs; later
+    // passes wait the model's interval and refresh quietly, none during a test.
+    rounds_ = std::make_unique<ProbeSearchRounds>(
+        model_, ProbeSearchRounds::Steps{.busy = [this](bool first) { return !first && model_.isRunning(); },
+                                         .silent = [](bool first) { return !first; },
+                                         .pause = [this] { return refreshPause(); },
+                                         .context = [this] { return selection_.context(); },
+                                         .searching = {}});
+    tasks_[discoveryTask] = new ScreenTask(*this, [this](const ScreenTask::Run& run) { rounds_->round(true, run); });
     tasks_[localNetworkTask] = new ScreenTask(*this, [this](const ScreenTask::Run&) {
         if (model_.localNetworkBlocked()) selection_.checkLocalNetwork();
     });
@@ -293,23 +302,6 @@ void LANSpeedView::refreshResults(const LANScreenState& s) {
 std::chrono::milliseconds LANSpeedView::refreshPause() const {
     if (options_.refreshPause) return options_.refreshPause();
     return model_.nextRefreshInterval();
-}
-
-// The first pass is a visible search, whether or not a test runs; later
-// passes wait the model's interval and refresh quietly, none during a test.
-void LANSpeedView::discover(bool first, const ScreenTask::Run& run) {
-    // The run is cancelled once the screen is hidden, gone or on another
-    // interface, so a late answer of the model schedules nothing.
-    auto next = [this, run] {
-        if (run.isCancelled()) return;
-        run.sleep(refreshPause(), [this](const ScreenTask::Run& later) { discover(false, later); });
-    };
-    if (!first && model_.isRunning()) {
-        next();
-        return;
-    }
-    // The context is read anew for every pass.
-    model_.refreshProbes(selection_.context(), !first, next);
 }
 
 void LANSpeedView::hideEvent(QHideEvent* event) {

@@ -20,6 +20,7 @@ class QVBoxLayout;
 
 namespace kestrava {
 
+class ProbeSearchRounds;
 class HelpDisclosure;
 class LANSpeedModel;
 class MethodNote;
@@ -79,7 +80,6 @@ private:
     void followSelection();
     void refreshNotices(const LANScreenState& s);
     void refreshResults(const LANScreenState& s);
-    void discover(bool first, const ScreenTask::Run& run);
     std::chrono::milliseconds refreshPause() const;
 
     LANSpeedModel& model_;
@@ -88,6 +88,7 @@ private:
     std::function<void(ProbePackage)> onExportProbe_;
     Options options_;
     std::unique_ptr<ModelWatch> watch_;
+    std::unique_ptr<ProbeSearchRounds> rounds_;
     ObserverList::Token selectedToken_ = 0, localToken_ = 0, interfacesToken_ = 0;
 
     ProbeTargetCard* target_;

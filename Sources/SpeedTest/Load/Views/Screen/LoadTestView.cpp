@@ -28,6 +28,7 @@
 #include "SpeedTest/Load/Views/Screen/Logic/LoadScreenNotice.hpp"
 #include "SpeedTest/Load/Views/Summary/LoadSummaryCard.hpp"
 #include "SpeedTest/Model/LAN/LANSpeedModel.hpp"
+#include "SpeedTest/Views/Probe/ProbeSearchRounds.hpp"
 
 namespace kestrava {
 
@@ -115,7 +116,16 @@ LoadTestView::LoadTestView(LoadTestModel& model, LANSpeedModel& lan, NetworkSele
                                  P::probeMaxConnections, P::localCapacity, P::lastSummary},
         [this] { refresh(); });
     historyToken_ = model_.history().runsObservers().add([this] { refreshHistory(); });
-    task_ = new ScreenTask(*this, [this](const ScreenTask::Run& run) { discover(true, run); });
+    // No refresh while a run or a LAN test is on. The first round follows the
+    // LAN model's own discovery state; later ones are quiet.
+    rounds_ = std::make_unique<ProbeSearchRounds>(
+        lan_, ProbeSearchRounds::Steps{
+                  .busy = [this](bool first) { return model_.isRunning() || (!first && lan_.isRunning()); },
+                  .silent = [this](bool first) { return first ? lan_.hasDiscovered() : true; },
+                  .pause = [this] { return nextPause(); },
+                  .context = [this] { return selection_.context(); },
+                  .searching = {}});
+    task_ = new ScreenTask(*this, [this](const ScreenTask::Run& run) { rounds_->round(true, run); });
     auto follow = [this] {
         const auto context = selection_.context();
         task_->setKey(context ? std::optional<std::string>(context->interfaceName) : std::nullopt);
@@ -168,24 +178,6 @@ void LoadTestView::start() {
 std::chrono::milliseconds LoadTestView::nextPause() const {
     const auto pause = LoadScreenNotice::discoveryPause(lan_.probes().empty(), !lan_.tcpBlockedProbes().empty());
     return pause <= std::chrono::seconds(5) ? pacing_.fast : pacing_.slow;
-}
-
-// One round of the loop: refresh unless a run or a LAN test is on, then wait
-// the pause chosen afresh. The first round follows the LAN model's own
-// discovery state; later ones are quiet.
-void LoadTestView::discover(bool first, const ScreenTask::Run& run) {
-    const bool busy = model_.isRunning() || (!first && lan_.isRunning());
-    // The run is cancelled once the screen is hidden or gone, so a late
-    // answer of the LAN model reaches nothing.
-    auto next = [this, run] {
-        if (run.isCancelled()) return;
-        run.sleep(nextPause(), [this](const ScreenTask::Run& later) { discover(false, later); });
-    };
-    if (busy) {
-        next();
-        return;
-    }
-    lan_.refreshProbes(selection_.context(), first ? lan_.hasDiscovered() : true, next);
 }
 
 LoadIdleHint* LoadTestView::idleHint() const { return qobject_cast<LoadIdleHint*>(dashboardView_->idleHint()); }

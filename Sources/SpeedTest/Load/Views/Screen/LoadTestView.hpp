@@ -17,6 +17,7 @@ class QVBoxLayout;
 
 namespace kestrava {
 
+class ProbeSearchRounds;
 class InlineNotice;
 class LANSpeedModel;
 class LoadControlPanel;
@@ -91,7 +92,6 @@ private:
     void refreshNotices();
     void refreshLayout();
     void refreshHistory();
-    void discover(bool first, const ScreenTask::Run& run);
 
     LoadTestModel& model_;
     LANSpeedModel& lan_;
@@ -120,6 +120,7 @@ private:
     LoadHistoryList* historyView_ = nullptr;
     bool sideBySide_ = true;
     double contentWidth_ = 1000;
+    std::unique_ptr<ProbeSearchRounds> rounds_;
     ScreenTask* task_;
 };
 
