@@ -23,8 +23,9 @@ const char* endText(LoadEndReason reason) {
 
 }  // namespace
 
-std::string LoadNarrative::headline(const LoadRunSummary& run) {
-    auto a = LoadAnalysis::analyze(run);
+std::string LoadNarrative::headline(const LoadRunSummary& run) { return headline(run, LoadAnalysis::analyze(run)); }
+
+std::string LoadNarrative::headline(const LoadRunSummary& run, const LoadAnalysis& a) {
     if (!a.path) return loadrules::upperFirst(rawHeadline(run, a.breakingPoint));
     const auto& p = *a.path;
     std::string out = p.headline();

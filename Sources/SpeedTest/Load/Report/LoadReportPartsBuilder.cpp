@@ -15,7 +15,7 @@ LoadReportParts LoadReportPartsBuilder::make(const LoadRunSummary& summary, cons
     parts.gradeColor = LoadReportColors::grade(analysis.grade);
     parts.gradeTitle = std::string(title(analysis.grade));
     parts.verdict = analysis.verdict;
-    parts.headline = LoadNarrative::headline(summary);
+    parts.headline = LoadNarrative::headline(summary, analysis);
     parts.stressed = analysis.stressContext.has_value();
     parts.stressContext = analysis.stressContext.value_or("");
     parts.highlights = S::highlights(summary, analysis);

@@ -147,6 +147,7 @@ TEST(LoadAnalysisTest, FixturesReadAsTabled) {
         EXPECT_EQ(findings, row.findings);
         EXPECT_EQ(a.verdict, row.verdict);
         EXPECT_EQ(LoadNarrative::headline(run), row.headline);
+        EXPECT_EQ(LoadNarrative::headline(run, a), row.headline) << "from a held analysis";
         EXPECT_EQ(a.tipTriggers, row.triggers);
         EXPECT_EQ(a.stressContext, row.context);
         std::vector<std::string> normal;

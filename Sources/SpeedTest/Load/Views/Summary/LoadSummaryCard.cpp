@@ -206,7 +206,7 @@ LoadSummaryCard::LoadSummaryCard(LoadRunSummary summary, bool isFromHistory, Loa
     grade->setColor(Theme::toQColor(QualityStyle::color(quality(analysis_.grade))));
     words->addWidget(grade);
     words->addWidget(new LoadViewText(q(analysis_.verdict), TextStyle::callout, QFont::Normal, content));
-    words->addWidget(new LoadViewText(q(LoadNarrative::headline(summary_)), TextStyle::callout, QFont::Normal, content,
+    words->addWidget(new LoadViewText(q(LoadNarrative::headline(summary_, analysis_)), TextStyle::callout, QFont::Normal, content,
                                       LoadViewText::Tone::secondary));
     words->addSpacing(4);
     reportButton_ = new QPushButton(QStringLiteral("Emitir laudo…"));
