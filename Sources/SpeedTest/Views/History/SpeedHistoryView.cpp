@@ -16,6 +16,7 @@
 #include "DesignSystem/Desktop/FileRevealer.hpp"
 #include "DesignSystem/Desktop/SaveDialog.hpp"
 #include "DesignSystem/InlineNotice.hpp"
+#include "DesignSystem/LayoutSweep.hpp"
 #include "DesignSystem/PageScaffold.hpp"
 #include "DesignSystem/SymbolView.hpp"
 #include "DesignSystem/TextLabel.hpp"
@@ -54,16 +55,6 @@ QWidget* unavailable(const QString& label, const std::string& symbol, const std:
     }
     column->addStretch(1);
     return box;
-}
-
-void clear(QVBoxLayout* layout) {
-    while (auto* item = layout->takeAt(0)) {
-        if (auto* w = item->widget()) {
-            w->hide();
-            w->deleteLater();
-        }
-        delete item;
-    }
 }
 
 }  // namespace
@@ -242,7 +233,7 @@ void SpeedHistoryView::rebuildState() {
 }
 
 void SpeedHistoryView::rebuildNotices() {
-    clear(noticesLayout_);
+    detail::LayoutSweep::clear(noticesLayout_);
     const bool shown = history_.isLoaded() && !history_.results().empty();
     if (shown && history_.archiveNotice()) {
         const auto archive = history_.folderURL() / SpeedHistory::archiveFilename;

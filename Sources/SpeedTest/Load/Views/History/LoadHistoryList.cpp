@@ -13,6 +13,7 @@
 
 #include "DesignSystem/ButtonStyle.hpp"
 #include "DesignSystem/InlineNotice.hpp"
+#include "DesignSystem/LayoutSweep.hpp"
 #include "DesignSystem/Logic/QualityStyle.hpp"
 #include "DesignSystem/SymbolView.hpp"
 #include "DesignSystem/TextLabel.hpp"
@@ -106,16 +107,6 @@ QFrame* divider() {
     return line;
 }
 
-void clear(QLayout* layout) {
-    while (auto* item = layout->takeAt(0)) {
-        if (auto* w = item->widget()) {
-            w->hide();
-            w->deleteLater();
-        }
-        delete item;
-    }
-}
-
 }  // namespace
 
 LoadHistoryList::LoadHistoryList(LoadTestModel& model, SaveDialog& saveDialog, QWidget* parent)
@@ -197,7 +188,7 @@ void LoadHistoryList::rebuild() {
     const auto& runs = model_.history().runs();
     heading_->setText(q(Texts::heading(runs.size())));
     setExpanded(expanded_);
-    clear(rows_);
+    detail::LayoutSweep::clear(rows_);
     lines_.clear();
     lineIds_.clear();
     marked_.reset();
@@ -266,7 +257,7 @@ void LoadHistoryList::revealFile() {
 }
 
 void LoadHistoryList::rebuildNotices() {
-    clear(notices_);
+    detail::LayoutSweep::clear(notices_);
     const auto add = [this](const QString& title, const std::optional<std::string>& message) {
         if (message) notices_->addWidget(new InlineNotice(NoticeKind::error, title, q(*message)));
     };
