@@ -49,4 +49,11 @@ std::string_view trimSpacesAndTabs(std::string_view text) noexcept {
     return text;
 }
 
+std::string_view trimAsciiSpace(std::string_view text) noexcept {
+    constexpr std::string_view blank = " \t\r\n\v\f";
+    const auto first = text.find_first_not_of(blank);
+    if (first == std::string_view::npos) return {};
+    return text.substr(first, text.find_last_not_of(blank) - first + 1);
+}
+
 }  // namespace kestrava

@@ -1,5 +1,6 @@
 #include "SpeedTest/Load/Report/LoadReportHTML.hpp"
 
+#include "Base/TextTrim.hpp"
 #include "LanCore/Formatting/Fmt.hpp"
 #include "SpeedTest/Load/Report/LoadReportPartsBuilder.hpp"
 #include "SpeedTest/Load/Report/LoadReportSections.hpp"
@@ -11,13 +12,6 @@
 namespace kestrava {
 
 namespace {
-
-std::string trimmed(std::string_view text) {
-    constexpr std::string_view blank = " \t\r\n\v\f";
-    const size_t first = text.find_first_not_of(blank);
-    if (first == std::string_view::npos) return "";
-    return std::string(text.substr(first, text.find_last_not_of(blank) - first + 1));
-}
 
 std::string metaCell(std::string_view label, std::string_view value) {
     return "<div><div class=\"label\">" + LoadReportHTML::escape(label) + "</div><div class=\"value\">" +
@@ -82,13 +76,13 @@ std::string LoadReportHTML::make(const LoadRunSummary& summary, const LoadReport
         summary.backgroundPercent
             ? "com a rede no limite (" + std::to_string(*summary.backgroundPercent) + "% da velocidade medida)"
             : "";
-    std::string technician = trimmed(info.technician);
+    std::string technician = std::string(trimAsciiSpace(info.technician));
     if (technician.empty()) technician = identity.name;
-    std::string client = trimmed(info.client);
+    std::string client = std::string(trimAsciiSpace(info.client));
     if (client.empty()) client = Fmt::missing;
-    std::string place = trimmed(info.location);
+    std::string place = std::string(trimAsciiSpace(info.location));
     if (place.empty()) place = summary.interface.value_or(std::string(Fmt::missing));
-    const std::string notes = trimmed(info.notes);
+    const std::string notes = std::string(trimAsciiSpace(info.notes));
     std::string gradeTitle = parts.gradeTitle;
     for (char& c : gradeTitle) {
         if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');

@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "Base/TextTrim.hpp"
 #include "DesignSystem/ActivitySpinner.hpp"
 #include "DesignSystem/ButtonStyle.hpp"
 #include "DesignSystem/Card.hpp"
@@ -35,12 +36,6 @@ namespace kestrava {
 namespace {
 QString qs(const std::string& s) { return QString::fromStdString(s); }
 
-std::string trimmed(std::string_view text) {
-    const auto first = text.find_first_not_of(" \t\r\n");
-    if (first == std::string::npos) return {};
-    const auto last = text.find_last_not_of(" \t\r\n");
-    return std::string(text.substr(first, last - first + 1));
-}
 }  // namespace
 
 PathMapScreen::PathMapScreen(PathMapModel& model, LANSpeedModel& lan, NetworkSelection& selection,
@@ -149,7 +144,7 @@ PathMapScreen::~PathMapScreen() {
 std::string PathMapScreen::selectedProbeText() const { return defaults_.string(selectedProbeKey).value_or(""); }
 
 std::optional<DiscoveredProbe> PathMapScreen::selectedProbe() const {
-    if (const auto address = IPv4Address::parse(trimmed(selectedProbeText())))
+    if (const auto address = IPv4Address::parse(trimAsciiSpace(selectedProbeText())))
         for (const auto& p : lan_.probes())
             if (p.address == *address) return p;
     if (auto chosen = lan_.selectedProbe()) return chosen;

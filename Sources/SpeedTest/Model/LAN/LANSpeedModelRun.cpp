@@ -2,6 +2,7 @@
 // the recent targets.
 #include "SpeedTest/Model/LAN/LANSpeedModel.hpp"
 
+#include "Base/TextTrim.hpp"
 #include "Platform/UserDefaults.hpp"
 #include "SpeedTest/Engine/OpenSpeedTest/OpenSpeedTestEngine.hpp"
 #include "SpeedTest/Model/LAN/ProbeSelection.hpp"
@@ -15,14 +16,6 @@
 namespace kestrava {
 
 namespace {
-
-std::string trimmed(const std::string& text) {
-    const auto space = [](char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; };
-    std::string_view t = text;
-    while (!t.empty() && space(t.front())) t.remove_prefix(1);
-    while (!t.empty() && space(t.back())) t.remove_suffix(1);
-    return std::string(t);
-}
 
 bool sameRecent(const LANTarget& a, const LANTarget& b) {
     const bool probe = a.isProbe.value_or(false);
@@ -41,7 +34,7 @@ std::optional<std::string> LANSpeedModel::startIssue(const std::optional<Network
     if (!context) return std::string("Escolha uma interface de rede conectada.");
     switch (targetMode_) {
     case LANTargetMode::manualProbe:
-        if (trimmed(manualProbeText_).empty()) return std::string("Digite o IP do Probe no Avançado.");
+        if (trimAsciiSpace(manualProbeText_).empty()) return std::string("Digite o IP do Probe no Avançado.");
         if (!manualProbeHost()) return std::string("IP inválido. Use o formato 10.0.0.21.");
         return std::nullopt;
     case LANTargetMode::openSpeedTest:

@@ -5,6 +5,7 @@
 #include <QKeyEvent>
 #include <QVBoxLayout>
 
+#include "Base/TextTrim.hpp"
 #include "DesignSystem/InlineNotice.hpp"
 #include "DesignSystem/Logic/Feature.hpp"
 #include "DesignSystem/NetworkRequirementNotice.hpp"
@@ -35,13 +36,6 @@ namespace kestrava {
 namespace {
 
 QString qs(const std::string& s) { return QString::fromStdString(s); }
-
-std::string trimmed(std::string_view text) {
-    const auto first = text.find_first_not_of(" \t\r\n");
-    if (first == std::string::npos) return {};
-    const auto last = text.find_last_not_of(" \t\r\n");
-    return std::string(text.substr(first, last - first + 1));
-}
 
 bool lacksLoad(const DiscoveredProbe& p) { return !p.hasFeature("load"); }
 
@@ -148,7 +142,7 @@ std::string LoadTestView::selectedProbeText() const { return defaults_.string(se
 
 std::optional<DiscoveredProbe> LoadTestView::selectedProbe() const {
     const auto& probes = lan_.probes();
-    if (const auto address = IPv4Address::parse(trimmed(selectedProbeText())))
+    if (const auto address = IPv4Address::parse(trimAsciiSpace(selectedProbeText())))
         for (const auto& p : probes)
             if (p.address == *address) return p;
     if (auto chosen = lan_.selectedProbe()) return chosen;
