@@ -24,7 +24,8 @@ void QtSaveDialog::ask(QWidget* parent, const Request& request, Answer answer) {
         }
         answer(std::filesystem::path(files.front().toStdString()));
     });
-    dialog->open();
+    // show(), not open(): open() makes any dialog window-modal.
+    dialog->show();
 }
 
 }  // namespace kestrava

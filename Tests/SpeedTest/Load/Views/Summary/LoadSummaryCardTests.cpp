@@ -143,6 +143,7 @@ TEST(LoadExportDialog, TheDesktopDialogAddsTheSuffixItIsGiven) {
     ASSERT_TRUE(shown);
     EXPECT_EQ(shown->defaultSuffix(), QStringLiteral("json"));
     EXPECT_FALSE(shown->testOption(QFileDialog::DontConfirmOverwrite));  // the overwrite check stays
+    EXPECT_EQ(shown->windowModality(), Qt::NonModal) << "the window stays usable while it asks";
     shown->reject();
     EXPECT_EQ(answers, (std::vector<std::optional<std::filesystem::path>>{std::nullopt}));
 }
