@@ -5,6 +5,8 @@
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
+#include <cmath>
 
 #include "DesignSystem/ButtonStyle.hpp"
 #include "DesignSystem/SymbolIcon.hpp"
@@ -53,6 +55,12 @@ LoadNormalPanel::LoadNormalPanel(LoadTestModel& model, QWidget* parent)
     target_->setLabelFont(Typography::system(44, QFont::DemiBold));
     target_->setTabularDigits(true);
     number->addWidget(target_, 0, Qt::AlignBottom);
+    counting_ = new QVariantAnimation(this);
+    counting_->setDuration(500);
+    counting_->setEasingCurve(QEasingCurve::OutCubic);
+    connect(counting_, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+        target_->setText(q(Fmt::integer(static_cast<std::int64_t>(std::llround(value.toDouble())))));
+    });
     number->addWidget(quiet("conexões", TextStyle::callout, QFont::Medium, box), 0, Qt::AlignBottom);
     number->addStretch(1);
     targetBlock->addLayout(number);
@@ -128,7 +136,20 @@ void LoadNormalPanel::refresh() {
                                        state == S::running, samples.empty() ? nullptr : &samples.back());
     progress_->setVisible(progress.has_value());
     progress_->setText(q(progress.value_or("")));
-    target_->setText(q(Fmt::integer(model_.normalTarget())));
+    // A new target counts there from the one shown; the first one (or one
+    // set while the panel is not on screen) shows at once.
+    const std::int64_t target = model_.normalTarget();
+    if (shownTarget_ != target) {
+        counting_->stop();
+        if (shownTarget_ && isVisible()) {
+            counting_->setStartValue(static_cast<double>(*shownTarget_));
+            counting_->setEndValue(static_cast<double>(target));
+            counting_->start();
+        } else {
+            target_->setText(q(Fmt::integer(target)));
+        }
+        shownTarget_ = target;
+    }
     const std::int64_t max = model_.maxConnections();
     for (auto* b : increments_) b->setEnabled(LoadNormalPanelTexts::incrementEnabled(model_.normalTarget(), max));
     reset_->setEnabled(LoadNormalPanelTexts::resetEnabled(model_.normalTarget()));

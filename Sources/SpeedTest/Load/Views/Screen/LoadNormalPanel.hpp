@@ -1,11 +1,14 @@
 #pragma once
 #include <array>
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "DesignSystem/Card.hpp"
 
 class QPushButton;
+class QVariantAnimation;
 
 namespace kestrava {
 
@@ -38,6 +41,9 @@ private:
     LoadTestModel& model_;
     TextLabel* progress_;
     TextLabel* target_;
+    // The target counts to a new value over half a second; what it shows now.
+    QVariantAnimation* counting_;
+    std::optional<std::int64_t> shownTarget_;
     std::vector<QPushButton*> increments_;
     QPushButton* reset_;
     TextLabel* maximum_;

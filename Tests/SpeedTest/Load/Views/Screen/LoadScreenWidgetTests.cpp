@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstring>
 #include <sched.h>
+#include <set>
 #include <unistd.h>
 
 namespace kestrava::testing {
@@ -156,6 +157,31 @@ TEST_F(LoadScreenWidgetTest, TheLevelControlCommitsTypedNumbersOnReturnAndTheSli
     EXPECT_EQ(model->settings().connections, 0);
     EXPECT_FALSE(steps[0]->isEnabled());
     EXPECT_TRUE(steps[3]->isEnabled());
+}
+
+TEST_F(LoadScreenWidgetTest, ANewNormalTargetCountsUpToItsValue) {
+    open();
+    auto* normal = screen->controlPanel()->normalPanel();
+    ASSERT_EQ(normal->targetLabel()->text(), "10.000");
+    auto* plusThousand = normal->incrementButtons().front();
+    ASSERT_EQ(plusThousand->text(), "+1.000");
+    plusThousand->click();
+    EXPECT_EQ(model->normalTarget(), 11000) << "the model holds the new target at once";
+    std::set<QString> seen;
+    ASSERT_TRUE(until(
+        [&] {
+            seen.insert(normal->targetLabel()->text());
+            return normal->targetLabel()->text() == "11.000";
+        },
+        5s));
+    seen.erase("10.000");
+    seen.erase("11.000");
+    EXPECT_FALSE(seen.empty()) << "the number passes through values between the two";
+    for (const auto& text : seen) {
+        const int value = QString(text).remove('.').toInt();
+        EXPECT_GT(value, 10000) << text.toStdString();
+        EXPECT_LT(value, 11000) << text.toStdString();
+    }
 }
 
 TEST_F(LoadScreenWidgetTest, TheWorkAreaSitsSideBySideFrom900AndStacksBelow) {
