@@ -741,6 +741,44 @@ protected:
         return eventually([&] { return readFile(logFile()).find(text) != std::string::npos; }, limit);
     }
 
+    // The design system's own checks of the small gauge, the notice's height,
+    // the prominent button's focus ring and the badges' line, run again on
+    // this X screen (xcb, the display's own fonts and resolution) instead of
+    // offscreen; their pictures go to screenshots/OnScreen-<name>/.
+    void widgetChecksOnThisScreen(const QString& name) {
+        struct Checks {
+            const char* binary;
+            const char* filter;
+        };
+        const char* root = std::getenv("KESTRAVA_SCREENSHOTS");
+        const std::string pictures =
+            std::string(root ? root : KESTRAVA_SCREENSHOTS_DIR) + "/OnScreen-" + name.toStdString();
+        for (const Checks& checks :
+             {Checks{KESTRAVA_DESIGN_SYSTEM_TESTS,
+                     "SpeedGaugeWidget.EmptyFullAndSmallDials:InlineNotice.TakesTheHeightOfItsTexts"},
+              Checks{KESTRAVA_PROBE_VIEWS_TESTS, "CheckBadge.*:ButtonStyle.*"}}) {
+            ASSERT_EQ(::access(checks.binary, X_OK), 0) << checks.binary << " is not built";
+            std::vector<std::string> env = environment();
+            env.emplace_back("QT_QPA_PLATFORM=xcb");
+            env.push_back("KESTRAVA_SCREENSHOTS=" + pictures);
+            const auto output = folder.path() / "widget-checks.txt";
+            posix_spawn_file_actions_t actions;
+            ::posix_spawn_file_actions_init(&actions);
+            ::posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            ::posix_spawn_file_actions_adddup2(&actions, 1, 2);
+            std::optional<int> code;
+            {
+                Child run(checks.binary, {std::string("--gtest_filter=") + checks.filter}, env, &actions);
+                code = run.wait(120s);
+            }
+            ::posix_spawn_file_actions_destroy(&actions);
+            EXPECT_EQ(code, 0) << checks.binary << " on " << display->name << ":\n" << readFile(output);
+            const std::string report = readFile(output);
+            EXPECT_EQ(report.find("[  SKIPPED ]"), std::string::npos) << report;
+            EXPECT_NE(report.find("[  PASSED  ]"), std::string::npos) << report;
+        }
+    }
+
     std::string autostartEntry() const {
         std::string text;
         std::error_code error;
@@ -911,6 +949,8 @@ TEST_P(OnScreens, EveryPointOfTheProbeAppOnThisScreen) {
     EXPECT_TRUE(contains(header(panel->id), ready)) << "no ready dot in the header";
     ::kill(probe->pid(), SIGTERM);
     EXPECT_EQ(probe->wait(5s), 0);
+
+    widgetChecksOnThisScreen(name);
 
     // Without an IPv4 address (a network namespace of its own, loopback
     // only): the header shows it as the panel's other problems, not ready.
