@@ -959,7 +959,25 @@ TEST_P(OnScreens, EveryPointOfTheProbeAppOnThisScreen) {
         RecordProperty("noAddress", "not run: a network namespace needs root and unshare (util-linux)");
         return;
     }
-    Child offline(*unshare, {"-n", KESTRAVA_PROBE_BINARY, "--port", std::to_string(port)}, environment());
+    // The namespace's own firewall drops the probe's port (nft, where the
+    // probe looks for it): its real check finds the port blocked and the panel
+    // gives the nft command to copy. The rules go with the namespace, which
+    // goes with the probe.
+    const std::string nft = "/usr/sbin/nft";
+    const bool firewalled = ::access(nft.c_str(), X_OK) == 0;
+    std::vector<std::string> inNamespace{"-n"};
+    if (firewalled) {
+        const auto rules = folder.path() / "drop-probe-port.nft";
+        std::ofstream(rules) << "table inet kestravatest {\n  chain input {\n    type filter hook input priority 0; "
+                                "policy accept;\n    tcp dport "
+                             << port << " drop\n    udp dport " << port << " drop\n  }\n}\n";
+        inNamespace.insert(inNamespace.end(), {"/bin/sh", "-c", "\"$0\" -f \"$1\" && exec \"$2\" --port \"$3\"", nft,
+                                               rules.string(), KESTRAVA_PROBE_BINARY, std::to_string(port)});
+    } else {
+        RecordProperty("firewall", "not run: no nft at /usr/sbin/nft");
+        inNamespace.insert(inNamespace.end(), {KESTRAVA_PROBE_BINARY, "--port", std::to_string(port)});
+    }
+    Child offline(*unshare, inNamespace, environment());
     ASSERT_GT(offline.pid(), 0);
     std::optional<XSession::Window> lone;
     if (screen.tray) {
@@ -980,6 +998,34 @@ TEST_P(OnScreens, EveryPointOfTheProbeAppOnThisScreen) {
         << "the header does not show the missing address";
     EXPECT_FALSE(contains(header(lone->id), ready)) << "a ready dot without an address";
     save(x->picture(lone->id), "e2e-panel-no-address-" + name);
+
+    if (firewalled) {
+        ASSERT_TRUE(logged("Firewall: O Firewall está bloqueando o Kestrava Probe", 10s)) << readFile(logFile());
+        std::this_thread::sleep_for(500ms);
+        // By keyboard to the command's copy button, past one button per row
+        // above the firewall's (the Local Network's when it is not connected,
+        // the missing address). The popup opens on its first control; the
+        // panel window opens with none focused, and Tab goes through its
+        // footer's four buttons first (the rows come after them in the
+        // window's focus chain).
+        const std::string log = readFile(logFile());
+        const auto localNetwork = log.rfind("Rede Local: ");
+        auto says = [&](const std::string& title) {
+            return localNetwork != std::string::npos && log.compare(localNetwork + 12, title.size(), title) == 0;
+        };
+        const bool localNetworkRow =
+            says("Rede local bloqueada para o Kestrava Probe") || says("Rede local sem confirmação");
+        const int rowsAbove = localNetworkRow ? 2 : 1;
+        const int tabs = screen.tray ? rowsAbove : 4 + rowsAbove + 1;
+        for (int i = 0; i < tabs; ++i) x->key(lone->id, '\t', false);
+        x->key(lone->id, ' ', false);
+        const QString command =
+            QStringLiteral("sudo nft insert rule inet filter input meta l4proto { tcp, udp } th dport %1 accept")
+                .arg(port);
+        EXPECT_TRUE(eventually([&] { return x->clipboardText() == command; }, 5s))
+            << "the clipboard holds \"" << x->clipboardText().toStdString() << "\"";
+        save(x->picture(lone->id), "e2e-panel-firewall-" + name);
+    }
     ::kill(offline.pid(), SIGTERM);
     EXPECT_EQ(offline.wait(5s), 0);
 }
