@@ -1001,7 +1001,18 @@ TEST_P(OnScreens, EveryPointOfTheProbeAppOnThisScreen) {
 
     if (firewalled) {
         ASSERT_TRUE(logged("Firewall: O Firewall está bloqueando o Kestrava Probe", 10s)) << readFile(logFile());
-        std::this_thread::sleep_for(500ms);
+        if (screen.tray) {
+            // Opened again now that its rows are in, the popup starts on its
+            // first control.
+            x->key(lone->id, '\x1b', false);
+            ASSERT_TRUE(eventually([&] { return !x->viewableWindow(offline.pid(), "panel"); }, 5s));
+            auto icon = trayIcon(offline.pid());
+            ASSERT_TRUE(icon);
+            x->click(icon->id);
+            lone = waitForWindow(offline.pid(), "panel", 5s);
+            ASSERT_TRUE(lone);
+        }
+        std::this_thread::sleep_for(700ms);
         // By keyboard to the command's copy button, past one button per row
         // above the firewall's (the Local Network's when it is not connected,
         // the missing address). The popup opens on its first control; the
