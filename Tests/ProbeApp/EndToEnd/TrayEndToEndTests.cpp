@@ -1002,8 +1002,7 @@ TEST_P(OnScreens, EveryPointOfTheProbeAppOnThisScreen) {
     if (firewalled) {
         ASSERT_TRUE(logged("Firewall: O Firewall está bloqueando o Kestrava Probe", 10s)) << readFile(logFile());
         if (screen.tray) {
-            // Opened again now that its rows are in, the popup starts on its
-            // first control.
+            // Opened again now that its rows are in.
             x->key(lone->id, '\x1b', false);
             ASSERT_TRUE(eventually([&] { return !x->viewableWindow(offline.pid(), "panel"); }, 5s));
             auto icon = trayIcon(offline.pid());
@@ -1015,10 +1014,11 @@ TEST_P(OnScreens, EveryPointOfTheProbeAppOnThisScreen) {
         std::this_thread::sleep_for(700ms);
         // By keyboard to the command's copy button, past one button per row
         // above the firewall's (the Local Network's when it is not connected,
-        // the missing address). The popup opens on its first control; the
-        // panel window opens with none focused, and Tab goes through its
-        // footer's four buttons first (the rows come after them in the
-        // window's focus chain).
+        // the missing address). The panel starts on the first control it had
+        // when it showed: that row's button, or the login switch when the
+        // rows came later; the login switch goes on to the footer's four
+        // buttons and round. One Tab tells which: from a row, the foot of the
+        // window stays as it was.
         const std::string log = readFile(logFile());
         const auto localNetwork = log.rfind("Rede Local: ");
         auto says = [&](const std::string& title) {
@@ -1027,14 +1027,23 @@ TEST_P(OnScreens, EveryPointOfTheProbeAppOnThisScreen) {
         const bool localNetworkRow =
             says("Rede local bloqueada para o Kestrava Probe") || says("Rede local sem confirmação");
         const int rowsAbove = localNetworkRow ? 2 : 1;
-        const int tabs = screen.tray ? rowsAbove : 4 + rowsAbove + 1;
-        for (int i = 0; i < tabs; ++i) x->key(lone->id, '\t', false);
+        auto foot = [&] {
+            const QImage face = x->picture(lone->id);
+            return face.copy(0, face.height() - 100, face.width(), 100);
+        };
+        const QImage footBefore = foot();
+        x->key(lone->id, '\t', false);
+        std::this_thread::sleep_for(300ms);
+        const bool fromARow = foot() == footBefore;
+        const int more = fromARow ? rowsAbove - 1 : 4 + rowsAbove;
+        for (int i = 0; i < more; ++i) x->key(lone->id, '\t', false);
         x->key(lone->id, ' ', false);
         const QString command =
             QStringLiteral("sudo nft insert rule inet filter input meta l4proto { tcp, udp } th dport %1 accept")
                 .arg(port);
         EXPECT_TRUE(eventually([&] { return x->clipboardText() == command; }, 5s))
-            << "the clipboard holds \"" << x->clipboardText().toStdString() << "\"";
+            << "the clipboard holds \"" << x->clipboardText().toStdString() << "\""
+            << (fromARow ? " (the walk started on a row)" : " (the walk started on the login switch)");
         save(x->picture(lone->id), "e2e-panel-firewall-" + name);
     }
     ::kill(offline.pid(), SIGTERM);
