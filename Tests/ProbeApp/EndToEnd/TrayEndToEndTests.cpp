@@ -741,6 +741,44 @@ protected:
         return eventually([&] { return readFile(logFile()).find(text) != std::string::npos; }, limit);
     }
 
+    // The design system's own checks of the small gauge, the notice's height,
+    // the prominent button's focus ring and the badges' line, run again on
+    // this X screen (xcb, the display's own fonts and resolution) instead of
+    // offscreen; their pictures go to screenshots/OnScreen-<name>/.
+    void widgetChecksOnThisScreen(const QString& name) {
+        struct Checks {
+            const char* binary;
+            const char* filter;
+        };
+        const char* root = std::getenv("KESTRAVA_SCREENSHOTS");
+        const std::string pictures =
+            std::string(root ? root : KESTRAVA_SCREENSHOTS_DIR) + "/OnScreen-" + name.toStdString();
+        for (const Checks& checks :
+             {Checks{KESTRAVA_DESIGN_SYSTEM_TESTS,
+                     "SpeedGaugeWidget.EmptyFullAndSmallDials:InlineNotice.TakesTheHeightOfItsTexts"},
+              Checks{KESTRAVA_PROBE_VIEWS_TESTS, "CheckBadge.*:ButtonStyle.*"}}) {
+            ASSERT_EQ(::access(checks.binary, X_OK), 0) << checks.binary << " is not built";
+            std::vector<std::string> env = environment();
+            env.emplace_back("QT_QPA_PLATFORM=xcb");
+            env.push_back("KESTRAVA_SCREENSHOTS=" + pictures);
+            const auto output = folder.path() / "widget-checks.txt";
+            posix_spawn_file_actions_t actions;
+            ::posix_spawn_file_actions_init(&actions);
+            ::posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            ::posix_spawn_file_actions_adddup2(&actions, 1, 2);
+            std::optional<int> code;
+            {
+                Child run(checks.binary, {std::string("--gtest_filter=") + checks.filter}, env, &actions);
+                code = run.wait(120s);
+            }
+            ::posix_spawn_file_actions_destroy(&actions);
+            EXPECT_EQ(code, 0) << checks.binary << " on " << display->name << ":\n" << readFile(output);
+            const std::string report = readFile(output);
+            EXPECT_EQ(report.find("[  SKIPPED ]"), std::string::npos) << report;
+            EXPECT_NE(report.find("[  PASSED  ]"), std::string::npos) << report;
+        }
+    }
+
     std::string autostartEntry() const {
         std::string text;
         std::error_code error;
@@ -912,6 +950,8 @@ TEST_P(OnScreens, EveryPointOfTheProbeAppOnThisScreen) {
     ::kill(probe->pid(), SIGTERM);
     EXPECT_EQ(probe->wait(5s), 0);
 
+    widgetChecksOnThisScreen(name);
+
     // Without an IPv4 address (a network namespace of its own, loopback
     // only): the header shows it as the panel's other problems, not ready.
     const auto unshare = findInPath("unshare");
@@ -919,7 +959,25 @@ TEST_P(OnScreens, EveryPointOfTheProbeAppOnThisScreen) {
         RecordProperty("noAddress", "not run: a network namespace needs root and unshare (util-linux)");
         return;
     }
-    Child offline(*unshare, {"-n", KESTRAVA_PROBE_BINARY, "--port", std::to_string(port)}, environment());
+    // The namespace's own firewall drops the probe's port (nft, where the
+    // probe looks for it): its real check finds the port blocked and the panel
+    // gives the nft command to copy. The rules go with the namespace, which
+    // goes with the probe.
+    const std::string nft = "/usr/sbin/nft";
+    const bool firewalled = ::access(nft.c_str(), X_OK) == 0;
+    std::vector<std::string> inNamespace{"-n"};
+    if (firewalled) {
+        const auto rules = folder.path() / "drop-probe-port.nft";
+        std::ofstream(rules) << "table inet kestravatest {\n  chain input {\n    type filter hook input priority 0; "
+                                "policy accept;\n    tcp dport "
+                             << port << " drop\n    udp dport " << port << " drop\n  }\n}\n";
+        inNamespace.insert(inNamespace.end(), {"/bin/sh", "-c", "\"$0\" -f \"$1\" && exec \"$2\" --port \"$3\"", nft,
+                                               rules.string(), KESTRAVA_PROBE_BINARY, std::to_string(port)});
+    } else {
+        RecordProperty("firewall", "not run: no nft at /usr/sbin/nft");
+        inNamespace.insert(inNamespace.end(), {KESTRAVA_PROBE_BINARY, "--port", std::to_string(port)});
+    }
+    Child offline(*unshare, inNamespace, environment());
     ASSERT_GT(offline.pid(), 0);
     std::optional<XSession::Window> lone;
     if (screen.tray) {
@@ -940,6 +998,54 @@ TEST_P(OnScreens, EveryPointOfTheProbeAppOnThisScreen) {
         << "the header does not show the missing address";
     EXPECT_FALSE(contains(header(lone->id), ready)) << "a ready dot without an address";
     save(x->picture(lone->id), "e2e-panel-no-address-" + name);
+
+    if (firewalled) {
+        ASSERT_TRUE(logged("Firewall: O Firewall está bloqueando o Kestrava Probe", 10s)) << readFile(logFile());
+        if (screen.tray) {
+            // Opened again now that its rows are in.
+            x->key(lone->id, '\x1b', false);
+            ASSERT_TRUE(eventually([&] { return !x->viewableWindow(offline.pid(), "panel"); }, 5s));
+            auto icon = trayIcon(offline.pid());
+            ASSERT_TRUE(icon);
+            x->click(icon->id);
+            lone = waitForWindow(offline.pid(), "panel", 5s);
+            ASSERT_TRUE(lone);
+        }
+        std::this_thread::sleep_for(700ms);
+        // By keyboard to the command's copy button, past one button per row
+        // above the firewall's (the Local Network's when it is not connected,
+        // the missing address). The panel starts on the first control it had
+        // when it showed: that row's button, or the login switch when the
+        // rows came later; the login switch goes on to the footer's four
+        // buttons and round. One Tab tells which: from a row, the foot of the
+        // window stays as it was.
+        const std::string log = readFile(logFile());
+        const auto localNetwork = log.rfind("Rede Local: ");
+        auto says = [&](const std::string& title) {
+            return localNetwork != std::string::npos && log.compare(localNetwork + 12, title.size(), title) == 0;
+        };
+        const bool localNetworkRow =
+            says("Rede local bloqueada para o Kestrava Probe") || says("Rede local sem confirmação");
+        const int rowsAbove = localNetworkRow ? 2 : 1;
+        auto foot = [&] {
+            const QImage face = x->picture(lone->id);
+            return face.copy(0, face.height() - 100, face.width(), 100);
+        };
+        const QImage footBefore = foot();
+        x->key(lone->id, '\t', false);
+        std::this_thread::sleep_for(300ms);
+        const bool fromARow = foot() == footBefore;
+        const int more = fromARow ? rowsAbove - 1 : 4 + rowsAbove;
+        for (int i = 0; i < more; ++i) x->key(lone->id, '\t', false);
+        x->key(lone->id, ' ', false);
+        const QString command =
+            QStringLiteral("sudo nft insert rule inet filter input meta l4proto { tcp, udp } th dport %1 accept")
+                .arg(port);
+        EXPECT_TRUE(eventually([&] { return x->clipboardText() == command; }, 5s))
+            << "the clipboard holds \"" << x->clipboardText().toStdString() << "\""
+            << (fromARow ? " (the walk started on a row)" : " (the walk started on the login switch)");
+        save(x->picture(lone->id), "e2e-panel-firewall-" + name);
+    }
     ::kill(offline.pid(), SIGTERM);
     EXPECT_EQ(offline.wait(5s), 0);
 }

@@ -5,9 +5,11 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
+#include <chrono>
 #include <cstring>
 #include <functional>
 #include <string>
+#include <thread>
 
 namespace kestrava::testing {
 
@@ -237,6 +239,37 @@ void XSession::requestClose(unsigned long window) {
     XSync(x, False);
 }
 
+QString XSession::clipboardText() {
+    Display* x = d(display_);
+    const ::Window requestor = XCreateSimpleWindow(x, DefaultRootWindow(x), 0, 0, 1, 1, 0, 0, 0);
+    const Atom into = XInternAtom(x, "KESTRAVA_TEST_CLIPBOARD", False);
+    XConvertSelection(x, XInternAtom(x, "CLIPBOARD", False), XInternAtom(x, "UTF8_STRING", False), into, requestor,
+                      CurrentTime);
+    XFlush(x);
+    // The owner answers through the server; nobody owning it answers at once.
+    XEvent event{};
+    bool answered = false;
+    for (int i = 0; i < 250 && !answered; ++i) {
+        answered = XCheckTypedWindowEvent(x, requestor, SelectionNotify, &event);
+        if (!answered) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    QString text;
+    if (answered && event.xselection.property != None) {
+        Atom type = 0;
+        int format = 0;
+        unsigned long count = 0, after = 0;
+        unsigned char* data = nullptr;
+        if (XGetWindowProperty(x, requestor, into, 0, 1 << 16, True, AnyPropertyType, &type, &format, &count, &after,
+                               &data) == Success &&
+            data) {
+            if (format == 8) text = QString::fromUtf8(reinterpret_cast<const char*>(data), static_cast<int>(count));
+            XFree(data);
+        }
+    }
+    XDestroyWindow(x, requestor);
+    XSync(x, False);
+    return text;
+}
 }  // namespace kestrava::testing
 
 #else
@@ -259,5 +292,6 @@ bool XSession::pretendTrayHost() { return false; }
 void XSession::click(unsigned long) {}
 bool XSession::overrideRedirect(unsigned long) { return false; }
 void XSession::sync() {}
+QString XSession::clipboardText() { return {}; }
 }  // namespace kestrava::testing
 #endif

@@ -58,6 +58,9 @@ public:
     // What the window manager sends when its close button is pressed.
     void requestClose(unsigned long window);
     void sync();
+    // The text the clipboard's owner hands out (as UTF-8), empty when nobody
+    // owns it or it does not answer within 5 s.
+    QString clipboardText();
 
 private:
     explicit XSession(void* display) : display_(display) {}
