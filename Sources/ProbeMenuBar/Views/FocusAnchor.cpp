@@ -21,6 +21,8 @@ bool FocusAnchor::usable(const QWidget* widget, const QWidget& root) {
 
 void FocusAnchor::remember(QWidget* now) {
     if (!now || !root_.isAncestorOf(now)) return;
+    // The window coming active hands back the focus we placed: not a move.
+    if (index_ < 0 && placedFirst_ && now == placed_) return;
     const std::vector<QWidget*> order = ReadingOrder::focusable(root_);
     const auto at = std::find(order.begin(), order.end(), now);
     if (at == order.end()) return;
@@ -31,14 +33,31 @@ void FocusAnchor::remember(QWidget* now) {
 void FocusAnchor::reset() {
     anchor_ = nullptr;
     index_ = -1;
+    placedFirst_ = false;
+    placed_ = nullptr;
+}
+
+// Only while the keyboard is in this view (or nowhere in its window).
+bool FocusAnchor::keyboardHere() const {
+    QWidget* focus = root_.window()->focusWidget();
+    return !focus || focus == root_.window() || focus == &root_ || root_.isAncestorOf(focus);
 }
 
 void FocusAnchor::endRedraw() {
     redrawing_ = false;
-    if (index_ < 0 || !root_.isVisible()) return;
-    // Only while the keyboard is in this view (or nowhere in its window).
-    QWidget* focus = root_.window()->focusWidget();
-    if (focus && focus != root_.window() && focus != &root_ && !root_.isAncestorOf(focus)) return;
+    if (!root_.isVisible() || !keyboardHere()) return;
+    if (index_ < 0) {
+        // Widgets new to a shown layout become visible a turn later: pick
+        // the first one then.
+        if (placedFirst_)
+            QMetaObject::invokeMethod(
+                this,
+                [this] {
+                    if (index_ < 0 && placedFirst_ && root_.isVisible() && keyboardHere()) focusFirst();
+                },
+                Qt::QueuedConnection);
+        return;
+    }
     const std::vector<QWidget*> order = ReadingOrder::focusable(root_);
     QWidget* target = nullptr;
     if (usable(anchor_, root_)) {
@@ -61,7 +80,13 @@ void FocusAnchor::endRedraw() {
 void FocusAnchor::focusFirst() {
     for (QWidget* widget : ReadingOrder::focusable(root_))
         if (usable(widget, root_)) {
+            placedFirst_ = true;
+            placed_ = widget;
+            if (widget->hasFocus()) return;
+            const bool wasRedrawing = redrawing_;
+            redrawing_ = true;  // our choice, not the user's place
             widget->setFocus(Qt::TabFocusReason);
+            redrawing_ = wasRedrawing;
             return;
         }
 }

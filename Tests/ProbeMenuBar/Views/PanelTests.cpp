@@ -306,6 +306,50 @@ TEST(ProbeMenuContent, TheKeysStartOnTheFirstControlAndReturnWorksIt) {
     EXPECT_EQ(recorder.logs, 1);
 }
 
+// A row that arrives after the panel opened comes before the controls below
+// it: the first focus follows it until the user moves the focus.
+TEST(ProbeMenuContent, TheFirstFocusFollowsARowThatArrivesLateUntilTheUserMoves) {
+    Recorder recorder;
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* panel = new ProbeMenuContent(recorder.actions(), &window);
+    layout->addWidget(panel);
+    ProbeViewState quiet;  // starting: no rows yet
+    panel->apply(quiet);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    QCoreApplication::processEvents();
+    const auto first = [&] {
+        for (QWidget* w : ReadingOrder::focusable(*panel))
+            if (w->isVisibleTo(panel) && w->isEnabled()) return w;
+        return static_cast<QWidget*>(nullptr);
+    };
+    ASSERT_TRUE(first());
+    EXPECT_EQ(QApplication::focusWidget(), first());
+
+    ProbeViewState failed = listening();
+    failed.serverState = ProbeAppServerState::failed("A porta 47474 já está em uso", "Feche o outro programa.");
+    failed.headline = failed.serverState.title;
+    failed.hasProblem = true;
+    failed.firewall =
+        FirewallStatus{FirewallStatus::Global::on, std::nullopt, std::nullopt, FirewallStatus::AppRule::blocked, ""};
+    panel->apply(failed);
+    QCoreApplication::processEvents();
+    QWidget* nowFirst = first();
+    ASSERT_TRUE(nowFirst);
+    EXPECT_NE(nowFirst, panel->loginSwitch());
+    EXPECT_EQ(QApplication::focusWidget(), nowFirst) << "the focus moved to the row that came first";
+
+    // Once the user moved on, a redraw keeps the focus where they put it.
+    panel->logButton()->setFocus(Qt::TabFocusReason);
+    QCoreApplication::processEvents();
+    panel->apply(listening());
+    QCoreApplication::processEvents();
+    panel->apply(failed);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(QApplication::focusWidget(), panel->logButton());
+}
+
 TEST(ProbeMenuContent, ARecordLineNeverEndsWithOneWordAlone) {
     EXPECT_EQ(ProbeMenuContent::withoutOrphan(QStringLiteral("download: parado no Probe")),
               QStringLiteral("download: parado no\u00A0Probe"));
