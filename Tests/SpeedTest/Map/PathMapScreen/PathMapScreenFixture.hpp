@@ -32,6 +32,7 @@
 #include "SpeedTest/Results/History/SpeedHistory.hpp"
 #include "SpeedTest/Views/Probe/OriginMenu.hpp"
 #include "SpeedTest/Views/Probe/ProbeTagWithUpdate.hpp"
+#include "Support/ListedInterfaces.hpp"
 #include "Support/NetworkNamespace.hpp"
 #include "Support/Qt/OffscreenRender.hpp"
 #include "Support/TempFolder.hpp"
@@ -73,20 +74,8 @@ protected:
         i.gateway = IPv4Address(10, 1, 0, 1);
         i.linkSpeedBitsPerSecond = 10'000'000'000;
         list = {i};
-        monitor = std::make_unique<InterfaceMonitor>(main, InterfaceMonitor::Options{
-                                                               [this] { return list; },
-                                                               [] { return std::unique_ptr<PathWatcher>(); },
-                                                               [](std::function<void()> job) { job(); },
-                                                               [] { return std::chrono::system_clock::now(); },
-                                                               std::chrono::milliseconds(2000),
-                                                           });
-        selection = std::make_unique<NetworkSelection>(
-            *monitor, main,
-            NetworkSelection::Options{
-                [](const NetworkContext&, std::chrono::milliseconds) { return LocalNetworkAccess::Status::granted; },
-                [](std::function<void()> job) { job(); },
-                &defaults,
-            });
+        monitor = listedInterfaces(main, [this] { return list; });
+        selection = grantedSelection(*monitor, main, defaults);
         monitor->start();
         main.drain();
         selection->setSelectedName("pc0");

@@ -18,6 +18,7 @@
 #include "SpeedTest/Probe/Updates/FakeEdition.hpp"
 #include "SpeedTest/Views/Editions/ProbeDownloadsView.hpp"
 #include "SpeedTest/Views/ViewShots.hpp"
+#include "Support/ListedInterfaces.hpp"
 
 namespace kestrava::test {
 
@@ -35,20 +36,8 @@ protected:
         lo.isUp = lo.hasLink = lo.isPrimary = true;
         lo.ipv4.push_back(IPv4Subnet(IPv4Address(127, 0, 0, 1), 8));
         interfaces = {lo};
-        monitor = std::make_unique<InterfaceMonitor>(main, InterfaceMonitor::Options{
-                                                               [this] { return interfaces; },
-                                                               [] { return std::unique_ptr<PathWatcher>(); },
-                                                               [](std::function<void()> job) { job(); },
-                                                               [] { return std::chrono::system_clock::now(); },
-                                                               std::chrono::milliseconds(2000),
-                                                           });
-        selection = std::make_unique<NetworkSelection>(
-            *monitor, main,
-            NetworkSelection::Options{
-                [](const NetworkContext&, std::chrono::milliseconds) { return LocalNetworkAccess::Status::granted; },
-                [](std::function<void()> job) { job(); },
-                &defaults,
-            });
+        monitor = testing::listedInterfaces(main, [this] { return interfaces; });
+        selection = testing::grantedSelection(*monitor, main, defaults);
         monitor->start();
         main.drain();
         selection->setSelectedName("lo");

@@ -22,6 +22,7 @@
 #include "SpeedTest/Probe/Origin/NativePeerOrigin.hpp"
 #include "SpeedTest/Results/History/SpeedHistory.hpp"
 #include "SpeedTest/Views/LAN/LANSpeedView.hpp"
+#include "Support/ListedInterfaces.hpp"
 #include "Support/NetworkNamespace.hpp"
 #include "Support/Qt/OffscreenRender.hpp"
 #include "Support/TempFolder.hpp"
@@ -65,22 +66,8 @@ protected:
         } else {
             list = {wired("lo", "127.0.0.1/8", ::if_nametoindex("lo"))};
         }
-        monitor = std::make_unique<InterfaceMonitor>(main, InterfaceMonitor::Options{
-                                                               [this] { return list; },
-                                                               [] { return std::unique_ptr<PathWatcher>(); },
-                                                               [](std::function<void()> job) { job(); },
-                                                               [] { return std::chrono::system_clock::now(); },
-                                                               std::chrono::milliseconds(2000),
-                                                           });
-        selection = std::make_unique<NetworkSelection>(*monitor, main,
-                                                       NetworkSelection::Options{
-                                                           [this](const NetworkContext&, std::chrono::milliseconds) {
-                                                               ++accessChecks;
-                                                               return LocalNetworkAccess::Status::granted;
-                                                           },
-                                                           [](std::function<void()> job) { job(); },
-                                                           &defaults,
-                                                       });
+        monitor = listedInterfaces(main, [this] { return list; });
+        selection = grantedSelection(*monitor, main, defaults, [this] { ++accessChecks; });
         monitor->start();
         selection->setSelectedName(list.front().bsdName);
         history =

@@ -47,6 +47,7 @@
 #include "SpeedTest/Model/LAN/LANSpeedModel.hpp"
 #include "SpeedTest/Results/History/SpeedHistory.hpp"
 #include "SpeedTest/Views/Probe/OriginMenu.hpp"
+#include "Support/ListedInterfaces.hpp"
 #include "Support/Qt/OffscreenRender.hpp"
 
 namespace kestrava::testing {
@@ -82,20 +83,8 @@ protected:
         i.isUp = i.isHardware = i.hasLink = i.isPrimary = true;
         i.ipv4.push_back(*IPv4Subnet::parse("127.0.0.1/8"));
         list = {i};
-        monitor = std::make_unique<InterfaceMonitor>(main, InterfaceMonitor::Options{
-                                                               [this] { return list; },
-                                                               [] { return std::unique_ptr<PathWatcher>(); },
-                                                               [](std::function<void()> job) { job(); },
-                                                               [] { return std::chrono::system_clock::now(); },
-                                                               std::chrono::milliseconds(2000),
-                                                           });
-        selection = std::make_unique<NetworkSelection>(
-            *monitor, main,
-            NetworkSelection::Options{
-                [](const NetworkContext&, std::chrono::milliseconds) { return LocalNetworkAccess::Status::granted; },
-                [](std::function<void()> job) { job(); },
-                &defaults,
-            });
+        monitor = listedInterfaces(main, [this] { return list; });
+        selection = grantedSelection(*monitor, main, defaults);
         monitor->start();
         main.drain();
         selection->setSelectedName("lo");
