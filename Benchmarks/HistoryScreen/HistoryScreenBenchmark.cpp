@@ -2,7 +2,6 @@
 // 50 rounds, reported with its share of a 16 ms frame.
 #include <QApplication>
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QImage>
 #include <QPainter>
 #include <algorithm>
@@ -15,6 +14,7 @@
 #include "DesignSystem/Charts/ChartView.hpp"
 #include "DesignSystem/Desktop/ScriptedSaveDialog.hpp"
 #include "DesignSystem/Runtime/QtMainExecutor.hpp"
+#include "FrameMedian.hpp"
 #include "SpeedTest/Results/History/SpeedHistory.hpp"
 #include "SpeedTest/Views/History/HistoryChartCard.hpp"
 #include "SpeedTest/Views/History/SpeedHistoryView.hpp"
@@ -24,7 +24,6 @@ namespace {
 
 using R = SpeedTestResult;
 constexpr int rounds = 50;
-constexpr double frameMs = 16;
 
 R::Transfer transfer(double mbps) {
     R::Transfer t;
@@ -86,21 +85,9 @@ Screen& screen() {
     return s;
 }
 
-// Runs `round` 50 times, reports the median in ms and as a share of a frame.
 template <class Round>
 void measure(benchmark::State& state, Round round) {
-    for (auto _ : state) {
-        std::vector<double> ms;
-        for (int i = 0; i < rounds; ++i) {
-            QElapsedTimer timer;
-            timer.start();
-            round(i);
-            ms.push_back(static_cast<double>(timer.nsecsElapsed()) / 1e6);
-        }
-        std::nth_element(ms.begin(), ms.begin() + rounds / 2, ms.end());
-        state.counters["median_ms"] = ms[rounds / 2];
-        state.counters["of_16ms_frame"] = ms[rounds / 2] / frameMs;
-    }
+    bench::frameMedian(state, rounds, round);
 }
 
 void layOut(QWidget& w) {

@@ -2,7 +2,6 @@
 // of 50 rounds, reported with its share of a 16 ms frame.
 #include <QApplication>
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QImage>
 #include <QPainter>
 #include <algorithm>
@@ -15,6 +14,7 @@
 
 #include "DesignSystem/Runtime/QtMainExecutor.hpp"
 #include "DesignSystem/Typography.hpp"
+#include "FrameMedian.hpp"
 #include "Platform/UserDefaults.hpp"
 #include "SpeedTest/Load/LoadHistory/LoadHistory.hpp"
 #include "SpeedTest/Load/LoadTestModel/LoadTestModel.hpp"
@@ -26,7 +26,6 @@ namespace kestrava {
 namespace {
 
 constexpr int rounds = 50;
-constexpr double frameMs = 16;
 constexpr int sampleCount = 7201;
 
 // Two hours of a ramp: every series of the four charts has a value in every second.
@@ -106,18 +105,7 @@ Screen& screen() {
 
 template <class Round>
 void measure(benchmark::State& state, Round round) {
-    for (auto _ : state) {
-        std::vector<double> ms;
-        for (int i = 0; i < rounds; ++i) {
-            QElapsedTimer timer;
-            timer.start();
-            round(i);
-            ms.push_back(static_cast<double>(timer.nsecsElapsed()) / 1e6);
-        }
-        std::nth_element(ms.begin(), ms.begin() + rounds / 2, ms.end());
-        state.counters["median_ms"] = ms[rounds / 2];
-        state.counters["of_16ms_frame"] = ms[rounds / 2] / frameMs;
-    }
+    bench::frameMedian(state, rounds, round);
 }
 
 // The timeline card painted whole, as a window repaint does.

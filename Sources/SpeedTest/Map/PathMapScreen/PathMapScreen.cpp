@@ -114,12 +114,10 @@ PathMapScreen::PathMapScreen(PathMapModel& model, LANSpeedModel& lan, NetworkSel
     for (auto p : {LANSpeedModel::Property::probes, LANSpeedModel::Property::hasDiscovered,
                    LANSpeedModel::Property::selectedProbeAddress, LANSpeedModel::Property::busyMessages})
         lanTokens_.emplace_back(static_cast<int>(p), lan_.observe(p, [this] { refresh(); }));
-    // No refresh while a test or a mapping runs. The first round follows the
-    // LAN model's own discovery state; later ones are quiet.
+    // No refresh while a test or a mapping runs.
     rounds_ = std::make_unique<ProbeSearchRounds>(
         lan_, ProbeSearchRounds::Steps{
                   .busy = [this](bool first) { return lan_.isRunning() || (!first && model_.isRunning()); },
-                  .silent = [this](bool first) { return first ? lan_.hasDiscovered() : true; },
                   .pause = [this] { return nextPause(); },
                   .context = [this] { return selection_.context(); },
                   .searching = {}});

@@ -106,7 +106,6 @@ ProbeDownloadsView::ProbeDownloadsView(LANSpeedModel& lan, ProbeUpdateCenter& up
     rounds_ = std::make_unique<ProbeSearchRounds>(
         lan_, ProbeSearchRounds::Steps{
                   .busy = [this](bool) { return lan_.isRunning(); },
-                  .silent = [this](bool first) { return first ? lan_.hasDiscovered() : true; },
                   .pause = [this] { return pause_ ? pause_() : std::chrono::milliseconds(lan_.nextRefreshInterval()); },
                   .context = [this] { return selection_.context(); },
                   .searching = [this] { ++searches_; }});

@@ -17,7 +17,8 @@ void ProbeSearchRounds::round(bool first, const ScreenTask::Run& run) {
         return;
     }
     if (steps_.searching) steps_.searching();
-    lan_.refreshProbes(steps_.context(), steps_.silent(first), next);
+    const bool silent = steps_.silent ? steps_.silent(first) : !first || lan_.hasDiscovered();
+    lan_.refreshProbes(steps_.context(), silent, next);
 }
 
 }  // namespace kestrava

@@ -17,7 +17,9 @@ class ProbeSearchRounds {
 public:
     struct Steps {
         std::function<bool(bool first)> busy;
-        // Whether the refresh keeps its progress out of sight.
+        // Whether the refresh keeps its progress out of sight; by default the
+        // first round follows the LAN model's own discovery state (visible
+        // until it has searched once) and later ones are quiet.
         std::function<bool(bool first)> silent;
         std::function<std::chrono::milliseconds()> pause;
         std::function<std::optional<NetworkContext>()> context;

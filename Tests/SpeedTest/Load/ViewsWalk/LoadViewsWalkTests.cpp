@@ -20,21 +20,13 @@
 #include "SpeedTest/Load/Views/LoadTipsSection.hpp"
 #include "SpeedTest/Load/Views/LoadViewsFixtures.hpp"
 #include "Support/Qt/OffscreenRender.hpp"
+#include "Support/Qt/TabWalk.hpp"
 #include "Support/Qt/VirtualDisplay.hpp"
 
 namespace kestrava {
 namespace {
 
 test::VirtualDisplay display;
-
-// Presses Tab until `target` has the focus; false after `limit` presses.
-bool tabTo(QWidget& window, QWidget* target, int limit = 40) {
-    for (int i = 0; i < limit; ++i) {
-        if (QApplication::focusWidget() == target) return true;
-        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &window, Qt::Key_Tab);
-    }
-    return QApplication::focusWidget() == target;
-}
 
 void settle() {
     for (int i = 0; i < 4; ++i) QApplication::processEvents();
@@ -74,7 +66,7 @@ TEST(LoadViewsWalk, KeyboardThroughTheResultViewsNarrowAndWideInBothAppearances)
     ASSERT_TRUE(QTest::qWaitForWindowActive(&window, 10000));
 
     // Open, close and reopen the tips from the keyboard, then leave them closed.
-    ASSERT_TRUE(tabTo(window, tips->toggle())) << "Tab never reached the tips";
+    ASSERT_TRUE(test::tabTo(window, tips->toggle(), 40)) << "Tab never reached the tips";
     const bool open = tips->expanded();
     QTest::keyClick(tips->toggle(), Qt::Key_Space);
     EXPECT_NE(tips->expanded(), open);
@@ -85,7 +77,7 @@ TEST(LoadViewsWalk, KeyboardThroughTheResultViewsNarrowAndWideInBothAppearances)
     QTest::keyClick(tips->toggle(), Qt::Key_Space);
     EXPECT_FALSE(tips->expanded());
     // Tab goes on from the tips to the path's step table, which opens by keyboard too.
-    ASSERT_TRUE(tabTo(window, path->toggle())) << "Tab never reached the path's table";
+    ASSERT_TRUE(test::tabTo(window, path->toggle(), 40)) << "Tab never reached the path's table";
     const bool table0 = path->showsTable();
     QTest::keyClick(path->toggle(), Qt::Key_Space);
     EXPECT_NE(path->showsTable(), table0);

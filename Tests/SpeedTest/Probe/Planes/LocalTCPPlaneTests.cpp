@@ -104,19 +104,9 @@ std::set<std::string> threadNames() {
     return names;
 }
 
-// The largest buffer the kernel lets a TCP socket grow to (the third figure
-// of net.ipv4.tcp_rmem or tcp_wmem), or `fallback` when it cannot be read.
-std::uint64_t largestTCPBuffer(const char* file, std::uint64_t fallback) {
-    std::ifstream in(file);
-    std::uint64_t least = 0, usual = 0, most = 0;
-    return in >> least >> usual >> most && most > 0 ? most : fallback;
-}
-
-// Bytes the probe's sockets may still hold when it reports: the send and
-// receive buffers of four loopback streams at the most the kernel allows
-// (a receiver held up by a busy machine lets them fill).
-const std::uint64_t inFlightMargin = 4 * (largestTCPBuffer("/proc/sys/net/ipv4/tcp_rmem", 6ull << 20) +
-                                          largestTCPBuffer("/proc/sys/net/ipv4/tcp_wmem", 4ull << 20));
+// Bytes the probe's sockets may still hold when it reports (send and receive
+// buffers of four loopback streams).
+constexpr std::uint64_t inFlightMargin = 4ull * 16 * 1024 * 1024;
 
 }  // namespace
 

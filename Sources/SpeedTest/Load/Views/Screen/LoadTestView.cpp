@@ -110,12 +110,10 @@ LoadTestView::LoadTestView(LoadTestModel& model, LANSpeedModel& lan, NetworkSele
                                  P::probeMaxConnections, P::localCapacity, P::lastSummary},
         [this] { refresh(); });
     historyToken_ = model_.history().runsObservers().add([this] { refreshHistory(); });
-    // No refresh while a run or a LAN test is on. The first round follows the
-    // LAN model's own discovery state; later ones are quiet.
+    // No refresh while a run or a LAN test is on.
     rounds_ = std::make_unique<ProbeSearchRounds>(
         lan_, ProbeSearchRounds::Steps{
                   .busy = [this](bool first) { return model_.isRunning() || (!first && lan_.isRunning()); },
-                  .silent = [this](bool first) { return first ? lan_.hasDiscovered() : true; },
                   .pause = [this] { return nextPause(); },
                   .context = [this] { return selection_.context(); },
                   .searching = {}});

@@ -12,21 +12,13 @@
 #include "SpeedTest/Load/Views/Dashboard/LoadKPIGrid.hpp"
 #include "SpeedTest/Load/Views/Dashboard/LoadStatusStrip.hpp"
 #include "SpeedTest/Load/Views/Dashboard/LoadTimelineCard.hpp"
+#include "Support/Qt/TabWalk.hpp"
 #include "Support/Qt/VirtualDisplay.hpp"
 
 namespace kestrava::testing {
 namespace {
 
 test::VirtualDisplay display;
-
-bool tabTo(QWidget& window, QWidget* target, int limit = 40) {
-    for (int i = 0; i < limit; ++i) {
-        if (QApplication::focusWidget() == target) return true;
-
-        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &window, Qt::Key_Tab);
-    }
-    return QApplication::focusWidget() == target;
-}
 
 void settle() {
     for (int i = 0; i < 4; ++i) QApplication::processEvents();
@@ -76,7 +68,7 @@ TEST_F(DashboardFixture, KeyboardPicksTheChartWindowDuringARunNarrowAndWide) {
     for (const LoadChartWindow w :
          {LoadChartWindow::oneMinute, LoadChartWindow::thirtyMinutes, LoadChartWindow::all, LoadChartWindow::all}) {
         auto* button = card->windowButton(w);
-        ASSERT_TRUE(tabTo(window, button)) << "Tab never reached " << label(w);
+        ASSERT_TRUE(test::tabTo(window, button, 40)) << "Tab never reached " << label(w);
         QTest::keyClick(button, Qt::Key_Space);
         settle();
         EXPECT_EQ(dashboard->window(), w);
@@ -105,7 +97,7 @@ TEST_F(DashboardFixture, KeyboardPicksTheChartWindowDuringARunNarrowAndWide) {
     }
     // Still picked by keyboard after all the resizing.
     auto* five = card->windowButton(LoadChartWindow::fiveMinutes);
-    ASSERT_TRUE(tabTo(window, five));
+    ASSERT_TRUE(test::tabTo(window, five, 40));
     QTest::keyClick(five, Qt::Key_Space);
     settle();
     EXPECT_EQ(dashboard->window(), LoadChartWindow::fiveMinutes);

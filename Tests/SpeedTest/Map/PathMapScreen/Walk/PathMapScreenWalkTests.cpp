@@ -5,6 +5,7 @@
 #include "SpeedTest/Map/PathMapScreen/PathMapScreenFixture.hpp"
 #include "SpeedTest/Map/PathMapViews/PathMapDetails.hpp"
 #include "SpeedTest/Map/PathMapViews/PathMapDiagram.hpp"
+#include "Support/Qt/TabWalk.hpp"
 #include "Support/Qt/VirtualDisplay.hpp"
 
 namespace kestrava::testing {
@@ -13,15 +14,6 @@ namespace {
 test::VirtualDisplay display;
 
 using PathMapScreenWalk = PathMapScreenFixture;
-
-// Presses Tab until `target` has the focus; false after `limit` presses.
-bool tabTo(QWidget& window, QWidget* target, int limit = 30) {
-    for (int i = 0; i < limit; ++i) {
-        if (QApplication::focusWidget() == target) return true;
-        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &window, Qt::Key_Tab);
-    }
-    return QApplication::focusWidget() == target;
-}
 
 TEST_F(PathMapScreenWalk, KeyboardOnlyAtSixHundredPixelsInTheDark) {
     if (display.name().empty() || QGuiApplication::platformName() != "xcb")
@@ -33,15 +25,15 @@ TEST_F(PathMapScreenWalk, KeyboardOnlyAtSixHundredPixelsInTheDark) {
     ASSERT_TRUE(QTest::qWaitForWindowActive(screen.get(), 10000));
     ASSERT_TRUE(until([&] { return screen->mapButton()->isEnabled(); }));
 
-    ASSERT_TRUE(tabTo(*screen, screen->picker())) << "Tab never reached the probe picker";
-    ASSERT_TRUE(tabTo(*screen, screen->mapButton())) << "Tab never reached the map button";
+    ASSERT_TRUE(test::tabTo(*screen, screen->picker(), 30)) << "Tab never reached the probe picker";
+    ASSERT_TRUE(test::tabTo(*screen, screen->mapButton(), 30)) << "Tab never reached the map button";
     QTest::keyClick(screen->mapButton(), Qt::Key_Return);
     ASSERT_TRUE(model->isRunning());
     ASSERT_TRUE(until([&] { return !model->isRunning(); }, 60s));
     ASSERT_TRUE(screen->section()) << model->errorMessage().value_or("");
 
     auto* disclosure = screen->section()->disclosure();
-    ASSERT_TRUE(tabTo(*screen, disclosure)) << "Tab never reached the details";
+    ASSERT_TRUE(test::tabTo(*screen, disclosure, 30)) << "Tab never reached the details";
     QTest::keyClick(disclosure, Qt::Key_Space);
     EXPECT_FALSE(screen->section()->showsDetails());
     QTest::keyClick(disclosure, Qt::Key_Space);

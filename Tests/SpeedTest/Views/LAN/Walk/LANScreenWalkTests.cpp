@@ -11,6 +11,7 @@
 #include "SpeedTest/Views/Speed/SpeedStartButton.hpp"
 #include "SpeedTest/Views/Target/ProbeTargetCard.hpp"
 #include "Support/FreePort.hpp"
+#include "Support/Qt/TabWalk.hpp"
 #include "Support/Qt/VirtualDisplay.hpp"
 
 namespace kestrava::testing {
@@ -19,15 +20,6 @@ namespace {
 test::VirtualDisplay display;
 
 using LANScreenWalk = LANScreenLoopbackTest;
-
-// Presses Tab until `target` has the focus; false after `limit` presses.
-bool tabTo(QWidget& window, QWidget* target, int limit = 60) {
-    for (int i = 0; i < limit; ++i) {
-        if (QApplication::focusWidget() == target) return true;
-        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &window, Qt::Key_Tab);
-    }
-    return QApplication::focusWidget() == target;
-}
 
 TEST_F(LANScreenWalk, KeyboardOnlyFromTheStartButtonToTheCopiedCommandAtNarrowAndWideSizes) {
     if (display.name().empty() || QGuiApplication::platformName() != "xcb")
@@ -44,7 +36,7 @@ TEST_F(LANScreenWalk, KeyboardOnlyFromTheStartButtonToTheCopiedCommandAtNarrowAn
     // The help section opens by keyboard.
     auto* help = screen->serverHelp();
     ASSERT_TRUE(help->isVisible());
-    ASSERT_TRUE(tabTo(*screen, help->toggle())) << "Tab never reached the help section";
+    ASSERT_TRUE(test::tabTo(*screen, help->toggle(), 60)) << "Tab never reached the help section";
     QTest::keyClick(help->toggle(), Qt::Key_Space);
     EXPECT_TRUE(help->isExpanded());
     QTest::keyClick(help->toggle(), Qt::Key_Space);
@@ -52,7 +44,7 @@ TEST_F(LANScreenWalk, KeyboardOnlyFromTheStartButtonToTheCopiedCommandAtNarrowAn
 
     // Ctrl+R from the start button runs the test against the closed port.
     auto* start = screen->targetCard()->startButton();
-    ASSERT_TRUE(tabTo(*screen, start)) << "Tab never reached the start button";
+    ASSERT_TRUE(test::tabTo(*screen, start, 60)) << "Tab never reached the start button";
     QTest::keyClick(start, Qt::Key_R, Qt::ControlModifier);
     ASSERT_TRUE(spin([&] { return model->problem() && !model->isRunning(); }, 30s));
     ASSERT_TRUE(spin([&] { return screen->serverProblemCard() != nullptr; }, 5s));
@@ -61,12 +53,12 @@ TEST_F(LANScreenWalk, KeyboardOnlyFromTheStartButtonToTheCopiedCommandAtNarrowAn
 
     // On to the copy button: Space copies the command exactly.
     QApplication::clipboard()->clear();
-    ASSERT_TRUE(tabTo(*screen, card->setupHelp()->copyButton())) << "Tab never reached the copy button";
+    ASSERT_TRUE(test::tabTo(*screen, card->setupHelp()->copyButton(), 60)) << "Tab never reached the copy button";
     QTest::keyClick(card->setupHelp()->copyButton(), Qt::Key_Space);
     EXPECT_TRUE(spin([] { return QApplication::clipboard()->text() == ServerSetupText::dockerCommand; }, 5s))
         << QApplication::clipboard()->text().toStdString();
     // Round the page again to the retry: Space runs the test once more.
-    ASSERT_TRUE(tabTo(*screen, card->notice()->actionButton(), 80)) << "Tab never reached the retry";
+    ASSERT_TRUE(test::tabTo(*screen, card->notice()->actionButton(), 80)) << "Tab never reached the retry";
     QTest::keyClick(card->notice()->actionButton(), Qt::Key_Space);
     ASSERT_TRUE(spin([&] { return !model->isRunning() && screen->serverProblemCard(); }, 30s));
 

@@ -19,6 +19,7 @@
 #include "SpeedTest/Load/Views/Summary/LoadSummaryCard.hpp"
 #include "SpeedTest/Load/Views/Summary/ResultViewsSupport.hpp"
 #include "Support/Qt/OffscreenRender.hpp"
+#include "Support/Qt/TabWalk.hpp"
 #include "Support/Qt/VirtualDisplay.hpp"
 #include "Support/TempFolder.hpp"
 #include "Support/WaitFor.hpp"
@@ -27,15 +28,6 @@ namespace kestrava {
 namespace {
 
 test::VirtualDisplay display;
-
-// Presses Tab until `target` has the focus; false after `limit` presses.
-bool tabTo(QWidget& window, QWidget* target, int limit = 80) {
-    for (int i = 0; i < limit; ++i) {
-        if (QApplication::focusWidget() == target) return true;
-        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &window, Qt::Key_Tab);
-    }
-    return QApplication::focusWidget() == target;
-}
 
 QWidget* focused() { return QApplication::focusWidget(); }
 
@@ -63,7 +55,7 @@ TEST(LoadSummaryWalk, CardAndReportSheetByKeyboardNarrowAndDark) {
     // The export menu from the keyboard: open, first item, saved.
     const auto csv = folder.path() / "linha.csv";
     dialog.answerWith(csv);
-    ASSERT_TRUE(tabTo(window, card->exportMenu())) << "Tab never reached the export menu";
+    ASSERT_TRUE(test::tabTo(window, card->exportMenu(), 80)) << "Tab never reached the export menu";
     QTest::keyClick(card->exportMenu(), Qt::Key_Space);
     QMenu* menu = card->exportMenu()->exportMenu();
     ASSERT_TRUE(testing::waitFor([&] { return menu->isVisible(); }, 10000));
@@ -74,7 +66,7 @@ TEST(LoadSummaryWalk, CardAndReportSheetByKeyboardNarrowAndDark) {
     EXPECT_EQ(test::fileText(csv), LoadExport::csv(run));
 
     // The sheet: opened with the keyboard, Esc cancels.
-    ASSERT_TRUE(tabTo(window, card->reportButton())) << "Tab never reached the report button";
+    ASSERT_TRUE(test::tabTo(window, card->reportButton(), 80)) << "Tab never reached the report button";
     QTest::keyClick(card->reportButton(), Qt::Key_Space);
     ASSERT_TRUE(testing::waitFor([&] { return card->showsReportSheet(); }, 10000));
     LoadReportSheet* sheet = card->reportSheet();
@@ -93,9 +85,10 @@ TEST(LoadSummaryWalk, CardAndReportSheetByKeyboardNarrowAndDark) {
     sheet = card->reportSheet();
     ASSERT_TRUE(QTest::qWaitForWindowActive(sheet, 10000));
     ASSERT_TRUE(testing::waitFor([&] { return focused() && focused()->window() == sheet; }, 10000));
-    ASSERT_TRUE(tabTo(*sheet, sheet->clientField())) << (focused() ? focused()->metaObject()->className() : "no focus");
+    ASSERT_TRUE(test::tabTo(*sheet, sheet->clientField(), 80))
+        << (focused() ? focused()->metaObject()->className() : "no focus");
     QTest::keyClicks(sheet->clientField(), QStringLiteral("ACME"));
-    ASSERT_TRUE(tabTo(*sheet, sheet->notesField()));
+    ASSERT_TRUE(test::tabTo(*sheet, sheet->notesField(), 80));
     QTest::keyClicks(sheet->notesField(), QStringLiteral("a"));
     QTest::keyClick(sheet->notesField(), Qt::Key_Return);
     QTest::keyClicks(sheet->notesField(), QStringLiteral("b"));
