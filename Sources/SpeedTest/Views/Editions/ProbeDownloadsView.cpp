@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "DesignSystem/ButtonStyle.hpp"
 #include "DesignSystem/Card.hpp"
 #include "DesignSystem/QualityBadge.hpp"
 #include "DesignSystem/SymbolIcon.hpp"
@@ -178,6 +179,7 @@ ProbeDownloadsView::Row ProbeDownloadsView::makeRow(const DiscoveredProbe& probe
     r.tag = new ProbeTagWithUpdate(probe, upToDate, &updates_, r.view);
     line->addWidget(r.tag, 0, Qt::AlignVCenter);
     r.updateButton = new QPushButton(QStringLiteral("Atualizar agora"), r.view);
+    ButtonStyle::apply(*r.updateButton, ButtonStyle::Kind::bordered);
     r.updateButton->setVisible(state.canUpdateNow);
     QObject::connect(r.updateButton, &QPushButton::clicked, r.view, [this, address = probe.address] {
         const Row* current = row(address);
@@ -255,6 +257,7 @@ QWidget* ProbeDownloadsView::packageCard(ProbePackage package, std::int64_t size
     hint->setMaxLines(0);
     column->addWidget(hint);
     auto* save = new QPushButton(QStringLiteral("Salvar…"), content);
+    ButtonStyle::apply(*save, ButtonStyle::Kind::bordered);
     save->setIcon(
         QIcon(SymbolIcon::pixmap("square.and.arrow.down", Theme::primary(palette()), 16, devicePixelRatioF())));
     save->setAccessibleName(QString::fromStdString("Salvar " + package.title()));

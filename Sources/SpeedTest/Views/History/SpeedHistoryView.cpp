@@ -13,6 +13,7 @@
 #include <system_error>
 
 #include "DesignSystem/ActivitySpinner.hpp"
+#include "DesignSystem/ButtonStyle.hpp"
 #include "DesignSystem/Desktop/FileRevealer.hpp"
 #include "DesignSystem/Desktop/SaveDialog.hpp"
 #include "DesignSystem/InlineNotice.hpp"
@@ -67,10 +68,13 @@ SpeedHistoryView::SpeedHistoryView(SpeedHistory& history, SaveDialog& saveDialog
     outer->addWidget(page_);
 
     exportButton_ = new QPushButton(QStringLiteral("Exportar CSV"));
-    exportButton_->setToolTip(QStringLiteral("Salvar os testes filtrados em CSV (abre no Excel e no Numbers)"));
+    exportButton_->setToolTip(
+        QStringLiteral("Salvar os testes filtrados em CSV (abre no Excel e no LibreOffice Calc)"));
     connect(exportButton_, &QPushButton::clicked, this, &SpeedHistoryView::exportCSV);
     deleteButton_ = new QPushButton(QStringLiteral("Apagar"));
     deleteButton_->setToolTip(QStringLiteral("Apagar os testes selecionados"));
+    ButtonStyle::apply(*exportButton_, ButtonStyle::Kind::bordered);
+    ButtonStyle::apply(*deleteButton_, ButtonStyle::Kind::bordered);
     connect(deleteButton_, &QPushButton::clicked, this, [this] { requestDeletion(selection_); });
     page_->addAction(exportButton_);
     page_->addAction(deleteButton_);

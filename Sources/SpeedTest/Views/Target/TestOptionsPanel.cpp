@@ -7,6 +7,7 @@
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
+#include "DesignSystem/ButtonStyle.hpp"
 #include "DesignSystem/TextLabel.hpp"
 #include "DesignSystem/ToggleSwitch.hpp"
 #include "DesignSystem/Typography.hpp"
@@ -73,6 +74,7 @@ TestOptionsPanel::TestOptionsPanel(LANSpeedModel& model, QWidget* parent) : QWid
     row->addWidget(note);
     row->addStretch(1);
     restore_ = new QPushButton(QStringLiteral("Restaurar"), this);
+    ButtonStyle::apply(*restore_, ButtonStyle::Kind::bordered);
     row->addWidget(restore_);
     column->addLayout(row);
 
