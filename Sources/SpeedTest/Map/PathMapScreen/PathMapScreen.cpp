@@ -83,6 +83,8 @@ PathMapScreen::PathMapScreen(PathMapModel& model, LANSpeedModel& lan, NetworkSel
     mapping_ = new TextLabel("Mapeando…", rowBox);
     mapping_->setLabelFont(Typography::font(TextStyle::callout));
     mapping_->setTone(TextLabel::Tone::secondary);
+    // The phase texts are longer than the row: they wrap rather than cut.
+    mapping_->setMaxLines(0);
     row_->addWidget(mapping_);
     button_ = new QPushButton(rowBox);
     button_->setIcon(QIcon(SymbolIcon::pixmap(FeatureCatalog::systemImage(Feature::pathMap), Qt::white, 16, 2)));
@@ -109,7 +111,8 @@ PathMapScreen::PathMapScreen(PathMapModel& model, LANSpeedModel& lan, NetworkSel
                                   mapChanged_ = true;
                                   refresh();
                               }));
-    for (auto p : {PathMapModel::Property::isRunning, PathMapModel::Property::errorMessage})
+    for (auto p :
+         {PathMapModel::Property::isRunning, PathMapModel::Property::errorMessage, PathMapModel::Property::phase})
         modelTokens_.emplace_back(static_cast<int>(p), model_.observe(p, [this] { refresh(); }));
     for (auto p : {LANSpeedModel::Property::probes, LANSpeedModel::Property::hasDiscovered,
                    LANSpeedModel::Property::selectedProbeAddress, LANSpeedModel::Property::busyMessages})
@@ -184,6 +187,7 @@ void PathMapScreen::refresh() {
     origin_->setDisabledByOwner(running);
     spinner_->setVisible(running);
     mapping_->setVisible(running);
+    mapping_->setText(qs(model_.phase().value_or("Mapeando…")));
     button_->setText(model_.map() ? "Mapear de novo" : "Mapear o caminho");
     button_->setEnabled(!running && probe && selection_.context());
     refreshError();

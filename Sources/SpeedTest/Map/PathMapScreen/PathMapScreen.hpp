@@ -41,7 +41,8 @@ public:
         "Deste computador até o PC (ou aparelho) com o Kestrava Probe: o Wi-Fi ou o cabo deste computador, o roteador "
         "e o ponto de acesso, os roteadores do meio (quando o Probe está em outra rede) e a placa do Probe, com o "
         "sinal, a taxa física, os links negociados e o tempo de cada trecho. No fim, o gargalo provável e o que dá "
-        "para melhorar. Leva de alguns segundos a meio minuto e não usa senhas.";
+        "para melhorar. Leva uns segundos quando tudo responde e até cerca de um minuto quando o roteador ou o Probe não "
+        "respondem; não usa senhas.";
 
     // The pauses of the discovery loop.
     struct Pacing {

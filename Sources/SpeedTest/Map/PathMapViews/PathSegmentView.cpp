@@ -1,5 +1,6 @@
 #include "SpeedTest/Map/PathMapViews/PathSegmentView.hpp"
 
+#include <QEvent>
 #include <QPainter>
 #include <QVBoxLayout>
 
@@ -27,10 +28,21 @@ PathSegmentView::PathSegmentView(PathMap::Segment segment, QWidget* parent)
         headline_->setLabelFont(Typography::font(TextStyle::caption, QFont::DemiBold));
         headline_->setTabularDigits(true);
         headline_->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-        headline_->setColor(PathMapStyle::color(segment_, palette()));
         stack->addWidget(headline_);
     }
     stack->addStretch(1);
+    applyColors();
+}
+
+// The headline's colour may come from the palette (a routed stretch), so it
+// follows the window's appearance rather than the one it was built in.
+void PathSegmentView::applyColors() {
+    if (headline_) headline_->setColor(PathMapStyle::color(segment_, palette()));
+}
+
+void PathSegmentView::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::PaletteChange) applyColors();
+    QWidget::changeEvent(event);
 }
 
 void PathSegmentView::paintEvent(QPaintEvent*) {

@@ -23,8 +23,10 @@ public:
 
 protected:
     void paintEvent(QPaintEvent*) override;
+    void changeEvent(QEvent* event) override;
 
 private:
+    void applyColors();
     PathMap::Segment segment_;
     TextLabel* title_;
     TextLabel* headline_ = nullptr;

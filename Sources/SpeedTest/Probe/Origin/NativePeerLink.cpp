@@ -1,4 +1,5 @@
 #include "SpeedTest/Probe/Origin/NativePeerLink.hpp"
+#include "SpeedTest/Probe/Origin/PeerSentence.hpp"
 
 #include <algorithm>
 #include <arpa/inet.h>
@@ -63,7 +64,7 @@ std::shared_ptr<NativePeerLink> NativePeerLink::open(IPv4Address host, std::uint
         writeAll(*control, opening);
     } catch (const std::exception& failure) {
         throw PeerOriginError("Não foi possível conectar ao Probe de destino " + host.description() + ":" +
-                              std::to_string(port) + ": " + failure.what() + ".");
+                              std::to_string(port) + ": " + endSentence(failure.what()));
     }
 
     auto link =
@@ -96,8 +97,9 @@ std::vector<std::uint8_t> NativePeerLink::readyMessage() {
             const bool carries = std::any_of(interface.ipv4.begin(), interface.ipv4.end(),
                                              [&](const IPv4Subnet& subnet) { return subnet.address == ip; });
             if (!carries) continue;
-            local["name"] = interface.displayName;
-            local["description"] = interface.bsdName;
+            // As in the welcome's interfaces, which the client reads it as.
+            local["name"] = interface.bsdName;
+            local["description"] = interface.displayName;
             local["kind"] = kindWord(interface.kind);
             if (interface.linkSpeedBitsPerSecond)
                 local["linkMbps"] = static_cast<double>(*interface.linkSpeedBitsPerSecond) / 1e6;

@@ -36,7 +36,8 @@ PathMap load(const std::string& name) {
 
 std::vector<std::string> goldenNames() {
     std::vector<std::string> out;
-    for (const auto& e : std::filesystem::directory_iterator(golden)) out.push_back(e.path().stem().string());
+    for (const auto& e : std::filesystem::directory_iterator(golden))
+        if (e.path().extension() == ".json") out.push_back(e.path().stem().string());
     std::sort(out.begin(), out.end());
     return out;
 }
@@ -96,6 +97,26 @@ TEST(PathMapViews, EveryGoldenMapRendersAsCardAndInsetWithDetailsOpenOrClosed) {
                 x = w->geometry().right() + 1;
             }
         }
+    }
+}
+
+// Built before it reaches a window, a routed stretch's headline takes the
+// window's colours, and follows them when the appearance switches.
+TEST(PathMapViews, ASegmentHeadlineFollowsTheWindowItIsIn) {
+    PathMap::Segment routed;
+    routed.medium = PathMap::Medium::routed;
+    routed.title = "Rede roteada";
+    routed.headline = "12 ms";
+    for (const Appearance first : {Appearance::dark, Appearance::light}) {
+        const Appearance second = first == Appearance::dark ? Appearance::light : Appearance::dark;
+        QWidget window;
+        window.setPalette(Theme::palette(first));
+        auto* view = new PathSegmentView(routed);
+        view->setParent(&window);
+        ASSERT_TRUE(view->headlineLabel());
+        EXPECT_EQ(view->headlineLabel()->effectiveColor(), Theme::secondary(Theme::palette(first)));
+        window.setPalette(Theme::palette(second));
+        EXPECT_EQ(view->headlineLabel()->effectiveColor(), Theme::secondary(Theme::palette(second)));
     }
 }
 

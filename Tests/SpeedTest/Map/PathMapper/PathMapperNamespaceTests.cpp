@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <mutex>
 #include <net/if.h>
@@ -141,6 +142,27 @@ TEST_F(PathMapperNamespaceTest, WithoutPingRightsTheMapHasNoRouterLatencyAndTheL
     }();
     EXPECT_FALSE(map.toGateway);
     EXPECT_TRUE(map.toProbe);
+    // On screen: what was not measured, why, and the setting that allows it.
+    const auto said = [&](std::string_view part) {
+        return std::any_of(map.findings.begin(), map.findings.end(),
+                           [&](const std::string& f) { return f.find(part) != std::string::npos; });
+    };
+    EXPECT_TRUE(said("A rota e a latência até o roteador não foram medidas")) << ::testing::PrintToString(map.findings);
+    EXPECT_TRUE(said("sudo sysctl -w net.ipv4.ping_group_range="));
+    // No router count from a trace that never ran.
+    EXPECT_FALSE(said("passa por um roteador"));
+    EXPECT_TRUE(said("não se sabe por quantos roteadores"));
+    // The stretch beyond the router is drawn as deduced.
+    ASSERT_FALSE(map.segments.empty());
+    EXPECT_TRUE(map.segments.back().inferred);
+    ASSERT_TRUE(map.segments.back().note);
+    EXPECT_TRUE(map.segments.back().note->starts_with("Rota não medida"));
+    const auto router =
+        std::find_if(map.nodes.begin(), map.nodes.end(), [](const PathMap::Node& n) { return n.title == "Roteador"; });
+    ASSERT_NE(router, map.nodes.end());
+    EXPECT_TRUE(std::any_of(router->details.begin(), router->details.end(), [](const PathMap::Detail& d) {
+        return d.label == "Ping (ICMP)" && d.value.starts_with("não medido");
+    }));
     std::lock_guard lock(logMutex);
     ASSERT_FALSE(logLines.empty());
     EXPECT_NE(logLines.front().find("net.ipv4.ping_group_range"), std::string::npos) << logLines.front();

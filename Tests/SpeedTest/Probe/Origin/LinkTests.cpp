@@ -1,8 +1,10 @@
 // The origin's link driven by a raw control client: the relay, its refusals,
 // its bounds and its end.
+#include <algorithm>
 #include <mutex>
 #include <thread>
 
+#include "LanCore/Interfaces/InterfaceInventory.hpp"
 #include "OriginFixture.hpp"
 #include "SpeedTest/Probe/Origin/NativePeerLink.hpp"
 #include "SpeedTest/Probe/Origin/PeerRequestFields.hpp"
@@ -19,6 +21,15 @@ class OriginLinkTest : public OriginFixture {};
 TEST_F(OriginLinkTest, ReadyDescribesTheWayToTheTargetAndRelaysBothWays) {
     auto client = openRaw();
     EXPECT_EQ(readyMessage["local"]["ip"], "127.0.0.1");
+    // The same form as the interfaces of a welcome: the system's name, then
+    // the name shown to the user.
+    for (const NetInterface& i : InterfaceInventory::snapshot())
+        if (std::any_of(i.ipv4.begin(), i.ipv4.end(),
+                        [](const IPv4Subnet& s) { return s.address == IPv4Address(127, 0, 0, 1); })) {
+            EXPECT_EQ(readyMessage["local"]["name"], i.bsdName);
+            EXPECT_EQ(readyMessage["local"]["description"], i.displayName);
+            break;
+        }
     EXPECT_GE(readyMessage["cpuCount"].get<int>(), 1);
     EXPECT_GT(readyMessage["loadCapacity"]["fileDescriptors"].get<std::int64_t>(), 0);
     const std::string session = greetTarget(*client);
@@ -216,6 +227,7 @@ TEST_F(OriginLinkTest, AnUnreachableTargetFailsTheOpenWithItsReason) {
               0u)
         << message;
     EXPECT_EQ(message.back(), '.');
+    EXPECT_FALSE(message.ends_with("..")) << message;
 }
 
 TEST_F(OriginLinkTest, AfterCloseThreadsAndDescriptorsReturnToTheirBaseline) {
