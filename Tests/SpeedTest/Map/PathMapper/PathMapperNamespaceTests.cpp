@@ -198,6 +198,31 @@ TEST_F(PathMapperNamespaceTest, OnWiFiTheLinkAndTheRouterNamesAreAskedForAndNoSw
     EXPECT_EQ(map.nodes.at(1).name, "gateway.lan");
 }
 
+// The router that refuses the way is named, not "this interface".
+TEST_F(PathMapperNamespaceTest, AProbeARouterRejectsNamesThatRouter) {
+    testnet::must({"ip", "-n", router, "route", "add", "unreachable", "10.3.0.0/24"});
+    try {
+        (void)mapFromPC(IPv4Address(10, 3, 0, 2), 47474);
+        ADD_FAILURE() << "mapped an address the router rejects";
+    } catch (const std::exception& e) {
+        const std::string text = e.what();
+        EXPECT_NE(text.find("o roteador 10.1.0.1 respondeu que não há caminho"), std::string::npos) << text;
+        EXPECT_EQ(text.find("por esta interface"), std::string::npos) << text;
+    }
+}
+
+// Each phase is told as it starts, with the longest it can take.
+TEST_F(PathMapperNamespaceTest, EveryPhaseIsToldWithItsLongestWait) {
+    std::vector<std::string> phases;
+    environment.progress = [&](std::string_view text) { phases.emplace_back(text); };
+    (void)mapFromPC(nearAddress, nearProbe->port());
+    ASSERT_EQ(phases.size(), 3u) << ::testing::PrintToString(phases);
+    EXPECT_EQ(phases[0], "Mapeando: lendo a descrição do Probe…");
+    // Ten echoes of 0.3 s and 5 ms outlast five pings of 0.5 s and 5 ms.
+    EXPECT_EQ(phases[1], "Mapeando: pings ao roteador e ecos ao Probe (até 4 s)…");
+    EXPECT_EQ(phases[2], "Mapeando: pacotes de vários tamanhos, para estimar os switches…");
+}
+
 TEST_F(PathMapperNamespaceTest, AStoppedFarMapThrowsSoon) {
     std::stop_source stop;
     quick = PathMapper::Timing{};  // the full pace: 30 pings, a trace

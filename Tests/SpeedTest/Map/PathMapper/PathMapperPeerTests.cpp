@@ -26,16 +26,6 @@ TEST_F(PathMapperPeerTest, MapsFromTheOriginWithThirtyRelayedEchoesAndClosesItsL
     for (const auto& s : map.segments)
         for (const auto& d : s.details) echoRow = echoRow || d.label == "Origem → destino (eco)";
     EXPECT_TRUE(echoRow);
-    // "Display (system name)" of the origin's interface towards the target.
-    std::string interfaceLine;
-    for (const auto& d : map.nodes.front().details)
-        if (d.label == "Interface") interfaceLine = d.value;
-    for (const NetInterface& i : InterfaceInventory::snapshot())
-        if (std::any_of(i.ipv4.begin(), i.ipv4.end(),
-                        [](const IPv4Subnet& s) { return s.address == IPv4Address(127, 0, 0, 1); })) {
-            EXPECT_EQ(interfaceLine, i.displayName + " (" + i.bsdName + ")");
-            break;
-        }
     EXPECT_TRUE(eventually([&] { return server->status().sessions == 0; })) << server->status().sessions;
 }
 

@@ -21,15 +21,6 @@ class OriginLinkTest : public OriginFixture {};
 TEST_F(OriginLinkTest, ReadyDescribesTheWayToTheTargetAndRelaysBothWays) {
     auto client = openRaw();
     EXPECT_EQ(readyMessage["local"]["ip"], "127.0.0.1");
-    // The same form as the interfaces of a welcome: the system's name, then
-    // the name shown to the user.
-    for (const NetInterface& i : InterfaceInventory::snapshot())
-        if (std::any_of(i.ipv4.begin(), i.ipv4.end(),
-                        [](const IPv4Subnet& s) { return s.address == IPv4Address(127, 0, 0, 1); })) {
-            EXPECT_EQ(readyMessage["local"]["name"], i.bsdName);
-            EXPECT_EQ(readyMessage["local"]["description"], i.displayName);
-            break;
-        }
     EXPECT_GE(readyMessage["cpuCount"].get<int>(), 1);
     EXPECT_GT(readyMessage["loadCapacity"]["fileDescriptors"].get<std::int64_t>(), 0);
     const std::string session = greetTarget(*client);
@@ -279,6 +270,25 @@ TEST(NativePeerLink, SummaryAndRelayedFrames) {
     const auto relayed = NativePeerLink::relayed(std::vector<std::uint8_t>(frame.begin(), frame.end()));
     EXPECT_EQ(std::string(relayed.begin(), relayed.end()), R"({"type":"peerMessage","message":{"type":"started"}})");
     EXPECT_EQ(relayed.size(), frame.size() + 33);
+}
+
+// The ready reply's interface has the form of a welcome's interfaces: the
+// system's name as "name", the name shown to the user as "description".
+TEST(NativePeerLink, TheLocalInterfaceNamesTheSystemNameThenTheDisplayName) {
+    NetInterface other, wired;
+    other.bsdName = "wlp2s0";
+    other.displayName = "Wi-Fi";
+    other.ipv4 = {IPv4Subnet(IPv4Address(10, 0, 0, 9), 24)};
+    wired.bsdName = "enp3s0";
+    wired.displayName = "Ethernet";
+    wired.kind = InterfaceKind::ethernet;
+    wired.linkSpeedBitsPerSecond = 1'000'000'000;
+    wired.ipv4 = {IPv4Subnet(IPv4Address(192, 168, 1, 30), 23)};
+    const auto local = nlohmann::json::parse(NativePeerLink::localJSON(IPv4Address(192, 168, 1, 30), {other, wired}));
+    EXPECT_EQ(local, nlohmann::json::parse(R"({"ip":"192.168.1.30","name":"enp3s0","description":"Ethernet",
+        "kind":"ethernet","linkMbps":1000.0,"prefix":23})"));
+    EXPECT_EQ(nlohmann::json::parse(NativePeerLink::localJSON(IPv4Address(172, 16, 0, 1), {other, wired})),
+              nlohmann::json::parse(R"({"ip":"172.16.0.1"})"));
 }
 
 TEST(PeerRequestFields, OnlyExactConversionsCount) {
