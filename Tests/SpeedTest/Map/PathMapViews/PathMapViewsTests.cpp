@@ -246,3 +246,40 @@ TEST(PathMapViews, AWidePathScrollsSidewaysAndLongNamesAreCutWithATooltip) {
 
 }  // namespace
 }  // namespace kestrava::testing
+
+#include "Support/Qt/ScreenSweep.hpp"
+
+namespace kestrava::testing {
+namespace {
+
+// Every golden map as the path-map screen shows it (details open, no card),
+// at the four widths in both appearances; from 720 px on the strip squeezes
+// rather than hiding the probe behind a scroll bar.
+TEST(PathMapViewsSweep, EveryMapFitsItsWindowAndTheStripSqueezesBeforeItScrolls) {
+    for (const auto& name : goldenNames()) {
+        SCOPED_TRACE(name);
+        const PathMap map = load(name);
+        test::SweepOptions options;
+        options.prepare = [&](QWidget& screen) {
+            auto* section = qobject_cast<PathMapSection*>(&screen);
+            if (!section) section = screen.findChild<PathMapSection*>();
+            ASSERT_TRUE(section);
+            auto* strip = section->findChild<QScrollArea*>();
+            ASSERT_TRUE(strip);
+            if (screen.window()->width() >= 720)
+                EXPECT_FALSE(strip->horizontalScrollBar()->isVisible())
+                    << screen.window()->width() << " px: " << strip->widget()->width() << " px of strip in "
+                    << strip->viewport()->width();
+        };
+        test::sweepScreen(
+            "PathMapViews", QString::fromStdString("section-" + name),
+            [&](QWidget* parent) {
+                auto* section = new PathMapSection(map, true, false, parent);
+                return section;
+            },
+            options);
+    }
+}
+
+}  // namespace
+}  // namespace kestrava::testing
