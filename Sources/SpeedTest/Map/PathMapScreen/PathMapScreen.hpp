@@ -76,10 +76,19 @@ public:
     QWidget* explanationCard() const { return explanationCard_; }
     ScreenTask* discovery() const { return task_; }
 
+    // Below the probe row: the spinner and the phase while a mapping runs,
+    // and the map button when the row is too narrow for it.
+    QWidget* lowerRow() const { return lowerBox_; }
+
+    // Narrower than this, the map button leaves the probe row for the row below.
+    static constexpr int narrowWidth = 640;
+
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
+    void placeButton();
     void refresh();
     void refreshPicker();
     void refreshResult();
@@ -95,6 +104,8 @@ private:
     ObserverList::Token selectedToken_ = 0, interfacesToken_ = 0;
 
     QHBoxLayout* row_;
+    QWidget* lowerBox_;
+    QHBoxLayout* lower_;
     TextLabel* status_;
     QComboBox* picker_;
     ProbeTagWithUpdate* tag_ = nullptr;
