@@ -2,6 +2,7 @@
 
 #include <QEvent>
 #include <QPainter>
+#include <QRegularExpression>
 #include <QVBoxLayout>
 
 #include "DesignSystem/SymbolIcon.hpp"
@@ -12,19 +13,25 @@
 
 namespace kestrava {
 
+// A figure never parts from its unit at a line break ("1" / "Gbps").
+QString PathSegmentView::shown(const std::string& text) {
+    static const QRegularExpression figureAndUnit(QStringLiteral("(\\d) (Gbps|Mbps|kbps|ms|MHz|GHz)"));
+    return QString::fromStdString(text).replace(figureAndUnit, QStringLiteral("\\1\u00A0\\2"));
+}
+
 PathSegmentView::PathSegmentView(PathMap::Segment segment, QWidget* parent)
     : QWidget(parent), segment_(std::move(segment)) {
     setMinimumWidth(minimumWidth);
     auto* stack = new QVBoxLayout(this);
     stack->setContentsMargins(padding, bandHeight + 3, padding, 0);
     stack->setSpacing(3);
-    title_ = new TextLabel(QString::fromStdString(segment_.title), this);
+    title_ = new TextLabel(shown(segment_.title), this);
     title_->setLabelFont(Typography::font(TextStyle::caption2, QFont::Medium));
     title_->setMaxLines(2);
     title_->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     stack->addWidget(title_);
     if (segment_.headline) {
-        headline_ = new TextLabel(QString::fromStdString(*segment_.headline), this);
+        headline_ = new TextLabel(shown(*segment_.headline), this);
         headline_->setLabelFont(Typography::font(TextStyle::caption, QFont::DemiBold));
         headline_->setTabularDigits(true);
         headline_->setAlignment(Qt::AlignHCenter | Qt::AlignTop);

@@ -120,6 +120,20 @@ TEST(PathMapViews, ASegmentHeadlineFollowsTheWindowItIsIn) {
     }
 }
 
+// A squeezed title breaks between words, never between a figure and its unit.
+TEST(PathMapViews, ASegmentTitleKeepsItsFigureWithItsUnit) {
+    EXPECT_EQ(PathSegmentView::shown("Cabo · 2,5 Gbps"), QString::fromUtf8("Cabo · 2,5\u00A0Gbps"));
+    EXPECT_EQ(PathSegmentView::shown("Rede roteada"), "Rede roteada");
+    PathMap::Segment cable;
+    cable.title = "Cabo · 1 Gbps";
+    cable.headline = "0,14 ms";
+    PathSegmentView view(cable);
+    const int room = PathMapDiagram::compactSegmentWidth - 2 * PathSegmentView::padding;
+    EXPECT_EQ(view.titleLabel()->lineCount(room), 2);
+    EXPECT_FALSE(view.titleLabel()->isTruncated(room));
+    EXPECT_EQ(view.headlineLabel()->text(), QString::fromUtf8("0,14\u00A0ms"));
+}
+
 TEST(PathMapViews, TheReportDiagramHasOneBadgePerNodeAtItsPlace) {
     for (const auto& name : {"cable-two-switches", "routed-with-hops", "wifi-router-box", "from-origin"}) {
         SCOPED_TRACE(name);
@@ -238,7 +252,10 @@ TEST(PathMapViews, AWidePathScrollsSidewaysAndLongNamesAreCutWithATooltip) {
     host.shootBoth("PathMapViews", "ten-nodes-600");
     EXPECT_LE(section->width(), 600);
     EXPECT_GT(section->strip()->horizontalScrollBar()->maximum(), 0);
-    EXPECT_GE(section->diagram()->width(), 10 * 118 + 9 * 84);
+    // Squeezed as far as it goes before it scrolls.
+    EXPECT_EQ(section->diagram()->width(), section->diagram()->compactWidth());
+    EXPECT_EQ(section->diagram()->compactWidth(),
+              10 * PathMapDiagram::compactNodeWidth + 9 * PathMapDiagram::compactSegmentWidth);
     auto* last = section->diagram()->nodeViews()[9];
     EXPECT_EQ(last->nameLabel()->lineCount(last->width()), 2);
     EXPECT_TRUE(last->toolTip().contains("muito comprido"));
