@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <chrono>
 #include <netinet/in.h>
@@ -98,9 +99,27 @@ TEST(PathMapperEchoWait, AnAnswerAfterTheDeadlineIsNotCountedAndTheWaitEndsOnTim
         const double took = secondsSince(start);
         EXPECT_EQ(series ? series->received : 0, c.received) << c.answer.count() << " ms";
         if (series) EXPECT_LT(series->p95Ms, 100.0);
-        // Four waits of 100 ms, a few ms over at most.
-        EXPECT_LT(took, 0.4 + 0.04) << c.answer.count() << " ms";
+        // Four waits of 100 ms; a loaded machine may add a little.
+        EXPECT_LT(took, 0.4 + 0.1) << c.answer.count() << " ms";
     }
+}
+
+// A stray datagram 15 ms before the deadline ends no receive past it: one
+// unanswered wait takes its 100 ms, not the 135 ms a full receive would add.
+TEST(PathMapperEchoWait, OneUnansweredWaitEndsWithinAFewMillisecondsOfItsDeadline) {
+    PathMapTiming timing = shortWait();
+    timing.echoes = 1;
+    LateEchoResponder responder(85ms, 150ms);
+    double fastest = 1;
+    for (int i = 0; i < 3; ++i) {
+        std::this_thread::sleep_for(100ms);  // the responder is idle again
+        const auto start = UptimeClock::now();
+        const auto series = PathMapper::echoSeries(IPv4Address(127, 0, 0, 1), responder.port(), std::nullopt, timing);
+        fastest = std::min(fastest, secondsSince(start));
+        EXPECT_FALSE(series);
+    }
+    EXPECT_GE(fastest, 0.1);
+    EXPECT_LT(fastest, 0.1 + 0.012);
 }
 
 TEST(PathMapperEchoWait, TheSizeSweepSharesTheWait) {
@@ -110,7 +129,7 @@ TEST(PathMapperEchoWait, TheSizeSweepSharesTheWait) {
     const auto samples = PathMapper::sizeSweep(IPv4Address(127, 0, 0, 1), responder.port(), std::nullopt, timing);
     const double took = secondsSince(start);
     EXPECT_TRUE(samples.empty()) << samples.size() << " sizes answered after the deadline";
-    EXPECT_LT(took, 18 * 0.1 + 0.1);
+    EXPECT_LT(took, 18 * 0.1 + 0.4);
 }
 
 }  // namespace
