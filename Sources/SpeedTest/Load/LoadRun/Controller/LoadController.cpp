@@ -25,10 +25,12 @@ bool LoadController::achieved(const LoadSample& sample) const {
 
 void LoadController::moveTo(std::int64_t newLevel, double t) {
     // Openings still in flight belong to the level being left, whatever the
-    // next samples show.
-    if (!window.empty() && window.back().opening > 0 && newLevel != level)
-        openingTail = OpeningTail{level, static_cast<std::uint64_t>(window.back().opening),
-                                  t + connectTimeoutSeconds + 1, window};
+    // next samples show (those of levels left earlier are theirs already).
+    if (!window.empty() && window.back().opening > 0 && newLevel != level) {
+        std::uint64_t pending = static_cast<std::uint64_t>(window.back().opening);
+        for (const auto& tail : openingTails) pending -= std::min(pending, tail.pending);
+        if (pending > 0) openingTails.push_back(OpeningTail{level, pending, t + connectTimeoutSeconds + 1, window});
+    }
     level = std::max<std::int64_t>(newLevel, 0);
     peakLevel = std::max(peakLevel, level);
     levelSince = t;
@@ -65,6 +67,22 @@ std::string LoadController::mainCause(const load::LoadFailureCounts& counts, boo
     return text;
 }
 
+std::optional<std::string> LoadController::openingCause(const std::vector<LoadSample>& samples) const {
+    if (!settings.stopOnFailures) return std::nullopt;
+    double attempts = 0;
+    load::LoadFailureCounts sums;
+    for (const auto& s : samples) {
+        attempts += s.attempts;
+        sums.add(s.failures);
+    }
+    if (attempts < 20) return std::nullopt;
+    const auto failed = sums.opening() - sums.localPorts - sums.localDescriptors;
+    const double rate = 100.0 * static_cast<double>(failed) / attempts;
+    if (rate > settings.failurePercent)
+        return "falhas ao abrir " + Fmt::percent(rate, 1) + " (" + mainCause(sums, false) + ")";
+    return std::nullopt;
+}
+
 std::optional<std::string> LoadController::breachCause() const { return breachCause(window, echoWindow); }
 
 std::optional<std::string> LoadController::breachCause(const std::vector<LoadSample>& samples,
@@ -72,22 +90,16 @@ std::optional<std::string> LoadController::breachCause(const std::vector<LoadSam
     if (samples.size() < 3) return std::nullopt;
     const double threshold = settings.failurePercent;
     if (settings.stopOnFailures) {
-        double attempts = 0, active = 0;
+        double active = 0;
         std::int64_t echoSent = 0, echoLost = 0;
         load::LoadFailureCounts sums;
         for (const auto& s : samples) {
-            attempts += s.attempts;
             active += static_cast<double>(s.active);
             echoSent += s.echoSent;
             echoLost += s.echoLost;
             sums.add(s.failures);
         }
-        if (attempts >= 20) {
-            const auto failed = sums.opening() - sums.localPorts - sums.localDescriptors;
-            const double rate = 100.0 * static_cast<double>(failed) / attempts;
-            if (rate > threshold)
-                return "falhas ao abrir " + Fmt::percent(rate, 1) + " (" + mainCause(sums, false) + ")";
-        }
+        if (auto cause = openingCause(samples)) return cause;
         const double meanActive = active / static_cast<double>(samples.size());
         if (meanActive >= 20) {
             const double rate = 100.0 * static_cast<double>(sums.established()) / meanActive;
@@ -125,24 +137,23 @@ std::optional<std::string> LoadController::breachCause(const std::vector<LoadSam
     return std::nullopt;
 }
 
-bool LoadController::chargeTail(LoadSample& sample) {
-    if (!openingTail) return false;
-    OpeningTail& tail = *openingTail;
-    if (sample.t > tail.until || tail.pending == 0) {
-        openingTail.reset();
-        return false;
-    }
+std::vector<std::int64_t> LoadController::chargeTails(LoadSample& sample) {
+    std::erase_if(openingTails, [&](const OpeningTail& tail) { return sample.t > tail.until || tail.pending == 0; });
+    std::vector<std::int64_t> charged;
     auto& failures = sample.failures;
-    const std::uint64_t timeouts = std::min(tail.pending, failures.connectTimeout);
-    const std::uint64_t accepts = std::min(tail.pending - timeouts, failures.acceptTimeout);
-    if (timeouts + accepts == 0) return false;
-    failures.connectTimeout -= timeouts;
-    failures.acceptTimeout -= accepts;
-    tail.pending -= timeouts + accepts;
-    auto& charged = tail.window.back().failures;
-    charged.connectTimeout += timeouts;
-    charged.acceptTimeout += accepts;
-    return true;
+    for (auto& tail : openingTails) {
+        const std::uint64_t timeouts = std::min(tail.pending, failures.connectTimeout);
+        const std::uint64_t accepts = std::min(tail.pending - timeouts, failures.acceptTimeout);
+        if (timeouts + accepts == 0) continue;
+        failures.connectTimeout -= timeouts;
+        failures.acceptTimeout -= accepts;
+        tail.pending -= timeouts + accepts;
+        auto& into = tail.window.back().failures;
+        into.connectTimeout += timeouts;
+        into.acceptTimeout += accepts;
+        charged.push_back(tail.level);
+    }
+    return charged;
 }
 
 bool LoadController::breach(std::int64_t breached, const std::string& cause, double t, std::vector<Decision>& out) {
@@ -192,14 +203,15 @@ std::vector<LoadController::Decision> LoadController::tick(const LoadSample& new
         if (responseLearning.size() >= 5) responseReferenceMs = percentile(responseLearning, 50);
     }
 
-    // Time-outs of openings made at the level just left are that level's.
-    if (chargeTail(sample)) {
-        const OpeningTail tail = *openingTail;
-        if (tail.level != level && handledBreachLevel != tail.level) {
-            if (auto cause = breachCause(tail.window, {})) {
-                openingTail.reset();
-                if (breach(tail.level, *cause, t, out)) return out;
-            }
+    // Time-outs of openings made at a level already left are that level's.
+    for (const std::int64_t left : chargeTails(sample)) {
+        if (left == level || handledBreachLevel == left) continue;
+        const auto tail = std::find_if(openingTails.begin(), openingTails.end(),
+                                       [&](const OpeningTail& candidate) { return candidate.level == left; });
+        if (tail == openingTails.end()) continue;
+        if (auto cause = openingCause(tail->window)) {
+            openingTails.erase(tail);
+            if (breach(left, *cause, t, out)) return out;
         }
     }
 

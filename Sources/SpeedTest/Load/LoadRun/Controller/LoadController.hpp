@@ -63,7 +63,8 @@ struct LoadController {
     // The load engines' connect time-out: no level counts as sustained before
     // its openings had that long to fail.
     double connectTimeoutSeconds = 5;
-    std::optional<OpeningTail> openingTail;
+    // Oldest first: older openings time out first.
+    std::vector<OpeningTail> openingTails;
 
     LoadController(LoadSettings settings, double start);
 
@@ -89,9 +90,11 @@ struct LoadController {
 
 private:
     std::int64_t rampStep() const;
-    // Takes the late opening failures of the left level out of the sample;
-    // true when they were charged to it.
-    bool chargeTail(LoadSample& sample);
+    // Takes the late opening failures of the levels left out of the sample
+    // and charges them there; the levels that were charged.
+    std::vector<std::int64_t> chargeTails(LoadSample& sample);
+    // The opening-failure test alone, over however many samples a level had.
+    std::optional<std::string> openingCause(const std::vector<LoadSample>& samples) const;
     // A stop condition met at `breached`: records it and adds the decisions of
     // the stop action; true when the tick ends there.
     bool breach(std::int64_t breached, const std::string& cause, double t, std::vector<Decision>& out);

@@ -246,6 +246,8 @@ TEST(LoadControllerOpenings, PendingOpeningsAndLateTimeouts) {
         std::vector<double> stableEventsAt;
         bool stops = false;
         std::int64_t endLevel = 0;
+        std::int64_t every = 5;
+        std::int64_t limit = 4'000;
     };
     // 3,500 with 22 SYNs pending in every second; the step to 4,000 at 5 s; the
     // time-outs of those 22 arrive at 10 s, while 4,000 has seen 500 openings.
@@ -276,7 +278,24 @@ TEST(LoadControllerOpenings, PendingOpeningsAndLateTimeouts) {
     for (double t = 7; t <= 9; ++t) fewLate.push_back({t, 3'988, 12, 0});
     fewLate.push_back({10, 3'988, 0, 0, 12});
 
+    // Steps every 2 s while 22 stay pending: 3,500's time-outs arrive at
+    // 4,500, after 4,000 had its own 22 in flight; 3,500 had only two seconds.
+    const std::vector<Second> quickSteps{{1, 3'478, 22, 522}, {2, 3'478, 22, 0},   {3, 3'956, 44, 522},
+                                         {4, 3'956, 44, 0},   {5, 4'434, 66, 522}, {6, 4'434, 44, 0, 22}};
+
     const std::vector<Case> cases{
+        {"quick steps",
+         LoadModeChoice::concurrent,
+         LoadStopAction::stop,
+         3'500,
+         quickSteps,
+         std::nullopt,
+         3'500,
+         {},
+         true,
+         4'500,
+         2,
+         6'000},
         {"pending, then time-outs, stop",
          LoadModeChoice::concurrent,
          LoadStopAction::stop,
@@ -347,8 +366,8 @@ TEST(LoadControllerOpenings, PendingOpeningsAndLateTimeouts) {
         s.churnPerSecond = c.start;
         s.rampStep = 500;
         s.churnRampStep = 50;
-        s.rampEverySeconds = 5;
-        s.rampLimit = 4'000;
+        s.rampEverySeconds = c.every;
+        s.rampLimit = c.limit;
         s.churnRampLimit = 50;
         s.failurePercent = 2;
         s.stopOnLatency = false;
