@@ -70,10 +70,11 @@ std::string LoadReportHTML::make(const LoadRunSummary& summary, const LoadReport
                                  const LoadReportInfo& info, const std::vector<LoadReportChart>& charts,
                                  const LoadReportIdentity& identity, std::chrono::system_clock::time_point issuedAt) {
     const bool churn = summary.settings.mode == LoadModeChoice::churn;
-    const std::string title = "Teste de carga com " + Fmt::integer(summary.peakLevel) +
-                              (churn ? " conexões por segundo" : " conexões simultâneas");
+    const std::string title = !parts.graded ? std::string("Teste de carga interrompido durante a calibração")
+                                            : "Teste de carga com " + Fmt::integer(summary.peakLevel) +
+                                                  (churn ? " conexões por segundo" : " conexões simultâneas");
     const std::string subtitle =
-        summary.backgroundPercent
+        parts.graded && summary.backgroundPercent
             ? "com a rede no limite (" + std::to_string(*summary.backgroundPercent) + "% da velocidade medida)"
             : "";
     std::string technician = std::string(trimAsciiSpace(info.technician));
@@ -101,10 +102,14 @@ std::string LoadReportHTML::make(const LoadRunSummary& summary, const LoadReport
     if (!subtitle.empty()) doc += "<br><span class=\"sub\">" + escape(subtitle) + "</span>";
     doc += "</h1>\n<div class=\"meta\">\n  " + metaCell("Cliente", client) + "\n  " + metaCell("Local", place) +
            "\n  " + metaCell("Teste em", Fmt::dateTime(summary.date)) + "\n  " + metaCell("Equipe técnica", technician);
+    // A run stopped during calibration has no score to draw nor grade to name.
+    const std::string gradeLine = !parts.graded ? std::string("Interrompido durante a calibração: sem nota")
+                                                : (parts.stressed ? "Estabilidade no limite:" : "Estabilidade") +
+                                                      std::string(" ") + escape(gradeTitle);
     doc += "\n</div>\n<h2>Em resumo</h2>\n<div class=\"summary\">\n  " +
-           LoadReportSections::ring(parts.score, parts.gradeColor, parts.stressed) +
+           (parts.graded ? LoadReportSections::ring(parts.score, parts.gradeColor, parts.stressed) : std::string()) +
            "\n  <div class=\"summary-text\">\n    <div class=\"grade\" style=\"color:" + parts.gradeColor + "\">" +
-           (parts.stressed ? "Estabilidade no limite:" : "Estabilidade") + " " + escape(gradeTitle) +
+           gradeLine +
            "</div>\n    <p>" + escape(parts.verdict) + "</p>\n    <p class=\"muted\">" + escape(parts.headline) +
            "</p>\n  </div>\n</div>\n<div class=\"highlights\">\n  " + parts.highlights + "\n</div>\n" +
            parts.normalUseBox + "\n";
@@ -116,9 +121,10 @@ std::string LoadReportHTML::make(const LoadRunSummary& summary, const LoadReport
         "<h2 class=\"num first\"><span>1</span>Resultado da análise</h2><p class=\"lead\">O que o teste mostrou, "
         "em pontos. À esquerda o que funcionou bem; à direita o que merece atenção, com a explicação de cada "
         "um.</p><div class=\"cols\">" +
-        parts.findingsColumns + "</div>" + parts.notes +
-        "<section class=\"keep\"><h3 class=\"comp-title\">Como a nota foi calculada</h3>" + parts.componentsTable +
-        "</section>";
+        parts.findingsColumns + "</div>" + parts.notes;
+    if (parts.graded)
+        doc += "<section class=\"keep\"><h3 class=\"comp-title\">Como a nota foi calculada</h3>" +
+               parts.componentsTable + "</section>";
     if (parts.speedSection) doc += *parts.speedSection;
     if (parts.tipsSection) doc += *parts.tipsSection;
     doc += "<section class=\"keep\"><h2 class=\"num\"><span>4</span>Como o teste foi feito</h2><p class=\"lead\">" +
@@ -129,6 +135,10 @@ std::string LoadReportHTML::make(const LoadRunSummary& summary, const LoadReport
     doc += LoadReportSections::timeline(charts);
     doc += parts.glossary;
     doc = numberSections(doc);
+    // An arrow never ends a line apart from its number.
+    for (const std::string arrow : {"↓", "↑"})
+        for (size_t at = doc.find(arrow + " "); at != std::string::npos; at = doc.find(arrow + " ", at))
+            doc.replace(at + arrow.size(), 1, "&nbsp;");
     if (!notes.empty()) {
         std::string shown = escape(notes);
         for (size_t at = shown.find('\n'); at != std::string::npos; at = shown.find('\n', at + 4)) {

@@ -85,14 +85,23 @@ std::string LoadReportSections::method(const LoadRunSummary& summary) {
         sentences.push_back("Depois manteve a rede a " + std::to_string(*summary.backgroundPercent) +
                             "% dessa velocidade com transferências contínuas, para ela trabalhar no limite.");
     }
-    if (summary.settings.mode == LoadModeChoice::churn) {
-        sentences.push_back("Com isso, abriu e fechou conexões sem parar, subindo até " +
-                            Fmt::integer(summary.peakLevel) + " por segundo.");
+    const bool loaded = std::any_of(summary.samples.begin(), summary.samples.end(), [](const LoadSample& s) {
+        return s.stage ? *s.stage == LoadStage::load : s.level > 0;
+    });
+    // What was reached, not what the ramp asked for.
+    if (!loaded && summary.attempts == 0 && summary.peakActive == 0) {
+        sentences.emplace_back("O teste foi interrompido durante a calibração, antes de abrir as conexões de carga: "
+                               "não há degraus nem nota.");
+    } else if (summary.settings.mode == LoadModeChoice::churn) {
+        sentences.push_back("Com isso, abriu e fechou conexões sem parar, chegando a " +
+                            Fmt::integer(summary.peakRate()) + " por segundo.");
     } else {
-        sentences.push_back("Com isso, abriu conexões em degraus (" + Fmt::integer(summary.settings.rampStep) +
-                            " a cada " + std::to_string(summary.settings.rampEverySeconds) + " s) até " +
-                            Fmt::integer(summary.peakLevel) +
-                            " conexões abertas ao mesmo tempo, conferindo cada uma o tempo todo.");
+        std::string s = "Com isso, abriu conexões em degraus (" + Fmt::integer(summary.settings.rampStep) + " a cada " +
+                        std::to_string(summary.settings.rampEverySeconds) + " s) e chegou a " +
+                        Fmt::integer(summary.peakActive) + " conexões abertas ao mesmo tempo";
+        if (summary.peakActive < summary.peakLevel)
+            s += " (o degrau mais alto pedia " + Fmt::integer(summary.peakLevel) + ")";
+        sentences.push_back(s + ", conferindo cada uma o tempo todo.");
     }
     sentences.push_back("Durante todo o teste, um eco a cada " + std::to_string(echoIntervalMs(summary)) +
                         " ms mediu a latência e a perda de pacotes da rede.");

@@ -36,10 +36,12 @@ std::string LoadSummaryTexts::date(const LoadRunSummary& run, bool isFromHistory
 }
 
 std::string LoadSummaryTexts::ringLabel(const LoadAnalysis& analysis) {
+    if (!analysis.graded) return "sem nota";
     return analysis.stressContext ? "no limite" : "estabilidade";
 }
 
 std::string LoadSummaryTexts::gradeLine(const LoadAnalysis& analysis) {
+    if (!analysis.graded) return std::string(LoadAnalysis::calibrationTitle);
     return std::string(analysis.stressContext ? "Estabilidade no limite: " : "Estabilidade ") +
            lowerFirst(std::string(kestrava::title(analysis.grade)));
 }
@@ -63,6 +65,14 @@ std::array<LoadSummaryTexts::Highlight, 3> LoadSummaryTexts::highlights(const Lo
     Highlight second = analysis.breakingPoint ? Highlight{"Ruptura", Fmt::integer(analysis.breakingPoint->level), unit,
                                                           Ink::critical, bolt}
                                               : Highlight{"Ruptura", "não houve", std::nullopt, Ink::excellent, bolt};
+    // The ramp stopped or went back on a breach the path does not confirm:
+    // something happened there, so never "não houve".
+    if (!analysis.breakingPoint && run.breakingPoint && run.settings.stopAction != LoadStopAction::mark)
+        second = {"Ruptura", "não confirmada", std::nullopt, Ink::critical, bolt};
+    if (!analysis.graded) {
+        first = {"Sem perda até", "—", std::nullopt, Ink::critical, seal};
+        second = {"Ruptura", "—", std::nullopt, Ink::critical, bolt};
+    }
     Highlight third = churn ? Highlight{"Maior ritmo", Fmt::integer(run.peakRate()), "conexões/s", Ink::download,
                                         "arrow.triangle.2.circlepath"}
                             : Highlight{"Pico de abertas", Fmt::integer(run.peakActive), "conexões", Ink::download,
