@@ -18,6 +18,35 @@ std::string metaCell(std::string_view label, std::string_view value) {
            LoadReportHTML::escape(value) + "</div></div>";
 }
 
+// A heading and its lead never end a page on their own: they are kept with
+// room for the first lines below them (the room overlaps what follows, so it
+// takes no space on the page). The page engine does not keep a heading with
+// the next block by itself.
+std::string keepHeadings(const std::string& html) {
+    constexpr std::string_view lead = "<p class=\"lead\">";
+    std::string out;
+    out.reserve(html.size() + 1024);
+    size_t scan = 0;
+    while (true) {
+        const size_t at = html.find("<h2", scan);
+        if (at == std::string::npos) break;
+        size_t end = html.find("</h2>", at);
+        if (end == std::string::npos) break;
+        end += 5;
+        if (html.compare(end, lead.size(), lead) == 0) {
+            const size_t close = html.find("</p>", end);
+            if (close != std::string::npos) end = close + 4;
+        }
+        out.append(html, scan, at - scan);
+        out += "<div class=\"head\">";
+        out.append(html, at, end - at);
+        out += "<div class=\"room\"></div></div>";
+        scan = end;
+    }
+    out.append(html, scan, std::string::npos);
+    return out;
+}
+
 }  // namespace
 
 std::string LoadReportHTML::escape(std::string_view text) {
@@ -134,11 +163,15 @@ std::string LoadReportHTML::make(const LoadRunSummary& summary, const LoadReport
            "</section>";
     doc += LoadReportSections::timeline(charts);
     doc += parts.glossary;
-    doc = numberSections(doc);
-    // An arrow never ends a line apart from its number.
-    for (const std::string arrow : {"↓", "↑"})
-        for (size_t at = doc.find(arrow + " "); at != std::string::npos; at = doc.find(arrow + " ", at))
-            doc.replace(at + arrow.size(), 1, "&nbsp;");
+    doc = keepHeadings(numberSections(doc));
+    // An arrow never ends a line apart from its number, nor a speed apart from its unit.
+    for (const std::string glued : {"↓ ", "↑ ", " Mbps", " Gbps"}) {
+        const bool before = glued.front() == ' ';
+        const std::string word = before ? glued.substr(1) : glued.substr(0, glued.size() - 1);
+        const std::string joined = before ? "&nbsp;" + word : word + "&nbsp;";
+        for (size_t at = doc.find(glued); at != std::string::npos; at = doc.find(glued, at + joined.size()))
+            doc.replace(at, glued.size(), joined);
+    }
     if (!notes.empty()) {
         std::string shown = escape(notes);
         for (size_t at = shown.find('\n'); at != std::string::npos; at = shown.find('\n', at + 4)) {

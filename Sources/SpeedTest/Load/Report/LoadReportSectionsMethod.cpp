@@ -55,10 +55,12 @@ std::optional<std::string> LoadReportSections::host(const std::string& address) 
 
 std::string LoadReportSections::tipsSection(const std::vector<LoadTip>& tips) {
     if (tips.empty()) return "";
+    // The heading and its lead stay on the page of the first tip.
     std::string out =
-        "<h2 class=\"num\"><span>3</span>Dicas de melhoria</h2><p class=\"lead\">O que pode ser feito a "
-        "partir do que o teste encontrou, da medida mais eficaz para a menos. Cada dica traz, em letra "
-        "menor, o ponto exato para o técnico conferir.</p>";
+        "<section class=\"keep\"><h2 class=\"num\"><span>3</span>Dicas de melhoria</h2><p class=\"lead\">O que "
+        "pode ser feito a partir do que o teste encontrou, da medida mais eficaz para a menos. Cada dica traz, em "
+        "letra menor, o ponto exato para o técnico conferir.</p>";
+    bool first = true;
     for (const LoadTip& tip : tips) {
         std::vector<std::string> hosts;
         for (const std::string& source : tip.sources) {
@@ -70,6 +72,8 @@ std::string LoadReportSections::tipsSection(const std::vector<LoadTip>& tips) {
         out += "<div class=\"tip\"><div class=\"tt\">" + Esc::escape(tip.title) + "</div><div>" +
                Esc::escape(tip.advice) + "</div><div class=\"tech\"><b>Para o técnico:</b> " +
                Esc::escape(tip.technical) + sources + "</div></div>";
+        if (first) out += "</section>";
+        first = false;
     }
     return out;
 }
