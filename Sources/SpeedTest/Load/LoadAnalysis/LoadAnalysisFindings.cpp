@@ -128,6 +128,20 @@ std::vector<Finding> breakingFindings(const LoadMetrics& m, const LoadRunSummary
              "Em " + LoadTime::clock(bp.t) + ": " + bp.cause + ".", std::nullopt}};
 }
 
+// How the rupture was confirmed: by a later step, or by the ramp acting on it.
+std::string ruptureNote(const LoadPath& path, const LoadPath::Level& rupture) {
+    bool laterAsHigh = false, wentBack = false;
+    for (const auto& l : path.levels) {
+        if (l.index <= rupture.index) continue;
+        if (l.health && l.stats.level >= rupture.stats.level) laterAsHigh = true;
+        if (l.stats.level < rupture.stats.level) wentBack = true;
+    }
+    if (path.actedOn && rupture.stats.level >= *path.actedOn && !laterAsHigh)
+        return wentBack ? "Confirmado pela própria rampa, que voltou a um nível menor nesse ponto."
+                        : "Confirmado pela própria rampa, que parou o Bombardeio nesse ponto.";
+    return "Confirmado no degrau seguinte, sem voltar ao normal com mais conexões.";
+}
+
 std::string effectSuffix(const std::optional<std::string>& effect) { return effect ? ": " + *effect + "." : "."; }
 
 std::vector<std::string> levelTexts(const std::vector<LoadPath::Level>& levels) {
@@ -217,7 +231,7 @@ std::vector<Finding> pathFindings(const LoadPath& path) {
         auto h = r.health.value_or(0);
         out.push_back({K::negative, "Ponto de ruptura em " + num(r.stats.level) + " " + unit,
                        "Saúde " + std::to_string(h) + "% (" + LoadPath::band(h) + ")" + effectSuffix(r.mainEffect()),
-                       "Confirmado no degrau seguinte, sem voltar ao normal com mais conexões."});
+                       ruptureNote(path, r)});
     }
     if (auto w = path.firstWorse(); w && path.clearUpTo && (!path.rupture || path.rupture->index != w->index)) {
         auto h = w->health.value_or(0);

@@ -348,6 +348,7 @@ std::optional<LoadPath> LoadPath::make(const std::optional<LoadPathData>& data, 
     path.data = *data;
     path.target = target;
     path.unit = std::move(unit);
+    path.actedOn = actedOn;
     const std::size_t n = data->levels.size();
     for (std::size_t i = 0; i < n; ++i) path.levels.push_back(evaluate(data->levels[i], *data, i, false));
 
@@ -408,10 +409,14 @@ std::optional<LoadPath> LoadPath::make(const std::optional<LoadPathData>& data, 
     auto highestWith = [&](std::optional<std::size_t> breakAt, std::int64_t least) -> std::optional<std::int64_t> {
         const std::size_t end = breakAt ? std::min(cutoff, *breakAt) : cutoff;
         std::optional<std::int64_t> best;
-        // Only a step that settled (reached with nothing still opening) is clear.
+        // Only a step that settled (reached with nothing still opening) is
+        // clear, and the last one only once its openings had time to fail.
+        auto settled = [&](std::size_t i) {
+            const auto& st = path.levels[i].stats;
+            return st.reached && (i + 1 < n || st.duration() >= connectTimeoutSeconds);
+        };
         for (std::size_t i = 0; i < end; ++i)
-            if (healths[i] && *healths[i] >= least && path.levels[i].stats.reached && (!best || levels[i] > *best))
-                best = levels[i];
+            if (healths[i] && *healths[i] >= least && settled(i) && (!best || levels[i] > *best)) best = levels[i];
         return best;
     };
     path.clearUpTo = highestWith(b100, 100);

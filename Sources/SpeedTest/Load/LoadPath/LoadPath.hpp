@@ -68,6 +68,12 @@ struct LoadPath {
     std::optional<Level> limited;
     std::int64_t target = 0;
     std::string unit;
+    // The level the ramp stopped or went back at on a breach, when it did.
+    std::optional<std::int64_t> actedOn;
+
+    // Openings still pending at a step's end fail within this time: the last
+    // step counts as clear only when it lasted this long.
+    static constexpr double connectTimeoutSeconds = 5;
 
     // None without data or without steps. `actedOn` is the level at which the
     // ramp controller stopped or went back on a breach: its action stands in

@@ -159,6 +159,9 @@ const std::vector<Shape>& shapes() {
              EXPECT_FALSE(hasTitle(a, Kind::attention, "Piora não confirmada"));
              EXPECT_TRUE(a.tipTriggers.contains(LoadTipTrigger::connectTimeouts));
              EXPECT_FALSE(a.tips().empty());
+             const auto* f = finding(a, "Ponto de ruptura em 3.000");
+             ASSERT_TRUE(f);
+             EXPECT_EQ(f->recommendation, "Confirmado pela própria rampa, que parou o Bombardeio nesse ponto.");
          }},
         {"breach the ramp went back on and held",
          [] {
@@ -173,6 +176,20 @@ const std::vector<Shape>& shapes() {
              EXPECT_EQ(a.breakingPoint->level, 3000);
              EXPECT_FALSE(hasTitle(a, Kind::attention, "Piora não confirmada"));
              EXPECT_FALSE(hasTitle(a, Kind::info, "Oscilação"));
+             const auto* f = finding(a, "Ponto de ruptura em 3.000");
+             ASSERT_TRUE(f);
+             EXPECT_EQ(f->recommendation, "Confirmado pela própria rampa, que voltou a um nível menor nesse ponto.");
+         }},
+        {"stopped one second into a step",
+         [] {
+             Run run;
+             run.calibrate().step(1000, 10).step(2000, 10).step(3000, 1);
+             return run.done();
+         },
+         [](const LoadRunSummary& r, const LoadAnalysis& a) {
+             ASSERT_TRUE(a.path);
+             EXPECT_EQ(a.path->clearUpTo, 2000);
+             EXPECT_EQ(LoadNarrative::headline(r, a).find("3.000"), std::string::npos);
          }},
         {"fall the ramp went back from, with no breach on record",
          [] {

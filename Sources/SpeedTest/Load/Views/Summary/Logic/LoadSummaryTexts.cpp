@@ -146,7 +146,8 @@ std::vector<LoadSummaryTexts::Row> LoadSummaryTexts::rows(const LoadRunSummary& 
     std::string connections = Fmt::integer(static_cast<std::int64_t>(run.attempts)) + " tentativas · " +
                               Fmt::integer(static_cast<std::int64_t>(run.accepted)) + " aceitas · " +
                               Fmt::integer(static_cast<std::int64_t>(run.failures.total())) + " falhas";
-    if (const auto rate = run.failureRatePercent()) connections += " (" + Fmt::percent(rate, 2) + " ao abrir)";
+    if (const auto rate = run.failureRatePercent())
+        connections += " (" + Fmt::percent(std::min(*rate, 100.0), 2) + " ao abrir)";
     add("Conexões", connections);
     add("Velocidade medida", peakText(run));
     add("Rede no limite", backgroundText(run));
