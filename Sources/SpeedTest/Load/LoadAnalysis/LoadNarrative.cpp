@@ -42,7 +42,8 @@ std::string LoadNarrative::rawHeadline(const LoadRunSummary& run, const std::opt
     if (run.peakActive > 0 && (!rate || *rate < 1))
         return "Chegou a " + Fmt::integer(run.peakActive) +
                " conexões abertas, mas nenhum nível ficou tempo suficiente sem alerta para contar como sustentado.";
-    return std::string("O Bombardeio terminou antes de sustentar um nível (") + loadrules::endText(run.endReason) + ").";
+    return std::string("O Bombardeio terminou antes de sustentar um nível (") + loadrules::endText(run.endReason) +
+           ").";
 }
 
 }  // namespace kestrava

@@ -100,8 +100,8 @@ Item LoadPath::connections(const LoadLevelStats& s, const LoadPathReference& ref
     // Time-outs of earlier attempts can land in a step with fewer attempts: a
     // step never shows more failures than it had attempts.
     const std::int64_t attempted = rounded(s.attempts);
-    const std::int64_t failed = s.attempts >= 1 ? std::min(s.openingFailures, std::max<std::int64_t>(attempted, 1))
-                                                : s.openingFailures;
+    const std::int64_t failed =
+        s.attempts >= 1 ? std::min(s.openingFailures, std::max<std::int64_t>(attempted, 1)) : s.openingFailures;
     if (s.attempts >= 1) {
         const std::string share =
             failed == 0 ? std::string("0")
@@ -126,7 +126,8 @@ Item LoadPath::connections(const LoadLevelStats& s, const LoadPathReference& ref
         const double ratio = s.attempts / static_cast<double>(std::max<std::int64_t>(failed, 1));
         const std::int64_t k = std::max<std::int64_t>(1, rounded(ratio));
         // "1 em cada 1" would say every attempt failed: below 1.5 print the share.
-        const std::string share = ratio < 1.5 ? adaptivePercent(std::min(100 / ratio, 100.0)) : "1 em cada " + integer(k);
+        const std::string share =
+            ratio < 1.5 ? adaptivePercent(std::min(100 / ratio, 100.0)) : "1 em cada " + integer(k);
         effect = integer(failed) + " de " + integer(attempted) + " conexões novas falharam (" + share + ")";
     }
     return scored(Metric::connections, score, value, effect);

@@ -61,8 +61,7 @@ std::pair<LoadLevelStats, std::vector<LoadSample>> measure(const std::vector<Loa
         // A second with connections still opening has not settled: their
         // time-outs are yet to come. Churn opens all the time, so not there.
         const bool settled = mode == LoadModeChoice::churn || group[i].opening == 0;
-        const bool reached =
-            whole || ((i >= 1 || group.size() == 1) && settled && reachedLevel(group[i], level, mode));
+        const bool reached = whole || ((i >= 1 || group.size() == 1) && settled && reachedLevel(group[i], level, mode));
         if (reached) {
             stable.push_back(group[i]);
             ++reachedCount;

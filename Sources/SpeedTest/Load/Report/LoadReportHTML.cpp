@@ -138,10 +138,9 @@ std::string LoadReportHTML::make(const LoadRunSummary& summary, const LoadReport
     doc += "\n</div>\n<h2>Em resumo</h2>\n<div class=\"summary\">\n  " +
            (parts.graded ? LoadReportSections::ring(parts.score, parts.gradeColor, parts.stressed) : std::string()) +
            "\n  <div class=\"summary-text\">\n    <div class=\"grade\" style=\"color:" + parts.gradeColor + "\">" +
-           gradeLine +
-           "</div>\n    <p>" + escape(parts.verdict) + "</p>\n    <p class=\"muted\">" + escape(parts.headline) +
-           "</p>\n  </div>\n</div>\n<div class=\"highlights\">\n  " + parts.highlights + "\n</div>\n" +
-           parts.normalUseBox + "\n";
+           gradeLine + "</div>\n    <p>" + escape(parts.verdict) + "</p>\n    <p class=\"muted\">" +
+           escape(parts.headline) + "</p>\n  </div>\n</div>\n<div class=\"highlights\">\n  " + parts.highlights +
+           "\n</div>\n" + parts.normalUseBox + "\n";
     if (parts.stressed) {
         doc += "<p class=\"context\"><b>Sobre este teste.</b> " + escape(parts.stressContext) + "</p>";
     }

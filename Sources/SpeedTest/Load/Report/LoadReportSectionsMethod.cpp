@@ -94,8 +94,9 @@ std::string LoadReportSections::method(const LoadRunSummary& summary) {
     });
     // What was reached, not what the ramp asked for.
     if (!loaded && summary.attempts == 0 && summary.peakActive == 0) {
-        sentences.emplace_back("O teste foi interrompido durante a calibração, antes de abrir as conexões de carga: "
-                               "não há degraus nem nota.");
+        sentences.emplace_back(
+            "O teste foi interrompido durante a calibração, antes de abrir as conexões de carga: "
+            "não há degraus nem nota.");
     } else if (summary.settings.mode == LoadModeChoice::churn) {
         sentences.push_back("Com isso, abriu e fechou conexões sem parar, chegando a " +
                             Fmt::integer(summary.peakRate()) + " por segundo.");
@@ -194,9 +195,16 @@ LoadReportSections::Rows LoadReportSections::numbers(const LoadRunSummary& s) {
         auto count = [](std::optional<std::uint64_t> n) {
             return Fmt::integer(static_cast<std::int64_t>(n.value_or(0)));
         };
+        // The probe also counts a planned close whose farewell was cut short:
+        // beside fewer drops seen here, its figure is named as its own.
+        const std::uint64_t seenHere = s.failures.reset + s.failures.closedByPeer + s.failures.stalled;
+        const std::uint64_t dropped = s.probeResult->dropped.value_or(0);
+        const std::string drops =
+            dropped > seenHere ? count(dropped) + " contadas como quedas pelo Probe (" +
+                                     count(seenHere) + " vistas por este computador)"
+                               : count(dropped) + " caíram";
         rows.emplace_back("No Probe", count(s.probeResult->accepted) + " aceitas · " +
-                                          count(s.probeResult->closedByClient) + " fechadas pelo computador · " +
-                                          count(s.probeResult->dropped) + " caíram");
+                                          count(s.probeResult->closedByClient) + " fechadas pelo computador · " + drops);
     }
     if (s.peakDownloadMbps && s.peakUploadMbps) {
         rows.emplace_back("Velocidade medida",

@@ -52,8 +52,8 @@ std::string LoadReportSections::highlights(const LoadRunSummary& summary, const 
     const bool actedOn = summary.breakingPoint && summary.settings.stopAction != LoadStopAction::mark;
     const std::string none = !analysis.graded ? std::string(Fmt::missing) : actedOn ? "não confirmada" : "não houve";
     const auto [value, u] = level(rupture, none);
-    out += highlight(rupture || actedOn ? LoadReportColors::red : LoadReportColors::green, Esc::escape("Ruptura"), value,
-                     u);
+    out += highlight(rupture || actedOn ? LoadReportColors::red : LoadReportColors::green, Esc::escape("Ruptura"),
+                     value, u);
     out += "\n  ";
     out += churn ? highlight(LoadReportColors::blue, Esc::escape("Maior ritmo"), Fmt::integer(summary.peakRate()),
                              "conexões/s")

@@ -347,7 +347,8 @@ std::vector<QRectF> LoadChartPainter::annotationBoxes(const QRectF& plot, const 
             box = preferred;
             box.moveTop(std::clamp(box.top(), plot.top(), std::max(plot.top(), plot.bottom() - h)));
             for (std::size_t tries = 0; tries <= placed.size(); ++tries) {
-                auto hit = std::find_if(placed.begin(), placed.end(), [&](const QRectF& q) { return q.intersects(box); });
+                auto hit =
+                    std::find_if(placed.begin(), placed.end(), [&](const QRectF& q) { return q.intersects(box); });
                 if (hit == placed.end()) break;
                 if (hit->top() - h - 1 >= plot.top())
                     box.moveTop(hit->top() - h - 1);

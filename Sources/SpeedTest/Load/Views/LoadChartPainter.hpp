@@ -1,7 +1,7 @@
 #pragma once
+#include <QFontMetricsF>
 #include <QImage>
 #include <QPalette>
-#include <QFontMetricsF>
 #include <QRectF>
 #include <QSizeF>
 #include <vector>

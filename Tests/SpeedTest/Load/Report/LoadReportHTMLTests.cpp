@@ -103,8 +103,10 @@ TEST(LoadReportHTML, ArrowsAndHeadingsAreKeptWithWhatFollows) {
     EXPECT_EQ(html.find("↑ "), std::string::npos);
     EXPECT_EQ(html.find(" Mbps"), std::string::npos);
     EXPECT_NE(html.find("↓&nbsp;956"), std::string::npos);
-    EXPECT_NE(html.find("<div class=\"head\"><h2 class=\"num first\"><span>2</span>Resultado da análise</h2><p class=\"lead\">"),
-              std::string::npos);
+    EXPECT_NE(
+        html.find(
+            "<div class=\"head\"><h2 class=\"num first\"><span>2</span>Resultado da análise</h2><p class=\"lead\">"),
+        std::string::npos);
     EXPECT_EQ(html.find("break-before:page"), std::string::npos);
 }
 

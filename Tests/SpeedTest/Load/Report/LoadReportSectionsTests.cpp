@@ -280,6 +280,14 @@ TEST(LoadReportSections, NumbersLeaveOutWhatTheRunLacks) {
     EXPECT_TRUE(has(value("Falhas por tipo"), ": 50 · "));
     EXPECT_TRUE(has(value("CPU"), "este computador: pico 40%"));
     run.failures = {};
+    // Planned closes the probe counted as drops are named as the probe's figure.
+    run.probeResult->dropped = 57;
+    const auto probeOnly = S::numbers(run);
+    EXPECT_TRUE(std::any_of(probeOnly.begin(), probeOnly.end(), [](const auto& r) {
+        return r.second ==
+               "4.900 aceitas · 0 fechadas pelo computador · 57 contadas como quedas pelo Probe (0 vistas por este "
+               "computador)";
+    }));
     const auto clean = S::numbers(run);
     EXPECT_TRUE(std::none_of(clean.begin(), clean.end(), [](const auto& r) { return r.first == "Falhas por tipo"; }));
     EXPECT_EQ(S::numbers(testing::bareRun()).size(), 1u);

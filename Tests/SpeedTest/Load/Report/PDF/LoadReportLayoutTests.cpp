@@ -113,5 +113,34 @@ TEST(LoadReportLayout, HeadingsStayWithTheirContentAndArrowsWithTheirNumbers) {
     EXPECT_NE(plain.find("956"), std::string::npos);
 }
 
+// Stopped while measuring the peaks: the printed report says so, shows no
+// grade and draws no connections that never opened.
+TEST(LoadReportLayout, ACalibrationStopPrintsAsSuch) {
+    LoadRunSummary run = testing::bareRun();
+    run.endReason = LoadEndReason::user;
+    run.settings = LoadSettings::normal(1000);
+    run.peakLevel = 1000;
+    run.peakDownloadMbps = 900;
+    run.peakUploadMbps = 800;
+    run.idleEchoMs = 0.5;
+    for (int i = 0; i < 6; ++i) {
+        LoadSample s;
+        s.t = i;
+        s.stage = i < 3 ? LoadStage::peakDownload : LoadStage::peakUpload;
+        s.echoMs = 0.5;
+        s.rxMbps = i < 3 ? 900 : 0;
+        s.txMbps = i < 3 ? 0 : 800;
+        run.samples.push_back(s);
+    }
+    testing::TempFolder folder;
+    const auto text = printed(run, folder / "calibracao.pdf");
+    ASSERT_TRUE(text.has_value());
+    EXPECT_NE(text->find("Teste de carga interrompido durante a calibração"), std::string::npos) << *text;
+    EXPECT_NE(text->find("sem nota"), std::string::npos);
+    EXPECT_EQ(text->find("1.000 conexões"), std::string::npos);
+    EXPECT_EQ(text->find("Conexões abertas"), std::string::npos);
+    EXPECT_EQ(text->find("Como a nota foi calculada"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace kestrava
