@@ -117,7 +117,7 @@ LoadAnalysis LoadAnalysis::analyze(const LoadRunSummary& run) {
                               "Parado antes de abrir as conexões de carga (" + loadrules::endText(run.endReason) +
                                   "): sem nota, sem ponto de ruptura e sem dicas.",
                               std::nullopt});
-        a.verdict = "O Bombardeio foi interrompido durante a calibração, antes das conexões: não há o que avaliar.";
+        a.verdict = "Sem nota: nenhuma conexão de carga chegou a ser aberta, então não há o que avaliar.";
         a.normalUse = loadrules::normalUse(m, run);
         return a;
     }

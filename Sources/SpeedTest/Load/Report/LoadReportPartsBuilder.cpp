@@ -13,7 +13,7 @@ LoadReportParts LoadReportPartsBuilder::make(const LoadRunSummary& summary, cons
     LoadReportParts parts;
     parts.graded = analysis.graded;
     parts.score = analysis.score;
-    parts.gradeColor = LoadReportColors::grade(analysis.grade);
+    parts.gradeColor = analysis.graded ? LoadReportColors::grade(analysis.grade) : std::string(LoadReportColors::blue);
     parts.gradeTitle = analysis.graded ? std::string(title(analysis.grade)) : std::string();
     parts.verdict = analysis.verdict;
     parts.headline = LoadNarrative::headline(summary, analysis);

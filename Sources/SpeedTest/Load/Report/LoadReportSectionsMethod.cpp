@@ -199,12 +199,12 @@ LoadReportSections::Rows LoadReportSections::numbers(const LoadRunSummary& s) {
         // beside fewer drops seen here, its figure is named as its own.
         const std::uint64_t seenHere = s.failures.reset + s.failures.closedByPeer + s.failures.stalled;
         const std::uint64_t dropped = s.probeResult->dropped.value_or(0);
-        const std::string drops =
-            dropped > seenHere ? count(dropped) + " contadas como quedas pelo Probe (" +
-                                     count(seenHere) + " vistas por este computador)"
-                               : count(dropped) + " caíram";
+        const std::string drops = dropped > seenHere ? count(dropped) + " contadas como quedas pelo Probe (" +
+                                                           count(seenHere) + " vistas por este computador)"
+                                                     : count(dropped) + " caíram";
         rows.emplace_back("No Probe", count(s.probeResult->accepted) + " aceitas · " +
-                                          count(s.probeResult->closedByClient) + " fechadas pelo computador · " + drops);
+                                          count(s.probeResult->closedByClient) + " fechadas pelo computador · " +
+                                          drops);
     }
     if (s.peakDownloadMbps && s.peakUploadMbps) {
         rows.emplace_back("Velocidade medida",

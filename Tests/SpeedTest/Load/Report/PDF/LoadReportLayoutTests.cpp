@@ -135,6 +135,8 @@ TEST(LoadReportLayout, ACalibrationStopPrintsAsSuch) {
     testing::TempFolder folder;
     const auto text = printed(run, folder / "calibracao.pdf");
     ASSERT_TRUE(text.has_value());
+    std::filesystem::copy_file(folder / "calibracao.pdf", std::filesystem::current_path() / "report-calibration.pdf",
+                               std::filesystem::copy_options::overwrite_existing);
     EXPECT_NE(text->find("Teste de carga interrompido durante a calibração"), std::string::npos) << *text;
     EXPECT_NE(text->find("sem nota"), std::string::npos);
     EXPECT_EQ(text->find("1.000 conexões"), std::string::npos);
