@@ -2,8 +2,9 @@
 // A session bus and runtime folder of the test binary's own, so that what Qt
 // and the desktop libraries ask of the session (accessibility, desktop
 // settings, a file manager) never depends on the caller's desktop. Without a
-// bus address the system bus library tries to launch one itself, and that
-// path leaks a buffer that the leak checker reports at exit.
+// bus address the system bus library launches one itself: it forks from Qt's
+// bus thread while the test's other threads run, waits on the child's output
+// without a time limit, and leaks a buffer that the leak checker reports.
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>

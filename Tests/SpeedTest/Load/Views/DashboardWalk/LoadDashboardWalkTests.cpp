@@ -32,10 +32,10 @@ std::atomic<const char*> waitingFor{"the test to start"};
 
 // A run that hangs (in the test, its tear-down or the model's end) ends the
 // binary with what it waited for, long before the runner's own time-out: the
-// test takes seconds, so a minute without its end is a fault, not load.
+// test takes seconds even loaded, so a minute without its end is a fault.
 class Watchdog : public ::testing::EmptyTestEventListener {
 public:
-    static constexpr auto bound = std::chrono::seconds(90);
+    static constexpr auto bound = std::chrono::seconds(60);
 
     void OnTestStart(const ::testing::TestInfo&) override {
         thread_ = std::thread([this] {
@@ -111,7 +111,7 @@ TEST_F(DashboardFixture, KeyboardPicksTheChartWindowDuringARunNarrowAndWide) {
     // About three seconds alone; the margin is for a sanitizer build on a loaded machine.
     waitingFor = "the run to reach its load stage with three samples";
     ASSERT_TRUE(waitFor(
-        [&] { return model->state() == LoadTestModel::RunState::running && model->samples().size() >= 3; }, 30000))
+        [&] { return model->state() == LoadTestModel::RunState::running && model->samples().size() >= 3; }, 20000))
         << waitingFor.load() << ": state " << static_cast<int>(model->state()) << ", " << model->samples().size()
         << " samples";
     settle();
