@@ -77,7 +77,9 @@ DesktopOpener::Result DesktopOpener::run(const std::vector<std::string>& command
     if (middle < 0) return {};
     if (middle == 0) {
         // The middle process starts the opener, waits a bounded time for it
-        // and tells how it went; an opener still running then is killed.
+        // and tells how it went. An opener still running then is left to init:
+        // some run the viewer in the foreground, and killing it would close
+        // what the user asked to see.
         reportRead.reset();
         const pid_t opener = ::fork();
         if (opener < 0) ::_exit(1);
@@ -108,9 +110,6 @@ DesktopOpener::Result DesktopOpener::run(const std::vector<std::string>& command
             if (nowMs() >= end) break;
             ::poll(nullptr, 0, 20);
         }
-        ::kill(opener, SIGKILL);
-        int status = 0;
-        while (::waitpid(opener, &status, 0) < 0 && errno == EINTR) {}
         writeInt(reportWrite.get(), hung);
         ::_exit(0);
     }
@@ -125,7 +124,7 @@ DesktopOpener::Result DesktopOpener::run(const std::vector<std::string>& command
         n = ::read(reportRead.get(), &code, sizeof code);
     } while (n < 0 && errno == EINTR);
     if (n != static_cast<ssize_t>(sizeof code) || code == neverStarted) return {};
-    if (code == hung) return {Outcome::failed, 128 + SIGKILL, true};
+    if (code == hung) return {Outcome::opened, 0, true};
     if (code == 0) return {Outcome::opened, 0};
     return {Outcome::failed, code};
 }

@@ -16,14 +16,15 @@ struct DesktopOpener {
 
     enum class Outcome {
         opened,
-        failed,    // started, and ended with a non-zero status or a signal, or hung
+        failed,    // started, and ended with a non-zero status or a signal
         notFound,  // not installed, or it could not be started
     };
     struct Result {
         Outcome outcome = Outcome::notFound;
         // The exit status of a failed opener; 128 + the signal for a signal.
         int status = 0;
-        // It was still running after the wait and was killed.
+        // It was still running after the wait (a viewer in the foreground):
+        // counted as opened and left running.
         bool timedOut = false;
     };
 

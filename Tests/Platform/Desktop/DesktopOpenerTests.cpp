@@ -58,24 +58,25 @@ TEST(DesktopOpener, TheExitStatusCounts) {
 
 // An opener that hangs is killed once the wait is over and counts as failed;
 // the caller waits the bound, not the opener.
-TEST(DesktopOpener, AnOpenerThatHangsIsKilledAfterTheWait) {
+// The wait is bounded; an opener still running then is showing something
+// (some run the viewer in the foreground), so it counts as opened and is left
+// running rather than killed.
+TEST(DesktopOpener, AnOpenerStillRunningAfterTheWaitIsLeftRunningAsOpened) {
     testing::TempFolder folder;
     const auto pidFile = folder.path() / "pid";
     const std::string opener = script(folder.path(), "hangs", "echo $$ > '" + pidFile.string() + "'; exec sleep 60");
     const auto start = std::chrono::steady_clock::now();
     const auto result = DesktopOpener::run({opener, "x"}, 800ms);
     const auto took = std::chrono::steady_clock::now() - start;
-    EXPECT_EQ(result.outcome, Outcome::failed);
-    EXPECT_EQ(result.status, 128 + SIGKILL);
+    EXPECT_EQ(result.outcome, Outcome::opened);
     EXPECT_TRUE(result.timedOut);
     EXPECT_GE(took, 800ms);
     EXPECT_LT(took, 5s);
     std::ifstream in(pidFile);
     pid_t pid = 0;
     ASSERT_TRUE(in >> pid);
-    // Killed and reaped: no such process any more.
-    EXPECT_EQ(::kill(pid, 0), -1);
-    EXPECT_EQ(errno, ESRCH);
+    EXPECT_EQ(::kill(pid, 0), 0) << "the viewer was closed";
+    ::kill(pid, SIGKILL);
 }
 
 }  // namespace
