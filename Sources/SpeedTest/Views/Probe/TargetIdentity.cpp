@@ -31,7 +31,7 @@ QString q(const std::string& s) { return QString::fromStdString(s); }
 
 constexpr P watched[] = {P::probes,    P::selectedProbeAddress, P::hasDiscovered, P::targetMode,  P::manualProbeText,
                          P::detection, P::probeDetails,         P::tcpChecks,     P::addressText, P::portText,
-                         P::useHTTPS,  P::usesFullAddress};
+                         P::useHTTPS,  P::usesFullAddress,      P::isRunning,     P::probeProblem};
 
 constexpr int symbolColumn = 24;
 // Names come from the network: the line keeps a bounded share for them.
@@ -229,6 +229,10 @@ void TargetIdentity::line(const std::string& symbol, const std::string& title,
 }
 
 QWidget* TargetIdentity::manualBadge() {
+    // As for a discovered probe: no "pronto" during our own run, nor beside a problem card.
+    if (model_.isRunning()) return nullptr;
+    if (const auto& problem = model_.probeProblem())
+        return ProbeStatusBadge::chip(ProbeStatusBadge::afterProblem(*problem), this);
     if (const auto d = model_.manualDetectedProbe())
         return d->busy ? new QualityBadge(Quality::fair, QStringLiteral("ocupado"), this)
                        : new QualityBadge(Quality::excellent, QStringLiteral("pronto"), this);

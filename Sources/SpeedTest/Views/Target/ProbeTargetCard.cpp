@@ -23,6 +23,7 @@
 #include "SpeedTest/Views/Target/AdvancedTargetSection.hpp"
 #include "SpeedTest/Views/Target/Logic/ProbeSwitchMenuText.hpp"
 #include "SpeedTest/Views/Target/ModelWatch.hpp"
+#include "SpeedTest/Views/Target/ProbeSetupBlock.hpp"
 #include "SpeedTest/Views/Target/ProbeSwitchMenu.hpp"
 #include "SpeedTest/Views/Target/TargetNotices.hpp"
 #include "SpeedTest/Views/Target/TestOptionsButton.hpp"
@@ -31,23 +32,34 @@ namespace kestrava {
 
 ProbeTargetCard::ProbeTargetCard(LANSpeedModel& model, std::vector<HostSuggestion> suggestions,
                                  std::optional<NetworkContext> context, std::function<void(ProbePackage)> onExportProbe,
-                                 std::function<void()> start, QWidget* parent)
+                                 std::function<void()> start, ProbeUpdateCenter* updates, QWidget* parent)
     : Card(std::nullopt, std::nullopt, 16, nullptr, parent),
       model_(model),
       suggestions_(std::move(suggestions)),
       context_(std::move(context)),
       start_(std::move(start)) {
+    // 16 across and 10 down, 8 between the header, the notices and the setup block.
+    // Two more at the bottom hold the card's shadow.
+    contentLayout()->setContentsMargins(16, 10, 16, 12);
+    contentLayout()->setSpacing(8);
     auto* top = new QWidget(this);
+    top->setMinimumHeight(36);
     auto* row = new QHBoxLayout(top);
     row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(10);
-    identity_ = new TargetIdentity(model_, context_, nullptr, top);
+    row->setSpacing(12);
+    identity_ = new TargetIdentity(model_, context_, updates, top);
     row->addWidget(identity_, 1);
-    origin_ = new OriginMenu(model_, model_.selectedProbeAddress(), false, top);
-    row->addWidget(origin_);
+    row->addSpacing(8);
+    // The controls keep together, 8 apart, after a gap of at least 8.
+    auto* controls = new QWidget(top);
+    auto* right = new QHBoxLayout(controls);
+    right->setContentsMargins(0, 0, 0, 0);
+    right->setSpacing(8);
+    origin_ = new OriginMenu(model_, model_.selectedProbeAddress(), false, controls);
+    right->addWidget(origin_);
     // The popover hangs from this holder of the menu and the link, which
     // trade places when the mode changes while it is open.
-    destination_ = new QWidget(top);
+    destination_ = new QWidget(controls);
     auto* holder = new QHBoxLayout(destination_);
     holder->setContentsMargins(0, 0, 0, 0);
     switchMenu_ = new ProbeSwitchMenu(model_, destination_);
@@ -57,33 +69,35 @@ ProbeTargetCard::ProbeTargetCard(LANSpeedModel& model, std::vector<HostSuggestio
     ButtonStyle::apply(*otherTarget_, ButtonStyle::Kind::link);
     otherTarget_->setToolTip(QStringLiteral("Probe em outra rede (pelo IP) ou servidor OpenSpeedTest"));
     holder->addWidget(otherTarget_);
-    row->addWidget(destination_);
-    search_ = new QToolButton(top);
+    right->addWidget(destination_);
+    search_ = new QToolButton(controls);
     search_->setAutoRaise(true);
     search_->setFixedWidth(22);
     paintSearchIcon();
     search_->setToolTip(QStringLiteral(
         "Procurar Kestrava Probe na rede (Ctrl+Shift+R). A tela também procura sozinha enquanto está aberta."));
     search_->setAccessibleName(QStringLiteral("Procurar Kestrava Probe"));
-    row->addWidget(search_);
-    searching_ = new ActivitySpinner(16, top);
+    right->addWidget(search_);
+    searching_ = new ActivitySpinner(16, controls);
     searching_->setFixedWidth(22);
-    row->addWidget(searching_);
+    right->addWidget(searching_);
     searchShortcut_ = new QShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_R), this);
     searchShortcut_->setContext(Qt::WindowShortcut);
-    options_ = new TestOptionsButton(model_, top);
-    row->addWidget(options_);
+    options_ = new TestOptionsButton(model_, controls);
+    right->addWidget(options_);
     startButton_ = new SpeedStartButton(
         QStringLiteral("Testar"), Theme::toQColor(FeatureCatalog::tint(Feature::lan)),
         [this] {
             if (start_) start_();
         },
-        [this] { model_.cancel(); }, true, top);
-    row->addWidget(startButton_);
+        [this] { model_.cancel(); }, true, controls);
+    right->addWidget(startButton_);
+    controls->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
+    row->addWidget(controls);
     addContent(top);
     notices_ = new TargetNotices(model_, context_, this);
     addContent(notices_);
-    setup_ = new ProbeSetupPanel(std::move(onExportProbe), this);
+    setup_ = new ProbeSetupBlock(std::move(onExportProbe), this);
     addContent(setup_);
 
     connect(otherTarget_, &QPushButton::clicked, this, [this] { model_.setShowsAdvanced(true); });
@@ -102,6 +116,8 @@ ProbeTargetCard::ProbeTargetCard(LANSpeedModel& model, std::vector<HostSuggestio
 }
 
 ProbeTargetCard::~ProbeTargetCard() = default;
+
+ProbeSetupPanel* ProbeTargetCard::setupPanel() const { return setup_->panel(); }
 
 void ProbeTargetCard::setContext(std::optional<NetworkContext> context) {
     context_ = std::move(context);

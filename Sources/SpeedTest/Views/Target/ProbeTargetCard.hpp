@@ -20,12 +20,14 @@ class AdvancedPopover;
 class LANSpeedModel;
 class ModelWatch;
 class OriginMenu;
+class ProbeSetupBlock;
 class ProbeSetupPanel;
 class ProbeSwitchMenu;
 class SpeedStartButton;
 class TargetIdentity;
 class TargetNotices;
 class TestOptionsButton;
+class ProbeUpdateCenter;
 
 // The top card of the LAN screen: what will be measured and every control
 // needed before a test. A view over the LAN model; the other-target popover
@@ -35,7 +37,7 @@ class ProbeTargetCard : public Card {
 public:
     ProbeTargetCard(LANSpeedModel& model, std::vector<HostSuggestion> suggestions,
                     std::optional<NetworkContext> context, std::function<void(ProbePackage)> onExportProbe,
-                    std::function<void()> start, QWidget* parent = nullptr);
+                    std::function<void()> start, ProbeUpdateCenter* updates = nullptr, QWidget* parent = nullptr);
     ~ProbeTargetCard() override;
 
     void setContext(std::optional<NetworkContext> context);
@@ -49,7 +51,9 @@ public:
     TestOptionsButton* options() const { return options_; }
     SpeedStartButton* startButton() const { return startButton_; }
     TargetNotices* notices() const { return notices_; }
-    ProbeSetupPanel* setupPanel() const { return setup_; }
+    ProbeSetupPanel* setupPanel() const;
+    ProbeSetupBlock* setupBlock() const { return setup_; }
+    TargetIdentity* identity() const { return identity_; }
     AdvancedPopover* advanced() const { return advanced_; }
     QShortcut* searchShortcut() const { return searchShortcut_; }
     // What Ctrl+Shift+R does.
@@ -77,7 +81,7 @@ private:
     TestOptionsButton* options_;
     SpeedStartButton* startButton_;
     TargetNotices* notices_;
-    ProbeSetupPanel* setup_;
+    ProbeSetupBlock* setup_;
     AdvancedPopover* advanced_ = nullptr;
     QWidget* destination_;
     std::unique_ptr<ModelWatch> watch_;

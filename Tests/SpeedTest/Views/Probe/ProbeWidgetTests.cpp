@@ -21,7 +21,9 @@
 #include "SpeedTest/Views/Probe/ProbeExportMenu.hpp"
 #include "SpeedTest/Views/Probe/ProbeFacts.hpp"
 #include "SpeedTest/Views/Probe/ProbeSetupPanel.hpp"
+#include "SpeedTest/Probe/Engine/ProbeProblem.hpp"
 #include "SpeedTest/Views/Probe/ProbeStatusBadge.hpp"
+#include "SpeedTest/Views/Probe/ProbeTagWithUpdate.hpp"
 #include "SpeedTest/Views/Probe/ProbeViewsTest.hpp"
 #include "SpeedTest/Views/Probe/TargetIdentity.hpp"
 #include "SpeedTest/Views/ViewShots.hpp"
@@ -284,6 +286,59 @@ TEST_F(ProbeViewsTest, TheIdentityLineForms) {
     EXPECT_EQ(manual->titleText(), "OpenSpeedTest");
     EXPECT_EQ(manual->toolTip(), "Servidor OpenSpeedTest (compatibilidade), escolhido em Outro alvo…");
     host.shootBoth(shots, "identity-openspeedtest");
+}
+
+// The readiness chip of the shown probe, or "" when there is none.
+QString chipText(const TargetIdentity& identity) {
+    auto* badge = qobject_cast<ProbeStatusBadge*>(identity.badge());
+    if (!badge) return "(no probe line)";
+    auto* chip = qobject_cast<QualityBadge*>(badge->tagged()->tag());
+    return chip ? chip->text() : QString();
+}
+
+TEST_F(ProbeViewsTest, TheReadinessChipAgreesWithOurOwnRunAndTheProblemCard) {
+    auto m = discovered(false);
+    m->setDurationSeconds(5);
+    auto* identity = new TargetIdentity(*m, loopbackContext());
+    ViewHost host(identity, 900);
+    host.layOut();
+    EXPECT_EQ(chipText(*identity), "pronto");
+
+    // During our own test the probe is taken: no "pronto".
+    m->start(loopbackContext());
+    ASSERT_TRUE(until([&] { return m->isRunning(); }));
+    pump();
+    EXPECT_EQ(chipText(*identity), "");
+    m->cancel();
+    ASSERT_TRUE(until([&] { return !m->isRunning(); }, 30s));
+    pump();
+    EXPECT_EQ(chipText(*identity), "pronto");
+
+    // The probe's program is gone while its announcement is still listed: the
+    // problem card says nothing listens there, and so does the chip.
+    fleet.stop(one);
+    m->start(loopbackContext());
+    ASSERT_TRUE(until([&] { return !m->isRunning() && m->probeProblem(); }, 30s));
+    pump();
+    ASSERT_TRUE(m->selectedProbe());
+    EXPECT_EQ(chipText(*identity), "sem resposta") << rawValue(m->probeProblem()->kind());
+    host.shootBoth(shots, "identity-after-problem");
+
+    // The typed-address form follows the same rule.
+    m->setTargetMode(LANTargetMode::manualProbe, true);
+    m->setManualProbeText("127.0.0.2");
+    m->detectManualProbe(loopbackContext());
+    ASSERT_TRUE(until([&] { return m->manualDetectedProbe().has_value(); }));
+    pump();
+    ASSERT_TRUE(qobject_cast<QualityBadge*>(identity->badge()));
+    EXPECT_EQ(qobject_cast<QualityBadge*>(identity->badge())->text(), "pronto");
+    fleet.stop(two);
+    m->start(loopbackContext());
+    ASSERT_TRUE(until([&] { return !m->isRunning() && m->probeProblem(); }, 30s));
+    pump();
+    auto* chip = qobject_cast<QualityBadge*>(identity->badge());
+    ASSERT_TRUE(chip);
+    EXPECT_EQ(chip->text(), "sem resposta");
 }
 
 TEST(ProbeExportMenu, HandsTheChosenEditionOnce) {
