@@ -36,9 +36,8 @@ std::vector<std::vector<std::string>> SystemSettings::commands(const std::string
         return {
             {"gnome-control-center", "wifi"}, {"systemsettings", "kcm_networkmanagement"}, {"nm-connection-editor"}};
     if (url == wiredNetwork())
-        return {{"gnome-control-center", "network"},
-                {"systemsettings", "kcm_networkmanagement"},
-                {"nm-connection-editor"}};
+        return {
+            {"gnome-control-center", "network"}, {"systemsettings", "kcm_networkmanagement"}, {"nm-connection-editor"}};
     if (url == networkAndFirewall())
         return {{"firewall-config"}, {"gufw"}, {"systemsettings", "kcm_firewall"}, {"gnome-control-center", "network"}};
     return {};

@@ -53,7 +53,8 @@ ProbeStatusBadge::ProbeStatusBadge(const LANSpeedModel& model, const DiscoveredP
     const State s = state(model, probe);
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
-    tagged_ = new ProbeTagWithUpdate(probe, [s](QWidget* owner) { return chip(s, owner); }, center, this);
+    tagged_ = new ProbeTagWithUpdate(
+        probe, [s](QWidget* owner) { return chip(s, owner); }, center, this);
     row->addWidget(tagged_);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }

@@ -28,8 +28,8 @@
 #include "SpeedTest/Views/Target/Logic/RecentTargetChip.hpp"
 #include "SpeedTest/Views/Target/ManualProbeStatusLine.hpp"
 #include "SpeedTest/Views/Target/ModeHeaderButton.hpp"
-#include "SpeedTest/Views/Target/RecentChipButton.hpp"
 #include "SpeedTest/Views/Target/ModelWatch.hpp"
+#include "SpeedTest/Views/Target/RecentChipButton.hpp"
 
 namespace kestrava {
 
@@ -373,8 +373,12 @@ void AdvancedTargetSection::rebuildDevices() {
             whole += QStringLiteral(" · ") + detail;
         }
         if (auto badge = DeviceSuggestions::badge(d)) text += QStringLiteral("   · ") + QString::fromStdString(*badge);
-        DeviceRowButton::Content content{DeviceSuggestions::symbol(d), DeviceSuggestions::tinted(d), name,
-                                         QString::fromStdString(d.ip.description()), std::nullopt, std::nullopt};
+        DeviceRowButton::Content content{DeviceSuggestions::symbol(d),
+                                         DeviceSuggestions::tinted(d),
+                                         name,
+                                         QString::fromStdString(d.ip.description()),
+                                         std::nullopt,
+                                         std::nullopt};
         if (d.detail) content.detail = QString::fromStdString(*d.detail);
         if (auto badge = DeviceSuggestions::badge(d)) content.badge = QString::fromStdString(*badge);
         auto* b = new DeviceRowButton(std::move(content), devices_);

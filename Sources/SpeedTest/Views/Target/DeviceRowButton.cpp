@@ -18,8 +18,7 @@ constexpr int symbolColumn = 18, symbolSize = 15, gap = 8, padV = 3, focusPad = 
 constexpr int askedName = 200, askedDetail = 120;
 }  // namespace
 
-DeviceRowButton::DeviceRowButton(Content content, QWidget* parent)
-    : QPushButton(parent), content_(std::move(content)) {
+DeviceRowButton::DeviceRowButton(Content content, QWidget* parent) : QPushButton(parent), content_(std::move(content)) {
     setFlat(true);
     setFont(Typography::font(TextStyle::callout));
     setCursor(Qt::PointingHandCursor);

@@ -4,9 +4,11 @@
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QShortcut>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "DesignSystem/ActivitySpinner.hpp"
 #include "DesignSystem/ButtonStyle.hpp"
@@ -42,19 +44,26 @@ ProbeTargetCard::ProbeTargetCard(LANSpeedModel& model, std::vector<HostSuggestio
     // Two more at the bottom hold the card's shadow.
     contentLayout()->setContentsMargins(16, 10, 16, 12);
     contentLayout()->setSpacing(8);
-    auto* top = new QWidget(this);
-    top->setMinimumHeight(36);
-    auto* row = new QHBoxLayout(top);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(12);
-    identity_ = new TargetIdentity(model_, context_, updates, top);
-    row->addWidget(identity_, 1);
-    row->addSpacing(8);
-    // The controls keep together, 8 apart, after a gap of at least 8.
-    auto* controls = new QWidget(top);
-    auto* right = new QHBoxLayout(controls);
+    top_ = new QWidget(this);
+    top_->setMinimumHeight(36);
+    lines_ = new QVBoxLayout(top_);
+    lines_->setContentsMargins(0, 0, 0, 0);
+    lines_->setSpacing(8);
+    identity_ = new TargetIdentity(model_, context_, updates, top_);
+    // The controls in two groups, each 8 apart inside: where the destination
+    // comes from, and what the test does. A narrow card puts them under the
+    // identity line, and then under each other.
+    pickers_ = new QWidget(top_);
+    auto* right = new QHBoxLayout(pickers_);
     right->setContentsMargins(0, 0, 0, 0);
     right->setSpacing(8);
+    pickers_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
+    actions_ = new QWidget(top_);
+    auto* act = new QHBoxLayout(actions_);
+    act->setContentsMargins(0, 0, 0, 0);
+    act->setSpacing(8);
+    actions_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
+    auto* controls = pickers_;
     origin_ = new OriginMenu(model_, model_.selectedProbeAddress(), false, controls);
     right->addWidget(origin_);
     // The popover hangs from this holder of the menu and the link, which
@@ -83,18 +92,16 @@ ProbeTargetCard::ProbeTargetCard(LANSpeedModel& model, std::vector<HostSuggestio
     right->addWidget(searching_);
     searchShortcut_ = new QShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_R), this);
     searchShortcut_->setContext(Qt::WindowShortcut);
-    options_ = new TestOptionsButton(model_, controls);
-    right->addWidget(options_);
+    options_ = new TestOptionsButton(model_, actions_);
+    act->addWidget(options_);
     startButton_ = new SpeedStartButton(
         QStringLiteral("Testar"), Theme::toQColor(FeatureCatalog::tint(Feature::lan)),
         [this] {
             if (start_) start_();
         },
-        [this] { model_.cancel(); }, true, controls);
-    right->addWidget(startButton_);
-    controls->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
-    row->addWidget(controls);
-    addContent(top);
+        [this] { model_.cancel(); }, true, actions_);
+    act->addWidget(startButton_);
+    addContent(top_);
     notices_ = new TargetNotices(model_, context_, this);
     addContent(notices_);
     setup_ = new ProbeSetupBlock(std::move(onExportProbe), this);
@@ -152,7 +159,63 @@ void ProbeTargetCard::refresh() {
     search_->setEnabled(context_.has_value() && !running);
     startButton_->setState(running, model_.startIssue(context_).has_value());
     setup_->setVisible(discovered && model_.hasDiscovered() && model_.probes().empty());
+    arrange();
     syncPopover();
+}
+
+int ProbeTargetCard::arrangement(int width) const {
+    // The identity line asks for its name and chip; its facts ask for nothing and give way.
+    const int identity = identity_->sizeHint().width();
+    const int pickers = pickers_->sizeHint().width();
+    const int actions = actions_->sizeHint().width();
+    if (identity + 32 + pickers + 8 + actions <= width) return 1;
+    if (pickers + 8 + actions <= width) return 2;
+    return 3;
+}
+
+void ProbeTargetCard::arrange() {
+    const int room =
+        contentsRect().width() - contentLayout()->contentsMargins().left() - contentLayout()->contentsMargins().right();
+    const int lines = arrangement(room);
+    if (lines == lineCount_) return;
+    lineCount_ = lines;
+    while (auto* item = lines_->takeAt(0)) {
+        if (auto* line = item->layout()) {
+            while (line->takeAt(0)) {}
+        }
+        delete item;
+    }
+    auto line = [this] {
+        auto* l = new QHBoxLayout;
+        l->setSpacing(8);
+        lines_->addLayout(l);
+        return l;
+    };
+    auto* first = line();
+    first->addWidget(identity_, 1);
+    if (lines == 1) {
+        // 12 to a flexible gap of at least 8, and 12 from it to the controls.
+        first->addSpacing(16);
+        first->addWidget(pickers_, 0, Qt::AlignVCenter);
+        first->addWidget(actions_, 0, Qt::AlignVCenter);
+        return;
+    }
+    auto* second = line();
+    second->addWidget(pickers_, 0, Qt::AlignVCenter);
+    if (lines == 2) {
+        second->addWidget(actions_, 0, Qt::AlignVCenter);
+        second->addStretch(1);
+        return;
+    }
+    second->addStretch(1);
+    auto* third = line();
+    third->addWidget(actions_, 0, Qt::AlignVCenter);
+    third->addStretch(1);
+}
+
+void ProbeTargetCard::resizeEvent(QResizeEvent* event) {
+    Card::resizeEvent(event);
+    arrange();
 }
 
 void ProbeTargetCard::syncPopover() {

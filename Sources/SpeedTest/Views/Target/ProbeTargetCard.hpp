@@ -59,18 +59,30 @@ public:
     // What Ctrl+Shift+R does.
     void search();
 
+    // How many lines the header takes at a content width: 1 (identity and
+    // controls), 2 (the controls under the identity) or 3 (each group alone).
+    int arrangement(int width) const;
+    int lineCount() const { return lineCount_; }
+
 protected:
     void changeEvent(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void refresh();
     void syncPopover();
     void paintSearchIcon();
+    void arrange();
 
     LANSpeedModel& model_;
     std::vector<HostSuggestion> suggestions_;
     std::optional<NetworkContext> context_;
     std::function<void()> start_;
+    QWidget* top_;
+    QVBoxLayout* lines_;
+    QWidget* pickers_;
+    QWidget* actions_;
+    int lineCount_ = 0;
     TargetIdentity* identity_;
     OriginMenu* origin_;
     ProbeSwitchMenu* switchMenu_;

@@ -12,14 +12,14 @@
 #include "SpeedTest/Views/LAN/ServerProblemCard.hpp"
 #include "SpeedTest/Views/LANResults/LANResultSections.hpp"
 #include "SpeedTest/Views/Probe/ProbeSetupPanel.hpp"
-#include "SpeedTest/Views/Speed/MethodNote.hpp"
-#include "SpeedTest/Views/Speed/SpeedHeroCard.hpp"
-#include "SpeedTest/Views/Speed/SpeedMetricsGrid.hpp"
-#include "SpeedTest/Views/Speed/SpeedStartButton.hpp"
 #include "SpeedTest/Views/Probe/ProbeStatusBadge.hpp"
 #include "SpeedTest/Views/Probe/ProbeTagWithUpdate.hpp"
 #include "SpeedTest/Views/Probe/ProbeUpdateBadge.hpp"
 #include "SpeedTest/Views/Probe/TargetIdentity.hpp"
+#include "SpeedTest/Views/Speed/MethodNote.hpp"
+#include "SpeedTest/Views/Speed/SpeedHeroCard.hpp"
+#include "SpeedTest/Views/Speed/SpeedMetricsGrid.hpp"
+#include "SpeedTest/Views/Speed/SpeedStartButton.hpp"
 #include "SpeedTest/Views/Target/ProbeSetupBlock.hpp"
 #include "SpeedTest/Views/Target/ProbeTargetCard.hpp"
 
@@ -236,10 +236,12 @@ TEST_F(LANScreenNetTest, TheIdentityLineShowsTheUpdateBadgeOfAnOutdatedProbe) {
     centre.consider(model->probes(), selection->context(), false);
     const auto status = centre.status(*model->selectedProbe());
     ASSERT_TRUE(status);
-    ASSERT_TRUE(spin([&] {
-        auto* b = qobject_cast<ProbeStatusBadge*>(screen->targetCard()->identity()->badge());
-        return b && b->tagged()->badge();
-    }, 5s));
+    ASSERT_TRUE(spin(
+        [&] {
+            auto* b = qobject_cast<ProbeStatusBadge*>(screen->targetCard()->identity()->badge());
+            return b && b->tagged()->badge();
+        },
+        5s));
     badge = qobject_cast<ProbeStatusBadge*>(screen->targetCard()->identity()->badge());
     EXPECT_EQ(badge->tagged()->badge()->content().text, ProbeUpdateBadgeContent::of(*status).text);
     EXPECT_TRUE(badge->tagged()->tag()) << "waiting and manual stand beside the readiness chip";

@@ -14,6 +14,7 @@
 
 #include "DesignSystem/QualityBadge.hpp"
 #include "DesignSystem/TextLabel.hpp"
+#include "SpeedTest/Probe/Engine/ProbeProblem.hpp"
 #include "SpeedTest/Views/Probe/Logic/ProbeText.hpp"
 #include "SpeedTest/Views/Probe/OriginMenu.hpp"
 #include "SpeedTest/Views/Probe/Popover.hpp"
@@ -21,7 +22,6 @@
 #include "SpeedTest/Views/Probe/ProbeExportMenu.hpp"
 #include "SpeedTest/Views/Probe/ProbeFacts.hpp"
 #include "SpeedTest/Views/Probe/ProbeSetupPanel.hpp"
-#include "SpeedTest/Probe/Engine/ProbeProblem.hpp"
 #include "SpeedTest/Views/Probe/ProbeStatusBadge.hpp"
 #include "SpeedTest/Views/Probe/ProbeTagWithUpdate.hpp"
 #include "SpeedTest/Views/Probe/ProbeViewsTest.hpp"

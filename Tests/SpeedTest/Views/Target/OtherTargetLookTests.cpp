@@ -50,9 +50,8 @@ class OtherTargetLookTest : public TargetCardTest {
 protected:
     void withRecents() {
         storeJSON(LANSpeedModel::recentTargetsKey,
-                  nlohmann::json::array(
-                      {{{"host", "127.0.0.2"}, {"port", 47474}, {"https", false}, {"isProbe", true}},
-                       {{"host", "10.0.0.3"}, {"port", 3001}, {"https", true}, {"name", "NAS"}}}));
+                  nlohmann::json::array({{{"host", "127.0.0.2"}, {"port", 47474}, {"https", false}, {"isProbe", true}},
+                                         {{"host", "10.0.0.3"}, {"port", 3001}, {"https", true}, {"name", "NAS"}}}));
     }
     std::vector<HostSuggestion> devices() const {
         return {{IPv4Address(10, 0, 0, 30), "Servidor da sala", std::string("Linux"), {3000}},
@@ -204,10 +203,13 @@ TEST_F(OtherTargetLookTest, TheOpenPopoverGrowsWhenTheStatusLineAppears) {
     type(section->manualField(), "127.0.0.2");
     m->detectManualProbe(context);
     ASSERT_TRUE(wait([&] { return section->statusLine()->state() == ManualProbeStatusLine::State::found; }));
-    ASSERT_TRUE(wait([&] {
-        auto* scroll = popover->findChild<QScrollArea*>();
-        return popover->height() >= scroll->widget()->sizeHint().height() + 2;
-    }, 5s)) << "stayed " << popover->height() << " px";
+    ASSERT_TRUE(wait(
+        [&] {
+            auto* scroll = popover->findChild<QScrollArea*>();
+            return popover->height() >= scroll->widget()->sizeHint().height() + 2;
+        },
+        5s))
+        << "stayed " << popover->height() << " px";
     EXPECT_GT(popover->height(), before);
     // The whole line inside the popover, nothing to scroll.
     const QRect line(section->statusLine()->mapTo(popover, QPoint(0, 0)), section->statusLine()->size());

@@ -20,8 +20,8 @@
 
 #include "DesignSystem/ActivitySpinner.hpp"
 #include "DesignSystem/Logic/Feature.hpp"
-#include "DesignSystem/Theme.hpp"
 #include "DesignSystem/TextLabel.hpp"
+#include "DesignSystem/Theme.hpp"
 #include "DesignSystem/ToggleSwitch.hpp"
 #include "SpeedTest/Model/LAN/LANFixture.hpp"
 #include "SpeedTest/Model/LAN/ProbeFleet.hpp"
