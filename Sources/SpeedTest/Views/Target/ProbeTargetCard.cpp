@@ -46,6 +46,9 @@ ProbeTargetCard::ProbeTargetCard(LANSpeedModel& model, std::vector<HostSuggestio
     contentLayout()->setSpacing(8);
     top_ = new QWidget(this);
     top_->setMinimumHeight(36);
+    // Its width follows the card, not the widest arrangement: the card picks
+    // the arrangement for the width it is given.
+    top_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     lines_ = new QVBoxLayout(top_);
     lines_->setContentsMargins(0, 0, 0, 0);
     lines_->setSpacing(8);
@@ -176,6 +179,9 @@ int ProbeTargetCard::arrangement(int width) const {
 void ProbeTargetCard::arrange() {
     const int room =
         contentsRect().width() - contentLayout()->contentsMargins().left() - contentLayout()->contentsMargins().right();
+    // Never narrower than the three-line form needs.
+    top_->setMinimumWidth(std::max({identity_->minimumSizeHint().width(), pickers_->sizeHint().width(),
+                                    actions_->sizeHint().width()}));
     const int lines = arrangement(room);
     if (lines == lineCount_) return;
     lineCount_ = lines;
