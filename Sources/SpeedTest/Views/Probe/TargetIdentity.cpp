@@ -177,9 +177,12 @@ void TargetIdentity::probeLine(const DiscoveredProbe& probe) {
     connect(nameButton_, &QPushButton::clicked, this, &TargetIdentity::toggleDetails);
     row_->addWidget(nameButton_, 0, Qt::AlignVCenter);
     facts_ = new ProbeFacts(ProbeText::factVariants(info, probe), this);
+    // Never wider than its longest line: the chip follows the facts, the room left stays after it.
+    facts_->setMaximumWidth(facts_->sizeHint().width());
     row_->addWidget(facts_, 1, Qt::AlignVCenter);
     badge_ = new ProbeStatusBadge(model_, probe, center_, this);
     row_->addWidget(badge_, 0, Qt::AlignVCenter);
+    row_->addStretch(0);
 }
 
 // A style sheet stops the window's palette at this button: its colour is
@@ -221,11 +224,13 @@ void TargetIdentity::line(const std::string& symbol, const std::string& title,
     auto* name = headline(title_, this);
     row_->addWidget(name, 0, Qt::AlignVCenter);
     facts_ = new ProbeFacts(variants, this);
+    facts_->setMaximumWidth(facts_->sizeHint().width());
     row_->addWidget(facts_, 1, Qt::AlignVCenter);
     if (badge) {
         badge_ = badge;
         row_->addWidget(badge, 0, Qt::AlignVCenter);
     }
+    row_->addStretch(0);
 }
 
 QWidget* TargetIdentity::manualBadge() {
