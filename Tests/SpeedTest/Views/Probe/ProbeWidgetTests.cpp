@@ -341,6 +341,32 @@ TEST_F(ProbeViewsTest, TheReadinessChipAgreesWithOurOwnRunAndTheProblemCard) {
     EXPECT_EQ(chip->text(), "sem resposta");
 }
 
+TEST_F(ProbeViewsTest, TheNoProbeTitleIsReadTextNotAFootnote) {
+    auto m = makeModel();
+    m->discoveryTargets = std::vector<IPv4Address>{};
+    m->discoveryDuration = std::chrono::milliseconds(100);
+    bool done = false;
+    m->refreshProbes(loopbackContext(), false, [&] { done = true; });
+    ASSERT_TRUE(until([&] { return done; }));
+    ASSERT_TRUE(m->hasDiscovered());
+    auto* identity = new TargetIdentity(*m, loopbackContext());
+    ViewHost host(identity, 640);
+    host.layOut();
+    ASSERT_EQ(identity->titleText(), "Nenhum Kestrava Probe nesta rede");
+    TextLabel* title = nullptr;
+    for (auto* l : identity->findChildren<TextLabel*>())
+        if (l->text() == identity->titleText()) title = l;
+    ASSERT_TRUE(title);
+    EXPECT_NE(title->tone(), TextLabel::Tone::tertiary);
+    for (auto a : {Appearance::light, Appearance::dark}) {
+        Theme::apply(host.window(), a);
+        // As strong as the secondary tone of the design, at least.
+        const QColor card = DS::cardFill(title->palette());
+        EXPECT_GE(contrast(title->effectiveColor(), card) + 1e-6, contrast(Theme::secondary(title->palette()), card))
+            << (a == Appearance::dark ? "dark" : "light");
+    }
+}
+
 TEST(ProbeExportMenu, HandsTheChosenEditionOnce) {
     std::vector<ProbePackage> chosen;
     auto* menu = new ProbeExportMenu([&](ProbePackage p) { chosen.push_back(p); });
