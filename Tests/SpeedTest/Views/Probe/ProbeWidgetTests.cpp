@@ -367,6 +367,17 @@ TEST_F(ProbeViewsTest, TheNoProbeTitleIsReadTextNotAFootnote) {
     }
 }
 
+TEST(ProbeExportMenu, ItsIconFollowsTheWindowIntoDark) {
+    auto* menu = new ProbeExportMenu([](ProbePackage) {});
+    ViewHost host(menu, 320);
+    Theme::apply(host.window(), Appearance::light);
+    host.layOut();
+    EXPECT_EQ(menu->iconColor(), Theme::primary(menu->palette()));
+    Theme::apply(host.window(), Appearance::dark);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(menu->iconColor(), Theme::primary(Theme::palette(Appearance::dark)));
+}
+
 TEST(ProbeExportMenu, HandsTheChosenEditionOnce) {
     std::vector<ProbePackage> chosen;
     auto* menu = new ProbeExportMenu([&](ProbePackage p) { chosen.push_back(p); });
