@@ -152,7 +152,11 @@ void TargetIdentity::discovered() {
         return;
     } else {
         row_->addWidget(new SymbolView("list.bullet", 15, this), 0, Qt::AlignVCenter);
-        auto* text = headline(q(std::to_string(probes.size()) + " Probes na rede: escolha o de destino"), this);
+        // One probe not chosen yet (a busy one is not chosen for the user): the singular.
+        const std::string count = probes.size() == 1
+                                      ? "1 Probe na rede: escolha o de destino"
+                                      : std::to_string(probes.size()) + " Probes na rede: escolha o de destino";
+        auto* text = headline(q(count), this);
         text->setMaximumWidth(QWIDGETSIZE_MAX);
         row_->addWidget(text, 0, Qt::AlignVCenter);
         title_ = text->text();

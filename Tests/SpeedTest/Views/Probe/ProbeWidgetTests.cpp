@@ -341,6 +341,27 @@ TEST_F(ProbeViewsTest, TheReadinessChipAgreesWithOurOwnRunAndTheProblemCard) {
     EXPECT_EQ(chip->text(), "sem resposta");
 }
 
+TEST_F(ProbeViewsTest, TheCountOfProbesNotChosenAgreesWithTheNumber) {
+    auto m = discovered(false);
+    auto* identity = new TargetIdentity(*m, loopbackContext());
+    ViewHost host(identity, 640);
+    m->setSelectedProbeAddress(std::nullopt);
+    EXPECT_EQ(identity->titleText(), "2 Probes na rede: escolha o de destino");
+    auto single = makeModel();
+    single->probePort = fleet.port();
+    single->discoveryDuration = std::chrono::milliseconds(400);
+    single->discoveryTargets = std::vector<IPv4Address>{one};
+    bool done = false;
+    single->refreshProbes(loopbackContext(), false, [&] { done = true; });
+    ASSERT_TRUE(until([&] { return done; }));
+    ASSERT_EQ(single->probes().size(), 1U);
+    single->setSelectedProbeAddress(std::nullopt);
+    auto* alone = new TargetIdentity(*single, loopbackContext());
+    ViewHost other(alone, 640);
+    pump();
+    EXPECT_EQ(alone->titleText(), "1 Probe na rede: escolha o de destino");
+}
+
 TEST_F(ProbeViewsTest, TheNoProbeTitleIsReadTextNotAFootnote) {
     auto m = makeModel();
     m->discoveryTargets = std::vector<IPv4Address>{};
