@@ -28,12 +28,16 @@ QPoint Popover::placement(const QRect& anchor, const QSize& size, const QRect& s
 
 void Popover::present() {
     adjustSize();
+    place();
+    show();
+    setFocus(Qt::PopupFocusReason);
+}
+
+void Popover::place() {
     const QRect anchor(anchor_->mapToGlobal(QPoint(0, 0)), anchor_->size());
     const QScreen* screen = anchor_->screen() ? anchor_->screen() : QGuiApplication::primaryScreen();
     const QRect room = screen ? screen->availableGeometry() : QRect(QPoint(0, 0), QSize(4096, 4096));
     move(placement(anchor, size(), room));
-    show();
-    setFocus(Qt::PopupFocusReason);
 }
 
 void Popover::keyPressEvent(QKeyEvent* event) {

@@ -1,5 +1,7 @@
 #include "SpeedTest/Views/Probe/ProbeExportMenu.hpp"
 
+#include <QEvent>
+
 #include <QMenu>
 
 #include "DesignSystem/SymbolIcon.hpp"
@@ -10,7 +12,7 @@ namespace kestrava {
 ProbeExportMenu::ProbeExportMenu(OnExport onExport, QWidget* parent)
     : QToolButton(parent), onExport_(std::move(onExport)), menu_(new QMenu(this)) {
     setText(QStringLiteral("Salvar o Probe…"));
-    setIcon(QIcon(SymbolIcon::pixmap("square.and.arrow.down", Theme::primary(palette()), 16, devicePixelRatioF())));
+    paintIcon();
     setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     setPopupMode(QToolButton::InstantPopup);
     setToolTip(QString::fromUtf8(help));
@@ -26,6 +28,17 @@ ProbeExportMenu::ProbeExportMenu(OnExport onExport, QWidget* parent)
             if (onExport_) onExport_(package);
         });
     }
+}
+
+// In the window's text colour, again when it turns light or dark.
+void ProbeExportMenu::paintIcon() {
+    iconColor_ = Theme::primary(palette());
+    setIcon(QIcon(SymbolIcon::pixmap("square.and.arrow.down", iconColor_, 16, devicePixelRatioF())));
+}
+
+void ProbeExportMenu::changeEvent(QEvent* event) {
+    QToolButton::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange) paintIcon();
 }
 
 }  // namespace kestrava
