@@ -4,9 +4,9 @@
 
 #include "SpeedTest/Load/LoadAnalysis/LoadTip.hpp"
 
-class QToolButton;
-
 namespace kestrava {
+
+class LoadDisclosureToggle;
 
 // "Dicas de melhoria (n)": a group that starts open, one entry per tip with
 // its title, advice and the technician's line. Absent without tips.
@@ -17,10 +17,10 @@ public:
 
     bool expanded() const;
     void setExpanded(bool on);
-    QToolButton* toggle() const { return toggle_; }
+    LoadDisclosureToggle* toggle() const { return toggle_; }
 
 private:
-    QToolButton* toggle_ = nullptr;
+    LoadDisclosureToggle* toggle_ = nullptr;
     QWidget* content_ = nullptr;
 };
 

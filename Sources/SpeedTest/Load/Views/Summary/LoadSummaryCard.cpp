@@ -27,6 +27,7 @@
 #include "SpeedTest/Load/Views/LoadPathSection.hpp"
 #include "SpeedTest/Load/Views/LoadScoreRing.hpp"
 #include "SpeedTest/Load/Views/LoadSpeedTable.hpp"
+#include "SpeedTest/Load/Views/LoadTintedButton.hpp"
 #include "SpeedTest/Load/Views/LoadTipsSection.hpp"
 #include "SpeedTest/Load/Views/LoadViewText.hpp"
 #include "SpeedTest/Load/Views/Report/LoadReportSheet.hpp"
@@ -206,13 +207,13 @@ LoadSummaryCard::LoadSummaryCard(LoadRunSummary summary, bool isFromHistory, Loa
     grade->setColor(Theme::toQColor(QualityStyle::color(quality(analysis_.grade))));
     words->addWidget(grade);
     words->addWidget(new LoadViewText(q(analysis_.verdict), TextStyle::callout, QFont::Normal, content));
-    words->addWidget(new LoadViewText(q(LoadNarrative::headline(summary_, analysis_)), TextStyle::callout, QFont::Normal, content,
-                                      LoadViewText::Tone::secondary));
+    words->addWidget(new LoadViewText(q(LoadNarrative::headline(summary_, analysis_)), TextStyle::callout,
+                                      QFont::Normal, content, LoadViewText::Tone::secondary));
     words->addSpacing(4);
     reportButton_ = new QPushButton(QStringLiteral("Emitir laudo…"));
     reportButton_->setIcon(QIcon(SymbolIcon::pixmap("doc.richtext", Qt::white, 14, devicePixelRatioF())));
     reportButton_->setToolTip(QStringLiteral("Laudo em PDF com a sua identidade visual"));
-    ButtonStyle::apply(*reportButton_, ButtonStyle::Kind::prominent);
+    LoadTintedButton::apply(*reportButton_);
     connect(reportButton_, &QPushButton::clicked, this, &LoadSummaryCard::showReportSheet);
     words->addWidget(reportButton_, 0, Qt::AlignLeft);
     words->addStretch(1);

@@ -11,11 +11,13 @@
 #include "DesignSystem/Desktop/ScriptedSaveDialog.hpp"
 #include "DesignSystem/Runtime/QtMainExecutor.hpp"
 #include "DesignSystem/Theme.hpp"
+#include "DesignSystem/Typography.hpp"
 #include "Platform/UserDefaults.hpp"
 #include "SpeedTest/Load/Export/LoadExport.hpp"
 #include "SpeedTest/Load/LoadHistory/LoadHistory.hpp"
 #include "SpeedTest/Load/LoadTestModel/LoadTestModel.hpp"
 #include "SpeedTest/Load/Views/History/LoadHistoryList.hpp"
+#include "SpeedTest/Load/Views/LoadDisclosureToggle.hpp"
 #include "SpeedTest/Load/Views/LoadViewsFixtures.hpp"
 #include "SpeedTest/Load/Views/Summary/ResultViewsSupport.hpp"
 #include "Support/Qt/OffscreenRender.hpp"
@@ -73,6 +75,9 @@ TEST_F(HistoryFixture, CountsAllRunsAndListsTheNewest30) {
     store(45);
     auto l = list();
     EXPECT_EQ(l->heading()->text(), QStringLiteral("Bombardeios anteriores (45)"));
+    EXPECT_EQ(l->heading()->symbol(), "clock.arrow.circlepath");
+    EXPECT_EQ(l->heading()->tone(), TextLabel::Tone::secondary);
+    EXPECT_EQ(l->heading()->font().pixelSize(), Typography::font(TextStyle::callout).pixelSize());
     EXPECT_FALSE(l->expanded());
     EXPECT_TRUE(l->lines().front()->isHidden() || !l->lines().front()->isVisibleTo(l.get()));
     l->heading()->click();

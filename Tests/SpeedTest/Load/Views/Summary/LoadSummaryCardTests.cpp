@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "SpeedTest/Load/Views/LoadTintedButton.hpp"
+
 #include <QAction>
 #include <QApplication>
 #include <QFileDialog>
@@ -60,6 +62,8 @@ TEST_F(CardFixture, ShowsTheRunAsAnalysedOnceAndOpensTheSheetWithThatAnalysis) {
     EXPECT_FALSE(figure(*card, "Duração").isEmpty());
     EXPECT_EQ(card->findChildren<QWidget*>(QStringLiteral("highlight")).size(), 3);
 
+    // In the load section's tint, not the accent.
+    EXPECT_EQ(card->reportButton()->styleSheet(), LoadTintedButton::sheet(*card->reportButton()));
     EXPECT_FALSE(card->showsReportSheet());
     card->reportButton()->click();
     ASSERT_TRUE(card->showsReportSheet());
