@@ -81,7 +81,9 @@ void LoadDisclosureToggle::paintEvent(QPaintEvent*) {
     p.setPen(colour);
     const QRectF textRect(symbol.right() + gap, 0, width() - symbol.right() - gap, height());
     p.drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, text());
-    if (hasFocus()) ButtonStyle::paintFocusRing(p, QRectF(rect()), 4, palette());
+    // The ring shows for focus that came from the keyboard, as the style does.
+    if (hasFocus() && window()->testAttribute(Qt::WA_KeyboardFocusChange))
+        ButtonStyle::paintFocusRing(p, QRectF(rect()), 4, palette());
 }
 
 }  // namespace kestrava

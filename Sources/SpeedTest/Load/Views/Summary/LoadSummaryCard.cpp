@@ -21,6 +21,7 @@
 #include "DesignSystem/TextLabel.hpp"
 #include "DesignSystem/Theme.hpp"
 #include "DesignSystem/Typography.hpp"
+#include "LanCore/Formatting/Fmt.hpp"
 #include "SpeedTest/Load/LoadAnalysis/LoadNarrative.hpp"
 #include "SpeedTest/Load/Views/LoadFindingsSection.hpp"
 #include "SpeedTest/Load/Views/LoadNormalUsePanel.hpp"
@@ -56,7 +57,9 @@ QColor inkColor(Texts::Highlight::Ink ink) {
 // on a faint fill of that colour.
 class HighlightTile : public QWidget {
 public:
-    HighlightTile(const Texts::Highlight& h, QWidget* parent) : QWidget(parent), color_(inkColor(h.ink)) {
+    HighlightTile(Texts::Highlight h, QWidget* parent) : QWidget(parent), color_(inkColor(h.ink)) {
+        // A missing value has no unit to read beside it.
+        if (h.value == Fmt::missing) h.unit.reset();
         setObjectName(QStringLiteral("highlight"));
         setAccessibleName(q(h.title + " " + h.value + (h.unit ? " " + *h.unit : "")));
         auto* column = new QVBoxLayout(this);

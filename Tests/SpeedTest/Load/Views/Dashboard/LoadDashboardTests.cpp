@@ -221,7 +221,7 @@ TEST_F(DashboardFixture, ARealRunUpdatesStripTilesChartsAndCardsLive) {
     EXPECT_EQ(tileValue(*dashboard, 0), "5");
     EXPECT_EQ(dashboard->figureGrid()->tiles()[0].footnote, "alvo 5");
     EXPECT_TRUE(dashboard->figureGrid()->tiles()[0].active);
-    EXPECT_EQ(dashboard->figureGrid()->tiles()[1].value, "0,0") << "no failures: a rate of zero";
+    EXPECT_EQ(dashboard->figureGrid()->tiles()[1].value, "0,0%") << "no failures: a rate of zero";
     EXPECT_EQ(dashboard->figureGrid()->tiles()[1].quality, Quality::excellent);
     ASSERT_TRUE(waitFor([&] { return model->probeCounters().has_value(); }, 20000));
     settle();

@@ -21,6 +21,7 @@
 #include "SpeedTest/Load/Views/LoadViewsFixtures.hpp"
 #include "SpeedTest/Load/Views/Summary/ResultViewsSupport.hpp"
 #include "Support/Qt/OffscreenRender.hpp"
+#include "Support/Qt/ScreenSweep.hpp"
 #include "Support/TempFolder.hpp"
 #include "Support/WaitFor.hpp"
 
@@ -199,6 +200,17 @@ TEST_F(HistoryFixture, AHistoryThatCannotBeSavedSaysSo) {
     ASSERT_EQ(l->notices().size(), 1u);
     EXPECT_EQ(l->notices()[0], *history->lastError());
     EXPECT_EQ(l->heading()->text(), QStringLiteral("Bombardeios anteriores (2)"));
+}
+
+// The open list at the four widths, made light, made dark and switched.
+TEST_F(HistoryFixture, SweepsCleanAtEveryWidthAndAppearance) {
+    store(4);
+    auto l = list();
+    test::sweepScreen(QStringLiteral("LoadHistory/sweep"), QStringLiteral("history-open"), [&](QWidget* parent) {
+        auto* shown = new LoadHistoryList(*model, dialog, parent);
+        shown->setExpanded(true);
+        return shown;
+    });
 }
 
 }  // namespace

@@ -27,6 +27,7 @@
 #include "SpeedTest/Load/Views/Summary/LoadSummaryCard.hpp"
 #include "SpeedTest/Load/Views/Summary/ResultViewsSupport.hpp"
 #include "Support/Qt/OffscreenRender.hpp"
+#include "Support/Qt/ScreenSweep.hpp"
 #include "Support/TempFolder.hpp"
 
 namespace kestrava {
@@ -172,6 +173,33 @@ TEST_F(CardFixture, ScreenshotsWideAndNarrowInBothAppearances) {
                 if (appearance == Appearance::dark) EXPECT_LT(fill.lightness(), 128) << name;
                 if (appearance == Appearance::light) EXPECT_GT(fill.lightness(), 128) << name;
             }
+}
+
+// "Sustentado" without a sustained level reads "—", with no unit after it.
+TEST_F(CardFixture, AMissingHighlightShowsNoUnit) {
+    auto run = test::recordedRun("churn-break");
+    run.maxStableLevel.reset();
+    QWidget window;
+    auto* card = new LoadSummaryCard(run, false, services());
+    test::hostAtWidth(window, *card, Appearance::light, 760);
+    ASSERT_FALSE(LoadAnalysis::analyze(run).path) << "the fixture's tile is \"Sustentado\"";
+    const auto tiles = card->findChildren<QWidget*>(QStringLiteral("highlight"));
+    ASSERT_EQ(tiles.size(), 3);
+    QStringList texts;
+    for (auto* label : tiles.front()->findChildren<TextLabel*>()) texts << label->text();
+    EXPECT_EQ(texts, (QStringList{QStringLiteral("Sustentado"), QStringLiteral("—")}));
+    EXPECT_EQ(tiles.front()->accessibleName(), QStringLiteral("Sustentado —"));
+}
+
+// The card of a run with a rupture and of one that filled the network, at
+// the four widths, made light, made dark and switched.
+TEST_F(CardFixture, SweepsCleanAtEveryWidthAndAppearance) {
+    for (const char* name : {"churn-break", "wifi-filled"})
+        test::sweepScreen(QStringLiteral("LoadSummary/sweep"), QString::fromLatin1(name), [&](QWidget* parent) {
+            auto* card = new LoadSummaryCard(test::recordedRun(name), false, services());
+            card->setParent(parent);
+            return card;
+        });
 }
 
 }  // namespace

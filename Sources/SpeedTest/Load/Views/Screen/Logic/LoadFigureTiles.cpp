@@ -44,6 +44,18 @@ std::string failureValue(std::optional<double> rate, std::span<const LoadSample>
     return anyFailure ? std::string(Fmt::missing) : "0";
 }
 
+// Joins the words of `text` with no-break spaces.
+std::string keptTogether(std::string text) {
+    std::string out;
+    for (char c : text) {
+        if (c == ' ')
+            out += "\u00a0";
+        else
+            out += c;
+    }
+    return out;
+}
+
 LoadFigureTile levelTile(const LoadFigureInputs& in, const LoadSample* last) {
     LoadFigureTile tile;
     tile.tint = LoadFigureTile::Tint::load;
@@ -149,9 +161,11 @@ std::string LoadFigureTiles::echoFootnote(const LoadFigureInputs& in) {
 
 std::string LoadFigureTiles::throughputFootnote(const LoadFigureInputs& in) {
     const LoadSample* last = lastOf(in.samples);
-    std::string out = "↓ " + Fmt::speed(last ? last->rxMbps : 0) + " · ↑ " + Fmt::speed(last ? last->txMbps : 0);
+    // An arrow, its number and its unit stay on one line when the footnote wraps.
+    auto speed = [](const std::string& arrow, double mbps) { return keptTogether(arrow + " " + Fmt::speed(mbps)); };
+    std::string out = speed("↓", last ? last->rxMbps : 0) + " · " + speed("↑", last ? last->txMbps : 0);
     if (in.peakDownloadMbps && in.peakUploadMbps)
-        out += " · pico ↓ " + Fmt::speed(in.peakDownloadMbps) + " ↑ " + Fmt::speed(in.peakUploadMbps);
+        out += " · pico " + speed("↓", *in.peakDownloadMbps) + " " + speed("↑", *in.peakUploadMbps);
     return out;
 }
 
@@ -215,6 +229,16 @@ std::vector<LoadFigureTile> LoadFigureTiles::tiles(const LoadFigureInputs& in) {
                    .tint = LoadFigureTile::Tint::secondary,
                    .footnote = "se passar de 85%, o gargalo pode ser o computador",
                    .quality = processorGrade(macCPU)});
+    for (auto& tile : out) {
+        // A missing figure has no unit to read; a percentage is written as
+        // every other one on the screen, "0,0%".
+        if (tile.value == Fmt::missing) {
+            tile.unit.clear();
+        } else if (tile.unit == "%") {
+            tile.value += "%";
+            tile.unit.clear();
+        }
+    }
     return out;
 }
 
