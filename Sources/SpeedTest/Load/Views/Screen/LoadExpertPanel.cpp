@@ -428,7 +428,7 @@ void LoadExpertPanel::refresh() {
     rampStep_->setValue(static_cast<double>(s.step()));
     rampInterval_->setValue(static_cast<double>(s.rampEverySeconds));
     std::vector<LoadOptionMenu::Option> limits;
-    for (const auto v : LoadRampStopTexts::rampLimitOptions(s.mode, s.rampLimit, model_.maxConnections()))
+    for (const auto v : LoadRampStopTexts::rampLimitOptions(s.mode, s.limit(), model_.maxConnections()))
         limits.emplace_back(LoadRampStopTexts::limitItem(s.mode, v), static_cast<double>(v));
     rampLimit_->setOptions(limits);
     rampLimit_->setValue(static_cast<double>(s.limit()));
