@@ -85,14 +85,15 @@ LoadFigureTile waitTile(const LoadSample* last) {
         tile.value = Fmt::msValue(last->responseMs->p95Ms);
         tile.symbol = "arrow.left.arrow.right";
         tile.tint = LoadFigureTile::Tint::jitter;
-        tile.footnote = "p50 " + Fmt::ms(last->responseMs->p50Ms) + " · p99 " + Fmt::ms(last->responseMs->p99Ms);
+        tile.footnote = "p50 " + keptTogether(Fmt::ms(last->responseMs->p50Ms)) + " · p99 " +
+                        keptTogether(Fmt::ms(last->responseMs->p99Ms));
         return tile;
     }
     tile.title = "Tempo para conectar";
     tile.value = last && last->connectMs ? Fmt::msValue(last->connectMs->p95Ms) : std::string(Fmt::missing);
     tile.symbol = "link";
     tile.tint = LoadFigureTile::Tint::upload;
-    tile.footnote = last && last->acceptMs ? "aceite pelo Probe p95 " + Fmt::ms(last->acceptMs->p95Ms)
+    tile.footnote = last && last->acceptMs ? "aceite pelo Probe p95 " + keptTogether(Fmt::ms(last->acceptMs->p95Ms))
                                            : std::string("aparece ao abrir conexões");
     return tile;
 }
@@ -146,11 +147,11 @@ Quality LoadFigureTiles::processorQuality(double percent) {
 
 std::string LoadFigureTiles::echoFootnote(const LoadFigureInputs& in) {
     std::vector<std::string> parts;
-    if (in.idleEchoMs) parts.push_back("sem carga " + Fmt::ms(in.idleEchoMs));
+    if (in.idleEchoMs) parts.push_back("sem carga " + keptTogether(Fmt::ms(in.idleEchoMs)));
     if (in.referenceLatencyMs && (in.backgroundTargetRxMbps || in.backgroundTargetTxMbps))
-        parts.push_back("rede cheia " + Fmt::ms(in.referenceLatencyMs));
+        parts.push_back("rede cheia " + keptTogether(Fmt::ms(in.referenceLatencyMs)));
     if (const LoadSample* last = lastOf(in.samples)) {
-        if (last->echoP95Ms) parts.push_back("p95 " + Fmt::ms(last->echoP95Ms));
+        if (last->echoP95Ms) parts.push_back("p95 " + keptTogether(Fmt::ms(last->echoP95Ms)));
         if (last->echoSent > 0) {
             const double loss = static_cast<double>(last->echoLost) / static_cast<double>(last->echoSent) * 100;
             if (loss > 0) parts.push_back("perda " + Fmt::percent(loss, 0));

@@ -135,11 +135,15 @@ TEST(LoadFigureTiles, FootnotesNameOnlyWhatIsKnown) {
     in.samples = samples;
     in.idleEchoMs = 2;
     in.referenceLatencyMs = 8;
-    EXPECT_EQ(LoadFigureTiles::echoFootnote(in), "sem carga 2,0 ms · p95 12 ms · perda 1%");
+    EXPECT_EQ(LoadFigureTiles::echoFootnote(in),
+              "sem carga " + together("2,0 ms") + " · p95 " + together("12 ms") + " · perda 1%");
     in.backgroundTargetTxMbps = 50;
-    EXPECT_EQ(LoadFigureTiles::echoFootnote(in), "sem carga 2,0 ms · rede cheia 8,0 ms · p95 12 ms · perda 1%");
+    EXPECT_EQ(LoadFigureTiles::echoFootnote(in), "sem carga " + together("2,0 ms") + " · rede cheia " +
+                                                     together("8,0 ms") + " · p95 " + together("12 ms") +
+                                                     " · perda 1%");
     samples[0].echoLost = 0;
-    EXPECT_EQ(LoadFigureTiles::echoFootnote(in), "sem carga 2,0 ms · rede cheia 8,0 ms · p95 12 ms");
+    EXPECT_EQ(LoadFigureTiles::echoFootnote(in), "sem carga " + together("2,0 ms") + " · rede cheia " +
+                                                     together("8,0 ms") + " · p95 " + together("12 ms"));
 
     in.peakDownloadMbps = 95;
     EXPECT_EQ(LoadFigureTiles::throughputFootnote(in),
@@ -178,7 +182,7 @@ TEST(LoadFigureTiles, LevelAndWaitTilesFollowModeAndSample) {
     EXPECT_TRUE(tiles[0].active);
     EXPECT_EQ(tiles[3].title, "Tempo de resposta");
     EXPECT_EQ(tiles[3].value, "9,5");
-    EXPECT_EQ(tiles[3].footnote, "p50 4,0 ms · p99 20 ms");
+    EXPECT_EQ(tiles[3].footnote, "p50 " + together("4,0 ms") + " · p99 " + together("20 ms"));
 
     in.mode = LoadModeChoice::churn;
     samples[0].responseMs.reset();
@@ -188,7 +192,7 @@ TEST(LoadFigureTiles, LevelAndWaitTilesFollowModeAndSample) {
     EXPECT_EQ(tiles[0].value, "50");
     EXPECT_EQ(tiles[0].footnote, "alvo 1.000/s · completas 47/s");
     EXPECT_EQ(tiles[3].title, "Tempo para conectar");
-    EXPECT_EQ(tiles[3].footnote, "aceite pelo Probe p95 3,0 ms");
+    EXPECT_EQ(tiles[3].footnote, "aceite pelo Probe p95 " + together("3,0 ms"));
 }
 
 }  // namespace
