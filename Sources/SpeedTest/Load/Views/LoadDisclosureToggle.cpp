@@ -42,15 +42,16 @@ QColor LoadDisclosureToggle::effectiveColor() const {
 QRectF LoadDisclosureToggle::symbolRect() const {
     const double glyph = fontInfo().pixelSize();
     const double chevron = std::round(glyph * 0.9);
-    return {padding + chevron + gap, (height() - glyph) / 2.0, glyph, glyph};
+    // Without a symbol the title follows the chevron.
+    return {padding + chevron + gap, (height() - glyph) / 2.0, symbol_.empty() ? -gap : glyph, glyph};
 }
 
 QSize LoadDisclosureToggle::sizeHint() const {
     const QFontMetrics fm(font());
     const int glyph = fm.height();
     const int chevron = static_cast<int>(std::round(fontInfo().pixelSize() * 0.9));
-    return {padding * 2 + chevron + gap + fontInfo().pixelSize() + gap + fm.horizontalAdvance(text()),
-            glyph + padding * 2};
+    const int symbol = symbol_.empty() ? 0 : fontInfo().pixelSize() + gap;
+    return {padding * 2 + chevron + gap + symbol + fm.horizontalAdvance(text()), glyph + padding * 2};
 }
 
 void LoadDisclosureToggle::paintEvent(QPaintEvent*) {
@@ -76,7 +77,7 @@ void LoadDisclosureToggle::paintEvent(QPaintEvent*) {
     SymbolIcon::paint(p, chevronRect, "chevron.right", colour, chevron);
     p.restore();
     const QRectF symbol = symbolRect();
-    SymbolIcon::paint(p, symbol, symbol_, colour, glyph);
+    if (!symbol_.empty()) SymbolIcon::paint(p, symbol, symbol_, colour, glyph);
     p.setFont(font());
     p.setPen(colour);
     const QRectF textRect(symbol.right() + gap, 0, width() - symbol.right() - gap, height());

@@ -1,12 +1,12 @@
 #pragma once
 #include <QWidget>
+
 #include <vector>
+#include "SpeedTest/Load/Views/LoadDisclosureToggle.hpp"
 
 #include "SpeedTest/Load/LoadAnalysis/LoadTip.hpp"
 
 namespace kestrava {
-
-class LoadDisclosureToggle;
 
 // "Dicas de melhoria (n)": a group that starts open, one entry per tip with
 // its title, advice and the technician's line. Absent without tips.

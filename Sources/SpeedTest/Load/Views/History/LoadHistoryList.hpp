@@ -1,10 +1,12 @@
 #pragma once
 #include <QWidget>
+
 #include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
 #include <vector>
+#include "SpeedTest/Load/Views/LoadDisclosureToggle.hpp"
 
 #include "Base/ObserverList.hpp"
 #include "DesignSystem/Desktop/FileRevealer.hpp"
@@ -17,8 +19,6 @@ class QToolButton;
 class QVBoxLayout;
 
 namespace kestrava {
-
-class LoadDisclosureToggle;
 
 class LoadTestModel;
 class SaveDialog;
