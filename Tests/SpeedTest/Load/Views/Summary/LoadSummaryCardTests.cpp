@@ -175,6 +175,34 @@ TEST_F(CardFixture, ScreenshotsWideAndNarrowInBothAppearances) {
             }
 }
 
+// The export symbol takes the accent of the appearance it is shown in,
+// also after the window switches.
+TEST_F(CardFixture, TheExportSymbolFollowsASwitchOfAppearance) {
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* menu = new LoadExportMenu(test::recordedRun("churn-break"), dialog);
+    layout->addWidget(menu);
+    Theme::apply(window, Appearance::light);
+    window.show();
+    QApplication::processEvents();
+    // The most opaque pixel of the symbol carries its colour.
+    auto inked = [&] {
+        const QImage icon = menu->icon().pixmap(QSize(28, 28)).toImage();
+        QColor best(0, 0, 0, 0);
+        for (int y = 0; y < icon.height(); ++y)
+            for (int x = 0; x < icon.width(); ++x)
+                if (icon.pixelColor(x, y).alpha() > best.alpha()) best = icon.pixelColor(x, y);
+        const QColor accent = Theme::accent(menu->palette());
+        return best.alpha() > 128 && std::abs(best.red() - accent.red()) + std::abs(best.green() - accent.green()) +
+                                             std::abs(best.blue() - accent.blue()) <
+                                         8;
+    };
+    EXPECT_TRUE(inked());
+    Theme::apply(window, Appearance::dark);
+    QApplication::processEvents();
+    EXPECT_TRUE(inked()) << "the light accent kept after the switch";
+}
+
 // "Sustentado" without a sustained level reads "—", with no unit after it.
 TEST_F(CardFixture, AMissingHighlightShowsNoUnit) {
     auto run = test::recordedRun("churn-break");
