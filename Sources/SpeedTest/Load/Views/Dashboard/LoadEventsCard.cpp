@@ -58,9 +58,9 @@ LoadEventsCard::LoadEventsCard(QWidget* parent)
     scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     scroll_->viewport()->setAutoFillBackground(false);
     column_ = new QWidget;
-    // The list lies on the card: no fill of its own.
-    column_->setAutoFillBackground(false);
     scroll_->setWidget(column_);
+    // The list lies on the card: no fill of its own (setWidget turns it on).
+    column_->setAutoFillBackground(false);
     scroll_->viewport()->installEventFilter(this);
     connect(scroll_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { fillView(); });
     addContent(scroll_);

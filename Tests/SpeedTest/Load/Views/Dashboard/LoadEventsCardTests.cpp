@@ -69,6 +69,8 @@ TEST(LoadEventsCardTest, LongListMakesOnlyTheRowsInViewAndScrollsToTheOldest) {
     card->setEvents(events);
     QApplication::processEvents();
     EXPECT_EQ(card->rowCount(), 3000U);
+    EXPECT_FALSE(card->list()->widget()->autoFillBackground()) << "the list lies on the card's own fill";
+    EXPECT_FALSE(card->list()->viewport()->autoFillBackground());
     EXPECT_LT(card->builtRows().size(), 40U);
     EXPECT_EQ(card->list()->height(), LoadEventsCard::maximumListHeight);
     EXPECT_EQ(textOf(card->builtRows().front()).toStdString(), events.back().text) << "newest first";
