@@ -83,6 +83,12 @@ HistoryChartCard::HistoryChartCard(QWidget* parent)
       chart_(new ChartView) {
     chart_->setFixedHeight(200);
     chart_->setAccessibleName(QStringLiteral("Download e upload de cada teste ao longo do tempo"));
+    // The y axis' title, over its labels on the leading side.
+    axisTitle_ = new TextLabel(QStringLiteral("Mbps"));
+    axisTitle_->setLabelFont(Typography::font(TextStyle::caption));
+    axisTitle_->setTone(TextLabel::Tone::secondary);
+    axisTitle_->setMaxLines(1);
+    addContent(axisTitle_);
     addContent(chart_);
 }
 

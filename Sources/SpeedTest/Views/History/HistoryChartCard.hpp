@@ -21,10 +21,12 @@ public:
     static ChartContent makeSpec(const std::vector<SpeedTestResult>& results);
     ChartView* chart() const { return chart_; }
     TextLabel* dashNote() const { return dashNote_; }
+    TextLabel* axisTitle() const { return axisTitle_; }
 
 private:
     ChartView* chart_;
     TextLabel* dashNote_;
+    TextLabel* axisTitle_ = nullptr;
 };
 
 }  // namespace kestrava

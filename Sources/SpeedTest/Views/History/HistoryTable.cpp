@@ -7,19 +7,31 @@
 #include <QMenu>
 #include <QScrollBar>
 
+#include "SpeedTest/Views/History/HistoryCellDelegate.hpp"
+#include "SpeedTest/Views/History/HistoryTableFrame.hpp"
+#include "SpeedTest/Views/History/HistoryTableHeader.hpp"
+
 namespace kestrava {
 
 HistoryTable::HistoryTable(QWidget* parent) : QTableView(parent) {
+    setHorizontalHeader(new HistoryTableHeader(this));
     setModel(&model_);
+    setItemDelegate(new HistoryCellDelegate(this));
     setSelectionBehavior(SelectRows);
     setSelectionMode(ExtendedSelection);
     setSortingEnabled(false);
     setWordWrap(false);
+    setShowGrid(false);
+    setFrameShape(QFrame::NoFrame);
+    setMouseTracking(true);
+    setHorizontalScrollMode(ScrollPerPixel);
+    setVerticalScrollMode(ScrollPerPixel);
     // Tab leaves the table for the next control instead of walking its cells.
     setTabKeyNavigation(false);
     setTextElideMode(Qt::ElideRight);
-    setFixedHeight(fixedHeight);
     verticalHeader()->hide();
+    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    verticalHeader()->setDefaultSectionSize(rowHeight);
     auto* header = horizontalHeader();
     header->setSectionsClickable(true);
     header->setSortIndicatorShown(true);
@@ -32,6 +44,22 @@ HistoryTable::HistoryTable(QWidget* parent) : QTableView(parent) {
     connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
         if (!restoring_) emit selectionIdsChanged();
     });
+    new HistoryTableFrame(this);
+    fitHeight();
+}
+
+void HistoryTable::fitHeight() {
+    // Room for every row and the horizontal bar when the columns overflow.
+    const int rows = std::max(model_.rowCount(), 1);
+    int wanted = HistoryTableHeader::height + rows * rowHeight + 2;
+    if (horizontalScrollBar()->isVisible() || horizontalHeader()->length() > viewport()->width())
+        wanted += horizontalScrollBar()->sizeHint().height();
+    setFixedHeight(std::min(wanted, heightLimit));
+}
+
+void HistoryTable::resizeEvent(QResizeEvent* event) {
+    QTableView::resizeEvent(event);
+    fitHeight();
 }
 
 void HistoryTable::setRows(std::vector<SpeedTestResult> rows, const std::unordered_set<Uuid>& selection) {
@@ -45,6 +73,7 @@ void HistoryTable::setRows(std::vector<SpeedTestResult> rows, const std::unorder
             kept.select(model_.index(row, 0), model_.index(row, HistorySort::columnCount - 1));
     selectionModel()->select(kept, QItemSelectionModel::ClearAndSelect);
     restoring_ = false;
+    fitHeight();
     verticalScrollBar()->setValue(vertical);
     horizontalScrollBar()->setValue(horizontal);
 }

@@ -2,6 +2,7 @@
 
 #include <QButtonGroup>
 #include <QComboBox>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMessageBox>
@@ -10,6 +11,7 @@
 #include <QShortcut>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <cerrno>
 #include <system_error>
 
 #include "DesignSystem/ActivitySpinner.hpp"
@@ -19,11 +21,14 @@
 #include "DesignSystem/InlineNotice.hpp"
 #include "DesignSystem/LayoutSweep.hpp"
 #include "DesignSystem/PageScaffold.hpp"
+#include "DesignSystem/SymbolIcon.hpp"
 #include "DesignSystem/SymbolView.hpp"
 #include "DesignSystem/TextLabel.hpp"
+#include "DesignSystem/Theme.hpp"
 #include "DesignSystem/Typography.hpp"
 #include "LanCore/Interfaces/InterfaceKind.hpp"
 #include "Platform/AtomicFile.hpp"
+#include "Platform/SystemErrorText.hpp"
 #include "SpeedTest/Results/History/SpeedHistory.hpp"
 #include "SpeedTest/Results/SpeedHistoryCSV.hpp"
 #include "SpeedTest/Views/History/HistoryChartCard.hpp"
@@ -56,6 +61,21 @@ QWidget* unavailable(const QString& label, const std::string& symbol, const std:
     }
     column->addStretch(1);
     return box;
+}
+
+// Why a file could not be written, in the user's words: the usual reasons of
+// a save location in Portuguese, the shared texts for the rest.
+std::string writeFailureText(int code) {
+    switch (code) {
+    case ENOENT: return "a pasta escolhida não existe";
+    case ENOTDIR: return "um item do caminho não é uma pasta";
+    case EISDIR: return "o nome escolhido é uma pasta";
+    case EROFS: return "o disco é somente leitura";
+    case EDQUOT: return "a cota de disco acabou";
+    case ENAMETOOLONG: return "o nome do arquivo é longo demais";
+    case EIO: return "erro de gravação no disco";
+    default: return systemErrorText(code);
+    }
 }
 
 }  // namespace
@@ -161,11 +181,33 @@ SpeedHistoryView::SpeedHistoryView(SpeedHistory& history, SaveDialog& saveDialog
     connect(&history_, &SpeedHistory::isLoadedChanged, this, &SpeedHistoryView::refresh);
     connect(&history_, &SpeedHistory::archiveNoticeChanged, this, &SpeedHistoryView::rebuildNotices);
     connect(&history_, &SpeedHistory::lastErrorChanged, this, &SpeedHistoryView::rebuildNotices);
+    applyIcons();
     refresh();
-    history_.loadIfNeeded();
 }
 
 SpeedHistoryView::~SpeedHistoryView() = default;
+
+void SpeedHistoryView::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    // The history is read when the screen is first shown, not when it is built.
+    if (!loadAsked_) {
+        loadAsked_ = true;
+        history_.loadIfNeeded();
+    }
+}
+
+void SpeedHistoryView::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange) applyIcons();
+}
+
+// The symbols take the text colour of the palette in force now.
+void SpeedHistoryView::applyIcons() {
+    const QColor ink = Theme::primary(palette());
+    const double ratio = devicePixelRatioF();
+    exportButton_->setIcon(QIcon(SymbolIcon::pixmap("square.and.arrow.up", ink, 15, ratio)));
+    deleteButton_->setIcon(QIcon(SymbolIcon::pixmap("trash", ink, 15, ratio)));
+}
 
 std::vector<SpeedTestResult> SpeedHistoryView::filtered() const { return filter_.apply(history_.results()); }
 
@@ -401,8 +443,13 @@ void SpeedHistoryView::writeExport(const std::filesystem::path& path, const std:
     try {
         AtomicFile::write(path, text);
         exportMessage_.reset();
-    } catch (const std::exception& error) {
-        exportMessage_ = QStringLiteral("Não foi possível salvar o CSV: ") + QString::fromLocal8Bit(error.what());
+    } catch (const std::system_error& error) {
+        // The system's reason in Portuguese; the file's own path adds nothing
+        // the user did not just choose.
+        exportMessage_ =
+            QStringLiteral("Não foi possível salvar o CSV: ") + QString::fromStdString(writeFailureText(error.code().value()));
+    } catch (const std::exception&) {
+        exportMessage_ = QStringLiteral("Não foi possível salvar o CSV: erro ao gravar o arquivo");
     }
     rebuildNotices();
 }

@@ -65,7 +65,12 @@ public:
     QWidget* filterBar() const { return filterBar_; }
     FileRevealer& revealer() { return *revealer_; }
 
+protected:
+    void showEvent(QShowEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
 private:
+    void applyIcons();
     void refresh();
     void rebuildNotices();
     void rebuildState();
@@ -103,6 +108,7 @@ private:
     QWidget* selected_ = nullptr;
     QWidget* noMatch_;
     QMessageBox* dialog_ = nullptr;
+    bool loadAsked_ = false;
 };
 
 }  // namespace kestrava

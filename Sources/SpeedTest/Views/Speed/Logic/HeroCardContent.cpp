@@ -75,7 +75,8 @@ HeroCardContent HeroCardContent::make(const LiveSpeedState& live, bool isRunning
         c.chartPoints = live.points;
     else if (result)
         c.chartPoints = ThroughputPoint::points(*result);
-    if (isRunning || !live.points.empty())
+    // "ao vivo" only while something is measured now.
+    if (isRunning)
         c.chartTitle = "Vazão ao vivo";
     else
         c.chartTitle = c.chartPoints.empty() ? "Vazão" : "Vazão no último teste";
