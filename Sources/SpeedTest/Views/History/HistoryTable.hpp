@@ -42,6 +42,7 @@ protected:
 
 private:
     void fitHeight();
+    void fitColumns();
 
     HistoryTableModel model_;
     bool restoring_ = false;

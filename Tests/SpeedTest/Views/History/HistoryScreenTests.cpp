@@ -429,6 +429,16 @@ TEST(HistoryTable, DrawnAsACardOfTheScreen) {
     for (auto c : {Column::date, Column::download, Column::upload, Column::ping, Column::jitter, Column::loss})
         EXPECT_TRUE(tabularAt(c)) << static_cast<int>(c);
     EXPECT_FALSE(tabularAt(Column::target));
+    // No figure or date is cut: every column but the target fits its cells.
+    for (int c = 0; c < HistorySort::columnCount; ++c) {
+        if (c == static_cast<int>(Column::target)) continue;
+        for (int row = 0; row < 3; ++row) {
+            const QModelIndex index = model.index(row, c);
+            EXPECT_LE(HistoryCellDelegate::contentWidth(index, index.data(Qt::FontRole).value<QFont>()),
+                      table->columnWidth(c))
+                << index.data().toString().toStdString();
+        }
+    }
 
     // In a dark window the corners show the page, the header the dark card.
     const QImage dark = host.shoot(QStringLiteral("history"), QStringLiteral("table-three"), Appearance::dark);
