@@ -5,7 +5,7 @@
 #include "DesignSystem/Desktop/ScriptedSaveDialog.hpp"
 #include "SpeedTest/Views/History/HistoryFixtures.hpp"
 #include "SpeedTest/Views/History/SpeedHistoryView.hpp"
-#include "Support/Qt/ScreenSweep.hpp"
+#include "SpeedTest/Views/SweepSupport.hpp"
 
 namespace kestrava::test {
 namespace {
@@ -16,16 +16,14 @@ TEST(SpeedHistoryViewSweep, EmptyFullAndSelectedAtEveryWidth) {
     ScriptedSaveDialog dialog;
     SeededHistory empty({});
     sweepScreen(QStringLiteral("SpeedTest/Sweep"), QStringLiteral("history-empty"),
-                [&](QWidget* parent) { return new SpeedHistoryView(*empty.history, dialog, parent); });
+                [&](QWidget* parent) { return new SpeedHistoryView(*empty.history, dialog, parent); }, wholePage());
 
     SeededHistory full(thirty());
     sweepScreen(QStringLiteral("SpeedTest/Sweep"), QStringLiteral("history-full"),
-                [&](QWidget* parent) { return new SpeedHistoryView(*full.history, dialog, parent); });
+                [&](QWidget* parent) { return new SpeedHistoryView(*full.history, dialog, parent); }, wholePage());
 
-    SweepOptions selected;
-    selected.prepare = [](QWidget& screen) {
-        static_cast<SpeedHistoryView&>(screen).setSelection({idOf(101)});
-    };
+    const auto selected =
+        wholePage([](QWidget& screen) { static_cast<SpeedHistoryView&>(screen).setSelection({idOf(101)}); });
     sweepScreen(
         QStringLiteral("SpeedTest/Sweep"), QStringLiteral("history-selected"),
         [&](QWidget* parent) { return new SpeedHistoryView(*full.history, dialog, parent); }, selected);

@@ -5,7 +5,7 @@
 #include "SpeedTest/Engine/Internet/FakeFastService.hpp"
 #include "SpeedTest/Views/Speed/InternetScreen.hpp"
 #include "SpeedTest/Views/Speed/SpeedStartButton.hpp"
-#include "Support/Qt/ScreenSweep.hpp"
+#include "SpeedTest/Views/SweepSupport.hpp"
 
 namespace kestrava::test {
 namespace {
@@ -17,8 +17,7 @@ TEST(InternetSpeedViewSweep, BeforeAndAfterATestAtEveryWidth) {
         return new InternetSpeedView(*s.model, s.selection, MethodText::Service{}, parent);
     };
     // Serves the model's executor between pictures.
-    SweepOptions options;
-    options.prepare = [&](QWidget&) { s.main.drain(); };
+    const auto options = wholePage([&](QWidget&) { s.main.drain(); });
     sweepScreen(QStringLiteral("SpeedTest/Sweep"), QStringLiteral("internet-before"), make, options);
 
     s.view->startButton()->click();

@@ -91,7 +91,7 @@ HeroCardContent HeroCardContent::make(const LiveSpeedState& live, bool isRunning
             c.footer = "UDP " + directionText(live) + " · " + Fmt::integer(live.udpPackets) + " pacotes · " +
                        Fmt::duration(live.elapsed);
         } else {
-            c.footer = live.liveLatencySamples >= 1 ? std::to_string(live.liveLatencySamples) + " amostras de latência"
+            c.footer = live.liveLatencySamples >= 1 ? Fmt::integer(live.liveLatencySamples) + " amostras de latência"
                                                     : std::string(" ");
         }
     } else if (!result) {

@@ -121,7 +121,7 @@ MetricTileContent SpeedMetricTiles::pingTile(const SpeedFigures& f, std::string_
     if (f.pingMean) parts.push_back("média " + Fmt::ms(f.pingMean));
     if (f.kind == SpeedTestKind::internet && f.pingServer) parts.push_back(*f.pingServer);
     if (parts.empty() && f.pingSamples && *f.pingSamples > 0)
-        parts.push_back(std::to_string(*f.pingSamples) + " amostras");
+        parts.push_back(Fmt::integer(*f.pingSamples) + " amostras");
     setFootnote(tile, joined(parts));
     tile.isActive = running;
     if (f.kind == SpeedTestKind::lan)

@@ -207,6 +207,28 @@ TEST(BufferbloatContent, GradesAndLines) {
     EXPECT_NE(BufferbloatContent::make(uploadOnly).meaningLine.back(), ' ');
 }
 
+// Counts a user reads are grouped like every other figure.
+TEST(DetailRow, CountsAreGrouped) {
+    auto r = fx::internet();
+    r.idle->samples = 14467;
+    r.packetLoss[0].sent = 14467;
+    r.packetLoss[0].received = 14467;
+    const auto rows = DetailRow::commonRows(r);
+    auto value = [&](const std::string& key) {
+        for (const auto& row : rows)
+            if (row.key == key) return row.value;
+        return std::string("-");
+    };
+    EXPECT_EQ(value("Amostras de ping"), "14.467");
+    EXPECT_NE(value("Perda (ICMP)").find("de 14.467"), std::string::npos) << value("Perda (ICMP)");
+    SpeedFigures f(r);
+    f.ping.reset();
+    f.pingMean.reset();
+    f.pingSamples = 14467;
+    f.kind = SpeedTestKind::lan;
+    EXPECT_EQ(SpeedMetricTiles::pingTile(f, "x").footnote, "14.467 amostras");
+}
+
 TEST(DetailRow, InternetLanAndCommonRows) {
     const auto internet = DetailRow::internetRows(fx::internet(), "Fast.com");
     ASSERT_EQ(internet.size(), 5u);
