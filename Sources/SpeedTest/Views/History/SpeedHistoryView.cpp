@@ -8,6 +8,7 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QShortcut>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -20,6 +21,7 @@
 #include "DesignSystem/Desktop/SaveDialog.hpp"
 #include "DesignSystem/InlineNotice.hpp"
 #include "DesignSystem/LayoutSweep.hpp"
+#include "DesignSystem/Logic/DesignTokens.hpp"
 #include "DesignSystem/PageScaffold.hpp"
 #include "DesignSystem/SymbolIcon.hpp"
 #include "DesignSystem/SymbolView.hpp"
@@ -111,9 +113,19 @@ SpeedHistoryView::SpeedHistoryView(SpeedHistory& history, SaveDialog& saveDialog
     page_->addContent(notices_);
 
     filterBar_ = new QWidget;
-    auto* bar = new QHBoxLayout(filterBar_);
+    auto* rows = new QVBoxLayout(filterBar_);
+    rows->setContentsMargins(0, 0, 0, 0);
+    rows->setSpacing(10);
+    auto* bar = new QHBoxLayout;
     bar->setContentsMargins(0, 0, 0, 0);
     bar->setSpacing(12);
+    rows->addLayout(bar);
+    // On a narrow page the interface picker takes a line of its own.
+    pickerRow_ = new QHBoxLayout;
+    pickerRow_->setContentsMargins(0, 0, 0, 0);
+    pickerRow_->setSpacing(12);
+    rows->addLayout(pickerRow_);
+    filterRow_ = bar;
     auto* segments = new QWidget;
     segments->setAccessibleName(QStringLiteral("Tipo"));
     auto* segmentRow = new QHBoxLayout(segments);
@@ -145,8 +157,13 @@ SpeedHistoryView::SpeedHistoryView(SpeedHistory& history, SaveDialog& saveDialog
         const QString value = interfacePicker_->itemData(index).toString();
         setInterfaceFilter(value.isEmpty() ? std::nullopt : std::optional(value.toStdString()));
     });
-    bar->addWidget(pickerLabel);
-    bar->addWidget(interfacePicker_, 1);
+    picker_ = new QWidget;
+    auto* pickerLine = new QHBoxLayout(picker_);
+    pickerLine->setContentsMargins(0, 0, 0, 0);
+    pickerLine->setSpacing(12);
+    pickerLine->addWidget(pickerLabel);
+    pickerLine->addWidget(interfacePicker_, 1);
+    bar->addWidget(picker_, 1);
     bar->addStretch(1);
     count_ = new TextLabel;
     count_->setTone(TextLabel::Tone::secondary);
@@ -195,6 +212,32 @@ void SpeedHistoryView::showEvent(QShowEvent* event) {
         history_.loadIfNeeded();
     }
 }
+
+void SpeedHistoryView::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    placeFilters();
+}
+
+// The kind, the interface and the count on one line where they fit, the
+// interface picker on a line below them where they do not.
+void SpeedHistoryView::placeFilters() {
+    const int room = width() - 2 * static_cast<int>(DS::Space::xl);
+    const int wanted = kinds_->buttons().size() > 0
+                           ? filterRow_->itemAt(0)->widget()->sizeHint().width() + picker_->sizeHint().width() +
+                                 count_->sizeHint().width() + 2 * filterRow_->spacing()
+                           : 0;
+    const bool below = room < wanted;
+    if (below == (picker_->parentWidget() && pickerRow_->indexOf(picker_) >= 0)) return;
+    if (below) {
+        filterRow_->removeWidget(picker_);
+        pickerRow_->addWidget(picker_, 1);
+    } else {
+        pickerRow_->removeWidget(picker_);
+        filterRow_->insertWidget(1, picker_, 1);
+    }
+}
+
+bool SpeedHistoryView::pickerOnItsOwnLine() const { return pickerRow_->indexOf(picker_) >= 0; }
 
 void SpeedHistoryView::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);

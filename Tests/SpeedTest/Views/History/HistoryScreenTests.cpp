@@ -494,5 +494,22 @@ TEST(InterfaceComparisonCard, NarrowCardsStackTheRowsAndCutNoText) {
     }
 }
 
+// A narrow window moves the interface picker under the kind filter instead of
+// making the page scroll sideways; a wide one keeps the filters on one line.
+TEST(SpeedHistoryView, ANarrowWindowNeverScrollsSideways) {
+    SeededHistory seeded(thirty());
+    ScriptedSaveDialog dialog;
+    for (const int width : {480, 720, 1100}) {
+        auto* view = new SpeedHistoryView(*seeded.history, dialog);
+        view->setMinimumHeight(1500);
+        test::ViewHost host(view, width);
+        view->setSelection({idOf(101)});
+        host.layOut();
+        EXPECT_EQ(view->pickerOnItsOwnLine(), width < 720) << width;
+        EXPECT_LE(view->page()->widget()->width(), view->page()->viewport()->width()) << width;
+        EXPECT_LE(view->filterBar()->minimumSizeHint().width(), view->filterBar()->width()) << width;
+    }
+}
+
 }  // namespace
 }  // namespace kestrava
