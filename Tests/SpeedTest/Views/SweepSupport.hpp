@@ -16,7 +16,8 @@ inline void showWholePage(QWidget& screen) {
     if (!area || !area->widget()) return;
     QWidget* page = area->widget();
     const int width = area->viewport()->width();
-    const int height = page->hasHeightForWidth() ? page->heightForWidth(width) : page->sizeHint().height();
+    page->layout()->activate();
+    const int height = std::max(page->hasHeightForWidth() ? page->heightForWidth(width) : 0, page->sizeHint().height());
     const int chrome = screen.height() - area->viewport()->height();
     screen.setMinimumHeight(std::max(height, page->minimumSizeHint().height()) + std::max(chrome, 0));
 }
