@@ -1,5 +1,7 @@
 #include "SpeedTest/Model/Live/LiveSpeedState.hpp"
 
+#include "SpeedTest/Model/Live/SpeedErrorText.hpp"
+
 #include <algorithm>
 #include <type_traits>
 
@@ -86,7 +88,8 @@ void LiveSpeedState::apply(const SpeedEvent& event) {
             } else if constexpr (std::is_same_v<T, SpeedTestResult::LANInfo>) {
                 lan = e;
             } else if constexpr (std::is_same_v<T, SpeedEvent::Warning>) {
-                if (std::find(warnings.begin(), warnings.end(), e.text) == warnings.end()) warnings.push_back(e.text);
+                auto text = SpeedErrorText::continued(e.text);
+                if (std::find(warnings.begin(), warnings.end(), text) == warnings.end()) warnings.push_back(text);
             } else if constexpr (std::is_same_v<T, SpeedTestResult::ProbeInfo>) {
                 probe = e;
             } else if constexpr (std::is_same_v<T, SpeedEvent::ProbeCPU>) {

@@ -66,6 +66,20 @@ TEST(LiveSpeedState, APhaseLeftWithoutItsFigureIsNotCompleted) {
     EXPECT_EQ(s.completed, (std::set<SpeedPhase>{SpeedPhase::connecting, SpeedPhase::download, SpeedPhase::done}));
 }
 
+// A reason joined after a colon continues the sentence in lower case; names
+// and acronyms keep their capitals.
+TEST(LiveSpeedState, WarningsContinueTheirSentenceAfterAColon) {
+    LiveSpeedState s;
+    s.apply(SpeedEvent::warning("Upload não medido: O servidor respondeu 500"));
+    s.apply(SpeedEvent::warning("UDP computador → Probe não medido: UDP bloqueado; A porta 47474 não respondeu"));
+    s.apply(SpeedEvent::warning("Download não medido: Kestrava Probe ocupado"));
+    s.apply(SpeedEvent::warning("Upload não medido: Não há rota"));
+    EXPECT_EQ(s.warnings, (std::vector<std::string>{
+                              "Upload não medido: o servidor respondeu 500",
+                              "UDP computador → Probe não medido: UDP bloqueado; a porta 47474 não respondeu",
+                              "Download não medido: Kestrava Probe ocupado", "Upload não medido: não há rota"}));
+}
+
 TEST(LiveSpeedState, CurveStartsOnlyOnARealReadingAndContinuesWithZeros) {
     LiveSpeedState s;
     s.apply(SpeedEvent::progress(transferProgress(SpeedPhase::download, 0.2, 7, 0)));
