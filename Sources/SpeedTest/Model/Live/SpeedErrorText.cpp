@@ -23,7 +23,7 @@ std::string SpeedErrorText::message(const std::exception_ptr& error) {
 }
 
 std::string SpeedErrorText::continued(std::string text) {
-    static const std::string_view small[] = {"O",   "A",   "Os",     "As",      "Um",   "Uma",  "Não",
+    static const std::string_view small[] = {"O",      "A",       "Os",  "As",   "Um",   "Uma",  "Não",
                                              "Nenhum", "Nenhuma", "Sem", "Esse", "Essa", "Este", "Esta"};
     for (const std::string_view joint : {std::string_view(": "), std::string_view("; ")}) {
         for (std::size_t at = text.find(joint); at != std::string::npos; at = text.find(joint, at + 1)) {

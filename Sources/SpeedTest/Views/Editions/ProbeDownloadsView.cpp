@@ -1,8 +1,8 @@
 #include "SpeedTest/Views/Editions/ProbeDownloadsView.hpp"
 
+#include <QEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
-#include <QEvent>
 #include <QIcon>
 #include <QLocale>
 #include <QPushButton>

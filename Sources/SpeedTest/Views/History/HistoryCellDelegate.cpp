@@ -41,27 +41,26 @@ int HistoryCellDelegate::contentWidth(const QModelIndex& index, const QFont& fon
 }
 
 QSize HistoryCellDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {
-    const QFont font = index.data(Qt::FontRole).canConvert<QFont>() ? index.data(Qt::FontRole).value<QFont>()
-                                                                      : option.font;
+    const QFont font =
+        index.data(Qt::FontRole).canConvert<QFont>() ? index.data(Qt::FontRole).value<QFont>() : option.font;
     return {contentWidth(index, font), QFontMetrics(font).height() + 12};
 }
 
-void HistoryCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
-                                const QModelIndex& index) const {
+void HistoryCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
     const QPalette& palette = option.widget ? option.widget->palette() : option.palette;
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
     const QRect cell = option.rect;
     if (option.state.testFlag(QStyle::State_Selected)) {
-        const bool active = option.state.testFlag(QStyle::State_Active) &&
-                            (!option.widget || option.widget->hasFocus());
+        const bool active =
+            option.state.testFlag(QStyle::State_Active) && (!option.widget || option.widget->hasFocus());
         painter->fillRect(cell, Theme::withOpacity(Theme::accent(palette), active ? 0.24 : 0.14));
     } else if (option.state.testFlag(QStyle::State_MouseOver)) {
         painter->fillRect(cell, DS::insetFill(palette));
     }
 
-    const QFont font = index.data(Qt::FontRole).canConvert<QFont>() ? index.data(Qt::FontRole).value<QFont>()
-                                                                      : option.font;
+    const QFont font =
+        index.data(Qt::FontRole).canConvert<QFont>() ? index.data(Qt::FontRole).value<QFont>() : option.font;
     const QString text = index.data(Qt::DisplayRole).toString();
     const QString symbol = index.data(symbolRole).toString();
     const bool tabular = index.data(tabularRole).toBool();

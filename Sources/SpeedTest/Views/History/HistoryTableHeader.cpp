@@ -60,8 +60,8 @@ void HistoryTableHeader::paintSection(QPainter* painter, const QRect& rect, int 
     if (sorted) {
         // The mark sits before a trailing title and after a leading one.
         const int textWidth = fontMetrics().horizontalAdvance(shown);
-        const double x = trailing ? textArea.right() - textWidth - markGap - markWidth
-                                  : textArea.left() + textWidth + markGap;
+        const double x =
+            trailing ? textArea.right() - textWidth - markGap - markWidth : textArea.left() + textWidth + markGap;
         const double cy = rect.center().y() + 0.5;
         const bool ascending = sortIndicatorOrder() == Qt::AscendingOrder;
         QPainterPath mark;

@@ -1,14 +1,13 @@
 #include "SpeedTest/Views/History/HistoryTableModel.hpp"
 
-
 #include "DesignSystem/Logic/DesignTokens.hpp"
-#include "LanCore/Interfaces/InterfaceKind.hpp"
-#include "SpeedTest/Views/History/HistoryCellDelegate.hpp"
 #include "DesignSystem/Logic/QualityStyle.hpp"
 #include "DesignSystem/Theme.hpp"
 #include "DesignSystem/Typography.hpp"
 #include "LanCore/Formatting/Fmt.hpp"
+#include "LanCore/Interfaces/InterfaceKind.hpp"
 #include "SpeedTest/Engine/BufferbloatGrade.hpp"
+#include "SpeedTest/Views/History/HistoryCellDelegate.hpp"
 
 namespace kestrava {
 
@@ -98,7 +97,8 @@ QVariant HistoryTableModel::data(const QModelIndex& index, int role) const {
         return static_cast<int>(tone);
     }
     case Delegate::symbolRole: return symbol(r, column);
-    case Delegate::tabularRole: return column == Column::date || (column >= Column::download && column != Column::bufferbloat);
+    case Delegate::tabularRole:
+        return column == Column::date || (column >= Column::download && column != Column::bufferbloat);
     case Qt::UserRole: return QString::fromStdString(r.id().description());
     default: return {};
     }

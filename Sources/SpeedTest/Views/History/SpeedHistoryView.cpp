@@ -489,8 +489,8 @@ void SpeedHistoryView::writeExport(const std::filesystem::path& path, const std:
     } catch (const std::system_error& error) {
         // The system's reason in Portuguese; the file's own path adds nothing
         // the user did not just choose.
-        exportMessage_ =
-            QStringLiteral("Não foi possível salvar o CSV: ") + QString::fromStdString(writeFailureText(error.code().value()));
+        exportMessage_ = QStringLiteral("Não foi possível salvar o CSV: ") +
+                         QString::fromStdString(writeFailureText(error.code().value()));
     } catch (const std::exception&) {
         exportMessage_ = QStringLiteral("Não foi possível salvar o CSV: erro ao gravar o arquivo");
     }

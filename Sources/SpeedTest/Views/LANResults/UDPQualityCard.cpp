@@ -1,8 +1,8 @@
 #include "SpeedTest/Views/LANResults/UDPQualityCard.hpp"
 
+#include <QBoxLayout>
 #include <QFontMetrics>
 #include <QFrame>
-#include <QBoxLayout>
 #include <QHBoxLayout>
 #include <QResizeEvent>
 #include <QVBoxLayout>

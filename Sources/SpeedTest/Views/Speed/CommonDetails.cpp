@@ -52,7 +52,8 @@ void CommonDetails::build(const std::vector<DetailRow>& rows) {
         value->setAlignment(Qt::AlignLeft | Qt::AlignTop);
         if (auto* line = qobject_cast<QBoxLayout*>(row->layout())) {
             line->setAlignment(value, Qt::AlignTop);
-            if (line->count() > 0 && line->itemAt(0)->layout()) line->setAlignment(line->itemAt(0)->layout(), Qt::AlignTop);
+            if (line->count() > 0 && line->itemAt(0)->layout())
+                line->setAlignment(line->itemAt(0)->layout(), Qt::AlignTop);
         }
         if (auto* copy = row->copyButton()) copy->installEventFilter(this);
         rows_.push_back(row);

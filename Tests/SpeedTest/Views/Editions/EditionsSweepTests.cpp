@@ -24,8 +24,8 @@ TEST_F(EditionsTest, EveryWidthInBothAppearances) {
         QStringLiteral("SpeedTest/Sweep"), QStringLiteral("editions"),
         [&](QWidget* parent) {
             return new ProbeDownloadsView(*lan, *updates, *selection,
-                                          {{ProbePackage::windows, 12'345'678}, {ProbePackage::linux, 9'876'543}},
-                                          {}, {}, parent);
+                                          {{ProbePackage::windows, 12'345'678}, {ProbePackage::linux, 9'876'543}}, {},
+                                          {}, parent);
         },
         options);
 }
@@ -44,7 +44,8 @@ TEST_F(EditionsTest, SaveSymbolsFollowTheAppearance) {
     QWidget window;
     Theme::apply(window, Appearance::dark);
     auto* column = new QVBoxLayout(&window);
-    auto* page = new ProbeDownloadsView(*lan, *updates, *selection, {{ProbePackage::linux, 9'876'543}}, {}, {}, &window);
+    auto* page =
+        new ProbeDownloadsView(*lan, *updates, *selection, {{ProbePackage::linux, 9'876'543}}, {}, {}, &window);
     column->addWidget(page);
     window.resize(900, 700);
     window.show();

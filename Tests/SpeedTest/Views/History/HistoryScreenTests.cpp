@@ -16,11 +16,11 @@
 #include "DesignSystem/PageHeader.hpp"
 #include "DesignSystem/PageScaffold.hpp"
 #include "DesignSystem/TextLabel.hpp"
+#include "LanCore/Interfaces/InterfaceKind.hpp"
 #include "SpeedTest/Results/SpeedHistoryCSV.hpp"
+#include "SpeedTest/Views/History/HistoryCellDelegate.hpp"
 #include "SpeedTest/Views/History/HistoryChartCard.hpp"
 #include "SpeedTest/Views/History/HistoryFixtures.hpp"
-#include "LanCore/Interfaces/InterfaceKind.hpp"
-#include "SpeedTest/Views/History/HistoryCellDelegate.hpp"
 #include "SpeedTest/Views/History/HistoryTable.hpp"
 #include "SpeedTest/Views/History/HistoryTableFrame.hpp"
 #include "SpeedTest/Views/History/HistoryTableHeader.hpp"
@@ -319,7 +319,8 @@ TEST(SpeedHistoryView, ExportWritesTheTableRowsAndShowsAFailureUntilASuccess) {
               QString::fromStdString(SpeedHistoryCSV::suggestedFilename(std::chrono::system_clock::now())));
     ASSERT_TRUE(view.exportMessage());
     // The system's reason in Portuguese, not its English text.
-    EXPECT_EQ(*view.exportMessage(), QStringLiteral("Não foi possível salvar o CSV: um item do caminho não é uma pasta"));
+    EXPECT_EQ(*view.exportMessage(),
+              QStringLiteral("Não foi possível salvar o CSV: um item do caminho não é uma pasta"));
     EXPECT_EQ(noticeTitles(view), std::vector<QString>{QStringLiteral("Exportação")});
     host.shootBoth(QStringLiteral("history"), QStringLiteral("export-failed"));
     view.exportCSV();
@@ -422,7 +423,7 @@ TEST(HistoryTable, DrawnAsACardOfTheScreen) {
     for (int row = 0; row < 3; ++row) {
         const auto& r = model.rows()[static_cast<std::size_t>(row)];
         EXPECT_EQ(symbolAt(row, Column::kind), r.kind() == SpeedTestKind::lan ? QStringLiteral("arrow.left.arrow.right")
-                                                                               : QStringLiteral("globe.americas.fill"));
+                                                                              : QStringLiteral("globe.americas.fill"));
         EXPECT_EQ(symbolAt(row, Column::interface),
                   QString::fromUtf8(InterfaceKinds::systemImage(r.interface.kind).data()));
     }

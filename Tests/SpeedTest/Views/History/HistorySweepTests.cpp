@@ -15,12 +15,14 @@ using namespace testing::history;
 TEST(SpeedHistoryViewSweep, EmptyFullAndSelectedAtEveryWidth) {
     ScriptedSaveDialog dialog;
     SeededHistory empty({});
-    sweepScreen(QStringLiteral("SpeedTest/Sweep"), QStringLiteral("history-empty"),
-                [&](QWidget* parent) { return new SpeedHistoryView(*empty.history, dialog, parent); }, wholePage());
+    sweepScreen(
+        QStringLiteral("SpeedTest/Sweep"), QStringLiteral("history-empty"),
+        [&](QWidget* parent) { return new SpeedHistoryView(*empty.history, dialog, parent); }, wholePage());
 
     SeededHistory full(thirty());
-    sweepScreen(QStringLiteral("SpeedTest/Sweep"), QStringLiteral("history-full"),
-                [&](QWidget* parent) { return new SpeedHistoryView(*full.history, dialog, parent); }, wholePage());
+    sweepScreen(
+        QStringLiteral("SpeedTest/Sweep"), QStringLiteral("history-full"),
+        [&](QWidget* parent) { return new SpeedHistoryView(*full.history, dialog, parent); }, wholePage());
 
     const auto selected =
         wholePage([](QWidget& screen) { static_cast<SpeedHistoryView&>(screen).setSelection({idOf(101)}); });

@@ -16,9 +16,8 @@ namespace fx = testing::speed;
 TEST(LANResultSectionsSweep, ProbeAndServerRecordsAtEveryWidth) {
     const auto probe = fx::probeWired();
     const auto previous = fx::probeWired(8);
-    sweepScreen(QStringLiteral("SpeedTest/Sweep"), QStringLiteral("lan-results-probe"), [&](QWidget* parent) {
-        return new LANResultSections(probe, previous, false, parent);
-    });
+    sweepScreen(QStringLiteral("SpeedTest/Sweep"), QStringLiteral("lan-results-probe"),
+                [&](QWidget* parent) { return new LANResultSections(probe, previous, false, parent); });
     // Below the stacking width each card has the whole row.
     for (const int width : {480, 720, 1100}) {
         auto* sections = new LANResultSections(probe, previous, false);
@@ -35,9 +34,8 @@ TEST(LANResultSectionsSweep, ProbeAndServerRecordsAtEveryWidth) {
         EXPECT_EQ(udp->isStacked(), width < 560) << width;
     }
     const auto server = fx::openSpeedTest();
-    sweepScreen(QStringLiteral("SpeedTest/Sweep"), QStringLiteral("lan-results-server"), [&](QWidget* parent) {
-        return new LANResultSections(server, std::nullopt, true, parent);
-    });
+    sweepScreen(QStringLiteral("SpeedTest/Sweep"), QStringLiteral("lan-results-server"),
+                [&](QWidget* parent) { return new LANResultSections(server, std::nullopt, true, parent); });
 }
 
 }  // namespace

@@ -108,8 +108,9 @@ TEST(SpeedHeroCard, StackedTheChartFollowsTheRingClosely) {
         bool drawn = false;
         for (int x = holderAt.x(); x < holderAt.x() + holder->width() && !drawn; ++x) {
             const QColor c = image.pixelColor(x, y);
-            drawn = std::abs(c.red() - card.red()) + std::abs(c.green() - card.green()) +
-                        std::abs(c.blue() - card.blue()) > 40;
+            drawn =
+                std::abs(c.red() - card.red()) + std::abs(c.green() - card.green()) + std::abs(c.blue() - card.blue()) >
+                40;
         }
         if (drawn) {
             lastDrawn = y;

@@ -35,8 +35,8 @@ TEST(SpeedNarrative, TheTCPMaximumFollowsTheMTU) {
 
 // "Velocidade" is feminine: the grade agrees with it in every sentence.
 TEST(SpeedNarrative, TheGradeAgreesWithVelocidade) {
-    const std::vector<std::pair<double, std::string>> internet{{350, "excelente"}, {150, "boa"}, {30, "regular"},
-                                                               {12, "ruim"},       {5, "crítica"}};
+    const std::vector<std::pair<double, std::string>> internet{
+        {350, "excelente"}, {150, "boa"}, {30, "regular"}, {12, "ruim"}, {5, "crítica"}};
     for (const auto& [mbps, word] : internet) {
         auto r = fx::internet();
         r.download->mbps = mbps;
