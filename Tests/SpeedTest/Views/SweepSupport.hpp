@@ -1,6 +1,7 @@
 #pragma once
 // Screens are pages that scroll: for their pictures the window is made as
 // tall as the whole page, so that every section is looked at.
+#include <QLayout>
 #include <QScrollArea>
 #include <QWidget>
 #include <algorithm>
@@ -16,7 +17,7 @@ inline void showWholePage(QWidget& screen) {
     if (!area || !area->widget()) return;
     QWidget* page = area->widget();
     const int width = area->viewport()->width();
-    page->layout()->activate();
+    if (page->layout()) page->layout()->activate();
     const int height = std::max(page->hasHeightForWidth() ? page->heightForWidth(width) : 0, page->sizeHint().height());
     const int chrome = screen.height() - area->viewport()->height();
     screen.setMinimumHeight(std::max(height, page->minimumSizeHint().height()) + std::max(chrome, 0));

@@ -221,11 +221,10 @@ void SpeedHistoryView::resizeEvent(QResizeEvent* event) {
 // The kind, the interface and the count on one line where they fit, the
 // interface picker on a line below them where they do not.
 void SpeedHistoryView::placeFilters() {
-    const int room = width() - 2 * static_cast<int>(DS::Space::xl);
-    const int wanted = kinds_->buttons().size() > 0
-                           ? filterRow_->itemAt(0)->widget()->sizeHint().width() + picker_->sizeHint().width() +
-                                 count_->sizeHint().width() + 2 * filterRow_->spacing()
-                           : 0;
+    const int room = page_->viewport()->width() - 2 * static_cast<int>(DS::Space::xl);
+    auto need = [](const QWidget* w) { return std::max(w->sizeHint().width(), w->minimumSizeHint().width()); };
+    const int wanted =
+        need(filterRow_->itemAt(0)->widget()) + need(picker_) + need(count_) + 3 * filterRow_->spacing() + 8;
     const bool below = room < wanted;
     if (below == (picker_->parentWidget() && pickerRow_->indexOf(picker_) >= 0)) return;
     if (below) {
@@ -381,6 +380,7 @@ void SpeedHistoryView::rebuildContent() {
     exportButton_->setEnabled(!shown.empty());
     deleteButton_->setEnabled(!selection_.empty());
     count_->setText(QString::fromStdString(HistoryFilter::countText(shown.size())));
+    placeFilters();
     results_->setVisible(!shown.empty());
     noMatch_->setVisible(any && shown.empty());
     if (shown.empty()) {

@@ -504,11 +504,13 @@ TEST(SpeedHistoryView, ANarrowWindowNeverScrollsSideways) {
         auto* view = new SpeedHistoryView(*seeded.history, dialog);
         view->setMinimumHeight(1500);
         test::ViewHost host(view, width);
-        view->setSelection({idOf(101)});
-        host.layOut();
-        EXPECT_EQ(view->pickerOnItsOwnLine(), width < 720) << width;
-        EXPECT_LE(view->page()->widget()->width(), view->page()->viewport()->width()) << width;
-        EXPECT_LE(view->filterBar()->minimumSizeHint().width(), view->filterBar()->width()) << width;
+        for (const int id : {101, 1}) {
+            view->setSelection({idOf(id)});
+            host.layOut();
+            EXPECT_EQ(view->pickerOnItsOwnLine(), width < 720) << width;
+            EXPECT_LE(view->page()->widget()->width(), view->page()->viewport()->width()) << width << " " << id;
+            EXPECT_LE(view->filterBar()->minimumSizeHint().width(), view->filterBar()->width()) << width;
+        }
     }
 }
 
