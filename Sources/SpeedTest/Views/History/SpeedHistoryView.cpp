@@ -124,6 +124,7 @@ SpeedHistoryView::SpeedHistoryView(SpeedHistory& history, SaveDialog& saveDialog
     pickerRow_ = new QHBoxLayout;
     pickerRow_->setContentsMargins(0, 0, 0, 0);
     pickerRow_->setSpacing(12);
+    pickerRow_->addStretch(1);
     rows->addLayout(pickerRow_);
     filterRow_ = bar;
     auto* segments = new QWidget;
@@ -147,10 +148,9 @@ SpeedHistoryView::SpeedHistoryView(SpeedHistory& history, SaveDialog& saveDialog
     auto* pickerLabel = new QLabel(QStringLiteral("Interface"));
     interfacePicker_ = new QComboBox;
     interfacePicker_->setToolTip(QStringLiteral("Filtre por interface para comparar Wi-Fi e cabo"));
-    // As wide as its names where there is room; on a narrow page it gives way
-    // (its list still shows them whole) so that the count keeps its text.
-    interfacePicker_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-    interfacePicker_->setMinimumContentsLength(8);
+    // As wide as its names; where the line is too short for it, it moves to
+    // a line of its own instead of cutting them.
+    interfacePicker_->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     interfacePicker_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     pickerLabel->setBuddy(interfacePicker_);
     connect(interfacePicker_, &QComboBox::activated, this, [this](int index) {
@@ -162,8 +162,8 @@ SpeedHistoryView::SpeedHistoryView(SpeedHistory& history, SaveDialog& saveDialog
     pickerLine->setContentsMargins(0, 0, 0, 0);
     pickerLine->setSpacing(12);
     pickerLine->addWidget(pickerLabel);
-    pickerLine->addWidget(interfacePicker_, 1);
-    bar->addWidget(picker_, 1);
+    pickerLine->addWidget(interfacePicker_);
+    bar->addWidget(picker_);
     bar->addStretch(1);
     count_ = new TextLabel;
     count_->setTone(TextLabel::Tone::secondary);
@@ -229,10 +229,10 @@ void SpeedHistoryView::placeFilters() {
     if (below == (picker_->parentWidget() && pickerRow_->indexOf(picker_) >= 0)) return;
     if (below) {
         filterRow_->removeWidget(picker_);
-        pickerRow_->addWidget(picker_, 1);
+        pickerRow_->insertWidget(0, picker_);
     } else {
         pickerRow_->removeWidget(picker_);
-        filterRow_->insertWidget(1, picker_, 1);
+        filterRow_->insertWidget(1, picker_);
     }
 }
 

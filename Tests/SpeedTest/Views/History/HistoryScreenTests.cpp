@@ -510,6 +510,8 @@ TEST(SpeedHistoryView, ANarrowWindowNeverScrollsSideways) {
             EXPECT_EQ(view->pickerOnItsOwnLine(), width < 720) << width;
             EXPECT_LE(view->page()->widget()->width(), view->page()->viewport()->width()) << width << " " << id;
             EXPECT_LE(view->filterBar()->minimumSizeHint().width(), view->filterBar()->width()) << width;
+            EXPECT_GE(view->interfacePicker()->width(), view->interfacePicker()->sizeHint().width())
+                << width << ": the picker's names are not cut";
         }
     }
 }
