@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <QHBoxLayout>
 #include <QLocale>
+#include <QResizeEvent>
 #include <QTimeZone>
 #include <algorithm>
 #include <cmath>
@@ -90,11 +91,31 @@ HistoryChartCard::HistoryChartCard(QWidget* parent)
     axisTitle_->setMaxLines(1);
     addContent(axisTitle_);
     addContent(chart_);
+    // On a narrow card the dash note leaves the header for the title's sake
+    // and reads under the chart.
+    noteBelow_ = new TextLabel(QStringLiteral("tracejado = rede local"));
+    noteBelow_->setLabelFont(Typography::font(TextStyle::caption));
+    noteBelow_->setTone(TextLabel::Tone::secondary);
+    noteBelow_->setMaxLines(0);
+    noteBelow_->hide();
+    addContent(noteBelow_);
 }
 
 void HistoryChartCard::setResults(const std::vector<SpeedTestResult>& results) {
-    dashNote_->setVisible(HistoryChartData::kinds(results).size() == 2);
+    bothKinds_ = HistoryChartData::kinds(results).size() == 2;
+    placeNote();
     chart_->setContent(makeSpec(results));
+}
+
+void HistoryChartCard::resizeEvent(QResizeEvent* event) {
+    Card::resizeEvent(event);
+    placeNote();
+}
+
+void HistoryChartCard::placeNote() {
+    const bool narrow = width() < noteBelowWidth;
+    dashNote_->setVisible(bothKinds_ && !narrow);
+    noteBelow_->setVisible(bothKinds_ && narrow);
 }
 
 ChartContent HistoryChartCard::makeSpec(const std::vector<SpeedTestResult>& results) {

@@ -512,6 +512,10 @@ TEST(SpeedHistoryView, ANarrowWindowNeverScrollsSideways) {
             EXPECT_LE(view->filterBar()->minimumSizeHint().width(), view->filterBar()->width()) << width;
             EXPECT_GE(view->interfacePicker()->width(), view->interfacePicker()->sizeHint().width())
                 << width << ": the picker's names are not cut";
+            // The chart's title is whole; the dash note is in the header or under the chart.
+            auto* chart = view->chartCard();
+            EXPECT_FALSE(chart->titleLabel()->isTruncated(chart->titleLabel()->width())) << width;
+            EXPECT_NE(chart->dashNote()->isVisibleTo(chart), chart->noteBelow()->isVisibleTo(chart)) << width;
         }
     }
 }
