@@ -204,12 +204,13 @@ TEST(CopyButton, CopiesPlainTextAndResets) {
     EXPECT_EQ(button.toolTip(), "Copiar");
     EXPECT_EQ(button.accessibleName(), "Copiar 10.0.0.21");
     QGuiApplication::clipboard()->setText("antes");
+    // From the click: the reset's timer starts there, and the render below takes its share.
+    QElapsedTimer clock;
+    clock.start();
     button.click();
     EXPECT_EQ(QGuiApplication::clipboard()->text(), "10.0.0.21");
     EXPECT_TRUE(button.copied());
     render(button, "CopyButton-copied", Appearance::light, QSize(18, 18));
-    QElapsedTimer clock;
-    clock.start();
     while (button.copied() && clock.elapsed() < 5000) QApplication::processEvents(QEventLoop::AllEvents, 50);
     EXPECT_FALSE(button.copied());
     EXPECT_GE(clock.elapsed(), CopyButton::resetMs - 100);
