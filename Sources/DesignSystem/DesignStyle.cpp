@@ -5,10 +5,12 @@
 #include "DesignSystem/Theme.hpp"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QPainter>
 #include <QPainterPath>
 #include <QStyleFactory>
 #include <QStyleOption>
+#include <QStyledItemDelegate>
 
 namespace kestrava {
 namespace {
@@ -23,6 +25,18 @@ void DesignStyle::install() {
     if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return;
     if (qobject_cast<DesignStyle*>(QApplication::style())) return;
     QApplication::setStyle(new DesignStyle);
+}
+
+void DesignStyle::polish(QWidget* widget) {
+    QProxyStyle::polish(widget);
+    // Qt's menu-like delegate of a combo list paints with the application's
+    // palette, not the window's: light rows in a dark window. The plain item
+    // delegate paints with the list's own palette.
+    if (auto* combo = qobject_cast<QComboBox*>(widget)) {
+        QAbstractItemDelegate* delegate = combo->itemDelegate();
+        if (delegate && qstrcmp(delegate->metaObject()->className(), "QComboMenuDelegate") == 0)
+            combo->setItemDelegate(new QStyledItemDelegate(combo));
+    }
 }
 
 int DesignStyle::pixelMetric(PixelMetric metric, const QStyleOption* option, const QWidget* widget) const {

@@ -1,0 +1,233 @@
+// The design's colours read: every text tone and the text variant of each
+// grade against the card and inset fills, the focus ring against the page,
+// the card and a filled control; pop-ups opened from a dark window are dark;
+// the design's widgets follow a window that turns dark after they were built.
+#include "DesignSystem/InlineNotice.hpp"
+#include "DesignSystem/Logic/QualityStyle.hpp"
+#include "DesignSystem/MenuButton.hpp"
+#include "DesignSystem/PageScaffold.hpp"
+#include "DesignSystem/SegmentedControl.hpp"
+#include "DesignSystem/Theme.hpp"
+#include "LanCore/Formatting/Quality.hpp"
+#include "RenderSupport.hpp"
+
+#include "DesignSystem/TextLabel.hpp"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QMenu>
+#include <QPainter>
+#include <QScrollBar>
+#include <QTextEdit>
+#include <QVBoxLayout>
+#include <gtest/gtest.h>
+
+using namespace kestrava;
+using namespace kestrava::test;
+
+namespace {
+
+QColor opaqueOver(const QColor& fg, const QColor& bg) {
+    const double a = fg.alphaF();
+    QColor c;
+    c.setRgbF(static_cast<float>(fg.redF() * a + bg.redF() * (1 - a)),
+              static_cast<float>(fg.greenF() * a + bg.greenF() * (1 - a)),
+              static_cast<float>(fg.blueF() * a + bg.blueF() * (1 - a)));
+    return c;
+}
+
+const char* name(Appearance a) { return a == Appearance::dark ? "dark" : "light"; }
+
+}  // namespace
+
+TEST(Palette, TextTonesAndGradeTextsReadOnCards) {
+    for (auto appearance : {Appearance::light, Appearance::dark}) {
+        const QPalette p = Theme::palette(appearance);
+        const QColor card = DS::cardFill(p);
+        const QColor inset = opaqueOver(DS::insetFill(p), card);
+        struct Tone {
+            const char* what;
+            QColor color;
+            double least;
+        };
+        std::vector<Tone> tones = {{"primary", Theme::primary(p), 4.5},
+                                   {"secondary", Theme::secondary(p), 4.5},
+                                   {"tertiary", Theme::tertiary(p), 3.0}};
+        for (Quality q : {Quality::critical, Quality::poor, Quality::fair, Quality::good, Quality::excellent})
+            tones.push_back({q.label().data(), Theme::qualityText(q, p), 4.5});
+        for (const Tone& t : tones) {
+            EXPECT_GE(Theme::contrast(t.color, card), t.least) << t.what << " on the card, " << name(appearance);
+            EXPECT_GE(Theme::contrast(t.color, inset), t.least) << t.what << " on the inset, " << name(appearance);
+        }
+        // The text variant keeps the grade's hue: excellent stays green, critical red.
+        const QColor excellent = Theme::qualityText(Quality::excellent, p);
+        EXPECT_GT(excellent.green(), excellent.red()) << name(appearance);
+        const QColor critical = Theme::qualityText(Quality::critical, p);
+        EXPECT_GT(critical.red(), critical.green()) << name(appearance);
+    }
+}
+
+TEST(Palette, FocusRingStandsOutFromPageCardAndFill) {
+    for (auto appearance : {Appearance::light, Appearance::dark}) {
+        const QPalette p = Theme::palette(appearance);
+        const QColor ring = Theme::focusRing(p);
+        EXPECT_GE(Theme::contrast(ring, Theme::windowBackground(p)), 3.0) << name(appearance);
+        EXPECT_GE(Theme::contrast(ring, DS::cardFill(p)), 3.0) << name(appearance);
+        // Filled controls: the accent ("Iniciar teste") and the stop red.
+        for (const QColor& fill : {Theme::accent(p), Theme::toQColor(QualityStyle::color(Quality::critical)),
+                                   Theme::toQColor(RgbColor{0.12, 0.55, 0.95})}) {
+            const QColor on = Theme::focusRingOn(fill, p);
+            EXPECT_GE(Theme::contrast(on, fill), 3.0) << fill.name().toStdString() << ", " << name(appearance);
+            EXPECT_GE(Theme::contrast(on, Theme::windowBackground(p)), 3.0)
+                << fill.name().toStdString() << ", " << name(appearance);
+        }
+    }
+}
+
+namespace {
+
+// The share of the pixels of `image` that are not a light surface (the accent of a highlighted row counts as dark).
+double darkShare(const QImage& image) {
+    if (image.isNull()) return 0;
+    qint64 dark = 0, all = 0;
+    for (int y = 0; y < image.height(); y += 2)
+        for (int x = 0; x < image.width(); x += 2, ++all)
+            if (image.pixelColor(x, y).lightnessF() < 0.6) ++dark;
+    return all ? static_cast<double>(dark) / static_cast<double>(all) : 0;
+}
+
+}  // namespace
+
+// Menus, popovers and combo-box lists are windows of their own: opened from a
+// dark window they are dark, from the first time they show, and they turn
+// with the window when it changes afterwards.
+TEST(PopupAppearance, PopupsTakeTheLookOfTheWindowTheyOpenFrom) {
+    QWidget window;
+    Theme::apply(window, Appearance::dark);
+    auto* column = new QVBoxLayout(&window);
+    auto* button = new MenuButton(&window);
+    button->setText(QStringLiteral("De: este computador"));
+    auto* menu = new QMenu(button);
+    menu->addAction(QStringLiteral("Este computador"));
+    menu->addAction(QStringLiteral("Outro Probe"));
+    button->setMenu(menu);
+    column->addWidget(button);
+    auto* combo = new QComboBox(&window);
+    combo->addItems({QStringLiteral("Todas as interfaces"), QStringLiteral("Ethernet (eth0)")});
+    column->addWidget(combo);
+    auto* popover = new QFrame(button, Qt::Popup | Qt::FramelessWindowHint);
+    popover->setAutoFillBackground(true);
+    popover->resize(200, 120);
+    window.resize(400, 200);
+    window.show();
+    QCoreApplication::processEvents();
+
+    menu->popup(button->mapToGlobal(QPoint(0, button->height())));
+    QCoreApplication::processEvents();
+    EXPECT_GT(darkShare(menu->grab().toImage()), 0.6) << "the menu stays light in a dark window";
+    menu->hide();
+
+    popover->show();
+    QCoreApplication::processEvents();
+    EXPECT_GT(darkShare(popover->grab().toImage()), 0.9) << "the popover stays light in a dark window";
+
+    combo->showPopup();
+    QCoreApplication::processEvents();
+    QWidget* list = combo->view()->window();
+    ASSERT_NE(list, &window);
+    EXPECT_GT(darkShare(list->grab().toImage()), 0.6) << "the combo list stays light in a dark window";
+    combo->hidePopup();
+
+    // The window turns light while the popover is open: it follows.
+    Theme::apply(window, Appearance::light);
+    QCoreApplication::processEvents();
+    EXPECT_LT(darkShare(popover->grab().toImage()), 0.1) << "the popover stays dark after the window turned light";
+    popover->hide();
+    menu->popup(button->mapToGlobal(QPoint(0, button->height())));
+    QCoreApplication::processEvents();
+    EXPECT_LT(darkShare(menu->grab().toImage()), 0.3) << "the menu stays dark after the window turned light";
+    menu->hide();
+}
+
+// A scrollbar in a dark page is drawn from the page's palette, not Fusion's light greys.
+TEST(DesignStyle, ScrollbarsAreDarkInDarkPages) {
+    QWidget window;
+    Theme::apply(window, Appearance::dark);
+    auto* column = new QVBoxLayout(&window);
+    auto* text = new QTextEdit(&window);
+    text->setPlainText(QString(QStringLiteral("linha\n")).repeated(200));
+    column->addWidget(text);
+    window.resize(300, 200);
+    window.show();
+    QCoreApplication::processEvents();
+    QScrollBar* bar = text->verticalScrollBar();
+    ASSERT_TRUE(bar->isVisible());
+    EXPECT_GT(darkShare(bar->grab().toImage()), 0.6);
+}
+
+// Built in a light window that then turns dark, the design's widgets draw
+// their texts light: colours are read at paint time, never kept.
+TEST(DesignWidgets, FollowAWindowThatTurnsDark) {
+    QWidget window;
+    Theme::apply(window, Appearance::light);
+    auto* column = new QVBoxLayout(&window);
+    auto* segments = new SegmentedControl(
+        {QStringLiteral("Todos"), QStringLiteral("Internet"), QStringLiteral("Rede local")}, &window);
+    segments->setCurrentIndex(0);
+    auto* menu = new MenuButton(&window);
+    menu->setText(QStringLiteral("Salvar o Probe…"));
+    menu->setSymbol("square.and.arrow.down");
+    auto* notice = new InlineNotice(InlineNotice::Kind::info, QStringLiteral("Teste interrompido"),
+                                    QStringLiteral("Nada foi salvo no histórico."), std::nullopt, {}, &window);
+    column->addWidget(segments);
+    column->addWidget(menu);
+    column->addWidget(notice);
+    window.resize(420, 220);
+    window.show();
+    QCoreApplication::processEvents();
+    Theme::apply(window, Appearance::dark);
+    QCoreApplication::processEvents();
+    for (QWidget* w : std::initializer_list<QWidget*>{segments, menu, notice}) {
+        const QImage image = w->grab().toImage();
+        int light = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (image.pixelColor(x, y).lightnessF() > 0.7) ++light;
+        EXPECT_GT(light, 20) << w->metaObject()->className() << ": no light text after the switch";
+        EXPECT_GT(darkShare(image), 0.5) << w->metaObject()->className();
+    }
+    saveScreenshot(window.grab().toImage(), QStringLiteral("DesignSystem"), QStringLiteral("controls-switched"),
+                   Appearance::dark);
+}
+
+// A notice added to a shown page at run time takes the height of its wrapped
+// texts on the first layout, in a narrow column too.
+TEST(InlineNotice, AddedAtRunTimeIsNotClipped) {
+    for (int width : {360, 700}) {
+        PageScaffold page(Feature::lan);
+        Theme::apply(page, Appearance::light);
+        auto* card = new QWidget;
+        auto* stack = new QVBoxLayout(card);
+        stack->setContentsMargins(0, 0, 0, 0);
+        stack->addWidget(new QWidget);
+        page.addContent(card);
+        page.resize(width, 700);
+        page.show();
+        QCoreApplication::processEvents();
+        auto* notice = new InlineNotice(
+            InlineNotice::Kind::info, QStringLiteral("Não foi possível abrir as configurações de rede"),
+            QStringLiteral("Abra as configurações de rede do sistema e confira a interface escolhida, o "
+                           "endereço IPv4 e se o cabo ou o Wi-Fi estão conectados."),
+            std::nullopt, {});
+        stack->addWidget(notice);
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+        EXPECT_GE(notice->height(), notice->heightForWidth(notice->width())) << width;
+        EXPECT_GE(notice->messageLabel()->height(),
+                  notice->messageLabel()->heightForWidth(notice->messageLabel()->width()))
+            << "the message is cut at " << width;
+        EXPECT_GE(card->height(), notice->geometry().bottom()) << width;
+    }
+}
