@@ -9,8 +9,10 @@
 #include <QPushButton>
 #include <QShortcut>
 #include <QToolButton>
+
 #include <QVBoxLayout>
 #include <system_error>
+#include "DesignSystem/SegmentedControl.hpp"
 
 #include "DesignSystem/ActivitySpinner.hpp"
 #include "DesignSystem/ButtonStyle.hpp"
@@ -19,6 +21,7 @@
 #include "DesignSystem/InlineNotice.hpp"
 #include "DesignSystem/LayoutSweep.hpp"
 #include "DesignSystem/PageScaffold.hpp"
+#include "DesignSystem/SegmentedControl.hpp"
 #include "DesignSystem/SymbolView.hpp"
 #include "DesignSystem/TextLabel.hpp"
 #include "DesignSystem/Typography.hpp"
@@ -94,21 +97,13 @@ SpeedHistoryView::SpeedHistoryView(SpeedHistory& history, SaveDialog& saveDialog
     auto* bar = new QHBoxLayout(filterBar_);
     bar->setContentsMargins(0, 0, 0, 0);
     bar->setSpacing(12);
-    auto* segments = new QWidget;
+    QStringList kindTitles;
+    for (auto kind : HistoryFilter::allKinds) kindTitles << QString::fromUtf8(HistoryFilter::title(kind).data());
+    // The segments' ids are their indexes, which are the kinds' values.
+    auto* segments = new SegmentedControl(kindTitles);
     segments->setAccessibleName(QStringLiteral("Tipo"));
-    auto* segmentRow = new QHBoxLayout(segments);
-    segmentRow->setContentsMargins(0, 0, 0, 0);
-    segmentRow->setSpacing(0);
-    kinds_ = new QButtonGroup(this);
-    for (auto kind : HistoryFilter::allKinds) {
-        auto* button = new QToolButton;
-        button->setText(QString::fromUtf8(HistoryFilter::title(kind).data()));
-        button->setCheckable(true);
-        button->setChecked(kind == HistoryFilter::Kind::all);
-        button->setFocusPolicy(Qt::StrongFocus);
-        kinds_->addButton(button, static_cast<int>(kind));
-        segmentRow->addWidget(button);
-    }
+    segments->setCurrentIndex(static_cast<int>(HistoryFilter::Kind::all));
+    kinds_ = segments->group();
     connect(kinds_, &QButtonGroup::idClicked, this,
             [this](int id) { setKindFilter(static_cast<HistoryFilter::Kind>(id)); });
     bar->addWidget(segments);

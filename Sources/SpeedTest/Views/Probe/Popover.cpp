@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "DesignSystem/Logic/DesignTokens.hpp"
+#include "DesignSystem/PopupAppearance.hpp"
 #include "DesignSystem/Theme.hpp"
 
 namespace kestrava {
@@ -32,6 +33,8 @@ void Popover::present() {
     const QScreen* screen = anchor_->screen() ? anchor_->screen() : QGuiApplication::primaryScreen();
     const QRect room = screen ? screen->availableGeometry() : QRect(QPoint(0, 0), QSize(4096, 4096));
     move(placement(anchor, size(), room));
+    // A window of its own: it takes the look of the window it opens from.
+    PopupAppearance::follow(*this);
     show();
     setFocus(Qt::PopupFocusReason);
 }

@@ -8,17 +8,14 @@
 namespace kestrava {
 
 ProbeExportMenu::ProbeExportMenu(OnExport onExport, QWidget* parent)
-    : QToolButton(parent), onExport_(std::move(onExport)), menu_(new QMenu(this)) {
+    : MenuButton(parent), onExport_(std::move(onExport)), menu_(new QMenu(this)) {
     setText(QStringLiteral("Salvar o Probe…"));
-    setIcon(QIcon(SymbolIcon::pixmap("square.and.arrow.down", Theme::primary(palette()), 16, devicePixelRatioF())));
-    setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    setSymbol("square.and.arrow.down");
     setPopupMode(QToolButton::InstantPopup);
     setToolTip(QString::fromUtf8(help));
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setFocusPolicy(Qt::StrongFocus);
     setMenu(menu_);
-    // Room for the menu arrow the style draws over the text's end.
-    setMinimumWidth(sizeHint().width() + 12);
     for (auto value : ProbePackage::allCases) {
         const ProbePackage package(value);
         QAction* item = menu_->addAction(QString::fromStdString(package.menuTitle()));

@@ -27,7 +27,6 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
-    void applyLook();
     std::function<void(int)> onChoose_;
     QButtonGroup* group_;
     std::vector<QPushButton*> buttons_;
