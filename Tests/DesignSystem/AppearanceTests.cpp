@@ -8,7 +8,6 @@
 #include "DesignSystem/PageScaffold.hpp"
 #include "DesignSystem/SegmentedControl.hpp"
 #include "DesignSystem/Theme.hpp"
-#include "LanCore/Formatting/Quality.hpp"
 #include "RenderSupport.hpp"
 
 #include "DesignSystem/TextLabel.hpp"
