@@ -29,7 +29,9 @@ const QPalette& surroundings(const QAbstractButton& button) {
 // The button's own palette is the style sheet's, so the parent is watched.
 class Follower : public QObject {
 public:
-    Follower(QAbstractButton& button, ButtonStyle::Kind kind) : QObject(&button), button_(&button), kind_(kind) {
+    using Sheet = QString (*)(ButtonStyle::Kind, const QPalette&);
+    Follower(QAbstractButton& button, ButtonStyle::Kind kind, Sheet sheet)
+        : QObject(&button), button_(&button), kind_(kind), sheet_(sheet) {
         button.installEventFilter(this);
         watchParent();
         refresh();
@@ -53,13 +55,16 @@ private:
         if (parent_) parent_->installEventFilter(this);
     }
     void refresh() {
-        const QString sheet = ButtonStyle::styleSheet(kind_, surroundings(*button_));
+        const QString sheet = sheet_(kind_, surroundings(*button_));
         if (sheet != button_->styleSheet()) button_->setStyleSheet(sheet);
     }
     QPointer<QAbstractButton> button_;
     QPointer<QWidget> parent_;
     ButtonStyle::Kind kind_;
+    Sheet sheet_;
 };
+
+QString disclosureFor(ButtonStyle::Kind, const QPalette& palette) { return ButtonStyle::disclosureSheet(palette); }
 
 }  // namespace
 
@@ -119,7 +124,10 @@ void ButtonStyle::makeDisclosure(QToolButton& button) {
     button.setFocusPolicy(Qt::StrongFocus);
     button.setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     button.setFont(Typography::font(TextStyle::callout));
-    button.setStyleSheet(disclosureSheet(button.palette()));
+    // Follows the window's palette by itself, like the push-button looks.
+    for (QObject* child : button.children())
+        if (dynamic_cast<Follower*>(child)) delete child;
+    new Follower(button, ButtonStyle::Kind::link, &disclosureFor);
 }
 
 QString ButtonStyle::disclosureSheet(const QPalette& palette) {
@@ -145,7 +153,7 @@ void ButtonStyle::paintFocusRing(QPainter& painter, const QRectF& bounds, double
 void ButtonStyle::apply(QAbstractButton& button, Kind kind) {
     for (QObject* child : button.children())
         if (dynamic_cast<Follower*>(child)) delete child;
-    new Follower(button, kind);
+    new Follower(button, kind, &ButtonStyle::styleSheet);
     button.setAttribute(Qt::WA_Hover, true);
     button.setFocusPolicy(Qt::StrongFocus);
 }

@@ -33,6 +33,9 @@ struct ChartContent {
         int desiredTicks = 5;
         TickLabel label;  // none: no labels
         bool grid = true;
+        // The unit of the values ("Mbps", "ms"), written once at the axis'
+        // top instead of on every tick; empty: none.
+        QString unit;
     };
 
     Axis x;
