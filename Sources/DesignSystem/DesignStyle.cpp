@@ -39,6 +39,14 @@ void DesignStyle::polish(QWidget* widget) {
     }
 }
 
+int DesignStyle::styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                           QStyleHintReturn* data) const {
+    // A menu-like combo list takes a fresh menu's palette, the application's,
+    // whatever window it opens from; a plain list takes the combo's.
+    if (hint == SH_ComboBox_Popup) return 0;
+    return QProxyStyle::styleHint(hint, option, widget, data);
+}
+
 int DesignStyle::pixelMetric(PixelMetric metric, const QStyleOption* option, const QWidget* widget) const {
     if (metric == PM_ScrollBarExtent) return scrollBarExtent;
     if (metric == PM_ScrollBarSliderMin) return 24;

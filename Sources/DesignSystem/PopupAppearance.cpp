@@ -25,6 +25,10 @@ void PopupAppearance::install() {
     auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
     if (!app) return;
     if (app->findChild<PopupAppearance*>(QString(), Qt::FindDirectChildrenOnly)) return;
+    // A pop-up under a styled opener (a button with a style sheet) is styled
+    // too, and by default Qt hands palette changes on to no styled widget nor
+    // its children: the whole pop-up would keep the look it was built with.
+    QCoreApplication::setAttribute(Qt::AA_UseStyleSheetPropagationInWidgetStyles, true);
     app->installEventFilter(new PopupAppearance(app));
 }
 
