@@ -25,10 +25,6 @@ void PopupAppearance::install() {
     auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
     if (!app) return;
     if (app->findChild<PopupAppearance*>(QString(), Qt::FindDirectChildrenOnly)) return;
-    // A pop-up under a styled opener (a button with a style sheet) is styled
-    // too, and by default Qt hands palette changes on to no styled widget nor
-    // its children: the whole pop-up would keep the look it was built with.
-    QCoreApplication::setAttribute(Qt::AA_UseStyleSheetPropagationInWidgetStyles, true);
     app->installEventFilter(new PopupAppearance(app));
 }
 
@@ -37,6 +33,18 @@ void PopupAppearance::follow(QWidget& popup) {
     popup.setProperty(followsProperty, true);
     const QPalette wanted = openerPalette(popup);
     if (popup.palette() != wanted || !popup.testAttribute(Qt::WA_SetPalette)) popup.setPalette(wanted);
+    // Under an opener with a style sheet (a styled button) the pop-up's
+    // children are styled too, and Qt hands a palette change neither to a
+    // styled widget nor to its children: those take it here. A widget with a
+    // sheet of its own follows its parent by itself (ButtonStyle).
+    const auto children = popup.findChildren<QWidget*>();
+    for (QWidget* child : children) {
+        if (child->isWindow() || child->window() != &popup || !child->styleSheet().isEmpty()) continue;
+        const QWidget* parent = child->parentWidget();
+        const bool cutOff =
+            child->testAttribute(Qt::WA_StyleSheet) || (parent && parent->testAttribute(Qt::WA_StyleSheet));
+        if (cutOff && child->palette() != wanted) child->setPalette(wanted);
+    }
 }
 
 bool PopupAppearance::eventFilter(QObject* watched, QEvent* event) {

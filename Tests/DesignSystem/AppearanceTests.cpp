@@ -230,3 +230,51 @@ TEST(InlineNotice, AddedAtRunTimeIsNotClipped) {
         EXPECT_GE(card->height(), notice->geometry().bottom()) << width;
     }
 }
+
+// The same on the very first layout pass after the notice is added, before
+// any event has been handled: the window asks its layout for a height at once.
+TEST(InlineNotice, FirstLayoutAfterAddingHasItsHeight) {
+    QWidget window;
+    Theme::apply(window, Appearance::light);
+    auto* column = new QVBoxLayout(&window);
+    auto* card = new QWidget;
+    auto* stack = new QVBoxLayout(card);
+    stack->setContentsMargins(0, 0, 0, 0);
+    stack->addWidget(new InlineNotice(InlineNotice::Kind::warning, QStringLiteral("Sem rota"), std::nullopt,
+                                      QStringLiteral("Tentar de novo"), [] {}));
+    column->addWidget(card);
+    column->addStretch(1);
+    window.resize(360, 200);
+    window.show();
+    QCoreApplication::processEvents();
+    auto* notice =
+        new InlineNotice(InlineNotice::Kind::info, QStringLiteral("Não foi possível abrir as configurações de rede"),
+                         QStringLiteral("Nenhum painel de rede foi encontrado (gnome-control-center, systemsettings ou "
+                                        "nm-connection-editor). Confira a conexão pelo menu da área de trabalho."),
+                         std::nullopt, {}, card);
+    stack->addWidget(notice);
+    notice->show();
+    window.layout()->activate();
+    const int height = window.heightForWidth(360);
+    window.resize(360, std::max(height, window.minimumSizeHint().height()));
+    window.layout()->activate();
+    EXPECT_GE(notice->height(), notice->heightForWidth(notice->width()));
+    EXPECT_GE(notice->messageLabel()->height(), notice->messageLabel()->heightForWidth(notice->messageLabel()->width()))
+        << "the message is cut on the first layout";
+}
+
+// A label in a grade's colour reads on its card in the appearance it is shown
+// in, resolved when it paints, not when it was given the grade.
+TEST(TextLabel, GradeColourFollowsTheAppearance) {
+    QWidget window;
+    Theme::apply(window, Appearance::light);
+    auto* label = new TextLabel(QStringLiteral("Estabilidade excelente"), &window);
+    label->setQuality(Quality::excellent);
+    window.show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(label->effectiveColor(), Theme::qualityText(Quality::excellent, Theme::palette(Appearance::light)));
+    Theme::apply(window, Appearance::dark);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(label->effectiveColor(), Theme::qualityText(Quality::excellent, Theme::palette(Appearance::dark)));
+    EXPECT_GE(Theme::contrast(label->effectiveColor(), DS::cardFill(Theme::palette(Appearance::dark))), 4.5);
+}

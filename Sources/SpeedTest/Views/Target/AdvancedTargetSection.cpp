@@ -146,7 +146,7 @@ AdvancedTargetSection::AdvancedTargetSection(LANSpeedModel& model, std::vector<H
     auto* issueRow = indented(ost);
     issue_ = new TextLabel({}, this);
     issue_->setLabelFont(Typography::font(TextStyle::caption));
-    issue_->setColor(Theme::toQColor(QualityStyle::color(Quality::fair)));
+    issue_->setQuality(Quality::fair);
     issue_->setMaxLines(0);
     issueRow->addWidget(issue_, 1);
     auto* switchRow = indented(ost);
