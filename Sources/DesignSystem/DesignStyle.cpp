@@ -156,8 +156,40 @@ void DesignStyle::drawComplexControl(ComplexControl control, const QStyleOptionC
     QProxyStyle::drawComplexControl(control, option, painter, widget);
 }
 
+QSize DesignStyle::sizeFromContents(ContentsType type, const QStyleOption* option, const QSize& size,
+                                    const QWidget* widget) const {
+    QSize out = QProxyStyle::sizeFromContents(type, option, size, widget);
+    if (type == CT_PushButton)
+        if (const auto* b = qstyleoption_cast<const QStyleOptionButton*>(option);
+            b && !b->icon.isNull() && !b->text.isEmpty())
+            out.rwidth() += iconGap - 4;  // Fusion leaves 4
+    return out;
+}
+
 void DesignStyle::drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
                               const QWidget* widget) const {
+    if (element == CE_PushButtonLabel) {
+        const auto* b = qstyleoption_cast<const QStyleOptionButton*>(option);
+        if (b && !b->icon.isNull() && !b->text.isEmpty()) {
+            // The symbol and the text as one centred group, with room between them.
+            const QRect r = b->rect;
+            const QSize icon = b->iconSize;
+            QString shown = b->text;
+            shown.remove(QLatin1Char('&'));
+            const int textWidth = b->fontMetrics.horizontalAdvance(shown);
+            const int x = std::max(r.left(), r.left() + (r.width() - (icon.width() + iconGap + textWidth)) / 2);
+            const bool enabled = b->state & State_Enabled;
+            const double ratio = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
+            const QPixmap pixmap = b->icon.pixmap(icon, ratio, enabled ? QIcon::Normal : QIcon::Disabled,
+                                                  (b->state & State_On) ? QIcon::On : QIcon::Off);
+            painter->drawPixmap(QRect(QPoint(x, r.top() + (r.height() - icon.height()) / 2), icon), pixmap);
+            const QRect text(x + icon.width() + iconGap, r.top(),
+                             std::max(0, r.right() - x - icon.width() - iconGap + 1), r.height());
+            drawItemText(painter, text, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextShowMnemonic, b->palette, enabled,
+                         b->text, QPalette::ButtonText);
+            return;
+        }
+    }
     if (element == CE_ShapedFrame) {
         const auto* frame = qstyleoption_cast<const QStyleOptionFrame*>(option);
         if (frame && (frame->frameShape == QFrame::HLine || frame->frameShape == QFrame::VLine)) {

@@ -4,7 +4,6 @@
 #include "DesignSystem/Theme.hpp"
 #include "DesignSystem/Typography.hpp"
 
-#include <QButtonGroup>
 #include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -33,7 +32,7 @@ public:
         QFont bold = font();
         bold.setWeight(QFont::DemiBold);
         const QFontMetrics m(bold);
-        return {m.horizontalAdvance(text()) + 24, std::max(22, m.height() + 8)};
+        return {m.horizontalAdvance(text()) + 16, std::max(22, m.height() + 8)};
     }
     QSize minimumSizeHint() const override { return sizeHint(); }
 
@@ -72,27 +71,32 @@ protected:
 
 }  // namespace
 
-SegmentedControl::SegmentedControl(const QStringList& titles, QWidget* parent)
-    : QWidget(parent), group_(new QButtonGroup(this)) {
+SegmentedControl::SegmentedControl(const QStringList& titles, QWidget* parent) : QWidget(parent) {
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(inset, inset, inset, inset);
     row->setSpacing(2);
-    group_->setExclusive(true);
     for (int i = 0; i < titles.size(); ++i) {
         auto* segment = new Segment(titles[i], this);
         segment->installEventFilter(this);
-        group_->addButton(segment, i);
         row->addWidget(segment);
         segments_.push_back(segment);
+        connect(segment, &QPushButton::clicked, this, [this, i] {
+            setCurrentIndex(i);
+            emit chosen(i);
+        });
     }
-    connect(group_, &QButtonGroup::idClicked, this, [this](int id) { emit chosen(id); });
 }
 
-int SegmentedControl::currentIndex() const { return group_->checkedId(); }
+int SegmentedControl::currentIndex() const {
+    for (std::size_t i = 0; i < segments_.size(); ++i)
+        if (segments_[i]->isChecked()) return static_cast<int>(i);
+    return -1;
+}
 
 void SegmentedControl::setCurrentIndex(int index) {
-    if (index >= 0 && index < count()) segments_[static_cast<std::size_t>(index)]->setChecked(true);
+    if (index < 0 || index >= count()) return;
+    for (std::size_t i = 0; i < segments_.size(); ++i) segments_[i]->setChecked(static_cast<int>(i) == index);
 }
 
 void SegmentedControl::paintEvent(QPaintEvent*) {

@@ -4,15 +4,14 @@
 #include <QWidget>
 #include <vector>
 
-class QButtonGroup;
-
 namespace kestrava {
 
 // One choice of a few ("Todos | Internet | Rede local"): segments side by side
 // on an inset capsule, the chosen one a plain raised segment in both
 // appearances. Each segment is a checkable push button (one checked at a
-// time, in a button group whose ids are the indexes), so it takes focus,
-// clicks and accessibility like any button; colours are read at paint time.
+// time, kept by the control: in a button group Tab would reach only one), so
+// it takes focus, Tab, clicks and accessibility like any button; colours are
+// read at paint time.
 class SegmentedControl : public QWidget {
     Q_OBJECT
 public:
@@ -20,7 +19,6 @@ public:
 
     int count() const { return static_cast<int>(segments_.size()); }
     QPushButton* button(int index) const { return segments_.at(static_cast<std::size_t>(index)); }
-    QButtonGroup* group() const { return group_; }
     int currentIndex() const;
     // Checks a segment without emitting `chosen`.
     void setCurrentIndex(int index);
@@ -37,7 +35,6 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    QButtonGroup* group_;
     std::vector<QPushButton*> segments_;
 };
 

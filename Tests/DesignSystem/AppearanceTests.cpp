@@ -10,16 +10,24 @@
 #include "DesignSystem/Theme.hpp"
 #include "RenderSupport.hpp"
 
+#include "DesignSystem/ButtonStyle.hpp"
+#include "DesignSystem/SymbolIcon.hpp"
 #include "DesignSystem/TextLabel.hpp"
 
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QIcon>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QPainter>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QTextEdit>
+#include <QToolButton>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
 
@@ -277,4 +285,97 @@ TEST(TextLabel, GradeColourFollowsTheAppearance) {
     QCoreApplication::processEvents();
     EXPECT_EQ(label->effectiveColor(), Theme::qualityText(Quality::excellent, Theme::palette(Appearance::dark)));
     EXPECT_GE(Theme::contrast(label->effectiveColor(), DS::cardFill(Theme::palette(Appearance::dark))), 4.5);
+}
+
+// The control family side by side, in both appearances and at a narrow and a
+// wide width: segmented control, menu button, combo box, bordered and
+// prominent buttons with symbols, a disclosure (closed and open), a hairline
+// and a scrolled list. Nothing is cut and the chevron never covers the text.
+TEST(DesignWidgets, ControlFamilyScreenshots) {
+    for (int width : {480, 1100}) {
+        for (auto appearance : {Appearance::light, Appearance::dark}) {
+            QWidget sheet;
+            auto* column = new QVBoxLayout(&sheet);
+            auto* kinds = new SegmentedControl(
+                {QStringLiteral("Todos"), QStringLiteral("Internet"), QStringLiteral("Rede local")});
+            kinds->setCurrentIndex(1);
+            column->addWidget(kinds);
+            auto* windows = new SegmentedControl(
+                {QStringLiteral("1 min"), QStringLiteral("5 min"), QStringLiteral("30 min"), QStringLiteral("Tudo")});
+            windows->setCurrentIndex(3);
+            column->addWidget(windows);
+            auto* menus = new QHBoxLayout;
+            auto* origin = new MenuButton;
+            origin->setText(QStringLiteral("De: este computador"));
+            auto* save = new MenuButton;
+            save->setText(QStringLiteral("Salvar o Probe…"));
+            save->setSymbol("square.and.arrow.down");
+            auto* swap = new MenuButton;
+            swap->setText(QStringLiteral("Trocar"));
+            for (auto* m : {origin, save, swap}) menus->addWidget(m);
+            menus->addStretch(1);
+            column->addLayout(menus);
+            auto* combo = new QComboBox;
+            combo->addItems({QStringLiteral("Todas as interfaces"), QStringLiteral("Ethernet (eth0)")});
+            column->addWidget(combo, 0, Qt::AlignLeft);
+            auto* buttons = new QHBoxLayout;
+            auto* options = new QPushButton(QStringLiteral("Opções"));
+            options->setIcon(QIcon(SymbolIcon::pixmap("gearshape", Theme::secondary(Theme::palette(appearance)), 14)));
+            ButtonStyle::apply(*options, ButtonStyle::Kind::bordered);
+            auto* start = new QPushButton(QStringLiteral("Iniciar teste"));
+            ButtonStyle::apply(*start, ButtonStyle::Kind::prominent);
+            buttons->addWidget(options);
+            buttons->addWidget(start);
+            buttons->addStretch(1);
+            column->addLayout(buttons);
+            auto* closed = new QToolButton;
+            closed->setText(QStringLiteral("Como medimos"));
+            ButtonStyle::makeDisclosure(*closed);
+            auto* open = new QToolButton;
+            open->setText(QStringLiteral("Como medimos (aberto)"));
+            ButtonStyle::makeDisclosure(*open);
+            open->setChecked(true);
+            column->addWidget(closed, 0, Qt::AlignLeft);
+            column->addWidget(open, 0, Qt::AlignLeft);
+            auto* line = new QFrame;
+            line->setFrameShape(QFrame::HLine);
+            column->addWidget(line);
+            auto* list = new QTextEdit;
+            list->setPlainText(QString(QStringLiteral("linha\n")).repeated(40));
+            list->setFixedHeight(80);
+            column->addWidget(list);
+            render(sheet, QStringLiteral("controls-%1").arg(width), appearance, QSize(width, 420));
+            for (auto* m : {origin, save, swap})
+                EXPECT_GE(m->width(), m->sizeHint().width()) << m->text().toStdString();
+            EXPECT_GE(kinds->width(), kinds->sizeHint().width());
+        }
+    }
+}
+
+// Tab reaches every segment, and Left/Right move the choice.
+TEST(SegmentedControl, TabReachesEverySegment) {
+    QWidget window;
+    Theme::apply(window, Appearance::light);
+    auto* row = new QHBoxLayout(&window);
+    auto* control = new SegmentedControl(
+        {QStringLiteral("1 min"), QStringLiteral("5 min"), QStringLiteral("30 min"), QStringLiteral("Tudo")});
+    control->setCurrentIndex(0);
+    row->addWidget(control);
+    row->addWidget(new QPushButton(QStringLiteral("Depois")));
+    window.show();
+    window.activateWindow();
+    QCoreApplication::processEvents();
+    control->button(0)->setFocus(Qt::TabFocusReason);
+    for (int i = 1; i < control->count(); ++i) {
+        QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
+        QApplication::sendEvent(QApplication::focusWidget(), &tab);
+        EXPECT_EQ(QApplication::focusWidget(), control->button(i)) << i;
+    }
+    int chosen = -1;
+    QObject::connect(control, &SegmentedControl::chosen, [&](int index) { chosen = index; });
+    QKeyEvent left(QEvent::KeyPress, Qt::Key_Left, Qt::NoModifier);
+    QApplication::sendEvent(control->button(3), &left);
+    EXPECT_EQ(chosen, 2);
+    EXPECT_EQ(control->currentIndex(), 2);
+    for (int i = 0; i < control->count(); ++i) EXPECT_EQ(control->button(i)->isChecked(), i == 2) << i;
 }

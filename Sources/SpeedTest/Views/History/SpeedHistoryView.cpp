@@ -1,6 +1,5 @@
 #include "SpeedTest/Views/History/SpeedHistoryView.hpp"
 
-#include <QButtonGroup>
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -103,8 +102,8 @@ SpeedHistoryView::SpeedHistoryView(SpeedHistory& history, SaveDialog& saveDialog
     auto* segments = new SegmentedControl(kindTitles);
     segments->setAccessibleName(QStringLiteral("Tipo"));
     segments->setCurrentIndex(static_cast<int>(HistoryFilter::Kind::all));
-    kinds_ = segments->group();
-    connect(kinds_, &QButtonGroup::idClicked, this,
+    kinds_ = segments;
+    connect(kinds_, &SegmentedControl::chosen, this,
             [this](int id) { setKindFilter(static_cast<HistoryFilter::Kind>(id)); });
     bar->addWidget(segments);
     auto* pickerLabel = new QLabel(QStringLiteral("Interface"));
@@ -172,7 +171,7 @@ std::vector<SpeedTestResult> SpeedHistoryView::tableRows() const {
 
 void SpeedHistoryView::setKindFilter(HistoryFilter::Kind kind) {
     filter_.kind = kind;
-    if (auto* button = kinds_->button(static_cast<int>(kind))) button->setChecked(true);
+    kinds_->setCurrentIndex(static_cast<int>(kind));
     rebuildContent();
 }
 

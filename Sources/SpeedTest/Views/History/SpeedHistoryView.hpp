@@ -6,13 +6,14 @@
 #include "SpeedTest/Views/History/Logic/HistoryFilter.hpp"
 #include "SpeedTest/Views/History/Logic/HistorySort.hpp"
 
-class QButtonGroup;
 class QComboBox;
 class QMessageBox;
 class QPushButton;
 class QVBoxLayout;
 
 namespace kestrava {
+
+class SegmentedControl;
 
 class FileRevealer;
 class HistoryChartCard;
@@ -92,7 +93,7 @@ private:
     QVBoxLayout* noticesLayout_;
     QWidget* stateView_ = nullptr;
     QWidget* filterBar_;
-    QButtonGroup* kinds_;
+    SegmentedControl* kinds_;
     QComboBox* interfacePicker_;
     TextLabel* count_;
     QWidget* results_;

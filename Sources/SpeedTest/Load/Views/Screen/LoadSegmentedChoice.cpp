@@ -1,6 +1,5 @@
 #include "SpeedTest/Load/Views/Screen/LoadSegmentedChoice.hpp"
 
-#include <QButtonGroup>
 #include <QHBoxLayout>
 #include <QPushButton>
 
@@ -21,7 +20,6 @@ LoadSegmentedChoice::LoadSegmentedChoice(const QString& accessibleName, const st
     for (const auto& title : titles) names << QString::fromStdString(title);
     // The design's segmented control: the chosen segment plain, in both appearances.
     auto* control = new SegmentedControl(names, this);
-    group_ = control->group();
     for (int i = 0; i < control->count(); ++i) {
         QPushButton* b = control->button(i);
         b->setAccessibleName(accessibleName + ": " + b->text());
@@ -29,7 +27,7 @@ LoadSegmentedChoice::LoadSegmentedChoice(const QString& accessibleName, const st
     }
     row->addWidget(control);
     row->addStretch(1);
-    connect(group_, &QButtonGroup::idClicked, this, [this](int id) { onChoose_(id); });
+    connect(control, &SegmentedControl::chosen, this, [this](int id) { onChoose_(id); });
 }
 
 // The look of small bordered buttons elsewhere on the load screens.
@@ -53,9 +51,14 @@ QString LoadSegmentedChoice::sheet(const QPalette& p) {
 void LoadSegmentedChoice::changeEvent(QEvent* event) { QWidget::changeEvent(event); }
 
 void LoadSegmentedChoice::setCurrent(int index) {
-    if (index >= 0 && index < count()) buttons_[static_cast<std::size_t>(index)]->setChecked(true);
+    if (index < 0 || index >= count()) return;
+    for (int i = 0; i < count(); ++i) buttons_[static_cast<std::size_t>(i)]->setChecked(i == index);
 }
 
-int LoadSegmentedChoice::current() const { return group_->checkedId(); }
+int LoadSegmentedChoice::current() const {
+    for (int i = 0; i < count(); ++i)
+        if (buttons_[static_cast<std::size_t>(i)]->isChecked()) return i;
+    return -1;
+}
 
 }  // namespace kestrava

@@ -4,7 +4,6 @@
 #include <string>
 #include <vector>
 
-class QButtonGroup;
 class QPushButton;
 
 namespace kestrava {
@@ -28,7 +27,6 @@ protected:
 
 private:
     std::function<void(int)> onChoose_;
-    QButtonGroup* group_;
     std::vector<QPushButton*> buttons_;
 };
 
