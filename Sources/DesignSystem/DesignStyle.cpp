@@ -163,6 +163,12 @@ QSize DesignStyle::sizeFromContents(ContentsType type, const QStyleOption* optio
         if (const auto* b = qstyleoption_cast<const QStyleOptionButton*>(option);
             b && !b->icon.isNull() && !b->text.isEmpty())
             out.rwidth() += iconGap - 4;  // Fusion leaves 4
+    if (type == CT_ComboBox)
+        if (const auto* combo = qstyleoption_cast<const QStyleOptionComboBox*>(option); combo && !combo->editable) {
+            // Room for the text between the left padding and the chevron.
+            const int wanted = size.width() + 10 + comboChevronRoom + 4;
+            out.setWidth(std::max(out.width(), wanted));
+        }
     return out;
 }
 

@@ -9,6 +9,7 @@
 #include "DesignSystem/SegmentedControl.hpp"
 #include "DesignSystem/Theme.hpp"
 #include "RenderSupport.hpp"
+#include "Support/Qt/ScreenSweep.hpp"
 
 #include "DesignSystem/ButtonStyle.hpp"
 #include "DesignSystem/SymbolIcon.hpp"
@@ -378,4 +379,43 @@ TEST(SegmentedControl, TabReachesEverySegment) {
     EXPECT_EQ(chosen, 2);
     EXPECT_EQ(control->currentIndex(), 2);
     for (int i = 0; i < control->count(); ++i) EXPECT_EQ(control->button(i)->isChecked(), i == 2) << i;
+}
+
+// The control family as one small screen, swept like every screen: four
+// widths, light, dark and switched to dark, with no cut, overlapping or
+// escaped control.
+TEST(DesignWidgets, ControlFamilySweep) {
+    sweepScreen(QStringLiteral("DesignSystem"), QStringLiteral("control-family"), [](QWidget* parent) {
+        auto* sheet = new QWidget(parent);
+        auto* column = new QVBoxLayout(sheet);
+        auto* kinds =
+            new SegmentedControl({QStringLiteral("Todos"), QStringLiteral("Internet"), QStringLiteral("Rede local")});
+        kinds->setCurrentIndex(1);
+        column->addWidget(kinds, 0, Qt::AlignLeft);
+        auto* modes = new SegmentedControl({QStringLiteral("Normal"), QStringLiteral("Expert")});
+        modes->setCurrentIndex(0);
+        column->addWidget(modes, 0, Qt::AlignLeft);
+        auto* menus = new QHBoxLayout;
+        auto* origin = new MenuButton;
+        origin->setText(QStringLiteral("De: este computador"));
+        auto* save = new MenuButton;
+        save->setText(QStringLiteral("Salvar o Probe…"));
+        save->setSymbol("square.and.arrow.down");
+        for (auto* m : {origin, save}) menus->addWidget(m);
+        menus->addStretch(1);
+        column->addLayout(menus);
+        auto* combo = new QComboBox;
+        combo->addItems({QStringLiteral("Todas as interfaces"), QStringLiteral("Ethernet (eth0)")});
+        column->addWidget(combo, 0, Qt::AlignLeft);
+        auto* open = new QToolButton;
+        open->setText(QStringLiteral("Como medimos"));
+        ButtonStyle::makeDisclosure(*open);
+        open->setChecked(true);
+        column->addWidget(open, 0, Qt::AlignLeft);
+        auto* line = new QFrame;
+        line->setFrameShape(QFrame::HLine);
+        column->addWidget(line);
+        column->addStretch(1);
+        return sheet;
+    });
 }
