@@ -260,7 +260,7 @@ TEST(InlineNotice, FirstLayoutAfterAddingHasItsHeight) {
         new InlineNotice(InlineNotice::Kind::info, QStringLiteral("Não foi possível abrir as configurações de rede"),
                          QStringLiteral("Nenhum painel de rede foi encontrado (gnome-control-center, systemsettings ou "
                                         "nm-connection-editor). Confira a conexão pelo menu da área de trabalho."),
-                         std::nullopt, {}, card);
+                         std::nullopt, {});  // built without a parent, as screens do, then added
     stack->addWidget(notice);
     notice->show();
     window.layout()->activate();
