@@ -97,7 +97,7 @@ QRect DesignStyle::subControlRect(ComplexControl control, const QStyleOptionComp
     }
     if (control == CC_ComboBox && sub == SC_ComboBoxEditField) {
         const auto* combo = qstyleoption_cast<const QStyleOptionComboBox*>(option);
-        if (combo && !combo->editable) return option->rect.adjusted(10, 2, -comboChevronRoom, -2);
+        if (combo && !combo->editable) return option->rect.adjusted(8, 2, -comboChevronRoom, -2);
     }
     return QProxyStyle::subControlRect(control, option, sub, widget);
 }
@@ -166,7 +166,7 @@ QSize DesignStyle::sizeFromContents(ContentsType type, const QStyleOption* optio
     if (type == CT_ComboBox)
         if (const auto* combo = qstyleoption_cast<const QStyleOptionComboBox*>(option); combo && !combo->editable) {
             // Room for the text between the left padding and the chevron.
-            const int wanted = size.width() + 10 + comboChevronRoom + 4;
+            const int wanted = size.width() + 8 + comboChevronRoom;
             out.setWidth(std::max(out.width(), wanted));
         }
     return out;
