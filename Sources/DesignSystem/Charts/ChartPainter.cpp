@@ -113,7 +113,7 @@ ChartPainter::Layout ChartPainter::layout(const QRectF& bounds) const {
     out.xTicks = ticks(content_.x);
     double yLabelWidth = 0;
     for (const auto& t : out.yTicks) yLabelWidth = std::max(yLabelWidth, metrics.horizontalAdvance(t.label));
-    const QString& unit = content_.y.unit;
+    const QString unit = content_.yUnit();
     if (yLabelWidth > 0 && !unit.isEmpty()) yLabelWidth = std::max(yLabelWidth, metrics.horizontalAdvance(unit));
     const double left = yLabelWidth > 0 ? yLabelWidth + labelGap : 0;
     const bool xLabels = std::any_of(out.xTicks.begin(), out.xTicks.end(), [](auto& t) { return !t.label.isEmpty(); });
@@ -193,7 +193,7 @@ void ChartPainter::paint(QPainter& painter, const QRectF& bounds) const {
     }
     if (!l.unitRect.isEmpty()) {
         painter.setPen(labelColor);
-        painter.drawText(l.unitRect, Qt::AlignRight | Qt::AlignVCenter, content_.y.unit);
+        painter.drawText(l.unitRect, Qt::AlignRight | Qt::AlignVCenter, content_.yUnit());
     }
     for (const auto& t : l.xTicks) {
         const double x = std::round(map(l.plot, t.value, content_.y.scale.lower).x()) + 0.5;

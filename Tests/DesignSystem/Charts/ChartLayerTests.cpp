@@ -152,4 +152,10 @@ TEST(ChartLayer, UnitAboveTheAxisAndTheZeroNotCut) {
     EXPECT_LE(bare.yTicks.front().labelRect.bottom(), bounds.bottom()) << "the 0 is cut off";
     content.y.unit.clear();
     EXPECT_TRUE(ChartPainter(content, Theme::palette(Appearance::light)).layout(bounds).unitRect.isEmpty());
+    // Without a unit of its own the axis names the one its series share.
+    for (auto& s : content.series) s.unit = QStringLiteral("ms");
+    EXPECT_EQ(content.yUnit(), "ms");
+    EXPECT_FALSE(ChartPainter(content, Theme::palette(Appearance::light)).layout(bounds).unitRect.isEmpty());
+    content.series.back().unit = QStringLiteral("Mbps");
+    EXPECT_EQ(content.yUnit(), "") << "series in different units name none";
 }
