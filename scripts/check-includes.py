@@ -6,6 +6,8 @@ kind, folder, Qt or not, declared DEPS) and fails when
   - a file includes a header of a library its target does not declare in DEPS
     (its own library's headers aside);
   - a Qt-free library includes a Qt header;
+  - a file under Sources/ or ProbeApp/ includes a header of a layer above its
+    own (the layer map in docs/architecture.md);
   - a client library (Sources/SpeedTest, Sources/LoadEngine) links a
     ProbeServer library, directly or through another library;
   - the libraries' DEPS form a cycle;
@@ -26,6 +28,25 @@ RAW_CLOSE = re.compile(r'(^|[^\w.>])::close\s*\(', re.MULTILINE)
 CLIENT_ROOTS = ("Sources/SpeedTest", "Sources/LoadEngine")
 SERVER_ROOT = "Sources/ProbeServer"
 DESCRIPTOR_OWNER = "Sources/Platform/UniqueFd.cpp"
+# The layer map, bottom up; the longest matching folder decides. The screens
+# under SpeedTest and the report's print sit on the Qt side, above the design
+# system they use.
+LAYERS = (
+    ("Sources/Base", 0),
+    ("Sources/Platform", 1),
+    ("Sources/LanCore", 2),
+    ("Sources/ProbeServer", 3),
+    ("Sources/LoadEngine", 3),
+    ("Sources/SpeedTest", 3),
+    ("Sources/DesignSystem", 4),
+    ("Sources/SpeedTest/Views", 5),
+    ("Sources/SpeedTest/Load/Views", 5),
+    ("Sources/SpeedTest/Map/PathMapScreen", 5),
+    ("Sources/SpeedTest/Map/PathMapViews", 5),
+    ("Sources/SpeedTest/Load/Report/PDF", 5),
+    ("Sources/ProbeMenuBar", 6),
+    ("ProbeApp", 7),
+)
 
 
 def relative(path):
@@ -46,6 +67,15 @@ def load_targets(build):
         target["folder"] = relative(target["folder"])
         targets[target["name"]] = target
     return targets
+
+
+def layer(folder):
+    """The folder's row in the layer map, or None outside it (tests, tools)."""
+    best = None
+    for root, rank in LAYERS:
+        if under(folder, root) and (best is None or len(root) > len(best[0])):
+            best = (root, rank)
+    return best
 
 
 def header_owner(include, libraries_by_folder):
@@ -116,6 +146,10 @@ def main():
                 if owner and owner not in declared:
                     problems.append(f"{relative(source)}: includes \"{include}\" of {owner}, "
                                     f"which {name} does not declare")
+                own, theirs = layer(target["folder"]), owner and layer(libraries[owner]["folder"])
+                if own and theirs and theirs[1] > own[1]:
+                    problems.append(f"{relative(source)}: includes \"{include}\" of {owner}: an arrow up "
+                                    f"from {own[0]} to {theirs[0]}")
 
     for name, library in sorted(libraries.items()):
         if any(under(library["folder"], root) for root in CLIENT_ROOTS):

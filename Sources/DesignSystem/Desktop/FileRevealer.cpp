@@ -7,7 +7,7 @@
 #include <QPointer>
 #include <QUrl>
 
-#include "ProbeMenuBar/Permissions/DesktopOpener.hpp"
+#include "Platform/Desktop/DesktopOpener.hpp"
 
 namespace kestrava {
 

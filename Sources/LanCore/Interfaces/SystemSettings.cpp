@@ -17,6 +17,11 @@ const std::string& SystemSettings::wifi() {
     return url;
 }
 
+const std::string& SystemSettings::wiredNetwork() {
+    static const std::string url = "settings://network";
+    return url;
+}
+
 const std::string& SystemSettings::networkAndFirewall() {
     static const std::string url = "settings://network/firewall";
     return url;
@@ -30,6 +35,9 @@ std::vector<std::vector<std::string>> SystemSettings::commands(const std::string
     if (url == wifi())
         return {
             {"gnome-control-center", "wifi"}, {"systemsettings", "kcm_networkmanagement"}, {"nm-connection-editor"}};
+    if (url == wiredNetwork())
+        return {
+            {"gnome-control-center", "network"}, {"systemsettings", "kcm_networkmanagement"}, {"nm-connection-editor"}};
     if (url == networkAndFirewall())
         return {{"firewall-config"}, {"gufw"}, {"systemsettings", "kcm_firewall"}, {"gnome-control-center", "network"}};
     return {};

@@ -13,10 +13,11 @@ struct SystemSettings {
     static const std::string& privacyAndSecurity();  // "settings://privacy"
     static const std::string& locationServices();    // "settings://privacy/location"
     static const std::string& wifi();                // "settings://wifi"
+    static const std::string& wiredNetwork();        // "settings://network"
     static const std::string& networkAndFirewall();  // "settings://network/firewall"
 
     // The programs (argument lists, no shell) that show the page, in order of
-    // preference; empty for a URL that is not one of the four.
+    // preference; empty for a URL that is not one of these.
     static std::vector<std::vector<std::string>> commands(const std::string& url);
 };
 

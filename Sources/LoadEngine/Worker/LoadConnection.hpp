@@ -38,6 +38,13 @@ struct LoadConnection {
     bool writeArmed = false;
     bool preambleSent = false;
     bool awaitingFarewell = false;
+    // Closing: the farewell has been handed to the kernel and the write side shut.
+    bool farewellSent = false;
+    // Closing past its grace while the farewell is still on its way: the
+    // latest wait ends here (the epoch: not lingering yet).
+    UptimeInstant lingerUntil{};
+    std::int64_t unsentBytes = -1;  // the kernel's send queue at the last look
+    UptimeInstant unsentMovedAt{};
     Duration checkInterval{};
     Duration requestInterval{};
     std::int64_t requestPad = 0;

@@ -5,7 +5,9 @@
 #include <cerrno>
 #include <cmath>
 #include <limits>
+#include <linux/sockios.h>
 #include <netinet/tcp.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <system_error>
 
@@ -25,6 +27,12 @@ using std::chrono::milliseconds;
 constexpr UptimeInstant never = UptimeInstant::max();
 constexpr double farewellsPerSecond = 20'000;
 constexpr std::int64_t maxChurnPerPass = 4'096;
+// A closing connection whose farewell is still on its way is looked at this
+// often, for at most lingerLimit past its grace, and given up when its send
+// queue has not moved for lingerStall.
+constexpr Duration lingerPoll = milliseconds(25);
+constexpr Duration lingerLimit = milliseconds(5'000);
+constexpr Duration lingerStall = milliseconds(2'000);
 }  // namespace
 
 LoadWorker::LoadWorker(std::int64_t index, std::shared_ptr<LoadEngineCore> core)
@@ -113,10 +121,8 @@ void LoadWorker::handleEvent(const epoll_event& event) {
             alive = flush(*c, t);
             if (alive && c->phase == Phase::active)
                 alive = pumpUpload(*c, t);
-            else if (alive && c->phase == Phase::closing && !c->queued() && !c->awaitingFarewell) {
-                c->deadline = t + milliseconds(100);
-                updateWriteInterest(*c);
-            }
+            else if (alive && c->phase == Phase::closing && !c->queued() && !c->awaitingFarewell)
+                farewellHandedOver(*c);
         }
         if (alive && holds(*c) && (bits & (EPOLLIN | EPOLLHUP | EPOLLERR | EPOLLRDHUP))) readable(*c, bits, t);
     }
@@ -480,11 +486,36 @@ void LoadWorker::sendFarewell(Connection& c, UptimeInstant now, Duration grace) 
     c.deadline = now + grace;
     enqueue(c, LoadOutItem::single(LoadWire::farewell), now);
     if (!flush(c, now)) return;
-    if (!c.queued()) {
-        c.deadline = now + milliseconds(100);
-        updateWriteInterest(c);
-    }
+    if (!c.queued()) farewellHandedOver(c);
     reschedule(c, now);
+}
+
+void LoadWorker::farewellHandedOver(Connection& c) {
+    if (c.farewellSent) return;
+    c.farewellSent = true;
+    // The half close follows the farewell on the wire: the probe reads 'X',
+    // then the end of the stream, and closes (with a reset) on its side. The
+    // connection then ends here with no TIME_WAIT. A reset sent from here
+    // while the farewell still waits in the send queue would discard it.
+    ::shutdown(c.fd.get(), SHUT_WR);
+    updateWriteInterest(c);
+}
+
+bool LoadWorker::farewellInFlight(Connection& c, UptimeInstant now) {
+    if (c.awaitingFarewell) return false;  // its turn never came: nothing was said
+    if (c.lingerUntil == UptimeInstant{}) {
+        c.lingerUntil = now + lingerLimit;
+        c.unsentMovedAt = now;
+    }
+    if (now >= c.lingerUntil) return false;
+    if (c.queued()) return now - c.lastSendAt < lingerStall;  // the farewell is not even in the kernel yet
+    int unsent = 0;
+    if (::ioctl(c.fd.get(), SIOCOUTQ, &unsent) != 0 || unsent <= 0) return false;
+    if (unsent != c.unsentBytes) {
+        c.unsentBytes = unsent;
+        c.unsentMovedAt = now;
+    }
+    return now - c.unsentMovedAt < lingerStall;
 }
 
 void LoadWorker::drainPendingCloses(UptimeInstant now) {
@@ -572,10 +603,16 @@ void LoadWorker::timerFired(Connection& c, UptimeInstant now) {
         if (maybeQuery(c, now, false)) pumpUpload(c, now);
         return;
     case Phase::closing:
-        if (now >= c.deadline) {
-            ++local_.counters.closedByApp;
-            release(c);
+        if (now < c.deadline) return;
+        // Past the grace, a farewell still on its way (data queued before it,
+        // a lost segment sent again) is waited for while it moves, within a
+        // bound; once the peer has everything the reset loses nothing.
+        if (farewellInFlight(c, now)) {
+            c.deadline = now + lingerPoll;
+            return;
         }
+        ++local_.counters.closedByApp;
+        release(c);
         return;
     }
 }

@@ -116,6 +116,8 @@ private:
     bool isStalled(const Connection& c, UptimeInstant now) const noexcept;
     void closeOnPurpose(Connection& c, UptimeInstant now, Duration grace, bool paced);
     void sendFarewell(Connection& c, UptimeInstant now, Duration grace);
+    void farewellHandedOver(Connection& c);
+    bool farewellInFlight(Connection& c, UptimeInstant now);
     void release(Connection& c);
     void publish();
     void handleEvent(const epoll_event& event);

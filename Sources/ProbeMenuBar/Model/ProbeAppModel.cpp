@@ -11,7 +11,7 @@
 #include "Platform/UserDefaults.hpp"
 #include "ProbeMenuBar/Model/ProbeTexts.hpp"
 #include "ProbeMenuBar/Permissions/AutostartEntry.hpp"
-#include "ProbeMenuBar/Permissions/DesktopOpener.hpp"
+#include "Platform/Desktop/DesktopOpener.hpp"
 #include "ProbeMenuBar/Permissions/FirewallChecker.hpp"
 #include "ProbeMenuBar/Permissions/InstallLocation.hpp"
 #include "ProbeMenuBar/Permissions/InstanceChannel.hpp"

@@ -381,12 +381,11 @@ bool ControlSession::onStop() {
                               closeWaiting(*waiting);
                               core_.pendingTCP.with([](auto& pending) { pending.reset(); });
                               test_.value = TestState::None{};
-                              TCPResultReport report;
-                              report.stopped = true;
-                              const bool sent = send(ServerMessage::tcpResult(report));
                               log(Log::info, "Teste TCP cancelado por " + peer_.description() + " antes de começar");
                               release(std::nullopt);
-                              return sent;
+                              TCPResultReport report;
+                              report.stopped = true;
+                              return send(ServerMessage::tcpResult(report));
                           },
                           [&](const std::shared_ptr<TCPRun>& run) {
                               if (!run->stopping) beginStop(*run, true);

@@ -210,10 +210,8 @@ bool ControlSession::tcpWaitingTimers(TCPWaiting& waiting, UptimeInstant now) {
     const std::string wait = Fmt::number(core_.configuration().timeouts.dataConnections, 0);
     log(Log::warning, "Teste TCP de " + peer_.description() + ": só " + arrived + " de " + expected +
                           " conexões de dados chegaram em " + wait + " s");
-    const bool sent =
-        sendError("timeout", "Só " + arrived + " de " + expected + " conexões de dados chegaram em " + wait + " s.");
     release(std::nullopt);
-    return sent;
+    return sendError("timeout", "Só " + arrived + " de " + expected + " conexões de dados chegaram em " + wait + " s.");
 }
 
 bool ControlSession::tcpRunningTimers(TCPRun& run, UptimeInstant now) {
@@ -318,7 +316,6 @@ bool ControlSession::finishTCP() {
     }
     report.stopped = run->stopping && run->stopping->byClient;
 
-    const bool sent = send(ServerMessage::tcpResult(report));
     const ProbeTestRecord record = tcpRecord(*run, report);
     std::string line = "Teste " + std::string(label(record.kind)) + " com " + peer_.description() + " " +
                        (report.stopped ? "interrompido pelo app" : "concluído") + ": " + record.summary() +
@@ -328,8 +325,10 @@ bool ControlSession::finishTCP() {
     if (report.cpuAvg) line += "; CPU média " + Fmt::percent(report.cpuAvg, 1);
     line += ")";
     log(Log::info, line);
+    // The slot is free before the client reads the result: its next test,
+    // on this session or another, is never refused as busy.
     release(record);
-    return sent;
+    return send(ServerMessage::tcpResult(report));
 }
 
 ProbeTestRecord ControlSession::tcpRecord(const TCPRun& run, const TCPResultReport& report) const {

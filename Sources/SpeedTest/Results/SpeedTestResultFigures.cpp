@@ -1,6 +1,7 @@
 // The derived figures of a record: what the views, the summaries and the CSV
 // export read instead of the raw fields. Computed, never failing.
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 
 #include "LanCore/Formatting/Fmt.hpp"
@@ -69,7 +70,24 @@ std::string capitalized(std::string_view text) {
         }
         i += len;
     }
-    return out;
+    // The joining words of place names stay in lower case after the first
+    // word: "Rio de Janeiro", "Vitória da Conquista".
+    static constexpr std::string_view particles[] = {"De", "Da", "Do", "Das", "Dos", "E"};
+    std::string fixed;
+    std::size_t start = 0;
+    bool first = true;
+    while (start <= out.size()) {
+        std::size_t end = out.find(' ', start);
+        if (end == std::string::npos) end = out.size();
+        std::string word = out.substr(start, end - start);
+        if (!first && std::find(std::begin(particles), std::end(particles), word) != std::end(particles))
+            word[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(word[0])));
+        if (!word.empty()) first = false;
+        fixed += word;
+        if (end < out.size()) fixed += ' ';
+        start = end + 1;
+    }
+    return fixed;
 }
 
 }  // namespace

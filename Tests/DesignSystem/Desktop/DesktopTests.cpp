@@ -1,8 +1,6 @@
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
-#include <QElapsedTimer>
-#include <QProcess>
 #include <QUrl>
 #include <gtest/gtest.h>
 
@@ -12,6 +10,7 @@
 #include "DesignSystem/Desktop/FakeFileManager.hpp"
 #include "DesignSystem/Desktop/FileRevealer.hpp"
 #include "DesignSystem/Desktop/ScriptedSaveDialog.hpp"
+#include "Support/PrivateSessionBus.hpp"
 #include "Support/TempFolder.hpp"
 #include "Support/WaitFor.hpp"
 
@@ -19,32 +18,6 @@ namespace kestrava {
 namespace {
 
 using testing::waitFor;
-
-// A private session bus for this binary, started before Qt first asks for one.
-class PrivateBus {
-public:
-    PrivateBus() {
-        daemon_.start(QStringLiteral("dbus-daemon"),
-                      {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address=1")});
-        if (!daemon_.waitForStarted(10000)) return;
-        QByteArray line;
-        QElapsedTimer timer;
-        timer.start();
-        while (!line.contains('\n') && timer.elapsed() < 10000 && daemon_.waitForReadyRead(1000))
-            line += daemon_.readAllStandardOutput();
-        address_ = QString::fromUtf8(line).trimmed();
-        if (!address_.isEmpty()) ::setenv("DBUS_SESSION_BUS_ADDRESS", address_.toUtf8().constData(), 1);
-    }
-    ~PrivateBus() {
-        daemon_.kill();
-        daemon_.waitForFinished(5000);
-    }
-    bool ok() const { return !address_.isEmpty(); }
-
-private:
-    QProcess daemon_;
-    QString address_;
-};
 
 // The bus is set in the environment before the application first reads it.
 class AppEnvironment : public ::testing::Environment {
@@ -56,8 +29,9 @@ private:
     QCoreApplication* app_ = nullptr;
 };
 
-PrivateBus& privateBus() {
-    static PrivateBus bus;
+// A private session bus for this binary, started before Qt first asks for one.
+test::PrivateSessionBus& privateBus() {
+    static test::PrivateSessionBus bus;
     return bus;
 }
 
@@ -76,7 +50,7 @@ std::filesystem::path touch(const std::filesystem::path& path) {
 }
 
 TEST(FileRevealer, AsksTheFileManagerOnTheSessionBusToSelectTheFile) {
-    if (!privateBus().ok()) GTEST_SKIP() << "dbus-daemon is not installed (scripts/deps.sh --test)";
+    if (!privateBus().started()) GTEST_SKIP() << "dbus-daemon is not installed (scripts/deps.sh --test)";
     auto bus = QDBusConnection::sessionBus();
     ASSERT_TRUE(bus.isConnected());
     test::FakeFileManager manager;

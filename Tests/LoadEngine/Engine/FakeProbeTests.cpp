@@ -398,3 +398,68 @@ TEST(LoadEngineFakeProbe, SocketsAreBoundToTheChosenInterface) {
 
 }  // namespace
 }  // namespace kestrava::load
+
+namespace kestrava::load {
+namespace {
+
+// The farewell of an upload closed by plan waits behind a full send queue
+// while the probe does not read. When the probe reads again it must still
+// find the farewell, followed by the engine's half close, never a reset in
+// place of the farewell.
+TEST(LoadEngineFakeProbe, AFarewellBehindAFullSendQueueStillReachesTheProbe) {
+    std::atomic<bool> readAgain{false};
+    std::atomic<bool> sawFarewell{false};
+    std::atomic<int> ending{-1};  // 0: orderly end of stream, otherwise the errno
+    FakeProbe probe([&](Peer& peer) {
+        peer.write({'K'});
+        while (!readAgain) std::this_thread::sleep_for(10ms);
+        // Upload frames ('U', length, payload) until the farewell or the end.
+        for (;;) {
+            auto type = peer.read(1, 6s);
+            if (type.empty()) {
+                char byte = 0;
+                const ssize_t n = ::recv(peer.fd, &byte, 1, MSG_DONTWAIT);
+                ending = n == 0 ? 0 : errno;
+                return;
+            }
+            if (type[0] == 'X') {
+                sawFarewell = true;
+                char byte = 0;
+                pollfd p{peer.fd, POLLIN, 0};
+                ::poll(&p, 1, 3'000);
+                const ssize_t n = ::recv(peer.fd, &byte, 1, 0);
+                ending = n == 0 ? 0 : (n < 0 ? errno : -2);
+                return;
+            }
+            if (type[0] != 'U') return;
+            auto length = peer.read(4);
+            if (length.empty() || peer.read(load32(length.data()), 6s).empty()) return;
+        }
+    });
+    LoadEngine engine(configuration(probe.port));
+    engine.apply(LoadPlan::concurrent(1, 1'000, LoadTraffic::stream(LoadStreamDirection::upload, 0)));
+    engine.start();
+    // The kernel's buffers fill up and the upload stops moving.
+    std::uint64_t sent = 0;
+    runUntil(engine, [&](const LoadSnapshot& s) {
+        const bool still = s.active == 1 && s.bytesSent > 0 && s.bytesSent == sent;
+        sent = s.bytesSent;
+        return still;
+    });
+    engine.apply(LoadPlan::idle());
+    // Longer than the farewell's grace: the engine must not give up meanwhile.
+    std::this_thread::sleep_for(1'200ms);
+    readAgain = true;
+    const auto done = runUntil(
+        engine, [](const LoadSnapshot& s) { return s.closedByApp == 1; }, 6s);
+    EXPECT_EQ(done.closedByApp, 1u);
+    EXPECT_EQ(done.failures.total(), 0u) << done.lastError.value_or("");
+    for (int i = 0; i < 600 && ending.load() == -1; ++i) std::this_thread::sleep_for(10ms);
+    engine.stop();
+    probe.join();
+    EXPECT_TRUE(sawFarewell);
+    EXPECT_EQ(ending.load(), 0) << "the stream ended with errno " << ending.load();
+}
+
+}  // namespace
+}  // namespace kestrava::load

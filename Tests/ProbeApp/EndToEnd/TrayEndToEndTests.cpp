@@ -8,6 +8,7 @@
 #include "LanCore/Address/IPv4Address.hpp"
 #include "ProbeServer/Server/ProbeTestClient.hpp"
 #include "Support/FreePort.hpp"
+#include "Support/PrivateSessionBus.hpp"
 #include "Support/TempFolder.hpp"
 #include "XSession.hpp"
 
@@ -198,8 +199,9 @@ protected:
             if (!x) std::this_thread::sleep_for(100ms);
         }
         if (!x) GTEST_SKIP() << "no X client library to look at the display";
+        // The probe's session bus, whatever the caller's session has.
+        bus = std::make_unique<test::PrivateSessionBus>();
         ::mkdir((folder.path() / "run").c_str(), 0700);
-        std::ofstream(folder.path() / "lsan.supp") << "leak:libdbus-1.so\n";
     }
 
     // The stand-ins for the desktop opener: they start, then fail as gio does
@@ -245,16 +247,10 @@ protected:
                 continue;
             }
             if (entry.rfind("XDG_", 0) == 0 || entry.rfind("HOME=", 0) == 0 || entry.rfind("DISPLAY=", 0) == 0 ||
-                entry.rfind("WAYLAND_DISPLAY=", 0) == 0 || entry.rfind("QT_QPA_PLATFORM=", 0) == 0 ||
-                entry.rfind("LSAN_OPTIONS=", 0) == 0)
+                entry.rfind("WAYLAND_DISPLAY=", 0) == 0 || entry.rfind("QT_QPA_PLATFORM=", 0) == 0)
                 continue;
             env.push_back(entry);
         }
-        // Under the leak checker: the desktop bus library keeps a buffer for
-        // the life of the process, which is not ours to free.
-        const char* lsan = std::getenv("LSAN_OPTIONS");
-        env.push_back(std::string("LSAN_OPTIONS=") + (lsan && *lsan ? std::string(lsan) + ":" : std::string()) +
-                      "suppressions=" + (folder.path() / "lsan.supp").string());
         const auto root = folder.path();
         env.push_back("HOME=" + root.string());
         env.push_back("XDG_STATE_HOME=" + (root / "state").string());
@@ -324,6 +320,7 @@ protected:
     TempFolder folder;
     // Put before the PATH the probe gets (stand-ins for desktop tools).
     std::string extraPath;
+    std::unique_ptr<test::PrivateSessionBus> bus;
     std::unique_ptr<VirtualDisplay> display;
     std::unique_ptr<XSession> x;
     std::unique_ptr<Child> windowManager;

@@ -198,8 +198,18 @@ TEST(SpeedTestResultFigures, Texts) {
     EXPECT_EQ(net.targetDescription(), std::string(R::internetServiceName) + " · São Paulo, c.example");
     EXPECT_EQ(net.internet->servers[1].place(), "São Paulo, BR");
     EXPECT_EQ(net.internet->servers[2].place(), "");
+    // Joining words of a place name stay in lower case, never the first word.
+    for (const auto& [city, shown] :
+         std::vector<std::pair<std::string, std::string>>{{"RIO DE JANEIRO", "Rio de Janeiro"},
+                                                          {"vitória da conquista", "Vitória da Conquista"},
+                                                          {"são joão del rei", "São João Del Rei"},
+                                                          {"de ruyter", "De Ruyter"},
+                                                          {"santana do livramento", "Santana do Livramento"}}) {
+        net.internet->servers = {{"a.example", city, std::nullopt}};
+        EXPECT_EQ(net.internet->serverCities(), shown);
+    }
     EXPECT_EQ((R::ServerInfo{"x", std::nullopt, std::string("BR")}.place()), "BR");
-    EXPECT_EQ((R::ServerInfo{"x", std::string("rio de janeiro"), std::nullopt}.place()), "Rio De Janeiro");
+    EXPECT_EQ((R::ServerInfo{"x", std::string("rio de janeiro"), std::nullopt}.place()), "Rio de Janeiro");
 
     EXPECT_EQ(r.bytesTransferred(), 2u);
     EXPECT_EQ(minimalRecord().bytesDownloaded(), 0u);

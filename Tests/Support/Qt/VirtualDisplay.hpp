@@ -1,23 +1,22 @@
 #pragma once
-#include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
 #include <fstream>
 #include <iterator>
-#include <poll.h>
-#include <spawn.h>
+#include <memory>
 #include <string>
-#include <sys/wait.h>
 #include <unistd.h>
-#include <vector>
 
-extern char** environ;
+#include "Support/HelperProcess.hpp"
+#include "Support/PrivateSessionBus.hpp"
 
 namespace kestrava::test {
 
 // An X server of the binary's own, started before the QApplication so that the
-// screens run on a real display (xcb) and take real keyboard focus. Listing
-// the tests starts nothing.
+// screens run on a real display (xcb) and take real keyboard focus, and beside
+// it a session bus and runtime folder of its own: the test needs nothing of
+// the caller's desktop session. Both stop with it. Listing the tests starts
+// nothing.
 class VirtualDisplay {
 public:
     VirtualDisplay() {
@@ -27,39 +26,36 @@ public:
         const char* xvfb = "/usr/bin/Xvfb";
         if (::access(xvfb, X_OK) != 0) return;
         int fds[2];
-        if (::pipe(fds) != 0) return;
-        ::fcntl(fds[0], F_SETFD, FD_CLOEXEC);
-        const std::string fd = std::to_string(fds[1]);
-        std::vector<std::string> argv{"Xvfb", "-displayfd", fd, "-screen", "0", "1600x1400x24", "-nolisten", "tcp"};
-        std::vector<char*> raw;
-        for (auto& a : argv) raw.push_back(a.data());
-        raw.push_back(nullptr);
-        if (::posix_spawn(&pid_, xvfb, nullptr, nullptr, raw.data(), environ) != 0) pid_ = 0;
+        if (::pipe2(fds, O_CLOEXEC) != 0) return;
+        server_ = HelperProcess(
+            {xvfb, "-displayfd", std::to_string(fds[1]), "-screen", "0", "1600x1400x24", "-nolisten", "tcp"}, fds[1]);
         ::close(fds[1]);
-        std::string number;
-        pollfd p{fds[0], POLLIN, 0};
-        for (int i = 0; pid_ && i < 100 && ::poll(&p, 1, 100) >= 0; ++i) {
-            if (!(p.revents & POLLIN)) continue;
-            char c = 0;
-            if (::read(fds[0], &c, 1) <= 0 || c == '\n') break;
-            number += c;
-        }
+        const std::string number = server_.running() ? readLine(fds[0], 10000) : std::string();
         ::close(fds[0]);
-        if (number.empty()) return;
+        if (number.empty()) {
+            server_.stop();
+            return;
+        }
         name_ = ":" + number;
+        bus_ = std::make_unique<PrivateSessionBus>();
+        ::unsetenv("WAYLAND_DISPLAY");
         ::setenv("DISPLAY", name_.c_str(), 1);
         ::setenv("QT_QPA_PLATFORM", "xcb", 1);
     }
     ~VirtualDisplay() {
-        if (pid_ > 0) {
-            ::kill(pid_, SIGTERM);
-            ::waitpid(pid_, nullptr, 0);
-        }
+        server_.stop();
+        bus_.reset();
     }
+    VirtualDisplay(const VirtualDisplay&) = delete;
+    VirtualDisplay& operator=(const VirtualDisplay&) = delete;
+
     const std::string& name() const { return name_; }
+    // Whether the display's own session bus answers.
+    bool hasSessionBus() const { return bus_ && bus_->started(); }
 
 private:
-    pid_t pid_ = 0;
+    HelperProcess server_;
+    std::unique_ptr<PrivateSessionBus> bus_;
     std::string name_;
 };
 

@@ -120,7 +120,7 @@ bool LoadReactor::receive(LoadConnection& conn) {
         if (n < 0 && errno == EINTR) continue;
         if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
         if (n <= 0) {
-            (conn.goodbye ? conn.run->closedByClient : conn.run->dropped).fetch_add(1);
+            (closedByClient(conn) ? conn.run->closedByClient : conn.run->dropped).fetch_add(1);
             close(conn);
             return false;
         }
@@ -237,7 +237,7 @@ bool LoadReactor::writeLoad(LoadConnection& conn) {
                 StreamSink sink{conn, now};
                 if (conn.parser.feed(readBuffer_.data(), static_cast<std::size_t>(r), sink)) break;
             }
-            (conn.goodbye ? conn.run->closedByClient : conn.run->dropped).fetch_add(1);
+            (closedByClient(conn) ? conn.run->closedByClient : conn.run->dropped).fetch_add(1);
             close(conn);
             return false;
         }
@@ -301,6 +301,12 @@ void LoadReactor::fireWakes(UptimeInstant now) {
 }
 
 // ---------------------------------------------------------------- closing
+
+bool LoadReactor::closedByClient(const LoadConnection& conn) noexcept {
+    // After its farewell, or once its client has ended the run, a connection's
+    // end is the client's doing; otherwise the peer went away.
+    return conn.goodbye || conn.run->ended.load();
+}
 
 void LoadReactor::close(LoadConnection& conn) {
     const int fd = conn.fd;

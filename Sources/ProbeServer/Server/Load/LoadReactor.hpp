@@ -27,7 +27,9 @@ class LoadReactor : public LoadConnectionHandler {
 public:
     static constexpr std::size_t readsPerEvent = 4;
     static constexpr std::size_t writeBudget = 1'048'576;
-    static constexpr std::size_t drainReadsAfterFailedWrite = 16;
+    // Reads of what a client sent before its farewell, after a failed write:
+    // an upload's receive queue may hold megabytes ahead of the 'X'.
+    static constexpr std::size_t drainReadsAfterFailedWrite = 1'024;
 
     LoadReactor(ReactorLoop& loop, ServerCore& core);
     ~LoadReactor() override;
@@ -56,6 +58,7 @@ private:
     void scheduleWake(LoadConnection& conn, UptimeInstant now);
     // Resets the peer, gives the run's place back and forgets the connection.
     void close(LoadConnection& conn);
+    static bool closedByClient(const LoadConnection& conn) noexcept;
 
     ReactorLoop& loop_;
     ServerCore& core_;

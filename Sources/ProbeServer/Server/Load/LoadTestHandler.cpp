@@ -193,13 +193,6 @@ bool LoadTestHandler::finishLoad(LoadState& state, ProbeLoadEndReason reason, bo
     const double seconds = secondsOf(std::max(UptimeClock::now() - run.started, Duration::zero()));
     const auto cpu = state.cpu.summary(CPUTicks::read());
 
-    bool sent = true;
-    if (sendResult) {
-        std::optional<ServerMessage::CPUSummary> summary;
-        if (cpu) summary = ServerMessage::CPUSummary{cpu->first, cpu->second};
-        sent = session_.send(ServerMessage::loadResult(rawValue(reason), seconds, counters, summary));
-    }
-
     const std::string address = peer.description();
     ProbeTestRecord result = record(address, session_.client(), reason, seconds, counters, cpu, state.memoryMaxMB);
 
@@ -215,8 +208,12 @@ bool LoadTestHandler::finishLoad(LoadState& state, ProbeLoadEndReason reason, bo
     if (state.memoryMaxMB) line += "; memória até " + Fmt::number(*state.memoryMaxMB, 1) + " MB";
     info(line);
 
+    // Free before the client reads the result, so its next test finds the slot free.
     session_.release(result);
-    return sent;
+    if (!sendResult) return true;
+    std::optional<ServerMessage::CPUSummary> summary;
+    if (cpu) summary = ServerMessage::CPUSummary{cpu->first, cpu->second};
+    return session_.send(ServerMessage::loadResult(rawValue(reason), seconds, counters, summary));
 }
 
 ProbeTestRecord LoadTestHandler::record(const std::string& peer, const std::optional<std::string>& client,

@@ -255,13 +255,13 @@ bool UDPTestHandler::onUDPSendDone(std::int64_t sent, std::uint64_t runID) {
     const std::shared_ptr<UDPDownRun> run = *down;
     toNone();
     clearRegistration();
-    const bool ok = session_.send(ServerMessage::udpDone(sent, run->byClient));
     const double seconds = secondsBetween(run->started, UptimeClock::now());
     ProbeTestRecord record =
         downloadRecord(clientAddress(), session_.client(), run->params, sent, seconds, run->byClient);
     info("Teste UDP download com " + clientAddress() + " " + endWord(run->byClient) + ": " + record.summary());
+    // Free before the client hears of the end, so its next test finds the slot free.
     session_.release(std::move(record));
-    return ok;
+    return session_.send(ServerMessage::udpDone(sent, run->byClient));
 }
 
 bool UDPTestHandler::finishUDPUpload(std::optional<std::uint64_t> sent, bool stopped) {
@@ -286,14 +286,13 @@ bool UDPTestHandler::finishUDPUpload(std::optional<std::uint64_t> sent, bool sto
         warning("Teste UDP upload de " + clientAddress() + ": nenhum pacote chegou (" + std::to_string(sentCount) +
                 " enviados). O Firewall pode estar bloqueando UDP na porta " + std::to_string(session_.core().port()) +
                 ".");
-    const bool ok = session_.send(ServerMessage::udpResult(UDPTestDirection::upload, summary, stopped));
     const double seconds = summary.seconds.value_or(secondsBetween(run->started, UptimeClock::now()));
     ProbeTestRecord record = uploadRecord(clientAddress(), session_.client(), summary, counter.bytes, seconds, stopped);
     info("Teste UDP upload com " + clientAddress() + " " + endWord(stopped) + ": " + record.summary() + " (recebidos " +
          std::to_string(summary.received) + " de " + std::to_string(summary.sent) + ", duplicados " +
          std::to_string(summary.duplicates) + ", fora de ordem " + std::to_string(summary.outOfOrder) + ")");
     session_.release(std::move(record));
-    return ok;
+    return session_.send(ServerMessage::udpResult(UDPTestDirection::upload, summary, stopped));
 }
 
 // ---- stop, timers, clean-up ----

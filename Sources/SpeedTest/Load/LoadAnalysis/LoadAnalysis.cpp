@@ -110,6 +110,17 @@ std::vector<LoadAnalysis::Finding> ofKind(const std::vector<LoadAnalysis::Findin
 LoadAnalysis LoadAnalysis::analyze(const LoadRunSummary& run) {
     auto m = LoadMetrics::make(run);
     LoadAnalysis a;
+    if (m.calibrationOnly) {
+        // No load connection was opened: the calibration figures stay, nothing is judged.
+        a.graded = false;
+        a.findings.push_back({Finding::Kind::info, std::string(calibrationTitle),
+                              "Parado antes de abrir as conexões de carga (" + loadrules::endText(run.endReason) +
+                                  "): sem nota, sem ponto de ruptura e sem dicas.",
+                              std::nullopt});
+        a.verdict = "Sem nota: nenhuma conexão de carga chegou a ser aberta, então não há o que avaliar.";
+        a.normalUse = loadrules::normalUse(m, run);
+        return a;
+    }
     a.components = makeComponents(m);
     double weighted = 0, weights = 0;
     for (const auto& c : a.components) {

@@ -51,6 +51,12 @@ struct LoadAnalysis {
         friend bool operator==(const NormalUseItem&, const NormalUseItem&) = default;
     };
 
+    // The one finding of a run stopped during calibration.
+    static constexpr std::string_view calibrationTitle = "Interrompido durante a calibração";
+
+    // False for a run stopped during calibration: no score, grade, verdict of
+    // the network or tips; `score` and `grade` are then only placeholders.
+    bool graded = true;
     int score = 0;
     Grade grade = Grade::critical;
     std::string verdict;

@@ -23,8 +23,11 @@ std::set<LoadTipTrigger> triggers(const LoadMetrics& m, const LoadRunSummary& ru
     if (m.idleMs && m.filledReferenceMs && *m.filledReferenceMs - *m.idleMs > 30) out.insert(T::bufferbloat);
     if (m.loadLossPercent && *m.loadLossPercent > 2) out.insert(T::packetLoss);
     if (fall) out.insert(T::throughputDrop);
-    if ((count(f, FK::connectTimeout) > 0 && m.openingFailurePercent > 0.1) ||
-        (m.connectP95Ms && *m.connectP95Ms > 1000))
+    // Openings refused (by a rule, a full table or the probe) point to the same
+    // tips as openings that time out.
+    const auto notOpened = count(f, FK::connectTimeout) + count(f, FK::refused) + count(f, FK::probeRefused) +
+                           count(f, FK::probeLimit) + count(f, FK::acceptTimeout);
+    if ((notOpened > 0 && m.openingFailurePercent > 0.1) || (m.connectP95Ms && *m.connectP95Ms > 1000))
         out.insert(T::connectTimeouts);
     if (count(f, FK::reset) + count(f, FK::closedByPeer) > 0 && m.dropPercent > 0.1) out.insert(T::connectionDrops);
     if (count(f, FK::stalled) > 0) out.insert(T::stalledConnections);

@@ -24,8 +24,10 @@ std::string lower(std::string_view s) {
     return out;
 }
 
-FK mainDropKind(const load::LoadFailureCounts& f) {
+// None when this side counted no drop at all: no kind to name then.
+std::optional<FK> mainDropKind(const load::LoadFailureCounts& f) {
     auto peer = count(f, FK::closedByPeer), reset = count(f, FK::reset), stalled = count(f, FK::stalled);
+    if (peer + reset + stalled == 0) return std::nullopt;
     if (peer > reset && peer > stalled) return FK::closedByPeer;
     if (reset > stalled) return FK::reset;
     return FK::stalled;
@@ -65,9 +67,13 @@ std::vector<Finding> dropFindings(const LoadMetrics& m, const LoadRunSummary& ru
                  "Só " + num(m.drops) + " " + (m.drops == 1 ? "conexão caiu" : "conexões caíram") + " em " +
                      Fmt::duration(m.loadSeconds),
                  percent(m.dropPercent) + " das conexões aceitas.", std::nullopt}};
-    auto kind = mainDropKind(run.failures);
-    return {{K::negative, num(m.drops) + " conexões caíram durante o teste (" + percent2(m.dropPercent) + ")",
-             "Maioria: " + lower(title(kind)) + ".", std::string(meaning(kind))}};
+    Finding f{K::negative, num(m.drops) + " conexões caíram durante o teste (" + percent2(m.dropPercent) + ")",
+              std::nullopt, std::nullopt};
+    if (auto kind = mainDropKind(run.failures)) {
+        f.detail = "Maioria: " + lower(title(*kind)) + ".";
+        f.recommendation = std::string(meaning(*kind));
+    }
+    return {f};
 }
 
 bool floorApplies(const LoadPath* path) {
@@ -122,6 +128,20 @@ std::vector<Finding> breakingFindings(const LoadMetrics& m, const LoadRunSummary
              "Em " + LoadTime::clock(bp.t) + ": " + bp.cause + ".", std::nullopt}};
 }
 
+// How the rupture was confirmed: by a later step, or by the ramp acting on it.
+std::string ruptureNote(const LoadPath& path, const LoadPath::Level& rupture) {
+    bool laterAsHigh = false, wentBack = false;
+    for (const auto& l : path.levels) {
+        if (l.index <= rupture.index) continue;
+        if (l.health && l.stats.level >= rupture.stats.level) laterAsHigh = true;
+        if (l.stats.level < rupture.stats.level) wentBack = true;
+    }
+    if (path.actedOn && rupture.stats.level >= *path.actedOn && !laterAsHigh)
+        return wentBack ? "Confirmado pela própria rampa, que voltou a um nível menor nesse ponto."
+                        : "Confirmado pela própria rampa, que parou o Bombardeio nesse ponto.";
+    return "Confirmado no degrau seguinte, sem voltar ao normal com mais conexões.";
+}
+
 std::string effectSuffix(const std::optional<std::string>& effect) { return effect ? ": " + *effect + "." : "."; }
 
 std::vector<std::string> levelTexts(const std::vector<LoadPath::Level>& levels) {
@@ -168,6 +188,19 @@ std::string percent2(double v) { return Fmt::percent(v, v < 1 ? 2 : 1); }
 
 std::string upperFirst(std::string text) { return LoadFormat::upperFirst(std::move(text)); }
 
+std::string endText(LoadEndReason reason) {
+    switch (reason) {
+    case LoadEndReason::user: return "parado por você";
+    case LoadEndReason::condition: return "condição de parada atingida";
+    case LoadEndReason::time: return "limite de tempo";
+    case LoadEndReason::lost: return "o Probe deixou de receber o sinal de vida do computador";
+    case LoadEndReason::probe: return "parado no próprio Probe";
+    case LoadEndReason::controlClosed: return "a conexão com o Probe caiu";
+    case LoadEndReason::error: return "erro";
+    }
+    return "erro";
+}
+
 std::vector<Finding> connectionFindings(const LoadMetrics& m, const LoadRunSummary& run, const LoadPath* path) {
     std::vector<Finding> out;
     for (auto&& part : {reachFindings(m, run), dropFindings(m, run), openingFindings(m, run, path),
@@ -198,7 +231,7 @@ std::vector<Finding> pathFindings(const LoadPath& path) {
         auto h = r.health.value_or(0);
         out.push_back({K::negative, "Ponto de ruptura em " + num(r.stats.level) + " " + unit,
                        "Saúde " + std::to_string(h) + "% (" + LoadPath::band(h) + ")" + effectSuffix(r.mainEffect()),
-                       "Confirmado no degrau seguinte, sem voltar ao normal com mais conexões."});
+                       ruptureNote(path, r)});
     }
     if (auto w = path.firstWorse(); w && path.clearUpTo && (!path.rupture || path.rupture->index != w->index)) {
         auto h = w->health.value_or(0);
@@ -222,11 +255,18 @@ std::vector<Finding> pathFindings(const LoadPath& path) {
                        "Piora que não se repetiu com mais conexões: variação da rede naquele momento, não efeito da "
                        "quantidade de conexões.",
                        std::nullopt});
-    if (auto u = path.unconfirmed(); !u.empty())
+    if (auto u = path.unconfirmed(); !u.empty()) {
+        // A ramp that went back to a lower level did not stop: say what it did.
+        const bool wentBack = std::any_of(path.levels.begin(), path.levels.end(), [&](const auto& l) {
+            return l.index > u.back().index && l.stats.level < u.back().stats.level;
+        });
         out.push_back({K::attention, "Piora não confirmada em " + LoadFormat::list(levelTexts(u)) + " " + unit,
-                       "O teste parou antes do degrau seguinte, que confirmaria. Para confirmar, sustente esse nível "
-                       "por mais tempo.",
+                       wentBack ? "A rampa voltou a um nível menor antes do degrau seguinte, que confirmaria. Para "
+                                  "confirmar, sustente esse nível por mais tempo."
+                                : "O teste parou antes do degrau seguinte, que confirmaria. Para confirmar, sustente "
+                                  "esse nível por mais tempo.",
                        std::nullopt});
+    }
     return out;
 }
 
@@ -319,9 +359,16 @@ std::vector<Finding> latencyFindings(const LoadMetrics& m) {
                            std::nullopt, std::nullopt});
         } else {
             std::string detail = "Eco UDP do Probe.";
-            if (m.filledLossPercent)
+            // Blame the saturation only for loss the fill added over the idle network.
+            const double idle = m.idleLossPercent.value_or(0);
+            if (m.idleLossPercent && loss <= idle + 1)
+                detail += " Sem carga, com a rede livre, já era " + percent(idle) +
+                          ": vem do caminho, não da saturação nem das conexões.";
+            else if (m.filledLossPercent && *m.filledLossPercent > idle + 1)
                 detail += " Com a rede cheia, antes das conexões, já era " + percent(*m.filledLossPercent) +
                           ": vem da saturação, não das conexões.";
+            else if (m.filledLossPercent)
+                detail += " Com a rede cheia, antes das conexões, era " + percent(*m.filledLossPercent) + ".";
             auto kind = !m.filledReferenceMs || loss > 5 + m.filledLossPercent.value_or(0) ? K::negative : K::attention;
             out.push_back(
                 {kind,

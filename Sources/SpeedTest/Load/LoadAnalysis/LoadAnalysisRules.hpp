@@ -6,6 +6,7 @@
 
 #include "SpeedTest/Load/LoadAnalysis/LoadAnalysis.hpp"
 #include "SpeedTest/Load/LoadAnalysis/LoadMetrics.hpp"
+#include "SpeedTest/Probe/Protocol/LoadEndReason.hpp"
 
 namespace kestrava {
 
@@ -33,6 +34,8 @@ std::string percent(double value);
 // 2 decimals below 1, 1 otherwise.
 std::string percent2(double value);
 std::string upperFirst(std::string text);
+// "parado por você", "limite de tempo", …
+std::string endText(LoadEndReason reason);
 
 }  // namespace loadrules
 }  // namespace kestrava

@@ -50,22 +50,22 @@ LoadMetrics LoadMetrics::make(const LoadRunSummary& run) {
                            K::acceptTimeout, K::localPorts, K::localDescriptors});
     auto local = sum(f, {K::localPorts, K::localDescriptors});
     m.openingFailures = opening > local ? static_cast<std::int64_t>(opening - local) : 0;
+    // Time-outs of attempts counted before a window can outnumber its attempts.
+    if (run.attempts > 0) m.openingFailures = std::min(m.openingFailures, static_cast<std::int64_t>(run.attempts));
     m.openingFailurePercent =
         run.attempts == 0 ? 0 : static_cast<double>(m.openingFailures) / static_cast<double>(run.attempts) * 100;
 
-    auto localDrops = static_cast<std::int64_t>(sum(f, {K::reset, K::closedByPeer, K::stalled}));
+    // A drop is what this side saw fail: the probe also counts as dropped the
+    // connections this side closed by plan when their farewell was cut short,
+    // so its figure never raises the count of a client that lost none.
+    m.drops = static_cast<std::int64_t>(sum(f, {K::reset, K::closedByPeer, K::stalled}));
     if (m.isChurn) {
-        m.drops = localDrops;
         m.dropPercent = 0;
     } else {
-        std::int64_t probeDropped = 0;
         std::uint64_t accepted = run.accepted;
-        if (run.probeResult) {
-            probeDropped = static_cast<std::int64_t>(run.probeResult->dropped.value_or(0));
-            accepted = std::max(accepted, run.probeResult->accepted.value_or(0));
-        }
-        m.drops = std::max(localDrops, probeDropped);
-        m.dropPercent = static_cast<double>(m.drops) / static_cast<double>(std::max<std::uint64_t>(1, accepted)) * 100;
+        if (run.probeResult) accepted = std::max(accepted, run.probeResult->accepted.value_or(0));
+        accepted = std::max<std::uint64_t>(accepted, static_cast<std::uint64_t>(std::max<std::int64_t>(m.drops, 1)));
+        m.dropPercent = static_cast<double>(m.drops) / static_cast<double>(accepted) * 100;
     }
 
     std::vector<const LoadSample*> loadSamples, filling;
@@ -73,6 +73,7 @@ LoadMetrics LoadMetrics::make(const LoadRunSummary& run) {
         if (s.stage ? *s.stage == LoadStage::load : s.level > 0) loadSamples.push_back(&s);
         if (s.stage == LoadStage::filling) filling.push_back(&s);
     }
+    m.calibrationOnly = loadSamples.empty() && run.attempts == 0 && run.peakActive == 0;
     if (!loadSamples.empty()) m.loadSeconds = std::max(0.0, loadSamples.back()->t - loadSamples.front()->t);
 
     bool filled = run.backgroundPercent && (run.backgroundTargetRxMbps || run.backgroundTargetTxMbps);
@@ -82,6 +83,7 @@ LoadMetrics LoadMetrics::make(const LoadRunSummary& run) {
     m.loadLossPercent = echoLoss(loadSamples);
     if (!m.loadLossPercent) m.loadLossPercent = run.echoLossPercent;
     if (filled) m.filledLossPercent = echoLoss(filling);
+    m.idleLossPercent = run.idleEchoLossPercent;
     m.responseP95Ms = run.typicalResponseP95Ms;
     m.responseP99Ms = run.worstResponseP99Ms;
     m.connectP95Ms = run.typicalConnectP95Ms;

@@ -13,6 +13,8 @@ struct LoadRunSummary;
 // The derived figures every rule of the load analysis reads.
 struct LoadMetrics {
     bool isChurn = false;
+    // Stopped before any load connection: nothing to grade.
+    bool calibrationOnly = false;
     std::int64_t target = 1;
     std::int64_t peakActive = 0;
     std::int64_t peakRate = 0;
@@ -27,6 +29,7 @@ struct LoadMetrics {
     std::optional<double> typicalP95Ms;
     std::optional<double> loadLossPercent;
     std::optional<double> filledLossPercent;
+    std::optional<double> idleLossPercent;
     std::optional<double> responseP95Ms;
     std::optional<double> responseP99Ms;
     std::optional<double> connectP95Ms;

@@ -6,26 +6,13 @@
 #include "SpeedTest/Load/LoadRun/Summary/LoadRunSummary.hpp"
 
 namespace kestrava {
-namespace {
-
-const char* endText(LoadEndReason reason) {
-    switch (reason) {
-    case LoadEndReason::user: return "parado por você";
-    case LoadEndReason::condition: return "condição de parada atingida";
-    case LoadEndReason::time: return "limite de tempo";
-    case LoadEndReason::lost: return "o Probe deixou de receber o sinal de vida do computador";
-    case LoadEndReason::probe: return "parado no próprio Probe";
-    case LoadEndReason::controlClosed: return "a conexão com o Probe caiu";
-    case LoadEndReason::error: return "erro";
-    }
-    return "erro";
-}
-
-}  // namespace
 
 std::string LoadNarrative::headline(const LoadRunSummary& run) { return headline(run, LoadAnalysis::analyze(run)); }
 
 std::string LoadNarrative::headline(const LoadRunSummary& run, const LoadAnalysis& a) {
+    if (!a.graded)
+        return "O Bombardeio foi interrompido durante a calibração, antes de abrir as conexões (" +
+               loadrules::endText(run.endReason) + ").";
     if (!a.path) return loadrules::upperFirst(rawHeadline(run, a.breakingPoint));
     const auto& p = *a.path;
     std::string out = p.headline();
@@ -55,7 +42,8 @@ std::string LoadNarrative::rawHeadline(const LoadRunSummary& run, const std::opt
     if (run.peakActive > 0 && (!rate || *rate < 1))
         return "Chegou a " + Fmt::integer(run.peakActive) +
                " conexões abertas, mas nenhum nível ficou tempo suficiente sem alerta para contar como sustentado.";
-    return std::string("O Bombardeio terminou antes de sustentar um nível (") + endText(run.endReason) + ").";
+    return std::string("O Bombardeio terminou antes de sustentar um nível (") + loadrules::endText(run.endReason) +
+           ").";
 }
 
 }  // namespace kestrava

@@ -69,11 +69,13 @@ std::vector<LoadTip> build() {
                     "ligado por cabo mostra se o problema está no Wi-Fi ou no resto da rede e serve de referência "
                     "para as próximas comparações.",
                     "Ligue o computador por cabo (adaptador USB LAN, se preciso) no mesmo switch do caminho e repita "
-                    "com os mesmos parâmetros; confira a velocidade negociada com \"ethtool <interface>\" (Speed e "
-                    "Duplex). Pelo ar, a vazão real costuma ficar 50 a 60% abaixo da taxa PHY anunciada. A RFC 9411 "
-                    "(seção 5) pede um teste de referência para provar que o ambiente de teste não limita o "
-                    "resultado.",
-                    {rfc(9411), man("man8/ethtool.8"), "https://networkmanager.dev/docs/api/latest/nmcli.html"}));
+                    "com os mesmos parâmetros. Pelo ar, a vazão agregada costuma ficar em 50% ou menos da taxa "
+                    "anunciada (Meraki) e a real fica 50 a 60% abaixo da taxa PHY (Ubiquiti, que estima 150 a 600 "
+                    "Mbps no Wi-Fi para um plano de 1 Gbps, conforme o cliente). A RFC 9411 (seção 5) pede um teste "
+                    "de referência para provar que o ambiente de teste não limita o resultado.",
+                    {"https://documentation.meraki.com/Wireless/Design_and_Configure/Architecture_and_Best_Practices/"
+                     "Wireless_Throughput_Calculations_and_Limitations",
+                     "https://academy.ui.com/topics/fundamentals-of-unifi-wifi-design", rfc(9411)}));
     c.push_back(tip("wifi-sinal-local", T::wifiTest, "Teste onde o sinal é bom",
                     "Longe do ponto de acesso ou atrás de paredes, o rádio cai para taxas mais baixas e repete "
                     "pacotes. Para medir a rede, e não a parede, teste perto do ponto de acesso ou em um lugar com "

@@ -1,5 +1,7 @@
 #include "SpeedTest/Load/LoadPath/LoadLevelStats.hpp"
 
+#include <algorithm>
+
 #include "SpeedTest/Results/JsonFields.hpp"
 
 namespace kestrava {
@@ -13,7 +15,8 @@ std::optional<double> LoadLevelStats::echoLossPercent() const {
 
 std::optional<double> LoadLevelStats::openingFailurePercent() const {
     if (attempts < 1) return std::nullopt;
-    return static_cast<double>(openingFailures) / attempts * 100.0;
+    // Time-outs of earlier attempts can outnumber a window's own attempts.
+    return std::min(static_cast<double>(openingFailures) / attempts * 100.0, 100.0);
 }
 
 void to_json(nlohmann::json& j, const LoadLevelStats& s) {

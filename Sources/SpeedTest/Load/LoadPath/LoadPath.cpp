@@ -97,30 +97,38 @@ Item LoadPath::connections(const LoadLevelStats& s, const LoadPathReference& ref
     const double score = w <= 0.001 ? 100 : (w >= 0.02 ? 0 : (0.02 - w) * 100 / 0.019);
 
     std::vector<std::string> parts;
+    // Time-outs of earlier attempts can land in a step with fewer attempts: a
+    // step never shows more failures than it had attempts.
+    const std::int64_t attempted = rounded(s.attempts);
+    const std::int64_t failed =
+        s.attempts >= 1 ? std::min(s.openingFailures, std::max<std::int64_t>(attempted, 1)) : s.openingFailures;
     if (s.attempts >= 1) {
-        const std::string share = s.openingFailures == 0
-                                      ? std::string("0")
-                                      : adaptivePercent(static_cast<double>(s.openingFailures) / s.attempts * 100);
-        parts.push_back(integer(s.openingFailures) + " (" + share + ")");
+        const std::string share =
+            failed == 0 ? std::string("0")
+                        : adaptivePercent(std::min(static_cast<double>(failed) / s.attempts * 100, 100.0));
+        parts.push_back(integer(failed) + " (" + share + ")");
     }
     if (s.drops > 0) parts.push_back(integer(s.drops) + (s.drops == 1 ? " queda" : " quedas"));
-    if (!s.reached) parts.push_back("chegou a " + integer(s.maxActive));
+    // In churn the level is a rate: the figure reached is the rate, in the
+    // value and in the effect alike (the connections open at once are another
+    // quantity and would read as a rate there).
+    const std::int64_t most = mode == LoadModeChoice::churn ? rounded(s.attempts / seconds) : s.maxActive;
+    if (!s.reached) parts.push_back("chegou a " + integer(most));
     std::string value;
     for (std::size_t i = 0; i < parts.size(); ++i) value += (i ? " · " : "") + parts[i];
 
     std::string effect;
     if (shortfall >= openingShare && shortfall >= dropShare) {
-        // In churn mode the level is a rate: name the rate reached, not the
-        // connections open at once.
-        const std::int64_t most = mode == LoadModeChoice::churn ? rounded(s.attempts / seconds) : s.maxActive;
         effect = "não chegou a " + integer(s.level) + " (máximo " + integer(most) + ")";
     } else if (dropShare > openingShare) {
         effect = s.drops == 1 ? "1 conexão aberta caiu" : integer(s.drops) + " conexões abertas caíram";
     } else {
-        const std::int64_t k = std::max<std::int64_t>(
-            1, rounded(s.attempts / static_cast<double>(std::max<std::int64_t>(s.openingFailures, 1))));
-        effect = integer(s.openingFailures) + " de " + integer(rounded(s.attempts)) +
-                 " conexões novas falharam (1 em cada " + integer(k) + ")";
+        const double ratio = s.attempts / static_cast<double>(std::max<std::int64_t>(failed, 1));
+        const std::int64_t k = std::max<std::int64_t>(1, rounded(ratio));
+        // "1 em cada 1" would say every attempt failed: below 1.5 print the share.
+        const std::string share =
+            ratio < 1.5 ? adaptivePercent(std::min(100 / ratio, 100.0)) : "1 em cada " + integer(k);
+        effect = integer(failed) + " de " + integer(attempted) + " conexões novas falharam (" + share + ")";
     }
     return scored(Metric::connections, score, value, effect);
 }
@@ -227,7 +235,8 @@ std::optional<std::string> LoadPath::limitReason(const LoadLevelStats& s) {
 std::optional<std::size_t> LoadPath::breakIndex(std::int64_t threshold,
                                                 const std::vector<std::optional<std::int64_t>>& healths,
                                                 const std::vector<std::int64_t>& levels,
-                                                const std::vector<std::int64_t>& stable, std::size_t cutoff) {
+                                                const std::vector<std::int64_t>& stable, std::size_t cutoff,
+                                                const std::vector<bool>& standing) {
     cutoff = std::min({cutoff, healths.size(), levels.size(), stable.size()});
     for (std::size_t i = 0; i < cutoff; ++i) {
         if (!healths[i] || *healths[i] >= threshold) continue;
@@ -235,7 +244,7 @@ std::optional<std::size_t> LoadPath::breakIndex(std::int64_t threshold,
         for (std::size_t j = i + 1; j < cutoff; ++j)
             if (healths[j] && levels[j] >= levels[i]) comparable.push_back(j);
         if (comparable.empty()) {
-            if (stable[i] >= 10) return i;
+            if (stable[i] >= 10 || (i < standing.size() && standing[i])) return i;
             continue;
         }
         if (*healths[comparable.front()] >= threshold) continue;
@@ -293,6 +302,13 @@ std::vector<Item> itemsFor(const LoadLevelStats& stats, const LoadPathData& data
     return items;
 }
 
+std::optional<Metric> worstMetric(const LoadPath::Level& level) {
+    const Item* worst = nullptr;
+    for (const auto& i : level.items)
+        if (i.status == ItemStatus::worse && (!worst || i.score < worst->score)) worst = &i;
+    return worst ? std::optional<Metric>(worst->metric) : std::nullopt;
+}
+
 LoadPath::Level evaluate(const LoadLevelStats& stats, const LoadPathData& data, std::size_t i, bool window) {
     LoadPath::Level level;
     level.index = static_cast<std::int64_t>(i);
@@ -326,12 +342,14 @@ std::optional<LoadPath::Sustained> sustainedOf(const LoadPathData& data) {
 
 }  // namespace
 
-std::optional<LoadPath> LoadPath::make(const std::optional<LoadPathData>& data, std::int64_t target, std::string unit) {
+std::optional<LoadPath> LoadPath::make(const std::optional<LoadPathData>& data, std::int64_t target, std::string unit,
+                                       std::optional<std::int64_t> actedOn) {
     if (!data || data->levels.empty()) return std::nullopt;
     LoadPath path;
     path.data = *data;
     path.target = target;
     path.unit = std::move(unit);
+    path.actedOn = actedOn;
     const std::size_t n = data->levels.size();
     for (std::size_t i = 0; i < n; ++i) path.levels.push_back(evaluate(data->levels[i], *data, i, false));
 
@@ -347,9 +365,29 @@ std::optional<LoadPath> LoadPath::make(const std::optional<LoadPathData>& data, 
         levels.push_back(l.stats.level);
         stable.push_back(l.stats.stableSeconds);
     }
-    const auto b100 = breakIndex(100, healths, levels, stable, cutoff);
-    const auto b90 = breakIndex(90, healths, levels, stable, cutoff);
-    const auto b60 = breakIndex(60, healths, levels, stable, cutoff);
+    // A fall stands without a later comparable step when the controller acted
+    // on it, or when a later step limited by the test equipment shows the same
+    // failure (the equipment limit then hides the confirmation, it does not undo it).
+    auto standing = [&](std::int64_t threshold) {
+        std::vector<bool> out(n, false);
+        for (std::size_t i = 0; i < std::min(cutoff, n); ++i) {
+            if (!healths[i] || *healths[i] >= threshold) continue;
+            if (actedOn && levels[i] >= *actedOn) {
+                out[i] = true;
+                continue;
+            }
+            const auto failing = worstMetric(path.levels[i]);
+            for (std::size_t j = cutoff; j < n && failing && !out[i]; ++j) {
+                if (!healths[j] || levels[j] < levels[i] || *healths[j] >= threshold) continue;
+                const auto* same = path.levels[j].item(*failing);
+                out[i] = same && same->status == ItemStatus::worse;
+            }
+        }
+        return out;
+    };
+    const auto b100 = breakIndex(100, healths, levels, stable, cutoff, standing(100));
+    const auto b90 = breakIndex(90, healths, levels, stable, cutoff, standing(90));
+    const auto b60 = breakIndex(60, healths, levels, stable, cutoff, standing(60));
 
     for (std::size_t i = 0; i < n; ++i) {
         auto& l = path.levels[i];
@@ -372,8 +410,14 @@ std::optional<LoadPath> LoadPath::make(const std::optional<LoadPathData>& data, 
     auto highestWith = [&](std::optional<std::size_t> breakAt, std::int64_t least) -> std::optional<std::int64_t> {
         const std::size_t end = breakAt ? std::min(cutoff, *breakAt) : cutoff;
         std::optional<std::int64_t> best;
+        // Only a step that settled (reached with nothing still opening) is
+        // clear, and the last one only once its openings had time to fail.
+        auto settled = [&](std::size_t i) {
+            const auto& st = path.levels[i].stats;
+            return st.reached && (i + 1 < n || st.duration() >= connectTimeoutSeconds);
+        };
         for (std::size_t i = 0; i < end; ++i)
-            if (healths[i] && *healths[i] >= least && (!best || levels[i] > *best)) best = levels[i];
+            if (healths[i] && *healths[i] >= least && settled(i) && (!best || levels[i] > *best)) best = levels[i];
         return best;
     };
     path.clearUpTo = highestWith(b100, 100);

@@ -68,9 +68,18 @@ struct LoadPath {
     std::optional<Level> limited;
     std::int64_t target = 0;
     std::string unit;
+    // The level the ramp stopped or went back at on a breach, when it did.
+    std::optional<std::int64_t> actedOn;
 
-    // None without data or without steps.
-    static std::optional<LoadPath> make(const std::optional<LoadPathData>& data, std::int64_t target, std::string unit);
+    // Openings still pending at a step's end fail within this time: the last
+    // step counts as clear only when it lasted this long.
+    static constexpr double connectTimeoutSeconds = 5;
+
+    // None without data or without steps. `actedOn` is the level at which the
+    // ramp controller stopped or went back on a breach: its action stands in
+    // for the later step that would have confirmed the fall there.
+    static std::optional<LoadPath> make(const std::optional<LoadPathData>& data, std::int64_t target, std::string unit,
+                                        std::optional<std::int64_t> actedOn = std::nullopt);
 
     const LoadPathReference& reference() const { return data.reference; }
 
@@ -82,10 +91,13 @@ struct LoadPath {
     static Item bandwidth(const LoadLevelStats& stats, const LoadPathReference& reference);
     static std::string compactSpeeds(const std::vector<std::pair<std::string, double>>& entries);
     static std::optional<std::string> limitReason(const LoadLevelStats& stats);
+    // `standing[i]`: a fall at step i that holds without a comparable later
+    // step before the cutoff.
     static std::optional<std::size_t> breakIndex(std::int64_t threshold,
                                                  const std::vector<std::optional<std::int64_t>>& healths,
                                                  const std::vector<std::int64_t>& levels,
-                                                 const std::vector<std::int64_t>& stable, std::size_t cutoff);
+                                                 const std::vector<std::int64_t>& stable, std::size_t cutoff,
+                                                 const std::vector<bool>& standing = {});
     static std::string band(std::int64_t health);
     static std::optional<Quality> quality(std::optional<std::int64_t> health);
     // 0 decimals for exactly 0, 2 below 1, 1 otherwise.

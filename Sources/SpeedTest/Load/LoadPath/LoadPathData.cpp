@@ -58,7 +58,10 @@ std::pair<LoadLevelStats, std::vector<LoadSample>> measure(const std::vector<Loa
     std::vector<LoadSample> stable;
     std::int64_t reachedCount = 0;
     for (std::size_t i = 0; i < group.size(); ++i) {
-        const bool reached = whole || ((i >= 1 || group.size() == 1) && reachedLevel(group[i], level, mode));
+        // A second with connections still opening has not settled: their
+        // time-outs are yet to come. Churn opens all the time, so not there.
+        const bool settled = mode == LoadModeChoice::churn || group[i].opening == 0;
+        const bool reached = whole || ((i >= 1 || group.size() == 1) && settled && reachedLevel(group[i], level, mode));
         if (reached) {
             stable.push_back(group[i]);
             ++reachedCount;

@@ -18,6 +18,35 @@ std::string metaCell(std::string_view label, std::string_view value) {
            LoadReportHTML::escape(value) + "</div></div>";
 }
 
+// A heading and its lead never end a page on their own: they are kept with
+// room for the first lines below them (the room overlaps what follows, so it
+// takes no space on the page). The page engine does not keep a heading with
+// the next block by itself.
+std::string keepHeadings(const std::string& html) {
+    constexpr std::string_view lead = "<p class=\"lead\">";
+    std::string out;
+    out.reserve(html.size() + 1024);
+    size_t scan = 0;
+    while (true) {
+        const size_t at = html.find("<h2", scan);
+        if (at == std::string::npos) break;
+        size_t end = html.find("</h2>", at);
+        if (end == std::string::npos) break;
+        end += 5;
+        if (html.compare(end, lead.size(), lead) == 0) {
+            const size_t close = html.find("</p>", end);
+            if (close != std::string::npos) end = close + 4;
+        }
+        out.append(html, scan, at - scan);
+        out += "<div class=\"head\">";
+        out.append(html, at, end - at);
+        out += "<div class=\"room\"></div></div>";
+        scan = end;
+    }
+    out.append(html, scan, std::string::npos);
+    return out;
+}
+
 }  // namespace
 
 std::string LoadReportHTML::escape(std::string_view text) {
@@ -70,10 +99,11 @@ std::string LoadReportHTML::make(const LoadRunSummary& summary, const LoadReport
                                  const LoadReportInfo& info, const std::vector<LoadReportChart>& charts,
                                  const LoadReportIdentity& identity, std::chrono::system_clock::time_point issuedAt) {
     const bool churn = summary.settings.mode == LoadModeChoice::churn;
-    const std::string title = "Teste de carga com " + Fmt::integer(summary.peakLevel) +
-                              (churn ? " conexões por segundo" : " conexões simultâneas");
+    const std::string title = !parts.graded ? std::string("Teste de carga interrompido durante a calibração")
+                                            : "Teste de carga com " + Fmt::integer(summary.peakLevel) +
+                                                  (churn ? " conexões por segundo" : " conexões simultâneas");
     const std::string subtitle =
-        summary.backgroundPercent
+        parts.graded && summary.backgroundPercent
             ? "com a rede no limite (" + std::to_string(*summary.backgroundPercent) + "% da velocidade medida)"
             : "";
     std::string technician = std::string(trimAsciiSpace(info.technician));
@@ -101,13 +131,16 @@ std::string LoadReportHTML::make(const LoadRunSummary& summary, const LoadReport
     if (!subtitle.empty()) doc += "<br><span class=\"sub\">" + escape(subtitle) + "</span>";
     doc += "</h1>\n<div class=\"meta\">\n  " + metaCell("Cliente", client) + "\n  " + metaCell("Local", place) +
            "\n  " + metaCell("Teste em", Fmt::dateTime(summary.date)) + "\n  " + metaCell("Equipe técnica", technician);
+    // A run stopped during calibration has no score to draw nor grade to name.
+    const std::string gradeLine = !parts.graded ? std::string("Interrompido durante a calibração: sem nota")
+                                                : (parts.stressed ? "Estabilidade no limite:" : "Estabilidade") +
+                                                      std::string(" ") + escape(gradeTitle);
     doc += "\n</div>\n<h2>Em resumo</h2>\n<div class=\"summary\">\n  " +
-           LoadReportSections::ring(parts.score, parts.gradeColor, parts.stressed) +
+           (parts.graded ? LoadReportSections::ring(parts.score, parts.gradeColor, parts.stressed) : std::string()) +
            "\n  <div class=\"summary-text\">\n    <div class=\"grade\" style=\"color:" + parts.gradeColor + "\">" +
-           (parts.stressed ? "Estabilidade no limite:" : "Estabilidade") + " " + escape(gradeTitle) +
-           "</div>\n    <p>" + escape(parts.verdict) + "</p>\n    <p class=\"muted\">" + escape(parts.headline) +
-           "</p>\n  </div>\n</div>\n<div class=\"highlights\">\n  " + parts.highlights + "\n</div>\n" +
-           parts.normalUseBox + "\n";
+           gradeLine + "</div>\n    <p>" + escape(parts.verdict) + "</p>\n    <p class=\"muted\">" +
+           escape(parts.headline) + "</p>\n  </div>\n</div>\n<div class=\"highlights\">\n  " + parts.highlights +
+           "\n</div>\n" + parts.normalUseBox + "\n";
     if (parts.stressed) {
         doc += "<p class=\"context\"><b>Sobre este teste.</b> " + escape(parts.stressContext) + "</p>";
     }
@@ -116,9 +149,10 @@ std::string LoadReportHTML::make(const LoadRunSummary& summary, const LoadReport
         "<h2 class=\"num first\"><span>1</span>Resultado da análise</h2><p class=\"lead\">O que o teste mostrou, "
         "em pontos. À esquerda o que funcionou bem; à direita o que merece atenção, com a explicação de cada "
         "um.</p><div class=\"cols\">" +
-        parts.findingsColumns + "</div>" + parts.notes +
-        "<section class=\"keep\"><h3 class=\"comp-title\">Como a nota foi calculada</h3>" + parts.componentsTable +
-        "</section>";
+        parts.findingsColumns + "</div>" + parts.notes;
+    if (parts.graded)
+        doc += "<section class=\"keep\"><h3 class=\"comp-title\">Como a nota foi calculada</h3>" +
+               parts.componentsTable + "</section>";
     if (parts.speedSection) doc += *parts.speedSection;
     if (parts.tipsSection) doc += *parts.tipsSection;
     doc += "<section class=\"keep\"><h2 class=\"num\"><span>4</span>Como o teste foi feito</h2><p class=\"lead\">" +
@@ -128,7 +162,15 @@ std::string LoadReportHTML::make(const LoadRunSummary& summary, const LoadReport
            "</section>";
     doc += LoadReportSections::timeline(charts);
     doc += parts.glossary;
-    doc = numberSections(doc);
+    doc = keepHeadings(numberSections(doc));
+    // An arrow never ends a line apart from its number, nor a speed apart from its unit.
+    for (const std::string glued : {"↓ ", "↑ ", " Mbps", " Gbps"}) {
+        const bool before = glued.front() == ' ';
+        const std::string word = before ? glued.substr(1) : glued.substr(0, glued.size() - 1);
+        const std::string joined = before ? "&nbsp;" + word : word + "&nbsp;";
+        for (size_t at = doc.find(glued); at != std::string::npos; at = doc.find(glued, at + joined.size()))
+            doc.replace(at, glued.size(), joined);
+    }
     if (!notes.empty()) {
         std::string shown = escape(notes);
         for (size_t at = shown.find('\n'); at != std::string::npos; at = shown.find('\n', at + 4)) {

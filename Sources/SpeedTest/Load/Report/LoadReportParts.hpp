@@ -10,6 +10,7 @@ namespace kestrava {
 // map, already written as HTML by their builders; the document places them.
 // An absent optional part leaves its section (and its number) out.
 struct LoadReportParts {
+    bool graded = true;         // false: stopped during calibration, no score
     int score = 0;              // 0…100
     std::string gradeColor;     // "#1f8f4e" …
     std::string gradeTitle;     // "Boa" …

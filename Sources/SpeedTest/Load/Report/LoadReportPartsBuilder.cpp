@@ -11,9 +11,10 @@ LoadReportParts LoadReportPartsBuilder::make(const LoadRunSummary& summary, cons
                                              const std::optional<LoadReportChart>& mapDiagram) {
     using S = LoadReportSections;
     LoadReportParts parts;
+    parts.graded = analysis.graded;
     parts.score = analysis.score;
-    parts.gradeColor = LoadReportColors::grade(analysis.grade);
-    parts.gradeTitle = std::string(title(analysis.grade));
+    parts.gradeColor = analysis.graded ? LoadReportColors::grade(analysis.grade) : std::string(LoadReportColors::blue);
+    parts.gradeTitle = analysis.graded ? std::string(title(analysis.grade)) : std::string();
     parts.verdict = analysis.verdict;
     parts.headline = LoadNarrative::headline(summary, analysis);
     parts.stressed = analysis.stressContext.has_value();
@@ -24,7 +25,7 @@ LoadReportParts LoadReportPartsBuilder::make(const LoadRunSummary& summary, cons
     parts.findingsColumns = S::findingsColumn("O que foi bom", analysis.positives(), "Nada a destacar.") +
                             S::findingsColumn("Pontos de atenção", analysis.problems(), "Nenhum problema encontrado.");
     parts.notes = S::notes(analysis);
-    parts.componentsTable = S::componentsTable(analysis);
+    if (analysis.graded) parts.componentsTable = S::componentsTable(analysis);
     if (!analysis.rates.empty()) parts.speedSection = S::speedSection(analysis);
     const std::vector<LoadTip> tips = LoadAnalysis::prioritizedTips(analysis.tipTriggers, 2, 10);
     if (!tips.empty()) parts.tipsSection = S::tipsSection(tips);

@@ -55,10 +55,12 @@ std::optional<std::string> LoadReportSections::host(const std::string& address) 
 
 std::string LoadReportSections::tipsSection(const std::vector<LoadTip>& tips) {
     if (tips.empty()) return "";
+    // The heading and its lead stay on the page of the first tip.
     std::string out =
-        "<h2 class=\"num\"><span>3</span>Dicas de melhoria</h2><p class=\"lead\">O que pode ser feito a "
-        "partir do que o teste encontrou, da medida mais eficaz para a menos. Cada dica traz, em letra "
-        "menor, o ponto exato para o técnico conferir.</p>";
+        "<section class=\"keep\"><h2 class=\"num\"><span>3</span>Dicas de melhoria</h2><p class=\"lead\">O que "
+        "pode ser feito a partir do que o teste encontrou, da medida mais eficaz para a menos. Cada dica traz, em "
+        "letra menor, o ponto exato para o técnico conferir.</p>";
+    bool first = true;
     for (const LoadTip& tip : tips) {
         std::vector<std::string> hosts;
         for (const std::string& source : tip.sources) {
@@ -70,6 +72,8 @@ std::string LoadReportSections::tipsSection(const std::vector<LoadTip>& tips) {
         out += "<div class=\"tip\"><div class=\"tt\">" + Esc::escape(tip.title) + "</div><div>" +
                Esc::escape(tip.advice) + "</div><div class=\"tech\"><b>Para o técnico:</b> " +
                Esc::escape(tip.technical) + sources + "</div></div>";
+        if (first) out += "</section>";
+        first = false;
     }
     return out;
 }
@@ -85,14 +89,24 @@ std::string LoadReportSections::method(const LoadRunSummary& summary) {
         sentences.push_back("Depois manteve a rede a " + std::to_string(*summary.backgroundPercent) +
                             "% dessa velocidade com transferências contínuas, para ela trabalhar no limite.");
     }
-    if (summary.settings.mode == LoadModeChoice::churn) {
-        sentences.push_back("Com isso, abriu e fechou conexões sem parar, subindo até " +
-                            Fmt::integer(summary.peakLevel) + " por segundo.");
+    const bool loaded = std::any_of(summary.samples.begin(), summary.samples.end(), [](const LoadSample& s) {
+        return s.stage ? *s.stage == LoadStage::load : s.level > 0;
+    });
+    // What was reached, not what the ramp asked for.
+    if (!loaded && summary.attempts == 0 && summary.peakActive == 0) {
+        sentences.emplace_back(
+            "O teste foi interrompido durante a calibração, antes de abrir as conexões de carga: "
+            "não há degraus nem nota.");
+    } else if (summary.settings.mode == LoadModeChoice::churn) {
+        sentences.push_back("Com isso, abriu e fechou conexões sem parar, chegando a " +
+                            Fmt::integer(summary.peakRate()) + " por segundo.");
     } else {
-        sentences.push_back("Com isso, abriu conexões em degraus (" + Fmt::integer(summary.settings.rampStep) +
-                            " a cada " + std::to_string(summary.settings.rampEverySeconds) + " s) até " +
-                            Fmt::integer(summary.peakLevel) +
-                            " conexões abertas ao mesmo tempo, conferindo cada uma o tempo todo.");
+        std::string s = "Com isso, abriu conexões em degraus (" + Fmt::integer(summary.settings.rampStep) + " a cada " +
+                        std::to_string(summary.settings.rampEverySeconds) + " s) e chegou a " +
+                        Fmt::integer(summary.peakActive) + " conexões abertas ao mesmo tempo";
+        if (summary.peakActive < summary.peakLevel)
+            s += " (o degrau mais alto pedia " + Fmt::integer(summary.peakLevel) + ")";
+        sentences.push_back(s + ", conferindo cada uma o tempo todo.");
     }
     sentences.push_back("Durante todo o teste, um eco a cada " + std::to_string(echoIntervalMs(summary)) +
                         " ms mediu a latência e a perda de pacotes da rede.");
@@ -181,9 +195,16 @@ LoadReportSections::Rows LoadReportSections::numbers(const LoadRunSummary& s) {
         auto count = [](std::optional<std::uint64_t> n) {
             return Fmt::integer(static_cast<std::int64_t>(n.value_or(0)));
         };
+        // The probe also counts a planned close whose farewell was cut short:
+        // beside fewer drops seen here, its figure is named as its own.
+        const std::uint64_t seenHere = s.failures.reset + s.failures.closedByPeer + s.failures.stalled;
+        const std::uint64_t dropped = s.probeResult->dropped.value_or(0);
+        const std::string drops = dropped > seenHere ? count(dropped) + " contadas como quedas pelo Probe (" +
+                                                           count(seenHere) + " vistas por este computador)"
+                                                     : count(dropped) + " caíram";
         rows.emplace_back("No Probe", count(s.probeResult->accepted) + " aceitas · " +
                                           count(s.probeResult->closedByClient) + " fechadas pelo computador · " +
-                                          count(s.probeResult->dropped) + " caíram");
+                                          drops);
     }
     if (s.peakDownloadMbps && s.peakUploadMbps) {
         rows.emplace_back("Velocidade medida",

@@ -35,7 +35,9 @@ std::string LoadReportSections::highlights(const LoadRunSummary& summary, const 
         return value ? std::pair{Fmt::integer(*value), unit} : std::pair{none, std::string()};
     };
     std::string out;
-    if (analysis.path) {
+    if (!analysis.graded) {
+        out += highlight(LoadReportColors::red, Esc::escape("Sem perda até"), std::string(Fmt::missing), "");
+    } else if (analysis.path) {
         const auto [value, u] = level(analysis.path->clearUpTo, std::string(Fmt::missing));
         out += highlight(analysis.path->clearUpTo ? LoadReportColors::green : LoadReportColors::red,
                          Esc::escape("Sem perda até"), value, u);
@@ -46,8 +48,12 @@ std::string LoadReportSections::highlights(const LoadRunSummary& summary, const 
     out += "\n  ";
     std::optional<std::int64_t> rupture;
     if (analysis.breakingPoint) rupture = analysis.breakingPoint->level;
-    const auto [value, u] = level(rupture, "não houve");
-    out += highlight(rupture ? LoadReportColors::red : LoadReportColors::green, Esc::escape("Ruptura"), value, u);
+    // A breach the ramp acted on is never "não houve", even when the path does not confirm it.
+    const bool actedOn = summary.breakingPoint && summary.settings.stopAction != LoadStopAction::mark;
+    const std::string none = !analysis.graded ? std::string(Fmt::missing) : actedOn ? "não confirmada" : "não houve";
+    const auto [value, u] = level(rupture, none);
+    out += highlight(rupture || actedOn ? LoadReportColors::red : LoadReportColors::green, Esc::escape("Ruptura"),
+                     value, u);
     out += "\n  ";
     out += churn ? highlight(LoadReportColors::blue, Esc::escape("Maior ritmo"), Fmt::integer(summary.peakRate()),
                              "conexões/s")

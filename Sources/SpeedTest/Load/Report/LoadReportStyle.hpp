@@ -25,7 +25,9 @@ struct LoadReportStyle {
         ".label{font-size:7.5px;letter-spacing:1.2px;color:#6b7c8e;font-weight:600;text-transform:uppercase}"
         ".value{font-weight:600;color:#1b2430;margin-top:1px}"
         "h2{color:#0e2a47;font-size:14.5px;font-weight:700;margin:22px 0 10px;break-after:avoid}"
-        "h2.first{break-before:page;margin-top:0}section.keep{break-inside:avoid}"
+        // The analysis follows on where the page has room: a forced page break
+        // could leave a page nearly empty before it.
+        "section.keep{break-inside:avoid}.head{break-inside:avoid}.room{height:110px;margin-bottom:-110px}"
         "h2.num span{display:inline-block;width:20px;height:20px;border-radius:10px;background:#1769aa;color:#fff;"
         "font-size:11px;text-align:center;line-height:20px;margin-right:8px;position:relative;top:-1px}"
         "h3,.comp-title{font-size:11.5px;color:#0e2a47;margin:0 0 8px}.comp-title{margin-top:16px}"
@@ -55,7 +57,7 @@ struct LoadReportStyle {
         ".comp td,.comp th{padding:6px 6px 6px 0;vertical-align:middle}"
         ".bar{display:inline-block;width:70px;height:6px;background:#e6ebf0;border-radius:3px;margin-right:6px;"
         "overflow:hidden}.bar i{display:block;height:6px;border-radius:3px}"
-        ".lead{margin:0 0 6px}"
+        ".lead{margin:0 0 6px;break-after:avoid}"
         "figure{margin:12px 0 6px;border:1px solid #dde3e9;border-radius:10px;padding:10px 12px;break-inside:avoid}"
         ".fig-title{font-weight:600;color:#0e2a47}figure img{width:100%}figure.map{padding:8px 10px}"
         "figcaption{font-size:8.5px;color:#5c6f82;margin-top:4px}"

@@ -317,22 +317,61 @@ void LoadChartPainter::paintPlot(QPainter& p, const QRectF& plot) const {
     }
 }
 
+std::vector<QRectF> LoadChartPainter::annotationBoxes(const QRectF& plot, const QFontMetricsF& fm) const {
+    std::vector<QRectF> out;
+    std::vector<QRectF> placed;
+    const double h = fm.height();
+    auto free = [&](const QRectF& b) {
+        if (b.top() < plot.top() - 0.5 || b.bottom() > plot.bottom() + 0.5) return false;
+        return std::none_of(placed.begin(), placed.end(), [&](const QRectF& q) { return q.intersects(b); });
+    };
+    for (const auto& r : model_.rules) {
+        const double y = map(plot, 0, r.value).y();
+        if (!r.annotation || r.vertical || y < plot.top() - 0.5 || y > plot.bottom() + 0.5) {
+            out.emplace_back();
+            continue;
+        }
+        const double w = fm.horizontalAdvance(QString::fromStdString(*r.annotation)) + 4;
+        const double x = r.trailing ? plot.right() - w - 2 : plot.left() + 2;
+        const QRectF above(x, y - h - 1, w, h), below(x, y + 1, w, h);
+        const QRectF& preferred = r.above ? above : below;
+        const QRectF& other = r.above ? below : above;
+        QRectF box;
+        if (free(preferred)) {
+            box = preferred;
+        } else if (free(other)) {
+            box = other;
+        } else {
+            // Neither side is free: start inside the plot on the preferred side
+            // and step past each label it would cover.
+            box = preferred;
+            box.moveTop(std::clamp(box.top(), plot.top(), std::max(plot.top(), plot.bottom() - h)));
+            for (std::size_t tries = 0; tries <= placed.size(); ++tries) {
+                auto hit =
+                    std::find_if(placed.begin(), placed.end(), [&](const QRectF& q) { return q.intersects(box); });
+                if (hit == placed.end()) break;
+                if (hit->top() - h - 1 >= plot.top())
+                    box.moveTop(hit->top() - h - 1);
+                else
+                    box.moveTop(hit->bottom() + 1);
+            }
+        }
+        placed.push_back(box);
+        out.push_back(box);
+    }
+    return out;
+}
+
 void LoadChartPainter::paintAnnotations(QPainter& p, const QRectF& plot) const {
     const QFont f = caption(p.font(), 9);
     p.setFont(f);
     QFontMetricsF fm(f);
-    for (const auto& r : model_.rules) {
-        if (!r.annotation || r.vertical) continue;
-        const double y = map(plot, 0, r.value).y();
-        if (y < plot.top() - 0.5 || y > plot.bottom() + 0.5) continue;
+    const auto boxes = annotationBoxes(plot, fm);
+    for (std::size_t i = 0; i < model_.rules.size() && i < boxes.size(); ++i) {
+        const auto& r = model_.rules[i];
+        const QRectF& box = boxes[i];
+        if (box.isEmpty()) continue;
         const QString text = QString::fromStdString(*r.annotation);
-        const double w = fm.horizontalAdvance(text) + 4;
-        const double x = r.trailing ? plot.right() - w - 2 : plot.left() + 2;
-        // Flip to the other side of the rule where the plot has no room.
-        bool above = r.above;
-        if (above && y - fm.height() - 1 < plot.top()) above = false;
-        if (!above && y + fm.height() + 1 > plot.bottom()) above = true;
-        const QRectF box(x, above ? y - fm.height() - 1 : y + 1, w, fm.height());
         p.fillRect(box, Theme::withOpacity(Theme::windowBackground(palette_), 0.75));
         p.setPen(ink(r.annotationInk));
         p.drawText(box, Qt::AlignCenter, text);

@@ -1,8 +1,10 @@
 #pragma once
+#include <QFontMetricsF>
 #include <QImage>
 #include <QPalette>
 #include <QRectF>
 #include <QSizeF>
+#include <vector>
 
 #include "SpeedTest/Load/Views/Logic/LoadChartModel.hpp"
 
@@ -21,6 +23,10 @@ public:
     QRectF plotRect(const QRectF& bounds) const;
     QPointF map(const QRectF& plot, double x, double y) const;
     void paint(QPainter& painter, const QRectF& bounds) const;
+    // Where the annotations of the horizontal rules go, in rule order (an
+    // empty box for a rule without one shown): each on its preferred side of
+    // its rule, flipped where the plot has no room, and never over another.
+    std::vector<QRectF> annotationBoxes(const QRectF& plot, const QFontMetricsF& metrics) const;
 
     // The chart at `size` points and `devicePixelRatio`, for the report.
     static QImage render(const LoadChartModel& model, const QPalette& palette, QSizeF size, double devicePixelRatio);

@@ -11,6 +11,7 @@
 #include "DesignSystem/SymbolView.hpp"
 #include "DesignSystem/Theme.hpp"
 #include "SpeedTest/Load/Views/LoadChartView.hpp"
+#include "SpeedTest/Load/Views/LoadDisclosureToggle.hpp"
 #include "SpeedTest/Load/Views/LoadPathTable.hpp"
 #include "SpeedTest/Load/Views/LoadSidewaysScroll.hpp"
 #include "SpeedTest/Load/Views/LoadViewText.hpp"
@@ -87,14 +88,11 @@ LoadPathSection::LoadPathSection(const LoadPath& path, QWidget* parent) : QWidge
     chart->setFixedHeight(170);
     col->addWidget(chart);
 
-    toggle_ = new QToolButton(this);
-    toggle_->setText(QStringLiteral("Degrau a degrau"));
-    toggle_->setFont(Typography::font(TextStyle::callout, QFont::Medium));
-    toggle_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    toggle_->setAutoRaise(true);
-    toggle_->setCheckable(true);
+    toggle_ =
+        new LoadDisclosureToggle(QStringLiteral("Degrau a degrau"), std::string(),
+                                 Typography::font(TextStyle::callout, QFont::Medium), TextLabel::Tone::primary, this);
+    toggle_->setObjectName(QStringLiteral("pathTableToggle"));
     toggle_->setChecked(true);
-    toggle_->setArrowType(Qt::DownArrow);
     col->addWidget(toggle_, 0, Qt::AlignLeft);
     table_ = new QWidget(this);
     auto* tableCol = new QVBoxLayout(table_);
@@ -119,10 +117,7 @@ LoadPathSection::LoadPathSection(const LoadPath& path, QWidget* parent) : QWidge
     legend->addStretch();
     tableCol->addLayout(legend);
     col->addWidget(table_);
-    connect(toggle_, &QToolButton::toggled, this, [this](bool on) {
-        toggle_->setArrowType(on ? Qt::DownArrow : Qt::RightArrow);
-        table_->setVisible(on);
-    });
+    connect(toggle_, &QToolButton::toggled, this, [this](bool on) { table_->setVisible(on); });
 
     auto* notes = new QVBoxLayout;
     notes->setSpacing(3);

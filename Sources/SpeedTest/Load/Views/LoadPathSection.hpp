@@ -1,9 +1,9 @@
 #pragma once
 #include <QWidget>
 
-#include "SpeedTest/Load/LoadPath/LoadPath.hpp"
+#include "SpeedTest/Load/Views/LoadDisclosureToggle.hpp"
 
-class QToolButton;
+#include "SpeedTest/Load/LoadPath/LoadPath.hpp"
 
 namespace kestrava {
 
@@ -16,14 +16,14 @@ public:
 
     QColor headlineColor() const { return headlineColor_; }
     bool showsTable() const;
-    QToolButton* toggle() const { return toggle_; }
+    LoadDisclosureToggle* toggle() const { return toggle_; }
 
 protected:
     void paintEvent(QPaintEvent*) override;
 
 private:
     QColor headlineColor_;
-    QToolButton* toggle_ = nullptr;
+    LoadDisclosureToggle* toggle_ = nullptr;
     QWidget* table_ = nullptr;
 };
 

@@ -1,6 +1,7 @@
 #include "SpeedTest/Load/Views/LoadSidewaysScroll.hpp"
 
 #include <QEvent>
+#include <QLayout>
 #include <QScrollBar>
 #include <algorithm>
 
@@ -45,6 +46,9 @@ void LoadSidewaysScroll::fitHeight() {
     const int content = widget()->hasHeightForWidth() ? widget()->heightForWidth(at) : widget()->sizeHint().height();
     const int h = content + (sideways ? horizontalScrollBar()->sizeHint().height() : 0);
     if (h != height()) setFixedHeight(h);
+    // A content resized while its layout waited for its own turn keeps rows
+    // placed for the old height, the last ones below the strip's foot.
+    if (QLayout* l = widget()->layout(); l && l->geometry() != widget()->rect()) l->setGeometry(widget()->rect());
 }
 
 }  // namespace kestrava

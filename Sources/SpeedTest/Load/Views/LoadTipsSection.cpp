@@ -1,13 +1,13 @@
 #include "SpeedTest/Load/Views/LoadTipsSection.hpp"
 
 #include <QHBoxLayout>
-#include <QToolButton>
 #include <QVBoxLayout>
 
 #include "DesignSystem/Logic/Feature.hpp"
 #include "DesignSystem/SymbolView.hpp"
 #include "DesignSystem/Theme.hpp"
 #include "DesignSystem/Typography.hpp"
+#include "SpeedTest/Load/Views/LoadDisclosureToggle.hpp"
 #include "SpeedTest/Load/Views/LoadViewText.hpp"
 #include "SpeedTest/Load/Views/Logic/LoadResultTexts.hpp"
 
@@ -22,14 +22,11 @@ LoadTipsSection::LoadTipsSection(const std::vector<LoadTip>& tips, QWidget* pare
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(8);
-    toggle_ = new QToolButton(this);
-    toggle_->setText(QString::fromStdString(LoadResultTexts::tipsTitle(tips.size())));
-    toggle_->setFont(Typography::font(TextStyle::subheadline, QFont::DemiBold));
-    toggle_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    toggle_->setAutoRaise(true);
-    toggle_->setCheckable(true);
+    toggle_ = new LoadDisclosureToggle(QString::fromStdString(LoadResultTexts::tipsTitle(tips.size())), "lightbulb",
+                                       Typography::font(TextStyle::subheadline, QFont::DemiBold),
+                                       TextLabel::Tone::primary, this);
+    toggle_->setObjectName(QStringLiteral("tipsToggle"));
     toggle_->setChecked(true);
-    toggle_->setArrowType(Qt::DownArrow);
     outer->addWidget(toggle_, 0, Qt::AlignLeft);
     content_ = new QWidget(this);
     auto* entries = new QVBoxLayout(content_);
@@ -63,7 +60,6 @@ bool LoadTipsSection::expanded() const { return content_ && content_->isVisibleT
 void LoadTipsSection::setExpanded(bool on) {
     if (!content_) return;
     toggle_->setChecked(on);
-    toggle_->setArrowType(on ? Qt::DownArrow : Qt::RightArrow);
     content_->setVisible(on);
 }
 

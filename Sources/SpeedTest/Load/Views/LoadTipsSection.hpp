@@ -1,10 +1,10 @@
 #pragma once
 #include <QWidget>
+
 #include <vector>
+#include "SpeedTest/Load/Views/LoadDisclosureToggle.hpp"
 
 #include "SpeedTest/Load/LoadAnalysis/LoadTip.hpp"
-
-class QToolButton;
 
 namespace kestrava {
 
@@ -17,10 +17,10 @@ public:
 
     bool expanded() const;
     void setExpanded(bool on);
-    QToolButton* toggle() const { return toggle_; }
+    LoadDisclosureToggle* toggle() const { return toggle_; }
 
 private:
-    QToolButton* toggle_ = nullptr;
+    LoadDisclosureToggle* toggle_ = nullptr;
     QWidget* content_ = nullptr;
 };
 

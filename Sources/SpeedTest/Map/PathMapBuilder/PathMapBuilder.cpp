@@ -135,7 +135,12 @@ PathMap PathMapBuilder::build(const PathMapInputs& in, PathMap::Date date) {
     if (routerAddress) routerDetails.emplace_back("Endereço", *routerAddress);
     if (in.gatewayMAC) routerDetails.emplace_back("MAC", in.gatewayMAC->description());
     if (routerVendor) routerDetails.emplace_back("Fabricante", *routerVendor);
-    if (in.toGateway) routerDetails.emplace_back("Ping (ICMP)", in.toGateway->text());
+    if (in.toGateway)
+        routerDetails.emplace_back("Ping (ICMP)", in.toGateway->text());
+    else if (routerAddress && in.icmp != PathMapInputs::ICMP::used)
+        routerDetails.emplace_back("Ping (ICMP)", in.icmp == PathMapInputs::ICMP::refused
+                                                      ? "não medido (ICMP recusado pelo sistema)"
+                                                      : "não medido (ICMP indisponível)");
 
     const auto routerNode = [&](PathMap::NodeKind kind, std::string title, std::vector<Detail> details, bool inferred) {
         auto& node = layout.node(kind, std::move(title));
@@ -262,7 +267,16 @@ PathMap PathMapBuilder::build(const PathMapInputs& in, PathMap::Date date) {
                      " no cabo, o Kestrava estima pelo tempo.";
     }
     last->details = probeLinkDetails;
-    if (withSlope) last->details.emplace_back("Atraso por byte", slopeText(in.wired->slopeNsPerByte));
+    // Without a trace the routers beyond the first are unknown: the stretch
+    // is deduced, not seen.
+    if (!d.sameNetwork && in.icmp != PathMapInputs::ICMP::used) {
+        last->inferred = true;
+        const std::string unknown = "Rota não medida: pode haver outros roteadores antes do Probe.";
+        last->note = last->note ? unknown + " " + *last->note : unknown;
+    }
+    // A slope below zero is noise of the fit, not a serialisation delay.
+    if (withSlope && in.wired->slopeNsPerByte >= 0)
+        last->details.emplace_back("Atraso por byte", slopeText(in.wired->slopeNsPerByte));
 
     {
         auto& probe =

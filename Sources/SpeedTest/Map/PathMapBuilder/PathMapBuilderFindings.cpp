@@ -37,7 +37,6 @@ std::vector<std::string> PathMapBuilder::findings(const PathMapInputs& in, std::
                                                   std::optional<double> probeLinkMbps,
                                                   const std::optional<std::string>& probeAdapter, bool probeOnWiFi,
                                                   bool sameNetwork) {
-    // A speed of 0 or less says nothing about the link.
     const std::optional<double> macLink = PathMapDerived::knownLink(macLinkMbps);
     const std::optional<double> probeLink = PathMapDerived::knownLink(probeLinkMbps);
     const bool macOnWiFi = in.context.kind == InterfaceKind::wifi;
@@ -49,7 +48,8 @@ std::vector<std::string> PathMapBuilder::findings(const PathMapInputs& in, std::
         double mbps;
     };
     std::optional<Candidate> slowest;
-    if (macLink && !macOnWiFi) slowest = Candidate{"o link do computador", *macLink};
+    if (macLink && !macOnWiFi)
+        slowest = Candidate{in.fromOrigin ? "o link da origem" : "o link do computador", *macLink};
     if (probeLink && !probeOnWiFi && (!slowest || *probeLink < slowest->mbps))
         slowest = Candidate{"o link do PC do Probe", *probeLink};
     const std::optional<double> tx = in.wifi ? in.wifi->txRateMbps : std::nullopt;
@@ -80,7 +80,8 @@ std::vector<std::string> PathMapBuilder::findings(const PathMapInputs& in, std::
     // 4. This computer's adapter.
     if (macLink && !macOnWiFi) {
         if (const auto capacity = adapterCapabilityMbps(in.context.displayName); capacity && *capacity > 1.2 * *macLink)
-            out.push_back("O adaptador do computador é de " + speed(capacity) + ", mas ligou a " + speed(macLink) +
+            out.push_back(std::string(in.fromOrigin ? "O adaptador da origem" : "O adaptador do computador") +
+                          " é de " + speed(capacity) + ", mas ligou a " + speed(macLink) +
                           ": o aparelho na outra ponta do cabo limita.");
     }
 
@@ -106,10 +107,11 @@ std::vector<std::string> PathMapBuilder::findings(const PathMapInputs& in, std::
                           " MHz: estreito para 5 GHz. Com 80 MHz, a taxa física sobe bastante.");
     } else if (!macOnWiFi && macLink) {
         if (*macLink <= 100)
-            out.push_back("O computador ligou a " + speed(macLink) +
+            out.push_back(std::string(in.fromOrigin ? "A origem" : "O computador") + " ligou a " + speed(macLink) +
                           ". Se o adaptador e o switch são gigabit, confira o cabo: o gigabit precisa dos 4 pares.");
         if (sameNetwork && probeLink && std::fabs(*macLink - *probeLink) > 1)
-            out.push_back("O computador (" + speed(macLink) + ") e o Probe (" + speed(probeLink) +
+            out.push_back(std::string(in.fromOrigin ? "A origem" : "O computador") + " (" + speed(macLink) +
+                          ") e o Probe (" + speed(probeLink) +
                           ") ligaram em velocidades diferentes: há pelo menos um switch entre eles.");
     }
 
@@ -124,14 +126,33 @@ std::vector<std::string> PathMapBuilder::findings(const PathMapInputs& in, std::
                           " até o roteador), comuns com interferência ou com o canal ocupado.");
     }
 
+    // What ICMP would have measured and why it did not.
+    const bool routerPinged = in.context.gateway.has_value(), traced = !sameNetwork;
+    if (in.icmp != PathMapInputs::ICMP::used && (routerPinged || traced)) {
+        const std::string what = routerPinged && traced ? "A rota e a latência até o roteador não foram medidas"
+                                 : routerPinged         ? "A latência até o roteador não foi medida"
+                                                        : "A rota não foi medida";
+        if (in.icmp == PathMapInputs::ICMP::refused)
+            out.push_back(what +
+                          ": o sistema recusa ICMP a este usuário (o grupo dele está fora de "
+                          "net.ipv4.ping_group_range). Para medir, libere os grupos com sudo sysctl -w "
+                          "net.ipv4.ping_group_range=\"0 2147483647\".");
+        else
+            out.push_back(what + ": o ICMP não está disponível neste computador.");
+    }
+
     // 8. to 10.
     if (probeOnWiFi) out.push_back("O Probe está no Wi-Fi. Para medir a rede com fio, ligue o PC do Probe no cabo.");
-    if (!sameNetwork) {
+    if (!sameNetwork && in.icmp != PathMapInputs::ICMP::used) {
+        out.push_back(
+            "O Probe está em outra rede: sem a rota, não se sabe por quantos roteadores o caminho passa; "
+            "todos eles também entram na medida.");
+    } else if (!sameNetwork) {
         const auto n = std::count_if(in.hops.begin(), in.hops.end(),
                                      [&](const PathHop& h) { return !h.address || *h.address != in.probeAddress; });
         out.push_back("O Probe está em outra rede: o caminho passa por " +
-                      (n >= 2 ? std::to_string(n) + " roteadores" : std::string("um roteador")) +
-                      ", que também entram na medida.");
+                      (n >= 2 ? std::to_string(n) + " roteadores, que também entram na medida."
+                              : std::string("um roteador, que também entra na medida.")));
     }
     if (macOnWiFi) {
         const std::string side = in.fromOrigin ? "a origem" : "o computador";

@@ -28,7 +28,7 @@ std::optional<double> PathMapDerived::mbps(std::optional<std::uint64_t> bitsPerS
 }
 
 std::optional<double> PathMapDerived::knownLink(std::optional<double> mbps) {
-    if (!mbps || !std::isfinite(*mbps) || !(*mbps > 0)) return std::nullopt;
+    if (!mbps || !std::isfinite(*mbps) || *mbps < 0) return std::nullopt;
     return mbps;
 }
 

@@ -10,8 +10,9 @@
 
 namespace kestrava {
 
-// What a path map reads off its inputs more than once. A link speed that is
-// not positive or not finite counts as unknown.
+// What a path map reads off its inputs more than once. A link speed of 0 is
+// known (a link that came up at nothing); a negative or not finite one is
+// unknown.
 struct PathMapDerived {
     explicit PathMapDerived(const PathMapInputs& inputs);
 

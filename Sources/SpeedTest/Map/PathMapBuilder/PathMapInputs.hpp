@@ -28,6 +28,9 @@ struct PathMapInputs {
     std::optional<PathMap::WiredEstimate> wired;
     // Measured from an origin probe instead of this computer.
     bool fromOrigin = false;
+    // Whether the router pings and the route trace could use ICMP at all.
+    enum class ICMP { used, refused, unavailable };
+    ICMP icmp = ICMP::used;
 
     friend bool operator==(const PathMapInputs&, const PathMapInputs&) = default;
 };

@@ -39,8 +39,20 @@ void PathMapModel::run(const DiscoveredProbe& probe, const NetworkContext& conte
     if (isRunning_) return;
     assign(isRunning_, true, Property::isRunning);
     assign(errorMessage_, std::optional<std::string>(), Property::errorMessage);
+    assign(phase_, std::optional<std::string>("Mapeando…"), Property::phase);
+    PathMapEnvironment environment = environment_;
+    // Each phase reaches the screen through the main thread, never a gone model.
+    environment.progress = [this, alive = std::weak_ptr<Alive>(alive_), chained = environment_.progress,
+                            stop = stop_.get_token()](std::string_view text) {
+        if (chained) chained(text);
+        if (stop.stop_requested()) return;
+        main_.post([this, alive, text = std::string(text)]() mutable {
+            if (alive.lock() && isRunning_)
+                assign(phase_, std::optional<std::string>(std::move(text)), Property::phase);
+        });
+    };
     jobs_->run([this, alive = std::weak_ptr<Alive>(alive_), stop = stop_.get_token(), measure = measure_, probe,
-                context, origin, environment = environment_] {
+                context, origin, environment = std::move(environment)] {
         std::optional<PathMap> result;
         std::optional<std::string> error;
         try {
@@ -60,6 +72,7 @@ void PathMapModel::finish(std::optional<PathMap> result, std::optional<std::stri
         assign(map_, std::move(result), Property::map);
     else
         assign(errorMessage_, std::move(error), Property::errorMessage);
+    assign(phase_, std::optional<std::string>(), Property::phase);
     assign(isRunning_, false, Property::isRunning);
 }
 
@@ -68,7 +81,7 @@ PathMap PathMapModel::measure(const DiscoveredProbe& probe, const NetworkContext
                               std::stop_token stop) {
     if (origin)
         return PathMapper::mapPeer(origin->address, origin->tcpPort, probe.address, probe.tcpPort,
-                                   context.interfaceIndex, std::move(stop));
+                                   context.interfaceIndex, std::move(stop), PathMapTiming(), environment.progress);
     return PathMapper::map(probe.address, probe.tcpPort, context, environment, std::nullopt, std::move(stop));
 }
 

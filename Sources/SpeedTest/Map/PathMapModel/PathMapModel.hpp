@@ -24,8 +24,8 @@ class MainExecutor;
 // worker to stop at its next wait and joins it; nothing reaches a gone model.
 class PathMapModel {
 public:
-    enum class Property { environment, map, isRunning, errorMessage };
-    static constexpr std::size_t propertyCount = 4;
+    enum class Property { environment, map, isRunning, errorMessage, phase };
+    static constexpr std::size_t propertyCount = 5;
 
     // The measurement of one run, on the worker: towards probe, from origin
     // when one is given, else from this computer with the environment.
@@ -47,6 +47,8 @@ public:
     const std::optional<PathMap>& map() const noexcept { return map_; }
     bool isRunning() const noexcept { return isRunning_; }
     const std::optional<std::string>& errorMessage() const noexcept { return errorMessage_; }
+    // What the running measurement does now ("Mapeando: …"); none between runs.
+    const std::optional<std::string>& phase() const noexcept { return phase_; }
 
     // Starts one measurement and returns at once; ignored while one runs.
     void run(const DiscoveredProbe& probe, const NetworkContext& context,
@@ -77,6 +79,7 @@ private:
     std::optional<PathMap> map_;
     bool isRunning_ = false;
     std::optional<std::string> errorMessage_;
+    std::optional<std::string> phase_;
 
     std::shared_ptr<Alive> alive_ = std::make_shared<Alive>();
     std::stop_source stop_;

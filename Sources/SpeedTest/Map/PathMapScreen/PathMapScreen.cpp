@@ -78,18 +78,27 @@ PathMapScreen::PathMapScreen(PathMapModel& model, LANSpeedModel& lan, NetworkSel
     row_->addStretch(1);
     origin_ = new OriginMenu(lan_, std::nullopt, false, rowBox);
     row_->addWidget(origin_);
-    spinner_ = new ActivitySpinner(10, rowBox);
-    row_->addWidget(spinner_);
-    mapping_ = new TextLabel("Mapeando…", rowBox);
+    // The phase and, in a narrow window, the button get a row of their own,
+    // so that neither squeezes the probe row into characters.
+    lowerBox_ = new QWidget(target);
+    lower_ = new QHBoxLayout(lowerBox_);
+    lower_->setContentsMargins(0, 0, 0, 0);
+    lower_->setSpacing(8);
+    spinner_ = new ActivitySpinner(10, lowerBox_);
+    lower_->addWidget(spinner_, 0, Qt::AlignVCenter);
+    mapping_ = new TextLabel("Mapeando…", lowerBox_);
     mapping_->setLabelFont(Typography::font(TextStyle::callout));
     mapping_->setTone(TextLabel::Tone::secondary);
-    row_->addWidget(mapping_);
+    // The phase texts are longer than one line in a narrow window: they wrap.
+    mapping_->setMaxLines(0);
+    lower_->addWidget(mapping_, 1);
     button_ = new QPushButton(rowBox);
     button_->setIcon(QIcon(SymbolIcon::pixmap(FeatureCatalog::systemImage(Feature::pathMap), Qt::white, 16, 2)));
     ButtonStyle::apply(*button_, ButtonStyle::Kind::prominent);
     connect(button_, &QPushButton::clicked, this, [this] { startMapping(); });
     row_->addWidget(button_);
     target->addContent(rowBox);
+    target->addContent(lowerBox_);
     addContent(target);
 
     // Empty slots are hidden, so they take no gap of the page.
@@ -109,7 +118,8 @@ PathMapScreen::PathMapScreen(PathMapModel& model, LANSpeedModel& lan, NetworkSel
                                   mapChanged_ = true;
                                   refresh();
                               }));
-    for (auto p : {PathMapModel::Property::isRunning, PathMapModel::Property::errorMessage})
+    for (auto p :
+         {PathMapModel::Property::isRunning, PathMapModel::Property::errorMessage, PathMapModel::Property::phase})
         modelTokens_.emplace_back(static_cast<int>(p), model_.observe(p, [this] { refresh(); }));
     for (auto p : {LANSpeedModel::Property::probes, LANSpeedModel::Property::hasDiscovered,
                    LANSpeedModel::Property::selectedProbeAddress, LANSpeedModel::Property::busyMessages})
@@ -167,6 +177,23 @@ std::chrono::milliseconds PathMapScreen::nextPause() const {
     return lan_.probes().empty() || !lan_.tcpBlockedProbes().empty() ? pacing_.fast : pacing_.slow;
 }
 
+void PathMapScreen::resizeEvent(QResizeEvent* event) {
+    PageScaffold::resizeEvent(event);
+    placeButton();
+}
+
+void PathMapScreen::placeButton() {
+    const bool narrow = width() < narrowWidth;
+    QHBoxLayout* wanted = narrow ? lower_ : row_;
+    if (wanted->indexOf(button_) < 0) {
+        (narrow ? row_ : lower_)->removeWidget(button_);
+        button_->setParent(wanted == lower_ ? lowerBox_ : row_->parentWidget());
+        wanted->addWidget(button_, 0, Qt::AlignRight | Qt::AlignVCenter);
+        button_->show();
+    }
+    lowerBox_->setVisible(model_.isRunning() || narrow);
+}
+
 void PathMapScreen::keyPressEvent(QKeyEvent* event) {
     if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && button_->isEnabled()) {
         startMapping();
@@ -184,6 +211,8 @@ void PathMapScreen::refresh() {
     origin_->setDisabledByOwner(running);
     spinner_->setVisible(running);
     mapping_->setVisible(running);
+    placeButton();
+    mapping_->setText(qs(model_.phase().value_or("Mapeando…")));
     button_->setText(model_.map() ? "Mapear de novo" : "Mapear o caminho");
     button_->setEnabled(!running && probe && selection_.context());
     refreshError();

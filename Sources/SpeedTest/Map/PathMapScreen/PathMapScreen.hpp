@@ -41,7 +41,8 @@ public:
         "Deste computador até o PC (ou aparelho) com o Kestrava Probe: o Wi-Fi ou o cabo deste computador, o roteador "
         "e o ponto de acesso, os roteadores do meio (quando o Probe está em outra rede) e a placa do Probe, com o "
         "sinal, a taxa física, os links negociados e o tempo de cada trecho. No fim, o gargalo provável e o que dá "
-        "para melhorar. Leva de alguns segundos a meio minuto e não usa senhas.";
+        "para melhorar. Leva uns segundos quando tudo responde e até cerca de um minuto quando o roteador ou o Probe não "
+        "respondem; não usa senhas.";
 
     // The pauses of the discovery loop.
     struct Pacing {
@@ -75,10 +76,19 @@ public:
     QWidget* explanationCard() const { return explanationCard_; }
     ScreenTask* discovery() const { return task_; }
 
+    // Below the probe row: the spinner and the phase while a mapping runs,
+    // and the map button when the row is too narrow for it.
+    QWidget* lowerRow() const { return lowerBox_; }
+
+    // Narrower than this, the map button leaves the probe row for the row below.
+    static constexpr int narrowWidth = 640;
+
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
+    void placeButton();
     void refresh();
     void refreshPicker();
     void refreshResult();
@@ -94,6 +104,8 @@ private:
     ObserverList::Token selectedToken_ = 0, interfacesToken_ = 0;
 
     QHBoxLayout* row_;
+    QWidget* lowerBox_;
+    QHBoxLayout* lower_;
     TextLabel* status_;
     QComboBox* picker_;
     ProbeTagWithUpdate* tag_ = nullptr;

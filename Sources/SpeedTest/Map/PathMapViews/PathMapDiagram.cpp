@@ -2,6 +2,7 @@
 
 #include <QHBoxLayout>
 #include <QPainter>
+#include <algorithm>
 #include <cmath>
 
 #include "DesignSystem/Theme.hpp"
@@ -34,6 +35,26 @@ PathMapDiagram::PathMapDiagram(PathMap map, double nodeWidth, QWidget* parent)
 int PathMapDiagram::naturalWidth() const {
     return static_cast<int>(nodes_.size()) * static_cast<int>(std::lround(nodeWidth_)) +
            static_cast<int>(segments_.size()) * PathSegmentView::minimumWidth;
+}
+
+int PathMapDiagram::compactWidth() const {
+    const int node = std::min(compactNodeWidth, static_cast<int>(std::lround(nodeWidth_)));
+    return static_cast<int>(nodes_.size()) * node + static_cast<int>(segments_.size()) * compactSegmentWidth;
+}
+
+void PathMapDiagram::fitTo(int width) {
+    const int natural = naturalWidth(), compact = compactWidth();
+    // 0: full size; 1: compact. Nodes and segments give up the same share.
+    const double squeeze =
+        natural <= compact ? 0.0 : std::clamp(double(natural - width) / double(natural - compact), 0.0, 1.0);
+    const double full = nodeWidth_;
+    const double node = full - squeeze * (full - std::min<double>(compactNodeWidth, full));
+    const int segment = static_cast<int>(
+        std::floor(PathSegmentView::minimumWidth - squeeze * (PathSegmentView::minimumWidth - compactSegmentWidth)));
+    const int nodePx = static_cast<int>(std::floor(node));
+    for (auto* n : nodes_) n->setFixedWidth(nodePx);
+    for (auto* s : segments_) s->setMinimumWidth(segment);
+    setMinimumWidth(static_cast<int>(nodes_.size()) * nodePx + static_cast<int>(segments_.size()) * segment);
 }
 
 QString PathMapDiagram::accessibleText(const PathMap& map) {

@@ -25,8 +25,16 @@ public:
     double nodeWidth() const { return nodeWidth_; }
     const std::vector<PathNodeView*>& nodeViews() const { return nodes_; }
     const std::vector<PathSegmentView*>& segmentViews() const { return segments_; }
-    // The narrowest the strip can be: nodes at their width, segments at theirs.
+    // The strip at full size: nodes at their width, segments at theirs.
     int naturalWidth() const;
+    // The narrowest the strip may be squeezed to before it has to scroll.
+    int compactWidth() const;
+    // Squeezes nodes and segments alike, as far as their compact widths, so
+    // that the strip fits `width`; a wider room gives back the full size.
+    void fitTo(int width);
+
+    static constexpr int compactNodeWidth = 84;
+    static constexpr int compactSegmentWidth = 56;
 
     static QString accessibleText(const PathMap& map);
     // The strip drawn at its natural width (or `width`, when wider) without a

@@ -97,10 +97,13 @@ void PathMapSection::resizeEvent(QResizeEvent* event) {
     fitStrip();
 }
 
-// The strip is as tall as the diagram, plus the scroll bar when it scrolls.
+// The strip squeezes its nodes and segments before it scrolls, so that a
+// narrow window still shows the probe; it is as tall as the diagram, plus the
+// scroll bar when it scrolls all the same.
 void PathMapSection::fitStrip() {
     const int room = strip_->width();
-    const int natural = diagram_->naturalWidth();
+    if (room > 0) diagram_->fitTo(room);
+    const int natural = diagram_->minimumWidth();
     const int w = std::max(room, natural);
     int h = diagram_->heightForWidth(w);
     if (h <= 0) h = diagram_->sizeHint().height();

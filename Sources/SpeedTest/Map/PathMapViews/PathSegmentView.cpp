@@ -1,6 +1,8 @@
 #include "SpeedTest/Map/PathMapViews/PathSegmentView.hpp"
 
+#include <QEvent>
 #include <QPainter>
+#include <QRegularExpression>
 #include <QVBoxLayout>
 
 #include "DesignSystem/SymbolIcon.hpp"
@@ -11,26 +13,43 @@
 
 namespace kestrava {
 
+// A figure never parts from its unit at a line break ("1" / "Gbps").
+QString PathSegmentView::shown(const std::string& text) {
+    static const QRegularExpression figureAndUnit(QStringLiteral("(\\d) (Gbps|Mbps|kbps|ms|MHz|GHz)"));
+    return QString::fromStdString(text).replace(figureAndUnit, QStringLiteral("\\1\u00A0\\2"));
+}
+
 PathSegmentView::PathSegmentView(PathMap::Segment segment, QWidget* parent)
     : QWidget(parent), segment_(std::move(segment)) {
     setMinimumWidth(minimumWidth);
     auto* stack = new QVBoxLayout(this);
     stack->setContentsMargins(padding, bandHeight + 3, padding, 0);
     stack->setSpacing(3);
-    title_ = new TextLabel(QString::fromStdString(segment_.title), this);
+    title_ = new TextLabel(shown(segment_.title), this);
     title_->setLabelFont(Typography::font(TextStyle::caption2, QFont::Medium));
     title_->setMaxLines(2);
     title_->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     stack->addWidget(title_);
     if (segment_.headline) {
-        headline_ = new TextLabel(QString::fromStdString(*segment_.headline), this);
+        headline_ = new TextLabel(shown(*segment_.headline), this);
         headline_->setLabelFont(Typography::font(TextStyle::caption, QFont::DemiBold));
         headline_->setTabularDigits(true);
         headline_->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-        headline_->setColor(PathMapStyle::color(segment_, palette()));
         stack->addWidget(headline_);
     }
     stack->addStretch(1);
+    applyColors();
+}
+
+// The headline's colour may come from the palette (a routed stretch), so it
+// follows the window's appearance rather than the one it was built in.
+void PathSegmentView::applyColors() {
+    if (headline_) headline_->setColor(PathMapStyle::color(segment_, palette()));
+}
+
+void PathSegmentView::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::PaletteChange) applyColors();
+    QWidget::changeEvent(event);
 }
 
 void PathSegmentView::paintEvent(QPaintEvent*) {

@@ -20,11 +20,15 @@ public:
     const PathMap::Segment& segment() const { return segment_; }
     TextLabel* titleLabel() const { return title_; }
     TextLabel* headlineLabel() const { return headline_; }
+    // The text as drawn: a no-break space between a figure and its unit.
+    static QString shown(const std::string& text);
 
 protected:
     void paintEvent(QPaintEvent*) override;
+    void changeEvent(QEvent* event) override;
 
 private:
+    void applyColors();
     PathMap::Segment segment_;
     TextLabel* title_;
     TextLabel* headline_ = nullptr;

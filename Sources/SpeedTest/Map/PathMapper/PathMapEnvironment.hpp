@@ -20,6 +20,8 @@ struct PathMapEnvironment {
     using RouterMAC = std::function<std::optional<MACAddress>(IPv4Address, const NetworkContext&)>;
     using DeviceName = std::function<std::optional<std::string>(IPv4Address)>;
     using Log = std::function<void(std::string_view)>;
+    // The phase that starts, as the user reads it; from the measuring thread.
+    using Progress = std::function<void(std::string_view)>;
 
     // The pretty host name, else the host name, else "Este computador".
     static std::string systemComputerName();
@@ -32,6 +34,7 @@ struct PathMapEnvironment {
     DeviceName deviceName = [](IPv4Address) { return std::optional<std::string>(); };
     // Where the measurement says why it went without something.
     Log log = systemLog;
+    Progress progress;
 };
 
 }  // namespace kestrava

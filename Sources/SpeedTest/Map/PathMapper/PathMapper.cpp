@@ -17,6 +17,7 @@
 #include "SpeedTest/Probe/Engine/ProbeSpeedEngine.hpp"
 #include "SpeedTest/Probe/Protocol/BigEndian.hpp"
 #include "SpeedTest/Probe/Protocol/KVTPDatagrams.hpp"
+#include "SpeedTest/Probe/Protocol/ProbeFailure.hpp"
 #include "SpeedTest/Probe/Sockets/DatagramSocket.hpp"
 #include "SpeedTest/Probe/Sockets/ThreadGroup.hpp"
 
@@ -32,13 +33,21 @@ std::optional<std::uint32_t> boundIndex(std::optional<std::uint32_t> index) {
     return index;
 }
 
-// An engine, or nothing when the system refuses ICMP; the log says why.
-std::unique_ptr<ICMPEngine> openICMP(std::optional<std::uint32_t> interfaceIndex, const PathMapEnvironment::Log& log) {
+// An engine, or nothing when the system refuses ICMP; the log and access say
+// why.
+std::unique_ptr<ICMPEngine> openICMP(std::optional<std::uint32_t> interfaceIndex, const PathMapEnvironment::Log& log,
+                                     PathMapInputs::ICMP* access) {
+    const auto tell = [access](PathMapInputs::ICMP value) {
+        if (access) *access = value;
+    };
+    tell(PathMapInputs::ICMP::used);
     try {
         return std::make_unique<ICMPEngine>(boundIndex(interfaceIndex));
     } catch (const SocketError& e) {
+        const bool refused = e.operation == "socket ICMP" && (e.code == EACCES || e.code == EPERM);
+        tell(refused ? PathMapInputs::ICMP::refused : PathMapInputs::ICMP::unavailable);
         if (log) {
-            if (e.operation == "socket ICMP" && (e.code == EACCES || e.code == EPERM))
+            if (refused)
                 log("ICMP recusado: o grupo deste usuário está fora de net.ipv4.ping_group_range; o mapa segue sem "
                     "os pings ao roteador e sem a rota (" +
                     std::string(e.what()) + ").");
@@ -46,6 +55,7 @@ std::unique_ptr<ICMPEngine> openICMP(std::optional<std::uint32_t> interfaceIndex
                 log("ICMP indisponível: " + std::string(e.what()) + ".");
         }
     } catch (const std::exception& e) {
+        tell(PathMapInputs::ICMP::unavailable);
         if (log) log("ICMP indisponível: " + std::string(e.what()) + ".");
     }
     return nullptr;
@@ -70,6 +80,8 @@ bool answers(std::span<const std::uint8_t> datagram, std::uint32_t seq, std::uin
 }
 
 // One echo request and its answer within the wait; the round trip in ns.
+// Each receive is cut to what is left of the wait, and an answer read after
+// the deadline does not count: the wait ends on time, whatever else arrives.
 std::optional<std::uint64_t> exchange(DatagramSocket& socket, std::span<std::uint8_t> buffer, IPv4Address host,
                                       std::uint16_t port, std::uint32_t seq, std::size_t size,
                                       const PathMapper::Timing& timing, std::stop_token stop) {
@@ -77,22 +89,54 @@ std::optional<std::uint64_t> exchange(DatagramSocket& socket, std::span<std::uin
     const std::uint64_t sentNs = nanosecondsOf(sentAt);
     if (socket.send(KVTPEcho::request(seq, sentNs, size), host, port) != 0) return std::nullopt;
     const UptimeInstant deadline = sentAt + timing.echoWait;
-    while (!stop.stop_requested()) {
+    std::optional<std::uint64_t> answer;
+    while (!answer && !stop.stop_requested()) {
         const UptimeInstant attempt = UptimeClock::now();
         if (attempt >= deadline) break;
+        // A zero time-out would block for good: never less than 1 µs.
+        const Duration slice = std::max<Duration>(std::min<Duration>(timing.receiveTimeout, deadline - attempt),
+                                                  std::chrono::microseconds(1));
+        setSocketTimeout(socket.fd(), SO_RCVTIMEO, secondsOf(slice));
         const ReceiveOutcome outcome = socket.receive(buffer);
         if (const auto* received = std::get_if<ReceiveOutcome::Received>(&outcome.value)) {
             const UptimeInstant at = UptimeClock::now();
+            if (at > deadline) break;
             if (received->sender == host && answers(buffer.first(received->count), seq, sentNs))
-                return nanosecondsOf(at) - sentNs;
+                answer = nanosecondsOf(at) - sentNs;
             continue;
         }
-        // A receive that fails at once would spin: wait out its time-out first.
+        // A receive that fails at once would spin: wait out its slice first.
         const UptimeInstant now = UptimeClock::now();
-        const UptimeInstant retry = std::min(attempt + timing.receiveTimeout, deadline);
+        const UptimeInstant retry = std::min(attempt + slice, deadline);
         if (now < retry) PathMapPause::sleep(retry - now, stop);
     }
-    return std::nullopt;
+    return answer;
+}
+
+void tell(const PathMapEnvironment::Progress& progress, const std::string& text) {
+    if (progress) progress(text);
+}
+
+// Whole seconds, rounded up: the wait a phase may take at most.
+std::string upTo(Duration longest) {
+    const auto seconds = std::chrono::ceil<std::chrono::seconds>(longest).count();
+    return " (até " + std::to_string(std::max<long long>(seconds, 1)) + " s)";
+}
+
+// When a router on the way rejects the probe's address, the problem names
+// that router: one ping shows who answered "unreachable".
+std::optional<ProbeFailure> rejectingRouter(IPv4Address probe, std::optional<std::uint32_t> index,
+                                            const PathMapTiming& timing, std::stop_token stop) {
+    const auto engine = openICMP(index, {}, nullptr);
+    if (!engine) return std::nullopt;
+    const ICMPOutcome outcome = engine->ping(probe, secondsOf(timing.pingWait), std::nullopt, 56, stop);
+    engine->close();
+    const auto* rejected = outcome.as<ICMPOutcome::Unreachable>();
+    if (!rejected || rejected->from == probe) return std::nullopt;
+    const std::string router = rejected->from.description();
+    return ProbeFailure::socket(probe.description() + " está inalcançável: o roteador " + router +
+                                " respondeu que não há caminho até ele. Confira o IP do Probe e as rotas ou o "
+                                "firewall desse roteador.");
 }
 
 }  // namespace
@@ -106,8 +150,9 @@ std::array<int, 6> PathMapper::shuffledSizes() {
 
 std::optional<PathMap::Latency> PathMapper::pingSeries(IPv4Address host, std::optional<std::uint32_t> interfaceIndex,
                                                        const Timing& timing, std::stop_token stop,
-                                                       const PathMapEnvironment::Log& log) {
-    const auto engine = openICMP(interfaceIndex, log);
+                                                       const PathMapEnvironment::Log& log,
+                                                       PathMapInputs::ICMP* access) {
+    const auto engine = openICMP(interfaceIndex, log, access);
     if (!engine) return std::nullopt;
     std::vector<std::optional<double>> rtts;
     for (int i = 0; i < timing.pings && !stop.stop_requested(); ++i) {
@@ -136,8 +181,9 @@ std::optional<PathMap::Latency> PathMapper::echoSeries(IPv4Address host, std::ui
 }
 
 std::vector<PathHop> PathMapper::trace(IPv4Address host, std::optional<std::uint32_t> interfaceIndex,
-                                       const Timing& timing, std::stop_token stop, const PathMapEnvironment::Log& log) {
-    const auto engine = openICMP(interfaceIndex, log);
+                                       const Timing& timing, std::stop_token stop, const PathMapEnvironment::Log& log,
+                                       PathMapInputs::ICMP* access) {
+    const auto engine = openICMP(interfaceIndex, log, access);
     if (!engine) return {};
     std::vector<PathHop> hops;
     int silent = 0;
@@ -187,9 +233,16 @@ PathMap PathMapper::map(IPv4Address probe, std::uint16_t port, const NetworkCont
                         const PathMapEnvironment& environment, const std::optional<speedresult::ProbeInfo>& knownInfo,
                         std::stop_token stop, const Timing& timing) {
     const std::optional<std::uint32_t> index = boundIndex(context.interfaceIndex);
-    speedresult::ProbeInfo info = knownInfo && !knownInfo->interfaces.empty()
-                                      ? *knownInfo
-                                      : ProbeSpeedEngine::fetchInfo(probe, port, index, timing.infoTimeout, stop).probe;
+    const bool known = knownInfo && !knownInfo->interfaces.empty();
+    if (!known) tell(environment.progress, "Mapeando: lendo a descrição do Probe…");
+    speedresult::ProbeInfo info;
+    try {
+        info = known ? *knownInfo : ProbeSpeedEngine::fetchInfo(probe, port, index, timing.infoTimeout, stop).probe;
+    } catch (const ProbeFailure& failure) {
+        if (failure.kind() != ProbeFailure::Kind::unreachable) throw;
+        if (auto named = rejectingRouter(probe, index, timing, stop)) throw *named;
+        throw;
+    }
     const bool onWiFi = context.kind == InterfaceKind::wifi;
     const bool sameSubnet = PathMapDerived::inSubnet(context, probe);
 
@@ -200,13 +253,33 @@ PathMap PathMapper::map(IPv4Address probe, std::uint16_t port, const NetworkCont
 
     // The four measurements at once, each with its own engine or socket and
     // its own result; all joined before anything is read.
+    {
+        // What runs now, and the longest it can take: every request unanswered.
+        std::vector<std::string> parts;
+        Duration longest = timing.echoes * (timing.echoWait + timing.echoPause);
+        if (context.gateway) {
+            parts.emplace_back("pings ao roteador");
+            longest = std::max<Duration>(longest, timing.pings * (timing.pingWait + timing.pingPause));
+        }
+        parts.emplace_back("ecos ao Probe");
+        if (!sameSubnet) {
+            parts.emplace_back("rota");
+            longest = std::max<Duration>(longest, timing.maxTTL * timing.pingWait);
+        }
+        std::string what;
+        for (std::size_t i = 0; i < parts.size(); ++i)
+            what += (i == 0 ? "" : i + 1 == parts.size() ? " e " : ", ") + parts[i];
+        tell(environment.progress, "Mapeando: " + what + upTo(longest) + "…");
+    }
+    PathMapInputs::ICMP pingAccess = PathMapInputs::ICMP::used, traceAccess = PathMapInputs::ICMP::used;
     StopFlag quit;
     std::stop_callback forward(stop, [&quit] { quit.set(); });
     ThreadGroup series;
     try {
         if (context.gateway)
             series.spawn("Kestrava.map.ping", QualityOfService::userInitiated, [&] {
-                inputs.toGateway = pingSeries(*context.gateway, index, timing, quit.token(), environment.log);
+                inputs.toGateway =
+                    pingSeries(*context.gateway, index, timing, quit.token(), environment.log, &pingAccess);
             });
         series.spawn("Kestrava.map.echo", QualityOfService::userInitiated,
                      [&] { inputs.toProbe = echoSeries(probe, port, index, timing, quit.token()); });
@@ -217,8 +290,9 @@ PathMap PathMapper::map(IPv4Address probe, std::uint16_t port, const NetworkCont
                 } catch (...) {}
             });
         if (!sameSubnet)
-            series.spawn("Kestrava.map.trace", QualityOfService::userInitiated,
-                         [&] { inputs.hops = trace(probe, index, timing, quit.token(), environment.log); });
+            series.spawn("Kestrava.map.trace", QualityOfService::userInitiated, [&] {
+                inputs.hops = trace(probe, index, timing, quit.token(), environment.log, &traceAccess);
+            });
     } catch (...) {
         quit.set();
         series.wait();
@@ -226,9 +300,15 @@ PathMap PathMapper::map(IPv4Address probe, std::uint16_t port, const NetworkCont
     }
     series.wait();
     if (stop.stop_requested()) throw ProbeCancelled();
+    // A refusal says more than an engine that failed otherwise.
+    for (const auto access : {pingAccess, traceAccess})
+        if (access == PathMapInputs::ICMP::refused ||
+            (access == PathMapInputs::ICMP::unavailable && inputs.icmp == PathMapInputs::ICMP::used))
+            inputs.icmp = access;
 
     const auto facing = info.facingInterface();
     if (sameSubnet && !onWiFi && info.supportsLargeEcho() && inputs.toProbe) {
+        tell(environment.progress, "Mapeando: pacotes de vários tamanhos, para estimar os switches…");
         const Samples samples = sizeSweep(probe, port, index, timing, stop);
         if (stop.stop_requested()) throw ProbeCancelled();
         inputs.wired = PathSlope::estimate(samples, PathMapDerived::mbps(context.linkSpeedBitsPerSecond),

@@ -13,6 +13,7 @@
 #include "Platform/UptimeClock.hpp"
 #include "SpeedTest/Map/PathMap/PathMap.hpp"
 #include "SpeedTest/Map/PathMapBuilder/PathHop.hpp"
+#include "SpeedTest/Map/PathMapBuilder/PathMapInputs.hpp"
 #include "SpeedTest/Map/PathMapper/PathMapEnvironment.hpp"
 #include "SpeedTest/Map/PathMapper/PathMapTiming.hpp"
 #include "SpeedTest/Probe/Control/KVTPControl.hpp"
@@ -43,11 +44,13 @@ struct PathMapper {
                        std::stop_token stop = {}, const PathMapTiming& timing = PathMapTiming());
 
     // 30 ICMP echoes to the host; nothing when none came back or ICMP is
-    // refused (the log says which setting refuses it).
+    // refused (the log says which setting refuses it; access, when given,
+    // whether the engine opened).
     static std::optional<PathMap::Latency> pingSeries(IPv4Address host, std::optional<std::uint32_t> interfaceIndex,
                                                       const PathMapTiming& timing = PathMapTiming(),
                                                       std::stop_token stop = {},
-                                                      const PathMapEnvironment::Log& log = {});
+                                                      const PathMapEnvironment::Log& log = {},
+                                                      PathMapInputs::ICMP* access = nullptr);
     // 30 UDP echoes of 64 bytes, one at a time.
     static std::optional<PathMap::Latency> echoSeries(IPv4Address host, std::uint16_t port,
                                                       std::optional<std::uint32_t> interfaceIndex,
@@ -56,7 +59,7 @@ struct PathMapper {
     // TTL 1 to 8 until the host answers or three hops in a row keep silent.
     static std::vector<PathHop> trace(IPv4Address host, std::optional<std::uint32_t> interfaceIndex,
                                       const PathMapTiming& timing = PathMapTiming(), std::stop_token stop = {},
-                                      const PathMapEnvironment::Log& log = {});
+                                      const PathMapEnvironment::Log& log = {}, PathMapInputs::ICMP* access = nullptr);
     // Up to 60 rounds of the six sizes in random order; empty when the
     // largest size got no answer in the first three rounds.
     static Samples sizeSweep(IPv4Address host, std::uint16_t port, std::optional<std::uint32_t> interfaceIndex,
@@ -66,13 +69,15 @@ struct PathMapper {
     // its own, closed in every case. Throws ProbeFailure or ProbeCancelled.
     static PathMap mapPeer(IPv4Address origin, std::uint16_t originPort, IPv4Address target, std::uint16_t targetPort,
                            std::optional<std::uint32_t> interfaceIndex, std::stop_token stop = {},
-                           const PathMapTiming& timing = PathMapTiming());
+                           const PathMapTiming& timing = PathMapTiming(),
+                           const PathMapEnvironment::Progress& progress = {});
     // Over a connection the caller holds, relaying to the target; left open.
     // Throws ProbeFailure::noResponse("endereço do destino") for a target
     // without an address (nothing sent), and ProbeCancelled.
     static PathMap mapPeer(KVTPControl& control, const speedresult::ProbeInfo& origin,
                            const speedresult::ProbeInfo& target, std::uint16_t targetPort, std::stop_token stop = {},
-                           const PathMapTiming& timing = PathMapTiming());
+                           const PathMapTiming& timing = PathMapTiming(),
+                           const PathMapEnvironment::Progress& progress = {});
     // The origin's echoes towards the target, 30 of 64 bytes.
     static std::optional<PathMap::Latency> peerEchoSeries(KVTPControl& control, std::stop_token stop = {},
                                                           const PathMapTiming& timing = PathMapTiming());
@@ -82,6 +87,11 @@ struct PathMapper {
     static std::optional<std::uint64_t> peerEcho(KVTPControl& control, std::uint32_t seq, int size,
                                                  std::stop_token stop = {}, double timeout = 0.6);
 
+    // The origin's interface towards the target ("local" of its ready reply),
+    // named as the welcome's interface of the same address names it.
+    static speedresult::ProbeInfo::NetworkInterface originInterface(
+        const std::vector<speedresult::ProbeInfo::NetworkInterface>& listed,
+        const speedresult::ProbeInfo::NetworkInterface& local);
     // What stands for the measuring computer when an origin probe measures.
     static NetworkContext originContext(const speedresult::ProbeInfo& origin);
     // The sizes in a new uniformly random order.

@@ -51,6 +51,22 @@ PathMapper::Samples PathMapper::peerSizeSweep(KVTPControl& control, std::stop_to
     return samples;
 }
 
+speedresult::ProbeInfo::NetworkInterface PathMapper::originInterface(
+    const std::vector<speedresult::ProbeInfo::NetworkInterface>& listed,
+    const speedresult::ProbeInfo::NetworkInterface& local) {
+    // Older origins swap the two names in "local"; the welcome's own entry
+    // for the same address has them the right way round.
+    speedresult::ProbeInfo::NetworkInterface out = local;
+    if (!local.ip) return out;
+    for (const auto& i : listed)
+        if (i.ip == local.ip) {
+            if (i.name) out.name = i.name;
+            if (i.adapter) out.adapter = i.adapter;
+            break;
+        }
+    return out;
+}
+
 NetworkContext PathMapper::originContext(const speedresult::ProbeInfo& origin) {
     using Kind = speedresult::ProbeInfo::NetworkInterface::Kind;
     NetworkContext c;
@@ -72,14 +88,21 @@ NetworkContext PathMapper::originContext(const speedresult::ProbeInfo& origin) {
 
 PathMap PathMapper::mapPeer(KVTPControl& control, const speedresult::ProbeInfo& origin,
                             const speedresult::ProbeInfo& target, std::uint16_t, std::stop_token stop,
-                            const Timing& timing) {
+                            const Timing& timing, const PathMapEnvironment::Progress& progress) {
     if (!target.address) throw ProbeFailure::noResponse("endereço do destino");
+    const auto tell = [&](const std::string& text) {
+        if (progress) progress(text);
+    };
     PathMapInputs inputs;
     inputs.context = originContext(origin);
+    const auto longest = std::chrono::ceil<std::chrono::seconds>(
+        timing.echoes * (durationFromSeconds(timing.peerEchoTimeout) + timing.echoPause));
+    tell("Mapeando: ecos da origem ao destino (até " + std::to_string(longest.count()) + " s)…");
     inputs.toProbe = peerEchoSeries(control, stop, timing);
     if (stop.stop_requested()) throw ProbeCancelled();
     if (inputs.context.kind != InterfaceKind::wifi && PathMapDerived::inSubnet(inputs.context, *target.address) &&
         target.supportsLargeEcho() && inputs.toProbe) {
+        tell("Mapeando: pacotes de vários tamanhos da origem ao destino, para estimar os switches…");
         const Samples samples = peerSizeSweep(control, stop, timing);
         if (stop.stop_requested()) throw ProbeCancelled();
         const auto facing = target.facingInterface();
@@ -95,7 +118,9 @@ PathMap PathMapper::mapPeer(KVTPControl& control, const speedresult::ProbeInfo& 
 }
 
 PathMap PathMapper::mapPeer(IPv4Address origin, std::uint16_t originPort, IPv4Address target, std::uint16_t targetPort,
-                            std::optional<std::uint32_t> interfaceIndex, std::stop_token stop, const Timing& timing) {
+                            std::optional<std::uint32_t> interfaceIndex, std::stop_token stop, const Timing& timing,
+                            const PathMapEnvironment::Progress& progress) {
+    if (progress) progress("Mapeando: conectando à origem e ao destino…");
     // Connected, introduced to the origin and relaying, or closed and thrown.
     KVTPControl::Peer peer = KVTPControl::openPeer(origin, originPort, interfaceIndex, 4, target, targetPort, stop);
     KVTPControl& control = *peer.control;
@@ -111,8 +136,8 @@ PathMap PathMapper::mapPeer(IPv4Address origin, std::uint16_t originPort, IPv4Ad
         targetInfo.address = target;
         targetInfo.port = targetPort;
         speedresult::ProbeInfo originInfo = peer.origin;
-        if (peer.ready.local) originInfo.interfaces = {*peer.ready.local};
-        PathMap map = mapPeer(control, originInfo, targetInfo, targetPort, stop, timing);
+        if (peer.ready.local) originInfo.interfaces = {originInterface(peer.origin.interfaces, *peer.ready.local)};
+        PathMap map = mapPeer(control, originInfo, targetInfo, targetPort, stop, timing, progress);
         control.close();
         return map;
     } catch (...) {

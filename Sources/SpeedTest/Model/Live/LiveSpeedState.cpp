@@ -1,5 +1,7 @@
 #include "SpeedTest/Model/Live/LiveSpeedState.hpp"
 
+#include "SpeedTest/Model/Live/SpeedErrorText.hpp"
+
 #include <algorithm>
 #include <type_traits>
 
@@ -29,6 +31,18 @@ void LiveSpeedState::appendPoint(double seconds, double mbps, SpeedDirection dir
     if (points.size() > maxPoints) points.erase(points.begin(), points.end() - maxPoints);
 }
 
+bool LiveSpeedState::finished(SpeedPhase left) const noexcept {
+    // A phase is ticked only for what it measured: an upload that failed
+    // ("Upload não medido") or a UDP test with no result stays open.
+    switch (left) {
+    case SpeedPhase::latency: return idle.has_value();
+    case SpeedPhase::download: return download.has_value();
+    case SpeedPhase::upload: return upload.has_value();
+    case SpeedPhase::udp: return udpUpload.has_value() || udpDownload.has_value();
+    default: return true;
+    }
+}
+
 void LiveSpeedState::apply(const SpeedEvent& event) {
     std::visit(
         [this](const auto& e) {
@@ -36,7 +50,7 @@ void LiveSpeedState::apply(const SpeedEvent& event) {
             if constexpr (std::is_same_v<T, SpeedEvent::Status>) {
                 status = e.text;
             } else if constexpr (std::is_same_v<T, SpeedEvent::PhaseChange>) {
-                if (phase && *phase != e.phase) completed.insert(*phase);
+                if (phase && *phase != e.phase && finished(*phase)) completed.insert(*phase);
                 phase = e.phase;
                 if (auto d = transferDirection(e.phase)) {
                     gaugeDirection = *d;
@@ -74,7 +88,8 @@ void LiveSpeedState::apply(const SpeedEvent& event) {
             } else if constexpr (std::is_same_v<T, SpeedTestResult::LANInfo>) {
                 lan = e;
             } else if constexpr (std::is_same_v<T, SpeedEvent::Warning>) {
-                if (std::find(warnings.begin(), warnings.end(), e.text) == warnings.end()) warnings.push_back(e.text);
+                auto text = SpeedErrorText::continued(e.text);
+                if (std::find(warnings.begin(), warnings.end(), text) == warnings.end()) warnings.push_back(text);
             } else if constexpr (std::is_same_v<T, SpeedTestResult::ProbeInfo>) {
                 probe = e;
             } else if constexpr (std::is_same_v<T, SpeedEvent::ProbeCPU>) {

@@ -76,6 +76,7 @@ struct LiveSpeedState {
     }
 
 private:
+    bool finished(SpeedPhase left) const noexcept;
     void appendPoint(double seconds, double mbps, SpeedDirection direction);
     int nextPointId_ = 0;
 };

@@ -83,7 +83,11 @@ SpeedTestResult ProbeSpeedEngine::session(const std::shared_ptr<KVTPControl>& co
     control->send(KVTPOutgoing::Hello{KVTP::clientDescription()});
     const auto welcome =
         awaitMessage<KVTPIncoming::Welcome>(*control, c.messageTimeout, "apresentação (welcome)", stop);
-    const auto& probe = welcome.probe;
+    // The welcome describes the probe as it sees itself; the record also keeps
+    // where this client reached it, as the info query does.
+    SpeedTestResult::ProbeInfo probe = welcome.probe;
+    probe.address = host_;
+    probe.port = c.port;
 
     SpeedTestResult::LANInfo lan{host_, c.port, false,
                                  std::string("Kestrava Probe") + (probe.version ? " " + *probe.version : "")};

@@ -1,4 +1,5 @@
 #include "SpeedTest/Probe/Origin/NativePeerLink.hpp"
+#include "SpeedTest/Probe/Origin/PeerSentence.hpp"
 
 #include <algorithm>
 #include <arpa/inet.h>
@@ -63,7 +64,7 @@ std::shared_ptr<NativePeerLink> NativePeerLink::open(IPv4Address host, std::uint
         writeAll(*control, opening);
     } catch (const std::exception& failure) {
         throw PeerOriginError("Não foi possível conectar ao Probe de destino " + host.description() + ":" +
-                              std::to_string(port) + ": " + failure.what() + ".");
+                              std::to_string(port) + ": " + endSentence(failure.what()));
     }
 
     auto link =
@@ -84,28 +85,34 @@ NativePeerLink::~NativePeerLink() {
     if (echo_) echo_->requestStop();
 }
 
+std::string NativePeerLink::localJSON(IPv4Address ip, const std::vector<NetInterface>& inventory) {
+    json local = json::object();
+    local["ip"] = ip.description();
+    for (const NetInterface& interface : inventory) {
+        const bool carries = std::any_of(interface.ipv4.begin(), interface.ipv4.end(),
+                                         [&](const IPv4Subnet& subnet) { return subnet.address == ip; });
+        if (!carries) continue;
+        // As in the welcome's interfaces, which the client reads it as: the
+        // system's name, then the name shown to the user.
+        local["name"] = interface.bsdName;
+        local["description"] = interface.displayName;
+        local["kind"] = kindWord(interface.kind);
+        if (interface.linkSpeedBitsPerSecond)
+            local["linkMbps"] = static_cast<double>(*interface.linkSpeedBitsPerSecond) / 1e6;
+        const auto primary = interface.primarySubnet();
+        local["prefix"] = primary ? primary->prefixLength() : 24;
+        break;
+    }
+    return local.dump();
+}
+
 std::vector<std::uint8_t> NativePeerLink::readyMessage() {
     json local = json::object();
     sockaddr_in address{};
     socklen_t length = sizeof address;
     if (::getsockname(control_->fd(), reinterpret_cast<sockaddr*>(&address), &length) == 0 &&
-        address.sin_family == AF_INET) {
-        const IPv4Address ip(ntohl(address.sin_addr.s_addr));
-        local["ip"] = ip.description();
-        for (const NetInterface& interface : InterfaceInventory::snapshot()) {
-            const bool carries = std::any_of(interface.ipv4.begin(), interface.ipv4.end(),
-                                             [&](const IPv4Subnet& subnet) { return subnet.address == ip; });
-            if (!carries) continue;
-            local["name"] = interface.displayName;
-            local["description"] = interface.bsdName;
-            local["kind"] = kindWord(interface.kind);
-            if (interface.linkSpeedBitsPerSecond)
-                local["linkMbps"] = static_cast<double>(*interface.linkSpeedBitsPerSecond) / 1e6;
-            const auto primary = interface.primarySubnet();
-            local["prefix"] = primary ? primary->prefixLength() : 24;
-            break;
-        }
-    }
+        address.sin_family == AF_INET)
+        local = json::parse(localJSON(IPv4Address(ntohl(address.sin_addr.s_addr)), InterfaceInventory::snapshot()));
     const load::LoadLocalCapacity capacity = load::LoadEngine::localCapacity();
     const long processors = ::sysconf(_SC_NPROCESSORS_ONLN);
     return bytesOf(json{{"type", "peerReady"},

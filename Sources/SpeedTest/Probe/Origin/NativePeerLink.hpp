@@ -12,6 +12,7 @@
 
 #include "Base/StopFlag.hpp"
 #include "LanCore/Address/IPv4Address.hpp"
+#include "LanCore/Interfaces/NetInterface.hpp"
 #include "LanCore/Peer/PeerOriginProvider.hpp"
 #include "LoadEngine/Engine/LoadEngine.hpp"
 #include "Platform/UptimeClock.hpp"
@@ -54,6 +55,9 @@ public:
 
     // "N s com host" below a minute, "M min S s com host" from then on.
     static std::string summaryText(std::int64_t seconds, IPv4Address host);
+    // The "local" object of the ready reply for the source address ip: the
+    // first listed interface that carries it, in the welcome's form.
+    static std::string localJSON(IPv4Address ip, const std::vector<NetInterface>& inventory);
     // {"type":"peerMessage","message":<frame>}: the frame's bytes unchanged.
     static std::vector<std::uint8_t> relayed(std::span<const std::uint8_t> frame);
 

@@ -8,6 +8,7 @@
 #include "SpeedTest/Probe/Origin/NativePeerLink.hpp"
 #include "SpeedTest/Probe/Origin/PeerOriginLimits.hpp"
 #include "SpeedTest/Probe/Origin/PeerRequestFields.hpp"
+#include "SpeedTest/Probe/Origin/PeerSentence.hpp"
 #include "SpeedTest/Probe/Planes/UDPPacingPlan.hpp"
 #include "SpeedTest/Probe/Protocol/KVTP.hpp"
 #include "SpeedTest/Probe/Protocol/PeerLoadJSON.hpp"
@@ -84,7 +85,7 @@ void NativePeerLink::startTCP(const json& request) {
                 if (self->state_.closed) return;
             }
             self->error("A origem não abriu as conexões de dados com " + self->host_.description() + ": " +
-                        failure.what() + ".");
+                        endSentence(failure.what()));
             return;
         }
         if (wanted == SpeedDirection::download) plane->startReceiving();
@@ -139,7 +140,7 @@ void NativePeerLink::startUDPSend(const json& request) {
         sender = std::make_shared<LocalUDPSender>(host_, *port, std::nullopt, *session, plan);
         sender->start();
     } catch (const std::exception& failure) {
-        return error(std::string("A origem não abriu o socket UDP: ") + failure.what() + ".");
+        return error(std::string("A origem não abriu o socket UDP: ") + endSentence(failure.what()));
     }
     std::shared_ptr<LocalUDPSender> replaced;
     bool closed = false;
@@ -166,7 +167,7 @@ void NativePeerLink::startUDPReceive(const json& request) {
         receiver = std::make_shared<LocalUDPReceiver>(host_, std::nullopt, *session, expected);
         receiver->start();
     } catch (const std::exception& failure) {
-        return error(std::string("A origem não abriu o socket UDP: ") + failure.what() + ".");
+        return error(std::string("A origem não abriu o socket UDP: ") + endSentence(failure.what()));
     }
     std::shared_ptr<LocalUDPReceiver> replaced;
     {
@@ -255,7 +256,7 @@ void NativePeerLink::startLoad(const json& request) {
         engine = std::make_shared<load::LoadEngine>(std::move(configuration));
         engine->start();
     } catch (const std::exception& failure) {
-        return error(std::string("A origem não iniciou o motor de carga: ") + failure.what() + ".");
+        return error(std::string("A origem não iniciou o motor de carga: ") + endSentence(failure.what()));
     }
     bool stored = false;
     {

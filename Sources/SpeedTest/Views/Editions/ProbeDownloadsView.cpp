@@ -1,5 +1,6 @@
 #include "SpeedTest/Views/Editions/ProbeDownloadsView.hpp"
 
+#include <QEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QIcon>
@@ -136,8 +137,23 @@ const ProbeDownloadsView::Row* ProbeDownloadsView::row(IPv4Address address) cons
     return nullptr;
 }
 
+void ProbeDownloadsView::changeEvent(QEvent* event) {
+    PageScaffold::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange) paintSaveIcons();
+}
+
+// The symbols in the text colour of the palette in force now, not the one
+// the page was built under.
+void ProbeDownloadsView::paintSaveIcons() {
+    const QColor ink = Theme::primary(palette());
+    for (auto& [package, button] : saveButtons_)
+        button->setIcon(QIcon(SymbolIcon::pixmap("square.and.arrow.down", ink, 16, devicePixelRatioF())));
+}
+
 QString ProbeDownloadsView::sizeText(std::int64_t bytes) {
-    return QLocale().formattedDataSize(bytes, 1, QLocale::DataSizeSIFormat);
+    // In the app's Portuguese whatever the system's language: "12,3 MB".
+    static const QLocale portuguese(QLocale::Portuguese, QLocale::Brazil);
+    return portuguese.formattedDataSize(bytes, 1, QLocale::DataSizeSIFormat);
 }
 
 void ProbeDownloadsView::refreshSwitch() {
@@ -258,8 +274,6 @@ QWidget* ProbeDownloadsView::packageCard(ProbePackage package, std::int64_t size
     column->addWidget(hint);
     auto* save = new QPushButton(QStringLiteral("Salvar…"), content);
     ButtonStyle::apply(*save, ButtonStyle::Kind::bordered);
-    save->setIcon(
-        QIcon(SymbolIcon::pixmap("square.and.arrow.down", Theme::primary(palette()), 16, devicePixelRatioF())));
     save->setAccessibleName(QString::fromStdString("Salvar " + package.title()));
     QObject::connect(save, &QPushButton::clicked, content, [this, package] {
         if (onExport_) onExport_(package);
@@ -267,6 +281,7 @@ QWidget* ProbeDownloadsView::packageCard(ProbePackage package, std::int64_t size
     column->addWidget(save, 0, Qt::AlignLeft);
     card->addContent(content);
     saveButtons_.emplace_back(package, save);
+    paintSaveIcons();
     return card;
 }
 

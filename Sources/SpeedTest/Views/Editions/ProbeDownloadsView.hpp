@@ -77,8 +77,10 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
+    void paintSaveIcons();
     void placeCards(int columns);
     void rebuildRows();
     void refreshRowStates();

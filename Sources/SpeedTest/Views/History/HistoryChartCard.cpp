@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <QHBoxLayout>
 #include <QLocale>
+#include <QResizeEvent>
 #include <QTimeZone>
 #include <algorithm>
 #include <cmath>
@@ -83,12 +84,38 @@ HistoryChartCard::HistoryChartCard(QWidget* parent)
       chart_(new ChartView) {
     chart_->setFixedHeight(200);
     chart_->setAccessibleName(QStringLiteral("Download e upload de cada teste ao longo do tempo"));
+    // The y axis' title, over its labels on the leading side.
+    axisTitle_ = new TextLabel(QStringLiteral("Mbps"));
+    axisTitle_->setLabelFont(Typography::font(TextStyle::caption));
+    axisTitle_->setTone(TextLabel::Tone::secondary);
+    axisTitle_->setMaxLines(1);
+    addContent(axisTitle_);
     addContent(chart_);
+    // On a narrow card the dash note leaves the header for the title's sake
+    // and reads under the chart.
+    noteBelow_ = new TextLabel(QStringLiteral("tracejado = rede local"));
+    noteBelow_->setLabelFont(Typography::font(TextStyle::caption));
+    noteBelow_->setTone(TextLabel::Tone::secondary);
+    noteBelow_->setMaxLines(0);
+    noteBelow_->hide();
+    addContent(noteBelow_);
 }
 
 void HistoryChartCard::setResults(const std::vector<SpeedTestResult>& results) {
-    dashNote_->setVisible(HistoryChartData::kinds(results).size() == 2);
+    bothKinds_ = HistoryChartData::kinds(results).size() == 2;
+    placeNote();
     chart_->setContent(makeSpec(results));
+}
+
+void HistoryChartCard::resizeEvent(QResizeEvent* event) {
+    Card::resizeEvent(event);
+    placeNote();
+}
+
+void HistoryChartCard::placeNote() {
+    const bool narrow = width() < noteBelowWidth;
+    dashNote_->setVisible(bothKinds_ && !narrow);
+    noteBelow_->setVisible(bothKinds_ && narrow);
 }
 
 ChartContent HistoryChartCard::makeSpec(const std::vector<SpeedTestResult>& results) {

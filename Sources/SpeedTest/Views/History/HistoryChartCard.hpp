@@ -21,10 +21,22 @@ public:
     static ChartContent makeSpec(const std::vector<SpeedTestResult>& results);
     ChartView* chart() const { return chart_; }
     TextLabel* dashNote() const { return dashNote_; }
+    TextLabel* axisTitle() const { return axisTitle_; }
+    TextLabel* noteBelow() const { return noteBelow_; }
+    // Below this card width the dash note moves from the header to under the chart.
+    static constexpr int noteBelowWidth = 620;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
+    void placeNote();
+
     ChartView* chart_;
     TextLabel* dashNote_;
+    TextLabel* axisTitle_ = nullptr;
+    TextLabel* noteBelow_ = nullptr;
+    bool bothKinds_ = false;
 };
 
 }  // namespace kestrava

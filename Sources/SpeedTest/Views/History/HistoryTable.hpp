@@ -14,7 +14,10 @@ namespace kestrava {
 class HistoryTable : public QTableView {
     Q_OBJECT
 public:
-    static constexpr int fixedHeight = 340;
+    // Never taller than this: more rows scroll inside it, fewer take only
+    // the room they need.
+    static constexpr int heightLimit = 340;
+    static constexpr int rowHeight = 30;
 
     explicit HistoryTable(QWidget* parent = nullptr);
 
@@ -35,8 +38,12 @@ signals:
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
+    void fitHeight();
+    void fitColumns();
+
     HistoryTableModel model_;
     bool restoring_ = false;
 };

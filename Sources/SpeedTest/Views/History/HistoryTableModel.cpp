@@ -1,14 +1,13 @@
 #include "SpeedTest/Views/History/HistoryTableModel.hpp"
 
-#include <QApplication>
-#include <QPalette>
-
 #include "DesignSystem/Logic/DesignTokens.hpp"
 #include "DesignSystem/Logic/QualityStyle.hpp"
 #include "DesignSystem/Theme.hpp"
 #include "DesignSystem/Typography.hpp"
 #include "LanCore/Formatting/Fmt.hpp"
+#include "LanCore/Interfaces/InterfaceKind.hpp"
 #include "SpeedTest/Engine/BufferbloatGrade.hpp"
+#include "SpeedTest/Views/History/HistoryCellDelegate.hpp"
 
 namespace kestrava {
 
@@ -65,6 +64,7 @@ QString HistoryTableModel::text(const SpeedTestResult& r, Column column) {
 }
 
 QVariant HistoryTableModel::data(const QModelIndex& index, int role) const {
+    using Delegate = HistoryCellDelegate;
     if (!index.isValid() || index.row() >= rowCount()) return {};
     const auto& r = rows_[static_cast<std::size_t>(index.row())];
     const auto column = static_cast<Column>(index.column());
@@ -75,34 +75,56 @@ QVariant HistoryTableModel::data(const QModelIndex& index, int role) const {
             return QString::fromStdString(r.interface.displayName + " (" + r.interface.bsdName + ")");
         if (column == Column::target) return QString::fromStdString(r.targetDescription());
         return {};
-    case Qt::DecorationRole: return {};
-    case Qt::TextAlignmentRole:
-        return column >= Column::download ? QVariant(Qt::AlignRight | Qt::AlignVCenter)
-                                          : QVariant(Qt::AlignLeft | Qt::AlignVCenter);
+    case Qt::TextAlignmentRole: return alignment(column);
     case Qt::FontRole: {
         QFont font = Typography::font(TextStyle::callout);
         if (column == Column::bufferbloat && r.loadedLatencyIncreaseMs()) font.setWeight(QFont::DemiBold);
         return font;
     }
-    case Qt::ForegroundRole: {
-        const QPalette palette = QApplication::palette();
-        if (column == Column::download) return Theme::toQColor(DS::Metric::download);
-        if (column == Column::upload) return Theme::toQColor(DS::Metric::upload);
-        if (column == Column::bufferbloat) {
-            const auto increase = r.loadedLatencyIncreaseMs();
-            if (!increase) return Theme::secondary(palette);
-            return Theme::toQColor(QualityStyle::color(BufferbloatGrade::fromIncrease(*increase).quality()));
-        }
+    case Qt::ForegroundRole:
+        // The grade's colour is the same in both appearances; the others
+        // are picked from the table's palette when painted.
+        if (column == Column::bufferbloat)
+            if (const auto increase = r.loadedLatencyIncreaseMs())
+                return Theme::toQColor(QualityStyle::color(BufferbloatGrade::fromIncrease(*increase).quality()));
         return {};
+    case Delegate::toneRole: {
+        using Tone = Delegate::Tone;
+        Tone tone = Tone::primary;
+        if (column == Column::download) tone = Tone::download;
+        if (column == Column::upload) tone = Tone::upload;
+        if (column == Column::bufferbloat) tone = r.loadedLatencyIncreaseMs() ? Tone::quality : Tone::secondary;
+        return static_cast<int>(tone);
     }
+    case Delegate::symbolRole: return symbol(r, column);
+    case Delegate::tabularRole:
+        return column == Column::date || (column >= Column::download && column != Column::bufferbloat);
     case Qt::UserRole: return QString::fromStdString(r.id().description());
     default: return {};
     }
 }
 
+QString HistoryTableModel::symbol(const SpeedTestResult& r, Column column) {
+    if (column == Column::kind)
+        return r.kind() == SpeedTestKind::lan ? QStringLiteral("arrow.left.arrow.right")
+                                              : QStringLiteral("globe.americas.fill");
+    if (column == Column::interface) {
+        const auto name = InterfaceKinds::systemImage(r.interface.kind);
+        return QString::fromUtf8(name.data(), static_cast<int>(name.size()));
+    }
+    return {};
+}
+
+int HistoryTableModel::alignment(Column column) {
+    return static_cast<int>(column >= Column::download ? (Qt::AlignRight | Qt::AlignVCenter)
+                                                       : (Qt::AlignLeft | Qt::AlignVCenter));
+}
+
 QVariant HistoryTableModel::headerData(int section, Qt::Orientation orientation, int role) const {
     if (orientation != Qt::Horizontal || section < 0 || section >= HistorySort::columnCount) return {};
+    // Each title sits where its column's figures do.
     if (role == Qt::DisplayRole) return title(static_cast<Column>(section));
+    if (role == Qt::TextAlignmentRole) return alignment(static_cast<Column>(section));
     return {};
 }
 

@@ -16,8 +16,17 @@ public:
     // The text of a cell, header row 0.
     QString cellText(int row, int column) const;
     int rowCount() const;
+    // True while each interface shows as a block of its own (narrow card).
+    bool isStacked() const;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
+    void placeRows();
+
+    QWidget* wide_;
+    QWidget* narrow_;
     QGridLayout* grid_;
 };
 

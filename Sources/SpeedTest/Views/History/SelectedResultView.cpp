@@ -1,6 +1,8 @@
 #include "SpeedTest/Views/History/SelectedResultView.hpp"
 
+#include <QBoxLayout>
 #include <QHBoxLayout>
+#include <QResizeEvent>
 #include <QVBoxLayout>
 
 #include "DesignSystem/Card.hpp"
@@ -48,13 +50,28 @@ SelectedResultView::SelectedResultView(const SpeedTestResult& result, const std:
     } else {
         stack->addWidget(new SpeedSummaryCard(result, previous, false));
         auto* row = new QWidget;
-        auto* layout = new QHBoxLayout(row);
-        layout->setContentsMargins(0, 0, 0, 0);
-        layout->setSpacing(16);
-        layout->addWidget(new BufferbloatCard(result), 1, Qt::AlignTop);
-        layout->addWidget(new InternetDetailsCard(result), 1, Qt::AlignTop);
+        // Side by side where both have room, one under the other on a narrow page.
+        pair_ = new QBoxLayout(QBoxLayout::LeftToRight, row);
+        pair_->setContentsMargins(0, 0, 0, 0);
+        pair_->setSpacing(16);
+        for (QWidget* card : {static_cast<QWidget*>(new BufferbloatCard(result)),
+                              static_cast<QWidget*>(new InternetDetailsCard(result))}) {
+            QSizePolicy policy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+            policy.setHeightForWidth(card->sizePolicy().hasHeightForWidth());
+            card->setSizePolicy(policy);
+            pair_->addWidget(card, 1, Qt::AlignTop);
+        }
         stack->addWidget(row);
     }
 }
+
+void SelectedResultView::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    if (pair_)
+        pair_->setDirection(width() < LANResultSections::stackBelow ? QBoxLayout::TopToBottom
+                                                                    : QBoxLayout::LeftToRight);
+}
+
+bool SelectedResultView::isStacked() const { return pair_ && pair_->direction() == QBoxLayout::TopToBottom; }
 
 }  // namespace kestrava

@@ -1,17 +1,18 @@
 #include "SpeedTest/Views/History/SpeedHistoryView.hpp"
 
 #include <QComboBox>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QShortcut>
 #include <QToolButton>
-
 #include <QVBoxLayout>
+#include <cerrno>
 #include <system_error>
-#include "DesignSystem/SegmentedControl.hpp"
 
 #include "DesignSystem/ActivitySpinner.hpp"
 #include "DesignSystem/ButtonStyle.hpp"
@@ -19,13 +20,17 @@
 #include "DesignSystem/Desktop/SaveDialog.hpp"
 #include "DesignSystem/InlineNotice.hpp"
 #include "DesignSystem/LayoutSweep.hpp"
+#include "DesignSystem/Logic/DesignTokens.hpp"
 #include "DesignSystem/PageScaffold.hpp"
 #include "DesignSystem/SegmentedControl.hpp"
+#include "DesignSystem/SymbolIcon.hpp"
 #include "DesignSystem/SymbolView.hpp"
 #include "DesignSystem/TextLabel.hpp"
+#include "DesignSystem/Theme.hpp"
 #include "DesignSystem/Typography.hpp"
 #include "LanCore/Interfaces/InterfaceKind.hpp"
 #include "Platform/AtomicFile.hpp"
+#include "Platform/SystemErrorText.hpp"
 #include "SpeedTest/Results/History/SpeedHistory.hpp"
 #include "SpeedTest/Results/SpeedHistoryCSV.hpp"
 #include "SpeedTest/Views/History/HistoryChartCard.hpp"
@@ -58,6 +63,21 @@ QWidget* unavailable(const QString& label, const std::string& symbol, const std:
     }
     column->addStretch(1);
     return box;
+}
+
+// Why a file could not be written, in the user's words: the usual reasons of
+// a save location in Portuguese, the shared texts for the rest.
+std::string writeFailureText(int code) {
+    switch (code) {
+    case ENOENT: return "a pasta escolhida não existe";
+    case ENOTDIR: return "um item do caminho não é uma pasta";
+    case EISDIR: return "o nome escolhido é uma pasta";
+    case EROFS: return "o disco é somente leitura";
+    case EDQUOT: return "a cota de disco acabou";
+    case ENAMETOOLONG: return "o nome do arquivo é longo demais";
+    case EIO: return "erro de gravação no disco";
+    default: return systemErrorText(code);
+    }
 }
 
 }  // namespace
@@ -93,9 +113,20 @@ SpeedHistoryView::SpeedHistoryView(SpeedHistory& history, SaveDialog& saveDialog
     page_->addContent(notices_);
 
     filterBar_ = new QWidget;
-    auto* bar = new QHBoxLayout(filterBar_);
+    auto* rows = new QVBoxLayout(filterBar_);
+    rows->setContentsMargins(0, 0, 0, 0);
+    rows->setSpacing(10);
+    auto* bar = new QHBoxLayout;
     bar->setContentsMargins(0, 0, 0, 0);
     bar->setSpacing(12);
+    rows->addLayout(bar);
+    // On a narrow page the interface picker takes a line of its own.
+    pickerRow_ = new QHBoxLayout;
+    pickerRow_->setContentsMargins(0, 0, 0, 0);
+    pickerRow_->setSpacing(12);
+    pickerRow_->addStretch(1);
+    rows->addLayout(pickerRow_);
+    filterRow_ = bar;
     QStringList kindTitles;
     for (auto kind : HistoryFilter::allKinds) kindTitles << QString::fromUtf8(HistoryFilter::title(kind).data());
     // The segments' ids are their indexes, which are the kinds' values.
@@ -109,18 +140,22 @@ SpeedHistoryView::SpeedHistoryView(SpeedHistory& history, SaveDialog& saveDialog
     auto* pickerLabel = new QLabel(QStringLiteral("Interface"));
     interfacePicker_ = new QComboBox;
     interfacePicker_->setToolTip(QStringLiteral("Filtre por interface para comparar Wi-Fi e cabo"));
-    // As wide as its names where there is room; on a narrow page it gives way
-    // (its list still shows them whole) so that the count keeps its text.
-    interfacePicker_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-    interfacePicker_->setMinimumContentsLength(8);
+    // As wide as its names; where the line is too short for it, it moves to
+    // a line of its own instead of cutting them.
+    interfacePicker_->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     interfacePicker_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     pickerLabel->setBuddy(interfacePicker_);
     connect(interfacePicker_, &QComboBox::activated, this, [this](int index) {
         const QString value = interfacePicker_->itemData(index).toString();
         setInterfaceFilter(value.isEmpty() ? std::nullopt : std::optional(value.toStdString()));
     });
-    bar->addWidget(pickerLabel);
-    bar->addWidget(interfacePicker_, 1);
+    picker_ = new QWidget;
+    auto* pickerLine = new QHBoxLayout(picker_);
+    pickerLine->setContentsMargins(0, 0, 0, 0);
+    pickerLine->setSpacing(12);
+    pickerLine->addWidget(pickerLabel);
+    pickerLine->addWidget(interfacePicker_);
+    bar->addWidget(picker_);
     bar->addStretch(1);
     count_ = new TextLabel;
     count_->setTone(TextLabel::Tone::secondary);
@@ -155,11 +190,58 @@ SpeedHistoryView::SpeedHistoryView(SpeedHistory& history, SaveDialog& saveDialog
     connect(&history_, &SpeedHistory::isLoadedChanged, this, &SpeedHistoryView::refresh);
     connect(&history_, &SpeedHistory::archiveNoticeChanged, this, &SpeedHistoryView::rebuildNotices);
     connect(&history_, &SpeedHistory::lastErrorChanged, this, &SpeedHistoryView::rebuildNotices);
+    applyIcons();
     refresh();
-    history_.loadIfNeeded();
 }
 
 SpeedHistoryView::~SpeedHistoryView() = default;
+
+void SpeedHistoryView::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    // The history is read when the screen is first shown, not when it is built.
+    if (!loadAsked_) {
+        loadAsked_ = true;
+        history_.loadIfNeeded();
+    }
+}
+
+void SpeedHistoryView::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    placeFilters();
+}
+
+// The kind, the interface and the count on one line where they fit, the
+// interface picker on a line below them where they do not.
+void SpeedHistoryView::placeFilters() {
+    const int room = page_->viewport()->width() - 2 * static_cast<int>(DS::Space::xl);
+    auto need = [](const QWidget* w) { return std::max(w->sizeHint().width(), w->minimumSizeHint().width()); };
+    const int wanted =
+        need(filterRow_->itemAt(0)->widget()) + need(picker_) + need(count_) + 3 * filterRow_->spacing() + 8;
+    const bool below = room < wanted;
+    if (below == (picker_->parentWidget() && pickerRow_->indexOf(picker_) >= 0)) return;
+    if (below) {
+        filterRow_->removeWidget(picker_);
+        pickerRow_->insertWidget(0, picker_);
+    } else {
+        pickerRow_->removeWidget(picker_);
+        filterRow_->insertWidget(1, picker_);
+    }
+}
+
+bool SpeedHistoryView::pickerOnItsOwnLine() const { return pickerRow_->indexOf(picker_) >= 0; }
+
+void SpeedHistoryView::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange) applyIcons();
+}
+
+// The symbols take the text colour of the palette in force now.
+void SpeedHistoryView::applyIcons() {
+    const QColor ink = Theme::primary(palette());
+    const double ratio = devicePixelRatioF();
+    exportButton_->setIcon(QIcon(SymbolIcon::pixmap("square.and.arrow.up", ink, 15, ratio)));
+    deleteButton_->setIcon(QIcon(SymbolIcon::pixmap("trash", ink, 15, ratio)));
+}
 
 std::vector<SpeedTestResult> SpeedHistoryView::filtered() const { return filter_.apply(history_.results()); }
 
@@ -290,6 +372,7 @@ void SpeedHistoryView::rebuildContent() {
     exportButton_->setEnabled(!shown.empty());
     deleteButton_->setEnabled(!selection_.empty());
     count_->setText(QString::fromStdString(HistoryFilter::countText(shown.size())));
+    placeFilters();
     results_->setVisible(!shown.empty());
     noMatch_->setVisible(any && shown.empty());
     if (shown.empty()) {
@@ -395,8 +478,13 @@ void SpeedHistoryView::writeExport(const std::filesystem::path& path, const std:
     try {
         AtomicFile::write(path, text);
         exportMessage_.reset();
-    } catch (const std::exception& error) {
-        exportMessage_ = QStringLiteral("Não foi possível salvar o CSV: ") + QString::fromLocal8Bit(error.what());
+    } catch (const std::system_error& error) {
+        // The system's reason in Portuguese; the file's own path adds nothing
+        // the user did not just choose.
+        exportMessage_ = QStringLiteral("Não foi possível salvar o CSV: ") +
+                         QString::fromStdString(writeFailureText(error.code().value()));
+    } catch (const std::exception&) {
+        exportMessage_ = QStringLiteral("Não foi possível salvar o CSV: erro ao gravar o arquivo");
     }
     rebuildNotices();
 }

@@ -7,6 +7,7 @@
 #include "SpeedTest/Views/History/Logic/HistorySort.hpp"
 
 class QComboBox;
+class QHBoxLayout;
 class QMessageBox;
 class QPushButton;
 class QVBoxLayout;
@@ -66,7 +67,17 @@ public:
     QWidget* filterBar() const { return filterBar_; }
     FileRevealer& revealer() { return *revealer_; }
 
+    // True while the interface picker sits on a line below the kind filter.
+    bool pickerOnItsOwnLine() const;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
 private:
+    void applyIcons();
+    void placeFilters();
     void refresh();
     void rebuildNotices();
     void rebuildState();
@@ -104,6 +115,10 @@ private:
     QWidget* selected_ = nullptr;
     QWidget* noMatch_;
     QMessageBox* dialog_ = nullptr;
+    bool loadAsked_ = false;
+    QHBoxLayout* filterRow_ = nullptr;
+    QHBoxLayout* pickerRow_ = nullptr;
+    QWidget* picker_ = nullptr;
 };
 
 }  // namespace kestrava

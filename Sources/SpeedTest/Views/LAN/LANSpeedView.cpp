@@ -82,8 +82,9 @@ LANSpeedView::LANSpeedView(LANSpeedModel& model, NetworkSelection& selection, Sp
     addAction(new RouteBadge(selection_));
     addContent(new NetworkRequirementNotice(selection_, true));
 
-    target_ = new ProbeTargetCard(model_, std::move(suggestions), selection_.context(), onExportProbe_,
-                                  [this] { startTest(); });
+    target_ = new ProbeTargetCard(
+        model_, std::move(suggestions), selection_.context(), onExportProbe_, [this] { startTest(); },
+        options_.updates);
     addContent(target_);
 
     notices_ = new QWidget;
@@ -151,8 +152,14 @@ LANSpeedView::~LANSpeedView() {
     selection_.monitor().removeObserver(interfacesToken_);
 }
 
+std::optional<InterfaceKind> LANSpeedView::interfaceKind() const {
+    if (const auto selected = selection_.selected()) return selected->kind;
+    return std::nullopt;
+}
+
 void LANSpeedView::followSelection() {
     target_->setContext(selection_.context());
+    if (serverCard_) serverCard_->setInterfaceKind(interfaceKind());
     refresh();
 }
 
@@ -267,6 +274,7 @@ void LANSpeedView::refreshNotices(const LANScreenState& s) {
     if (serverCard) {
         serverCard_ = new ServerProblemCard(
             *s.problem, [this] { startTest(); }, options_.openSettings, options_.openLink);
+        serverCard_->setInterfaceKind(interfaceKind());
         add(serverCard_);
     }
     if (LANScreenRules::showsError(s))

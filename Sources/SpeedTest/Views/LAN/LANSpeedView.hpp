@@ -28,9 +28,20 @@ class ModelWatch;
 class NetworkSelection;
 class ProbeProblemCard;
 class ProbeTargetCard;
+class ProbeUpdateCenter;
 class SpeedHeroCard;
 class SpeedHistory;
 class SpeedMetricsGrid;
+
+// What the LAN screen reaches outside itself; tests replace the desktop's parts.
+struct LANSpeedViewOptions {
+    ServerProblemCard::SettingsOpener openSettings;  // the desktop's settings programs by default
+    ServerSetupHelp::LinkOpener openLink;            // the desktop's browser by default
+    // The discovery loop's pause; the model's next refresh interval by default.
+    std::function<std::chrono::milliseconds()> refreshPause;
+    // The application's shared update centre; without one no update badge shows.
+    ProbeUpdateCenter* updates = nullptr;
+};
 
 // The LAN speed-test screen: a view over the LAN model, the network selection
 // and the speed history (all must outlive it). While shown it keeps the model
@@ -40,12 +51,7 @@ class SpeedMetricsGrid;
 class LANSpeedView : public PageScaffold {
     // No Q_OBJECT: moc cannot read the C++20 headers of the models.
 public:
-    struct Options {
-        ServerProblemCard::SettingsOpener openSettings;  // the desktop's settings programs by default
-        ServerSetupHelp::LinkOpener openLink;            // the desktop's browser by default
-        // The discovery loop's pause; the model's next refresh interval by default.
-        std::function<std::chrono::milliseconds()> refreshPause;
-    };
+    using Options = LANSpeedViewOptions;
     enum Task { subnetTask, manualProbeTask, discoveryTask, localNetworkTask };
 
     LANSpeedView(LANSpeedModel& model, NetworkSelection& selection, SpeedHistory& history,
@@ -78,6 +84,7 @@ protected:
 
 private:
     void followSelection();
+    std::optional<InterfaceKind> interfaceKind() const;
     void refreshNotices(const LANScreenState& s);
     void refreshResults(const LANScreenState& s);
     std::chrono::milliseconds refreshPause() const;

@@ -45,8 +45,12 @@ ServerProblemCard::ServerProblemCard(const OpenSpeedTestProblem& problem, std::f
     }
 }
 
+const std::string& ServerProblemCard::settingsPage(std::optional<InterfaceKind> kind) {
+    return kind == InterfaceKind::wifi ? SystemSettings::wifi() : SystemSettings::wiredNetwork();
+}
+
 void ServerProblemCard::openNetworkSettings() {
-    if (opener_(SystemSettings::wifi()) || failure_) return;
+    if (opener_(settingsPage(kind_)) || failure_) return;
     failure_ =
         new InlineNotice(InlineNotice::Kind::info, QStringLiteral("Não foi possível abrir as configurações de rede"),
                          QStringLiteral("Nenhum painel de rede foi encontrado (gnome-control-center, systemsettings ou "

@@ -1,8 +1,10 @@
 #pragma once
 #include <QWidget>
 #include <functional>
+#include <optional>
 #include <string>
 
+#include "LanCore/Interfaces/InterfaceKind.hpp"
 #include "SpeedTest/Engine/OpenSpeedTest/OpenSpeedTestProblem.hpp"
 #include "SpeedTest/Views/LAN/ServerSetupHelp.hpp"
 
@@ -27,6 +29,11 @@ public:
 
     static constexpr const char* settingsTitle = "Abrir configurações de rede";
 
+    // The kind of the interface the test runs on: the button opens the Wi-Fi
+    // page for Wi-Fi and the network page for every other kind.
+    void setInterfaceKind(std::optional<InterfaceKind> kind) { kind_ = kind; }
+    static const std::string& settingsPage(std::optional<InterfaceKind> kind);
+
     InlineNotice* notice() const { return notice_; }
     ServerSetupHelp* setupHelp() const { return help_; }
     QPushButton* settingsButton() const { return settings_; }
@@ -37,6 +44,7 @@ private:
     void openNetworkSettings();
 
     SettingsOpener opener_;
+    std::optional<InterfaceKind> kind_;
     InlineNotice* notice_;
     ServerSetupHelp* help_ = nullptr;
     QPushButton* settings_ = nullptr;

@@ -1,6 +1,7 @@
 #include "SpeedTest/Views/LANResults/LANResultSections.hpp"
 
-#include <QHBoxLayout>
+#include <QBoxLayout>
+#include <QResizeEvent>
 #include <QVBoxLayout>
 
 #include "SpeedTest/Views/LANResults/LinkUsageCard.hpp"
@@ -16,10 +17,11 @@ namespace kestrava {
 
 namespace {
 
-// Two cards sharing a row equally, aligned to the top.
-QWidget* pair(QWidget* left, QWidget* right, QWidget* parent) {
+// Two cards sharing a row equally, aligned to the top; `rows` keeps the
+// row's layout so that a narrow page can stack the two.
+QWidget* pair(QWidget* left, QWidget* right, QWidget* parent, std::vector<QBoxLayout*>& rows) {
     auto* row = new QWidget(parent);
-    auto* layout = new QHBoxLayout(row);
+    auto* layout = new QBoxLayout(QBoxLayout::LeftToRight, row);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(16);
     // Equal halves whatever the contents would ask for; texts wrap inside.
@@ -29,6 +31,7 @@ QWidget* pair(QWidget* left, QWidget* right, QWidget* parent) {
         card->setSizePolicy(policy);
         layout->addWidget(card, 1, Qt::AlignTop);
     }
+    rows.push_back(layout);
     return row;
 }
 
@@ -48,12 +51,27 @@ LANResultSections::LANResultSections(const SpeedTestResult& r, const std::option
     column->addWidget(new SpeedSummaryCard(r, previous, isFromHistory, this));
     if (showsCPUNotice(r)) column->addWidget(new ProbeCPUNotice(*r.probeCPUAverage(), r.probeCPUMax(), this));
     if (showsLinkUsage(r)) column->addWidget(new LinkUsageCard(r, this));
-    column->addWidget(pair(new BufferbloatCard(r), new LANDetailsCard(r), this));
+    column->addWidget(pair(new BufferbloatCard(r), new LANDetailsCard(r), this, rows_));
     if (r.isProbe()) {
-        column->addWidget(pair(new TCPRetransmissionsCard(r), new UDPQualityCard(r), this));
+        column->addWidget(pair(new TCPRetransmissionsCard(r), new UDPQualityCard(r), this, rows_));
         column->addWidget(new ProbePeerCard(*r.probe, this));
     }
     column->addStretch(1);
+    placeRows();
+}
+
+void LANResultSections::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    placeRows();
+}
+
+void LANResultSections::placeRows() {
+    const bool stacked = width() < stackBelow;
+    for (auto* row : rows_) row->setDirection(stacked ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight);
+}
+
+bool LANResultSections::isStacked() const {
+    return !rows_.empty() && rows_.front()->direction() == QBoxLayout::TopToBottom;
 }
 
 }  // namespace kestrava

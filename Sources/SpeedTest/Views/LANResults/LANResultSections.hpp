@@ -1,8 +1,11 @@
 #pragma once
 #include <QWidget>
 #include <optional>
+#include <vector>
 
 #include "SpeedTest/Results/SpeedTestResult.hpp"
+
+class QBoxLayout;
 
 namespace kestrava {
 
@@ -11,12 +14,24 @@ namespace kestrava {
 class LANResultSections : public QWidget {
     Q_OBJECT
 public:
+    // Below this width the cards that share a row are stacked instead.
+    static constexpr int stackBelow = 760;
+
     LANResultSections(const SpeedTestResult& result, const std::optional<SpeedTestResult>& previous, bool isFromHistory,
                       QWidget* parent = nullptr);
 
     // The probe's CPU counts as a possible bottleneck from this mean.
     static bool showsCPUNotice(const SpeedTestResult& result);
     static bool showsLinkUsage(const SpeedTestResult& result) { return result.interface.kind != InterfaceKind::wifi; }
+    bool isStacked() const;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void placeRows();
+
+    std::vector<QBoxLayout*> rows_;
 };
 
 }  // namespace kestrava

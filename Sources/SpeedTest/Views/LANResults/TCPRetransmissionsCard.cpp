@@ -80,7 +80,8 @@ std::string TCPRetransmissionsCard::detail(const std::optional<SpeedTestResult::
     const auto& tcp = *transfer->tcp;
     std::vector<std::string> parts;
     if (tcp.retransmitPackets) {
-        std::string count = Fmt::integer(capped(*tcp.retransmitPackets)) + " segmentos reenviados";
+        const auto resent = capped(*tcp.retransmitPackets);
+        std::string count = Fmt::integer(resent) + (resent == 1 ? " segmento reenviado" : " segmentos reenviados");
         if (tcp.sentPackets) count += " de " + Fmt::integer(capped(*tcp.sentPackets));
         parts.push_back(std::move(count));
     } else if (tcp.retransmitBytes) {

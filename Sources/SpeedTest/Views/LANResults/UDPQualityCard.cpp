@@ -1,8 +1,10 @@
 #include "SpeedTest/Views/LANResults/UDPQualityCard.hpp"
 
+#include <QBoxLayout>
 #include <QFontMetrics>
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QResizeEvent>
 #include <QVBoxLayout>
 #include <algorithm>
 
@@ -50,7 +52,7 @@ UDPQualityCard::UDPQualityCard(const SpeedTestResult& r, QWidget* parent)
             ResultText::label(QString::fromUtf8(notDone), TextStyle::callout, TextLabel::Tone::secondary, true, this));
     } else {
         auto* columns = new QWidget(this);
-        auto* row = new QHBoxLayout(columns);
+        auto* row = new QBoxLayout(QBoxLayout::LeftToRight, columns);
         row->setContentsMargins(0, 0, 0, 0);
         row->setSpacing(16);
         row->addWidget(makeColumn(r, SpeedDirection::upload, r.udpUpload), 1);
@@ -59,6 +61,8 @@ UDPQualityCard::UDPQualityCard(const SpeedTestResult& r, QWidget* parent)
         divider->setFrameShadow(QFrame::Plain);
         divider->setForegroundRole(QPalette::Mid);
         row->addWidget(divider);
+        pairLayout_ = row;
+        divider_ = divider;
         row->addWidget(makeColumn(r, SpeedDirection::download, r.udpDownload), 1);
         addContent(columns);
         for (const auto& sentence : SpeedNarrative::probeQualitySentences(r))
@@ -71,6 +75,22 @@ UDPQualityCard::UDPQualityCard(const SpeedTestResult& r, QWidget* parent)
     addContent(
         ResultText::label(QString::fromUtf8(footnote), TextStyle::caption2, TextLabel::Tone::tertiary, true, this));
 }
+
+void UDPQualityCard::resizeEvent(QResizeEvent* event) {
+    Card::resizeEvent(event);
+    placeColumns();
+}
+
+// The two directions side by side where each half has room for its figures,
+// one under the other on a narrow card.
+void UDPQualityCard::placeColumns() {
+    if (!pairLayout_) return;
+    const bool stacked = width() < stackBelow;
+    pairLayout_->setDirection(stacked ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight);
+    divider_->setFrameShape(stacked ? QFrame::HLine : QFrame::VLine);
+}
+
+bool UDPQualityCard::isStacked() const { return pairLayout_ && pairLayout_->direction() == QBoxLayout::TopToBottom; }
 
 QWidget* UDPQualityCard::makeColumn(const SpeedTestResult& r, SpeedDirection d,
                                     const std::optional<SpeedTestResult::UDPQuality>& q) {

@@ -5,6 +5,9 @@
 #include "DesignSystem/Card.hpp"
 #include "SpeedTest/Results/SpeedTestResult.hpp"
 
+class QBoxLayout;
+class QFrame;
+
 namespace kestrava {
 
 class QualityBadge;
@@ -31,14 +34,23 @@ public:
     QWidget* column(SpeedDirection direction) const { return columns_[static_cast<int>(direction)]; }
     // Key/value rows of a direction's column (0 when it was not measured).
     int rowCount(SpeedDirection direction) const { return rows_[static_cast<int>(direction)]; }
+    // Below this card width the directions are shown one under the other.
+    static constexpr int stackBelow = 520;
+    bool isStacked() const;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
+    void placeColumns();
     QWidget* makeColumn(const SpeedTestResult& result, SpeedDirection direction,
                         const std::optional<SpeedTestResult::UDPQuality>& quality);
 
     QualityBadge* badge_ = nullptr;
     QWidget* columns_[2] = {nullptr, nullptr};
     int rows_[2] = {0, 0};
+    QBoxLayout* pairLayout_ = nullptr;
+    QFrame* divider_ = nullptr;
 };
 
 }  // namespace kestrava

@@ -29,14 +29,18 @@ QPoint Popover::placement(const QRect& anchor, const QSize& size, const QRect& s
 
 void Popover::present() {
     adjustSize();
-    const QRect anchor(anchor_->mapToGlobal(QPoint(0, 0)), anchor_->size());
-    const QScreen* screen = anchor_->screen() ? anchor_->screen() : QGuiApplication::primaryScreen();
-    const QRect room = screen ? screen->availableGeometry() : QRect(QPoint(0, 0), QSize(4096, 4096));
-    move(placement(anchor, size(), room));
+    place();
     // A window of its own: it takes the look of the window it opens from.
     PopupAppearance::follow(*this);
     show();
     setFocus(Qt::PopupFocusReason);
+}
+
+void Popover::place() {
+    const QRect anchor(anchor_->mapToGlobal(QPoint(0, 0)), anchor_->size());
+    const QScreen* screen = anchor_->screen() ? anchor_->screen() : QGuiApplication::primaryScreen();
+    const QRect room = screen ? screen->availableGeometry() : QRect(QPoint(0, 0), QSize(4096, 4096));
+    move(placement(anchor, size(), room));
 }
 
 void Popover::keyPressEvent(QKeyEvent* event) {

@@ -12,6 +12,8 @@ public:
 
     // Lays the content out and shows it next to the anchor.
     void present();
+    // Places it again next to the anchor, after its size changed.
+    void place();
     // Where the popover goes for an anchor rectangle (global) within `screen`.
     static QPoint placement(const QRect& anchor, const QSize& size, const QRect& screen);
 

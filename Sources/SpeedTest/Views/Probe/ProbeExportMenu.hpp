@@ -1,4 +1,5 @@
 #pragma once
+#include <QColor>
 #include <functional>
 #include "DesignSystem/MenuButton.hpp"
 
@@ -20,10 +21,18 @@ public:
     static constexpr const char* help =
         "Salvar o Kestrava Probe para copiar no PC, no aparelho com Linux, em outro Mac ou no celular Android";
     QMenu* entries() const { return menu_; }
+    // The colour the icon was last drawn in.
+    QColor iconColor() const { return iconColor_; }
+
+protected:
+    void changeEvent(QEvent* event) override;
 
 private:
+    void paintIcon();
+
     OnExport onExport_;
     QMenu* menu_;
+    QColor iconColor_;
 };
 
 }  // namespace kestrava

@@ -31,7 +31,7 @@ QString q(const std::string& s) { return QString::fromStdString(s); }
 
 constexpr P watched[] = {P::probes,    P::selectedProbeAddress, P::hasDiscovered, P::targetMode,  P::manualProbeText,
                          P::detection, P::probeDetails,         P::tcpChecks,     P::addressText, P::portText,
-                         P::useHTTPS,  P::usesFullAddress};
+                         P::useHTTPS,  P::usesFullAddress,      P::isRunning,     P::probeProblem};
 
 constexpr int symbolColumn = 24;
 // Names come from the network: the line keeps a bounded share for them.
@@ -152,7 +152,11 @@ void TargetIdentity::discovered() {
         return;
     } else {
         row_->addWidget(new SymbolView("list.bullet", 15, this), 0, Qt::AlignVCenter);
-        auto* text = headline(q(std::to_string(probes.size()) + " Probes na rede: escolha o de destino"), this);
+        // One probe not chosen yet (a busy one is not chosen for the user): the singular.
+        const std::string count = probes.size() == 1
+                                      ? "1 Probe na rede: escolha o de destino"
+                                      : std::to_string(probes.size()) + " Probes na rede: escolha o de destino";
+        auto* text = headline(q(count), this);
         text->setMaximumWidth(QWIDGETSIZE_MAX);
         row_->addWidget(text, 0, Qt::AlignVCenter);
         title_ = text->text();
@@ -177,9 +181,12 @@ void TargetIdentity::probeLine(const DiscoveredProbe& probe) {
     connect(nameButton_, &QPushButton::clicked, this, &TargetIdentity::toggleDetails);
     row_->addWidget(nameButton_, 0, Qt::AlignVCenter);
     facts_ = new ProbeFacts(ProbeText::factVariants(info, probe), this);
+    // Never wider than its longest line: the chip follows the facts, the room left stays after it.
+    facts_->setMaximumWidth(facts_->sizeHint().width());
     row_->addWidget(facts_, 1, Qt::AlignVCenter);
     badge_ = new ProbeStatusBadge(model_, probe, center_, this);
     row_->addWidget(badge_, 0, Qt::AlignVCenter);
+    row_->addStretch(0);
 }
 
 // A style sheet stops the window's palette at this button: its colour is
@@ -221,14 +228,20 @@ void TargetIdentity::line(const std::string& symbol, const std::string& title,
     auto* name = headline(title_, this);
     row_->addWidget(name, 0, Qt::AlignVCenter);
     facts_ = new ProbeFacts(variants, this);
+    facts_->setMaximumWidth(facts_->sizeHint().width());
     row_->addWidget(facts_, 1, Qt::AlignVCenter);
     if (badge) {
         badge_ = badge;
         row_->addWidget(badge, 0, Qt::AlignVCenter);
     }
+    row_->addStretch(0);
 }
 
 QWidget* TargetIdentity::manualBadge() {
+    // As for a discovered probe: no "pronto" during our own run, nor beside a problem card.
+    if (model_.isRunning()) return nullptr;
+    if (const auto& problem = model_.probeProblem())
+        return ProbeStatusBadge::chip(ProbeStatusBadge::afterProblem(*problem), this);
     if (const auto d = model_.manualDetectedProbe())
         return d->busy ? new QualityBadge(Quality::fair, QStringLiteral("ocupado"), this)
                        : new QualityBadge(Quality::excellent, QStringLiteral("pronto"), this);

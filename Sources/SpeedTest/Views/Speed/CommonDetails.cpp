@@ -3,8 +3,8 @@
 #include "DesignSystem/Card.hpp"
 #include "DesignSystem/CopyButton.hpp"
 #include "DesignSystem/KeyValueRow.hpp"
-#include "SpeedTest/Views/Speed/PlainTooltip.hpp"
 
+#include <QBoxLayout>
 #include <QEvent>
 #include <QFrame>
 #include <QLabel>
@@ -12,10 +12,6 @@
 #include <QVariant>
 
 namespace kestrava {
-
-namespace {
-constexpr const char* fullTextKey = "kestravaFullText";
-}  // namespace
 
 CommonDetails::CommonDetails(const SpeedTestResult& result, QWidget* parent) : QWidget(parent) {
     build(DetailRow::commonRows(result));
@@ -45,13 +41,20 @@ void CommonDetails::build(const std::vector<DetailRow>& rows) {
     for (const auto& r : rows) {
         auto* row = new KeyValueRow(QString::fromStdString(r.key), QString::fromStdString(r.value), r.monospaced,
                                     r.copyable, this);
-        // One line that never widens the card: a value too long for it is cut
-        // with "…" and shown whole in its tooltip.
+        // A value never widens the card: one too long for its line wraps
+        // under itself, the key staying level with its first line.
         auto* value = row->valueLabel();
-        value->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        QSizePolicy policy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        policy.setHeightForWidth(true);
+        value->setSizePolicy(policy);
+        value->setWordWrap(true);
         value->setMinimumWidth(40);
-        value->setProperty(fullTextKey, value->text());
-        value->installEventFilter(this);
+        value->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        if (auto* line = qobject_cast<QBoxLayout*>(row->layout())) {
+            line->setAlignment(value, Qt::AlignTop);
+            if (line->count() > 0 && line->itemAt(0)->layout())
+                line->setAlignment(line->itemAt(0)->layout(), Qt::AlignTop);
+        }
         if (auto* copy = row->copyButton()) copy->installEventFilter(this);
         rows_.push_back(row);
         column->addWidget(row);
@@ -59,12 +62,6 @@ void CommonDetails::build(const std::vector<DetailRow>& rows) {
 }
 
 bool CommonDetails::eventFilter(QObject* watched, QEvent* event) {
-    if (auto* value = qobject_cast<QLabel*>(watched); value && event->type() == QEvent::Resize) {
-        const QString full = value->property(fullTextKey).toString();
-        const QString shown = value->fontMetrics().elidedText(full, Qt::ElideRight, value->width());
-        if (shown != value->text()) value->setText(shown);
-        value->setToolTip(shown == full ? QString() : PlainTooltip::of(full));
-    }
     if (auto* copy = qobject_cast<CopyButton*>(watched)) {
         if (event->type() == QEvent::FocusIn) copy->setRevealed(true);
         if (event->type() == QEvent::FocusOut) {

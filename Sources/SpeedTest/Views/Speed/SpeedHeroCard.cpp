@@ -31,7 +31,8 @@ SpeedHeroCard::SpeedHeroCard(std::vector<PhaseSteps::Step> steps, QWidget* butto
     steps_ = new PhaseSteps(std::move(steps), std::nullopt, {}, this);
     header->addWidget(steps_);
     header->addSpacing(8);
-    header->addStretch(1);
+    // The status takes all the room the steps leave, at the row's end; it is
+    // cut only when even that is too short.
     statusRow_ = new QWidget(this);
     auto* statusLayout = new QHBoxLayout(statusRow_);
     statusLayout->setContentsMargins(0, 0, 0, 0);
@@ -41,14 +42,20 @@ SpeedHeroCard::SpeedHeroCard(std::vector<PhaseSteps::Step> steps, QWidget* butto
     status_->setLabelFont(Typography::font(TextStyle::callout));
     status_->setTone(TextLabel::Tone::secondary);
     status_->setMaxLines(1);
-    status_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    status_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     status_->setMinimumWidth(60);
+    statusLayout->addStretch(1);
     statusLayout->addWidget(spinner_);
-    statusLayout->addWidget(status_, 1);
+    statusLayout->addWidget(status_, 0);
     statusRow_->setVisible(false);
     statusRow_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     header->addWidget(statusRow_, 1);
     column->addLayout(header);
+    // Where the steps leave too little room, the status gets a line of its own.
+    statusLine_ = new QHBoxLayout;
+    statusLine_->setContentsMargins(0, 0, 0, 0);
+    column->addLayout(statusLine_);
+    header_ = header;
 
     middle_ = new QBoxLayout(QBoxLayout::LeftToRight);
     middle_->setSpacing(24);
@@ -114,6 +121,7 @@ void SpeedHeroCard::apply(const LiveSpeedState& live, bool isRunning, const std:
     content_ = HeroCardContent::make(live, isRunning, result, idleCaption);
     steps_->setProgress(content_.currentStep, content_.completedSteps);
     statusRow_->setVisible(content_.status.has_value());
+    placeStatus();
     status_->setText(QString::fromStdString(content_.status.value_or("")));
     PlainTooltip::set(*status_, content_.status.value_or(""));
 
@@ -134,13 +142,33 @@ void SpeedHeroCard::apply(const LiveSpeedState& live, bool isRunning, const std:
     PlainTooltip::set(*footer_, content_.footer);
 }
 
+void SpeedHeroCard::placeStatus() {
+    const int room = width() - 32 - steps_->sizeHint().width() - 8 - header_->spacing();
+    const bool below = room < statusRow_->sizeHint().width();
+    const bool isBelow = statusLine_->indexOf(statusRow_) >= 0;
+    if (below == isBelow) return;
+    if (below) {
+        header_->removeWidget(statusRow_);
+        statusLine_->addWidget(statusRow_, 1);
+    } else {
+        statusLine_->removeWidget(statusRow_);
+        header_->addWidget(statusRow_, 1);
+    }
+}
+
 void SpeedHeroCard::resizeEvent(QResizeEvent* event) {
     const bool stacked = event->size().width() < stackBelow;
     if (stacked != stacked_) {
         stacked_ = stacked;
         middle_->setDirection(stacked ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight);
+        // Above the chart the dial's open bottom would leave a band of
+        // nothing: the holder is cut to the ring, which the gauge keeps whole.
+        middle_->setSpacing(stacked ? 0 : 24);
+        gaugeHolder_->setMinimumSize(230, stacked ? 200 : 230);
+        gaugeHolder_->setMaximumSize(340, stacked ? stackedGaugeHeight : 330);
     }
     SurfaceBox::resizeEvent(event);
+    placeStatus();
 }
 
 }  // namespace kestrava

@@ -36,6 +36,9 @@ public:
     SpeedGauge* gauge() const { return gauge_; }
     ThroughputChart* chart() const { return chart_; }
     TextLabel* chartTitle() const { return chartTitle_; }
+    QWidget* gaugeHolder() const { return gaugeHolder_; }
+    // The dial's holder when the chart sits under it: as tall as the ring.
+    static constexpr int stackedGaugeHeight = 250;
     TextLabel* footer() const { return footer_; }
     TextLabel* status() const { return status_; }
     QWidget* buttonRow() const { return buttonRow_; }
@@ -45,6 +48,9 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    void placeStatus();
+    QHBoxLayout* header_ = nullptr;
+    QHBoxLayout* statusLine_ = nullptr;
     void rebuildGauge();
 
     PhaseSteps* steps_;

@@ -5,6 +5,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "DesignSystem/ButtonStyle.hpp"
@@ -31,6 +32,10 @@ AdvancedPopover::AdvancedPopover(LANSpeedModel& model, std::vector<HostSuggestio
     // Tab goes to the controls; the area follows the focus.
     scroll->setFocusPolicy(Qt::NoFocus);
     auto* body = new QWidget(scroll);
+    body_ = body;
+    // A line that appears or goes (status, issue, more devices) changes the
+    // height the popover needs while it is open.
+    body->installEventFilter(this);
     body->setAutoFillBackground(false);
     scroll->viewport()->setAutoFillBackground(false);
     auto* column = new QVBoxLayout(body);
@@ -80,6 +85,17 @@ void AdvancedPopover::open() {
     setFocus(Qt::PopupFocusReason);
 }
 
+bool AdvancedPopover::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == body_ && event->type() == QEvent::LayoutRequest && isVisible() && !refitPending_) {
+        refitPending_ = true;
+        QTimer::singleShot(0, this, [this] {
+            refitPending_ = false;
+            if (isVisible()) fitToScreen();
+        });
+    }
+    return Popover::eventFilter(watched, event);
+}
+
 void AdvancedPopover::fitToScreen() {
     // Taller than the screen: the body scrolls.
     const QScreen* screen =
@@ -87,7 +103,10 @@ void AdvancedPopover::fitToScreen() {
     const int room = screen ? screen->availableGeometry().height() - 16 : 800;
     auto* scroll = findChild<QScrollArea*>();
     const int wanted = scroll->widget()->sizeHint().height() + 2;
-    setFixedHeight(std::min(wanted, room));
+    const int height = std::min(wanted, room);
+    if (height == this->height() && maximumHeight() == height) return;
+    setFixedHeight(height);
+    if (isVisible()) place();
 }
 
 }  // namespace kestrava

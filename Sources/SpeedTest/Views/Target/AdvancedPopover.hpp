@@ -35,6 +35,9 @@ public:
     // As tall as the content, at most the screen's height (then it scrolls).
     void fitToScreen();
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void refresh();
 
@@ -42,6 +45,8 @@ private:
     AdvancedTargetSection* section_;
     QPushButton* done_;
     QPushButton* useDiscovered_;
+    QWidget* body_;
+    bool refitPending_ = false;
     std::unique_ptr<ModelWatch> watch_;
 };
 

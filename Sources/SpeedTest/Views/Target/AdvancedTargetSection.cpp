@@ -2,6 +2,7 @@
 
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QLineEdit>
@@ -15,17 +16,20 @@
 #include "DesignSystem/Logic/Feature.hpp"
 #include "DesignSystem/Logic/QualityStyle.hpp"
 #include "DesignSystem/ReadingOrder.hpp"
-#include "DesignSystem/SymbolIcon.hpp"
+#include "DesignSystem/SymbolView.hpp"
 #include "DesignSystem/TextLabel.hpp"
 #include "DesignSystem/Theme.hpp"
 #include "DesignSystem/Typography.hpp"
 #include "SpeedTest/Model/LAN/LANSpeedModel.hpp"
+#include "SpeedTest/Views/Target/DeviceRowButton.hpp"
 #include "SpeedTest/Views/Target/ElidedText.hpp"
 #include "SpeedTest/Views/Target/Logic/AddressEntryShape.hpp"
 #include "SpeedTest/Views/Target/Logic/DeviceSuggestions.hpp"
 #include "SpeedTest/Views/Target/Logic/RecentTargetChip.hpp"
 #include "SpeedTest/Views/Target/ManualProbeStatusLine.hpp"
+#include "SpeedTest/Views/Target/ModeHeaderButton.hpp"
 #include "SpeedTest/Views/Target/ModelWatch.hpp"
+#include "SpeedTest/Views/Target/RecentChipButton.hpp"
 
 namespace kestrava {
 
@@ -37,7 +41,12 @@ constexpr int chipTextWidth = 220;
 constexpr int rowNameWidth = 200;
 constexpr int rowDetailWidth = 120;
 
-QColor lanTint() { return Theme::toQColor(FeatureCatalog::tint(Feature::lan)); }
+// Addresses and ports are typed and read digit by digit.
+QFont monospaced(TextStyle style) {
+    QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    mono.setPixelSize(static_cast<int>(Typography::pointSize(style)));
+    return mono;
+}
 
 TextLabel* caption(const QString& text, QWidget* parent) {
     auto* label = new TextLabel(text, parent);
@@ -83,13 +92,8 @@ AdvancedTargetSection::AdvancedTargetSection(LANSpeedModel& model, std::vector<H
     modes_ = new QButtonGroup(this);
     modes_->setExclusive(true);
     auto header = [this](LANTargetMode mode, const char* symbol) {
-        auto* b =
-            new QPushButton(QString::fromUtf8(label(mode).data(), static_cast<qsizetype>(label(mode).size())), this);
-        b->setCheckable(true);
-        b->setFlat(true);
-        b->setFont(Typography::font(TextStyle::callout, QFont::DemiBold));
-        b->setIcon(QIcon(SymbolIcon::pixmap(symbol, lanTint(), 16, devicePixelRatioF())));
-        b->setStyleSheet(QStringLiteral("text-align: left;"));
+        auto* b = new ModeHeaderButton(
+            QString::fromUtf8(label(mode).data(), static_cast<qsizetype>(label(mode).size())), symbol, this);
         modes_->addButton(b);
         connect(b, &QPushButton::clicked, this, [this, mode] { model_.setTargetMode(mode, true); });
         return b;
@@ -105,8 +109,7 @@ AdvancedTargetSection::AdvancedTargetSection(LANSpeedModel& model, std::vector<H
                     "IP do Probe em outra rede");
     probeRow->addWidget(manual_);
     auto* port = new TextLabel(QStringLiteral(": 47474"), this);
-    port->setLabelFont(Typography::font(TextStyle::callout));
-    port->setTabularDigits(true);
+    port->setLabelFont(monospaced(TextStyle::callout));
     port->setTone(TextLabel::Tone::secondary);
     probeRow->addWidget(port);
     probeRow->addStretch(1);
@@ -126,14 +129,13 @@ AdvancedTargetSection::AdvancedTargetSection(LANSpeedModel& model, std::vector<H
     ost->addWidget(ostHeader_);
     auto* ostRow = indented(ost);
     prefix_ = new TextLabel({}, this);
-    prefix_->setLabelFont(Typography::font(TextStyle::title3));
-    prefix_->setTabularDigits(true);
+    prefix_->setLabelFont(monospaced(TextStyle::title3));
     prefix_->setTone(TextLabel::Tone::secondary);
     ostRow->addWidget(prefix_);
-    address_ = field("50", 52, nullptr, "IP do servidor OpenSpeedTest");
+    address_ = field("50", 52, nullptr, "Final do IP do servidor OpenSpeedTest");
     ostRow->addWidget(address_);
     auto* colon = new TextLabel(QStringLiteral(":"), this);
-    colon->setLabelFont(Typography::font(TextStyle::title3));
+    colon->setLabelFont(monospaced(TextStyle::title3));
     colon->setTone(TextLabel::Tone::secondary);
     ostRow->addWidget(colon);
     port_ = field("3000", 64, "Porta do OpenSpeedTest: 3000 (HTTP) ou 3001 (HTTPS)", "Porta do OpenSpeedTest");
@@ -143,12 +145,20 @@ AdvancedTargetSection::AdvancedTargetSection(LANSpeedModel& model, std::vector<H
         QStringLiteral("A porta 3001 do OpenSpeedTest usa HTTPS com certificado próprio (aceito só para este teste)."));
     ostRow->addWidget(https_);
     ostRow->addStretch(1);
-    auto* issueRow = indented(ost);
-    issue_ = new TextLabel({}, this);
+    issueRow_ = new QWidget(this);
+    auto* issueLine = new QHBoxLayout(issueRow_);
+    issueLine->setContentsMargins(22, 0, 0, 0);
+    issueLine->setSpacing(4);
+    const QColor fair = Theme::toQColor(QualityStyle::color(Quality::fair));
+    issueSymbol_ = new SymbolView("exclamationmark.circle", Typography::pointSize(TextStyle::caption) + 1, issueRow_);
+    issueSymbol_->setColor(fair);
+    issueLine->addWidget(issueSymbol_, 0, Qt::AlignTop);
+    issue_ = new TextLabel({}, issueRow_);
     issue_->setLabelFont(Typography::font(TextStyle::caption));
     issue_->setQuality(Quality::fair);
     issue_->setMaxLines(0);
-    issueRow->addWidget(issue_, 1);
+    issueLine->addWidget(issue_, 1);
+    ost->addWidget(issueRow_);
     auto* switchRow = indented(ost);
     switch_ = new QPushButton(this);
     switch_->setFont(Typography::font(TextStyle::caption));
@@ -209,7 +219,7 @@ AdvancedTargetSection::~AdvancedTargetSection() = default;
 QLineEdit* AdvancedTargetSection::field(const char* placeholder, int width, const char* help, const char* accessible) {
     auto* f = new QLineEdit(this);
     f->setPlaceholderText(QString::fromUtf8(placeholder));
-    f->setFont(Typography::font(TextStyle::title3));
+    f->setFont(monospaced(TextStyle::title3));
     f->setFixedWidth(width);
     f->setTextMargins(10, 7, 10, 7);
     if (help) f->setToolTip(QString::fromUtf8(help));
@@ -275,7 +285,12 @@ void AdvancedTargetSection::refresh() {
     const bool showsIssue = AddressEntryShape::showsIssue(mode == LANTargetMode::openSpeedTest, issue.has_value(),
                                                           model_.addressText().empty(), model_.usesFullAddress());
     issue_->setText(QString::fromStdString(issue.value_or("")));
-    issue_->setVisible(showsIssue);
+    issueRow_->setVisible(showsIssue);
+    address_->setToolTip(model_.usesFullAddress() || !subnet
+                             ? QStringLiteral("IP completo do servidor OpenSpeedTest")
+                             : QStringLiteral("Digite só o final do IP; o começo vem da rede da interface"));
+    address_->setAccessibleName(shape.prefix ? QStringLiteral("Final do IP do servidor OpenSpeedTest")
+                                             : QStringLiteral("IP do servidor OpenSpeedTest"));
     rebuildRecents();
     rebuildDevices();
     setEnabled(!model_.isRunning());
@@ -295,13 +310,8 @@ void AdvancedTargetSection::rebuildRecents() {
     chips_.clear();
     for (std::size_t i = 0; i < recent.size(); ++i) {
         const auto chip = RecentTargetChip::make(recent[i]);
-        auto* b = new QPushButton(strip);
-        b->setFont(Typography::font(TextStyle::callout));
+        auto* b = new RecentChipButton(chip.symbol, chip.tinted, strip);
         ElidedText::apply(*b, QString::fromStdString(chip.text), chipTextWidth, QString::fromStdString(chip.help));
-        if (chip.symbol) {
-            const QColor ink = chip.tinted ? lanTint() : Theme::primary(palette());
-            b->setIcon(QIcon(SymbolIcon::pixmap(*chip.symbol, ink, 12, devicePixelRatioF())));
-        }
         b->setContextMenuPolicy(Qt::CustomContextMenu);
         const LANTarget target = recent[i];
         connect(b, &QPushButton::clicked, this, [this, target] {
@@ -363,12 +373,18 @@ void AdvancedTargetSection::rebuildDevices() {
             whole += QStringLiteral(" · ") + detail;
         }
         if (auto badge = DeviceSuggestions::badge(d)) text += QStringLiteral("   · ") + QString::fromStdString(*badge);
-        auto* b = new QPushButton(text.replace(QLatin1Char('&'), QStringLiteral("&&")), devices_);
-        b->setFlat(true);
-        b->setFont(font);
-        b->setStyleSheet(QStringLiteral("text-align: left; padding: 3px 0;"));
-        const QColor ink = DeviceSuggestions::tinted(d) ? lanTint() : Theme::secondary(palette());
-        b->setIcon(QIcon(SymbolIcon::pixmap(DeviceSuggestions::symbol(d), ink, 16, devicePixelRatioF())));
+        DeviceRowButton::Content content{DeviceSuggestions::symbol(d),
+                                         DeviceSuggestions::tinted(d),
+                                         name,
+                                         QString::fromStdString(d.ip.description()),
+                                         std::nullopt,
+                                         std::nullopt};
+        if (d.detail) content.detail = QString::fromStdString(*d.detail);
+        if (auto badge = DeviceSuggestions::badge(d)) content.badge = QString::fromStdString(*badge);
+        auto* b = new DeviceRowButton(std::move(content), devices_);
+        // The whole row, for the screen reader; the picture cuts only where it lacks room.
+        b->setText(text.replace(QLatin1Char('&'), QStringLiteral("&&")));
+        b->setAccessibleName(text);
         const QString help = QString::fromStdString(DeviceSuggestions::help(d));
         b->setToolTip(cut ? whole + QLatin1Char('\n') + help : help);
         connect(b, &QPushButton::clicked, this, [this, d] {

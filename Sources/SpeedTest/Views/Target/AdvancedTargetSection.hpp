@@ -23,6 +23,7 @@ namespace kestrava {
 class LANSpeedModel;
 class ManualProbeStatusLine;
 class ModelWatch;
+class SymbolView;
 class TextLabel;
 
 // The body of the other-target popover: a probe by IP, an OpenSpeedTest
@@ -48,6 +49,8 @@ public:
     QCheckBox* https() const { return https_; }
     TextLabel* prefixLabel() const { return prefix_; }
     TextLabel* issueLine() const { return issue_; }
+    QWidget* issueRow() const { return issueRow_; }
+    SymbolView* issueSymbol() const { return issueSymbol_; }
     QPushButton* entrySwitch() const { return switch_; }
     ManualProbeStatusLine* statusLine() const { return status_; }
     const std::vector<QPushButton*>& recentChips() const { return chips_; }
@@ -79,6 +82,8 @@ private:
     QLineEdit* address_;
     QLineEdit* port_;
     QCheckBox* https_;
+    QWidget* issueRow_;
+    SymbolView* issueSymbol_;
     TextLabel* issue_;
     QPushButton* switch_;
     QWidget* recents_;

@@ -4,9 +4,11 @@
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QShortcut>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "DesignSystem/ActivitySpinner.hpp"
 #include "DesignSystem/ButtonStyle.hpp"
@@ -23,6 +25,7 @@
 #include "SpeedTest/Views/Target/AdvancedTargetSection.hpp"
 #include "SpeedTest/Views/Target/Logic/ProbeSwitchMenuText.hpp"
 #include "SpeedTest/Views/Target/ModelWatch.hpp"
+#include "SpeedTest/Views/Target/ProbeSetupBlock.hpp"
 #include "SpeedTest/Views/Target/ProbeSwitchMenu.hpp"
 #include "SpeedTest/Views/Target/TargetNotices.hpp"
 #include "SpeedTest/Views/Target/TestOptionsButton.hpp"
@@ -31,23 +34,44 @@ namespace kestrava {
 
 ProbeTargetCard::ProbeTargetCard(LANSpeedModel& model, std::vector<HostSuggestion> suggestions,
                                  std::optional<NetworkContext> context, std::function<void(ProbePackage)> onExportProbe,
-                                 std::function<void()> start, QWidget* parent)
+                                 std::function<void()> start, ProbeUpdateCenter* updates, QWidget* parent)
     : Card(std::nullopt, std::nullopt, 16, nullptr, parent),
       model_(model),
       suggestions_(std::move(suggestions)),
       context_(std::move(context)),
       start_(std::move(start)) {
-    auto* top = new QWidget(this);
-    auto* row = new QHBoxLayout(top);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(10);
-    identity_ = new TargetIdentity(model_, context_, nullptr, top);
-    row->addWidget(identity_, 1);
-    origin_ = new OriginMenu(model_, model_.selectedProbeAddress(), false, top);
-    row->addWidget(origin_);
+    // 16 across and 10 down, 8 between the header, the notices and the setup block.
+    // Two more at the bottom hold the card's shadow.
+    contentLayout()->setContentsMargins(16, 10, 16, 12);
+    contentLayout()->setSpacing(8);
+    top_ = new QWidget(this);
+    top_->setMinimumHeight(36);
+    // Its width follows the card, not the widest arrangement: the card picks
+    // the arrangement for the width it is given.
+    top_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    lines_ = new QVBoxLayout(top_);
+    lines_->setContentsMargins(0, 0, 0, 0);
+    lines_->setSpacing(8);
+    identity_ = new TargetIdentity(model_, context_, updates, top_);
+    // The controls in two groups, each 8 apart inside: where the destination
+    // comes from, and what the test does. A narrow card puts them under the
+    // identity line, and then under each other.
+    pickers_ = new QWidget(top_);
+    auto* right = new QHBoxLayout(pickers_);
+    right->setContentsMargins(0, 0, 0, 0);
+    right->setSpacing(8);
+    pickers_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
+    actions_ = new QWidget(top_);
+    auto* act = new QHBoxLayout(actions_);
+    act->setContentsMargins(0, 0, 0, 0);
+    act->setSpacing(8);
+    actions_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
+    auto* controls = pickers_;
+    origin_ = new OriginMenu(model_, model_.selectedProbeAddress(), false, controls);
+    right->addWidget(origin_);
     // The popover hangs from this holder of the menu and the link, which
     // trade places when the mode changes while it is open.
-    destination_ = new QWidget(top);
+    destination_ = new QWidget(controls);
     auto* holder = new QHBoxLayout(destination_);
     holder->setContentsMargins(0, 0, 0, 0);
     switchMenu_ = new ProbeSwitchMenu(model_, destination_);
@@ -57,33 +81,33 @@ ProbeTargetCard::ProbeTargetCard(LANSpeedModel& model, std::vector<HostSuggestio
     ButtonStyle::apply(*otherTarget_, ButtonStyle::Kind::link);
     otherTarget_->setToolTip(QStringLiteral("Probe em outra rede (pelo IP) ou servidor OpenSpeedTest"));
     holder->addWidget(otherTarget_);
-    row->addWidget(destination_);
-    search_ = new QToolButton(top);
+    right->addWidget(destination_);
+    search_ = new QToolButton(controls);
     search_->setAutoRaise(true);
     search_->setFixedWidth(22);
     paintSearchIcon();
     search_->setToolTip(QStringLiteral(
         "Procurar Kestrava Probe na rede (Ctrl+Shift+R). A tela também procura sozinha enquanto está aberta."));
     search_->setAccessibleName(QStringLiteral("Procurar Kestrava Probe"));
-    row->addWidget(search_);
-    searching_ = new ActivitySpinner(16, top);
+    right->addWidget(search_);
+    searching_ = new ActivitySpinner(16, controls);
     searching_->setFixedWidth(22);
-    row->addWidget(searching_);
+    right->addWidget(searching_);
     searchShortcut_ = new QShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_R), this);
     searchShortcut_->setContext(Qt::WindowShortcut);
-    options_ = new TestOptionsButton(model_, top);
-    row->addWidget(options_);
+    options_ = new TestOptionsButton(model_, actions_);
+    act->addWidget(options_);
     startButton_ = new SpeedStartButton(
         QStringLiteral("Testar"), Theme::toQColor(FeatureCatalog::tint(Feature::lan)),
         [this] {
             if (start_) start_();
         },
-        [this] { model_.cancel(); }, true, top);
-    row->addWidget(startButton_);
-    addContent(top);
+        [this] { model_.cancel(); }, true, actions_);
+    act->addWidget(startButton_);
+    addContent(top_);
     notices_ = new TargetNotices(model_, context_, this);
     addContent(notices_);
-    setup_ = new ProbeSetupPanel(std::move(onExportProbe), this);
+    setup_ = new ProbeSetupBlock(std::move(onExportProbe), this);
     addContent(setup_);
 
     connect(otherTarget_, &QPushButton::clicked, this, [this] { model_.setShowsAdvanced(true); });
@@ -102,6 +126,8 @@ ProbeTargetCard::ProbeTargetCard(LANSpeedModel& model, std::vector<HostSuggestio
 }
 
 ProbeTargetCard::~ProbeTargetCard() = default;
+
+ProbeSetupPanel* ProbeTargetCard::setupPanel() const { return setup_->panel(); }
 
 void ProbeTargetCard::setContext(std::optional<NetworkContext> context) {
     context_ = std::move(context);
@@ -136,7 +162,66 @@ void ProbeTargetCard::refresh() {
     search_->setEnabled(context_.has_value() && !running);
     startButton_->setState(running, model_.startIssue(context_).has_value());
     setup_->setVisible(discovered && model_.hasDiscovered() && model_.probes().empty());
+    arrange();
     syncPopover();
+}
+
+int ProbeTargetCard::arrangement(int width) const {
+    // The identity line asks for its name and chip; its facts ask for nothing and give way.
+    const int identity = identity_->sizeHint().width();
+    const int pickers = pickers_->sizeHint().width();
+    const int actions = actions_->sizeHint().width();
+    if (identity + 32 + pickers + 8 + actions <= width) return 1;
+    if (pickers + 8 + actions <= width) return 2;
+    return 3;
+}
+
+void ProbeTargetCard::arrange() {
+    const int room =
+        contentsRect().width() - contentLayout()->contentsMargins().left() - contentLayout()->contentsMargins().right();
+    // Never narrower than the three-line form needs.
+    top_->setMinimumWidth(std::max({identity_->minimumSizeHint().width(), pickers_->sizeHint().width(),
+                                    actions_->sizeHint().width()}));
+    const int lines = arrangement(room);
+    if (lines == lineCount_) return;
+    lineCount_ = lines;
+    while (auto* item = lines_->takeAt(0)) {
+        if (auto* line = item->layout()) {
+            while (line->takeAt(0)) {}
+        }
+        delete item;
+    }
+    auto line = [this] {
+        auto* l = new QHBoxLayout;
+        l->setSpacing(8);
+        lines_->addLayout(l);
+        return l;
+    };
+    auto* first = line();
+    first->addWidget(identity_, 1);
+    if (lines == 1) {
+        // 12 to a flexible gap of at least 8, and 12 from it to the controls.
+        first->addSpacing(16);
+        first->addWidget(pickers_, 0, Qt::AlignVCenter);
+        first->addWidget(actions_, 0, Qt::AlignVCenter);
+        return;
+    }
+    auto* second = line();
+    second->addWidget(pickers_, 0, Qt::AlignVCenter);
+    if (lines == 2) {
+        second->addWidget(actions_, 0, Qt::AlignVCenter);
+        second->addStretch(1);
+        return;
+    }
+    second->addStretch(1);
+    auto* third = line();
+    third->addWidget(actions_, 0, Qt::AlignVCenter);
+    third->addStretch(1);
+}
+
+void ProbeTargetCard::resizeEvent(QResizeEvent* event) {
+    Card::resizeEvent(event);
+    arrange();
 }
 
 void ProbeTargetCard::syncPopover() {

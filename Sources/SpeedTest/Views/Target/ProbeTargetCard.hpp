@@ -20,12 +20,14 @@ class AdvancedPopover;
 class LANSpeedModel;
 class ModelWatch;
 class OriginMenu;
+class ProbeSetupBlock;
 class ProbeSetupPanel;
 class ProbeSwitchMenu;
 class SpeedStartButton;
 class TargetIdentity;
 class TargetNotices;
 class TestOptionsButton;
+class ProbeUpdateCenter;
 
 // The top card of the LAN screen: what will be measured and every control
 // needed before a test. A view over the LAN model; the other-target popover
@@ -35,7 +37,7 @@ class ProbeTargetCard : public Card {
 public:
     ProbeTargetCard(LANSpeedModel& model, std::vector<HostSuggestion> suggestions,
                     std::optional<NetworkContext> context, std::function<void(ProbePackage)> onExportProbe,
-                    std::function<void()> start, QWidget* parent = nullptr);
+                    std::function<void()> start, ProbeUpdateCenter* updates = nullptr, QWidget* parent = nullptr);
     ~ProbeTargetCard() override;
 
     void setContext(std::optional<NetworkContext> context);
@@ -49,24 +51,38 @@ public:
     TestOptionsButton* options() const { return options_; }
     SpeedStartButton* startButton() const { return startButton_; }
     TargetNotices* notices() const { return notices_; }
-    ProbeSetupPanel* setupPanel() const { return setup_; }
+    ProbeSetupPanel* setupPanel() const;
+    ProbeSetupBlock* setupBlock() const { return setup_; }
+    TargetIdentity* identity() const { return identity_; }
     AdvancedPopover* advanced() const { return advanced_; }
     QShortcut* searchShortcut() const { return searchShortcut_; }
     // What Ctrl+Shift+R does.
     void search();
 
+    // How many lines the header takes at a content width: 1 (identity and
+    // controls), 2 (the controls under the identity) or 3 (each group alone).
+    int arrangement(int width) const;
+    int lineCount() const { return lineCount_; }
+
 protected:
     void changeEvent(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void refresh();
     void syncPopover();
     void paintSearchIcon();
+    void arrange();
 
     LANSpeedModel& model_;
     std::vector<HostSuggestion> suggestions_;
     std::optional<NetworkContext> context_;
     std::function<void()> start_;
+    QWidget* top_;
+    QVBoxLayout* lines_;
+    QWidget* pickers_;
+    QWidget* actions_;
+    int lineCount_ = 0;
     TargetIdentity* identity_;
     OriginMenu* origin_;
     ProbeSwitchMenu* switchMenu_;
@@ -77,7 +93,7 @@ private:
     TestOptionsButton* options_;
     SpeedStartButton* startButton_;
     TargetNotices* notices_;
-    ProbeSetupPanel* setup_;
+    ProbeSetupBlock* setup_;
     AdvancedPopover* advanced_ = nullptr;
     QWidget* destination_;
     std::unique_ptr<ModelWatch> watch_;

@@ -99,7 +99,7 @@ TEST_F(FastSpeedEngineTests, FullRunOverBothServers) {
     EXPECT_GT(result.idle->samples, 10);
     EXPECT_GT(result.idle->ms, 0);
     ASSERT_TRUE(result.idle->server);
-    EXPECT_TRUE(*result.idle->server == "São Paulo · localhost" || *result.idle->server == "Rio De Janeiro · 127.0.0.1")
+    EXPECT_TRUE(*result.idle->server == "São Paulo · localhost" || *result.idle->server == "Rio de Janeiro · 127.0.0.1")
         << *result.idle->server;
 
     for (const auto* transfer : {&result.download, &result.upload}) {

@@ -62,6 +62,18 @@ TEST(LoadTipsTest, CatalogueInvariants) {
     EXPECT_NE(c[37].technical.find("60 s"), std::string::npos);
 }
 
+// The cable tip keeps the figures of its note; only the computer's name changes.
+TEST(LoadTipsTest, CableTipKeepsItsFigures) {
+    const auto tips = LoadTips::tips({T::wifiTest});
+    ASSERT_FALSE(tips.empty());
+    const auto& t = tips.front();
+    EXPECT_EQ(t.id, "wifi-teste-cabo");
+    for (const char* figure : {"50% ou menos da taxa anunciada (Meraki)", "50 a 60% abaixo da taxa PHY (Ubiquiti",
+                               "150 a 600 Mbps no Wi-Fi para um plano de 1 Gbps", "RFC 9411 (seção 5)"})
+        EXPECT_NE(t.technical.find(figure), std::string::npos) << figure;
+    EXPECT_EQ(t.technical.find("Mac"), std::string::npos);
+}
+
 TEST(LoadTipsTest, TipsOfATriggerKeepCatalogueOrder) {
     EXPECT_EQ(
         ids(LoadTips::tips({T::wifiShared})),

@@ -3,6 +3,9 @@
 #include <chrono>
 #include <dirent.h>
 #include <fstream>
+#include <functional>
+#include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 
@@ -49,22 +52,28 @@ LoadEchoMonitor::Interval gather(LoadEchoMonitor& monitor, Duration span) {
     return total;
 }
 
-// About 50 echoes a second for two seconds, nearly all answered, none lost
-// yet; then a close within about one receive time-out.
-void expectFiftyASecondThenAQuickClose(LoadEchoMonitor& monitor) {
+// About 50 echoes a second for two seconds, none lost; then a close within
+// about one receive time-out. The figures of the run (with what the close
+// still collected) are returned for the answer checks of each mode.
+LoadEchoMonitor::Interval expectFiftyASecondThenAQuickClose(LoadEchoMonitor& monitor,
+                                                            const std::function<void()>& beforeClose = {}) {
     const auto started = UptimeClock::now();
     monitor.start(20ms);
     monitor.start(20ms);  // once only
-    const auto total = gather(monitor, 2s);
+    auto total = gather(monitor, 2s);
     const double seconds = secondsOf(UptimeClock::now() - started);
     EXPECT_GT(static_cast<double>(total.sent), 0.7 * 50 * seconds);
     EXPECT_LE(static_cast<double>(total.sent), 50 * seconds + 2);
-    EXPECT_GE(static_cast<double>(total.rtts.size()), 0.9 * static_cast<double>(total.sent) - 3);
     EXPECT_EQ(total.lost, 0);
     for (double rtt : total.rtts) EXPECT_LT(rtt, 1000.0);
+    if (beforeClose) beforeClose();
     const auto closing = UptimeClock::now();
     monitor.close();
     EXPECT_LT(UptimeClock::now() - closing, 1s);
+    const auto rest = monitor.collect();
+    total.sent += rest.sent;
+    total.rtts.insert(total.rtts.end(), rest.rtts.begin(), rest.rtts.end());
+    return total;
 }
 
 TEST(LoadEchoMonitorRules, RepliesCountOnlyForTheirOwnPendingEchoWithinOneSecond) {
@@ -118,20 +127,47 @@ TEST_F(LoadEchoMonitorProbeTest, DirectEchoesRunAtFiftyASecondAndCloseJoinsBothT
         EXPECT_EQ(threadsNamed("load.echo.tx"), 1);
         EXPECT_EQ(threadsNamed("load.echo.rx"), 1);
     });
-    expectFiftyASecondThenAQuickClose(monitor);
+    const auto total = expectFiftyASecondThenAQuickClose(monitor);
     watcher.join();
     EXPECT_EQ(threadsNamed("load.echo.tx") + threadsNamed("load.echo.rx"), 0);
-    const auto after = monitor.collect();
-    EXPECT_LE(after.sent, 2);
+    EXPECT_GE(static_cast<double>(total.rtts.size()), 0.9 * static_cast<double>(total.sent) - 3);
+    EXPECT_EQ(monitor.collect(), (LoadEchoMonitor::Interval{{}, 0, 0})) << "nothing is sent after the close";
 }
 
 TEST_F(LoadEchoMonitorProbeTest, RelayedEchoesRunAtFiftyASecondThroughTheOrigin) {
     auto peer = openGreetedPeer();
+    // Every reply the origin relays for the monitor, seen here as well: the
+    // answers still on their way at the close are waited for, not guessed.
+    std::mutex mutex;
+    std::set<std::uint32_t> answered;
+    const auto watch = peer.control->hub().subscribe([&](const KVTPIncoming& m) {
+        const auto* r = m.get<KVTPIncoming::PeerEchoReply>();
+        if (!r || r->seq < LoadEchoMonitor::firstSeq) return;
+        std::lock_guard lock(mutex);
+        answered.insert(r->seq);
+    });
     {
         LoadEchoMonitor monitor(peer.control, targetAddress, targetPort);
-        expectFiftyASecondThenAQuickClose(monitor);
+        std::size_t answeredBeforeClose = 0;
+        const auto total = expectFiftyASecondThenAQuickClose(monitor, [&] {
+            std::lock_guard lock(mutex);
+            answeredBeforeClose = answered.size();
+        });
         EXPECT_EQ(threadsNamed("load.echo.tx") + threadsNamed("load.echo.rx"), 0);
+        const auto sent = static_cast<std::uint32_t>(total.sent);
+        const auto all = [&] {
+            std::lock_guard lock(mutex);
+            return answered.size() == sent && *answered.rbegin() == LoadEchoMonitor::firstSeq + sent - 1;
+        };
+        // One receive limit of the monitor for the last of them.
+        EXPECT_TRUE(eventually(all, 1500ms)) << answered.size() << " of " << sent << " echoes answered";
+        // The monitor counted every reply that came before its close (one
+        // may have been on its way through the hub right then), each once.
+        EXPECT_GE(total.rtts.size() + 1, answeredBeforeClose);
+        EXPECT_LE(total.rtts.size(), static_cast<std::size_t>(sent));
+        EXPECT_EQ(monitor.collect(), (LoadEchoMonitor::Interval{{}, 0, 0})) << "nothing is sent after the close";
     }
+    peer.control->hub().unsubscribe(watch);
     // The link still serves the origin's own requests once the monitor is gone.
     const auto reply = peer.control->hub().request(
         2, "eco",

@@ -167,7 +167,7 @@ TEST(LoadPathRuns, ChurnShortOfItsRate) {
     EXPECT_EQ(statuses(p), (std::vector<Status>{Status::ok, Status::ok, Status::worse, Status::worse}));
     EXPECT_EQ(healths(p), (std::vector<std::optional<std::int64_t>>{100, 100, 59, 59}));
     EXPECT_EQ(p.levels[2].item(Metric::connections)->effect, "não chegou a 150 (máximo 100)");
-    EXPECT_EQ(p.levels[2].item(Metric::connections)->value, "0 (0) · chegou a 5");
+    EXPECT_EQ(p.levels[2].item(Metric::connections)->value, "0 (0) · chegou a 100");
     EXPECT_EQ(p.headline(), "Sem perda perceptível até 100 conexões/s");
     const auto n = p.narrative();
     ASSERT_EQ(n.size(), 3u);

@@ -1,3 +1,5 @@
+#include "SpeedTest/Load/LoadAnalysis/LoadAnalysis.hpp"
+#include "SpeedTest/Load/LoadRun/Summary/RunRecords.hpp"
 #include "SpeedTest/Load/Report/LoadReportHTML.hpp"
 #include "SpeedTest/Load/Report/LoadReportSections.hpp"
 
@@ -60,6 +62,52 @@ TEST(LoadReportHTML, EscapesHostileTextsWithoutChangingTheNumbering) {
     EXPECT_NE(blank.find("Local</div><div class=\"value\">enp3s0"), std::string::npos);
     EXPECT_NE(blank.find("Equipe técnica</div><div class=\"value\">Eu &lt;script&gt;"), std::string::npos);
     EXPECT_EQ(blank.find("class=\"obs\""), std::string::npos);
+}
+
+// Stopped while measuring the peaks: no score, no grade, no "1.000 conexões"
+// in the title and no connections in the method.
+TEST(LoadReportHTML, ACalibrationStopIsReportedAsSuch) {
+    LoadRunSummary run = testing::bareRun();
+    run.endReason = LoadEndReason::user;
+    run.peakLevel = 1000;
+    run.peakDownloadMbps = 900;
+    run.peakUploadMbps = 800;
+    for (int i = 0; i < 3; ++i) {
+        LoadSample s;
+        s.t = i;
+        s.stage = LoadStage::peakDownload;
+        run.samples.push_back(s);
+    }
+    const LoadAnalysis analysis = LoadAnalysis::analyze(run);
+    const std::string html =
+        LoadReportHTML::make(run, analysis, {}, {}, std::nullopt, std::nullopt, LoadReportIdentity::standard(), issued);
+    EXPECT_NE(html.find("<h1>Teste de carga interrompido durante a calibração"), std::string::npos);
+    EXPECT_EQ(html.find("1.000 conexões"), std::string::npos);
+    EXPECT_NE(html.find("Interrompido durante a calibração: sem nota"), std::string::npos);
+    EXPECT_EQ(html.find("Como a nota foi calculada"), std::string::npos);
+    EXPECT_EQ(html.find("<svg"), std::string::npos);  // no score ring
+    EXPECT_EQ(html.find("abriu conexões em degraus"), std::string::npos);
+    EXPECT_NE(html.find("interrompido durante a calibração, antes de abrir as conexões de carga"), std::string::npos);
+    EXPECT_EQ(html.find(">Ruptura</div><div class=\"hv\">não houve"), std::string::npos);
+    EXPECT_NE(html.find(">Ruptura</div><div class=\"hv\">—"), std::string::npos);
+}
+
+// Arrows and units stay with their numbers; headings with their leads.
+TEST(LoadReportHTML, ArrowsAndHeadingsAreKeptWithWhatFollows) {
+    LoadRunSummary run = testing::fullRun();
+    run.peakDownloadMbps = 956;
+    run.peakUploadMbps = 954;
+    const std::string html = LoadReportHTML::make(run, LoadAnalysis::analyze(run), {}, {}, std::nullopt, std::nullopt,
+                                                  LoadReportIdentity::standard(), issued);
+    EXPECT_EQ(html.find("↓ "), std::string::npos);
+    EXPECT_EQ(html.find("↑ "), std::string::npos);
+    EXPECT_EQ(html.find(" Mbps"), std::string::npos);
+    EXPECT_NE(html.find("↓&nbsp;956"), std::string::npos);
+    EXPECT_NE(
+        html.find(
+            "<div class=\"head\"><h2 class=\"num first\"><span>2</span>Resultado da análise</h2><p class=\"lead\">"),
+        std::string::npos);
+    EXPECT_EQ(html.find("break-before:page"), std::string::npos);
 }
 
 TEST(LoadReportHTML, NumberSectionsStopsAtAnUnclosedSpan) {

@@ -238,8 +238,10 @@ TEST(LoadReportSections, MethodTextFollowsTheRun) {
     EXPECT_EQ(concurrent.rfind("O Kestrava, neste computador, conversou", 0), 0u);
     EXPECT_TRUE(has(concurrent, "Depois manteve a rede a 80% dessa velocidade"));
     EXPECT_TRUE(has(concurrent, "um eco a cada 100 ms"));  // 10 echoes a second
+    // What was reached, beside what the ramp asked for.
+    EXPECT_TRUE(has(concurrent, "chegou a 2.990 conexões abertas ao mesmo tempo (o degrau mais alto pedia 3.000)"));
     run.settings.mode = LoadModeChoice::churn;
-    EXPECT_TRUE(has(S::method(run), "subindo até 3.000 por segundo."));
+    EXPECT_TRUE(has(S::method(run), "chegando a 10 por segundo."));
     const LoadRunSummary bare = testing::bareRun();
     EXPECT_TRUE(has(S::method(bare), "um eco a cada 20 ms mediu"));
     EXPECT_FALSE(has(S::method(bare), "Primeiro mediu"));
@@ -278,6 +280,14 @@ TEST(LoadReportSections, NumbersLeaveOutWhatTheRunLacks) {
     EXPECT_TRUE(has(value("Falhas por tipo"), ": 50 · "));
     EXPECT_TRUE(has(value("CPU"), "este computador: pico 40%"));
     run.failures = {};
+    // Planned closes the probe counted as drops are named as the probe's figure.
+    run.probeResult->dropped = 57;
+    const auto probeOnly = S::numbers(run);
+    EXPECT_TRUE(std::any_of(probeOnly.begin(), probeOnly.end(), [](const auto& r) {
+        return r.second ==
+               "4.900 aceitas · 0 fechadas pelo computador · 57 contadas como quedas pelo Probe (0 vistas por este "
+               "computador)";
+    }));
     const auto clean = S::numbers(run);
     EXPECT_TRUE(std::none_of(clean.begin(), clean.end(), [](const auto& r) { return r.first == "Falhas por tipo"; }));
     EXPECT_EQ(S::numbers(testing::bareRun()).size(), 1u);

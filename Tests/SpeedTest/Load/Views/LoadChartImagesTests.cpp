@@ -126,6 +126,37 @@ TEST(LoadChartImagesTest, LongRunDrawsThinnedAndNamesItself) {
 namespace kestrava {
 namespace {
 
+// Peaks side by side near the top of the axis, or close together lower down:
+// the two peak labels never cover each other and stay inside the plot.
+TEST(LoadChartImagesTest, PeakLabelsNeverOverlap) {
+    const std::vector<std::pair<double, double>> peaks{{954, 954}, {956, 954}, {990, 300}, {500, 495}, {40, 38}};
+    auto samples = run(30);
+    for (auto& s : samples) {
+        s.rxMbps = 900;
+        s.txMbps = 880;
+    }
+    QFont font;
+    font.setPointSizeF(9);
+    const QFontMetricsF fm(font);
+    for (const auto& [down, up] : peaks) {
+        SCOPED_TRACE(std::to_string(down) + " / " + std::to_string(up));
+        const auto m = P::throughput(samples, down, up);
+        const LoadChartPainter painter(m, Theme::palette(Appearance::light));
+        for (const QSizeF size : {QSizeF(640, 190), QSizeF(320, 120)}) {
+            const QRectF plot = painter.plotRect(QRectF(QPointF(0, 0), size));
+            const auto boxes = painter.annotationBoxes(plot, fm);
+            ASSERT_EQ(boxes.size(), 2u);
+            for (const auto& b : boxes) {
+                EXPECT_FALSE(b.isEmpty());
+                EXPECT_GE(b.top(), plot.top() - 0.5);
+                EXPECT_LE(b.bottom(), plot.bottom() + 0.5);
+            }
+            EXPECT_FALSE(boxes[0].intersects(boxes[1]));
+        }
+        image(m, Appearance::light, ("PeakLabels" + std::to_string(static_cast<int>(down))).c_str());
+    }
+}
+
 TEST(LoadScoreRingTest, NameColourAndArc) {
     LoadScoreRing ring(73, LoadAnalysis::Grade::good, 132, QStringLiteral("no limite"));
     EXPECT_EQ(ring.accessibleName(), QStringLiteral("Estabilidade 73 por cento, Boa"));

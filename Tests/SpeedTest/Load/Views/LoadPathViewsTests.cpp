@@ -2,11 +2,13 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 #include "DesignSystem/Logic/QualityStyle.hpp"
 #include "DesignSystem/Theme.hpp"
+#include "SpeedTest/Load/Views/LoadDisclosureToggle.hpp"
 #include "SpeedTest/Load/Views/LoadPathSection.hpp"
 #include "SpeedTest/Load/Views/LoadPathTable.hpp"
 #include "SpeedTest/Load/Views/LoadViewsFixtures.hpp"
@@ -77,6 +79,45 @@ TEST(LoadPathViewsTest, TableCellsAndSection) {
         EXPECT_TRUE(section->showsTable());
         section->toggle()->click();
         EXPECT_FALSE(section->showsTable());
+    }
+}
+
+// Every row of the table and every explanation under a step that is not
+// fine is whole inside the strip that holds the table, the last one
+// included, from a narrow window to a wide one.
+TEST(LoadPathViewsTest, EveryRowAndExplanationVisibleAtEveryWidth) {
+    LoadPath path = sample();
+    // More steps, the last ones not fine, so explanations pile up at the foot.
+    for (int i = 3; i < 6; ++i) {
+        LoadPath::Level l = path.levels[2];
+        l.index = i;
+        l.stats.level = 1000 * (i + 1);
+        l.status = i == 4 ? S::limited : S::worse;
+        path.levels.push_back(l);
+    }
+    for (int width = 400; width <= 1400; width += 50) {
+        QWidget window;
+        auto* section = new LoadPathSection(path);
+        test::hostAtWidth(window, *section, Appearance::light, width);
+        auto* table = section->findChild<LoadPathTable*>();
+        ASSERT_TRUE(table);
+        auto* strip = qobject_cast<QScrollArea*>(table->parentWidget()->parentWidget());
+        ASSERT_TRUE(strip);
+        const QRect shown = strip->viewport()->rect();
+        int explanations = 0;
+        for (auto* label : table->findChildren<QLabel*>()) {
+            if (!label->isVisibleTo(table)) continue;
+            const QRect r(label->mapTo(strip->viewport(), QPoint(0, 0)), label->size());
+            EXPECT_GE(r.top(), shown.top()) << width << " " << label->text().toStdString();
+            EXPECT_LE(r.bottom(), shown.bottom()) << width << " " << label->text().toStdString();
+            if (label->wordWrap()) {
+                ++explanations;
+                EXPECT_GE(label->height(), label->heightForWidth(label->width()))
+                    << width << " cut: " << label->text().toStdString();
+            }
+        }
+        EXPECT_GE(explanations, 5) << width;
+        EXPECT_LE(strip->mapTo(&window, QPoint(0, strip->height())).y(), window.height()) << width;
     }
 }
 

@@ -1,5 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <QPushButton>
+#include "DesignSystem/Logic/Feature.hpp"
+#include "DesignSystem/TextLabel.hpp"
+#include "DesignSystem/Typography.hpp"
+#include "SpeedTest/Load/Views/LoadDisclosureToggle.hpp"
+#include "SpeedTest/Load/Views/LoadTintedButton.hpp"
+
 #include <QApplication>
 #include <QLabel>
 #include <QLayout>
@@ -112,6 +119,7 @@ TEST(LoadResultViewsTest, TipsGroupOpensAndStaysClosedOnceClosed) {
     for (auto ap : {Appearance::light, Appearance::dark}) {
         LoadTipsSection section(tips);
         EXPECT_EQ(section.toggle()->text(), QStringLiteral("Dicas de melhoria (7)"));
+        EXPECT_EQ(section.toggle()->symbol(), "lightbulb");
         shot(section, "load-tips", ap, 760);
         EXPECT_TRUE(section.expanded());
         section.toggle()->click();
@@ -122,6 +130,74 @@ TEST(LoadResultViewsTest, TipsGroupOpensAndStaysClosedOnceClosed) {
     }
     LoadTipsSection empty({});
     EXPECT_FALSE(empty.isVisibleTo(nullptr));
+}
+
+// The heading of a group draws its symbol between the chevron and the
+// title, in the tone of the palette it is shown under, switched or not.
+TEST(LoadResultViewsTest, DisclosureHeadingDrawsItsSymbolInItsToneAfterASwitch) {
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* toggle = new LoadDisclosureToggle(QStringLiteral("Bombardeios anteriores (3)"), "clock.arrow.circlepath",
+                                            Typography::font(TextStyle::callout), TextLabel::Tone::secondary);
+    layout->addWidget(toggle);
+    Theme::apply(window, Appearance::light);
+    window.resize(400, 80);
+    window.show();
+    QApplication::processEvents();
+    for (auto ap : {Appearance::light, Appearance::dark}) {
+        Theme::apply(window, ap);
+        QApplication::processEvents();
+        const QColor expected = Theme::secondary(toggle->palette());
+        EXPECT_EQ(toggle->effectiveColor(), expected);
+        const QImage image = toggle->grab().toImage();
+        const QRect symbol = toggle->symbolRect().toAlignedRect().intersected(image.rect());
+        ASSERT_FALSE(symbol.isEmpty());
+        // Ink in the symbol's place, nearer the tone than the page.
+        const QColor page = image.pixelColor(0, 0);
+        auto distance = [](const QColor& a, const QColor& b) {
+            return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue());
+        };
+        const double a = expected.alphaF();
+        const QColor full(static_cast<int>(expected.red() * a + page.red() * (1 - a)),
+                          static_cast<int>(expected.green() * a + page.green() * (1 - a)),
+                          static_cast<int>(expected.blue() * a + page.blue() * (1 - a)));
+        int close = 0;
+        for (int y = symbol.top(); y <= symbol.bottom(); ++y)
+            for (int x = symbol.left(); x <= symbol.right(); ++x) {
+                const QColor c = image.pixelColor(x, y);
+                if (distance(c, page) * 2 > distance(full, page) && distance(c, full) < distance(c, page)) ++close;
+            }
+        test::saveScreenshot(image, QStringLiteral("Load"), QStringLiteral("disclosure-heading"), ap);
+        EXPECT_GT(close, 4) << "no symbol in its tone, appearance " << static_cast<int>(ap);
+        EXPECT_GE(toggle->sizeHint().width(), toggle->fontMetrics().horizontalAdvance(toggle->text()) +
+                                                  static_cast<int>(toggle->symbolRect().right()));
+    }
+}
+
+// The load section's prominent buttons are filled with its tint, in both
+// appearances and after a switch.
+TEST(LoadResultViewsTest, TintedButtonKeepsTheLoadTintAcrossAppearances) {
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* button = new QPushButton(QStringLiteral("Emitir laudo…"));
+    LoadTintedButton::apply(*button);
+    layout->addWidget(button);
+    Theme::apply(window, Appearance::light);
+    window.resize(300, 80);
+    window.show();
+    QApplication::processEvents();
+    const QColor tint = Theme::toQColor(FeatureCatalog::tint(Feature::load));
+    for (auto ap : {Appearance::light, Appearance::dark, Appearance::light}) {
+        Theme::apply(window, ap);
+        QApplication::processEvents();
+        EXPECT_EQ(button->styleSheet(), LoadTintedButton::sheet(*button));
+        const QImage image = button->grab().toImage();
+        const QColor fill = image.pixelColor(6, image.height() / 2);
+        EXPECT_LT(std::abs(fill.red() - tint.red()) + std::abs(fill.green() - tint.green()) +
+                      std::abs(fill.blue() - tint.blue()),
+                  12)
+            << fill.name().toStdString();
+    }
 }
 
 }  // namespace

@@ -156,7 +156,45 @@ TEST_F(PathMapBuilderTest, FindingsWeighBothLinksAndTheWiFi) {
     in.hops = {{IPv4Address(192, 168, 1, 1), 0.5}, {IPv4Address(10, 2, 0, 2), 1.0}};
     findings = PathMapBuilder::findings(in, 1000, 1000, std::nullopt, false, false);
     EXPECT_EQ(findings.back(),
-              "O Probe está em outra rede: o caminho passa por um roteador, que também entram na medida.");
+              "O Probe está em outra rede: o caminho passa por um roteador, que também entra na medida.");
+    in.hops.insert(in.hops.begin() + 1, {IPv4Address(10, 1, 0, 1), 0.7});
+    EXPECT_EQ(PathMapBuilder::findings(in, 1000, 1000, std::nullopt, false, false).back(),
+              "O Probe está em outra rede: o caminho passa por 2 roteadores, que também entram na medida.");
+}
+
+// Measured from an origin, its own link is the origin's; a slope below zero
+// is no delay per byte; 0 Mbps is a link that came up at nothing.
+TEST_F(PathMapBuilderTest, TextsNameTheMeasuringSideAndOnlyRealFigures) {
+    using V = std::vector<std::string>;
+    auto in = base(cableContext(100'000'000), probeInfo(1000));
+    in.fromOrigin = true;
+    EXPECT_EQ(PathMapBuilder::findings(in, 100, 1000, std::nullopt, false, true),
+              (V{"Gargalo provável: o link da origem, de 100 Mbps.",
+                 "A origem ligou a 100 Mbps. Se o adaptador e o switch são gigabit, confira o cabo: o gigabit precisa "
+                 "dos 4 pares.",
+                 "A origem (100 Mbps) e o Probe (1 Gbps) ligaram em velocidades diferentes: há pelo menos um switch "
+                 "entre eles."}));
+
+    const auto slopeRow = [](const PathMap& map) {
+        std::optional<std::string> row;
+        for (const auto& d : map.segments.back().details)
+            if (d.label == "Atraso por byte") row = d.value;
+        return row;
+    };
+    in = base(cableContext(), probeInfo());
+    for (const double slope : {-8.8, 12.46}) {
+        in.wired = PathMap::WiredEstimate{slope, 0, -0.3, false, 1000, 1000, 300};
+        const PathMap map = PathMapBuilder::build(in, date());
+        if (slope < 0)
+            EXPECT_FALSE(slopeRow(map)) << *slopeRow(map);
+        else
+            EXPECT_EQ(slopeRow(map), "12,5 ns (ida e volta)");
+    }
+
+    in = base(cableContext(0), probeInfo(0));
+    EXPECT_EQ(PathMapBuilder::findings(in, 0, 0, std::nullopt, false, true).size(), 3u);
+    EXPECT_EQ(PathMapBuilder::findings(in, 0, 1000, std::nullopt, false, true).front(),
+              "Gargalo provável: o link do computador, de " + PathMapBuilder::speed(0) + ".");
 }
 
 TEST(PathHopTest, JSONLeavesOutWhatIsMissingAndRefusesABadAddress) {

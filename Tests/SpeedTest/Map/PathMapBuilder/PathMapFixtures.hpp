@@ -145,6 +145,13 @@ inline std::vector<PathMapFixture> pathMapFixtures() {
         all.push_back({"routed-without-router", in});
     }
     {
+        // ICMP refused: no router pings and no trace, only the probe's echoes.
+        auto in = base(cableContext(), probeInfo(1000, Interface::Kind::ethernet, "Intel(R) Ethernet", "10.2.0.2"));
+        in.toProbe = latency(30, 30, 2.1, 2.4, 3.0, 0.2);
+        in.icmp = PathMapInputs::ICMP::refused;
+        all.push_back({"icmp-refused", in});
+    }
+    {
         NetworkContext origin;
         origin.interfaceName = "wlan0";
         origin.displayName = "wlan0";

@@ -205,3 +205,36 @@ TEST(PathMapModelLifetime, DestroyingTheModelMidRunStopsTheMeasurementAndReturns
 
 }  // namespace
 }  // namespace kestrava::testing
+
+namespace kestrava::testing {
+namespace {
+
+// The measurement's phases reach the model on the main thread while it runs;
+// none is left after the end.
+TEST(PathMapModelPhase, ThePhaseFollowsTheMeasurementAndEndsWithIt) {
+    QueueExecutor main;
+    std::atomic<bool> told{false}, release{false};
+    PathMapModel model(main, [&](const DiscoveredProbe&, const NetworkContext&, const std::optional<DiscoveredProbe>&,
+                                 const PathMapEnvironment& environment, std::stop_token) {
+        environment.progress("Mapeando: ecos ao Probe (até 10 s)…");
+        told = true;
+        while (!release) std::this_thread::sleep_for(1ms);
+        return mapNamed("a");
+    });
+    model.run(probe(3), NetworkContext());
+    EXPECT_EQ(model.phase(), "Mapeando…");
+    const auto limit = std::chrono::steady_clock::now() + 10s;
+    while (!told && std::chrono::steady_clock::now() < limit) std::this_thread::sleep_for(1ms);
+    main.drain();
+    EXPECT_EQ(model.phase(), "Mapeando: ecos ao Probe (até 10 s)…");
+    release = true;
+    while (model.isRunning() && std::chrono::steady_clock::now() < limit) {
+        main.drain();
+        std::this_thread::sleep_for(1ms);
+    }
+    EXPECT_FALSE(model.isRunning());
+    EXPECT_FALSE(model.phase());
+}
+
+}  // namespace
+}  // namespace kestrava::testing

@@ -122,3 +122,55 @@ TEST_F(PathMapScreenTest, DiscoveryKeepsItsPaceAndPausesDuringAMapping) {
 
 }  // namespace
 }  // namespace kestrava::testing
+
+#include "DesignSystem/PageHeader.hpp"
+#include "Support/Qt/ScreenSweep.hpp"
+
+namespace kestrava::testing {
+namespace {
+
+// The page before a map, while one runs (with its phase) and with a map of a
+// wired path, at the four widths in light, dark and switched to dark.
+TEST_F(PathMapScreenTest, ThePageFitsEveryWidthInBothAppearances) {
+    open();
+    ASSERT_TRUE(until([&] { return screen->picker()->count() == 1; }));
+    const auto make = [&](QWidget* parent) -> QWidget* {
+        return new PathMapScreen(*model, *lan, *selection, defaults, nullptr, PathMapScreen::Pacing{}, parent);
+    };
+    test::SweepOptions options;
+    // The page header is the design system's, shared by every page; its
+    // subtitle's cut at 480 px is left to it.
+    options.truncationAllowed = {"sharedPageHeader"};
+    options.prepare = [](QWidget& made) {
+        auto* page = dynamic_cast<PathMapScreen*>(&made);
+        ASSERT_TRUE(page);
+        page->header()->setObjectName("sharedPageHeader");
+        // The window as tall as the page, so the picture holds all of it.
+        QWidget* content = page->widget();
+        const int width = page->viewport()->width();
+        const int height = content->hasHeightForWidth() ? content->heightForWidth(width) : content->sizeHint().height();
+        page->setMinimumHeight(height + 2 * page->frameWidth());
+        // Inside the page's scroll area nothing counts as leaving the window,
+        // so the row is checked here: the button whole, the phase in words.
+        QWidget* window = page->window();
+        const QRect button(page->mapButton()->mapTo(window, QPoint()), page->mapButton()->size());
+        // Sideways only: the first layout is not yet as tall as the page.
+        EXPECT_TRUE(button.left() >= 0 && button.right() < window->width())
+            << window->width() << " px: button at " << button.left() << " to " << button.right();
+        if (page->mappingText()->isVisible()) EXPECT_GE(page->mappingText()->width(), 200) << window->width() << " px";
+    };
+    test::sweepScreen("PathMapScreen", "before", make, options);
+
+    screen->mapButton()->click();
+    ASSERT_TRUE(until([&] { return model->phase() && model->phase()->find("(até") != std::string::npos; }));
+    // The spinner turns: the two pictures of a running page differ there.
+    options.switchedTolerance = 0.01;
+    test::sweepScreen("PathMapScreen", "running", make, options);
+    options.switchedTolerance = 0.002;
+    ASSERT_TRUE(until([&] { return !model->isRunning(); }, 60s));
+    ASSERT_TRUE(model->map()) << model->errorMessage().value_or("");
+    test::sweepScreen("PathMapScreen", "mapped", make, options);
+}
+
+}  // namespace
+}  // namespace kestrava::testing

@@ -36,7 +36,8 @@ PathMap load(const std::string& name) {
 
 std::vector<std::string> goldenNames() {
     std::vector<std::string> out;
-    for (const auto& e : std::filesystem::directory_iterator(golden)) out.push_back(e.path().stem().string());
+    for (const auto& e : std::filesystem::directory_iterator(golden))
+        if (e.path().extension() == ".json") out.push_back(e.path().stem().string());
     std::sort(out.begin(), out.end());
     return out;
 }
@@ -97,6 +98,40 @@ TEST(PathMapViews, EveryGoldenMapRendersAsCardAndInsetWithDetailsOpenOrClosed) {
             }
         }
     }
+}
+
+// Built before it reaches a window, a routed stretch's headline takes the
+// window's colours, and follows them when the appearance switches.
+TEST(PathMapViews, ASegmentHeadlineFollowsTheWindowItIsIn) {
+    PathMap::Segment routed;
+    routed.medium = PathMap::Medium::routed;
+    routed.title = "Rede roteada";
+    routed.headline = "12 ms";
+    for (const Appearance first : {Appearance::dark, Appearance::light}) {
+        const Appearance second = first == Appearance::dark ? Appearance::light : Appearance::dark;
+        QWidget window;
+        window.setPalette(Theme::palette(first));
+        auto* view = new PathSegmentView(routed);
+        view->setParent(&window);
+        ASSERT_TRUE(view->headlineLabel());
+        EXPECT_EQ(view->headlineLabel()->effectiveColor(), Theme::secondary(Theme::palette(first)));
+        window.setPalette(Theme::palette(second));
+        EXPECT_EQ(view->headlineLabel()->effectiveColor(), Theme::secondary(Theme::palette(second)));
+    }
+}
+
+// A squeezed title breaks between words, never between a figure and its unit.
+TEST(PathMapViews, ASegmentTitleKeepsItsFigureWithItsUnit) {
+    EXPECT_EQ(PathSegmentView::shown("Cabo · 2,5 Gbps"), QString::fromUtf8("Cabo · 2,5\u00A0Gbps"));
+    EXPECT_EQ(PathSegmentView::shown("Rede roteada"), "Rede roteada");
+    PathMap::Segment cable;
+    cable.title = "Cabo · 1 Gbps";
+    cable.headline = "0,14 ms";
+    PathSegmentView view(cable);
+    const int room = PathMapDiagram::compactSegmentWidth - 2 * PathSegmentView::padding;
+    EXPECT_EQ(view.titleLabel()->lineCount(room), 2);
+    EXPECT_FALSE(view.titleLabel()->isTruncated(room));
+    EXPECT_EQ(view.headlineLabel()->text(), QString::fromUtf8("0,14\u00A0ms"));
 }
 
 TEST(PathMapViews, TheReportDiagramHasOneBadgePerNodeAtItsPlace) {
@@ -217,10 +252,50 @@ TEST(PathMapViews, AWidePathScrollsSidewaysAndLongNamesAreCutWithATooltip) {
     host.shootBoth("PathMapViews", "ten-nodes-600");
     EXPECT_LE(section->width(), 600);
     EXPECT_GT(section->strip()->horizontalScrollBar()->maximum(), 0);
-    EXPECT_GE(section->diagram()->width(), 10 * 118 + 9 * 84);
+    // Squeezed as far as it goes before it scrolls.
+    EXPECT_EQ(section->diagram()->width(), section->diagram()->compactWidth());
+    EXPECT_EQ(section->diagram()->compactWidth(),
+              10 * PathMapDiagram::compactNodeWidth + 9 * PathMapDiagram::compactSegmentWidth);
     auto* last = section->diagram()->nodeViews()[9];
     EXPECT_EQ(last->nameLabel()->lineCount(last->width()), 2);
     EXPECT_TRUE(last->toolTip().contains("muito comprido"));
+}
+
+}  // namespace
+}  // namespace kestrava::testing
+
+#include "Support/Qt/ScreenSweep.hpp"
+
+namespace kestrava::testing {
+namespace {
+
+// Every golden map as the path-map screen shows it (details open, no card),
+// at the four widths in both appearances; from 720 px on the strip squeezes
+// rather than hiding the probe behind a scroll bar.
+TEST(PathMapViewsSweep, EveryMapFitsItsWindowAndTheStripSqueezesBeforeItScrolls) {
+    for (const auto& name : goldenNames()) {
+        SCOPED_TRACE(name);
+        const PathMap map = load(name);
+        test::SweepOptions options;
+        options.prepare = [&](QWidget& screen) {
+            auto* section = qobject_cast<PathMapSection*>(&screen);
+            if (!section) section = screen.findChild<PathMapSection*>();
+            ASSERT_TRUE(section);
+            auto* strip = section->findChild<QScrollArea*>();
+            ASSERT_TRUE(strip);
+            if (screen.window()->width() >= 720)
+                EXPECT_FALSE(strip->horizontalScrollBar()->isVisible())
+                    << screen.window()->width() << " px: " << strip->widget()->width() << " px of strip in "
+                    << strip->viewport()->width();
+        };
+        test::sweepScreen(
+            "PathMapViews", QString::fromStdString("section-" + name),
+            [&](QWidget* parent) {
+                auto* section = new PathMapSection(map, true, false, parent);
+                return section;
+            },
+            options);
+    }
 }
 
 }  // namespace

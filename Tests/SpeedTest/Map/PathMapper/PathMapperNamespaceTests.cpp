@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <mutex>
 #include <net/if.h>
@@ -141,6 +142,27 @@ TEST_F(PathMapperNamespaceTest, WithoutPingRightsTheMapHasNoRouterLatencyAndTheL
     }();
     EXPECT_FALSE(map.toGateway);
     EXPECT_TRUE(map.toProbe);
+    // On screen: what was not measured, why, and the setting that allows it.
+    const auto said = [&](std::string_view part) {
+        return std::any_of(map.findings.begin(), map.findings.end(),
+                           [&](const std::string& f) { return f.find(part) != std::string::npos; });
+    };
+    EXPECT_TRUE(said("A rota e a latência até o roteador não foram medidas")) << ::testing::PrintToString(map.findings);
+    EXPECT_TRUE(said("sudo sysctl -w net.ipv4.ping_group_range="));
+    // No router count from a trace that never ran.
+    EXPECT_FALSE(said("passa por um roteador"));
+    EXPECT_TRUE(said("não se sabe por quantos roteadores"));
+    // The stretch beyond the router is drawn as deduced.
+    ASSERT_FALSE(map.segments.empty());
+    EXPECT_TRUE(map.segments.back().inferred);
+    ASSERT_TRUE(map.segments.back().note);
+    EXPECT_TRUE(map.segments.back().note->starts_with("Rota não medida"));
+    const auto router =
+        std::find_if(map.nodes.begin(), map.nodes.end(), [](const PathMap::Node& n) { return n.title == "Roteador"; });
+    ASSERT_NE(router, map.nodes.end());
+    EXPECT_TRUE(std::any_of(router->details.begin(), router->details.end(), [](const PathMap::Detail& d) {
+        return d.label == "Ping (ICMP)" && d.value.starts_with("não medido");
+    }));
     std::lock_guard lock(logMutex);
     ASSERT_FALSE(logLines.empty());
     EXPECT_NE(logLines.front().find("net.ipv4.ping_group_range"), std::string::npos) << logLines.front();
@@ -174,6 +196,31 @@ TEST_F(PathMapperNamespaceTest, OnWiFiTheLinkAndTheRouterNamesAreAskedForAndNoSw
     ASSERT_GE(map.segments.size(), 1u);
     EXPECT_EQ(map.segments.front().medium, PathMap::Medium::wifi);
     EXPECT_EQ(map.nodes.at(1).name, "gateway.lan");
+}
+
+// The router that refuses the way is named, not "this interface".
+TEST_F(PathMapperNamespaceTest, AProbeARouterRejectsNamesThatRouter) {
+    testnet::must({"ip", "-n", router, "route", "add", "unreachable", "10.3.0.0/24"});
+    try {
+        (void)mapFromPC(IPv4Address(10, 3, 0, 2), 47474);
+        ADD_FAILURE() << "mapped an address the router rejects";
+    } catch (const std::exception& e) {
+        const std::string text = e.what();
+        EXPECT_NE(text.find("o roteador 10.1.0.1 respondeu que não há caminho"), std::string::npos) << text;
+        EXPECT_EQ(text.find("por esta interface"), std::string::npos) << text;
+    }
+}
+
+// Each phase is told as it starts, with the longest it can take.
+TEST_F(PathMapperNamespaceTest, EveryPhaseIsToldWithItsLongestWait) {
+    std::vector<std::string> phases;
+    environment.progress = [&](std::string_view text) { phases.emplace_back(text); };
+    (void)mapFromPC(nearAddress, nearProbe->port());
+    ASSERT_EQ(phases.size(), 3u) << ::testing::PrintToString(phases);
+    EXPECT_EQ(phases[0], "Mapeando: lendo a descrição do Probe…");
+    // Ten echoes of 0.3 s and 5 ms outlast five pings of 0.5 s and 5 ms.
+    EXPECT_EQ(phases[1], "Mapeando: pings ao roteador e ecos ao Probe (até 4 s)…");
+    EXPECT_EQ(phases[2], "Mapeando: pacotes de vários tamanhos, para estimar os switches…");
 }
 
 TEST_F(PathMapperNamespaceTest, AStoppedFarMapThrowsSoon) {

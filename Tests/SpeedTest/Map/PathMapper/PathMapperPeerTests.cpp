@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
+#include "LanCore/Interfaces/InterfaceInventory.hpp"
+#include "SpeedTest/Map/PathMapBuilder/PathMapBuilder.hpp"
 #include "SpeedTest/Map/PathMapper/PathMapper.hpp"
 #include "SpeedTest/Probe/Origin/OriginFixture.hpp"
 
@@ -23,6 +27,47 @@ TEST_F(PathMapperPeerTest, MapsFromTheOriginWithThirtyRelayedEchoesAndClosesItsL
         for (const auto& d : s.details) echoRow = echoRow || d.label == "Origem → destino (eco)";
     EXPECT_TRUE(echoRow);
     EXPECT_TRUE(eventually([&] { return server->status().sessions == 0; })) << server->status().sessions;
+}
+
+// Either form of the ready reply's interface gives the welcome's names; the
+// adapter, not the system name, is what the adapter rule reads.
+TEST(PathMapperOrigin, TheOriginInterfaceKeepsTheWelcomeNamesAndTheAdapterRuleReadsTheAdapter) {
+    using Interface = speedresult::ProbeInfo::NetworkInterface;
+    Interface listed;
+    listed.name = "lan10g";
+    listed.adapter = "Intel I225-V";
+    listed.ip = "192.168.1.30";
+    Interface swapped = listed, current = listed, elsewhere;
+    swapped.name = listed.adapter;
+    swapped.adapter = listed.name;
+    swapped.kind = Interface::Kind::ethernet;
+    swapped.linkMbps = 1000;
+    current.kind = swapped.kind;
+    current.linkMbps = 1000;
+    elsewhere.ip = "10.0.0.9";
+    for (const Interface& local : {swapped, current}) {
+        const Interface chosen = PathMapper::originInterface({elsewhere, listed}, local);
+        EXPECT_EQ(chosen.name, "lan10g");
+        EXPECT_EQ(chosen.adapter, "Intel I225-V");
+        EXPECT_EQ(chosen.linkMbps, 1000);
+        speedresult::ProbeInfo origin;
+        origin.interfaces = {chosen};
+        PathMapInputs in;
+        in.context = PathMapper::originContext(origin);
+        in.probeAddress = IPv4Address(192, 168, 1, 40);
+        in.fromOrigin = true;
+        const PathMap map = PathMapBuilder::build(in, {});
+        EXPECT_EQ(map.nodes.front().details.front().value, "Intel I225-V (lan10g)");
+        bool adapterRule = false;
+        for (const auto& f : map.findings)
+            adapterRule = adapterRule || f == "O adaptador da origem é de 2,5 Gbps, mas ligou a 1 Gbps: o aparelho na "
+                                              "outra ponta do cabo limita.";
+        EXPECT_TRUE(adapterRule) << ::testing::PrintToString(map.findings);
+    }
+    // Without an address to match, the ready reply stands as it came.
+    Interface bare;
+    bare.name = "o1";
+    EXPECT_EQ(PathMapper::originInterface({listed}, bare), bare);
 }
 
 TEST_F(PathMapperPeerTest, ATargetWithoutAddressFailsBeforeAnythingIsSent) {

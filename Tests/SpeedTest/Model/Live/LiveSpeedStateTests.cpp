@@ -24,6 +24,7 @@ TEST(LiveSpeedState, PhasesGoIntoCompletedOnlyWhenLeftAndDoneJoinsAtOnce) {
     EXPECT_TRUE(s.completed.empty());
     s.apply(SpeedEvent::phase(SpeedPhase::latency));
     EXPECT_TRUE(s.completed.empty());
+    s.apply(SpeedEvent::idleLatency(SpeedTestResult::IdleLatency{1, 1.2, 0.1, 50, std::nullopt}));
     s.apply(SpeedEvent::progress(transferProgress(SpeedPhase::download, 1, 5, 5)));
     s.apply(SpeedEvent::phase(SpeedPhase::download));
     EXPECT_EQ(s.completed, (std::set<SpeedPhase>{SpeedPhase::latency}));
@@ -34,13 +35,49 @@ TEST(LiveSpeedState, PhasesGoIntoCompletedOnlyWhenLeftAndDoneJoinsAtOnce) {
     EXPECT_EQ(s.points.size(), 1u);
     EXPECT_TRUE(s.isTransferring());
     EXPECT_EQ(s.currentDirection(), SpeedDirection::download);
+    SpeedTestResult::Transfer moved;
+    moved.mbps = 5;
+    s.apply(SpeedEvent::transfer(SpeedDirection::download, moved));
     s.apply(SpeedEvent::phase(SpeedPhase::upload));
     EXPECT_EQ(s.gaugeDirection, SpeedDirection::upload);
+    s.apply(SpeedEvent::transfer(SpeedDirection::upload, moved));
     s.apply(SpeedEvent::phase(SpeedPhase::done));
     EXPECT_EQ(s.completed,
               (std::set<SpeedPhase>{SpeedPhase::latency, SpeedPhase::download, SpeedPhase::upload, SpeedPhase::done}));
     EXPECT_FALSE(s.isTransferring());
     EXPECT_EQ(s.currentDirection(), std::nullopt);
+}
+
+// A phase left without its measurement is not ticked: an upload that failed
+// ("Upload não medido"), a ping that never answered, a UDP test without result.
+TEST(LiveSpeedState, APhaseLeftWithoutItsFigureIsNotCompleted) {
+    LiveSpeedState s;
+    s.apply(SpeedEvent::phase(SpeedPhase::connecting));
+    s.apply(SpeedEvent::phase(SpeedPhase::latency));
+    s.apply(SpeedEvent::phase(SpeedPhase::download));
+    SpeedTestResult::Transfer moved;
+    moved.mbps = 5;
+    s.apply(SpeedEvent::transfer(SpeedDirection::download, moved));
+    s.apply(SpeedEvent::phase(SpeedPhase::upload));
+    s.apply(SpeedEvent::progress(transferProgress(SpeedPhase::upload, 2, 3, 3)));
+    s.apply(SpeedEvent::warning("Upload não medido: conexão recusada"));
+    s.apply(SpeedEvent::phase(SpeedPhase::udp));
+    s.apply(SpeedEvent::phase(SpeedPhase::done));
+    EXPECT_EQ(s.completed, (std::set<SpeedPhase>{SpeedPhase::connecting, SpeedPhase::download, SpeedPhase::done}));
+}
+
+// A reason joined after a colon continues the sentence in lower case; names
+// and acronyms keep their capitals.
+TEST(LiveSpeedState, WarningsContinueTheirSentenceAfterAColon) {
+    LiveSpeedState s;
+    s.apply(SpeedEvent::warning("Upload não medido: O servidor respondeu 500"));
+    s.apply(SpeedEvent::warning("UDP computador → Probe não medido: UDP bloqueado; A porta 47474 não respondeu"));
+    s.apply(SpeedEvent::warning("Download não medido: Kestrava Probe ocupado"));
+    s.apply(SpeedEvent::warning("Upload não medido: Não há rota"));
+    EXPECT_EQ(s.warnings, (std::vector<std::string>{
+                              "Upload não medido: o servidor respondeu 500",
+                              "UDP computador → Probe não medido: UDP bloqueado; a porta 47474 não respondeu",
+                              "Download não medido: Kestrava Probe ocupado", "Upload não medido: não há rota"}));
 }
 
 TEST(LiveSpeedState, CurveStartsOnlyOnARealReadingAndContinuesWithZeros) {

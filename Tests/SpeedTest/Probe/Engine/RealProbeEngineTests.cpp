@@ -210,6 +210,8 @@ TEST_F(RealProbeEngineTest, AFullRunYieldsTheDocumentedEventsAndACompleteResult)
     EXPECT_EQ(result.lan->port, port);
     ASSERT_TRUE(result.probe);
     EXPECT_EQ(result.probe->version, "9.9.9");
+    EXPECT_EQ(result.probe->address, loopback);
+    EXPECT_EQ(result.probe->port, port);
     EXPECT_EQ(result.interface.bsdName, context.interfaceName);
     EXPECT_EQ(result.interface.localAddress, loopback);
     EXPECT_EQ(result.interface.mtu, mtu);

@@ -1,8 +1,10 @@
 // The origin's link driven by a raw control client: the relay, its refusals,
 // its bounds and its end.
+#include <algorithm>
 #include <mutex>
 #include <thread>
 
+#include "LanCore/Interfaces/InterfaceInventory.hpp"
 #include "OriginFixture.hpp"
 #include "SpeedTest/Probe/Origin/NativePeerLink.hpp"
 #include "SpeedTest/Probe/Origin/PeerRequestFields.hpp"
@@ -216,6 +218,7 @@ TEST_F(OriginLinkTest, AnUnreachableTargetFailsTheOpenWithItsReason) {
               0u)
         << message;
     EXPECT_EQ(message.back(), '.');
+    EXPECT_FALSE(message.ends_with("..")) << message;
 }
 
 TEST_F(OriginLinkTest, AfterCloseThreadsAndDescriptorsReturnToTheirBaseline) {
@@ -267,6 +270,25 @@ TEST(NativePeerLink, SummaryAndRelayedFrames) {
     const auto relayed = NativePeerLink::relayed(std::vector<std::uint8_t>(frame.begin(), frame.end()));
     EXPECT_EQ(std::string(relayed.begin(), relayed.end()), R"({"type":"peerMessage","message":{"type":"started"}})");
     EXPECT_EQ(relayed.size(), frame.size() + 33);
+}
+
+// The ready reply's interface has the form of a welcome's interfaces: the
+// system's name as "name", the name shown to the user as "description".
+TEST(NativePeerLink, TheLocalInterfaceNamesTheSystemNameThenTheDisplayName) {
+    NetInterface other, wired;
+    other.bsdName = "wlp2s0";
+    other.displayName = "Wi-Fi";
+    other.ipv4 = {IPv4Subnet(IPv4Address(10, 0, 0, 9), 24)};
+    wired.bsdName = "enp3s0";
+    wired.displayName = "Ethernet";
+    wired.kind = InterfaceKind::ethernet;
+    wired.linkSpeedBitsPerSecond = 1'000'000'000;
+    wired.ipv4 = {IPv4Subnet(IPv4Address(192, 168, 1, 30), 23)};
+    const auto local = nlohmann::json::parse(NativePeerLink::localJSON(IPv4Address(192, 168, 1, 30), {other, wired}));
+    EXPECT_EQ(local, nlohmann::json::parse(R"({"ip":"192.168.1.30","name":"enp3s0","description":"Ethernet",
+        "kind":"ethernet","linkMbps":1000.0,"prefix":23})"));
+    EXPECT_EQ(nlohmann::json::parse(NativePeerLink::localJSON(IPv4Address(172, 16, 0, 1), {other, wired})),
+              nlohmann::json::parse(R"({"ip":"172.16.0.1"})"));
 }
 
 TEST(PeerRequestFields, OnlyExactConversionsCount) {

@@ -116,6 +116,14 @@ TEST_F(EditionsTest, SearchesWhileShownAndNotOnceHidden) {
 TEST_F(EditionsTest, OneCardPerSizedEditionAndSaveCallsBackOnce) {
     QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
     EXPECT_EQ(ProbeDownloadsView::sizeText(12'345'678), QStringLiteral("12,3 MB"));
+    {
+        // The system's language does not change the page's Portuguese figures.
+        const QLocale before;
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+        EXPECT_EQ(ProbeDownloadsView::sizeText(12'345'678), QStringLiteral("12,3 MB"));
+        EXPECT_EQ(ProbeDownloadsView::sizeText(1'234'567'890), QStringLiteral("1,2 GB"));
+        QLocale::setDefault(before);
+    }
     ScriptedSaveDialog dialog;
     std::vector<ProbePackage> saved;
     // The application's export: it asks where to save the edition.

@@ -3,6 +3,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTest>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
@@ -15,10 +16,14 @@
 #include "DesignSystem/PageHeader.hpp"
 #include "DesignSystem/PageScaffold.hpp"
 #include "DesignSystem/TextLabel.hpp"
+#include "LanCore/Interfaces/InterfaceKind.hpp"
 #include "SpeedTest/Results/SpeedHistoryCSV.hpp"
+#include "SpeedTest/Views/History/HistoryCellDelegate.hpp"
 #include "SpeedTest/Views/History/HistoryChartCard.hpp"
 #include "SpeedTest/Views/History/HistoryFixtures.hpp"
 #include "SpeedTest/Views/History/HistoryTable.hpp"
+#include "SpeedTest/Views/History/HistoryTableFrame.hpp"
+#include "SpeedTest/Views/History/HistoryTableHeader.hpp"
 #include "SpeedTest/Views/History/InterfaceComparisonCard.hpp"
 #include "SpeedTest/Views/History/SelectedResultView.hpp"
 #include "SpeedTest/Views/History/SpeedHistoryView.hpp"
@@ -313,7 +318,9 @@ TEST(SpeedHistoryView, ExportWritesTheTableRowsAndShowsAFailureUntilASuccess) {
     EXPECT_EQ(dialog.requests().front().suggestedName,
               QString::fromStdString(SpeedHistoryCSV::suggestedFilename(std::chrono::system_clock::now())));
     ASSERT_TRUE(view.exportMessage());
-    EXPECT_TRUE(view.exportMessage()->startsWith(QStringLiteral("Não foi possível salvar o CSV: ")));
+    // The system's reason in Portuguese, not its English text.
+    EXPECT_EQ(*view.exportMessage(),
+              QStringLiteral("Não foi possível salvar o CSV: um item do caminho não é uma pasta"));
     EXPECT_EQ(noticeTitles(view), std::vector<QString>{QStringLiteral("Exportação")});
     host.shootBoth(QStringLiteral("history"), QStringLiteral("export-failed"));
     view.exportCSV();
@@ -333,7 +340,7 @@ TEST(SpeedHistoryView, TableKeysAndSelectionDetail) {
     auto [seeded, dialog, view, host] = screen.parts();
     host.layOut();
     auto* table = view.table();
-    EXPECT_EQ(table->height(), HistoryTable::fixedHeight);
+    EXPECT_EQ(table->height(), HistoryTable::heightLimit);
     table->setFocus();
     QTest::keyClick(table, Qt::Key_Delete);
     EXPECT_TRUE(view.pendingDeletion().empty()) << "Delete with nothing selected does nothing";
@@ -365,6 +372,152 @@ TEST(SpeedHistoryView, TableKeysAndSelectionDetail) {
     view.setSelection({idOf(50)});
     ASSERT_NE(view.selectedView(), nullptr);
     host.shootBoth(QStringLiteral("history"), QStringLiteral("selected-internet"));
+}
+
+// The history is read when the screen is first shown, never while it is built.
+TEST(SpeedHistoryView, TheHistoryIsReadWhenTheScreenIsShown) {
+    SeededHistory seeded(thirty());
+    SpeedHistory unread(seeded.folder.path(), SpeedHistory::filename, SpeedHistory::archiveFilename, seeded.main);
+    ScriptedSaveDialog dialog;
+    auto* view = new SpeedHistoryView(unread, dialog);
+    test::ViewHost host(view, 1100);
+    QCoreApplication::processEvents();
+    unread.waitForFileWork();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(unread.isLoaded());
+    ASSERT_NE(view->stateView(), nullptr);
+    host.layOut();
+    EXPECT_TRUE(waitFor([&] { return unread.isLoaded(); }));
+    EXPECT_TRUE(waitFor([&] { return view->countLabel()->text() == QStringLiteral("30 testes"); }));
+}
+
+// The table is one of the screen's cards: no grid, titles placed like their
+// figures, symbols before type and interface, equal-width digits, rounded
+// corners with the card's border, as tall as its rows up to its limit.
+TEST(HistoryTable, DrawnAsACardOfTheScreen) {
+    std::vector<SpeedTestResult> three{internetAt(1, 0, 100), lanAt(101, 60, 500), internetAt(2, 120, 90)};
+    HistoryScreen screen(three);
+    auto [seeded, dialog, view, host] = screen.parts();
+    host.layOut();
+    auto* table = view.table();
+    EXPECT_FALSE(table->showGrid());
+    EXPECT_EQ(table->frameShape(), QFrame::NoFrame);
+    EXPECT_NE(table->findChild<HistoryTableFrame*>(), nullptr);
+    ASSERT_NE(qobject_cast<HistoryTableHeader*>(table->horizontalHeader()), nullptr);
+    EXPECT_EQ(table->height(), HistoryTableHeader::height + 3 * HistoryTable::rowHeight + 2)
+        << "three rows take only their room";
+    EXPECT_FALSE(table->verticalScrollBar()->isVisible());
+
+    const auto& model = table->rowsModel();
+    for (int c = 0; c < HistorySort::columnCount; ++c)
+        EXPECT_EQ(model.headerData(c, Qt::Horizontal, Qt::TextAlignmentRole).toInt(),
+                  model.index(0, c).data(Qt::TextAlignmentRole).toInt())
+            << c;
+    using Column = HistorySort::Column;
+    auto symbolAt = [&](int row, Column c) {
+        return model.index(row, static_cast<int>(c)).data(HistoryCellDelegate::symbolRole).toString();
+    };
+    auto tabularAt = [&](Column c) {
+        return model.index(0, static_cast<int>(c)).data(HistoryCellDelegate::tabularRole).toBool();
+    };
+    for (int row = 0; row < 3; ++row) {
+        const auto& r = model.rows()[static_cast<std::size_t>(row)];
+        EXPECT_EQ(symbolAt(row, Column::kind), r.kind() == SpeedTestKind::lan ? QStringLiteral("arrow.left.arrow.right")
+                                                                              : QStringLiteral("globe.americas.fill"));
+        EXPECT_EQ(symbolAt(row, Column::interface),
+                  QString::fromUtf8(InterfaceKinds::systemImage(r.interface.kind).data()));
+    }
+    for (auto c : {Column::date, Column::download, Column::upload, Column::ping, Column::jitter, Column::loss})
+        EXPECT_TRUE(tabularAt(c)) << static_cast<int>(c);
+    EXPECT_FALSE(tabularAt(Column::target));
+    // No figure or date is cut: every column but the target fits its cells.
+    for (int c = 0; c < HistorySort::columnCount; ++c) {
+        if (c == static_cast<int>(Column::target)) continue;
+        for (int row = 0; row < 3; ++row) {
+            const QModelIndex index = model.index(row, c);
+            EXPECT_LE(HistoryCellDelegate::contentWidth(index, index.data(Qt::FontRole).value<QFont>()),
+                      table->columnWidth(c))
+                << index.data().toString().toStdString();
+        }
+    }
+
+    // In a dark window the corners show the page, the header the dark card.
+    const QImage dark = host.shoot(QStringLiteral("history"), QStringLiteral("table-three"), Appearance::dark);
+    const QPoint origin = table->mapTo(&host.window(), QPoint(0, 0));
+    const QColor page = host.window().palette().color(QPalette::Window);
+    EXPECT_EQ(dark.pixelColor(origin + QPoint(1, 1)).rgb(), page.rgb());
+    EXPECT_EQ(dark.pixelColor(origin + QPoint(table->width() - 2, 1)).rgb(), page.rgb());
+    const QColor header = dark.pixelColor(origin + QPoint(table->width() - 8, HistoryTableHeader::height / 2));
+    EXPECT_LT(header.lightnessF(), 0.3) << header.name().toStdString();
+    host.shoot(QStringLiteral("history"), QStringLiteral("table-three"), Appearance::light);
+}
+
+// The header's symbols follow the appearance the window has now.
+TEST(SpeedHistoryView, HeaderSymbolsFollowTheAppearance) {
+    HistoryScreen screen(thirty());
+    auto [seeded, dialog, view, host] = screen.parts();
+    auto ink = [](const QIcon& icon) {
+        const QImage image = icon.pixmap(16, 16).toImage();
+        QColor strongest(0, 0, 0, 0);
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (image.pixelColor(x, y).alpha() > strongest.alpha()) strongest = image.pixelColor(x, y);
+        return strongest;
+    };
+    host.shoot(QStringLiteral("history"), QStringLiteral("all-switched"), Appearance::light);
+    ASSERT_FALSE(view.exportButton()->icon().isNull());
+    ASSERT_FALSE(view.deleteButton()->icon().isNull());
+    const double light = ink(view.exportButton()->icon()).lightnessF();
+    host.shoot(QStringLiteral("history"), QStringLiteral("all-switched"), Appearance::dark);
+    const double dark = ink(view.exportButton()->icon()).lightnessF();
+    EXPECT_LT(light, 0.4);
+    EXPECT_GT(dark, 0.6);
+    EXPECT_GT(ink(view.deleteButton()->icon()).lightnessF(), 0.6);
+    ASSERT_NE(view.chartCard()->axisTitle(), nullptr);
+    EXPECT_EQ(view.chartCard()->axisTitle()->text(), QStringLiteral("Mbps"));
+    EXPECT_TRUE(view.chartCard()->axisTitle()->isVisibleTo(view.chartCard()));
+}
+
+// At a narrow width each interface gets a block of its own instead of a grid
+// whose every cell would be cut; at a wide one the grid stays.
+TEST(InterfaceComparisonCard, NarrowCardsStackTheRowsAndCutNoText) {
+    const auto rows = InterfaceComparison::rows(HistoryFilter{}.apply(SeededHistory(thirty()).history->results()));
+    ASSERT_EQ(rows.size(), 2u);
+    for (const int width : {480, 520, 720, 1100}) {
+        auto* card = new InterfaceComparisonCard(rows);
+        test::ViewHost host(card, width);
+        host.shootBoth(QStringLiteral("history"), QStringLiteral("comparison-%1").arg(width));
+        EXPECT_EQ(card->isStacked(), width < 720) << width;
+        for (auto* label : card->findChildren<TextLabel*>())
+            if (label->isVisibleTo(card))
+                EXPECT_FALSE(label->isTruncated(label->width()))
+                    << width << " " << label->text().toStdString() << " in " << label->width();
+    }
+}
+
+// A narrow window moves the interface picker under the kind filter instead of
+// making the page scroll sideways; a wide one keeps the filters on one line.
+TEST(SpeedHistoryView, ANarrowWindowNeverScrollsSideways) {
+    SeededHistory seeded(thirty());
+    ScriptedSaveDialog dialog;
+    for (const int width : {480, 720, 1100}) {
+        auto* view = new SpeedHistoryView(*seeded.history, dialog);
+        view->setMinimumHeight(1500);
+        test::ViewHost host(view, width);
+        for (const int id : {101, 1}) {
+            view->setSelection({idOf(id)});
+            host.layOut();
+            EXPECT_EQ(view->pickerOnItsOwnLine(), width < 720) << width;
+            EXPECT_LE(view->page()->widget()->width(), view->page()->viewport()->width()) << width << " " << id;
+            EXPECT_LE(view->filterBar()->minimumSizeHint().width(), view->filterBar()->width()) << width;
+            EXPECT_GE(view->interfacePicker()->width(), view->interfacePicker()->sizeHint().width())
+                << width << ": the picker's names are not cut";
+            // The chart's title is whole; the dash note is in the header or under the chart.
+            auto* chart = view->chartCard();
+            EXPECT_FALSE(chart->titleLabel()->isTruncated(chart->titleLabel()->width())) << width;
+            EXPECT_NE(chart->dashNote()->isVisibleTo(chart), chart->noteBelow()->isVisibleTo(chart)) << width;
+        }
+    }
 }
 
 }  // namespace

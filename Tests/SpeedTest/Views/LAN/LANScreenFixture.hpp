@@ -20,6 +20,7 @@
 #include "ProbeServer/Server/ServerFixture.hpp"
 #include "SpeedTest/Model/LAN/LANSpeedModel.hpp"
 #include "SpeedTest/Probe/Origin/NativePeerOrigin.hpp"
+#include "SpeedTest/Probe/UpdateCenter/ProbeUpdateCenter.hpp"
 #include "SpeedTest/Results/History/SpeedHistory.hpp"
 #include "SpeedTest/Views/LAN/LANSpeedView.hpp"
 #include "Support/ListedInterfaces.hpp"
@@ -119,8 +120,9 @@ protected:
         return probe;
     }
 
-    void open(QSize size = {1100, 1400}) {
+    void open(QSize size = {1100, 1400}, ProbeUpdateCenter* updates = nullptr) {
         LANSpeedView::Options options;
+        options.updates = updates;
         options.openSettings = [this](const std::string& url) {
             openedSettings.push_back(url);
             return settingsOpen;

@@ -12,10 +12,15 @@
 #include "SpeedTest/Views/LAN/ServerProblemCard.hpp"
 #include "SpeedTest/Views/LANResults/LANResultSections.hpp"
 #include "SpeedTest/Views/Probe/ProbeSetupPanel.hpp"
+#include "SpeedTest/Views/Probe/ProbeStatusBadge.hpp"
+#include "SpeedTest/Views/Probe/ProbeTagWithUpdate.hpp"
+#include "SpeedTest/Views/Probe/ProbeUpdateBadge.hpp"
+#include "SpeedTest/Views/Probe/TargetIdentity.hpp"
 #include "SpeedTest/Views/Speed/MethodNote.hpp"
 #include "SpeedTest/Views/Speed/SpeedHeroCard.hpp"
 #include "SpeedTest/Views/Speed/SpeedMetricsGrid.hpp"
 #include "SpeedTest/Views/Speed/SpeedStartButton.hpp"
+#include "SpeedTest/Views/Target/ProbeSetupBlock.hpp"
 #include "SpeedTest/Views/Target/ProbeTargetCard.hpp"
 
 namespace kestrava::testing {
@@ -212,6 +217,36 @@ TEST_F(LANScreenNetTest, AStoppedProbeGivesTheProblemCardWithTheSetupPanel) {
     card->notice()->actionButton()->click();
     EXPECT_TRUE(model->isRunning() || model->probeProblem());
     spin([&] { return !model->isRunning(); }, 30s);
+}
+
+TEST_F(LANScreenNetTest, TheIdentityLineShowsTheUpdateBadgeOfAnOutdatedProbe) {
+    ProbeUpdateCatalog catalog;
+    catalog.version = "10.0.0";  // the probes here are 9.9.9
+    ProbeUpdateCenter::Environment env;
+    env.executor = &main;
+    env.resources = folder.path();
+    ProbeUpdateCenter centre(catalog, defaults, env);
+    centre.setAutoUpdate(false);  // a status, and no build sent
+    open({1100, 1400}, &centre);
+    ASSERT_TRUE(spin([&] { return listed(probeA) && model->selectedProbe(); })) << "the loop never found the probe";
+    auto* badge = qobject_cast<ProbeStatusBadge*>(screen->targetCard()->identity()->badge());
+    ASSERT_TRUE(badge);
+    EXPECT_FALSE(badge->tagged()->badge()) << "no status yet";
+
+    centre.consider(model->probes(), selection->context(), false);
+    const auto status = centre.status(*model->selectedProbe());
+    ASSERT_TRUE(status);
+    ASSERT_TRUE(spin(
+        [&] {
+            auto* b = qobject_cast<ProbeStatusBadge*>(screen->targetCard()->identity()->badge());
+            return b && b->tagged()->badge();
+        },
+        5s));
+    badge = qobject_cast<ProbeStatusBadge*>(screen->targetCard()->identity()->badge());
+    EXPECT_EQ(badge->tagged()->badge()->content().text, ProbeUpdateBadgeContent::of(*status).text);
+    EXPECT_TRUE(badge->tagged()->tag()) << "waiting and manual stand beside the readiness chip";
+    shoot("identity-update-badge");
+    screen.reset();  // before the centre
 }
 
 TEST_F(LANScreenNetTest, ARefusedSearchMakesTheScreenCheckLocalNetworkAccessAgain) {

@@ -94,19 +94,47 @@ TEST(ServerProblemCard, UnreachableOpensTheNetworkSettingsAndSaysWhenNoneOpened)
             opened.push_back(url);
             return opens;
         });
+    card->setInterfaceKind(InterfaceKind::ethernet);
     ViewHost host(card, 720);
     host.layOut();
     ASSERT_TRUE(card->settingsButton());
     EXPECT_EQ(card->settingsButton()->text(), "Abrir configurações de rede");
     // A page Linux desktops have, with programs to show it.
-    EXPECT_FALSE(SystemSettings::commands(SystemSettings::wifi()).empty());
+    EXPECT_FALSE(SystemSettings::commands(SystemSettings::wiredNetwork()).empty());
     card->settingsButton()->click();
-    ASSERT_EQ(opened, std::vector<std::string>{SystemSettings::wifi()});
+    ASSERT_EQ(opened, std::vector<std::string>{SystemSettings::wiredNetwork()});
     ASSERT_TRUE(card->settingsFailure());
     EXPECT_EQ(card->settingsFailure()->titleLabel()->text(), "Não foi possível abrir as configurações de rede");
     card->settingsButton()->click();
     EXPECT_EQ(card->findChildren<InlineNotice*>().size(), 2) << "one failure notice, however many clicks";
     host.shootBoth(shots, "server-problem-unreachable");
+}
+
+TEST(ServerProblemCard, TheSettingsPageFitsTheInterfaceKind) {
+    struct Case {
+        std::optional<InterfaceKind> kind;
+        std::string page;
+    };
+    const Case cases[] = {
+        {InterfaceKind::wifi, SystemSettings::wifi()},
+        {InterfaceKind::ethernet, SystemSettings::wiredNetwork()},
+        {InterfaceKind::thunderbolt, SystemSettings::wiredNetwork()},
+        {InterfaceKind::vpn, SystemSettings::wiredNetwork()},
+        {std::nullopt, SystemSettings::wiredNetwork()},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> opened;
+        ServerProblemCard card(
+            OpenSpeedTestProblem(SK::unreachable, "Sem rota até 10.0.0.9", "Confira a rede."), [] {},
+            [&](const std::string& url) {
+                opened.push_back(url);
+                return true;
+            });
+        card.setInterfaceKind(c.kind);
+        ASSERT_TRUE(card.settingsButton());
+        card.settingsButton()->click();
+        EXPECT_EQ(opened, std::vector<std::string>{c.page}) << (c.kind ? InterfaceKinds::rawValue(*c.kind) : "none");
+    }
 }
 
 TEST(ServerSetupHelp, TheCommandIsShownAndCopiedExactly) {

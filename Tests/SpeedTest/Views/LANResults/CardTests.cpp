@@ -292,6 +292,9 @@ TEST(TCPRetransmissionsCard, GradesRowsAndInterpretation) {
     EXPECT_EQ(TCPRetransmissionsCard::detail(t),
               "9.223.372.036.854.775.807 segmentos reenviados · medido no PC do Probe");
     EXPECT_EQ(TCPRetransmissionsCard::detail(std::nullopt), "não medido");
+    t.tcp->retransmitPackets = 1;
+    t.tcp->sentPackets = 14467;
+    EXPECT_EQ(TCPRetransmissionsCard::detail(t), "1 segmento reenviado de 14.467 · medido no PC do Probe");
 
     R none = probeRecord();
     none.download->tcp.reset();

@@ -71,6 +71,10 @@ TEST_F(RealRunTest, AProbeTestOnLoopbackShowsBothSidesAndTheFarPC) {
     const auto r = runAndReadBack(*m, loopbackContext());
     ASSERT_TRUE(r);
     ASSERT_TRUE(r->isProbe());
+    // The record names where this client reached the probe.
+    ASSERT_TRUE(r->probe);
+    EXPECT_EQ(r->probe->address, one);
+    EXPECT_EQ(r->probe->port, fleet.port());
 
     auto* sections = new LANResultSections(*r, std::nullopt, false);
     ViewHost host(sections, 900);

@@ -14,6 +14,7 @@
 
 #include "DesignSystem/QualityBadge.hpp"
 #include "DesignSystem/TextLabel.hpp"
+#include "SpeedTest/Probe/Engine/ProbeProblem.hpp"
 #include "SpeedTest/Views/Probe/Logic/ProbeText.hpp"
 #include "SpeedTest/Views/Probe/OriginMenu.hpp"
 #include "SpeedTest/Views/Probe/Popover.hpp"
@@ -22,6 +23,7 @@
 #include "SpeedTest/Views/Probe/ProbeFacts.hpp"
 #include "SpeedTest/Views/Probe/ProbeSetupPanel.hpp"
 #include "SpeedTest/Views/Probe/ProbeStatusBadge.hpp"
+#include "SpeedTest/Views/Probe/ProbeTagWithUpdate.hpp"
 #include "SpeedTest/Views/Probe/ProbeViewsTest.hpp"
 #include "SpeedTest/Views/Probe/TargetIdentity.hpp"
 #include "SpeedTest/Views/ViewShots.hpp"
@@ -284,6 +286,117 @@ TEST_F(ProbeViewsTest, TheIdentityLineForms) {
     EXPECT_EQ(manual->titleText(), "OpenSpeedTest");
     EXPECT_EQ(manual->toolTip(), "Servidor OpenSpeedTest (compatibilidade), escolhido em Outro alvo…");
     host.shootBoth(shots, "identity-openspeedtest");
+}
+
+// The readiness chip of the shown probe, or "" when there is none.
+QString chipText(const TargetIdentity& identity) {
+    auto* badge = qobject_cast<ProbeStatusBadge*>(identity.badge());
+    if (!badge) return "(no probe line)";
+    auto* chip = qobject_cast<QualityBadge*>(badge->tagged()->tag());
+    return chip ? chip->text() : QString();
+}
+
+TEST_F(ProbeViewsTest, TheReadinessChipAgreesWithOurOwnRunAndTheProblemCard) {
+    auto m = discovered(false);
+    m->setDurationSeconds(5);
+    auto* identity = new TargetIdentity(*m, loopbackContext());
+    ViewHost host(identity, 900);
+    host.layOut();
+    EXPECT_EQ(chipText(*identity), "pronto");
+
+    // During our own test the probe is taken: no "pronto".
+    m->start(loopbackContext());
+    ASSERT_TRUE(until([&] { return m->isRunning(); }));
+    pump();
+    EXPECT_EQ(chipText(*identity), "");
+    m->cancel();
+    ASSERT_TRUE(until([&] { return !m->isRunning(); }, 30s));
+    pump();
+    EXPECT_EQ(chipText(*identity), "pronto");
+
+    // The probe's program is gone while its announcement is still listed: the
+    // problem card says nothing listens there, and so does the chip.
+    fleet.stop(one);
+    m->start(loopbackContext());
+    ASSERT_TRUE(until([&] { return !m->isRunning() && m->probeProblem(); }, 30s));
+    pump();
+    ASSERT_TRUE(m->selectedProbe());
+    EXPECT_EQ(chipText(*identity), "sem resposta") << rawValue(m->probeProblem()->kind());
+    host.shootBoth(shots, "identity-after-problem");
+
+    // The typed-address form follows the same rule.
+    m->setTargetMode(LANTargetMode::manualProbe, true);
+    m->setManualProbeText("127.0.0.2");
+    m->detectManualProbe(loopbackContext());
+    ASSERT_TRUE(until([&] { return m->manualDetectedProbe().has_value(); }));
+    pump();
+    ASSERT_TRUE(qobject_cast<QualityBadge*>(identity->badge()));
+    EXPECT_EQ(qobject_cast<QualityBadge*>(identity->badge())->text(), "pronto");
+    fleet.stop(two);
+    m->start(loopbackContext());
+    ASSERT_TRUE(until([&] { return !m->isRunning() && m->probeProblem(); }, 30s));
+    pump();
+    auto* chip = qobject_cast<QualityBadge*>(identity->badge());
+    ASSERT_TRUE(chip);
+    EXPECT_EQ(chip->text(), "sem resposta");
+}
+
+TEST_F(ProbeViewsTest, TheCountOfProbesNotChosenAgreesWithTheNumber) {
+    auto m = discovered(false);
+    auto* identity = new TargetIdentity(*m, loopbackContext());
+    ViewHost host(identity, 640);
+    m->setSelectedProbeAddress(std::nullopt);
+    EXPECT_EQ(identity->titleText(), "2 Probes na rede: escolha o de destino");
+    auto single = makeModel();
+    single->probePort = fleet.port();
+    single->discoveryDuration = std::chrono::milliseconds(400);
+    single->discoveryTargets = std::vector<IPv4Address>{one};
+    bool done = false;
+    single->refreshProbes(loopbackContext(), false, [&] { done = true; });
+    ASSERT_TRUE(until([&] { return done; }));
+    ASSERT_EQ(single->probes().size(), 1U);
+    single->setSelectedProbeAddress(std::nullopt);
+    auto* alone = new TargetIdentity(*single, loopbackContext());
+    ViewHost other(alone, 640);
+    pump();
+    EXPECT_EQ(alone->titleText(), "1 Probe na rede: escolha o de destino");
+}
+
+TEST_F(ProbeViewsTest, TheNoProbeTitleIsReadTextNotAFootnote) {
+    auto m = makeModel();
+    m->discoveryTargets = std::vector<IPv4Address>{};
+    m->discoveryDuration = std::chrono::milliseconds(100);
+    bool done = false;
+    m->refreshProbes(loopbackContext(), false, [&] { done = true; });
+    ASSERT_TRUE(until([&] { return done; }));
+    ASSERT_TRUE(m->hasDiscovered());
+    auto* identity = new TargetIdentity(*m, loopbackContext());
+    ViewHost host(identity, 640);
+    host.layOut();
+    ASSERT_EQ(identity->titleText(), "Nenhum Kestrava Probe nesta rede");
+    TextLabel* title = nullptr;
+    for (auto* l : identity->findChildren<TextLabel*>())
+        if (l->text() == identity->titleText()) title = l;
+    ASSERT_TRUE(title);
+    EXPECT_NE(title->tone(), TextLabel::Tone::tertiary);
+    for (auto a : {Appearance::light, Appearance::dark}) {
+        Theme::apply(host.window(), a);
+        // As strong as the secondary tone of the design, at least.
+        const QColor card = DS::cardFill(title->palette());
+        EXPECT_GE(contrast(title->effectiveColor(), card) + 1e-6, contrast(Theme::secondary(title->palette()), card))
+            << (a == Appearance::dark ? "dark" : "light");
+    }
+}
+
+TEST(ProbeExportMenu, ItsIconFollowsTheWindowIntoDark) {
+    auto* menu = new ProbeExportMenu([](ProbePackage) {});
+    ViewHost host(menu, 320);
+    Theme::apply(host.window(), Appearance::light);
+    host.layOut();
+    EXPECT_EQ(menu->iconColor(), Theme::primary(menu->palette()));
+    Theme::apply(host.window(), Appearance::dark);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(menu->iconColor(), Theme::primary(Theme::palette(Appearance::dark)));
 }
 
 TEST(ProbeExportMenu, HandsTheChosenEditionOnce) {

@@ -88,6 +88,56 @@ std::vector<QString> axisLabels(ThroughputChart& chart, bool x) {
     return out;
 }
 
+// With the chart under the dial, no empty band opens between the ring and
+// the chart's title.
+TEST(SpeedHeroCard, StackedTheChartFollowsTheRingClosely) {
+    Host host;
+    LiveSpeedState live;
+    host.show(live, false, fx::internet());
+    const QImage image = renderView(host.window, "hero-stacked", Appearance::light, {600, 1100});
+    auto* holder = host.hero->gaugeHolder();
+    auto* title = host.hero->chartTitle();
+    ASSERT_LT(title->mapTo(&host.window, QPoint()).y(), holder->mapTo(&host.window, QPoint()).y() + 1000);
+    ASSERT_GT(title->mapTo(&host.window, QPoint()).y(), holder->mapTo(&host.window, QPoint()).y() + 100)
+        << "the chart sits under the dial";
+    const int titleTop = title->mapTo(&host.window, QPoint()).y();
+    const QPoint holderAt = holder->mapTo(&host.window, QPoint());
+    const QColor card = image.pixelColor(host.hero->mapTo(&host.window, QPoint()).x() + 24, titleTop - 3);
+    int lastDrawn = holderAt.y();
+    for (int y = titleTop - 1; y > holderAt.y(); --y) {
+        bool drawn = false;
+        for (int x = holderAt.x(); x < holderAt.x() + holder->width() && !drawn; ++x) {
+            const QColor c = image.pixelColor(x, y);
+            drawn =
+                std::abs(c.red() - card.red()) + std::abs(c.green() - card.green()) + std::abs(c.blue() - card.blue()) >
+                40;
+        }
+        if (drawn) {
+            lastDrawn = y;
+            break;
+        }
+    }
+    EXPECT_LE(titleTop - lastDrawn, 48) << "blank band of " << titleTop - lastDrawn << " px";
+}
+
+// While a test runs its status is shown whole wherever the row has room.
+TEST(SpeedHeroCard, TheStatusUsesTheRoomBesideTheSteps) {
+    for (const int width : {720, 1000, 1400}) {
+        Host host;
+        LiveSpeedState live;
+        live.apply(SpeedEvent::phase(SpeedPhase::download));
+        live.apply(SpeedEvent::status("Medindo o download (Probe → computador)…"));
+        host.show(live, true, std::nullopt);
+        renderView(host.window, QStringLiteral("hero-status-%1").arg(width), Appearance::light, {width, 900});
+        const auto status = host.hero->findChildren<TextLabel*>();
+        TextLabel* shown = nullptr;
+        for (auto* label : status)
+            if (label->text().startsWith(QStringLiteral("Medindo o download"))) shown = label;
+        ASSERT_NE(shown, nullptr);
+        EXPECT_FALSE(shown->isTruncated(shown->width())) << width << ": " << shown->width() << " px";
+    }
+}
+
 TEST(SpeedHeroCard, EachPhaseInLightAndDark) {
     for (auto appearance : {Appearance::light, Appearance::dark}) {
         Host host;

@@ -19,7 +19,9 @@
 #include <nlohmann/json.hpp>
 
 #include "DesignSystem/ActivitySpinner.hpp"
+#include "DesignSystem/Logic/Feature.hpp"
 #include "DesignSystem/TextLabel.hpp"
+#include "DesignSystem/Theme.hpp"
 #include "DesignSystem/ToggleSwitch.hpp"
 #include "SpeedTest/Model/LAN/LANFixture.hpp"
 #include "SpeedTest/Model/LAN/ProbeFleet.hpp"
@@ -31,6 +33,7 @@
 #include "SpeedTest/Views/Target/AdvancedPopover.hpp"
 #include "SpeedTest/Views/Target/AdvancedTargetSection.hpp"
 #include "SpeedTest/Views/Target/ManualProbeStatusLine.hpp"
+#include "SpeedTest/Views/Target/ProbeSetupBlock.hpp"
 #include "SpeedTest/Views/Target/ProbeSwitchMenu.hpp"
 #include "SpeedTest/Views/Target/ProbeTargetCard.hpp"
 #include "SpeedTest/Views/Target/TargetCardFixture.hpp"
@@ -62,6 +65,33 @@ TEST_F(TargetCardTest, SwitchMenuAndSearchFollowTheProbesOfTheNetwork) {
     EXPECT_TRUE(card.searchButton()->isVisibleTo(&card));
     EXPECT_TRUE(card.setupPanel()->isVisibleTo(&card));
     host.shootBoth(shots, "card-no-probe");
+    // The setup panel sits inset on a faint LAN tint with a fine outline of it, in both looks.
+    auto* block = card.setupBlock();
+    EXPECT_EQ(card.setupPanel()->geometry().topLeft(), QPoint(ProbeSetupBlock::inset, ProbeSetupBlock::inset));
+    const QColor tint = Theme::toQColor(FeatureCatalog::tint(Feature::lan));
+    for (auto a : {Appearance::light, Appearance::dark}) {
+        Theme::apply(host.window(), a);
+        const QImage picture = card.grab(block->geometry()).toImage();
+        const QColor under = DS::cardFill(card.palette());
+        auto blend = [&](double share) {
+            return QColor::fromRgbF(under.redF() + (tint.redF() - under.redF()) * share,
+                                    under.greenF() + (tint.greenF() - under.greenF()) * share,
+                                    under.blueF() + (tint.blueF() - under.blueF()) * share);
+        };
+        auto near = [](QColor a, QColor b) {
+            return std::abs(a.red() - b.red()) <= 3 && std::abs(a.green() - b.green()) <= 3 &&
+                   std::abs(a.blue() - b.blue()) <= 3;
+        };
+        const QColor fill = picture.pixelColor(6, picture.height() / 2);
+        EXPECT_TRUE(near(fill, blend(ProbeSetupBlock::fillOpacity))) << fill.name().toStdString();
+        // The outline, inside the edge, is stronger than the fill.
+        auto distance = [&](QColor c) {
+            return std::abs(c.red() - under.red()) + std::abs(c.green() - under.green()) +
+                   std::abs(c.blue() - under.blue());
+        };
+        EXPECT_GT(distance(picture.pixelColor(0, picture.height() / 2)), distance(fill) + 6);
+    }
+    Theme::apply(host.window(), Appearance::light);
 
     // One probe: still the link.
     fleet.start(one);

@@ -24,6 +24,13 @@ bool LoadController::achieved(const LoadSample& sample) const {
 }
 
 void LoadController::moveTo(std::int64_t newLevel, double t) {
+    // Openings still in flight belong to the level being left, whatever the
+    // next samples show (those of levels left earlier are theirs already).
+    if (!window.empty() && window.back().opening > 0 && newLevel != level) {
+        std::uint64_t pending = static_cast<std::uint64_t>(window.back().opening);
+        for (const auto& tail : openingTails) pending -= std::min(pending, tail.pending);
+        if (pending > 0) openingTails.push_back(OpeningTail{level, pending, t + connectTimeoutSeconds + 1, window});
+    }
     level = std::max<std::int64_t>(newLevel, 0);
     peakLevel = std::max(peakLevel, level);
     levelSince = t;
@@ -60,27 +67,40 @@ std::string LoadController::mainCause(const load::LoadFailureCounts& counts, boo
     return text;
 }
 
-std::optional<std::string> LoadController::breachCause() const {
-    if (window.size() < 3) return std::nullopt;
+std::optional<std::string> LoadController::openingCause(const std::vector<LoadSample>& samples) const {
+    if (!settings.stopOnFailures) return std::nullopt;
+    double attempts = 0;
+    load::LoadFailureCounts sums;
+    for (const auto& s : samples) {
+        attempts += s.attempts;
+        sums.add(s.failures);
+    }
+    if (attempts < 20) return std::nullopt;
+    const auto failed = sums.opening() - sums.localPorts - sums.localDescriptors;
+    const double rate = 100.0 * static_cast<double>(failed) / attempts;
+    if (rate > settings.failurePercent)
+        return "falhas ao abrir " + Fmt::percent(rate, 1) + " (" + mainCause(sums, false) + ")";
+    return std::nullopt;
+}
+
+std::optional<std::string> LoadController::breachCause() const { return breachCause(window, echoWindow); }
+
+std::optional<std::string> LoadController::breachCause(const std::vector<LoadSample>& samples,
+                                                       const std::vector<std::vector<double>>& echoes) const {
+    if (samples.size() < 3) return std::nullopt;
     const double threshold = settings.failurePercent;
     if (settings.stopOnFailures) {
-        double attempts = 0, active = 0;
+        double active = 0;
         std::int64_t echoSent = 0, echoLost = 0;
         load::LoadFailureCounts sums;
-        for (const auto& s : window) {
-            attempts += s.attempts;
+        for (const auto& s : samples) {
             active += static_cast<double>(s.active);
             echoSent += s.echoSent;
             echoLost += s.echoLost;
             sums.add(s.failures);
         }
-        if (attempts >= 20) {
-            const auto failed = sums.opening() - sums.localPorts - sums.localDescriptors;
-            const double rate = 100.0 * static_cast<double>(failed) / attempts;
-            if (rate > threshold)
-                return "falhas ao abrir " + Fmt::percent(rate, 1) + " (" + mainCause(sums, false) + ")";
-        }
-        const double meanActive = active / static_cast<double>(window.size());
+        if (auto cause = openingCause(samples)) return cause;
+        const double meanActive = active / static_cast<double>(samples.size());
         if (meanActive >= 20) {
             const double rate = 100.0 * static_cast<double>(sums.established()) / meanActive;
             if (rate > threshold)
@@ -93,7 +113,7 @@ std::optional<std::string> LoadController::breachCause() const {
     }
     if (settings.stopOnLatency) {
         std::vector<double> rtts;
-        for (const auto& list : echoWindow) rtts.insert(rtts.end(), list.begin(), list.end());
+        for (const auto& list : echoes) rtts.insert(rtts.end(), list.begin(), list.end());
         if (rtts.size() >= 10) {
             const double p95 = *percentile(rtts, 95);
             if (p95 > referenceLatencyMs + settings.latencyMs) {
@@ -104,7 +124,7 @@ std::optional<std::string> LoadController::breachCause() const {
         }
         if (responseReferenceMs) {
             std::vector<double> p95s;
-            for (const auto& s : window)
+            for (const auto& s : samples)
                 if (s.responseMs) p95s.push_back(s.responseMs->p95Ms);
             if (p95s.size() >= 3) {
                 const double m = *percentile(p95s, 50);
@@ -117,14 +137,82 @@ std::optional<std::string> LoadController::breachCause() const {
     return std::nullopt;
 }
 
-std::vector<LoadController::Decision> LoadController::tick(const LoadSample& sample,
+std::vector<std::int64_t> LoadController::chargeTails(LoadSample& sample) {
+    std::erase_if(openingTails, [&](const OpeningTail& tail) { return sample.t > tail.until || tail.pending == 0; });
+    std::vector<std::int64_t> charged;
+    auto& failures = sample.failures;
+    for (auto& tail : openingTails) {
+        const std::uint64_t timeouts = std::min(tail.pending, failures.connectTimeout);
+        const std::uint64_t accepts = std::min(tail.pending - timeouts, failures.acceptTimeout);
+        if (timeouts + accepts == 0) continue;
+        failures.connectTimeout -= timeouts;
+        failures.acceptTimeout -= accepts;
+        tail.pending -= timeouts + accepts;
+        auto& into = tail.window.back().failures;
+        into.connectTimeout += timeouts;
+        into.acceptTimeout += accepts;
+        charged.push_back(tail.level);
+    }
+    return charged;
+}
+
+bool LoadController::breach(std::int64_t breached, const std::string& cause, double t, std::vector<Decision>& out) {
+    handledBreachLevel = breached;
+    const bool hadBreakingPoint = breakingPoint.has_value();
+    if (!breakingPoint) breakingPoint = LoadBreakingPoint{t, breached, cause};
+    const std::string head = levelText(breached) + ": " + cause;
+    switch (settings.stopAction) {
+    case LoadStopAction::hold: {
+        const std::int64_t back =
+            maxStableLevel ? std::min(breached, *maxStableLevel) : std::max<std::int64_t>(breached - rampStep(), 0);
+        rampPaused = true;
+        out.push_back(Decision::event(Kind::breach, "Ponto de ruptura em " + head + ". Voltando para " +
+                                                        levelText(back) + " e segurando a rampa."));
+        if (back != level) {
+            moveTo(back, t);
+            out.push_back(Decision::setLevel(back));
+        }
+        return true;
+    }
+    case LoadStopAction::stop:
+        out.push_back(Decision::event(Kind::breach, "Ponto de ruptura em " + head + ". Parando."));
+        out.push_back(Decision::stop());
+        return true;
+    case LoadStopAction::mark:
+        if (hadBreakingPoint) {
+            lastWarningAt = t;
+            out.push_back(Decision::event(Kind::warning, "Ainda com problema em " + head + "."));
+        } else {
+            out.push_back(Decision::event(Kind::breach, "Sinal de problema em " + head +
+                                                            ". Seguindo até você parar; ao parar, o caminho "
+                                                            "da carga confirma ou descarta."));
+        }
+        return false;
+    }
+    return false;
+}
+
+std::vector<LoadController::Decision> LoadController::tick(const LoadSample& newest,
                                                            const std::vector<double>& echoRTTs) {
     std::vector<Decision> out;
-    const double t = sample.t;
+    const double t = newest.t;
+    LoadSample sample = newest;
 
     if (!responseReferenceMs && sample.responseMs) {
         responseLearning.push_back(sample.responseMs->p95Ms);
         if (responseLearning.size() >= 5) responseReferenceMs = percentile(responseLearning, 50);
+    }
+
+    // Time-outs of openings made at a level already left are that level's.
+    for (const std::int64_t left : chargeTails(sample)) {
+        if (left == level || handledBreachLevel == left) continue;
+        const auto tail = std::find_if(openingTails.begin(), openingTails.end(),
+                                       [&](const OpeningTail& candidate) { return candidate.level == left; });
+        if (tail == openingTails.end()) continue;
+        if (auto cause = openingCause(tail->window)) {
+            openingTails.erase(tail);
+            if (breach(left, *cause, t, out)) return out;
+        }
     }
 
     window.push_back(sample);
@@ -140,38 +228,7 @@ std::vector<LoadController::Decision> LoadController::tick(const LoadSample& sam
     if (auto cause = breachCause()) {
         levelBreached = true;
         if (handledBreachLevel != level) {
-            handledBreachLevel = level;
-            const bool hadBreakingPoint = breakingPoint.has_value();
-            if (!breakingPoint) breakingPoint = LoadBreakingPoint{t, level, *cause};
-            const std::string head = levelText(level) + ": " + *cause;
-            switch (settings.stopAction) {
-            case LoadStopAction::hold: {
-                const std::int64_t back =
-                    maxStableLevel ? std::min(level, *maxStableLevel) : std::max<std::int64_t>(level - step, 0);
-                rampPaused = true;
-                out.push_back(Decision::event(Kind::breach, "Ponto de ruptura em " + head + ". Voltando para " +
-                                                                levelText(back) + " e segurando a rampa."));
-                if (back != level) {
-                    moveTo(back, t);
-                    out.push_back(Decision::setLevel(back));
-                }
-                return out;
-            }
-            case LoadStopAction::stop:
-                out.push_back(Decision::event(Kind::breach, "Ponto de ruptura em " + head + ". Parando."));
-                out.push_back(Decision::stop());
-                return out;
-            case LoadStopAction::mark:
-                if (hadBreakingPoint) {
-                    lastWarningAt = t;
-                    out.push_back(Decision::event(Kind::warning, "Ainda com problema em " + head + "."));
-                } else {
-                    out.push_back(Decision::event(Kind::breach, "Sinal de problema em " + head +
-                                                                    ". Seguindo até você parar; ao parar, o caminho "
-                                                                    "da carga confirma ou descarta."));
-                }
-                break;
-            }
+            if (breach(level, *cause, t, out)) return out;
         } else if (t - lastWarningAt >= 15) {
             lastWarningAt = t;
             out.push_back(
@@ -179,7 +236,13 @@ std::vector<LoadController::Decision> LoadController::tick(const LoadSample& sam
         }
     } else {
         const double held = t - levelSince;
-        if (level >= 1 && !levelBreached && held >= std::max(5.0, every) && achieved(sample) &&
+        // Sustained only once every opening of the level has had the connect
+        // time-out to fail: nothing still opening, and in churn (where new
+        // openings never stop) one second past the time-out of the first.
+        const bool churn = settings.mode == LoadModeChoice::churn;
+        const double settle = churn ? connectTimeoutSeconds + 1 : connectTimeoutSeconds;
+        const bool settled = churn || sample.opening == 0;
+        if (level >= 1 && !levelBreached && held >= std::max({5.0, every, settle}) && settled && achieved(sample) &&
             (!maxStableLevel || *maxStableLevel < level)) {
             maxStableLevel = level;
             out.push_back(Decision::event(Kind::stable, levelText(level) + " sustentadas sem falhas."));

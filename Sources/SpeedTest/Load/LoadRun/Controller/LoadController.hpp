@@ -34,6 +34,15 @@ struct LoadController {
 
     static constexpr std::size_t windowSize = 5;
 
+    // The openings a level still had in flight when the controller left it:
+    // their time-outs arrive at the next level and are charged back here.
+    struct OpeningTail {
+        std::int64_t level = 0;
+        std::uint64_t pending = 0;       // openings not yet resolved at the move
+        double until = 0;                // run-clock time after which none can still fail
+        std::vector<LoadSample> window;  // the left level's last samples, charged
+    };
+
     LoadSettings settings;
     double referenceLatencyMs = 0;
     bool networkFilled = false;
@@ -51,6 +60,11 @@ struct LoadController {
     std::vector<LoadSample> window;
     std::vector<std::vector<double>> echoWindow;
     bool announcedLimit = false;
+    // The load engines' connect time-out: no level counts as sustained before
+    // its openings had that long to fail.
+    double connectTimeoutSeconds = 5;
+    // Oldest first: older openings time out first.
+    std::vector<OpeningTail> openingTails;
 
     LoadController(LoadSettings settings, double start);
 
@@ -60,6 +74,9 @@ struct LoadController {
 
     // The first stop condition the current windows meet.
     std::optional<std::string> breachCause() const;
+    // The same tests over the given windows.
+    std::optional<std::string> breachCause(const std::vector<LoadSample>& samples,
+                                           const std::vector<std::vector<double>>& echoes) const;
 
     // A move to another level, by the ramp or by hand: restarts the level's
     // clock and empties the windows.
@@ -73,6 +90,14 @@ struct LoadController {
 
 private:
     std::int64_t rampStep() const;
+    // Takes the late opening failures of the levels left out of the sample
+    // and charges them there; the levels that were charged.
+    std::vector<std::int64_t> chargeTails(LoadSample& sample);
+    // The opening-failure test alone, over however many samples a level had.
+    std::optional<std::string> openingCause(const std::vector<LoadSample>& samples) const;
+    // A stop condition met at `breached`: records it and adds the decisions of
+    // the stop action; true when the tick ends there.
+    bool breach(std::int64_t breached, const std::string& cause, double t, std::vector<Decision>& out);
     bool achieved(const LoadSample& sample) const;
     static std::string mainCause(const load::LoadFailureCounts& counts, bool established);
 };

@@ -49,7 +49,10 @@ std::optional<LoadPath> LoadRunSummary::loadPath() const {
                          : LoadPathData::make(samples, std::nullopt, settings.mode, backgroundTargetRxMbps.has_value(),
                                               backgroundTargetTxMbps.has_value());
     const std::int64_t target = std::max(settings.limit(), peakLevel);
-    return LoadPath::make(data, target, settings.mode == LoadModeChoice::churn ? "conexões/s" : "conexões");
+    // A breach the ramp stopped or went back on is confirmed by that action.
+    std::optional<std::int64_t> actedOn;
+    if (breakingPoint && settings.stopAction != LoadStopAction::mark) actedOn = breakingPoint->level;
+    return LoadPath::make(data, target, settings.mode == LoadModeChoice::churn ? "conexões/s" : "conexões", actedOn);
 }
 
 std::vector<LoadSample> LoadRunSummary::downsample(const std::vector<LoadSample>& samples, std::int64_t limit) {

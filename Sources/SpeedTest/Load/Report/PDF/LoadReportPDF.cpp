@@ -104,10 +104,16 @@ std::vector<Figure> timelineFigures(const std::shared_ptr<const LoadRunSummary>&
              : "Conexões abertas pelo computador (área), alvo da rampa (tracejado) e as vistas pelo Probe (linha "
                "fina). Linhas verticais: níveis sustentados (verde) e ruptura (vermelho).";
     constexpr double h = LoadReportPDF::timelineHeight;
-    out.emplace_back([run, marks = std::move(marks), churn, caption = std::move(connectionsCaption)] {
-        return drawing(LoadChartPresenters::connections(run->samples, run->settings.mode, marks), h,
-                       churn ? "Conexões por segundo" : "Conexões abertas", caption);
-    });
+    // Stopped during calibration: no connection was opened, so no chart of them.
+    const bool loaded = summary.attempts > 0 || summary.peakActive > 0 ||
+                        std::any_of(summary.samples.begin(), summary.samples.end(), [](const LoadSample& s) {
+                            return s.stage ? *s.stage == LoadStage::load : s.level > 0;
+                        });
+    if (loaded)
+        out.emplace_back([run, marks = std::move(marks), churn, caption = std::move(connectionsCaption)] {
+            return drawing(LoadChartPresenters::connections(run->samples, run->settings.mode, marks), h,
+                           churn ? "Conexões por segundo" : "Conexões abertas", caption);
+        });
     std::optional<double> threshold;
     if (summary.settings.stopOnLatency) threshold = summary.referenceLatencyMs.value_or(0) + summary.settings.latencyMs;
     out.emplace_back([run, threshold] {

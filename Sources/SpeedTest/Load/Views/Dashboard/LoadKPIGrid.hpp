@@ -9,12 +9,13 @@ namespace kestrava {
 class LoadTestModel;
 class MetricTile;
 
-// The seven figure tiles of a live run, flowing into as many columns of at
-// least 170 points as the width holds, 12 points apart.
+// The seven figure tiles of a live run, flowing into as many columns as the
+// width holds, 12 points apart. A column is wide enough for the longest
+// title beside its symbol and grade dot ("CPU deste computador").
 class LoadKPIGrid : public QWidget {
     Q_OBJECT
 public:
-    static constexpr int minimumColumn = 170;
+    static constexpr int minimumColumn = 210;
     static constexpr int spacing = 12;
 
     explicit LoadKPIGrid(QWidget* parent = nullptr);

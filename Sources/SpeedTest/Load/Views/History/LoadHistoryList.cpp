@@ -23,6 +23,7 @@
 #include "SpeedTest/Load/LoadHistory/LoadHistory.hpp"
 #include "SpeedTest/Load/LoadTestModel/LoadTestModel.hpp"
 #include "SpeedTest/Load/Views/History/Logic/LoadHistoryTexts.hpp"
+#include "SpeedTest/Load/Views/LoadDisclosureToggle.hpp"
 #include "SpeedTest/Load/Views/Summary/LoadExportSaver.hpp"
 
 namespace kestrava {
@@ -122,12 +123,10 @@ LoadHistoryList::LoadHistoryList(LoadTestModel& model, SaveDialog& saveDialog, Q
     notices_->setSpacing(8);
     outer->addLayout(notices_);
 
-    heading_ = new QToolButton;
-    heading_->setAutoRaise(true);
-    heading_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    heading_->setFont(Typography::font(TextStyle::callout));
-    heading_->setFocusPolicy(Qt::StrongFocus);
-    connect(heading_, &QToolButton::clicked, this, [this] { setExpanded(!expanded_); });
+    heading_ = new LoadDisclosureToggle(QString(), "clock.arrow.circlepath", Typography::font(TextStyle::callout),
+                                        TextLabel::Tone::secondary);
+    heading_->setObjectName(QStringLiteral("historyHeading"));
+    connect(heading_, &QToolButton::clicked, this, [this] { setExpanded(heading_->isChecked()); });
     outer->addWidget(heading_, 0, Qt::AlignLeft);
 
     content_ = new QWidget;
@@ -174,7 +173,7 @@ std::filesystem::path LoadHistoryList::historyFile() const {
 
 void LoadHistoryList::setExpanded(bool on) {
     expanded_ = on;
-    heading_->setArrowType(on ? Qt::DownArrow : Qt::RightArrow);
+    heading_->setChecked(on);
     content_->setVisible(on);
 }
 

@@ -1,6 +1,6 @@
 #include "SpeedTest/Load/Views/Report/DesktopFileOpener.hpp"
 
-#include "ProbeMenuBar/Permissions/DesktopOpener.hpp"
+#include "Platform/Desktop/DesktopOpener.hpp"
 
 namespace kestrava {
 

@@ -15,12 +15,14 @@
 #include "DesignSystem/ButtonStyle.hpp"
 #include "DesignSystem/Desktop/SaveDialog.hpp"
 #include "DesignSystem/InlineNotice.hpp"
+#include "DesignSystem/SymbolIcon.hpp"
 #include "DesignSystem/TextLabel.hpp"
 #include "DesignSystem/Typography.hpp"
 #include "LanCore/Storage/SettingsKeys.hpp"
 #include "Platform/UserDefaults.hpp"
 #include "SpeedTest/Load/Export/LoadExport.hpp"
 #include "SpeedTest/Load/Views/LoadScoreRing.hpp"
+#include "SpeedTest/Load/Views/LoadTintedButton.hpp"
 #include "SpeedTest/Load/Views/Report/FileOpener.hpp"
 #include "SpeedTest/Load/Views/Report/Logic/LoadReportFileName.hpp"
 
@@ -105,7 +107,8 @@ LoadReportSheet::LoadReportSheet(LoadRunSummary summary, LoadAnalysis analysis, 
     connect(cancelButton_, &QPushButton::clicked, this, &QDialog::reject);
     saveButton_ = new QPushButton(QStringLiteral("Salvar o laudo…"));
     saveButton_->setDefault(true);
-    ButtonStyle::apply(*saveButton_, ButtonStyle::Kind::prominent);
+    saveButton_->setIcon(QIcon(SymbolIcon::pixmap("square.and.arrow.down", Qt::white, 14, devicePixelRatioF())));
+    LoadTintedButton::apply(*saveButton_);
     connect(saveButton_, &QPushButton::clicked, this, &LoadReportSheet::save);
     // The progress shows over the button while the report is made; a sibling,
     // since the button's style watches its children.
@@ -166,6 +169,8 @@ void LoadReportSheet::setWorking(bool on) {
     working_ = on;
     saveButton_->setEnabled(!on);
     saveButton_->setText(on ? QString() : QStringLiteral("Salvar o laudo…"));
+    saveButton_->setIcon(on ? QIcon()
+                            : QIcon(SymbolIcon::pixmap("square.and.arrow.down", Qt::white, 14, devicePixelRatioF())));
     placeSpinner();
     spinner_->setVisible(on);
 }

@@ -1,6 +1,7 @@
 #include "SpeedTest/Load/Views/Screen/LoadExpertPanel.hpp"
 
 #include <QCheckBox>
+#include <QEvent>
 #include <QFrame>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
@@ -382,6 +383,17 @@ QWidget* LoadExpertPanel::buildStopCard() {
     return card;
 }
 
+// The hold symbol is drawn in the text colour of the appearance shown.
+void LoadExpertPanel::paintHoldIcon() {
+    holdButton_->setIcon(QIcon(
+        SymbolIcon::pixmap(LoadRampStopTexts::holdSymbol(model_.rampPaused()), Theme::primary(palette()), 12, 2)));
+}
+
+void LoadExpertPanel::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange && holdButton_) paintHoldIcon();
+}
+
 void LoadExpertPanel::refresh() {
     const LoadSettings& s = model_.settings();
     const bool active = model_.isRunning();
@@ -428,15 +440,14 @@ void LoadExpertPanel::refresh() {
     rampStep_->setValue(static_cast<double>(s.step()));
     rampInterval_->setValue(static_cast<double>(s.rampEverySeconds));
     std::vector<LoadOptionMenu::Option> limits;
-    for (const auto v : LoadRampStopTexts::rampLimitOptions(s.mode, s.rampLimit, model_.maxConnections()))
+    for (const auto v : LoadRampStopTexts::rampLimitOptions(s.mode, s.limit(), model_.maxConnections()))
         limits.emplace_back(LoadRampStopTexts::limitItem(s.mode, v), static_cast<double>(v));
     rampLimit_->setOptions(limits);
     rampLimit_->setValue(static_cast<double>(s.limit()));
     holdRow_->setVisible(LoadRampStopTexts::showsHoldRow(active, s.rampEnabled));
     const bool paused = model_.rampPaused();
     holdButton_->setText(q(LoadRampStopTexts::holdButton(paused)));
-    holdButton_->setIcon(
-        QIcon(SymbolIcon::pixmap(LoadRampStopTexts::holdSymbol(paused), Theme::primary(palette()), 12, 2)));
+    paintHoldIcon();
     holdStatus_->setText(q(LoadRampStopTexts::holdStatus(paused)));
 
     backgroundSwitch_->setChecked(s.backgroundEnabled);

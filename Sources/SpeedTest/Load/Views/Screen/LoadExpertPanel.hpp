@@ -67,7 +67,12 @@ public:
     LoadOptionMenu* stopActionMenu() const { return stopAction_; }
     LoadOptionMenu* timeLimitMenu() const { return timeLimit_; }
 
+protected:
+    void changeEvent(QEvent* event) override;
+
 private:
+    void paintHoldIcon();
+
     void change(const std::function<void(LoadSettings&)>& edit);
     QWidget* buildFirstCard();
     QWidget* buildRampCard();

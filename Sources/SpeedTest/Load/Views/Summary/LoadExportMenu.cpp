@@ -1,5 +1,7 @@
 #include "SpeedTest/Load/Views/Summary/LoadExportMenu.hpp"
 
+#include <QEvent>
+
 #include <QMenu>
 
 #include "DesignSystem/SymbolIcon.hpp"
@@ -8,10 +10,20 @@
 
 namespace kestrava {
 
+// The symbol in the accent of the appearance shown, again when it changes.
+void LoadExportMenu::paintIcon() {
+    setIcon(QIcon(SymbolIcon::pixmap("square.and.arrow.up", Theme::accent(palette()), 14, devicePixelRatioF())));
+}
+
+void LoadExportMenu::changeEvent(QEvent* event) {
+    QToolButton::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange) paintIcon();
+}
+
 LoadExportMenu::LoadExportMenu(LoadRunSummary summary, SaveDialog& saveDialog, QWidget* parent)
     : QToolButton(parent), summary_(std::move(summary)), saveDialog_(saveDialog) {
     setText(QStringLiteral("Exportar"));
-    setIcon(QIcon(SymbolIcon::pixmap("square.and.arrow.up", Theme::accent(palette()), 14, devicePixelRatioF())));
+    paintIcon();
     setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     setAutoRaise(true);
     setFocusPolicy(Qt::StrongFocus);

@@ -27,7 +27,12 @@ public:
     QAction* jsonAction() const { return json_; }
     QMenu* exportMenu() const { return menu_; }
 
+protected:
+    void changeEvent(QEvent* event) override;
+
 private:
+    void paintIcon();
+
     LoadRunSummary summary_;
     SaveDialog& saveDialog_;
     Outcome outcome_;

@@ -21,12 +21,14 @@
 #include "DesignSystem/TextLabel.hpp"
 #include "DesignSystem/Theme.hpp"
 #include "DesignSystem/Typography.hpp"
+#include "LanCore/Formatting/Fmt.hpp"
 #include "SpeedTest/Load/LoadAnalysis/LoadNarrative.hpp"
 #include "SpeedTest/Load/Views/LoadFindingsSection.hpp"
 #include "SpeedTest/Load/Views/LoadNormalUsePanel.hpp"
 #include "SpeedTest/Load/Views/LoadPathSection.hpp"
 #include "SpeedTest/Load/Views/LoadScoreRing.hpp"
 #include "SpeedTest/Load/Views/LoadSpeedTable.hpp"
+#include "SpeedTest/Load/Views/LoadTintedButton.hpp"
 #include "SpeedTest/Load/Views/LoadTipsSection.hpp"
 #include "SpeedTest/Load/Views/LoadViewText.hpp"
 #include "SpeedTest/Load/Views/Report/LoadReportSheet.hpp"
@@ -55,7 +57,9 @@ QColor inkColor(Texts::Highlight::Ink ink) {
 // on a faint fill of that colour.
 class HighlightTile : public QWidget {
 public:
-    HighlightTile(const Texts::Highlight& h, QWidget* parent) : QWidget(parent), color_(inkColor(h.ink)) {
+    HighlightTile(Texts::Highlight h, QWidget* parent) : QWidget(parent), color_(inkColor(h.ink)) {
+        // A missing value has no unit to read beside it.
+        if (h.value == Fmt::missing) h.unit.reset();
         setObjectName(QStringLiteral("highlight"));
         setAccessibleName(q(h.title + " " + h.value + (h.unit ? " " + *h.unit : "")));
         auto* column = new QVBoxLayout(this);
@@ -206,13 +210,13 @@ LoadSummaryCard::LoadSummaryCard(LoadRunSummary summary, bool isFromHistory, Loa
     grade->setQuality(quality(analysis_.grade));
     words->addWidget(grade);
     words->addWidget(new LoadViewText(q(analysis_.verdict), TextStyle::callout, QFont::Normal, content));
-    words->addWidget(new LoadViewText(q(LoadNarrative::headline(summary_, analysis_)), TextStyle::callout, QFont::Normal, content,
-                                      LoadViewText::Tone::secondary));
+    words->addWidget(new LoadViewText(q(LoadNarrative::headline(summary_, analysis_)), TextStyle::callout,
+                                      QFont::Normal, content, LoadViewText::Tone::secondary));
     words->addSpacing(4);
     reportButton_ = new QPushButton(QStringLiteral("Emitir laudo…"));
     reportButton_->setIcon(QIcon(SymbolIcon::pixmap("doc.richtext", Qt::white, 14, devicePixelRatioF())));
     reportButton_->setToolTip(QStringLiteral("Laudo em PDF com a sua identidade visual"));
-    ButtonStyle::apply(*reportButton_, ButtonStyle::Kind::prominent);
+    LoadTintedButton::apply(*reportButton_);
     connect(reportButton_, &QPushButton::clicked, this, &LoadSummaryCard::showReportSheet);
     words->addWidget(reportButton_, 0, Qt::AlignLeft);
     words->addStretch(1);

@@ -90,7 +90,7 @@ std::string DetailRow::lossText(const std::vector<SpeedTestResult::PacketLoss>& 
             // Duplicate replies can outnumber the requests: no negative loss.
             const double loss =
                 std::max(0.0, static_cast<double>(p.sent - p.received) / static_cast<double>(p.sent) * 100);
-            item += Fmt::percent(loss, 1) + " de " + std::to_string(p.sent);
+            item += Fmt::percent(loss, 1) + " de " + Fmt::integer(p.sent);
         } else {
             item += "não responde";
         }
@@ -111,7 +111,7 @@ std::vector<DetailRow> DetailRow::commonRows(const SpeedTestResult& r) {
     rows.push_back({"Duração", Fmt::duration(r.durationSeconds)});
     rows.push_back({"Conexões", "↓ " + std::to_string(r.download ? r.download->connections : 0) + "   ↑ " +
                                     std::to_string(r.upload ? r.upload->connections : 0)});
-    if (r.idle) rows.push_back({r.isProbe() ? "Ecos sem carga" : "Amostras de ping", std::to_string(r.idle->samples)});
+    if (r.idle) rows.push_back({r.isProbe() ? "Ecos sem carga" : "Amostras de ping", Fmt::integer(r.idle->samples)});
     if (!r.packetLoss.empty()) rows.push_back({"Perda (ICMP)", lossText(r.packetLoss)});
     if (r.echo) {
         std::vector<std::string> items;
@@ -119,8 +119,8 @@ std::vector<DetailRow> DetailRow::commonRows(const SpeedTestResult& r) {
             {"sem carga", &r.echo->idle}, {"download", &r.echo->download}, {"upload", &r.echo->upload}};
         for (const auto& [name, stats] : phases)
             if (stats->sent > 0)
-                items.push_back(std::string(name) + " " + std::to_string(stats->received) + "/" +
-                                std::to_string(stats->sent));
+                items.push_back(std::string(name) + " " + Fmt::integer(stats->received) + "/" +
+                                Fmt::integer(stats->sent));
         rows.push_back({"Ecos UDP respondidos", joined(items, " · ")});
     }
     rows.push_back({"Data", Fmt::dateTime(r.date())});

@@ -75,7 +75,8 @@ HeroCardContent HeroCardContent::make(const LiveSpeedState& live, bool isRunning
         c.chartPoints = live.points;
     else if (result)
         c.chartPoints = ThroughputPoint::points(*result);
-    if (isRunning || !live.points.empty())
+    // "ao vivo" only while something is measured now.
+    if (isRunning)
         c.chartTitle = "Vazão ao vivo";
     else
         c.chartTitle = c.chartPoints.empty() ? "Vazão" : "Vazão no último teste";
@@ -90,7 +91,7 @@ HeroCardContent HeroCardContent::make(const LiveSpeedState& live, bool isRunning
             c.footer = "UDP " + directionText(live) + " · " + Fmt::integer(live.udpPackets) + " pacotes · " +
                        Fmt::duration(live.elapsed);
         } else {
-            c.footer = live.liveLatencySamples >= 1 ? std::to_string(live.liveLatencySamples) + " amostras de latência"
+            c.footer = live.liveLatencySamples >= 1 ? Fmt::integer(live.liveLatencySamples) + " amostras de latência"
                                                     : std::string(" ");
         }
     } else if (!result) {

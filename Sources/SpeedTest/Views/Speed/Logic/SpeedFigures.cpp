@@ -49,7 +49,8 @@ SpeedFigures::SpeedFigures(const LiveSpeedState& live, SpeedTestKind kind, const
             speed = transfer->mbps;
             bytes = transfer->bytes;
             connections = transfer->connections;
-            loaded = transfer->loadedLatencyMs;
+            // The mean under load, as the bufferbloat grade and card use it.
+            loaded = transfer->loadedLatencyMeanMs;
             return;
         }
         speed = liveValue(live.liveMbps, direction);
@@ -131,8 +132,9 @@ SpeedFigures::SpeedFigures(const SpeedTestResult& r) : kind(r.kind()) {
     takeIdle(*this, r.idle);
 
     loadedSource = r.loadedLatencySource();
-    loadedDownload = r.downloadLoadedLatencyMs();
-    loadedUpload = r.uploadLoadedLatencyMs();
+    const auto means = r.loadedLatencyMeans();
+    loadedDownload = means.download;
+    loadedUpload = means.upload;
     increase = r.loadedLatencyIncreaseMs();
     if (increase) bufferbloat = BufferbloatGrade::fromIncrease(*increase);
 

@@ -89,7 +89,11 @@ MetricTileContent SpeedMetricTiles::speedTile(const SpeedFigures& f, SpeedDirect
     tile.systemImage = down ? "arrow.down.circle.fill" : "arrow.up.circle.fill";
     tile.tint = down ? DS::Metric::download : DS::Metric::upload;
     const auto phase = down ? SpeedPhase::download : SpeedPhase::upload;
-    const auto speed = down ? f.download : f.upload;
+    // A live reading counts only while its phase runs: a transfer that failed
+    // or was stopped before its end has no figure.
+    const bool finished = (down ? f.downloadTransfer : f.uploadTransfer).has_value();
+    const bool shown = finished || f.activePhase == phase;
+    const auto speed = shown ? (down ? f.download : f.upload) : std::nullopt;
     if (speed && std::isfinite(*speed)) {
         auto [value, unit] = Fmt::speedParts(*speed);
         tile.value = value;
@@ -98,7 +102,7 @@ MetricTileContent SpeedMetricTiles::speedTile(const SpeedFigures& f, SpeedDirect
     } else {
         tile.value = std::string(Fmt::missing);
     }
-    setFootnote(tile, speedFootnote(f, direction).value_or(""));
+    setFootnote(tile, shown ? speedFootnote(f, direction).value_or("") : std::string());
     tile.isActive = f.activePhase == phase;
     tile.help = down ? "Velocidade de recebimento (servidor → este computador), em megabits por segundo."
                      : "Velocidade de envio (este computador → servidor), em megabits por segundo.";
@@ -117,7 +121,7 @@ MetricTileContent SpeedMetricTiles::pingTile(const SpeedFigures& f, std::string_
     if (f.pingMean) parts.push_back("média " + Fmt::ms(f.pingMean));
     if (f.kind == SpeedTestKind::internet && f.pingServer) parts.push_back(*f.pingServer);
     if (parts.empty() && f.pingSamples && *f.pingSamples > 0)
-        parts.push_back(std::to_string(*f.pingSamples) + " amostras");
+        parts.push_back(Fmt::integer(*f.pingSamples) + " amostras");
     setFootnote(tile, joined(parts));
     tile.isActive = running;
     if (f.kind == SpeedTestKind::lan)
@@ -198,7 +202,9 @@ MetricTileContent SpeedMetricTiles::lossTile(const SpeedFigures& f) {
         tile, f.loss, "%", [](double v) { return Fmt::number(v, v < 10 ? 1 : 0); },
         f.loss ? std::optional(Quality::packetLoss(*f.loss)) : std::nullopt);
     std::string foot;
-    if (f.lossTarget && f.lossMeasured) {
+    // A probe's echo figure stands on its own: records saved before the
+    // probe's address was kept still measured it.
+    if (f.lossMeasured && (f.lossTarget || f.isProbe)) {
         if (f.kind == SpeedTestKind::internet)
             foot = "ICMP a " + *f.lossTarget;
         else if (f.lossOnlyUnderLoad)

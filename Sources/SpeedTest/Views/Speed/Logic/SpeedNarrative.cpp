@@ -21,11 +21,16 @@ std::string join(const std::vector<std::string>& parts, const std::string& separ
     return out;
 }
 
-// The grade's label in lower case ("excelente", "crítico").
+// The grade as an adjective after "Velocidade" (feminine: "boa", "crítica").
 std::string gradeWord(Quality q) {
-    std::string word(q.label());
-    if (!word.empty()) word[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(word[0])));
-    return word;
+    switch (q) {
+    case Quality::excellent: return "excelente";
+    case Quality::good: return "boa";
+    case Quality::fair: return "regular";
+    case Quality::poor: return "ruim";
+    case Quality::critical: return "crítica";
+    }
+    return "crítica";
 }
 
 Quality lowerBounds(double v, double a, double b, double c, double d) {

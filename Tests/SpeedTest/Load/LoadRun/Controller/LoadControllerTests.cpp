@@ -217,3 +217,215 @@ TEST(LoadControllerRamp, ChurnLevelsAndResponseReference) {
 
 }  // namespace
 }  // namespace kestrava
+
+namespace kestrava {
+namespace {
+
+// One second of the table below: connections open, still opening, attempts
+// and connect time-outs seen in it.
+struct Second {
+    double t;
+    std::int64_t active;
+    std::int64_t opening;
+    double attempts;
+    std::uint64_t timeouts = 0;
+};
+
+// Sequences of seconds through the ramp: a level counts as sustained only
+// with nothing still opening and after the connect time-out, and time-outs
+// that arrive after a move are charged to the level whose openings they were.
+TEST(LoadControllerOpenings, PendingOpeningsAndLateTimeouts) {
+    struct Case {
+        const char* name;
+        LoadModeChoice mode;
+        LoadStopAction action;
+        std::int64_t start;
+        std::vector<Second> seconds;
+        std::optional<std::int64_t> stable;
+        std::optional<std::int64_t> breakingAt;
+        std::vector<double> stableEventsAt;
+        bool stops = false;
+        std::int64_t endLevel = 0;
+        std::int64_t every = 5;
+        std::int64_t limit = 4'000;
+    };
+    // 3,500 with 22 SYNs pending in every second; the step to 4,000 at 5 s; the
+    // time-outs of those 22 arrive at 10 s, while 4,000 has seen 500 openings.
+    std::vector<Second> pendingThenTimeouts;
+    pendingThenTimeouts.push_back({1, 3'478, 22, 522});
+    for (double t = 2; t <= 5; ++t) pendingThenTimeouts.push_back({t, 3'478, 22, 0});
+    pendingThenTimeouts.push_back({6, 3'978, 22, 500});
+    for (double t = 7; t <= 9; ++t) pendingThenTimeouts.push_back({t, 3'978, 22, 0});
+    pendingThenTimeouts.push_back({10, 3'978, 0, 0, 22});
+    // 3,000 clean, then 3,500 with 22 pending at every second, stopped one second into 4,000.
+    std::vector<Second> stoppedIntoAStep;
+    for (double t = 1; t <= 5; ++t) stoppedIntoAStep.push_back({t, 3'000, 0, t == 1 ? 3'000.0 : 0.0});
+    for (double t = 6; t <= 10; ++t) stoppedIntoAStep.push_back({t, 3'478, 22, t == 6 ? 522.0 : 0.0});
+    stoppedIntoAStep.push_back({11, 3'900, 100, 500});
+    // Churn always has openings in flight: sustained one second past the time-out.
+    std::vector<Second> churn;
+    for (double t = 1; t <= 7; ++t) churn.push_back({t, 3, 5, 50});
+    // Nothing pending: sustained at 5 s as before.
+    std::vector<Second> settled;
+    for (double t = 1; t <= 5; ++t) settled.push_back({t, 3'500, 0, t == 1 ? 3'500.0 : 0.0});
+    // The late time-outs are few against the left level's openings: charged
+    // there, under the threshold, and no false breach at the next level
+    // (12 of its 500 openings would be 2.4 %).
+    std::vector<Second> fewLate;
+    fewLate.push_back({1, 3'488, 12, 3'500});
+    for (double t = 2; t <= 5; ++t) fewLate.push_back({t, 3'488, 12, 0});
+    fewLate.push_back({6, 3'988, 12, 500});
+    for (double t = 7; t <= 9; ++t) fewLate.push_back({t, 3'988, 12, 0});
+    fewLate.push_back({10, 3'988, 0, 0, 12});
+
+    // Steps every 2 s while 22 stay pending: 3,500's time-outs arrive at
+    // 4,500, after 4,000 had its own 22 in flight; 3,500 had only two seconds.
+    const std::vector<Second> quickSteps{{1, 3'478, 22, 522}, {2, 3'478, 22, 0},   {3, 3'956, 44, 522},
+                                         {4, 3'956, 44, 0},   {5, 4'434, 66, 522}, {6, 4'434, 44, 0, 22}};
+
+    const std::vector<Case> cases{
+        {"quick steps",
+         LoadModeChoice::concurrent,
+         LoadStopAction::stop,
+         3'500,
+         quickSteps,
+         std::nullopt,
+         3'500,
+         {},
+         true,
+         4'500,
+         2,
+         6'000},
+        {"pending, then time-outs, stop",
+         LoadModeChoice::concurrent,
+         LoadStopAction::stop,
+         3'500,
+         pendingThenTimeouts,
+         std::nullopt,
+         3'500,
+         {},
+         true,
+         4'000},
+        {"pending, then time-outs, hold",
+         LoadModeChoice::concurrent,
+         LoadStopAction::hold,
+         3'500,
+         pendingThenTimeouts,
+         std::nullopt,
+         3'500,
+         {},
+         false,
+         3'000},
+        {"pending, then time-outs, mark",
+         LoadModeChoice::concurrent,
+         LoadStopAction::mark,
+         3'500,
+         pendingThenTimeouts,
+         4'000,
+         3'500,
+         {10},
+         false,
+         4'000},
+        {"stopped one second into a step",
+         LoadModeChoice::concurrent,
+         LoadStopAction::stop,
+         3'000,
+         stoppedIntoAStep,
+         3'000,
+         std::nullopt,
+         {5},
+         false,
+         4'000},
+        {"churn", LoadModeChoice::churn, LoadStopAction::stop, 50, churn, 50, std::nullopt, {6}, false, 50},
+        {"settled",
+         LoadModeChoice::concurrent,
+         LoadStopAction::stop,
+         3'500,
+         settled,
+         3'500,
+         std::nullopt,
+         {5},
+         false,
+         4'000},
+        {"few late time-outs",
+         LoadModeChoice::concurrent,
+         LoadStopAction::stop,
+         3'500,
+         fewLate,
+         4'000,
+         std::nullopt,
+         {10},
+         false,
+         4'000},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        LoadSettings s;
+        s.mode = c.mode;
+        s.connections = c.start;
+        s.churnPerSecond = c.start;
+        s.rampStep = 500;
+        s.churnRampStep = 50;
+        s.rampEverySeconds = c.every;
+        s.rampLimit = c.limit;
+        s.churnRampLimit = 50;
+        s.failurePercent = 2;
+        s.stopOnLatency = false;
+        s.stopAction = c.action;
+        LoadController lc(s, 0);
+        std::vector<double> stableAt;
+        bool stopped = false;
+        for (const auto& second : c.seconds) {
+            LoadSample sample;
+            sample.t = second.t;
+            sample.level = lc.level;
+            sample.active = second.active;
+            sample.opening = second.opening;
+            sample.attempts = second.attempts;
+            sample.failures.connectTimeout = second.timeouts;
+            for (const auto& d : lc.tick(sample, {})) {
+                if (d.type == Decision::Type::stop) stopped = true;
+                if (d.type == Decision::Type::event && d.kind == Kind::stable) stableAt.push_back(second.t);
+            }
+            if (stopped) break;
+        }
+        EXPECT_EQ(lc.maxStableLevel, c.stable);
+        EXPECT_EQ(lc.breakingPoint ? std::optional(lc.breakingPoint->level) : std::nullopt, c.breakingAt);
+        EXPECT_EQ(stableAt, c.stableEventsAt);
+        EXPECT_EQ(stopped, c.stops);
+        EXPECT_EQ(lc.level, c.endLevel);
+    }
+}
+
+// The breach of the level left behind is worded with that level, and the
+// level the ramp went on to is not blamed.
+TEST(LoadControllerOpenings, ALateBreachNamesTheLevelWhoseOpeningsFailed) {
+    LoadSettings s = settingsWith(LoadStopAction::stop, 3'500);
+    s.rampStep = 500;
+    s.rampEverySeconds = 5;
+    s.rampLimit = 4'500;
+    s.stopOnLatency = false;
+    LoadController lc(s, 0);
+    auto at = [&](double t, std::int64_t active, std::int64_t opening, double attempts, std::uint64_t timeouts = 0) {
+        LoadSample sample = second(t, active, attempts);
+        sample.opening = opening;
+        sample.failures.connectTimeout = timeouts;
+        return lc.tick(sample, {});
+    };
+    at(1, 3'478, 22, 522);
+    for (double t = 2; t <= 4; ++t) at(t, 3'478, 22, 0);
+    EXPECT_EQ(events(at(5, 3'478, 22, 0)),
+              (std::vector<Decision>{Decision::event(Kind::step, "Rampa: 4.000 conexões.")}));
+    for (double t = 6; t <= 9; ++t) EXPECT_TRUE(at(t, 3'978, 22, t == 6 ? 500 : 0).empty());
+    const auto decisions = at(10, 3'978, 0, 0, 22);
+    ASSERT_EQ(decisions.size(), 2u);
+    EXPECT_EQ(decisions[0].text,
+              "Ponto de ruptura em 3.500 conexões: falhas ao abrir 4,2% (tempo esgotado ao conectar). Parando.");
+    EXPECT_EQ(decisions[1], Decision::stop());
+    ASSERT_TRUE(lc.breakingPoint);
+    EXPECT_EQ(lc.breakingPoint->level, 3'500);
+    EXPECT_DOUBLE_EQ(lc.breakingPoint->t, 10);
+}
+
+}  // namespace
+}  // namespace kestrava

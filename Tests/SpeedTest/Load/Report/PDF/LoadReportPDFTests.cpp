@@ -26,13 +26,16 @@ QImage decoded(const LoadReportChart& chart) {
                             "PNG");
 }
 
-// Two seconds of the peak measurement only: no steps, so the marks come from the events.
+// A second of the peak measurement and one of load: too little for a path,
+// so the marks come from the events.
 LoadRunSummary runWithoutPath() {
     LoadRunSummary run = testing::bareRun();
     for (int i = 0; i < 2; ++i) {
         LoadSample s;
         s.t = i;
-        s.stage = LoadStage::peakDownload;
+        s.stage = i == 0 ? LoadStage::peakDownload : LoadStage::load;
+        s.level = i == 0 ? 0 : 1000;
+        s.active = i == 0 ? 0 : 300;
         run.samples.push_back(s);
     }
     run.events = {LoadEvent(1, LoadEvent::Kind::stable, "Sustentado.")};
@@ -68,6 +71,15 @@ TEST(LoadReportPDF, TimelineFiguresFollowTheRun) {
     ASSERT_FALSE(plain.empty());
     ASSERT_FALSE(runWithoutPath().loadPath().has_value());
     EXPECT_NE(plain[0].caption.find("níveis sustentados (verde)"), std::string::npos) << plain[0].caption;
+
+    // Stopped during calibration: the latency and speed figures, no connections chart.
+    LoadRunSummary calibration = runWithoutPath();
+    calibration.samples[1].stage = LoadStage::peakUpload;
+    calibration.samples[1].level = 0;
+    calibration.samples[1].active = 0;
+    const auto calibrationCharts = LoadReportPDF::charts(calibration);
+    ASSERT_EQ(calibrationCharts.size(), 2u);
+    EXPECT_EQ(calibrationCharts[0].title, "Latência");
 
     run.samples.resize(1);
     EXPECT_TRUE(LoadReportPDF::charts(run).empty());

@@ -141,8 +141,9 @@ TEST_F(DashboardFixture, IdleStoredAndReopenedRunsPickTheirSlotsAndTheWindowCuts
     EXPECT_EQ(dashboard->probeSideCard()->content().rows.front().first, "Pico de abertas");
     EXPECT_EQ(dashboard->probeSideCard()->content().rows.back(),
               (std::pair<std::string, std::string>("CPU média / pico", "— / —")));
-    ASSERT_EQ(dashboard->eventsCard()->rowWidgets().size(), 3U);
-    auto firstText = dashboard->eventsCard()->rowWidgets().front()->findChild<QLabel*>("eventText");
+    ASSERT_EQ(dashboard->eventsCard()->rowCount(), 3U);
+    ASSERT_EQ(dashboard->eventsCard()->builtRows().size(), 3U);
+    auto firstText = dashboard->eventsCard()->builtRows().front()->findChild<QLabel*>("eventText");
     ASSERT_TRUE(firstText);
     EXPECT_EQ(firstText->text(), "Fim: parado por você.") << "newest first";
     EXPECT_EQ(firstText->textFormat(), Qt::PlainText);
@@ -168,10 +169,11 @@ TEST_F(DashboardFixture, IdleStoredAndReopenedRunsPickTheirSlotsAndTheWindowCuts
                              "sua linha de eventos sem ser cortada no fim, nem à direita nem embaixo.");
     model->showSummary(busy);
     settle();
-    ASSERT_EQ(dashboard->eventsCard()->rowWidgets().size(), 44U);
+    ASSERT_EQ(dashboard->eventsCard()->rowCount(), 44U);
+    EXPECT_LT(dashboard->eventsCard()->builtRows().size(), 44U) << "only the rows in view are made";
     EXPECT_EQ(list->height(), LoadEventsCard::maximumListHeight);
     EXPECT_GT(list->verticalScrollBar()->maximum(), 0);
-    auto* top = dashboard->eventsCard()->rowWidgets().front();
+    auto* top = dashboard->eventsCard()->builtRows().front();
     auto* text = top->findChild<QLabel*>("eventText");
     ASSERT_TRUE(text);
     EXPECT_TRUE(text->text().startsWith("<b>Probe & Cia</b>"));
@@ -219,7 +221,7 @@ TEST_F(DashboardFixture, ARealRunUpdatesStripTilesChartsAndCardsLive) {
     EXPECT_EQ(tileValue(*dashboard, 0), "5");
     EXPECT_EQ(dashboard->figureGrid()->tiles()[0].footnote, "alvo 5");
     EXPECT_TRUE(dashboard->figureGrid()->tiles()[0].active);
-    EXPECT_EQ(dashboard->figureGrid()->tiles()[1].value, "0,0") << "no failures: a rate of zero";
+    EXPECT_EQ(dashboard->figureGrid()->tiles()[1].value, "0,0%") << "no failures: a rate of zero";
     EXPECT_EQ(dashboard->figureGrid()->tiles()[1].quality, Quality::excellent);
     ASSERT_TRUE(waitFor([&] { return model->probeCounters().has_value(); }, 20000));
     settle();
@@ -228,7 +230,7 @@ TEST_F(DashboardFixture, ARealRunUpdatesStripTilesChartsAndCardsLive) {
     EXPECT_TRUE(dashboard->failuresCard()->showsNoFailures());
     EXPECT_FALSE(dashboard->failuresCard()->findChild<TextLabel*>("failuresHint")) << "no hint without rows";
     EXPECT_TRUE(dashboard->failuresCard()->findChild<TextLabel*>("noFailures")->isVisible());
-    EXPECT_GE(dashboard->eventsCard()->rowWidgets().size(), 2U);
+    EXPECT_GE(dashboard->eventsCard()->rowCount(), 2U);
     // More samples reach the charts as they come.
     const std::size_t before = dashboard->chartedSamples();
     ASSERT_TRUE(waitFor([&] { return dashboard->chartedSamples() > before; }, 20000));

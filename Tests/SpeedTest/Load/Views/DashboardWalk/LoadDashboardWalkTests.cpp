@@ -5,6 +5,13 @@
 #include <QLabel>
 #include <QScrollArea>
 #include <QTest>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+#include <thread>
 
 #include "DesignSystem/MetricTile.hpp"
 #include "DesignSystem/TextLabel.hpp"
@@ -19,6 +26,47 @@ namespace kestrava::testing {
 namespace {
 
 test::VirtualDisplay display;
+
+// What the test waits for now, for the watchdog's report.
+std::atomic<const char*> waitingFor{"the test to start"};
+
+// A run that hangs (in the test, its tear-down or the model's end) ends the
+// binary with what it waited for, long before the runner's own time-out: the
+// test takes seconds even loaded, so a minute without its end is a fault.
+class Watchdog : public ::testing::EmptyTestEventListener {
+public:
+    static constexpr auto bound = std::chrono::seconds(60);
+
+    void OnTestStart(const ::testing::TestInfo&) override {
+        thread_ = std::thread([this] {
+            std::unique_lock lock(mutex_);
+            if (changed_.wait_for(lock, bound, [this] { return ended_; })) return;
+            std::fprintf(stderr, "watchdog: the test still waits after %lld s for %s\n",
+                         static_cast<long long>(bound.count()), waitingFor.load());
+            std::fflush(stderr);
+            std::abort();
+        });
+    }
+    void OnTestEnd(const ::testing::TestInfo&) override {
+        {
+            const std::lock_guard lock(mutex_);
+            ended_ = true;
+        }
+        changed_.notify_all();
+        if (thread_.joinable()) thread_.join();
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    bool ended_ = false;
+    std::thread thread_;
+};
+
+[[maybe_unused]] const bool watched = [] {
+    ::testing::UnitTest::GetInstance()->listeners().Append(new Watchdog);
+    return true;
+}();
 
 void settle() {
     for (int i = 0; i < 4; ++i) QApplication::processEvents();
@@ -57,10 +105,15 @@ TEST_F(DashboardFixture, KeyboardPicksTheChartWindowDuringARunNarrowAndWide) {
     window.resize(1400, 1000);
     window.show();
     window.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&window, 10000));
+    waitingFor = "the window to become active";
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window, 10000)) << waitingFor.load();
     startExpert(port);
+    // About three seconds alone; the margin is for a sanitizer build on a loaded machine.
+    waitingFor = "the run to reach its load stage with three samples";
     ASSERT_TRUE(waitFor(
-        [&] { return model->state() == LoadTestModel::RunState::running && model->samples().size() >= 3; }, 60000));
+        [&] { return model->state() == LoadTestModel::RunState::running && model->samples().size() >= 3; }, 20000))
+        << waitingFor.load() << ": state " << static_cast<int>(model->state()) << ", " << model->samples().size()
+        << " samples";
     settle();
 
     // Tab reaches every window button, Space picks it; picking the chosen one keeps it.
@@ -74,7 +127,12 @@ TEST_F(DashboardFixture, KeyboardPicksTheChartWindowDuringARunNarrowAndWide) {
         EXPECT_EQ(dashboard->window(), w);
         for (const LoadChartWindow other : allLoadChartWindows)
             EXPECT_EQ(card->windowButton(other)->isChecked(), other == w) << label(other);
-        EXPECT_EQ(dashboard->chartedSamples(), visibleSamples(model->samples(), w).size());
+        // Samples go on arriving; the chart takes each within a refresh.
+        waitingFor = "the chart to take the samples that arrived";
+        EXPECT_TRUE(
+            waitFor([&] { return dashboard->chartedSamples() == visibleSamples(model->samples(), w).size(); }, 5000))
+            << label(w) << ": " << dashboard->chartedSamples() << " charted of "
+            << visibleSamples(model->samples(), w).size();
     }
 
     for (const int width : {480, 899, 1400}) {
@@ -101,7 +159,9 @@ TEST_F(DashboardFixture, KeyboardPicksTheChartWindowDuringARunNarrowAndWide) {
     QTest::keyClick(five, Qt::Key_Space);
     settle();
     EXPECT_EQ(dashboard->window(), LoadChartWindow::fiveMinutes);
+    waitingFor = "the run to stop";
     stopAndWait();
+    waitingFor = "the tear-down: the model's end, the history's file work, the probe's stop";
 }
 
 }  // namespace

@@ -11,14 +11,17 @@
 #include "DesignSystem/Desktop/ScriptedSaveDialog.hpp"
 #include "DesignSystem/Runtime/QtMainExecutor.hpp"
 #include "DesignSystem/Theme.hpp"
+#include "DesignSystem/Typography.hpp"
 #include "Platform/UserDefaults.hpp"
 #include "SpeedTest/Load/Export/LoadExport.hpp"
 #include "SpeedTest/Load/LoadHistory/LoadHistory.hpp"
 #include "SpeedTest/Load/LoadTestModel/LoadTestModel.hpp"
 #include "SpeedTest/Load/Views/History/LoadHistoryList.hpp"
+#include "SpeedTest/Load/Views/LoadDisclosureToggle.hpp"
 #include "SpeedTest/Load/Views/LoadViewsFixtures.hpp"
 #include "SpeedTest/Load/Views/Summary/ResultViewsSupport.hpp"
 #include "Support/Qt/OffscreenRender.hpp"
+#include "Support/Qt/ScreenSweep.hpp"
 #include "Support/TempFolder.hpp"
 #include "Support/WaitFor.hpp"
 
@@ -73,6 +76,9 @@ TEST_F(HistoryFixture, CountsAllRunsAndListsTheNewest30) {
     store(45);
     auto l = list();
     EXPECT_EQ(l->heading()->text(), QStringLiteral("Bombardeios anteriores (45)"));
+    EXPECT_EQ(l->heading()->symbol(), "clock.arrow.circlepath");
+    EXPECT_EQ(l->heading()->tone(), TextLabel::Tone::secondary);
+    EXPECT_EQ(l->heading()->font().pixelSize(), Typography::font(TextStyle::callout).pixelSize());
     EXPECT_FALSE(l->expanded());
     EXPECT_TRUE(l->lines().front()->isHidden() || !l->lines().front()->isVisibleTo(l.get()));
     l->heading()->click();
@@ -194,6 +200,17 @@ TEST_F(HistoryFixture, AHistoryThatCannotBeSavedSaysSo) {
     ASSERT_EQ(l->notices().size(), 1u);
     EXPECT_EQ(l->notices()[0], *history->lastError());
     EXPECT_EQ(l->heading()->text(), QStringLiteral("Bombardeios anteriores (2)"));
+}
+
+// The open list at the four widths, made light, made dark and switched.
+TEST_F(HistoryFixture, SweepsCleanAtEveryWidthAndAppearance) {
+    store(4);
+    auto l = list();
+    test::sweepScreen(QStringLiteral("LoadHistory/sweep"), QStringLiteral("history-open"), [&](QWidget* parent) {
+        auto* shown = new LoadHistoryList(*model, dialog, parent);
+        shown->setExpanded(true);
+        return shown;
+    });
 }
 
 }  // namespace

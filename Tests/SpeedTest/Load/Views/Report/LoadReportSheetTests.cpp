@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "SpeedTest/Load/Views/LoadTintedButton.hpp"
+
 #include <QApplication>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -181,6 +183,7 @@ TEST_F(SheetFixture, ScreenshotsInBothAppearances) {
         s->save();  // with the error notice shown
         QApplication::processEvents();
         s->adjustSize();
+        EXPECT_EQ(s->saveButton()->styleSheet(), LoadTintedButton::sheet(*s->saveButton())) << "in the load tint";
         const QImage image = s->grab().toImage();
         EXPECT_EQ(image.width(), 520);
         test::saveScreenshot(image, QStringLiteral("LoadReport"), QStringLiteral("report-sheet-error"), appearance);

@@ -101,11 +101,12 @@ TEST_F(LoadScreenWidgetTest, ExpertPickersReachTheSavedSettings) {
     EXPECT_EQ(e->levelControl()->titleLabel()->text(), "Ritmo");
     EXPECT_EQ(items(e->rampLimitMenu()).back(), "5.000 conexões/s");
     EXPECT_EQ(e->levelControl()->limitLabel()->text(), "5.000/s");
-    // A stored value off the list shows no item.
+    // A stored value off the list is offered and shown, in churn mode its own.
     LoadSettings odd = model->settings();
     odd.churnRampLimit = 777;
+    odd.rampLimit = 2000;
     model->setSettings(odd);
-    EXPECT_EQ(e->rampLimitMenu()->currentIndex(), -1);
+    EXPECT_EQ(e->rampLimitMenu()->currentText(), "777 conexões/s");
     shoot(*screen, "expert-churn");
 }
 

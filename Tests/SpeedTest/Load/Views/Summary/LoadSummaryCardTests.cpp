@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "SpeedTest/Load/Views/LoadTintedButton.hpp"
+
 #include <QAction>
 #include <QApplication>
 #include <QFileDialog>
@@ -25,6 +27,7 @@
 #include "SpeedTest/Load/Views/Summary/LoadSummaryCard.hpp"
 #include "SpeedTest/Load/Views/Summary/ResultViewsSupport.hpp"
 #include "Support/Qt/OffscreenRender.hpp"
+#include "Support/Qt/ScreenSweep.hpp"
 #include "Support/TempFolder.hpp"
 
 namespace kestrava {
@@ -60,6 +63,8 @@ TEST_F(CardFixture, ShowsTheRunAsAnalysedOnceAndOpensTheSheetWithThatAnalysis) {
     EXPECT_FALSE(figure(*card, "Duração").isEmpty());
     EXPECT_EQ(card->findChildren<QWidget*>(QStringLiteral("highlight")).size(), 3);
 
+    // In the load section's tint, not the accent.
+    EXPECT_EQ(card->reportButton()->styleSheet(), LoadTintedButton::sheet(*card->reportButton()));
     EXPECT_FALSE(card->showsReportSheet());
     card->reportButton()->click();
     ASSERT_TRUE(card->showsReportSheet());
@@ -168,6 +173,61 @@ TEST_F(CardFixture, ScreenshotsWideAndNarrowInBothAppearances) {
                 if (appearance == Appearance::dark) EXPECT_LT(fill.lightness(), 128) << name;
                 if (appearance == Appearance::light) EXPECT_GT(fill.lightness(), 128) << name;
             }
+}
+
+// The export symbol takes the accent of the appearance it is shown in,
+// also after the window switches.
+TEST_F(CardFixture, TheExportSymbolFollowsASwitchOfAppearance) {
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* menu = new LoadExportMenu(test::recordedRun("churn-break"), dialog);
+    layout->addWidget(menu);
+    Theme::apply(window, Appearance::light);
+    window.show();
+    QApplication::processEvents();
+    // The most opaque pixel of the symbol carries its colour.
+    auto inked = [&] {
+        const QImage icon = menu->icon().pixmap(QSize(28, 28)).toImage();
+        QColor best(0, 0, 0, 0);
+        for (int y = 0; y < icon.height(); ++y)
+            for (int x = 0; x < icon.width(); ++x)
+                if (icon.pixelColor(x, y).alpha() > best.alpha()) best = icon.pixelColor(x, y);
+        const QColor accent = Theme::accent(menu->palette());
+        return best.alpha() > 128 && std::abs(best.red() - accent.red()) + std::abs(best.green() - accent.green()) +
+                                             std::abs(best.blue() - accent.blue()) <
+                                         8;
+    };
+    EXPECT_TRUE(inked());
+    Theme::apply(window, Appearance::dark);
+    QApplication::processEvents();
+    EXPECT_TRUE(inked()) << "the light accent kept after the switch";
+}
+
+// "Sustentado" without a sustained level reads "—", with no unit after it.
+TEST_F(CardFixture, AMissingHighlightShowsNoUnit) {
+    auto run = test::recordedRun("churn-break");
+    run.maxStableLevel.reset();
+    QWidget window;
+    auto* card = new LoadSummaryCard(run, false, services());
+    test::hostAtWidth(window, *card, Appearance::light, 760);
+    ASSERT_FALSE(LoadAnalysis::analyze(run).path) << "the fixture's tile is \"Sustentado\"";
+    const auto tiles = card->findChildren<QWidget*>(QStringLiteral("highlight"));
+    ASSERT_EQ(tiles.size(), 3);
+    QStringList texts;
+    for (auto* label : tiles.front()->findChildren<TextLabel*>()) texts << label->text();
+    EXPECT_EQ(texts, (QStringList{QStringLiteral("Sustentado"), QStringLiteral("—")}));
+    EXPECT_EQ(tiles.front()->accessibleName(), QStringLiteral("Sustentado —"));
+}
+
+// The card of a run with a rupture and of one that filled the network, at
+// the four widths, made light, made dark and switched.
+TEST_F(CardFixture, SweepsCleanAtEveryWidthAndAppearance) {
+    for (const char* name : {"churn-break", "wifi-filled"})
+        test::sweepScreen(QStringLiteral("LoadSummary/sweep"), QString::fromLatin1(name), [&](QWidget* parent) {
+            auto* card = new LoadSummaryCard(test::recordedRun(name), false, services());
+            card->setParent(parent);
+            return card;
+        });
 }
 
 }  // namespace

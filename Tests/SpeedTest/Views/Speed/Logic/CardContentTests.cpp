@@ -3,6 +3,8 @@
 #include "SpeedTest/Views/Speed/Logic/DetailRow.hpp"
 #include "SpeedTest/Views/Speed/Logic/HeroCardContent.hpp"
 #include "SpeedTest/Views/Speed/Logic/MethodText.hpp"
+#include "SpeedTest/Views/Speed/Logic/SpeedFigures.hpp"
+#include "SpeedTest/Views/Speed/Logic/SpeedMetricTiles.hpp"
 #include "SpeedTest/Views/Speed/Logic/ThroughputScale.hpp"
 
 #include "SpeedTest/Views/Speed/SpeedFixtures.hpp"
@@ -59,6 +61,7 @@ TEST(HeroCardContent, FollowsEachState) {
     EXPECT_EQ(latency.footer, " ");
     EXPECT_EQ(latency.chartTitle, "Vazão ao vivo");
 
+    live.apply(SpeedEvent::idleLatency(SpeedTestResult::IdleLatency{1, 1.2, 0.1, 50, std::nullopt}));
     live.apply(SpeedEvent::phase(SpeedPhase::download));
     auto zero = HeroCardContent::make(live, true, std::nullopt, "x");
     EXPECT_EQ(zero.gauge.caption, "0 conexões");
@@ -92,6 +95,63 @@ TEST(HeroCardContent, FollowsEachState) {
     auto idle = HeroCardContent::make(LiveSpeedState{}, false, noDownload, "sem conexão");
     EXPECT_EQ(idle.gauge.mbps, 0);
     EXPECT_EQ(idle.gauge.caption, "sem conexão");
+}
+
+// Once a run has ended without finishing a transfer (stopped or failed), the
+// dial, the chart title and the speed tiles agree that nothing was measured
+// for it; a finished transfer keeps its figure everywhere.
+TEST(HeroCardContent, AfterARunEndsTheDialChartAndTilesAgree) {
+    auto progress = [](SpeedPhase phase, double mbps, int connections) {
+        SpeedProgress p;
+        p.phase = phase;
+        p.testElapsed = 3;
+        p.mbps = mbps;
+        p.windowMbps = mbps;
+        p.bytes = 1000;
+        p.connections = connections;
+        return SpeedEvent::progress(p);
+    };
+    auto tile = [](const LiveSpeedState& live, SpeedDirection d) {
+        SpeedFigures f(live, SpeedTestKind::internet, std::nullopt);
+        f.activePhase.reset();  // as the screens do once the model is idle
+        const auto t = SpeedMetricTiles::speedTile(f, d);
+        return t.value + (t.unit ? " " + *t.unit : "") + "|" + t.footnote;
+    };
+
+    LiveSpeedState stopped;
+    stopped.apply(SpeedEvent::phase(SpeedPhase::latency));
+    stopped.apply(SpeedEvent::idleLatency(R::IdleLatency{12, 13, 1, 50, std::nullopt}));
+    stopped.apply(SpeedEvent::phase(SpeedPhase::download));
+    stopped.apply(progress(SpeedPhase::download, 255, 4));
+    // While it runs the live reading is the figure.
+    {
+        SpeedFigures f(stopped, SpeedTestKind::internet, std::nullopt);
+        EXPECT_EQ(SpeedMetricTiles::speedTile(f, SpeedDirection::download).value, "255");
+    }
+    const auto hero = HeroCardContent::make(stopped, false, std::nullopt, "pronto para testar");
+    EXPECT_EQ(hero.gauge.mbps, 0);
+    EXPECT_EQ(hero.gauge.caption, "pronto para testar");
+    EXPECT_EQ(tile(stopped, SpeedDirection::download), "—| ");
+    EXPECT_EQ(hero.chartTitle, "Vazão no último teste");
+
+    LiveSpeedState failed;
+    failed.apply(SpeedEvent::phase(SpeedPhase::download));
+    failed.apply(progress(SpeedPhase::download, 0, 1));
+    EXPECT_EQ(tile(failed, SpeedDirection::download), "—| ");
+
+    LiveSpeedState finished = stopped;
+    R::Transfer moved;
+    moved.mbps = 250;
+    moved.connections = 4;
+    finished.apply(SpeedEvent::transfer(SpeedDirection::download, moved));
+    finished.apply(SpeedEvent::phase(SpeedPhase::upload));
+    finished.apply(progress(SpeedPhase::upload, 90, 2));
+    EXPECT_EQ(tile(finished, SpeedDirection::download), "250 Mbps|4 conexões");
+    EXPECT_EQ(tile(finished, SpeedDirection::upload), "—| ");
+    const auto after = HeroCardContent::make(finished, false, std::nullopt, "pronto para testar");
+    EXPECT_EQ(after.gauge.mbps, 250);
+    EXPECT_EQ(after.chartTitle, "Vazão no último teste");
+    EXPECT_EQ(HeroCardContent::make(finished, true, std::nullopt, "x").chartTitle, "Vazão ao vivo");
 }
 
 TEST(ComparisonChip, ThreePercentIsTheEdgeOfEqual) {
@@ -145,6 +205,28 @@ TEST(BufferbloatContent, GradesAndLines) {
     uploadOnly.download.reset();
     EXPECT_EQ(BufferbloatContent::make(uploadOnly).latencyLine, "Médias: sem carga 13 ms · no upload 50 ms");
     EXPECT_NE(BufferbloatContent::make(uploadOnly).meaningLine.back(), ' ');
+}
+
+// Counts a user reads are grouped like every other figure.
+TEST(DetailRow, CountsAreGrouped) {
+    auto r = fx::internet();
+    r.idle->samples = 14467;
+    r.packetLoss[0].sent = 14467;
+    r.packetLoss[0].received = 14467;
+    const auto rows = DetailRow::commonRows(r);
+    auto value = [&](const std::string& key) {
+        for (const auto& row : rows)
+            if (row.key == key) return row.value;
+        return std::string("-");
+    };
+    EXPECT_EQ(value("Amostras de ping"), "14.467");
+    EXPECT_NE(value("Perda (ICMP)").find("de 14.467"), std::string::npos) << value("Perda (ICMP)");
+    SpeedFigures f(r);
+    f.ping.reset();
+    f.pingMean.reset();
+    f.pingSamples = 14467;
+    f.kind = SpeedTestKind::lan;
+    EXPECT_EQ(SpeedMetricTiles::pingTile(f, "x").footnote, "14.467 amostras");
 }
 
 TEST(DetailRow, InternetLanAndCommonRows) {

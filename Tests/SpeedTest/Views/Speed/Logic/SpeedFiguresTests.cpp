@@ -75,12 +75,12 @@ TEST(SpeedFigures, SavedFixturesReadBackGiveTheirTilesAndSummary) {
     const std::vector<std::vector<std::string>> expected{
         {"Download|350 Mbps|8 conexões · 438 MB|Excelente", "Upload|95,4 Mbps|5 conexões · 119 MB|Regular",
          "Ping sem carga|12 ms|média 13 ms · São Paulo|Excelente",
-         "Latência com carga|55 ms|↓ 40 ms · ↑ 55 ms · bufferbloat B|Regular",
+         "Latência com carga|50 ms|↓ 38 ms · ↑ 50 ms · bufferbloat B|Regular",
          "Jitter|1,2 ms|variação entre pings seguidos|Excelente",
          "Perda de pacotes|0,5 %|ICMP a 1.1.1.1 · gateway 0,0%|Bom"},
         {"Download|600 Mbps|60% do link · 6 conexões · 750 MB|Regular",
          "Upload|580 Mbps|58% do link · 6 conexões · 725 MB|Regular", "Ping sem carga|0,80 ms|média 0,90 ms|Excelente",
-         "Latência com carga|2,4 ms|↓ 1,9 ms · ↑ 2,4 ms · bufferbloat A+|Excelente",
+         "Latência com carga|2,5 ms|↓ 2,0 ms · ↑ 2,5 ms · bufferbloat A+|Excelente",
          "Jitter|0,30 ms|fórmula do OpenSpeedTest|Excelente", "Perda de pacotes|0,0 %|ICMP ao alvo|Excelente"},
         {"Download|941 Mbps|94% do link · 4 conexões · 1,18 GB|Excelente",
          "Upload|935 Mbps|94% do link · 4 conexões · 1,17 GB|Excelente",
@@ -105,7 +105,7 @@ TEST(SpeedFigures, SavedFixturesReadBackGiveTheirTilesAndSummary) {
          "Retransmissões TCP|0,50 %|↓ 0,01% · ↑ 0,50%|Ruim", "Jitter UDP|0,35 ms|↑ 0,35 ms · ↓ 0,21 ms|Excelente",
          "Perda UDP|0,20 %|↑ 0,20% · ↓ 0,00% · 3 fora de ordem|Bom"},
         {"Download|350 Mbps|8 conexões · 438 MB|Excelente", "Upload|95,4 Mbps|5 conexões · 119 MB|Regular",
-         "Ping sem carga|—| |-", "Latência com carga|55 ms|↓ 40 ms · ↑ 55 ms|-", "Jitter|—| |-",
+         "Ping sem carga|—| |-", "Latência com carga|50 ms|↓ 38 ms · ↑ 50 ms|-", "Jitter|—| |-",
          "Perda de pacotes|0,5 %|ICMP a 1.1.1.1 · gateway 0,0%|Bom"},
         {"Download|941 Mbps|94% do link · 4 conexões · 1,18 GB|Excelente",
          "Upload|935 Mbps|94% do link · 4 conexões · 1,17 GB|Excelente",
@@ -146,6 +146,40 @@ TEST(SpeedFigures, TileHelpNamesThisComputerAndTheService) {
               "Segmentos TCP reenviados por quem envia (download: o PC do Probe; upload: este computador), em % do "
               "total. Critério prático: no cabo, acima de 0,1 % vale investigar cabo e conectores.");
     for (const auto& t : probe) EXPECT_FALSE(t.footnote.empty()) << t.title;
+}
+
+// The loss tile and the narrative of a probe record: measured loss is shown
+// as measured even in a record that kept no probe address; an echo that never
+// answered gives "—" and no claim about lost echoes.
+TEST(SpeedFigures, AProbeRecordShowsLossOnlyWhenTheEchoAnswered) {
+    auto lossTile = [](const R& r) { return describe(SpeedMetricTiles::lossTile(SpeedFigures(r))); };
+    auto narrative = [](const R& r) {
+        std::string all = SpeedNarrative::summary(r) + " ";
+        for (const auto& s : SpeedNarrative::lanLatencySentences(r)) all += s + " ";
+        return all;
+    };
+
+    auto clean = fx::probeWired();
+    clean.echo = R::NetworkLatency{IPv4Address(192, 168, 0, 20), fx::stats(50, 50, 0.5), fx::stats(100, 100, 2.1),
+                                   fx::stats(100, 100, 3.3)};
+    clean.probe->address.reset();
+    clean.probe->port.reset();
+    EXPECT_EQ(lossTile(clean), "Perda de pacotes|0,0 %|eco UDP ao Probe|Excelente");
+    EXPECT_NE(narrative(clean).find("Nenhum eco UDP de latência se perdeu"), std::string::npos);
+
+    for (const bool kept : {false, true}) {
+        auto silent = fx::probeWired();
+        if (kept)
+            silent.echo = R::NetworkLatency{IPv4Address(192, 168, 0, 20), fx::stats(50, 0, std::nullopt),
+                                            fx::stats(0, 0, std::nullopt), fx::stats(0, 0, std::nullopt)};
+        else
+            silent.echo.reset();
+        for (const auto& r : roundTrip({silent})) {
+            EXPECT_EQ(lossTile(r), "Perda de pacotes|—|o eco UDP não respondeu|-") << kept;
+            EXPECT_EQ(narrative(r).find("Nenhum eco UDP"), std::string::npos) << narrative(r);
+            EXPECT_EQ(narrative(r).find("ecos UDP perdidos"), std::string::npos) << narrative(r);
+        }
+    }
 }
 
 TEST(SpeedFigures, QualityBoundsIncludeTheirValue) {

@@ -33,6 +33,23 @@ TEST(SpeedNarrative, TheTCPMaximumFollowsTheMTU) {
               "(estimativa: o protocolo de rádio tem bastante overhead).");
 }
 
+// "Velocidade" is feminine: the grade agrees with it in every sentence.
+TEST(SpeedNarrative, TheGradeAgreesWithVelocidade) {
+    const std::vector<std::pair<double, std::string>> internet{
+        {350, "excelente"}, {150, "boa"}, {30, "regular"}, {12, "ruim"}, {5, "crítica"}};
+    for (const auto& [mbps, word] : internet) {
+        auto r = fx::internet();
+        r.download->mbps = mbps;
+        EXPECT_TRUE(contains(SpeedNarrative::summary(r),
+                             "Velocidade de download " + word + " para uso doméstico e de pequenas empresas."))
+            << SpeedNarrative::summary(r);
+    }
+    auto wifi = fx::probeFromWifi();
+    wifi.download->mbps = 600;
+    wifi.upload->mbps = 550;
+    EXPECT_TRUE(contains(SpeedNarrative::summary(wifi), "Velocidade boa para Wi-Fi.")) << SpeedNarrative::summary(wifi);
+}
+
 TEST(SpeedNarrative, OpeningSentencesDropWhatIsMissing) {
     auto upOnly = fx::internet();
     upOnly.download.reset();

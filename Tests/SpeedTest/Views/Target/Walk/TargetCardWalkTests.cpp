@@ -102,7 +102,7 @@ TEST_F(TargetWalkTest, PopoversByKeyboardAtANarrowAndAWideWidth) {
     auto* column = new QVBoxLayout(&window);
     column->setContentsMargins(16, 16, 16, 16);
     auto* card = new ProbeTargetCard(
-        *m, {}, lan24(), {}, [] {}, &window);
+        *m, {}, lan24(), {}, [] {}, nullptr, &window);
     column->addWidget(card);
     column->addStretch(1);
     window.resize(1200, 500);

@@ -44,6 +44,18 @@ std::string failureValue(std::optional<double> rate, std::span<const LoadSample>
     return anyFailure ? std::string(Fmt::missing) : "0";
 }
 
+// Joins the words of `text` with no-break spaces.
+std::string keptTogether(std::string text) {
+    std::string out;
+    for (char c : text) {
+        if (c == ' ')
+            out += "\u00a0";
+        else
+            out += c;
+    }
+    return out;
+}
+
 LoadFigureTile levelTile(const LoadFigureInputs& in, const LoadSample* last) {
     LoadFigureTile tile;
     tile.tint = LoadFigureTile::Tint::load;
@@ -73,14 +85,15 @@ LoadFigureTile waitTile(const LoadSample* last) {
         tile.value = Fmt::msValue(last->responseMs->p95Ms);
         tile.symbol = "arrow.left.arrow.right";
         tile.tint = LoadFigureTile::Tint::jitter;
-        tile.footnote = "p50 " + Fmt::ms(last->responseMs->p50Ms) + " · p99 " + Fmt::ms(last->responseMs->p99Ms);
+        tile.footnote = "p50 " + keptTogether(Fmt::ms(last->responseMs->p50Ms)) + " · p99 " +
+                        keptTogether(Fmt::ms(last->responseMs->p99Ms));
         return tile;
     }
     tile.title = "Tempo para conectar";
     tile.value = last && last->connectMs ? Fmt::msValue(last->connectMs->p95Ms) : std::string(Fmt::missing);
     tile.symbol = "link";
     tile.tint = LoadFigureTile::Tint::upload;
-    tile.footnote = last && last->acceptMs ? "aceite pelo Probe p95 " + Fmt::ms(last->acceptMs->p95Ms)
+    tile.footnote = last && last->acceptMs ? "aceite pelo Probe p95 " + keptTogether(Fmt::ms(last->acceptMs->p95Ms))
                                            : std::string("aparece ao abrir conexões");
     return tile;
 }
@@ -134,11 +147,11 @@ Quality LoadFigureTiles::processorQuality(double percent) {
 
 std::string LoadFigureTiles::echoFootnote(const LoadFigureInputs& in) {
     std::vector<std::string> parts;
-    if (in.idleEchoMs) parts.push_back("sem carga " + Fmt::ms(in.idleEchoMs));
+    if (in.idleEchoMs) parts.push_back("sem carga " + keptTogether(Fmt::ms(in.idleEchoMs)));
     if (in.referenceLatencyMs && (in.backgroundTargetRxMbps || in.backgroundTargetTxMbps))
-        parts.push_back("rede cheia " + Fmt::ms(in.referenceLatencyMs));
+        parts.push_back("rede cheia " + keptTogether(Fmt::ms(in.referenceLatencyMs)));
     if (const LoadSample* last = lastOf(in.samples)) {
-        if (last->echoP95Ms) parts.push_back("p95 " + Fmt::ms(last->echoP95Ms));
+        if (last->echoP95Ms) parts.push_back("p95 " + keptTogether(Fmt::ms(last->echoP95Ms)));
         if (last->echoSent > 0) {
             const double loss = static_cast<double>(last->echoLost) / static_cast<double>(last->echoSent) * 100;
             if (loss > 0) parts.push_back("perda " + Fmt::percent(loss, 0));
@@ -149,9 +162,11 @@ std::string LoadFigureTiles::echoFootnote(const LoadFigureInputs& in) {
 
 std::string LoadFigureTiles::throughputFootnote(const LoadFigureInputs& in) {
     const LoadSample* last = lastOf(in.samples);
-    std::string out = "↓ " + Fmt::speed(last ? last->rxMbps : 0) + " · ↑ " + Fmt::speed(last ? last->txMbps : 0);
+    // An arrow, its number and its unit stay on one line when the footnote wraps.
+    auto speed = [](const std::string& arrow, double mbps) { return keptTogether(arrow + " " + Fmt::speed(mbps)); };
+    std::string out = speed("↓", last ? last->rxMbps : 0) + " · " + speed("↑", last ? last->txMbps : 0);
     if (in.peakDownloadMbps && in.peakUploadMbps)
-        out += " · pico ↓ " + Fmt::speed(in.peakDownloadMbps) + " ↑ " + Fmt::speed(in.peakUploadMbps);
+        out += " · pico " + speed("↓", *in.peakDownloadMbps) + " " + speed("↑", *in.peakUploadMbps);
     return out;
 }
 
@@ -215,6 +230,16 @@ std::vector<LoadFigureTile> LoadFigureTiles::tiles(const LoadFigureInputs& in) {
                    .tint = LoadFigureTile::Tint::secondary,
                    .footnote = "se passar de 85%, o gargalo pode ser o computador",
                    .quality = processorGrade(macCPU)});
+    for (auto& tile : out) {
+        // A missing figure has no unit to read; a percentage is written as
+        // every other one on the screen, "0,0%".
+        if (tile.value == Fmt::missing) {
+            tile.unit.clear();
+        } else if (tile.unit == "%") {
+            tile.value += "%";
+            tile.unit.clear();
+        }
+    }
     return out;
 }
 

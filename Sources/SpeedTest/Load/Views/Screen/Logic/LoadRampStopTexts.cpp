@@ -18,10 +18,13 @@ constexpr std::array<std::int64_t, 11> concurrentLimits{100,  250,  500,   1000,
 
 std::vector<std::int64_t> LoadRampStopTexts::rampLimitOptions(LoadModeChoice mode, std::int64_t storedLimit,
                                                               std::int64_t cap) {
-    if (mode == LoadModeChoice::churn) return {churnLimits.begin(), churnLimits.end()};
     std::vector<std::int64_t> out;
-    std::copy_if(concurrentLimits.begin(), concurrentLimits.end(), std::back_inserter(out),
-                 [cap](std::int64_t v) { return v <= cap; });
+    if (mode == LoadModeChoice::churn)
+        out.assign(churnLimits.begin(), churnLimits.end());
+    else
+        std::copy_if(concurrentLimits.begin(), concurrentLimits.end(), std::back_inserter(out),
+                     [cap](std::int64_t v) { return v <= cap; });
+    // The stored limit is always offered, so the picker never shows blank.
     if (std::find(out.begin(), out.end(), storedLimit) == out.end()) {
         out.push_back(storedLimit);
         std::sort(out.begin(), out.end());

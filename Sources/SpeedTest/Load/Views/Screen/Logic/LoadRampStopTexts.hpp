@@ -11,9 +11,9 @@ namespace kestrava {
 // The choices of the ramp and stop cards of the Expert panel and their texts.
 class LoadRampStopTexts {
 public:
-    // The ramp ends offered by "Até": fixed in churn mode; in concurrent mode
-    // the candidates up to the connection cap, plus the stored end so it can
-    // always be shown and chosen again.
+    // The ramp ends offered by "Até": the churn list, or in concurrent mode
+    // the candidates up to the connection cap; either way plus the stored end
+    // (of that mode) so it can always be shown and chosen again.
     // The cap is the model's connection maximum.
     static std::vector<std::int64_t> rampLimitOptions(LoadModeChoice mode, std::int64_t storedLimit, std::int64_t cap);
 

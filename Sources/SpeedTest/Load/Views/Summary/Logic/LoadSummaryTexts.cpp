@@ -36,10 +36,12 @@ std::string LoadSummaryTexts::date(const LoadRunSummary& run, bool isFromHistory
 }
 
 std::string LoadSummaryTexts::ringLabel(const LoadAnalysis& analysis) {
+    if (!analysis.graded) return "sem nota";
     return analysis.stressContext ? "no limite" : "estabilidade";
 }
 
 std::string LoadSummaryTexts::gradeLine(const LoadAnalysis& analysis) {
+    if (!analysis.graded) return std::string(LoadAnalysis::calibrationTitle);
     return std::string(analysis.stressContext ? "Estabilidade no limite: " : "Estabilidade ") +
            lowerFirst(std::string(kestrava::title(analysis.grade)));
 }
@@ -63,6 +65,14 @@ std::array<LoadSummaryTexts::Highlight, 3> LoadSummaryTexts::highlights(const Lo
     Highlight second = analysis.breakingPoint ? Highlight{"Ruptura", Fmt::integer(analysis.breakingPoint->level), unit,
                                                           Ink::critical, bolt}
                                               : Highlight{"Ruptura", "não houve", std::nullopt, Ink::excellent, bolt};
+    // The ramp stopped or went back on a breach the path does not confirm:
+    // something happened there, so never "não houve".
+    if (!analysis.breakingPoint && run.breakingPoint && run.settings.stopAction != LoadStopAction::mark)
+        second = {"Ruptura", "não confirmada", std::nullopt, Ink::critical, bolt};
+    if (!analysis.graded) {
+        first = {"Sem perda até", "—", std::nullopt, Ink::critical, seal};
+        second = {"Ruptura", "—", std::nullopt, Ink::critical, bolt};
+    }
     Highlight third = churn ? Highlight{"Maior ritmo", Fmt::integer(run.peakRate()), "conexões/s", Ink::download,
                                         "arrow.triangle.2.circlepath"}
                             : Highlight{"Pico de abertas", Fmt::integer(run.peakActive), "conexões", Ink::download,
@@ -136,7 +146,8 @@ std::vector<LoadSummaryTexts::Row> LoadSummaryTexts::rows(const LoadRunSummary& 
     std::string connections = Fmt::integer(static_cast<std::int64_t>(run.attempts)) + " tentativas · " +
                               Fmt::integer(static_cast<std::int64_t>(run.accepted)) + " aceitas · " +
                               Fmt::integer(static_cast<std::int64_t>(run.failures.total())) + " falhas";
-    if (const auto rate = run.failureRatePercent()) connections += " (" + Fmt::percent(rate, 2) + " ao abrir)";
+    if (const auto rate = run.failureRatePercent())
+        connections += " (" + Fmt::percent(std::min(*rate, 100.0), 2) + " ao abrir)";
     add("Conexões", connections);
     add("Velocidade medida", peakText(run));
     add("Rede no limite", backgroundText(run));

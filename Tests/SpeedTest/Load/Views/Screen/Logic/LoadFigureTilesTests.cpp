@@ -18,6 +18,13 @@ LoadSample sample(std::int64_t active, double attempts, std::uint64_t failures) 
     return s;
 }
 
+// The text with its blanks made no-break ones.
+std::string together(std::string text) {
+    std::string out;
+    for (char c : text) out += c == ' ' ? std::string("\u00a0") : std::string(1, c);
+    return out;
+}
+
 TEST(LoadFigureTiles, WithoutSamplesEveryTileHasItsEmptyForm) {
     const LoadFigureInputs in;
     const auto tiles = LoadFigureTiles::tiles(in);
@@ -25,7 +32,8 @@ TEST(LoadFigureTiles, WithoutSamplesEveryTileHasItsEmptyForm) {
     EXPECT_EQ(tiles[0].title, "Conexões abertas");
     EXPECT_EQ(tiles[0].value, "0");
     EXPECT_EQ(tiles[0].footnote, "alvo 0");
-    EXPECT_EQ(tiles[1].value, "0");
+    EXPECT_EQ(tiles[1].value, "0%");
+    EXPECT_EQ(tiles[1].unit, "") << "the percentage is written with its number, as elsewhere";
     EXPECT_EQ(tiles[1].footnote, "0 neste segundo · 0 no total");
     EXPECT_FALSE(tiles[1].quality);
     EXPECT_EQ(tiles[2].value, "—");
@@ -33,9 +41,13 @@ TEST(LoadFigureTiles, WithoutSamplesEveryTileHasItsEmptyForm) {
     EXPECT_EQ(tiles[2].footnote, "eco UDP do Probe");
     EXPECT_EQ(tiles[3].title, "Tempo para conectar");
     EXPECT_EQ(tiles[3].value, "—");
+    // A missing figure shows no unit.
+    for (const auto& t : tiles)
+        if (t.value == "—") EXPECT_EQ(t.unit, "") << t.title;
+    EXPECT_EQ(tiles[4].unit, "Mbps");
     EXPECT_EQ(tiles[3].footnote, "aparece ao abrir conexões");
     EXPECT_EQ(tiles[4].value, "0");
-    EXPECT_EQ(tiles[4].footnote, "↓ " + Fmt::speed(0.0) + " · ↑ " + Fmt::speed(0.0));
+    EXPECT_EQ(tiles[4].footnote, together("↓ " + Fmt::speed(0.0)) + " · " + together("↑ " + Fmt::speed(0.0)));
     EXPECT_EQ(tiles[5].value, "—");
     EXPECT_EQ(tiles[5].footnote, "aguardando o Probe");
     EXPECT_EQ(tiles[6].title, "CPU deste computador");
@@ -49,14 +61,14 @@ TEST(LoadFigureTiles, FailureRateUsesTheLastFiveSamplesAndTheLargerDivisor) {
     LoadFigureInputs in;
     in.samples = three;
     const auto tiles = LoadFigureTiles::tiles(in);
-    EXPECT_EQ(tiles[1].value, "1,0");
+    EXPECT_EQ(tiles[1].value, "1,0%");
     EXPECT_EQ(tiles[1].quality, Quality::poor);
 
     std::vector<LoadSample> twenty(15, sample(10, 10, 500));
     for (int i = 0; i < 5; ++i) twenty.push_back(sample(0, 100, i == 0 ? 50 : 0));
     EXPECT_EQ(LoadFigureTiles::failureRate(twenty), 10.0);
     in.samples = twenty;
-    EXPECT_EQ(LoadFigureTiles::tiles(in)[1].value, "10");
+    EXPECT_EQ(LoadFigureTiles::tiles(in)[1].value, "10%");
 
     EXPECT_FALSE(LoadFigureTiles::failureRate({}));
 }
@@ -72,7 +84,7 @@ TEST(LoadFigureTiles, FailuresWithNothingToDivideByShowADashNotZero) {
     EXPECT_EQ(tiles[1].footnote, "3 neste segundo · " + Fmt::integer(INT64_MAX) + " no total");
 
     samples[0].failures.reset = 0;
-    EXPECT_EQ(LoadFigureTiles::tiles(in)[1].value, "0");
+    EXPECT_EQ(LoadFigureTiles::tiles(in)[1].value, "0%");
 }
 
 TEST(LoadFigureTiles, GradesAtTheirBounds) {
@@ -123,17 +135,24 @@ TEST(LoadFigureTiles, FootnotesNameOnlyWhatIsKnown) {
     in.samples = samples;
     in.idleEchoMs = 2;
     in.referenceLatencyMs = 8;
-    EXPECT_EQ(LoadFigureTiles::echoFootnote(in), "sem carga 2,0 ms · p95 12 ms · perda 1%");
+    EXPECT_EQ(LoadFigureTiles::echoFootnote(in),
+              "sem carga " + together("2,0 ms") + " · p95 " + together("12 ms") + " · perda 1%");
     in.backgroundTargetTxMbps = 50;
-    EXPECT_EQ(LoadFigureTiles::echoFootnote(in), "sem carga 2,0 ms · rede cheia 8,0 ms · p95 12 ms · perda 1%");
+    EXPECT_EQ(LoadFigureTiles::echoFootnote(in), "sem carga " + together("2,0 ms") + " · rede cheia " +
+                                                     together("8,0 ms") + " · p95 " + together("12 ms") +
+                                                     " · perda 1%");
     samples[0].echoLost = 0;
-    EXPECT_EQ(LoadFigureTiles::echoFootnote(in), "sem carga 2,0 ms · rede cheia 8,0 ms · p95 12 ms");
+    EXPECT_EQ(LoadFigureTiles::echoFootnote(in), "sem carga " + together("2,0 ms") + " · rede cheia " +
+                                                     together("8,0 ms") + " · p95 " + together("12 ms"));
 
     in.peakDownloadMbps = 95;
-    EXPECT_EQ(LoadFigureTiles::throughputFootnote(in), "↓ " + Fmt::speed(90.0) + " · ↑ " + Fmt::speed(10.0));
+    EXPECT_EQ(LoadFigureTiles::throughputFootnote(in),
+              together("↓ " + Fmt::speed(90.0)) + " · " + together("↑ " + Fmt::speed(10.0)));
     in.peakUploadMbps = 12;
-    EXPECT_EQ(LoadFigureTiles::throughputFootnote(in), "↓ " + Fmt::speed(90.0) + " · ↑ " + Fmt::speed(10.0) +
-                                                           " · pico ↓ " + Fmt::speed(95.0) + " ↑ " + Fmt::speed(12.0));
+    // An arrow, its number and its unit never part at a line break.
+    EXPECT_EQ(LoadFigureTiles::throughputFootnote(in),
+              together("↓ " + Fmt::speed(90.0)) + " · " + together("↑ " + Fmt::speed(10.0)) + " · pico " +
+                  together("↓ " + Fmt::speed(95.0)) + " " + together("↑ " + Fmt::speed(12.0)));
 
     in.hasProbeCounters = true;
     EXPECT_EQ(LoadFigureTiles::probeFootnote(in), "");
@@ -142,7 +161,7 @@ TEST(LoadFigureTiles, FootnotesNameOnlyWhatIsKnown) {
     in.probeCPU = 85;
     EXPECT_EQ(LoadFigureTiles::probeFootnote(in), "vê 1.200 abertas · 42 MB");
     const auto tiles = LoadFigureTiles::tiles(in);
-    EXPECT_EQ(tiles[5].value, "85");
+    EXPECT_EQ(tiles[5].value, "85%");
     EXPECT_EQ(tiles[5].quality, Quality::poor);
 }
 
@@ -163,7 +182,7 @@ TEST(LoadFigureTiles, LevelAndWaitTilesFollowModeAndSample) {
     EXPECT_TRUE(tiles[0].active);
     EXPECT_EQ(tiles[3].title, "Tempo de resposta");
     EXPECT_EQ(tiles[3].value, "9,5");
-    EXPECT_EQ(tiles[3].footnote, "p50 4,0 ms · p99 20 ms");
+    EXPECT_EQ(tiles[3].footnote, "p50 " + together("4,0 ms") + " · p99 " + together("20 ms"));
 
     in.mode = LoadModeChoice::churn;
     samples[0].responseMs.reset();
@@ -173,7 +192,7 @@ TEST(LoadFigureTiles, LevelAndWaitTilesFollowModeAndSample) {
     EXPECT_EQ(tiles[0].value, "50");
     EXPECT_EQ(tiles[0].footnote, "alvo 1.000/s · completas 47/s");
     EXPECT_EQ(tiles[3].title, "Tempo para conectar");
-    EXPECT_EQ(tiles[3].footnote, "aceite pelo Probe p95 3,0 ms");
+    EXPECT_EQ(tiles[3].footnote, "aceite pelo Probe p95 " + together("3,0 ms"));
 }
 
 }  // namespace

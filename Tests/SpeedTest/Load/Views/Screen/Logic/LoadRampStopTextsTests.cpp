@@ -26,8 +26,12 @@ TEST(LoadRampStopTexts, RampLimitsStopAtTheCapAndKeepTheStoredEnd) {
                            {50, 1, {50}}})
         EXPECT_EQ(LoadRampStopTexts::rampLimitOptions(LoadModeChoice::concurrent, c.stored, c.cap), c.limits)
             << c.stored << " under " << c.cap;
+    EXPECT_EQ(LoadRampStopTexts::rampLimitOptions(LoadModeChoice::churn, 1000, 10),
+              (Limits{100, 250, 500, 1000, 2000, 3000, 5000}))
+        << "the churn list is not capped by the connections";
+    // A stored churn limit off the list is offered too, so the picker is never blank.
     EXPECT_EQ(LoadRampStopTexts::rampLimitOptions(LoadModeChoice::churn, 777, 10),
-              (Limits{100, 250, 500, 1000, 2000, 3000, 5000}));
+              (Limits{100, 250, 500, 777, 1000, 2000, 3000, 5000}));
 }
 
 TEST(LoadRampStopTexts, ItemsReadAsThePickersShowThem) {

@@ -78,6 +78,29 @@ TEST(LoadSummaryTexts, HighlightsOfEachCase) {
     EXPECT_FALSE(Texts::breakingNote(LoadAnalysis{}));
 }
 
+// A breach the ramp stopped or went back on is never "não houve"; a run
+// stopped during calibration names no grade and no level.
+TEST(LoadSummaryTexts, ActedOnBreachAndCalibrationStop) {
+    auto r = run();
+    r.breakingPoint = LoadBreakingPoint{22, 3000, "falhas ao abrir 68,0%"};
+    LoadAnalysis a;
+    a.grade = LoadAnalysis::Grade::good;
+    for (auto action : {LoadStopAction::stop, LoadStopAction::hold}) {
+        r.settings.stopAction = action;
+        const auto h = Texts::highlights(r, a);
+        EXPECT_EQ(h[1].value, "não confirmada");
+        EXPECT_EQ(h[1].ink, Ink::critical);
+    }
+    r.settings.stopAction = LoadStopAction::mark;
+    EXPECT_EQ(Texts::highlights(r, a)[1].value, "não houve");
+    a.graded = false;
+    EXPECT_EQ(Texts::gradeLine(a), "Interrompido durante a calibração");
+    EXPECT_EQ(Texts::ringLabel(a), "sem nota");
+    const auto h = Texts::highlights(r, a);
+    EXPECT_EQ(h[0].value, "—");
+    EXPECT_EQ(h[1].value, "—");
+}
+
 TEST(LoadSummaryTexts, FiguresGridLeavesOutWhatWasNotMeasured) {
     auto r = run();
     // Peaks summing to exactly 0.01 are not worth a line; one side alone is no measured speed.

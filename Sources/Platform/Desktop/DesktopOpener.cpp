@@ -1,4 +1,4 @@
-#include "ProbeMenuBar/Permissions/DesktopOpener.hpp"
+#include "Platform/Desktop/DesktopOpener.hpp"
 
 #include "Platform/Process/ProcessRunner.hpp"
 #include "Platform/UniqueFd.hpp"
@@ -42,6 +42,10 @@ long long nowMs() {
     return static_cast<long long>(t.tv_sec) * 1000 + t.tv_nsec / 1'000'000;
 }
 
+// What the middle process reports besides an exit status.
+constexpr int neverStarted = -1;
+constexpr int hung = -2;
+
 void writeInt(int fd, int value) {
     ssize_t ignored = ::write(fd, &value, sizeof value);
     (void)ignored;
@@ -73,7 +77,9 @@ DesktopOpener::Result DesktopOpener::run(const std::vector<std::string>& command
     if (middle < 0) return {};
     if (middle == 0) {
         // The middle process starts the opener, waits a bounded time for it
-        // and tells how it went; an opener still running is left to init.
+        // and tells how it went. An opener still running then is left to init:
+        // some run the viewer in the foreground, and killing it would close
+        // what the user asked to see.
         reportRead.reset();
         const pid_t opener = ::fork();
         if (opener < 0) ::_exit(1);
@@ -91,7 +97,7 @@ DesktopOpener::Result DesktopOpener::run(const std::vector<std::string>& command
         if (n > 0) {
             int status = 0;
             while (::waitpid(opener, &status, 0) < 0 && errno == EINTR) {}
-            writeInt(reportWrite.get(), -1);  // never started
+            writeInt(reportWrite.get(), neverStarted);
             ::_exit(0);
         }
         const long long end = nowMs() + waitMs;
@@ -104,7 +110,7 @@ DesktopOpener::Result DesktopOpener::run(const std::vector<std::string>& command
             if (nowMs() >= end) break;
             ::poll(nullptr, 0, 20);
         }
-        writeInt(reportWrite.get(), 0);  // still showing something: opened
+        writeInt(reportWrite.get(), hung);
         ::_exit(0);
     }
     reportWrite.reset();
@@ -117,7 +123,8 @@ DesktopOpener::Result DesktopOpener::run(const std::vector<std::string>& command
     do {
         n = ::read(reportRead.get(), &code, sizeof code);
     } while (n < 0 && errno == EINTR);
-    if (n != static_cast<ssize_t>(sizeof code) || code < 0) return {};
+    if (n != static_cast<ssize_t>(sizeof code) || code == neverStarted) return {};
+    if (code == hung) return {Outcome::opened, 0, true};
     if (code == 0) return {Outcome::opened, 0};
     return {Outcome::failed, code};
 }

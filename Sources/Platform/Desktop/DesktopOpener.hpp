@@ -7,9 +7,10 @@ namespace kestrava {
 
 // Runs the desktop's opener (xdg-open, gio open) for a file or a folder and
 // tells whether it worked: the opener's exit status counts, waited for at
-// most a few seconds. An opener still running by then is showing something
-// and counts as opened; it lives on by itself and never becomes our zombie.
-// Blocking: keep it off the main thread.
+// most `wait`. The desktop's openers hand the file to an application and
+// end; one still running by then hangs, so it is killed and counts as
+// failed, and it never becomes our zombie. What it started before lives on
+// by itself. Blocking: keep it off the main thread.
 struct DesktopOpener {
     DesktopOpener() = delete;
 
@@ -22,6 +23,9 @@ struct DesktopOpener {
         Outcome outcome = Outcome::notFound;
         // The exit status of a failed opener; 128 + the signal for a signal.
         int status = 0;
+        // It was still running after the wait (a viewer in the foreground):
+        // counted as opened and left running.
+        bool timedOut = false;
     };
 
     static constexpr std::chrono::milliseconds defaultWait{5000};

@@ -1,0 +1,326 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "SpeedTest/Load/LoadAnalysis/LoadAnalysis.hpp"
+#include "SpeedTest/Load/LoadAnalysis/LoadNarrative.hpp"
+#include "SpeedTest/Load/LoadRun/Summary/LoadRunSummary.hpp"
+
+namespace kestrava {
+namespace {
+
+using Kind = LoadAnalysis::Finding::Kind;
+
+// A concurrent run on a filled network: ten seconds of fill, then ramp steps.
+struct Run {
+    LoadRunSummary r;
+    double t = 0;
+
+    Run() {
+        r.settings = LoadSettings::normal(4000);
+        r.settings.mode = LoadModeChoice::concurrent;
+        r.idleEchoMs = 1;
+        r.idleEchoLossPercent = 0;
+        r.referenceLatencyMs = 2;
+        r.backgroundPercent = 80;
+        r.backgroundTargetRxMbps = 100;
+    }
+    LoadSample sample(std::int64_t level, LoadStage stage) const {
+        LoadSample s;
+        s.t = t;
+        s.level = level;
+        s.active = level;
+        s.attempts = level > 0 ? 10 : 0;
+        s.responses = 20;
+        s.responseMs = load::LatencySummary{20, 1, 5, 5, 8, 10, 12, 15};
+        s.echoMs = 1;
+        s.echoP95Ms = 2;
+        s.echoSent = 10;
+        s.backgroundRxMbps = 100;
+        s.stage = stage;
+        return s;
+    }
+    Run& calibrate(int seconds = 10, double echoLoss = 0) {
+        for (int i = 0; i < seconds; ++i, t += 1) {
+            auto s = sample(0, LoadStage::filling);
+            s.echoSent = 100;
+            s.echoLost = static_cast<std::int64_t>(echoLoss);
+            r.samples.push_back(s);
+        }
+        return *this;
+    }
+    Run& step(std::int64_t level, int seconds, const std::function<void(LoadSample&)>& change = {}) {
+        for (int i = 0; i < seconds; ++i, t += 1) {
+            auto s = sample(level, LoadStage::load);
+            if (change) change(s);
+            r.samples.push_back(s);
+        }
+        return *this;
+    }
+    // The record's totals from its samples, as the model sums them.
+    LoadRunSummary done() {
+        for (const auto& s : r.samples) {
+            r.attempts += static_cast<std::uint64_t>(s.attempts);
+            r.peakActive = std::max(r.peakActive, s.active);
+            r.peakLevel = std::max(r.peakLevel, s.level);
+            r.failures.refused += s.failures.refused;
+            r.failures.connectTimeout += s.failures.connectTimeout;
+            r.failures.reset += s.failures.reset;
+        }
+        r.accepted = r.attempts;
+        r.typicalEchoP95Ms = 2;
+        return r;
+    }
+};
+
+bool hasTitle(const LoadAnalysis& a, Kind kind, const std::string& start) {
+    return std::any_of(a.findings.begin(), a.findings.end(),
+                       [&](const auto& f) { return f.kind == kind && f.title.rfind(start, 0) == 0; });
+}
+
+const LoadAnalysis::Finding* finding(const LoadAnalysis& a, const std::string& start) {
+    for (const auto& f : a.findings)
+        if (f.title.rfind(start, 0) == 0) return &f;
+    return nullptr;
+}
+
+auto refusing(double share) {
+    return [share](LoadSample& s) {
+        s.attempts = 100;
+        s.failures.refused = static_cast<std::uint64_t>(share * 100);
+        s.active = s.level * 2 / 3;
+    };
+}
+
+// One shape per row: what the record holds, and what the analysis must say of it.
+struct Shape {
+    std::string name;
+    std::function<LoadRunSummary()> make;
+    std::function<void(const LoadRunSummary&, const LoadAnalysis&)> check;
+};
+
+const std::vector<Shape>& shapes() {
+    static const std::vector<Shape> rows{
+        {"stopped during calibration",
+         [] {
+             Run run;
+             run.r.peakDownloadMbps = 900;
+             run.r.peakUploadMbps = 800;
+             run.calibrate(4);
+             auto r = run.done();
+             r.peakLevel = 1000;  // the ramp's first step, never opened
+             return r;
+         },
+         [](const LoadRunSummary& r, const LoadAnalysis& a) {
+             EXPECT_FALSE(a.graded);
+             ASSERT_EQ(a.findings.size(), 1u);
+             EXPECT_EQ(a.findings[0].title, "Interrompido durante a calibração");
+             EXPECT_EQ(a.findings[0].kind, Kind::info);
+             EXPECT_TRUE(a.tipTriggers.empty());
+             EXPECT_FALSE(a.breakingPoint);
+             EXPECT_FALSE(a.stressContext);
+             EXPECT_EQ(LoadNarrative::headline(r, a),
+                       "O Bombardeio foi interrompido durante a calibração, antes de abrir as conexões (parado por "
+                       "você).");
+         }},
+        {"probe-side drops of planned closes with no local failure",
+         [] {
+             Run run;
+             run.calibrate().step(1000, 10).step(2000, 10);
+             auto r = run.done();
+             ProbeLoadResult probe;
+             probe.accepted = r.accepted;
+             probe.dropped = 57;
+             r.probeResult = probe;
+             return r;
+         },
+         [](const LoadRunSummary&, const LoadAnalysis& a) {
+             EXPECT_TRUE(a.graded);
+             EXPECT_TRUE(hasTitle(a, Kind::positive, "Nenhuma conexão caiu durante o teste"));
+             EXPECT_NE(a.verdict, "Houve falhas nas próprias conexões (veja os pontos de atenção).");
+             for (const auto& f : a.findings) EXPECT_EQ(f.detail.value_or("").find("Maioria:"), std::string::npos);
+             EXPECT_EQ(a.components[0].score, 100);
+         }},
+        {"breach the ramp stopped on",
+         [] {
+             Run run;
+             run.calibrate().step(1000, 10).step(2000, 10).step(3000, 3, refusing(0.68));
+             run.r.settings.stopAction = LoadStopAction::stop;
+             run.r.breakingPoint = LoadBreakingPoint{22, 3000, "falhas ao abrir 68,0%"};
+             return run.done();
+         },
+         [](const LoadRunSummary&, const LoadAnalysis& a) {
+             ASSERT_TRUE(a.breakingPoint);
+             EXPECT_EQ(a.breakingPoint->level, 3000);
+             EXPECT_TRUE(hasTitle(a, Kind::negative, "Ponto de ruptura em 3.000 conexões"));
+             EXPECT_FALSE(hasTitle(a, Kind::attention, "Piora não confirmada"));
+             EXPECT_TRUE(a.tipTriggers.contains(LoadTipTrigger::connectTimeouts));
+             EXPECT_FALSE(a.tips().empty());
+             const auto* f = finding(a, "Ponto de ruptura em 3.000");
+             ASSERT_TRUE(f);
+             EXPECT_EQ(f->recommendation, "Confirmado pela própria rampa, que parou o Bombardeio nesse ponto.");
+         }},
+        {"breach the ramp went back on and held",
+         [] {
+             Run run;
+             run.calibrate().step(1000, 10).step(2000, 10).step(3000, 3, refusing(0.68)).step(2000, 15);
+             run.r.settings.stopAction = LoadStopAction::hold;
+             run.r.breakingPoint = LoadBreakingPoint{22, 3000, "falhas ao abrir 68,0%"};
+             return run.done();
+         },
+         [](const LoadRunSummary&, const LoadAnalysis& a) {
+             ASSERT_TRUE(a.breakingPoint);
+             EXPECT_EQ(a.breakingPoint->level, 3000);
+             EXPECT_FALSE(hasTitle(a, Kind::attention, "Piora não confirmada"));
+             EXPECT_FALSE(hasTitle(a, Kind::info, "Oscilação"));
+             const auto* f = finding(a, "Ponto de ruptura em 3.000");
+             ASSERT_TRUE(f);
+             EXPECT_EQ(f->recommendation, "Confirmado pela própria rampa, que voltou a um nível menor nesse ponto.");
+         }},
+        {"stopped one second into a step",
+         [] {
+             Run run;
+             run.calibrate().step(1000, 10).step(2000, 10).step(3000, 1);
+             return run.done();
+         },
+         [](const LoadRunSummary& r, const LoadAnalysis& a) {
+             ASSERT_TRUE(a.path);
+             EXPECT_EQ(a.path->clearUpTo, 2000);
+             EXPECT_EQ(LoadNarrative::headline(r, a).find("3.000"), std::string::npos);
+         }},
+        {"fall the ramp went back from, with no breach on record",
+         [] {
+             Run run;
+             run.calibrate().step(1000, 10).step(2000, 10).step(3000, 3, refusing(0.68)).step(2000, 15);
+             run.r.settings.stopAction = LoadStopAction::mark;
+             return run.done();
+         },
+         [](const LoadRunSummary&, const LoadAnalysis& a) {
+             const auto* f = finding(a, "Piora não confirmada em 3.000");
+             ASSERT_TRUE(f);
+             EXPECT_EQ(f->detail.value_or("").rfind("A rampa voltou a um nível menor", 0), 0u);
+         }},
+        {"a later CPU-limited step with the same failure",
+         [] {
+             Run run;
+             run.calibrate().step(1000, 10).step(2000, 5, refusing(0.3)).step(3000, 10, [](LoadSample& s) {
+                 refusing(0.3)(s);
+                 s.macCPU = 97;
+             });
+             return run.done();
+         },
+         [](const LoadRunSummary&, const LoadAnalysis& a) {
+             ASSERT_TRUE(a.path);
+             ASSERT_TRUE(a.path->rupture);
+             EXPECT_EQ(a.path->rupture->stats.level, 2000);
+             EXPECT_FALSE(hasTitle(a, Kind::info, "Oscilação"));
+         }},
+        {"a step whose connections were still opening",
+         [] {
+             Run run;
+             run.calibrate().step(1000, 10).step(2000, 10).step(3500, 10, [](LoadSample& s) {
+                 s.active = 3478;
+                 s.opening = 22;
+             });
+             return run.done();
+         },
+         [](const LoadRunSummary& r, const LoadAnalysis& a) {
+             ASSERT_TRUE(a.path);
+             EXPECT_EQ(a.path->clearUpTo, 2000);
+             EXPECT_EQ(LoadNarrative::headline(r, a).find("3.500"), std::string::npos);
+         }},
+        {"loss that was there at idle",
+         [] {
+             Run run;
+             run.calibrate(10, 3).step(1000, 10, [](LoadSample& s) {
+                 s.echoSent = 100;
+                 s.echoLost = 3;
+             });
+             run.r.idleEchoLossPercent = 3;
+             return run.done();
+         },
+         [](const LoadRunSummary&, const LoadAnalysis& a) {
+             const auto* f = finding(a, "No limite, perda de 3,0%");
+             ASSERT_TRUE(f);
+             EXPECT_EQ(f->detail.value_or("").find("vem da saturação"), std::string::npos);
+             EXPECT_NE(f->detail.value_or("").find("Sem carga, com a rede livre, já era 3,0%"), std::string::npos);
+         }},
+        {"more time-outs than attempts in the window",
+         [] {
+             Run run;
+             run.calibrate().step(1000, 10).step(2000, 10, [](LoadSample& s) {
+                 s.attempts = 456;
+                 s.failures.refused = 456;
+                 if (s.t == 29) s.failures.refused = 458;
+                 s.active = 100;
+             });
+             auto r = run.done();
+             r.attempts = 4560;
+             r.failures.refused = 4562;
+             return r;
+         },
+         [](const LoadRunSummary&, const LoadAnalysis& a) {
+             EXPECT_EQ(a.components[0].detail, "1.000 de 2.000; falhas ao abrir 100,0%; quedas 0%");
+             ASSERT_TRUE(a.path);
+             const auto* c = a.path->levels.back().item(LoadPath::Metric::connections);
+             ASSERT_TRUE(c);
+             EXPECT_EQ(c->value, "4.560 (100,0%) · chegou a 100");
+         }},
+        {"most openings failed: a share, not one in every one",
+         [] {
+             Run run;
+             run.calibrate().step(1000, 10).step(2000, 10, [](LoadSample& s) {
+                 s.attempts = 203;
+                 s.failures.refused = s.t == 20 ? 159 : 155;
+                 s.active = 100;
+             });
+             return run.done();
+         },
+         [](const LoadRunSummary&, const LoadAnalysis& a) {
+             ASSERT_TRUE(a.path);
+             const auto* c = a.path->levels.back().item(LoadPath::Metric::connections);
+             ASSERT_TRUE(c && c->effect);
+             EXPECT_EQ(*c->effect, "não chegou a 2.000 (máximo 100)");
+             const auto share = LoadPath::connections(
+                 [] {
+                     LoadLevelStats s;
+                     s.level = 2000;
+                     s.attempts = 2032;
+                     s.openingFailures = 1559;
+                     s.reached = true;
+                     s.maxActive = 2000;
+                     return s;
+                 }(),
+                 a.path->reference(), LoadModeChoice::concurrent);
+             EXPECT_EQ(share.effect, "1.559 de 2.032 conexões novas falharam (76,7%)");
+             const auto clamped = LoadPath::connections(
+                 [] {
+                     LoadLevelStats s;
+                     s.level = 5000;
+                     s.attempts = 4560;
+                     s.openingFailures = 4562;
+                     s.reached = true;
+                     s.maxActive = 5000;
+                     return s;
+                 }(),
+                 a.path->reference(), LoadModeChoice::concurrent);
+             EXPECT_EQ(clamped.effect, "4.560 de 4.560 conexões novas falharam (100,0%)");
+             EXPECT_EQ(clamped.value, "4.560 (100,0%)");
+         }},
+    };
+    return rows;
+}
+
+TEST(LoadAnalysisRunShapes, EachShapeReadsAsWhatHappened) {
+    for (const auto& shape : shapes()) {
+        SCOPED_TRACE(shape.name);
+        const auto run = shape.make();
+        shape.check(run, LoadAnalysis::analyze(run));
+    }
+}
+
+}  // namespace
+}  // namespace kestrava

@@ -1,0 +1,85 @@
+#include "LoadScreenFixture.hpp"
+#include "Support/Qt/ScreenSweep.hpp"
+
+#include <QScrollArea>
+
+#include "DesignSystem/PageHeader.hpp"
+#include "DesignSystem/PageScaffold.hpp"
+
+namespace kestrava::testing {
+namespace {
+
+using State = LoadTestModel::RunState;
+
+// The load-test screen looked at as a person does: four widths, made light,
+// made dark and switched to dark, idle with each panel and during a run.
+class LoadScreenSweepTest : public LoadScreenFixture {
+protected:
+    // The probe found first, so every screen of the sweep shows it.
+    void discover() {
+        open();
+        ASSERT_TRUE(until([&] { return !lan->probes().empty() && screen->canStart(); }));
+    }
+    std::function<QWidget*(QWidget*)> makeScreen() {
+        return [this](QWidget* parent) {
+            auto* view = new LoadTestView(*model, *lan, *selection, defaults, nullptr, nullptr, {}, parent);
+            view->setReportServices({dialog, defaults, opener, {}});
+            return view;
+        };
+    }
+    test::SweepOptions options() {
+        test::SweepOptions o;
+        // The models' work reaches the screens while the sweep waits.
+        // The page scrolls: the window is made as tall as its content, so
+        // the whole page is in the picture.
+        // The page header's subtitle keeps to two lines by the design
+        // system's rule, beside the route badge; its width is that header's.
+        o.truncationAllowed = {QStringLiteral("pageSubtitle")};
+        o.prepare = [this](QWidget& page) {
+            until([] { return false; }, 60ms);
+            if (auto* scaffold = qobject_cast<PageScaffold*>(&page))
+                if (auto* header = scaffold->header())
+                    for (auto* label : header->findChildren<TextLabel*>())
+                        if (label->maxLines() == 2) label->setObjectName(QStringLiteral("pageSubtitle"));
+            auto* scroll = qobject_cast<QScrollArea*>(&page);
+            if (!scroll || !scroll->widget()) return;
+            QWidget* content = scroll->widget();
+            const int w = scroll->viewport()->width();
+            const int h = content->hasHeightForWidth() ? content->heightForWidth(w) : content->sizeHint().height();
+            page.setMinimumHeight(std::min(h + 2 * scroll->frameWidth() + 4, 2990));
+        };
+        return o;
+    }
+};
+
+TEST_F(LoadScreenSweepTest, NormalPanelIdle) {
+    model->setPanelMode(LoadPanelMode::normal);
+    discover();
+    test::sweepScreen(QStringLiteral("LoadTestView/sweep"), QStringLiteral("normal-idle"), makeScreen(), options());
+}
+
+TEST_F(LoadScreenSweepTest, ExpertPanelIdle) {
+    quietExpert(20, true);
+    discover();
+    test::sweepScreen(QStringLiteral("LoadTestView/sweep"), QStringLiteral("expert-idle"), makeScreen(), options());
+}
+
+TEST_F(LoadScreenSweepTest, DashboardDuringARunAndTheResultAfterIt) {
+    quietExpert(10, true);
+    discover();
+    startButton()->click();
+    ASSERT_TRUE(until([&] { return model->state() == State::running && model->level() >= 20; }, 60s));
+    // Held, so no new events change the page's height between pictures.
+    model->pauseRamp();
+    until([] { return false; }, 1500ms);
+    auto live = options();
+    // Live figures move between the two dark pictures.
+    live.switchedTolerance = 0.03;
+    test::sweepScreen(QStringLiteral("LoadTestView/sweep"), QStringLiteral("expert-running"), makeScreen(), live);
+    model->stop();
+    ASSERT_TRUE(until([&] { return model->state() == State::idle && model->lastSummary(); }, 60s));
+    test::sweepScreen(QStringLiteral("LoadTestView/sweep"), QStringLiteral("expert-result"), makeScreen(), options());
+}
+
+}  // namespace
+}  // namespace kestrava::testing

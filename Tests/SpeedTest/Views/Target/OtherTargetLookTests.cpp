@@ -1,0 +1,222 @@
+// How the other-target popover looks: colours of the window it is in (made
+// dark or switched), the radio marks, the monospaced address fields with
+// their help, the issue line's symbol, the device rows and recent chips, and
+// a popover that grows when a line appears while it is open.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QFontInfo>
+#include <QLineEdit>
+#include <QScrollArea>
+#include <cmath>
+
+#include "DesignSystem/Logic/Feature.hpp"
+#include "DesignSystem/QualityBadge.hpp"
+#include "DesignSystem/SymbolView.hpp"
+#include "DesignSystem/TextLabel.hpp"
+#include "DesignSystem/Theme.hpp"
+#include "SpeedTest/Views/Target/AdvancedPopover.hpp"
+#include "SpeedTest/Views/Target/AdvancedTargetSection.hpp"
+#include "SpeedTest/Views/Target/DeviceRowButton.hpp"
+#include "SpeedTest/Views/Target/ManualProbeStatusLine.hpp"
+#include "SpeedTest/Views/Target/ModeHeaderButton.hpp"
+#include "SpeedTest/Views/Target/RecentChipButton.hpp"
+#include "SpeedTest/Views/Target/TargetCardFixture.hpp"
+#include "Support/Qt/OffscreenRender.hpp"
+
+namespace kestrava::test {
+namespace {
+
+double luminance(const QColor& c) {
+    auto channel = [](double v) { return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+    return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+}
+
+double contrast(const QColor& a, const QColor& b) {
+    const double l1 = luminance(a), l2 = luminance(b);
+    return (std::max(l1, l2) + 0.05) / (std::min(l1, l2) + 0.05);
+}
+
+// The strongest contrast any pixel of `area` has against `background`: the ink of the text drawn there.
+double inkContrast(const QImage& image, const QRect& area, const QColor& background) {
+    double best = 1;
+    const QRect r = area.intersected(image.rect());
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x) best = std::max(best, contrast(image.pixelColor(x, y), background));
+    return best;
+}
+
+class OtherTargetLookTest : public TargetCardTest {
+protected:
+    void withRecents() {
+        storeJSON(LANSpeedModel::recentTargetsKey,
+                  nlohmann::json::array({{{"host", "127.0.0.2"}, {"port", 47474}, {"https", false}, {"isProbe", true}},
+                                         {{"host", "10.0.0.3"}, {"port", 3001}, {"https", true}, {"name", "NAS"}}}));
+    }
+    std::vector<HostSuggestion> devices() const {
+        return {{IPv4Address(10, 0, 0, 30), "Servidor da sala", std::string("Linux"), {3000}},
+                {IPv4Address(10, 0, 0, 7), "Notebook", std::string("macOS"), {}},
+                {IPv4Address(10, 0, 0, 9), "Impressora", std::nullopt, {}}};
+    }
+};
+
+TEST_F(OtherTargetLookTest, RowsChipsAndHeadersTakeTheColoursOfTheWindowTheyAreIn) {
+    withRecents();
+    auto m = model({});
+    m->setTargetMode(LANTargetMode::openSpeedTest, true);
+    // Made dark from the start, and switched to dark after it was shown light.
+    for (const bool switched : {false, true}) {
+        AdvancedPopover popover(
+            *m, devices(), lan24(), [] {}, nullptr);
+        Theme::apply(popover, switched ? Appearance::light : Appearance::dark);
+        popover.fitToScreen();
+        popover.show();
+        QCoreApplication::processEvents();
+        if (switched) {
+            Theme::apply(popover, Appearance::dark);
+            QCoreApplication::processEvents();
+        }
+        auto* s = popover.section();
+        const QImage picture = popover.grab().toImage();
+        saveScreenshot(picture, shots, switched ? "popover-switched" : "popover-made-dark", Appearance::dark);
+        const QColor background = Theme::windowBackground(popover.palette());
+        auto where = [&](QWidget* w, int fromX) {
+            return QRect(w->mapTo(&popover, QPoint(fromX, 0)), QSize(w->width() - fromX, w->height()));
+        };
+        ASSERT_EQ(s->deviceRows().size(), 3U);
+        for (auto* row : s->deviceRows()) {
+            // Past the symbol: the name and the address.
+            EXPECT_GE(inkContrast(picture, where(row, 32), background), 4.5) << row->text().toStdString();
+            auto* device = qobject_cast<DeviceRowButton*>(row);
+            ASSERT_TRUE(device);
+            if (!device->content().tinted)
+                EXPECT_EQ(device->symbolColor(), Theme::secondary(popover.palette())) << row->text().toStdString();
+        }
+        for (auto* chip : s->recentChips()) {
+            EXPECT_GE(inkContrast(picture, where(chip, 24), background), 4.5) << chip->text().toStdString();
+            auto* recent = qobject_cast<RecentChipButton*>(chip);
+            ASSERT_TRUE(recent);
+        }
+        auto* https = qobject_cast<RecentChipButton*>(s->recentChips()[1]);
+        EXPECT_EQ(https->symbolColor(), Theme::primary(popover.palette())) << "the lock is drawn in the text colour";
+        for (auto mode : {LANTargetMode::manualProbe, LANTargetMode::openSpeedTest})
+            EXPECT_GE(inkContrast(picture, where(s->modeHeader(mode), 44), background), 4.5);
+    }
+}
+
+TEST_F(OtherTargetLookTest, ModeHeadersCarryARadioMarkAndTheFieldsAreMonospaced) {
+    auto m = model({});
+    AdvancedPopover popover(
+        *m, {}, lan24(), [] {}, nullptr);
+    Theme::apply(popover, Appearance::light);
+    auto* s = popover.section();
+    auto* manual = qobject_cast<ModeHeaderButton*>(s->modeHeader(LANTargetMode::manualProbe));
+    auto* ost = qobject_cast<ModeHeaderButton*>(s->modeHeader(LANTargetMode::openSpeedTest));
+    ASSERT_TRUE(manual && ost);
+    EXPECT_EQ(manual->radioSymbol(), "circle");
+    EXPECT_EQ(ost->radioSymbol(), "circle");
+    EXPECT_EQ(manual->radioColor(), Theme::secondary(popover.palette()));
+    type(s->manualField(), "10.0.0.21");
+    EXPECT_EQ(manual->radioSymbol(), "largecircle.fill.circle");
+    EXPECT_EQ(manual->radioColor(), Theme::toQColor(FeatureCatalog::tint(Feature::lan)));
+    EXPECT_EQ(ost->radioSymbol(), "circle");
+    for (auto* field : {s->manualField(), s->addressField(), s->portField()})
+        EXPECT_TRUE(QFontInfo(field->font()).fixedPitch()) << field->accessibleName().toStdString();
+    EXPECT_TRUE(QFontInfo(s->prefixLabel()->labelFont()).fixedPitch());
+}
+
+TEST_F(OtherTargetLookTest, TheAddressFieldSaysWhatItTakesInEachEntryMode) {
+    auto m = model({});
+    AdvancedPopover popover(
+        *m, {}, lan24(), [] {}, nullptr);
+    auto* s = popover.section();
+    auto* field = s->addressField();
+    // Suffix mode on the /24.
+    EXPECT_EQ(field->accessibleName(), "Final do IP do servidor OpenSpeedTest");
+    EXPECT_EQ(field->toolTip(), "Digite só o final do IP; o começo vem da rede da interface");
+    s->entrySwitch()->click();
+    EXPECT_EQ(field->accessibleName(), "IP do servidor OpenSpeedTest");
+    EXPECT_EQ(field->toolTip(), "IP completo do servidor OpenSpeedTest");
+    s->entrySwitch()->click();
+    EXPECT_EQ(field->accessibleName(), "Final do IP do servidor OpenSpeedTest");
+    // No subnet: always the whole address.
+    s->setContext(std::nullopt);
+    EXPECT_EQ(field->accessibleName(), "IP do servidor OpenSpeedTest");
+    EXPECT_EQ(field->toolTip(), "IP completo do servidor OpenSpeedTest");
+
+    // The issue line leads with its symbol, in the line's colour.
+    s->setContext(lan24());
+    type(field, "0");
+    ASSERT_TRUE(s->issueLine()->isVisibleTo(s));
+    ASSERT_TRUE(s->issueSymbol()->isVisibleTo(s));
+    EXPECT_EQ(s->issueSymbol()->symbol(), "exclamationmark.circle");
+    EXPECT_EQ(s->issueSymbol()->effectiveColor(), s->issueLine()->effectiveColor());
+}
+
+TEST_F(OtherTargetLookTest, DeviceRowsShowNameAddressDetailAndBadgeWholeWhereThereIsRoom) {
+    withRecents();
+    auto m = model({});
+    AdvancedPopover popover(
+        *m, devices(), lan24(), [] {}, nullptr);
+    popover.fitToScreen();
+    popover.show();
+    QCoreApplication::processEvents();
+    auto* s = popover.section();
+    ASSERT_EQ(s->deviceRows().size(), 3U);
+    auto* first = qobject_cast<DeviceRowButton*>(s->deviceRows()[0]);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->content().address, "10.0.0.30");
+    ASSERT_TRUE(first->badge());
+    EXPECT_EQ(first->badge()->text(), "porta 3000 aberta");
+    EXPECT_EQ(first->badge()->quality(), Quality::good);
+    // The badge stands at the right end of the row.
+    EXPECT_EQ(first->badge()->geometry().right(), first->width() - 1 - 4);
+    for (auto* row : s->deviceRows()) {
+        auto* d = qobject_cast<DeviceRowButton*>(row);
+        EXPECT_EQ(d->shownName(), d->content().name) << "cut with room to spare";
+        EXPECT_EQ(d->shownDetail(), d->content().detail);
+    }
+    EXPECT_FALSE(qobject_cast<DeviceRowButton*>(s->deviceRows()[1])->badge());
+
+    // The chips: a capsule on the inset fill, not the window's bare background.
+    auto* chip = s->recentChips()[0];
+    const QImage picture = chip->grab().toImage();
+    const QColor inside = picture.pixelColor(4, picture.height() / 2);
+    const QColor window = Theme::windowBackground(chip->palette());
+    EXPECT_NE(inside.rgb(), window.rgb());
+    EXPECT_LE(std::abs(inside.red() - window.red()), 30) << "a faint fill";
+}
+
+TEST_F(OtherTargetLookTest, TheOpenPopoverGrowsWhenTheStatusLineAppears) {
+    fleet.start(two);
+    auto m = model({});
+    auto context = loopbackContext();
+    QWidget anchor;
+    anchor.resize(120, 30);
+    anchor.show();
+    auto* popover = new AdvancedPopover(
+        *m, {}, context, [] {}, &anchor);
+    popover->open();
+    QCoreApplication::processEvents();
+    const int before = popover->height();
+    auto* section = popover->section();
+    type(section->manualField(), "127.0.0.2");
+    m->detectManualProbe(context);
+    ASSERT_TRUE(wait([&] { return section->statusLine()->state() == ManualProbeStatusLine::State::found; }));
+    ASSERT_TRUE(wait(
+        [&] {
+            auto* scroll = popover->findChild<QScrollArea*>();
+            return popover->height() >= scroll->widget()->sizeHint().height() + 2;
+        },
+        5s))
+        << "stayed " << popover->height() << " px";
+    EXPECT_GT(popover->height(), before);
+    // The whole line inside the popover, nothing to scroll.
+    const QRect line(section->statusLine()->mapTo(popover, QPoint(0, 0)), section->statusLine()->size());
+    EXPECT_LE(line.bottom(), popover->height());
+    popover->close();
+    delete popover;
+}
+
+}  // namespace
+}  // namespace kestrava::test
