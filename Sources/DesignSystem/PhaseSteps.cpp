@@ -5,8 +5,10 @@
 #include "DesignSystem/Theme.hpp"
 #include "DesignSystem/Typography.hpp"
 
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QPainter>
+#include <QResizeEvent>
 
 namespace kestrava {
 
@@ -21,7 +23,18 @@ public:
         row->addWidget(symbol_);
         row->addWidget(title_);
         setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+        setToolTip(step.title);
+        setAccessibleName(step.title);
     }
+
+    // Width with and without its title, whatever it shows now.
+    int width(bool withTitle) const {
+        const int bare = 20 + symbol_->sizeHint().width();
+        if (!withTitle) return bare;
+        QFont bold = Typography::font(TextStyle::callout, QFont::DemiBold);
+        return bare + 6 + QFontMetrics(bold).horizontalAdvance(step_.title) + 2;
+    }
+    void showTitle(bool on) { title_->setVisible(on); }
 
     void apply(PhaseStepState state) {
         state_ = state;
@@ -74,13 +87,53 @@ PhaseSteps::PhaseSteps(std::vector<Step> steps, std::optional<std::string> curre
         }
     }
     row->addStretch(1);
+    // The row decides its own minimum: it can always fall back to symbols.
+    row->setSizeConstraint(QLayout::SetNoConstraint);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     setProgress(std::move(currentID), std::move(completedIDs));
+}
+
+int PhaseSteps::rowWidth(bool compact) const {
+    int width = 0;
+    for (std::size_t i = 0; i < chips_.size(); ++i) {
+        const bool titled = !compact || state(i).titleEmphasised();
+        width += chips_[i]->width(titled);
+    }
+    if (compact) {
+        // Room for whichever step becomes current.
+        int widest = 0;
+        for (auto* chip : chips_) widest = std::max(widest, chip->width(true) - chip->width(false));
+        int current = 0;
+        for (std::size_t i = 0; i < chips_.size(); ++i)
+            if (state(i).titleEmphasised()) current = chips_[i]->width(true) - chips_[i]->width(false);
+        width += widest - current;
+    }
+    const int chevron = chevrons_ > 0 ? layout()->itemAt(1)->sizeHint().width() : 0;
+    const int items = static_cast<int>(chips_.size() + chevrons_);
+    return width + chevron * static_cast<int>(chevrons_) + 8 * std::max(0, items - 1);
+}
+
+QSize PhaseSteps::sizeHint() const { return {rowWidth(false), layout()->sizeHint().height()}; }
+
+QSize PhaseSteps::minimumSizeHint() const { return {rowWidth(true), layout()->minimumSize().height()}; }
+
+void PhaseSteps::setCompact(bool compact) {
+    compact_ = compact;
+    for (std::size_t i = 0; i < chips_.size(); ++i) chips_[i]->showTitle(!compact || state(i).titleEmphasised());
+    layout()->invalidate();
+}
+
+void PhaseSteps::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    const bool compact = width() < rowWidth(false);
+    if (compact != compact_) setCompact(compact);
 }
 
 void PhaseSteps::setProgress(std::optional<std::string> currentID, std::set<std::string> completedIDs) {
     currentID_ = std::move(currentID);
     completedIDs_ = std::move(completedIDs);
     for (std::size_t i = 0; i < chips_.size(); ++i) chips_[i]->apply(state(i));
+    if (compact_) setCompact(true);
 }
 
 QWidget* PhaseSteps::chip(std::size_t index) const { return chips_.at(index); }

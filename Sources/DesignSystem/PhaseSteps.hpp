@@ -15,7 +15,9 @@ class SymbolView;
 class TextLabel;
 
 // A row of chips naming the phases of a run, the current one highlighted and
-// the completed ones checked, with chevrons between them.
+// the completed ones checked, with chevrons between them. Where the row has no
+// room for every title, only the current step keeps its title; the others show
+// their symbol and carry the title as their accessible name and tooltip.
 class PhaseSteps : public QWidget {
     Q_OBJECT
 public:
@@ -34,6 +36,14 @@ public:
     const std::vector<Step>& steps() const { return steps_; }
     QWidget* chip(std::size_t index) const;
     std::size_t chevronCount() const { return chevrons_; }
+    // Whether the titles of the steps that are not current are left out for want of room.
+    bool isCompact() const { return compact_; }
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     class Chip;
@@ -42,6 +52,9 @@ private:
     std::set<std::string> completedIDs_;
     std::vector<Chip*> chips_;
     std::size_t chevrons_ = 0;
+    bool compact_ = false;
+    int rowWidth(bool compact) const;
+    void setCompact(bool compact);
 };
 
 }  // namespace kestrava

@@ -77,6 +77,14 @@ bool isControl(const QWidget* w) {
            (qobject_cast<const QAbstractSlider*>(w) && !qobject_cast<const QScrollBar*>(w));
 }
 
+// A page that must show its whole width: one whose sideways bar is off, or
+// that scrolls down. A strip that scrolls only sideways may be wider.
+bool keepsItsWidth(const QAbstractScrollArea* area) {
+    if (area->horizontalScrollBarPolicy() == Qt::ScrollBarAlwaysOff) return true;
+    if (area->horizontalScrollBarPolicy() == Qt::ScrollBarAlwaysOn) return false;
+    return area->verticalScrollBarPolicy() != Qt::ScrollBarAlwaysOff;
+}
+
 bool inside(const QWidget* w, const QWidget* maybeAncestor) {
     for (const QWidget* p = w; p; p = p->parentWidget())
         if (p == maybeAncestor) return true;
@@ -177,6 +185,37 @@ QStringList layoutFaults(QWidget& window, const SweepOptions& options) {
     QList<QWidget*> texts;
     for (QWidget* w : all) {
         if (w->isWindow() || !visibleIn(w, window)) continue;
+        if (isControl(w)) {
+            QRect r(w->mapTo(&window, QPoint(0, 0)), w->size());
+            // Inside a page that scrolls down, a control may be below the fold
+            // but never past the page's sides.
+            const QAbstractScrollArea* page = nullptr;
+            for (const QWidget* p = w->parentWidget(); p && p != &window && !page; p = p->parentWidget())
+                if (auto* area = qobject_cast<const QAbstractScrollArea*>(p)) page = area;
+            if (!page && !bounds.contains(r))
+                faults << QString("%1 leaves the window (%2,%3 %4×%5 in %6×%7)")
+                              .arg(describe(w))
+                              .arg(r.x())
+                              .arg(r.y())
+                              .arg(r.width())
+                              .arg(r.height())
+                              .arg(bounds.width())
+                              .arg(bounds.height());
+            if (page && keepsItsWidth(page)) {
+                const QWidget* port = page->viewport();
+                const QRect inPort(w->mapTo(port, QPoint(0, 0)), w->size());
+                const QRect portInWindow(port->mapTo(&window, QPoint(0, 0)), port->size());
+                auto* scroll = qobject_cast<const QScrollArea*>(page);
+                const int shift = scroll && scroll->horizontalScrollBar() ? scroll->horizontalScrollBar()->value() : 0;
+                if (inPort.left() + shift < 0 || inPort.right() + shift > port->width() ||
+                    portInWindow.right() > bounds.right())
+                    faults << QString("%1 leaves the page sideways (%2…%3 px in a %4 px page)")
+                                  .arg(describe(w))
+                                  .arg(inPort.left() + shift)
+                                  .arg(inPort.right() + shift)
+                                  .arg(port->width());
+            }
+        }
         if (shownRect(w, window).isEmpty()) continue;
 
         if (auto* l = qobject_cast<TextLabel*>(w); l && !named(l, options.truncationAllowed)) {
@@ -200,27 +239,9 @@ QStringList layoutFaults(QWidget& window, const SweepOptions& options) {
         }
         if (isText(w)) texts << w;
 
-        if (isControl(w)) {
-            QRect r(w->mapTo(&window, QPoint(0, 0)), w->size());
-            bool scrolled = false;
-            for (const QWidget* p = w->parentWidget(); p && p != &window; p = p->parentWidget())
-                if (qobject_cast<const QAbstractScrollArea*>(p)) scrolled = true;
-            if (!scrolled && !bounds.contains(r))
-                faults << QString("%1 leaves the window (%2,%3 %4×%5 in %6×%7)")
-                              .arg(describe(w))
-                              .arg(r.x())
-                              .arg(r.y())
-                              .arg(r.width())
-                              .arg(r.height())
-                              .arg(bounds.width())
-                              .arg(bounds.height());
-        }
-        if (auto* area = qobject_cast<QScrollArea*>(w);
-            area && area->widget() && area->horizontalScrollBarPolicy() == Qt::ScrollBarAsNeeded) {
-            // A page scrolls down, not sideways; strips that scroll sideways on purpose turn the bar on.
-            if (area->widget()->width() > area->viewport()->width() + 1 &&
-                area->verticalScrollBarPolicy() != Qt::ScrollBarAlwaysOff)
-                faults << QString("%1 scrolls sideways: %2 px of content in %3 px")
+        if (auto* area = qobject_cast<QScrollArea*>(w); area && area->widget() && keepsItsWidth(area)) {
+            if (area->widget()->width() > area->viewport()->width() + 1)
+                faults << QString("%1 is wider than its page: %2 px of content in %3 px")
                               .arg(describe(area))
                               .arg(area->widget()->width())
                               .arg(area->viewport()->width());

@@ -7,6 +7,7 @@
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QVBoxLayout>
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
@@ -90,6 +91,19 @@ TEST(ScreenSweep, FindsCutOverlappingAndEscapedWidgetsAndPassesACleanOne) {
              button->setGeometry(560, 10, 120, 30);
          },
          "leaves the window"},
+        {"control past the side of a page that scrolls down",
+         [](Window& w) {
+             auto* page = new QScrollArea;
+             page->setWidgetResizable(true);
+             page->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+             auto* content = new QWidget;
+             content->setMinimumSize(900, 100);
+             auto* button = new QPushButton("Copiar", content);
+             button->setGeometry(700, 10, 120, 30);
+             page->setWidget(content);
+             w.column->addWidget(page);
+         },
+         "leaves the page sideways"},
     };
     for (const Case& c : cases) {
         Window w;
