@@ -2,11 +2,18 @@
 // grade against the card and inset fills, the focus ring against the page,
 // the card and a filled control; pop-ups opened from a dark window are dark;
 // the design's widgets follow a window that turns dark after they were built.
+#include "DesignSystem/Card.hpp"
 #include "DesignSystem/InlineNotice.hpp"
+#include "DesignSystem/KeyValueRow.hpp"
 #include "DesignSystem/Logic/QualityStyle.hpp"
 #include "DesignSystem/MenuButton.hpp"
+#include "DesignSystem/MetricTile.hpp"
+#include "DesignSystem/PageHeader.hpp"
 #include "DesignSystem/PageScaffold.hpp"
+#include "DesignSystem/PhaseSteps.hpp"
+#include "DesignSystem/SectionTitle.hpp"
 #include "DesignSystem/SegmentedControl.hpp"
+#include "DesignSystem/SpeedGauge.hpp"
 #include "DesignSystem/Theme.hpp"
 #include "RenderSupport.hpp"
 #include "Support/Qt/ScreenSweep.hpp"
@@ -197,7 +204,29 @@ TEST(DesignWidgets, FollowAWindowThatTurnsDark) {
     QCoreApplication::processEvents();
     Theme::apply(window, Appearance::dark);
     QCoreApplication::processEvents();
-    for (QWidget* w : std::initializer_list<QWidget*>{segments, menu, notice}) {
+    auto* card = new Card(QStringLiteral("Resultado"), std::string("gauge"));
+    card->addContent(new KeyValueRow(QStringLiteral("Servidor"), QStringLiteral("Kestrava Probe 1.4.0")));
+    auto* tile = new MetricTile(QStringLiteral("Download"), QStringLiteral("941"), QStringLiteral("Mbps"),
+                                "arrow.down.circle.fill", Theme::toQColor(DS::Metric::download),
+                                QStringLiteral("4 conexões"), Quality::excellent);
+    auto* header = new PageHeader(Feature::lan);
+    auto* title = new SectionTitle(QStringLiteral("Detalhes"), QStringLiteral("do último teste"));
+    auto* steps =
+        new PhaseSteps({{"latency", QStringLiteral("Latência"), "timer", Theme::toQColor(DS::Metric::latency)},
+                        {"download", QStringLiteral("Download"), "arrow.down", Theme::toQColor(DS::Metric::download)}},
+                       std::string("download"), {"latency"});
+    auto* gauge = new SpeedGauge(250, QStringLiteral("Download"), "arrow.down.circle.fill",
+                                 Theme::toQColor(DS::Metric::download));
+    const std::initializer_list<QWidget*> more{card, tile, header, title, steps, gauge};
+    for (QWidget* w : more) column->addWidget(w);
+    window.resize(420, 900);
+    QCoreApplication::processEvents();
+    Theme::apply(window, Appearance::light);
+    QCoreApplication::processEvents();
+    Theme::apply(window, Appearance::dark);
+    QCoreApplication::processEvents();
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{segments, menu, notice, card, tile, header, title, steps, gauge}) {
         const QImage image = w->grab().toImage();
         int light = 0;
         for (int y = 0; y < image.height(); ++y)
