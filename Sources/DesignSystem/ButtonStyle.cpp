@@ -18,11 +18,6 @@ QString css(const QColor& c) {
     return QStringLiteral("rgba(%1,%2,%3,%4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(c.alpha());
 }
 
-QColor opaque(QColor color) {
-    color.setAlpha(255);
-    return color;
-}
-
 // The colours come from the window around the button: its own palette is
 // the style sheet's, and would feed back into it.
 const QPalette& surroundings(const QAbstractButton& button) {
@@ -34,7 +29,9 @@ const QPalette& surroundings(const QAbstractButton& button) {
 // The button's own palette is the style sheet's, so the parent is watched.
 class Follower : public QObject {
 public:
-    Follower(QAbstractButton& button, ButtonStyle::Kind kind) : QObject(&button), button_(&button), kind_(kind) {
+    using Sheet = QString (*)(ButtonStyle::Kind, const QPalette&);
+    Follower(QAbstractButton& button, ButtonStyle::Kind kind, Sheet sheet)
+        : QObject(&button), button_(&button), kind_(kind), sheet_(sheet) {
         button.installEventFilter(this);
         watchParent();
         refresh();
@@ -58,13 +55,16 @@ private:
         if (parent_) parent_->installEventFilter(this);
     }
     void refresh() {
-        const QString sheet = ButtonStyle::styleSheet(kind_, surroundings(*button_));
+        const QString sheet = sheet_(kind_, surroundings(*button_));
         if (sheet != button_->styleSheet()) button_->setStyleSheet(sheet);
     }
     QPointer<QAbstractButton> button_;
     QPointer<QWidget> parent_;
     ButtonStyle::Kind kind_;
+    Sheet sheet_;
 };
+
+QString disclosureFor(ButtonStyle::Kind, const QPalette& palette) { return ButtonStyle::disclosureSheet(palette); }
 
 }  // namespace
 
@@ -73,7 +73,7 @@ QString ButtonStyle::styleSheet(Kind kind, const QPalette& palette) {
     const QColor accent = Theme::accent(palette);
     // Style-sheet borders overlap at rounded corners: a translucent ring
     // would show darker ticks there, so the rings here are opaque.
-    const QColor ring = opaque(Theme::mix(accent, Theme::windowBackground(palette), 0.15));
+    const QColor ring = Theme::focusRing(palette);
     const int radius = static_cast<int>(DS::Radius::small);
     const QString shape = QStringLiteral("border-radius: %1px; padding: 4px 12px; min-height: 16px;").arg(radius);
     // The focus ring takes the border's place and one pixel of the padding, so
@@ -99,7 +99,7 @@ QString ButtonStyle::styleSheet(Kind kind, const QPalette& palette) {
                    // Disabled: a faded accent, never a grey that reads as a live button.
                    "QPushButton:disabled { color: rgba(255,255,255,140); background: %7; border-color: %7; }")
             .arg(css(accent), shape, css(Theme::mix(accent, Qt::white, 0.15)), css(Theme::mix(accent, Qt::black, 0.2)),
-                 css(opaque(Theme::mix(accent, text, 0.75))), focusShape, css(Theme::withOpacity(accent, 0.32)));
+                 css(Theme::focusRingOn(accent, palette)), focusShape, css(Theme::withOpacity(accent, 0.32)));
     case Kind::link:
         return QStringLiteral(
                    "QPushButton { color: %1; background: transparent; border: 2px solid transparent; border-radius: %2px;"
@@ -115,7 +115,7 @@ QString ButtonStyle::styleSheet(Kind kind, const QPalette& palette) {
     return {};
 }
 
-QColor ButtonStyle::focusRingColor(const QPalette& palette) { return Theme::withOpacity(Theme::accent(palette), 0.85); }
+QColor ButtonStyle::focusRingColor(const QPalette& palette) { return Theme::focusRing(palette); }
 
 void ButtonStyle::makeDisclosure(QToolButton& button) {
     button.setCheckable(true);
@@ -124,13 +124,19 @@ void ButtonStyle::makeDisclosure(QToolButton& button) {
     button.setFocusPolicy(Qt::StrongFocus);
     button.setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     button.setFont(Typography::font(TextStyle::callout));
-    button.setStyleSheet(disclosureSheet(button.palette()));
+    // Follows the window's palette by itself, like the push-button looks.
+    for (QObject* child : button.children())
+        if (dynamic_cast<Follower*>(child)) delete child;
+    new Follower(button, ButtonStyle::Kind::link, &disclosureFor);
 }
 
 QString ButtonStyle::disclosureSheet(const QPalette& palette) {
     return QStringLiteral(
-               "QToolButton { border: none; background: transparent; padding: 2px; color: %1; }"
-               "QToolButton:focus { border: 2px solid %2; border-radius: 4px; }")
+               // Open or pressed, it stays a flat label: the chevron says which.
+               "QToolButton, QToolButton:checked, QToolButton:pressed, QToolButton:hover"
+               " { border: 2px solid transparent; border-radius: 4px; background: transparent; padding: 0px;"
+               " color: %1; }"
+               "QToolButton:focus { border-color: %2; }")
         .arg(Theme::secondary(palette).name(), focusRingColor(palette).name());
 }
 
@@ -147,7 +153,7 @@ void ButtonStyle::paintFocusRing(QPainter& painter, const QRectF& bounds, double
 void ButtonStyle::apply(QAbstractButton& button, Kind kind) {
     for (QObject* child : button.children())
         if (dynamic_cast<Follower*>(child)) delete child;
-    new Follower(button, kind);
+    new Follower(button, kind, &ButtonStyle::styleSheet);
     button.setAttribute(Qt::WA_Hover, true);
     button.setFocusPolicy(Qt::StrongFocus);
 }

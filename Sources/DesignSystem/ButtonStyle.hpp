@@ -29,8 +29,8 @@ struct ButtonStyle {
     static QColor focusRingColor(const QPalette& palette);
     // A collapsed disclosure of the screens: a checkable tool button that
     // reads as a plain secondary label in the callout font, its keyboard
-    // focus a ring. The sheet follows the palette; its owner sets it again
-    // when the palette changes.
+    // focus a ring; open, it stays flat (no sunken box). The sheet follows
+    // the window's palette.
     static void makeDisclosure(QToolButton& button);
     static QString disclosureSheet(const QPalette& palette);
 };

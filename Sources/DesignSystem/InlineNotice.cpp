@@ -9,8 +9,10 @@
 
 #include <QEvent>
 #include <QHBoxLayout>
+#include <QLayout>
 #include <QPainter>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QVBoxLayout>
 
 namespace kestrava {
@@ -63,14 +65,25 @@ InlineNotice::InlineNotice(Kind kind, const QString& title, std::optional<QStrin
 
 QSize InlineNotice::sizeHint() const {
     QSize size = QWidget::sizeHint();
-    if (width() > 0 && layout()) size.setHeight(heightForWidth(width()));
+    if (!layout()) return size;
+    // The height of the wrapped texts at the width the notice has; before a
+    // layout has given it one (a notice added at run time still has the
+    // width it was built with), at the width its parent will give it. The
+    // layout around caches this and caps the notice's height with it.
+    int width = this->width();
+    if (!testAttribute(Qt::WA_Resized) && parentWidget()) {
+        QRect room = parentWidget()->contentsRect();
+        if (const QLayout* around = parentWidget()->layout()) room = room.marginsRemoved(around->contentsMargins());
+        width = room.width();
+    }
+    if (width > 0) size.setHeight(heightForWidth(width));
     return size;
 }
 
 void InlineNotice::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
-    // Wrapped lines changed with the width: the layout around asks again.
-    if (heightForWidth(width()) != height()) updateGeometry();
+    // The size hint follows the width: the layout around asks again.
+    if (event->oldSize().width() != width() || heightForWidth(width()) != height()) updateGeometry();
 }
 
 void InlineNotice::changeEvent(QEvent* event) {

@@ -36,7 +36,9 @@ QSize QualityBadge::sizeHint() const {
 }
 
 void QualityBadge::paintEvent(QPaintEvent*) {
-    QColor color = Theme::toQColor(QualityStyle::color(quality_));
+    const QColor color = Theme::toQColor(QualityStyle::color(quality_));
+    // The capsule in the grade's colour, the text in its readable variant.
+    const QColor ink = Theme::qualityText(quality_, palette());
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(Qt::NoPen);
@@ -46,9 +48,9 @@ void QualityBadge::paintEvent(QPaintEvent*) {
     QFont f = badgeFont();
     QFontMetricsF m(f);
     double s = symbolSize();
-    SymbolIcon::paint(p, QRectF(padH, (r.height() - s) / 2, s, s), QualityStyle::systemImage(quality_), color, s);
+    SymbolIcon::paint(p, QRectF(padH, (r.height() - s) / 2, s, s), QualityStyle::systemImage(quality_), ink, s);
     p.setFont(f);
-    p.setPen(color);
+    p.setPen(ink);
     p.drawText(QPointF(padH + s + gap, (r.height() - m.height()) / 2 + m.ascent()), text());
 }
 

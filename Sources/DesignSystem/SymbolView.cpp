@@ -32,11 +32,18 @@ void SymbolView::setColor(std::optional<QColor> color) {
 void SymbolView::setTone(TextLabel::Tone tone) {
     tone_ = tone;
     color_.reset();
+    quality_.reset();
+    update();
+}
+
+void SymbolView::setQuality(std::optional<Quality> quality) {
+    quality_ = quality;
     update();
 }
 
 QColor SymbolView::effectiveColor() const {
     if (color_) return *color_;
+    if (quality_) return Theme::qualityText(*quality_, palette());
     switch (tone_) {
     case TextLabel::Tone::primary: return Theme::primary(palette());
     case TextLabel::Tone::secondary: return Theme::secondary(palette());

@@ -21,6 +21,8 @@ public:
     double symbolSize() const { return size_; }
     void setColor(std::optional<QColor> color);
     void setTone(TextLabel::Tone tone);
+    // A grade's readable text colour, resolved at paint time (as TextLabel's).
+    void setQuality(std::optional<Quality> quality);
     QColor effectiveColor() const;
     void setPulsing(bool on);
     bool isPulsing() const { return pulsing_; }
@@ -37,6 +39,7 @@ private:
     double size_;
     std::optional<QColor> color_;
     TextLabel::Tone tone_ = TextLabel::Tone::primary;
+    std::optional<Quality> quality_;
     bool pulsing_ = false;
     SymbolPulse pulse_{this};
 };

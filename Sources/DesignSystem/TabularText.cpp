@@ -3,6 +3,7 @@
 #include <QFontMetricsF>
 #include <QPainter>
 #include <algorithm>
+#include <cmath>
 
 namespace kestrava {
 
@@ -28,32 +29,29 @@ std::vector<double> TabularText::positions(const QString& text, const QFont& fon
     double x = 0;
     qsizetype i = 0;
     while (i < text.size()) {
-        if (!text[i].isDigit()) {
+        if (text[i].isSpace()) {
             at.push_back(x);
             x += m.horizontalAdvance(text[i]);
             ++i;
             continue;
         }
-        // A run of digits keeps its natural spacing, so that "61" reads as one
-        // number, inside a box of one cell per digit, so that what follows
-        // stands still while the figures change.
+        // A word ("0,111%", "(10", "52.000)") keeps the width its digits'
+        // cells give it, so that what follows stands still while the figures
+        // change; the room the narrow digits leave is spread evenly after each
+        // of its characters, never gathered into one gap before, inside or
+        // after it.
         qsizetype end = i;
-        double natural = 0;
-        while (end < text.size() && text[end].isDigit()) natural += m.horizontalAdvance(text[end++]);
-        const double box = cell * static_cast<double>(end - i);
-        const bool separatorAfter = end < text.size() && !text[end].isSpace();
-        const bool separatorBefore = i > 0 && !text[i - 1].isSpace();
-        double offset = (box - natural) / 2;
-        if (separatorAfter && !separatorBefore)
-            offset = box - natural;
-        else if (separatorBefore && !separatorAfter)
-            offset = 0;
-        double pen = x + offset;
-        for (; i < end; ++i) {
-            at.push_back(pen);
-            pen += m.horizontalAdvance(text[i]);
+        double natural = 0, tabular = 0;
+        for (; end < text.size() && !text[end].isSpace(); ++end) {
+            const double advance = m.horizontalAdvance(text[end]);
+            natural += advance;
+            tabular += text[end].isDigit() ? cell : advance;
         }
-        x += box;
+        const double share = (tabular - natural) / static_cast<double>(end - i);
+        for (; i < end; ++i) {
+            at.push_back(x);
+            x += m.horizontalAdvance(text[i]) + share;
+        }
     }
     return at;
 }
@@ -61,11 +59,17 @@ std::vector<double> TabularText::positions(const QString& text, const QFont& fon
 void TabularText::draw(QPainter& painter, QPointF origin, const QString& text, const QFont& font) {
     painter.setFont(font);
     const std::vector<double> at = positions(text, font);
-    // Runs of digits and runs of the rest are drawn whole, so that their kerning stays.
+    const QFontMetricsF m(font);
+    // Runs set at the font's own spacing are drawn whole, so that their
+    // kerning stays; a spread word is drawn a character at a time.
     qsizetype i = 0;
     while (i < text.size()) {
         qsizetype end = i + 1;
-        while (end < text.size() && text[end].isDigit() == text[i].isDigit()) ++end;
+        double pen = at[static_cast<std::size_t>(i)] + m.horizontalAdvance(text[i]);
+        while (end < text.size() && std::abs(at[static_cast<std::size_t>(end)] - pen) < 1e-6) {
+            pen += m.horizontalAdvance(text[end]);
+            ++end;
+        }
         painter.drawText(QPointF(origin.x() + at[static_cast<std::size_t>(i)], origin.y()), text.mid(i, end - i));
         i = end;
     }

@@ -9,12 +9,12 @@ class QPainter;
 namespace kestrava {
 
 // Text with digits of equal width. Inter's default figures are proportional and
-// Qt 6.4 has no font-feature switch ("tnum"), so each run of digits takes as
-// many cells as it has digits, each as wide as the font's widest digit, and
-// everything else (the decimal comma, the unit) its natural width. Inside its
-// cells a run keeps the font's own spacing, so that "61%" reads as one number;
-// it sits centred, except next to a separator, where it leans against it:
-// "47,8", not "47 ,8". Text that is not a changing figure needs none of this.
+// Qt 6.4 has no font-feature switch ("tnum"), so each digit counts as wide as
+// the font's widest digit and everything else (the decimal comma, the unit) its
+// natural width. The room that narrow digits leave is spread evenly over the
+// characters of their word, so no gap opens before, inside or after a number:
+// "0,111%" and "(10 de 52.000)" read as set, and the text after a figure stands
+// still while it changes. Text that is not a changing figure needs none of this.
 struct TabularText {
     TabularText() = delete;
 

@@ -41,8 +41,14 @@ void TextLabel::setColor(std::optional<QColor> color) {
     update();
 }
 
+void TextLabel::setQuality(std::optional<Quality> quality) {
+    quality_ = quality;
+    update();
+}
+
 QColor TextLabel::effectiveColor() const {
     if (color_) return *color_;
+    if (quality_) return Theme::qualityText(*quality_, palette());
     switch (tone_) {
     case Tone::primary: return Theme::primary(palette());
     case Tone::secondary: return Theme::secondary(palette());

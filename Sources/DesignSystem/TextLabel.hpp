@@ -5,6 +5,8 @@
 #include <QWidget>
 #include <optional>
 
+#include "LanCore/Formatting/Quality.hpp"
+
 namespace kestrava {
 
 // A line or paragraph of plain text in a design colour. Outside text is never
@@ -25,6 +27,10 @@ public:
     Tone tone() const { return tone_; }
     // A fixed colour instead of a tone.
     void setColor(std::optional<QColor> color);
+    // A grade's text colour instead of a tone, read from the palette at
+    // paint time: the grade's hue at 4.5:1 on cards in either appearance.
+    void setQuality(std::optional<Quality> quality);
+    std::optional<Quality> quality() const { return quality_; }
     QColor effectiveColor() const;
     // 0: as many lines as the text needs; 1: one line, cut with "…".
     void setMaxLines(int lines);
@@ -61,6 +67,7 @@ private:
     QFont font_;
     Tone tone_ = Tone::primary;
     std::optional<QColor> color_;
+    std::optional<Quality> quality_;
     int maxLines_ = 1;
     bool tabular_ = false;
     double minimumScale_ = 1;

@@ -1,6 +1,10 @@
 #include "DesignSystem/Theme.hpp"
 
 #include "DesignSystem/Logic/DesignTokens.hpp"
+#include "DesignSystem/Logic/QualityStyle.hpp"
+
+#include "DesignSystem/DesignStyle.hpp"
+#include "DesignSystem/PopupAppearance.hpp"
 
 #include <QWidget>
 #include <algorithm>
@@ -87,6 +91,10 @@ QPalette Theme::palette(Appearance appearance) {
 Appearance Theme::appearance(const QPalette& p) noexcept { return isDark(p) ? Appearance::dark : Appearance::light; }
 
 void Theme::apply(QWidget& widget, Appearance appearance) {
+    // The controls Fusion draws in its own greys, and the pop-ups that are
+    // windows of their own, follow the palette set here.
+    DesignStyle::install();
+    PopupAppearance::install();
     widget.setPalette(palette(appearance));
     widget.setAutoFillBackground(true);
 }
@@ -113,13 +121,15 @@ QColor Theme::primary(const QPalette& p) { return p.color(QPalette::WindowText);
 
 QColor Theme::secondary(const QPalette& p) {
     QColor c = p.color(QPalette::WindowText);
-    c.setAlphaF(isDark(p) ? 0.55f : 0.5f);
+    // 4.5:1 on the card and inset fills in both appearances.
+    c.setAlphaF(isDark(p) ? 0.55f : 0.58f);
     return c;
 }
 
 QColor Theme::tertiary(const QPalette& p) {
     QColor c = p.color(QPalette::WindowText);
-    c.setAlphaF(isDark(p) ? 0.25f : 0.26f);
+    // 3:1 on the card, inset and window fills: footnotes only.
+    c.setAlphaF(isDark(p) ? 0.42f : 0.46f);
     return c;
 }
 
@@ -134,6 +144,67 @@ QColor Theme::separator(const QPalette& p) {
 QColor Theme::windowBackground(const QPalette& p) { return p.color(QPalette::Window); }
 QColor Theme::accent(const QPalette& p) { return p.color(QPalette::Highlight); }
 QColor Theme::systemBlue(const QPalette& p) { return isDark(p) ? rgba(10, 132, 255) : rgba(0, 122, 255); }
+
+namespace {
+double luminance(const QColor& c) {
+    return 0.2126 * toLinear(c.redF()) + 0.7152 * toLinear(c.greenF()) + 0.0722 * toLinear(c.blueF());
+}
+QColor over(const QColor& fg, const QColor& bg) {
+    const double a = fg.alphaF();
+    QColor c;
+    c.setRgbF(static_cast<float>(fg.redF() * a + bg.redF() * (1 - a)),
+              static_cast<float>(fg.greenF() * a + bg.greenF() * (1 - a)),
+              static_cast<float>(fg.blueF() * a + bg.blueF() * (1 - a)));
+    return c;
+}
+}  // namespace
+
+double Theme::contrast(const QColor& foreground, const QColor& background) noexcept {
+    QColor bg = background;
+    bg.setAlphaF(1);
+    const double a = luminance(over(foreground, bg)), b = luminance(bg);
+    return (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05);
+}
+
+QColor Theme::readable(const QColor& color, const QPalette& p, double ratio) {
+    const QColor card = DS::cardFill(p);
+    const QColor inset = over(DS::insetFill(p), card);
+    const QColor toward = isDark(p) ? QColor(Qt::white) : QColor(Qt::black);
+    // A small margin over the bound, so that rounding to 8 bits never drops below it.
+    const double wanted = ratio + 0.1;
+    QColor c = color;
+    c.setAlphaF(1);
+    for (int step = 1; step <= 40; ++step) {
+        if (contrast(c, card) >= wanted && contrast(c, inset) >= wanted) break;
+        c = mix(color, toward, step * 0.025);
+        c.setAlphaF(1);
+    }
+    return c;
+}
+
+QColor Theme::qualityText(Quality quality, const QPalette& p) {
+    return readable(toQColor(QualityStyle::color(quality)), p, 4.5);
+}
+
+QColor Theme::focusRing(const QPalette& p) {
+    QColor ring = accent(p);
+    ring.setAlphaF(1);
+    const QColor toward = isDark(p) ? QColor(Qt::white) : QColor(Qt::black);
+    for (int step = 1; step <= 40; ++step) {
+        if (contrast(ring, windowBackground(p)) >= 3.1 && contrast(ring, DS::cardFill(p)) >= 3.1) break;
+        ring = mix(accent(p), toward, step * 0.025);
+    }
+    return ring;
+}
+
+QColor Theme::focusRingOn(const QColor& fill, const QPalette& p) {
+    const QColor ring = focusRing(p);
+    if (contrast(ring, fill) >= 3.1) return ring;
+    // The text colour at full strength stands out from the page; from an
+    // accent fill too, in both appearances.
+    QColor strong = isDark(p) ? QColor(Qt::white) : QColor(Qt::black);
+    return strong;
+}
 
 namespace DS {
 QColor cardFill(const QPalette& p) { return Theme::controlBackground(p); }

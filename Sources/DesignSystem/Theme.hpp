@@ -1,5 +1,6 @@
 #pragma once
 #include "DesignSystem/Logic/DesignTokens.hpp"
+#include "LanCore/Formatting/Quality.hpp"
 
 #include <QColor>
 #include <QPalette>
@@ -34,6 +35,20 @@ struct Theme {
     static QColor windowBackground(const QPalette& p);
     static QColor accent(const QPalette& p);
     static QColor systemBlue(const QPalette& p);
+
+    // WCAG contrast ratio of two colours; a translucent `foreground` is first
+    // laid over `background` (which is taken as opaque).
+    static double contrast(const QColor& foreground, const QColor& background) noexcept;
+    // `color`, darkened (light appearance) or lightened (dark) just enough to
+    // reach `ratio` against the card fill and the inset fill of `p`.
+    static QColor readable(const QColor& color, const QPalette& p, double ratio = 4.5);
+    // The text variant of a grade's colour: the grade's hue, readable on cards.
+    static QColor qualityText(Quality quality, const QPalette& p);
+    // The keyboard-focus ring: at least 3:1 against the page and the card.
+    static QColor focusRing(const QPalette& p);
+    // The ring of a control filled with `fill` (such as the accent): 3:1
+    // against that fill and against the page around it.
+    static QColor focusRingOn(const QColor& fill, const QPalette& p);
 };
 
 // The design tokens that follow the appearance.

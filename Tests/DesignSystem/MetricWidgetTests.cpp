@@ -81,7 +81,9 @@ TEST(QualityBadge, TextAndColours) {
         EXPECT_EQ(badges.back()->quality(), Quality::good);
         for (auto* b : badges) {
             QRect r(b->mapTo(&row, QPoint(0, 0)), b->size());
-            EXPECT_TRUE(containsColor(image, r, q(b->quality()), 25)) << b->text().toStdString();
+            // The symbol and text in the grade's readable variant.
+            EXPECT_TRUE(containsColor(image, r, Theme::qualityText(b->quality(), Theme::palette(appearance)), 25))
+                << b->text().toStdString();
         }
     }
 }

@@ -1,6 +1,6 @@
 // Equal-width digits: the digits take cells of one width, the separators and
-// units their own, a number next to a separator leans against it, and the
-// digits of one number keep the font's own spacing.
+// units their own, and the room the narrow digits leave is spread over their
+// word instead of opening a gap.
 #include "DesignSystem/TabularText.hpp"
 #include "DesignSystem/TextLabel.hpp"
 #include "DesignSystem/Typography.hpp"
@@ -22,56 +22,59 @@ TEST(TabularText, DigitsTakeCellsSeparatorsTheirOwnWidth) {
     EXPECT_DOUBLE_EQ(TabularText::width(QStringLiteral("47,8"), font), 3 * cell + m.horizontalAdvance(QChar(',')));
     EXPECT_DOUBLE_EQ(TabularText::width(QStringLiteral("11,1"), font),
                      TabularText::width(QStringLiteral("88,8"), font));
-
-    struct Case {
-        const char* text;
-        int digit;      // a digit next to the separator
-        int separator;  // the separator
-    };
-    const Case cases[] = {{"47,8", 1, 2}, {"1.234", 0, 1}, {"71%", 1, 2}, {"−7", 1, 0}, {"9,41", 2, 1}};
-    for (const Case& c : cases) {
-        const QString text = QString::fromUtf8(c.text);
-        const auto at = TabularText::positions(text, font);
-        ASSERT_EQ(at.size(), static_cast<std::size_t>(text.size()));
-        const double digitAdvance = m.horizontalAdvance(text[c.digit]);
-        if (c.digit < c.separator)  // the digit ends where the separator begins
-            EXPECT_NEAR(at[c.digit] + digitAdvance, at[c.separator], 1e-9) << c.text;
-        else  // the digit begins where the separator ends
-            EXPECT_NEAR(at[c.separator] + m.horizontalAdvance(text[c.separator]), at[c.digit], 1e-9) << c.text;
-    }
-    // A digit between digits, or alone, sits in the middle of its cell.
-    const auto lone = TabularText::positions(QStringLiteral("1 Mbps"), font);
-    EXPECT_NEAR(lone[0], (cell - m.horizontalAdvance(QChar('1'))) / 2, 1e-9);
 }
 
-TEST(TabularText, NoGapAfterANarrowOne) {
-    const QFont font = Typography::system(40, QFont::DemiBold);
-    const QFontMetricsF m(font);
-    // Between the digits of one number the step is the font's own: no wider
-    // after a "1" than after any other digit.
-    for (const char* text : {"61%", "301,5", "11,1", "CPU 61%", "1.234", "941 Mbps"}) {
-        const QString t = QString::fromUtf8(text);
-        const auto at = TabularText::positions(t, font);
-        for (qsizetype i = 0; i + 1 < t.size(); ++i)
-            if (t[i].isDigit() && t[i + 1].isDigit())
-                EXPECT_NEAR(at[i + 1] - at[i], m.horizontalAdvance(t[i]), 1e-9) << text << " at " << i;
+// No gap opens before, inside or after a number: the room narrow digits leave
+// is spread evenly over the characters of their word, so every step in a
+// word is the font's own plus one equal share; the first character starts
+// at 0; spaces keep their width; and the text after a figure stands still
+// when its digits change.
+TEST(TabularText, NoGapsAroundNumbers) {
+    struct Case {
+        const char* text;
+        const char* same;  // the same text with other digits: the later words stand still
+    };
+    const Case cases[] = {{"0,111%", "9,888%"},   {"0,111 %", "8,480 %"}, {"(10 de 52.000)", "(88 de 52.000)"},
+                          {"111", "888"},         {"1 Mbps", "8 Mbps"},   {"CPU 11%", "CPU 88%"},
+                          {"47,8 ms", "11,1 ms"}, {"−7", "−1"},           {"1.234 pacotes", "9.999 pacotes"}};
+    for (int size : {11, 13, 28, 40}) {
+        const QFont font = Typography::system(size, QFont::DemiBold);
+        const QFontMetricsF m(font);
+        const double cell = TabularText::digitCell(font);
+        for (const Case& c : cases) {
+            const QString t = QString::fromUtf8(c.text);
+            const auto at = TabularText::positions(t, font);
+            ASSERT_EQ(at.size(), static_cast<std::size_t>(t.size()));
+            EXPECT_DOUBLE_EQ(at[0], 0) << c.text << ": a leading gap";
+            // Within a word every step carries the same extra; a space none.
+            qsizetype w = 0;
+            while (w < t.size()) {
+                if (t[w].isSpace()) {
+                    if (w + 1 < t.size())
+                        EXPECT_NEAR(at[w + 1] - at[w], m.horizontalAdvance(t[w]), 1e-9) << c.text << " " << size;
+                    ++w;
+                    continue;
+                }
+                qsizetype end = w;
+                while (end < t.size() && !t[end].isSpace()) ++end;
+                std::vector<double> extra;
+                for (qsizetype i = w; i + 1 < end; ++i) extra.push_back(at[i + 1] - at[i] - m.horizontalAdvance(t[i]));
+                for (double e : extra) {
+                    EXPECT_NEAR(e, extra.front(), 1e-9) << c.text << " " << size << ": an uneven gap";
+                    // Never more than half a cell between two characters.
+                    EXPECT_LT(e, cell / 2) << c.text << " " << size;
+                }
+                w = end;
+            }
+            // The figure's width is its cells': what follows stands still.
+            const QString other = QString::fromUtf8(c.same);
+            ASSERT_EQ(other.size(), t.size());
+            const auto moved = TabularText::positions(other, font);
+            EXPECT_NEAR(TabularText::width(t, font), TabularText::width(other, font), 1e-9) << c.text;
+            for (qsizetype i = 0; i < t.size(); ++i)
+                if (t[i].isSpace()) EXPECT_NEAR(at[i], moved[i], 1e-9) << c.text << " vs " << c.same << " at " << i;
+        }
     }
-    // The ink too: between the glyphs around a "1" no more room than the
-    // font itself leaves when it sets the pair.
-    auto gap = [&](const QString& pair) {
-        const auto at = TabularText::positions(pair, font);
-        const QRectF left = m.boundingRect(pair[0]).translated(at[0], 0);
-        const QRectF right = m.boundingRect(pair[1]).translated(at[1], 0);
-        return right.left() - left.right();
-    };
-    auto natural = [&](const QString& pair) {
-        return m.horizontalAdvance(pair[0]) - m.boundingRect(pair[0]).right() + m.boundingRect(pair[1]).left();
-    };
-    for (const char* pair : {"61", "16", "11", "01", "68"})
-        EXPECT_LE(gap(QString::fromUtf8(pair)), natural(QString::fromUtf8(pair)) + 0.5) << pair;
-    // The surrounding text still stands still: "11" is as wide as "88".
-    EXPECT_DOUBLE_EQ(TabularText::width(QStringLiteral("CPU 11%"), font),
-                     TabularText::width(QStringLiteral("CPU 88%"), font));
 }
 
 TEST(TabularText, FiguresRenderedInBothAppearances) {

@@ -26,6 +26,8 @@ struct ChartContent {
         bool smooth = true;  // monotone cubic, else straight segments
         Marker marker = Marker::none;
         double markerSize = 6;
+        // The unit of the values ("Mbps"); the y axis names it when it has none of its own.
+        QString unit;
     };
 
     struct Axis {
@@ -33,6 +35,9 @@ struct ChartContent {
         int desiredTicks = 5;
         TickLabel label;  // none: no labels
         bool grid = true;
+        // The unit of the values ("Mbps", "ms"), written once at the axis'
+        // top instead of on every tick; empty: none.
+        QString unit;
     };
 
     Axis x;
@@ -42,6 +47,9 @@ struct ChartContent {
     QString accessibleName;
 
     bool isEmpty() const;
+    // The y axis' unit, or the one unit all series with a unit share; empty
+    // when they disagree.
+    QString yUnit() const;
 };
 
 }  // namespace kestrava

@@ -18,7 +18,61 @@ constexpr double labelGap = 6;
 
 QFont axisFont() { return Typography::font(TextStyle::caption2); }
 
+// A tick label split into its number (pt-BR: "." groups thousands, "," ends
+// the whole part) and what follows it.
+struct Number {
+    bool ok = false;
+    bool negative = false;
+    QString whole;     // digits only
+    QString fraction;  // digits only
+    QString suffix;
+};
+
+Number parse(const QString& label) {
+    Number n;
+    qsizetype i = 0;
+    if (i < label.size() && (label[i] == QChar('-') || label[i] == QChar(0x2212))) {
+        n.negative = true;
+        ++i;
+    }
+    for (; i < label.size() && (label[i].isDigit() || label[i] == QChar('.')); ++i)
+        if (label[i].isDigit()) n.whole += label[i];
+    if (n.whole.isEmpty()) return n;
+    if (i < label.size() && label[i] == QChar(',')) {
+        for (++i; i < label.size() && label[i].isDigit(); ++i) n.fraction += label[i];
+        if (n.fraction.isEmpty()) return n;
+    }
+    n.suffix = label.mid(i);
+    n.ok = true;
+    return n;
+}
+
+QString format(const Number& n, qsizetype decimals) {
+    QString grouped;
+    for (qsizetype i = 0; i < n.whole.size(); ++i) {
+        if (i > 0 && (n.whole.size() - i) % 3 == 0) grouped += QChar('.');
+        grouped += n.whole[i];
+    }
+    QString out = (n.negative ? QString(QChar(0x2212)) : QString()) + grouped;
+    if (decimals > 0) out += QChar(',') + n.fraction.leftJustified(decimals, QChar('0'));
+    return out + n.suffix;
+}
+
 }  // namespace
+
+std::vector<QString> ChartPainter::sameDecimals(const std::vector<QString>& labels) {
+    std::vector<Number> numbers;
+    qsizetype decimals = 0;
+    for (const QString& label : labels) {
+        Number n = parse(label);
+        if (!n.ok || (!numbers.empty() && n.suffix != numbers.front().suffix)) return labels;
+        decimals = std::max(decimals, n.fraction.size());
+        numbers.push_back(std::move(n));
+    }
+    std::vector<QString> out;
+    for (const Number& n : numbers) out.push_back(format(n, decimals));
+    return out;
+}
 
 QPixmap ChartPainter::markSprite(const ChartContent::Series& series, double devicePixelRatio) const {
     const double r = series.markerSize / 2;
@@ -48,19 +102,29 @@ ChartPainter::Layout ChartPainter::layout(const QRectF& bounds) const {
     const QFontMetricsF metrics(axisFont());
     auto ticks = [&](const ChartContent::Axis& axis) {
         std::vector<TickMark> marks;
-        for (double v : axis.scale.ticks(axis.desiredTicks))
-            marks.push_back({v, axis.label ? QString::fromStdString(axis.label(v)) : QString(), {}});
+        std::vector<QString> labels;
+        const std::vector<double> values = axis.scale.ticks(axis.desiredTicks);
+        for (double v : values) labels.push_back(axis.label ? QString::fromStdString(axis.label(v)) : QString());
+        if (axis.label) labels = sameDecimals(labels);
+        for (std::size_t i = 0; i < values.size(); ++i) marks.push_back({values[i], labels[i], {}});
         return marks;
     };
     out.yTicks = ticks(content_.y);
     out.xTicks = ticks(content_.x);
     double yLabelWidth = 0;
     for (const auto& t : out.yTicks) yLabelWidth = std::max(yLabelWidth, metrics.horizontalAdvance(t.label));
+    const QString unit = content_.yUnit();
+    if (yLabelWidth > 0 && !unit.isEmpty()) yLabelWidth = std::max(yLabelWidth, metrics.horizontalAdvance(unit));
     const double left = yLabelWidth > 0 ? yLabelWidth + labelGap : 0;
     const bool xLabels = std::any_of(out.xTicks.begin(), out.xTicks.end(), [](auto& t) { return !t.label.isEmpty(); });
-    const double bottom = xLabels ? metrics.height() + labelGap / 2 : 0;
-    // Half a label's height above, so the top tick's label is not cut.
-    const double top = yLabelWidth > 0 ? metrics.height() / 2 : 0;
+    // Half a label's height below at least, so the label of the lowest tick
+    // (the 0) is never cut.
+    const double bottom = xLabels ? metrics.height() + labelGap / 2 : (yLabelWidth > 0 ? metrics.height() / 2 : 0);
+    // Half a label's height above, so the top tick's label is not cut; a line
+    // more for the unit.
+    const double unitLine = yLabelWidth > 0 && !unit.isEmpty() ? metrics.height() + labelGap / 2 : 0;
+    const double top = (yLabelWidth > 0 ? metrics.height() / 2 : 0) + unitLine;
+    if (unitLine > 0) out.unitRect = QRectF(bounds.left(), bounds.top(), yLabelWidth, metrics.height());
     out.plot = QRectF(bounds.left() + left, bounds.top() + top, std::max(0.0, bounds.width() - left - 2),
                       std::max(0.0, bounds.height() - top - bottom));
     for (auto& t : out.yTicks) {
@@ -126,6 +190,10 @@ void ChartPainter::paint(QPainter& painter, const QRectF& bounds) const {
         }
         painter.setPen(labelColor);
         painter.drawText(t.labelRect, Qt::AlignRight | Qt::AlignVCenter, t.label);
+    }
+    if (!l.unitRect.isEmpty()) {
+        painter.setPen(labelColor);
+        painter.drawText(l.unitRect, Qt::AlignRight | Qt::AlignVCenter, content_.yUnit());
     }
     for (const auto& t : l.xTicks) {
         const double x = std::round(map(l.plot, t.value, content_.y.scale.lower).x()) + 0.5;

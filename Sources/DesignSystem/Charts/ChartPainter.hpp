@@ -27,7 +27,12 @@ public:
         QRectF plot;
         std::vector<TickMark> xTicks;
         std::vector<TickMark> yTicks;
+        QRectF unitRect;  // the y axis' unit, above its labels
     };
+    // The labels of one axis with one number of decimals: "0,5 1,0 1,5",
+    // not "0,5 1 1,5". Labels that are not numbers with a common suffix are
+    // left as they are.
+    static std::vector<QString> sameDecimals(const std::vector<QString>& labels);
 
     ChartPainter(const ChartContent& content, const QPalette& palette);
 

@@ -42,12 +42,34 @@ Step chooseStep(double span, int desired, bool noQuarterSteps) {
 
 }  // namespace
 
+double ChartScale::timeStep(double span, int desired) {
+    if (!(span > 0) || !std::isfinite(span) || desired < 1) return 0;
+    static constexpr double steps[] = {1,   2,   5,    10,   15,   20,   30,    60,    120,   180,  300,
+                                       600, 900, 1200, 1800, 3600, 7200, 10800, 21600, 43200, 86400};
+    // Below a second the decimal steps serve; above a day, whole days.
+    if (span / desired < 0.5) return niceStep(span, desired, true);
+    double best = steps[0], bestDistance = INFINITY;
+    for (double s : steps) {
+        const double distance = std::fabs(span / s - desired);
+        if (distance <= bestDistance + 1e-12) {
+            best = s;
+            bestDistance = distance;
+        }
+    }
+    if (span / desired > 86400) best = 86400 * std::ceil(span / desired / 86400);
+    return best;
+}
+
 double ChartScale::niceStep(double span, int desired, bool noQuarterSteps) {
     return chooseStep(span, desired, noQuarterSteps).value();
 }
 
 std::vector<double> ChartScale::ticks(int desired) const {
-    const Step step = chooseStep(upper - lower, desired, noQuarterSteps);
+    Step step = chooseStep(upper - lower, desired, noQuarterSteps);
+    if (timeSteps) {
+        const double seconds = timeStep(upper - lower, desired);
+        if (seconds >= 1) step = Step{seconds, 0};
+    }
     std::vector<double> out;
     const double size = step.value();
     if (!(size > 0)) return out;

@@ -42,6 +42,7 @@ constexpr SymbolEntry table[] = {
     {"checkmark.circle.fill", "check_circle", 0xe86c},
     {"checkmark.seal", "verified", 0xef76},
     {"checkmark.seal.fill", "verified", 0xef76},
+    {"chevron.down", "expand_more", 0xe5cf},
     {"chevron.right", "chevron_right", 0xe5cc},
     {"circle", "radio_button_unchecked", 0xe836},
     {"clock.arrow.circlepath", "history", 0xe889},

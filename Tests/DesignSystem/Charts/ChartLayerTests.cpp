@@ -109,3 +109,53 @@ TEST(ChartLayer, ShowsItsEmptyTextOnlyWithoutPoints) {
     EXPECT_FALSE(view.content().isEmpty());
     EXPECT_GT(countNear(full, QRect(0, 0, 400, 200), blue, 40), 20);
 }
+
+// One axis, one number of decimals: "0,5 1,0 1,5", "1,0 G 1,5 G"; labels that
+// are not plain numbers with one common suffix stay as they are.
+TEST(ChartLayer, AxisLabelsShareOneNumberOfDecimals) {
+    struct Case {
+        std::vector<const char*> in;
+        std::vector<const char*> out;
+    };
+    const Case cases[] = {
+        {{"0", "0,5", "1", "1,5"}, {"0,0", "0,5", "1,0", "1,5"}},
+        {{"500", "1 G", "1,5 G"}, {"500", "1 G", "1,5 G"}},  // mixed suffixes: as given
+        {{"1 G", "1,5 G", "2 G"}, {"1,0 G", "1,5 G", "2,0 G"}},
+        {{"0", "250", "500", "1.000"}, {"0", "250", "500", "1.000"}},
+        {{"0 ms", "2,5 ms", "5 ms"}, {"0,0 ms", "2,5 ms", "5,0 ms"}},
+        {{"0:30", "1:00"}, {"0:30", "1:00"}},
+        {{"−1", "0", "0,25"}, {"−1,00", "0,00", "0,25"}},
+    };
+    for (const Case& c : cases) {
+        std::vector<QString> in, want;
+        for (const char* s : c.in) in.push_back(QString::fromUtf8(s));
+        for (const char* s : c.out) want.push_back(QString::fromUtf8(s));
+        EXPECT_EQ(ChartPainter::sameDecimals(in), want) << c.in.front();
+    }
+}
+
+// A y axis with a unit names it once, above its labels; the label of its 0
+// stays inside the chart when there are no x labels below it.
+TEST(ChartLayer, UnitAboveTheAxisAndTheZeroNotCut) {
+    ChartContent content = sample();
+    content.y.unit = QStringLiteral("Mbps");
+    const QRectF bounds(0, 0, 320, 160);
+    const ChartPainter painter(content, Theme::palette(Appearance::light));
+    const auto l = painter.layout(bounds);
+    ASSERT_FALSE(l.unitRect.isEmpty());
+    EXPECT_LE(l.unitRect.bottom(), l.yTicks.back().labelRect.top()) << "the unit overlaps the top label";
+    EXPECT_GE(l.unitRect.top(), bounds.top());
+    content.x.label = nullptr;
+    const auto bare = ChartPainter(content, Theme::palette(Appearance::light)).layout(bounds);
+    ASSERT_FALSE(bare.yTicks.empty());
+    EXPECT_DOUBLE_EQ(bare.yTicks.front().value, 0);
+    EXPECT_LE(bare.yTicks.front().labelRect.bottom(), bounds.bottom()) << "the 0 is cut off";
+    content.y.unit.clear();
+    EXPECT_TRUE(ChartPainter(content, Theme::palette(Appearance::light)).layout(bounds).unitRect.isEmpty());
+    // Without a unit of its own the axis names the one its series share.
+    for (auto& s : content.series) s.unit = QStringLiteral("ms");
+    EXPECT_EQ(content.yUnit(), "ms");
+    EXPECT_FALSE(ChartPainter(content, Theme::palette(Appearance::light)).layout(bounds).unitRect.isEmpty());
+    content.series.back().unit = QStringLiteral("Mbps");
+    EXPECT_EQ(content.yUnit(), "") << "series in different units name none";
+}

@@ -62,3 +62,25 @@ TEST(MonotoneCurve, DropsPointsThatCannotBeDrawn) {
     EXPECT_TRUE(MonotoneCurve({}).segments().empty());
     EXPECT_EQ(MonotoneCurve({{1, 5}}).value(3), 5);
 }
+
+// An axis of seconds steps by times a clock reads: 0, 60, 120 s on a long
+// run, never 0, 100, 200 s nor 0, 75, 150 s.
+TEST(ChartScale, TimeAxisStepsAtRoundTimes) {
+    struct Case {
+        double upper;
+        int desired;
+        double step;
+    };
+    const Case cases[] = {{10, 5, 2},    {30, 6, 5},     {75, 6, 15},    {150, 6, 30},    {600, 6, 120},
+                          {900, 6, 180}, {1800, 6, 300}, {3600, 6, 600}, {7200, 6, 1200}, {36000, 6, 7200}};
+    for (const Case& c : cases) {
+        ChartScale scale{0, c.upper, true, true};
+        const auto ticks = scale.ticks(c.desired);
+        ASSERT_GE(ticks.size(), 2u) << c.upper;
+        EXPECT_DOUBLE_EQ(ticks[1] - ticks[0], c.step) << c.upper;
+        EXPECT_DOUBLE_EQ(ticks.front(), 0) << c.upper;
+        EXPECT_LE(ticks.back(), c.upper) << c.upper;
+    }
+    // Off, the decimal steps stay.
+    EXPECT_DOUBLE_EQ(ChartScale({0, 600, true}).ticks(6)[1], 100);
+}

@@ -1,6 +1,5 @@
 #include "SpeedTest/Views/History/SpeedHistoryView.hpp"
 
-#include <QButtonGroup>
 #include <QComboBox>
 #include <QEvent>
 #include <QHBoxLayout>
@@ -23,6 +22,7 @@
 #include "DesignSystem/LayoutSweep.hpp"
 #include "DesignSystem/Logic/DesignTokens.hpp"
 #include "DesignSystem/PageScaffold.hpp"
+#include "DesignSystem/SegmentedControl.hpp"
 #include "DesignSystem/SymbolIcon.hpp"
 #include "DesignSystem/SymbolView.hpp"
 #include "DesignSystem/TextLabel.hpp"
@@ -127,22 +127,14 @@ SpeedHistoryView::SpeedHistoryView(SpeedHistory& history, SaveDialog& saveDialog
     pickerRow_->addStretch(1);
     rows->addLayout(pickerRow_);
     filterRow_ = bar;
-    auto* segments = new QWidget;
+    QStringList kindTitles;
+    for (auto kind : HistoryFilter::allKinds) kindTitles << QString::fromUtf8(HistoryFilter::title(kind).data());
+    // The segments' ids are their indexes, which are the kinds' values.
+    auto* segments = new SegmentedControl(kindTitles);
     segments->setAccessibleName(QStringLiteral("Tipo"));
-    auto* segmentRow = new QHBoxLayout(segments);
-    segmentRow->setContentsMargins(0, 0, 0, 0);
-    segmentRow->setSpacing(0);
-    kinds_ = new QButtonGroup(this);
-    for (auto kind : HistoryFilter::allKinds) {
-        auto* button = new QToolButton;
-        button->setText(QString::fromUtf8(HistoryFilter::title(kind).data()));
-        button->setCheckable(true);
-        button->setChecked(kind == HistoryFilter::Kind::all);
-        button->setFocusPolicy(Qt::StrongFocus);
-        kinds_->addButton(button, static_cast<int>(kind));
-        segmentRow->addWidget(button);
-    }
-    connect(kinds_, &QButtonGroup::idClicked, this,
+    segments->setCurrentIndex(static_cast<int>(HistoryFilter::Kind::all));
+    kinds_ = segments;
+    connect(kinds_, &SegmentedControl::chosen, this,
             [this](int id) { setKindFilter(static_cast<HistoryFilter::Kind>(id)); });
     bar->addWidget(segments);
     auto* pickerLabel = new QLabel(QStringLiteral("Interface"));
@@ -261,7 +253,7 @@ std::vector<SpeedTestResult> SpeedHistoryView::tableRows() const {
 
 void SpeedHistoryView::setKindFilter(HistoryFilter::Kind kind) {
     filter_.kind = kind;
-    if (auto* button = kinds_->button(static_cast<int>(kind))) button->setChecked(true);
+    kinds_->setCurrentIndex(static_cast<int>(kind));
     rebuildContent();
 }
 

@@ -6,7 +6,6 @@
 #include "SpeedTest/Views/History/Logic/HistoryFilter.hpp"
 #include "SpeedTest/Views/History/Logic/HistorySort.hpp"
 
-class QButtonGroup;
 class QComboBox;
 class QHBoxLayout;
 class QMessageBox;
@@ -14,6 +13,8 @@ class QPushButton;
 class QVBoxLayout;
 
 namespace kestrava {
+
+class SegmentedControl;
 
 class FileRevealer;
 class HistoryChartCard;
@@ -103,7 +104,7 @@ private:
     QVBoxLayout* noticesLayout_;
     QWidget* stateView_ = nullptr;
     QWidget* filterBar_;
-    QButtonGroup* kinds_;
+    SegmentedControl* kinds_;
     QComboBox* interfacePicker_;
     TextLabel* count_;
     QWidget* results_;

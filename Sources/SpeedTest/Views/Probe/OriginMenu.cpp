@@ -30,11 +30,7 @@ std::string OriginMenu::title(const DiscoveredProbe& probe) {
 }
 
 OriginMenu::OriginMenu(LANSpeedModel& model, std::optional<IPv4Address> destination, bool disabled, QWidget* parent)
-    : QToolButton(parent),
-      model_(model),
-      destination_(destination),
-      disabledByOwner_(disabled),
-      menu_(new QMenu(this)) {
+    : MenuButton(parent), model_(model), destination_(destination), disabledByOwner_(disabled), menu_(new QMenu(this)) {
     setPopupMode(QToolButton::InstantPopup);
     setToolButtonStyle(Qt::ToolButtonTextOnly);
     setMenu(menu_);
@@ -65,9 +61,7 @@ void OriginMenu::refresh() {
     const auto origin = model_.origin(destination_);
     setText(origin ? q("De: " + origin->displayName()) : QStringLiteral("De: este computador"));
     setEnabled(!disabledByOwner_ && !model_.isRunning());
-    // Room for the menu arrow the style draws over the text's end.
-    setMinimumWidth(0);
-    setMinimumWidth(sizeHint().width() + 12);
+    updateGeometry();
 
     menu_->clear();
     const QColor ink = Theme::primary(palette());

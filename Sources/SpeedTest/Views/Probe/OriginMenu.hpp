@@ -1,7 +1,7 @@
 #pragma once
-#include <QToolButton>
 #include <optional>
 #include <string>
+#include "DesignSystem/MenuButton.hpp"
 
 #include "Base/ObserverList.hpp"
 #include "LanCore/Address/IPv4Address.hpp"
@@ -16,7 +16,7 @@ class LANSpeedModel;
 // Who measures against the destination: this computer, or another probe of
 // the network (the probe-to-probe test). It follows the LAN model and acts
 // only through it.
-class OriginMenu : public QToolButton {
+class OriginMenu : public MenuButton {
     Q_OBJECT
 public:
     OriginMenu(LANSpeedModel& model, std::optional<IPv4Address> destination, bool disabled, QWidget* parent = nullptr);

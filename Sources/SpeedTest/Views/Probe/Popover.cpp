@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "DesignSystem/Logic/DesignTokens.hpp"
+#include "DesignSystem/PopupAppearance.hpp"
 #include "DesignSystem/Theme.hpp"
 
 namespace kestrava {
@@ -29,6 +30,8 @@ QPoint Popover::placement(const QRect& anchor, const QSize& size, const QRect& s
 void Popover::present() {
     adjustSize();
     place();
+    // A window of its own: it takes the look of the window it opens from.
+    PopupAppearance::follow(*this);
     show();
     setFocus(Qt::PopupFocusReason);
 }

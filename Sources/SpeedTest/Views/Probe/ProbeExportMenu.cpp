@@ -10,17 +10,15 @@
 namespace kestrava {
 
 ProbeExportMenu::ProbeExportMenu(OnExport onExport, QWidget* parent)
-    : QToolButton(parent), onExport_(std::move(onExport)), menu_(new QMenu(this)) {
+    : MenuButton(parent), onExport_(std::move(onExport)), menu_(new QMenu(this)) {
     setText(QStringLiteral("Salvar o Probe…"));
+    setSymbol("square.and.arrow.down");
     paintIcon();
-    setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     setPopupMode(QToolButton::InstantPopup);
     setToolTip(QString::fromUtf8(help));
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setFocusPolicy(Qt::StrongFocus);
     setMenu(menu_);
-    // Room for the menu arrow the style draws over the text's end.
-    setMinimumWidth(sizeHint().width() + 12);
     for (auto value : ProbePackage::allCases) {
         const ProbePackage package(value);
         QAction* item = menu_->addAction(QString::fromStdString(package.menuTitle()));
@@ -30,7 +28,8 @@ ProbeExportMenu::ProbeExportMenu(OnExport onExport, QWidget* parent)
     }
 }
 
-// In the window's text colour, again when it turns light or dark.
+// In the window's text colour, again when it turns light or dark (the
+// button draws its symbol in the same colour at paint time).
 void ProbeExportMenu::paintIcon() {
     iconColor_ = Theme::primary(palette());
     setIcon(QIcon(SymbolIcon::pixmap("square.and.arrow.down", iconColor_, 16, devicePixelRatioF())));

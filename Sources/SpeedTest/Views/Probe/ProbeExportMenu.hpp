@@ -1,7 +1,7 @@
 #pragma once
 #include <QColor>
-#include <QToolButton>
 #include <functional>
+#include "DesignSystem/MenuButton.hpp"
 
 #include "SpeedTest/Views/Probe/Logic/ProbePackage.hpp"
 
@@ -11,7 +11,7 @@ namespace kestrava {
 
 // "Salvar o Probe…": one item per probe edition; choosing one hands the
 // edition to the owner, which saves the package. Nothing is saved here.
-class ProbeExportMenu : public QToolButton {
+class ProbeExportMenu : public MenuButton {
     Q_OBJECT
 public:
     using OnExport = std::function<void(ProbePackage)>;

@@ -80,7 +80,6 @@ BufferbloatCard::BufferbloatCard(const SpeedTestResult& result, QWidget* parent)
         addContent(none);
         return;
     }
-    const QColor color = Theme::toQColor(QualityStyle::color(content_.grade->quality()));
     auto* top = new QWidget(this);
     auto* row = new QHBoxLayout(top);
     row->setContentsMargins(0, 0, 0, 0);
@@ -88,7 +87,7 @@ BufferbloatCard::BufferbloatCard(const SpeedTestResult& result, QWidget* parent)
     letter_ = new TextLabel(letterOf(*content_.grade), top);
     QFont big = Typography::system(52, QFont::Bold);
     letter_->setLabelFont(big);
-    letter_->setColor(color);
+    letter_->setQuality(content_.grade->quality());
     letter_->setAlignment(Qt::AlignCenter);
     letter_->setMinimumWidth(80);
     row->addWidget(letter_);

@@ -31,8 +31,8 @@ public:
     QColor color() const {
         switch (chip_.state) {
         case ComparisonChip::State::equal: return Theme::secondary(palette());
-        case ComparisonChip::State::good: return Theme::toQColor(QualityStyle::color(Quality::excellent));
-        case ComparisonChip::State::bad: return Theme::toQColor(QualityStyle::color(Quality::poor));
+        case ComparisonChip::State::good: return Theme::qualityText(Quality::excellent, palette());
+        case ComparisonChip::State::bad: return Theme::qualityText(Quality::poor, palette());
         }
         return Theme::secondary(palette());
     }

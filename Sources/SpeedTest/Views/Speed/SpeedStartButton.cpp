@@ -54,7 +54,9 @@ void SpeedStartButton::setState(bool isRunning, bool disabled) {
 
 void SpeedStartButton::restyle() {
     const QColor fill = running_ ? Theme::toQColor(QualityStyle::color(Quality::critical)) : tint_;
-    const QColor ring = ButtonStyle::focusRingColor(palette());
+    // The page's palette: the button's own is the style sheet's.
+    const QPalette& around = parentWidget() ? parentWidget()->palette() : palette();
+    const QColor ring = Theme::focusRingOn(fill, around);
     const int radius = compact_ ? 8 : 10;
     const QString sheet =
         QStringLiteral(

@@ -149,13 +149,13 @@ AdvancedTargetSection::AdvancedTargetSection(LANSpeedModel& model, std::vector<H
     auto* issueLine = new QHBoxLayout(issueRow_);
     issueLine->setContentsMargins(22, 0, 0, 0);
     issueLine->setSpacing(4);
-    const QColor fair = Theme::toQColor(QualityStyle::color(Quality::fair));
     issueSymbol_ = new SymbolView("exclamationmark.circle", Typography::pointSize(TextStyle::caption) + 1, issueRow_);
-    issueSymbol_->setColor(fair);
+    // The warning's readable variant, for the symbol and the line alike.
+    issueSymbol_->setQuality(Quality::fair);
     issueLine->addWidget(issueSymbol_, 0, Qt::AlignTop);
     issue_ = new TextLabel({}, issueRow_);
     issue_->setLabelFont(Typography::font(TextStyle::caption));
-    issue_->setColor(fair);
+    issue_->setQuality(Quality::fair);
     issue_->setMaxLines(0);
     issueLine->addWidget(issue_, 1);
     ost->addWidget(issueRow_);

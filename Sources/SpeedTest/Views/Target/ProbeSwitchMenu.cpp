@@ -19,7 +19,7 @@ constexpr int entryTextWidth = 360;
 }  // namespace
 
 ProbeSwitchMenu::ProbeSwitchMenu(LANSpeedModel& model, QWidget* parent)
-    : QToolButton(parent), model_(model), menu_(new QMenu(this)) {
+    : MenuButton(parent), model_(model), menu_(new QMenu(this)) {
     setPopupMode(QToolButton::InstantPopup);
     setMenu(menu_);
     menu_->setToolTipsVisible(true);

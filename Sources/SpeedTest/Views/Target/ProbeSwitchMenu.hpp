@@ -1,6 +1,6 @@
 #pragma once
-#include <QToolButton>
 #include <memory>
+#include "DesignSystem/MenuButton.hpp"
 
 class QMenu;
 
@@ -11,7 +11,7 @@ class ModelWatch;
 
 // The destination menu: back to the network's probes, one entry per probe,
 // and "Outro alvo…".
-class ProbeSwitchMenu : public QToolButton {
+class ProbeSwitchMenu : public MenuButton {
     Q_OBJECT
 public:
     explicit ProbeSwitchMenu(LANSpeedModel& model, QWidget* parent = nullptr);

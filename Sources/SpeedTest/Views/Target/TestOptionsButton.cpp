@@ -47,9 +47,8 @@ void TestOptionsButton::toggleOptions() {
         return;
     }
     if (!popover_) {
+        // The look of the window it hangs from, light or dark, comes with present().
         popover_ = new Popover(button_);
-        // The look of the window it hangs from, light or dark.
-        popover_->setAttribute(Qt::WA_WindowPropagation);
         auto* layout = new QVBoxLayout(popover_);
         layout->setContentsMargins(0, 0, 0, 0);
         panel_ = new TestOptionsPanel(model_, popover_);

@@ -270,7 +270,8 @@ TEST(SpeedCards, SummaryBufferbloatDetailsAndMethod) {
         EXPECT_EQ(bufferbloat->titleLabel()->text(), "Latência sob carga (bufferbloat)");
         EXPECT_EQ(bufferbloat->strip()->accessibleName(), "Escala de A+ a F; nota atual A");
         const QRect letter(bufferbloat->letter()->mapTo(&window, QPoint(0, 0)), bufferbloat->letter()->size());
-        EXPECT_GT(countNear(image, letter, Theme::toQColor(QualityStyle::color(Quality::good)), 40), 20);
+        // The grade's readable text variant, 4.5:1 on the card.
+        EXPECT_GT(countNear(image, letter, Theme::qualityText(Quality::good, Theme::palette(appearance)), 40), 20);
         EXPECT_EQ(lan->ownRows()->rows()[0]->valueLabel()->text(), "Kestrava Probe 1.4.0");
         EXPECT_TRUE(method->text()->isVisibleTo(&window));
         EXPECT_TRUE(method->text()->text().contains("TCP_INFO"));

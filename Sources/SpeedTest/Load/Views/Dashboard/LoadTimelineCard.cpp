@@ -2,10 +2,10 @@
 
 #include <QBoxLayout>
 #include <QEvent>
+#include <QPushButton>
 #include <QResizeEvent>
-#include <QToolButton>
 
-#include "DesignSystem/ButtonStyle.hpp"
+#include "DesignSystem/SegmentedControl.hpp"
 #include "DesignSystem/Theme.hpp"
 #include "SpeedTest/Load/Views/LoadChartSection.hpp"
 #include "SpeedTest/Load/Views/LoadChartView.hpp"
@@ -31,39 +31,20 @@ std::vector<LoadChartSection::LegendEntry> entries(const std::vector<LoadDashboa
     return out;
 }
 
+// The design's segmented control: the chosen window plain, in both appearances.
 QWidget* windowPicker() {
-    auto* picker = new QWidget;
+    QStringList titles;
+    for (const LoadChartWindow w : allLoadChartWindows)
+        titles << QString::fromUtf8(label(w).data(), static_cast<int>(label(w).size()));
+    auto* picker = new SegmentedControl(titles);
     picker->setObjectName(QStringLiteral("chartWindowPicker"));
     picker->setAccessibleName(QString(LoadDashboardContent::windowLabel.data()));
-    auto* row = new QHBoxLayout(picker);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(0);
-    int i = 0;
-    for (const LoadChartWindow w : allLoadChartWindows) {
-        auto* b = new QToolButton(picker);
-        b->setText(QString::fromUtf8(label(w).data(), static_cast<int>(label(w).size())));
-        b->setCheckable(true);
-        b->setFocusPolicy(Qt::StrongFocus);
-        b->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    for (int i = 0; i < picker->count(); ++i) {
+        QPushButton* b = picker->button(i);
         b->setAccessibleName(QString(LoadDashboardContent::windowLabel.data()) + QStringLiteral(": ") + b->text());
         b->setProperty("windowIndex", i);
-        row->addWidget(b);
-        ++i;
     }
-    picker->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     return picker;
-}
-
-// A segmented look that shows the chosen window in both appearances (the
-// platform style barely marks a checked tool button on a dark palette).
-QString pickerStyle(const QPalette& p) {
-    const QString accent = Theme::accent(p).name();
-    const QString ring = ButtonStyle::focusRingColor(p).name();
-    return QStringLiteral(
-               "QToolButton { color: %1; background: %2; border: 1px solid %3; padding: 3px 10px; }"
-               "QToolButton:checked { color: white; background: %4; border-color: %4; }"
-               "QToolButton:focus { border: 2px solid %5; padding: 2px 9px; }")
-        .arg(Theme::primary(p).name(), Theme::controlBackground(p).name(), Theme::separator(p).name(), accent, ring);
 }
 
 }  // namespace
@@ -72,12 +53,10 @@ LoadTimelineCard::LoadTimelineCard(QWidget* parent)
     : Card(QString(LoadDashboardContent::chartCardTitle.data()), std::string("chart.xyaxis.line"), 16, windowPicker(),
            parent) {
     setObjectName(QStringLiteral("loadTimelineCard"));
-    // No button group: one that is exclusive lets Tab reach only one of its
-    // buttons, and the dashboard keeps exactly one of them checked anyway.
-    for (auto* b : accessory()->findChildren<QToolButton*>()) {
+    for (auto* b : accessory()->findChildren<QPushButton*>()) {
         const auto i = static_cast<std::size_t>(b->property("windowIndex").toInt());
         buttons_[i] = b;
-        connect(b, &QToolButton::clicked, this, [this, i] {
+        connect(b, &QPushButton::clicked, this, [this, i] {
             if (chosen_) chosen_(allLoadChartWindows[i]);
         });
     }
@@ -101,13 +80,9 @@ LoadTimelineCard::LoadTimelineCard(QWidget* parent)
     column->addLayout(pair_);
     addContent(body);
     setCharts({}, {});
-    accessory()->setStyleSheet(pickerStyle(palette()));
 }
 
-void LoadTimelineCard::changeEvent(QEvent* event) {
-    Card::changeEvent(event);
-    if (event->type() == QEvent::PaletteChange) accessory()->setStyleSheet(pickerStyle(palette()));
-}
+void LoadTimelineCard::changeEvent(QEvent* event) { Card::changeEvent(event); }
 
 QAbstractButton* LoadTimelineCard::windowButton(LoadChartWindow window) const {
     return buttons_[static_cast<std::size_t>(window)];

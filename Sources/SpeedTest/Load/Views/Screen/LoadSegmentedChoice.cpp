@@ -1,47 +1,36 @@
 #include "SpeedTest/Load/Views/Screen/LoadSegmentedChoice.hpp"
 
-#include <QButtonGroup>
 #include <QHBoxLayout>
 #include <QPushButton>
 
 #include <QEvent>
 
+#include "DesignSystem/SegmentedControl.hpp"
 #include "DesignSystem/Theme.hpp"
 
 namespace kestrava {
 
 LoadSegmentedChoice::LoadSegmentedChoice(const QString& accessibleName, const std::vector<std::string>& titles,
                                          std::function<void(int)> onChoose, QWidget* parent)
-    : QWidget(parent), onChoose_(std::move(onChoose)), group_(new QButtonGroup(this)) {
+    : QWidget(parent), onChoose_(std::move(onChoose)) {
     setAccessibleName(accessibleName);
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(2);
-    group_->setExclusive(true);
-    for (std::size_t i = 0; i < titles.size(); ++i) {
-        auto* b = new QPushButton(QString::fromStdString(titles[i]), this);
-        b->setCheckable(true);
-        b->setFocusPolicy(Qt::StrongFocus);
+    QStringList names;
+    for (const auto& title : titles) names << QString::fromStdString(title);
+    // The design's segmented control: the chosen segment plain, in both appearances.
+    auto* control = new SegmentedControl(names, this);
+    for (int i = 0; i < control->count(); ++i) {
+        QPushButton* b = control->button(i);
         b->setAccessibleName(accessibleName + ": " + b->text());
-        b->setAttribute(Qt::WA_Hover, true);
-        group_->addButton(b, static_cast<int>(i));
-        row->addWidget(b);
         buttons_.push_back(b);
     }
+    row->addWidget(control);
     row->addStretch(1);
-    connect(group_, &QButtonGroup::idClicked, this, [this](int id) { onChoose_(id); });
-    applyLook();
+    connect(control, &SegmentedControl::chosen, this, [this](int id) { onChoose_(id); });
 }
 
-// The chosen segment carries the accent, so the choice reads in both
-// appearances; the sheet follows the palette.
-// Each button carries the sheet itself: one on this widget would keep the
-// window's palette, and its changes, from reaching it.
-void LoadSegmentedChoice::applyLook() {
-    const QString look = sheet(palette());
-    for (auto* b : buttons_) b->setStyleSheet(look);
-}
-
+// The look of small bordered buttons elsewhere on the load screens.
 QString LoadSegmentedChoice::sheet(const QPalette& p) {
     const QColor text = Theme::primary(p);
     const QColor accent = Theme::accent(p);
@@ -55,19 +44,21 @@ QString LoadSegmentedChoice::sheet(const QPalette& p) {
                "QPushButton:disabled { color: %7; }"
                "QPushButton:checked:disabled { color: rgba(255,255,255,160); background: %8; }")
         .arg(css(text), css(Theme::withOpacity(text, 0.06)), css(Theme::withOpacity(text, 0.22)),
-             css(Theme::withOpacity(text, 0.12)), css(accent), css(Theme::mix(accent, text, 0.45)),
+             css(Theme::withOpacity(text, 0.12)), css(accent), css(Theme::focusRing(p)),
              css(Theme::withOpacity(text, 0.45)), css(Theme::withOpacity(accent, 0.45)));
 }
 
-void LoadSegmentedChoice::changeEvent(QEvent* event) {
-    if (event->type() == QEvent::PaletteChange) applyLook();
-    QWidget::changeEvent(event);
-}
+void LoadSegmentedChoice::changeEvent(QEvent* event) { QWidget::changeEvent(event); }
 
 void LoadSegmentedChoice::setCurrent(int index) {
-    if (index >= 0 && index < count()) buttons_[static_cast<std::size_t>(index)]->setChecked(true);
+    if (index < 0 || index >= count()) return;
+    for (int i = 0; i < count(); ++i) buttons_[static_cast<std::size_t>(i)]->setChecked(i == index);
 }
 
-int LoadSegmentedChoice::current() const { return group_->checkedId(); }
+int LoadSegmentedChoice::current() const {
+    for (int i = 0; i < count(); ++i)
+        if (buttons_[static_cast<std::size_t>(i)]->isChecked()) return i;
+    return -1;
+}
 
 }  // namespace kestrava

@@ -4,7 +4,6 @@
 #include <string>
 #include <vector>
 
-class QButtonGroup;
 class QPushButton;
 
 namespace kestrava {
@@ -27,9 +26,7 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
-    void applyLook();
     std::function<void(int)> onChoose_;
-    QButtonGroup* group_;
     std::vector<QPushButton*> buttons_;
 };
 

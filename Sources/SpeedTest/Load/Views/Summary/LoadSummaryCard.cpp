@@ -207,7 +207,7 @@ LoadSummaryCard::LoadSummaryCard(LoadRunSummary summary, bool isFromHistory, Loa
     grade->setObjectName(QStringLiteral("gradeLine"));
     grade->setMaxLines(0);
     grade->setLabelFont(Typography::font(TextStyle::title2, QFont::Bold));
-    grade->setColor(Theme::toQColor(QualityStyle::color(quality(analysis_.grade))));
+    grade->setQuality(quality(analysis_.grade));
     words->addWidget(grade);
     words->addWidget(new LoadViewText(q(analysis_.verdict), TextStyle::callout, QFont::Normal, content));
     words->addWidget(new LoadViewText(q(LoadNarrative::headline(summary_, analysis_)), TextStyle::callout,

@@ -4,6 +4,8 @@
 // Ctrl+Shift+E exports what the table shows.
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
+
 #include <QApplication>
 #include <QComboBox>
 #include <QMessageBox>
@@ -47,8 +49,8 @@ TEST(HistoryWalk, KeyboardAloneAtTwoWidths) {
     ASSERT_TRUE(QTest::qWaitForWindowActive(&view, 10000));
     pump();
     auto* table = view.table();
-    QToolButton *all = nullptr, *internet = nullptr;
-    for (auto* b : view.filterBar()->findChildren<QToolButton*>()) {
+    QAbstractButton *all = nullptr, *internet = nullptr;
+    for (auto* b : view.filterBar()->findChildren<QAbstractButton*>()) {
         if (b->text() == QStringLiteral("Todos")) all = b;
         if (b->text() == QStringLiteral("Internet")) internet = b;
     }

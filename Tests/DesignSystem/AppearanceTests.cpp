@@ -1,0 +1,450 @@
+// The design's colours read: every text tone and the text variant of each
+// grade against the card and inset fills, the focus ring against the page,
+// the card and a filled control; pop-ups opened from a dark window are dark;
+// the design's widgets follow a window that turns dark after they were built.
+#include "DesignSystem/Card.hpp"
+#include "DesignSystem/InlineNotice.hpp"
+#include "DesignSystem/KeyValueRow.hpp"
+#include "DesignSystem/Logic/QualityStyle.hpp"
+#include "DesignSystem/MenuButton.hpp"
+#include "DesignSystem/MetricTile.hpp"
+#include "DesignSystem/PageHeader.hpp"
+#include "DesignSystem/PageScaffold.hpp"
+#include "DesignSystem/PhaseSteps.hpp"
+#include "DesignSystem/SectionTitle.hpp"
+#include "DesignSystem/SegmentedControl.hpp"
+#include "DesignSystem/SpeedGauge.hpp"
+#include "DesignSystem/Theme.hpp"
+#include "RenderSupport.hpp"
+#include "Support/Qt/ScreenSweep.hpp"
+
+#include "DesignSystem/ButtonStyle.hpp"
+#include "DesignSystem/SymbolIcon.hpp"
+#include "DesignSystem/TextLabel.hpp"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QIcon>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QPainter>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTextEdit>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <gtest/gtest.h>
+
+using namespace kestrava;
+using namespace kestrava::test;
+
+namespace {
+
+QColor opaqueOver(const QColor& fg, const QColor& bg) {
+    const double a = fg.alphaF();
+    QColor c;
+    c.setRgbF(static_cast<float>(fg.redF() * a + bg.redF() * (1 - a)),
+              static_cast<float>(fg.greenF() * a + bg.greenF() * (1 - a)),
+              static_cast<float>(fg.blueF() * a + bg.blueF() * (1 - a)));
+    return c;
+}
+
+const char* name(Appearance a) { return a == Appearance::dark ? "dark" : "light"; }
+
+}  // namespace
+
+TEST(Palette, TextTonesAndGradeTextsReadOnCards) {
+    for (auto appearance : {Appearance::light, Appearance::dark}) {
+        const QPalette p = Theme::palette(appearance);
+        const QColor card = DS::cardFill(p);
+        const QColor inset = opaqueOver(DS::insetFill(p), card);
+        struct Tone {
+            const char* what;
+            QColor color;
+            double least;
+        };
+        std::vector<Tone> tones = {{"primary", Theme::primary(p), 4.5},
+                                   {"secondary", Theme::secondary(p), 4.5},
+                                   {"tertiary", Theme::tertiary(p), 3.0}};
+        for (Quality q : {Quality::critical, Quality::poor, Quality::fair, Quality::good, Quality::excellent})
+            tones.push_back({q.label().data(), Theme::qualityText(q, p), 4.5});
+        for (const Tone& t : tones) {
+            EXPECT_GE(Theme::contrast(t.color, card), t.least) << t.what << " on the card, " << name(appearance);
+            EXPECT_GE(Theme::contrast(t.color, inset), t.least) << t.what << " on the inset, " << name(appearance);
+        }
+        // The text variant keeps the grade's hue: excellent stays green, critical red.
+        const QColor excellent = Theme::qualityText(Quality::excellent, p);
+        EXPECT_GT(excellent.green(), excellent.red()) << name(appearance);
+        const QColor critical = Theme::qualityText(Quality::critical, p);
+        EXPECT_GT(critical.red(), critical.green()) << name(appearance);
+    }
+}
+
+TEST(Palette, FocusRingStandsOutFromPageCardAndFill) {
+    for (auto appearance : {Appearance::light, Appearance::dark}) {
+        const QPalette p = Theme::palette(appearance);
+        const QColor ring = Theme::focusRing(p);
+        EXPECT_GE(Theme::contrast(ring, Theme::windowBackground(p)), 3.0) << name(appearance);
+        EXPECT_GE(Theme::contrast(ring, DS::cardFill(p)), 3.0) << name(appearance);
+        // Filled controls: the accent ("Iniciar teste") and the stop red.
+        for (const QColor& fill : {Theme::accent(p), Theme::toQColor(QualityStyle::color(Quality::critical)),
+                                   Theme::toQColor(RgbColor{0.12, 0.55, 0.95})}) {
+            const QColor on = Theme::focusRingOn(fill, p);
+            EXPECT_GE(Theme::contrast(on, fill), 3.0) << fill.name().toStdString() << ", " << name(appearance);
+            EXPECT_GE(Theme::contrast(on, Theme::windowBackground(p)), 3.0)
+                << fill.name().toStdString() << ", " << name(appearance);
+        }
+    }
+}
+
+namespace {
+
+// The share of the pixels of `image` that are not a light surface (the accent of a highlighted row counts as dark).
+double darkShare(const QImage& image) {
+    if (image.isNull()) return 0;
+    qint64 dark = 0, all = 0;
+    for (int y = 0; y < image.height(); y += 2)
+        for (int x = 0; x < image.width(); x += 2, ++all)
+            if (image.pixelColor(x, y).lightnessF() < 0.6) ++dark;
+    return all ? static_cast<double>(dark) / static_cast<double>(all) : 0;
+}
+
+}  // namespace
+
+// Menus, popovers and combo-box lists are windows of their own: opened from a
+// dark window they are dark, from the first time they show, and they turn
+// with the window when it changes afterwards.
+TEST(PopupAppearance, PopupsTakeTheLookOfTheWindowTheyOpenFrom) {
+    QWidget window;
+    Theme::apply(window, Appearance::dark);
+    auto* column = new QVBoxLayout(&window);
+    auto* button = new MenuButton(&window);
+    button->setText(QStringLiteral("De: este computador"));
+    auto* menu = new QMenu(button);
+    menu->addAction(QStringLiteral("Este computador"));
+    menu->addAction(QStringLiteral("Outro Probe"));
+    button->setMenu(menu);
+    column->addWidget(button);
+    auto* combo = new QComboBox(&window);
+    combo->addItems({QStringLiteral("Todas as interfaces"), QStringLiteral("Ethernet (eth0)")});
+    column->addWidget(combo);
+    auto* popover = new QFrame(button, Qt::Popup | Qt::FramelessWindowHint);
+    popover->setAutoFillBackground(true);
+    popover->resize(200, 120);
+    window.resize(400, 200);
+    window.show();
+    QCoreApplication::processEvents();
+
+    menu->popup(button->mapToGlobal(QPoint(0, button->height())));
+    QCoreApplication::processEvents();
+    EXPECT_GT(darkShare(menu->grab().toImage()), 0.6) << "the menu stays light in a dark window";
+    menu->hide();
+
+    popover->show();
+    QCoreApplication::processEvents();
+    EXPECT_GT(darkShare(popover->grab().toImage()), 0.9) << "the popover stays light in a dark window";
+
+    combo->showPopup();
+    QCoreApplication::processEvents();
+    QWidget* list = combo->view()->window();
+    ASSERT_NE(list, &window);
+    EXPECT_GT(darkShare(list->grab().toImage()), 0.6) << "the combo list stays light in a dark window";
+    combo->hidePopup();
+
+    // The window turns light while the popover is open: it follows.
+    Theme::apply(window, Appearance::light);
+    QCoreApplication::processEvents();
+    EXPECT_LT(darkShare(popover->grab().toImage()), 0.1) << "the popover stays dark after the window turned light";
+    popover->hide();
+    menu->popup(button->mapToGlobal(QPoint(0, button->height())));
+    QCoreApplication::processEvents();
+    EXPECT_LT(darkShare(menu->grab().toImage()), 0.3) << "the menu stays dark after the window turned light";
+    menu->hide();
+}
+
+// A scrollbar in a dark page is drawn from the page's palette, not Fusion's light greys.
+TEST(DesignStyle, ScrollbarsAreDarkInDarkPages) {
+    QWidget window;
+    Theme::apply(window, Appearance::dark);
+    auto* column = new QVBoxLayout(&window);
+    auto* text = new QTextEdit(&window);
+    text->setPlainText(QString(QStringLiteral("linha\n")).repeated(200));
+    column->addWidget(text);
+    window.resize(300, 200);
+    window.show();
+    QCoreApplication::processEvents();
+    QScrollBar* bar = text->verticalScrollBar();
+    ASSERT_TRUE(bar->isVisible());
+    EXPECT_GT(darkShare(bar->grab().toImage()), 0.6);
+}
+
+// Built in a light window that then turns dark, the design's widgets draw
+// their texts light: colours are read at paint time, never kept.
+TEST(DesignWidgets, FollowAWindowThatTurnsDark) {
+    QWidget window;
+    Theme::apply(window, Appearance::light);
+    auto* column = new QVBoxLayout(&window);
+    auto* segments = new SegmentedControl(
+        {QStringLiteral("Todos"), QStringLiteral("Internet"), QStringLiteral("Rede local")}, &window);
+    segments->setCurrentIndex(0);
+    auto* menu = new MenuButton(&window);
+    menu->setText(QStringLiteral("Salvar o Probe…"));
+    menu->setSymbol("square.and.arrow.down");
+    auto* notice = new InlineNotice(InlineNotice::Kind::info, QStringLiteral("Teste interrompido"),
+                                    QStringLiteral("Nada foi salvo no histórico."), std::nullopt, {}, &window);
+    column->addWidget(segments);
+    column->addWidget(menu);
+    column->addWidget(notice);
+    window.resize(420, 220);
+    window.show();
+    QCoreApplication::processEvents();
+    Theme::apply(window, Appearance::dark);
+    QCoreApplication::processEvents();
+    auto* card = new Card(QStringLiteral("Resultado"), std::string("gauge"));
+    card->addContent(new KeyValueRow(QStringLiteral("Servidor"), QStringLiteral("Kestrava Probe 1.4.0")));
+    auto* tile = new MetricTile(QStringLiteral("Download"), QStringLiteral("941"), QStringLiteral("Mbps"),
+                                "arrow.down.circle.fill", Theme::toQColor(DS::Metric::download),
+                                QStringLiteral("4 conexões"), Quality::excellent);
+    auto* header = new PageHeader(Feature::lan);
+    auto* title = new SectionTitle(QStringLiteral("Detalhes"), QStringLiteral("do último teste"));
+    auto* steps =
+        new PhaseSteps({{"latency", QStringLiteral("Latência"), "timer", Theme::toQColor(DS::Metric::latency)},
+                        {"download", QStringLiteral("Download"), "arrow.down", Theme::toQColor(DS::Metric::download)}},
+                       std::string("download"), {"latency"});
+    auto* gauge = new SpeedGauge(250, QStringLiteral("Download"), "arrow.down.circle.fill",
+                                 Theme::toQColor(DS::Metric::download));
+    const std::initializer_list<QWidget*> more{card, tile, header, title, steps, gauge};
+    for (QWidget* w : more) column->addWidget(w);
+    window.resize(420, 900);
+    QCoreApplication::processEvents();
+    Theme::apply(window, Appearance::light);
+    QCoreApplication::processEvents();
+    Theme::apply(window, Appearance::dark);
+    QCoreApplication::processEvents();
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{segments, menu, notice, card, tile, header, title, steps, gauge}) {
+        const QImage image = w->grab().toImage();
+        int light = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (image.pixelColor(x, y).lightnessF() > 0.7) ++light;
+        EXPECT_GT(light, 20) << w->metaObject()->className() << ": no light text after the switch";
+        EXPECT_GT(darkShare(image), 0.5) << w->metaObject()->className();
+    }
+    saveScreenshot(window.grab().toImage(), QStringLiteral("DesignSystem"), QStringLiteral("controls-switched"),
+                   Appearance::dark);
+}
+
+// A notice added to a shown page at run time takes the height of its wrapped
+// texts on the first layout, in a narrow column too.
+TEST(InlineNotice, AddedAtRunTimeIsNotClipped) {
+    for (int width : {360, 700}) {
+        PageScaffold page(Feature::lan);
+        Theme::apply(page, Appearance::light);
+        auto* card = new QWidget;
+        auto* stack = new QVBoxLayout(card);
+        stack->setContentsMargins(0, 0, 0, 0);
+        stack->addWidget(new QWidget);
+        page.addContent(card);
+        page.resize(width, 700);
+        page.show();
+        QCoreApplication::processEvents();
+        auto* notice = new InlineNotice(
+            InlineNotice::Kind::info, QStringLiteral("Não foi possível abrir as configurações de rede"),
+            QStringLiteral("Abra as configurações de rede do sistema e confira a interface escolhida, o "
+                           "endereço IPv4 e se o cabo ou o Wi-Fi estão conectados."),
+            std::nullopt, {});
+        stack->addWidget(notice);
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+        EXPECT_GE(notice->height(), notice->heightForWidth(notice->width())) << width;
+        EXPECT_GE(notice->messageLabel()->height(),
+                  notice->messageLabel()->heightForWidth(notice->messageLabel()->width()))
+            << "the message is cut at " << width;
+        EXPECT_GE(card->height(), notice->geometry().bottom()) << width;
+    }
+}
+
+// The same on the very first layout pass after the notice is added, before
+// any event has been handled: the window asks its layout for a height at once.
+TEST(InlineNotice, FirstLayoutAfterAddingHasItsHeight) {
+    QWidget window;
+    Theme::apply(window, Appearance::light);
+    auto* column = new QVBoxLayout(&window);
+    auto* card = new QWidget;
+    auto* stack = new QVBoxLayout(card);
+    stack->setContentsMargins(0, 0, 0, 0);
+    stack->addWidget(new InlineNotice(InlineNotice::Kind::warning, QStringLiteral("Sem rota"), std::nullopt,
+                                      QStringLiteral("Tentar de novo"), [] {}));
+    column->addWidget(card);
+    column->addStretch(1);
+    window.resize(360, 200);
+    window.show();
+    QCoreApplication::processEvents();
+    auto* notice =
+        new InlineNotice(InlineNotice::Kind::info, QStringLiteral("Não foi possível abrir as configurações de rede"),
+                         QStringLiteral("Nenhum painel de rede foi encontrado (gnome-control-center, systemsettings ou "
+                                        "nm-connection-editor). Confira a conexão pelo menu da área de trabalho."),
+                         std::nullopt, {});  // built without a parent, as screens do, then added
+    stack->addWidget(notice);
+    notice->show();
+    window.layout()->activate();
+    const int height = window.heightForWidth(360);
+    window.resize(360, std::max(height, window.minimumSizeHint().height()));
+    window.layout()->activate();
+    EXPECT_GE(notice->height(), notice->heightForWidth(notice->width()));
+    EXPECT_GE(notice->messageLabel()->height(), notice->messageLabel()->heightForWidth(notice->messageLabel()->width()))
+        << "the message is cut on the first layout";
+}
+
+// A label in a grade's colour reads on its card in the appearance it is shown
+// in, resolved when it paints, not when it was given the grade.
+TEST(TextLabel, GradeColourFollowsTheAppearance) {
+    QWidget window;
+    Theme::apply(window, Appearance::light);
+    auto* label = new TextLabel(QStringLiteral("Estabilidade excelente"), &window);
+    label->setQuality(Quality::excellent);
+    window.show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(label->effectiveColor(), Theme::qualityText(Quality::excellent, Theme::palette(Appearance::light)));
+    Theme::apply(window, Appearance::dark);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(label->effectiveColor(), Theme::qualityText(Quality::excellent, Theme::palette(Appearance::dark)));
+    EXPECT_GE(Theme::contrast(label->effectiveColor(), DS::cardFill(Theme::palette(Appearance::dark))), 4.5);
+}
+
+// The control family side by side, in both appearances and at a narrow and a
+// wide width: segmented control, menu button, combo box, bordered and
+// prominent buttons with symbols, a disclosure (closed and open), a hairline
+// and a scrolled list. Nothing is cut and the chevron never covers the text.
+TEST(DesignWidgets, ControlFamilyScreenshots) {
+    for (int width : {480, 1100}) {
+        for (auto appearance : {Appearance::light, Appearance::dark}) {
+            QWidget sheet;
+            auto* column = new QVBoxLayout(&sheet);
+            auto* kinds = new SegmentedControl(
+                {QStringLiteral("Todos"), QStringLiteral("Internet"), QStringLiteral("Rede local")});
+            kinds->setCurrentIndex(1);
+            column->addWidget(kinds);
+            auto* windows = new SegmentedControl(
+                {QStringLiteral("1 min"), QStringLiteral("5 min"), QStringLiteral("30 min"), QStringLiteral("Tudo")});
+            windows->setCurrentIndex(3);
+            column->addWidget(windows);
+            auto* menus = new QHBoxLayout;
+            auto* origin = new MenuButton;
+            origin->setText(QStringLiteral("De: este computador"));
+            auto* save = new MenuButton;
+            save->setText(QStringLiteral("Salvar o Probe…"));
+            save->setSymbol("square.and.arrow.down");
+            auto* swap = new MenuButton;
+            swap->setText(QStringLiteral("Trocar"));
+            for (auto* m : {origin, save, swap}) menus->addWidget(m);
+            menus->addStretch(1);
+            column->addLayout(menus);
+            auto* combo = new QComboBox;
+            combo->addItems({QStringLiteral("Todas as interfaces"), QStringLiteral("Ethernet (eth0)")});
+            column->addWidget(combo, 0, Qt::AlignLeft);
+            auto* buttons = new QHBoxLayout;
+            auto* options = new QPushButton(QStringLiteral("Opções"));
+            options->setIcon(QIcon(SymbolIcon::pixmap("gearshape", Theme::secondary(Theme::palette(appearance)), 14)));
+            ButtonStyle::apply(*options, ButtonStyle::Kind::bordered);
+            auto* start = new QPushButton(QStringLiteral("Iniciar teste"));
+            ButtonStyle::apply(*start, ButtonStyle::Kind::prominent);
+            buttons->addWidget(options);
+            buttons->addWidget(start);
+            buttons->addStretch(1);
+            column->addLayout(buttons);
+            auto* closed = new QToolButton;
+            closed->setText(QStringLiteral("Como medimos"));
+            ButtonStyle::makeDisclosure(*closed);
+            auto* open = new QToolButton;
+            open->setText(QStringLiteral("Como medimos (aberto)"));
+            ButtonStyle::makeDisclosure(*open);
+            open->setChecked(true);
+            column->addWidget(closed, 0, Qt::AlignLeft);
+            column->addWidget(open, 0, Qt::AlignLeft);
+            auto* line = new QFrame;
+            line->setFrameShape(QFrame::HLine);
+            column->addWidget(line);
+            auto* list = new QTextEdit;
+            list->setPlainText(QString(QStringLiteral("linha\n")).repeated(40));
+            list->setFixedHeight(80);
+            column->addWidget(list);
+            render(sheet, QStringLiteral("controls-%1").arg(width), appearance, QSize(width, 420));
+            for (auto* m : {origin, save, swap})
+                EXPECT_GE(m->width(), m->sizeHint().width()) << m->text().toStdString();
+            EXPECT_GE(kinds->width(), kinds->sizeHint().width());
+        }
+    }
+}
+
+// Tab reaches every segment, and Left/Right move the choice.
+TEST(SegmentedControl, TabReachesEverySegment) {
+    QWidget window;
+    Theme::apply(window, Appearance::light);
+    auto* row = new QHBoxLayout(&window);
+    auto* control = new SegmentedControl(
+        {QStringLiteral("1 min"), QStringLiteral("5 min"), QStringLiteral("30 min"), QStringLiteral("Tudo")});
+    control->setCurrentIndex(0);
+    row->addWidget(control);
+    row->addWidget(new QPushButton(QStringLiteral("Depois")));
+    window.show();
+    window.activateWindow();
+    QCoreApplication::processEvents();
+    control->button(0)->setFocus(Qt::TabFocusReason);
+    for (int i = 1; i < control->count(); ++i) {
+        QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
+        QApplication::sendEvent(QApplication::focusWidget(), &tab);
+        EXPECT_EQ(QApplication::focusWidget(), control->button(i)) << i;
+    }
+    int chosen = -1;
+    QObject::connect(control, &SegmentedControl::chosen, [&](int index) { chosen = index; });
+    QKeyEvent left(QEvent::KeyPress, Qt::Key_Left, Qt::NoModifier);
+    QApplication::sendEvent(control->button(3), &left);
+    EXPECT_EQ(chosen, 2);
+    EXPECT_EQ(control->currentIndex(), 2);
+    for (int i = 0; i < control->count(); ++i) EXPECT_EQ(control->button(i)->isChecked(), i == 2) << i;
+}
+
+// The control family as one small screen, swept like every screen: four
+// widths, light, dark and switched to dark, with no cut, overlapping or
+// escaped control.
+TEST(DesignWidgets, ControlFamilySweep) {
+    sweepScreen(QStringLiteral("DesignSystem"), QStringLiteral("control-family"), [](QWidget* parent) {
+        auto* sheet = new QWidget(parent);
+        auto* column = new QVBoxLayout(sheet);
+        auto* kinds =
+            new SegmentedControl({QStringLiteral("Todos"), QStringLiteral("Internet"), QStringLiteral("Rede local")});
+        kinds->setCurrentIndex(1);
+        column->addWidget(kinds, 0, Qt::AlignLeft);
+        auto* modes = new SegmentedControl({QStringLiteral("Normal"), QStringLiteral("Expert")});
+        modes->setCurrentIndex(0);
+        column->addWidget(modes, 0, Qt::AlignLeft);
+        auto* menus = new QHBoxLayout;
+        auto* origin = new MenuButton;
+        origin->setText(QStringLiteral("De: este computador"));
+        auto* save = new MenuButton;
+        save->setText(QStringLiteral("Salvar o Probe…"));
+        save->setSymbol("square.and.arrow.down");
+        for (auto* m : {origin, save}) menus->addWidget(m);
+        menus->addStretch(1);
+        column->addLayout(menus);
+        auto* combo = new QComboBox;
+        combo->addItems({QStringLiteral("Todas as interfaces"), QStringLiteral("Ethernet (eth0)")});
+        column->addWidget(combo, 0, Qt::AlignLeft);
+        auto* open = new QToolButton;
+        open->setText(QStringLiteral("Como medimos"));
+        ButtonStyle::makeDisclosure(*open);
+        open->setChecked(true);
+        column->addWidget(open, 0, Qt::AlignLeft);
+        auto* line = new QFrame;
+        line->setFrameShape(QFrame::HLine);
+        column->addWidget(line);
+        column->addStretch(1);
+        return sheet;
+    });
+}

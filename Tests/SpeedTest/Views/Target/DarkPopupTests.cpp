@@ -1,0 +1,96 @@
+// Every popover and menu of the target card opens dark from a dark window:
+// pop-ups are windows of their own, and take their look from their opener.
+#include <gtest/gtest.h>
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QMenu>
+
+#include "DesignSystem/Theme.hpp"
+#include "SpeedTest/Views/Probe/OriginMenu.hpp"
+#include "SpeedTest/Views/Probe/Popover.hpp"
+#include "SpeedTest/Views/Probe/ProbeExportMenu.hpp"
+#include "SpeedTest/Views/Target/AdvancedPopover.hpp"
+#include "SpeedTest/Views/Target/ProbeSwitchMenu.hpp"
+#include "SpeedTest/Views/Target/TargetCardFixture.hpp"
+#include "SpeedTest/Views/Target/TestOptionsButton.hpp"
+#include "SpeedTest/Views/Target/TestOptionsPanel.hpp"
+#include "Support/Qt/OffscreenRender.hpp"
+
+namespace kestrava::test {
+namespace {
+
+// The share of the picture that is not a light surface.
+double darkShare(const QImage& image) {
+    if (image.isNull()) return 0;
+    qint64 dark = 0, all = 0;
+    for (int y = 0; y < image.height(); y += 2)
+        for (int x = 0; x < image.width(); x += 2, ++all)
+            if (image.pixelColor(x, y).lightnessF() < 0.6) ++dark;
+    return all ? static_cast<double>(dark) / static_cast<double>(all) : 0;
+}
+
+QImage shot(QWidget& popup) {
+    QCoreApplication::processEvents();
+    return popup.grab().toImage();
+}
+
+TEST_F(TargetCardTest, PopoversAndMenusOpenDarkFromADarkWindow) {
+    auto m = model({});
+    QWidget window;
+    Theme::apply(window, Appearance::dark);
+    auto* row = new QHBoxLayout(&window);
+    auto* options = new TestOptionsButton(*m);
+    auto* origin = new OriginMenu(*m, std::nullopt, false);
+    auto* switcher = new ProbeSwitchMenu(*m);
+    auto* exporter = new ProbeExportMenu([](ProbePackage) {});
+    for (QWidget* w : std::initializer_list<QWidget*>{options, origin, switcher, exporter}) row->addWidget(w);
+    window.resize(1100, 120);
+    window.show();
+    QCoreApplication::processEvents();
+
+    options->toggleOptions();
+    ASSERT_NE(options->popover(), nullptr);
+    EXPECT_GT(darkShare(shot(*options->popover())), 0.6) << "\"Opções do teste\" stays light";
+    QComboBox* duration = options->panel()->duration();
+    duration->showPopup();
+    QCoreApplication::processEvents();
+    EXPECT_GT(darkShare(shot(*duration->view()->window())), 0.6) << "the duration list stays light";
+    duration->hidePopup();
+    options->popover()->close();
+
+    struct Menu {
+        const char* what;
+        QMenu* menu;
+        QWidget* anchor;
+    };
+    for (const Menu& entry :
+         {Menu{"OriginMenu", origin->entries(), origin}, Menu{"ProbeSwitchMenu", switcher->entries(), switcher},
+          Menu{"ProbeExportMenu", exporter->entries(), exporter}}) {
+        entry.menu->popup(entry.anchor->mapToGlobal(QPoint(0, entry.anchor->height())));
+        EXPECT_GT(darkShare(shot(*entry.menu)), 0.6) << entry.what << " stays light";
+        entry.menu->hide();
+    }
+
+    auto* other = new AdvancedPopover(
+        *m, {}, loopbackContext(), [] {}, switcher);
+    other->present();
+    EXPECT_GT(darkShare(shot(*other)), 0.6) << "\"Outro alvo\" stays light";
+    other->close();
+
+    // Turned light afterwards, the next opening is light.
+    Theme::apply(window, Appearance::light);
+    QCoreApplication::processEvents();
+    options->toggleOptions();
+    EXPECT_LT(darkShare(shot(*options->popover())), 0.3) << "\"Opções do teste\" stays dark";
+    options->popover()->close();
+    origin->entries()->popup(origin->mapToGlobal(QPoint(0, origin->height())));
+    EXPECT_LT(darkShare(shot(*origin->entries())), 0.3) << "OriginMenu stays dark";
+    origin->entries()->hide();
+    delete other;
+}
+
+}  // namespace
+}  // namespace kestrava::test
