@@ -82,8 +82,9 @@ const std::vector<Row> rows{
      89,
      G::good,
      {{"Conexões", 96}, {"Latência", 89.5}},
-     {"positiveSustentou 480 conexões novas por segundo", "positiveNenhuma falha ao abrir conexões", "negativePonto de ruptura em 400 conexões/s",
-      "attentionA CPU deste computador chegou a 95%", "infoTeste feito pelo Wi-Fi"},
+     {"positiveSustentou 480 conexões novas por segundo", "positiveNenhuma falha ao abrir conexões",
+      "negativePonto de ruptura em 400 conexões/s", "attentionA CPU deste computador chegou a 95%",
+      "infoTeste feito pelo Wi-Fi"},
      // Churn runs keep the 0.98 reach of the first verdict rule.
      "Houve falhas nas próprias conexões (veja os pontos de atenção).",
      "Sustentou 300 conexões/s sem problema; a partir de 400 conexões/s começaram os problemas (tempo de resposta 3× "
@@ -101,8 +102,7 @@ const std::vector<Row> rows{
       {"Tempo de resposta", 90 - 15.0 * 50 / 70}},
      // No samples: no load time on record, so no claim that nothing dropped.
      {"positiveAs 1.000 conexões foram abertas e mantidas", "positiveNenhuma falha ao abrir conexões",
-      "positiveSem ponto de ruptura até 1.000 conexões",
-      "positiveDownload sustentou 390 Mbps durante as conexões",
+      "positiveSem ponto de ruptura até 1.000 conexões", "positiveDownload sustentou 390 Mbps durante as conexões",
       "attentionNo limite, o upload caiu: sustentado 120 Mbps",
       "infoPelo Wi-Fi, download e upload dividem o mesmo canal",
       "attentionNo limite (rede cheia), a latência foi de 5,0 ms para 45 ms",
