@@ -257,6 +257,12 @@ TEST_F(CardFixture, SweepsCleanAtEveryWidthAndAppearance) {
             card->setParent(parent);
             return card;
         });
+    // Without the ring, the words take the row.
+    test::sweepScreen(QStringLiteral("LoadSummary/sweep"), QStringLiteral("calibration-stop"), [&](QWidget* parent) {
+        auto* card = new LoadSummaryCard(test::calibrationStopRun(), false, services());
+        card->setParent(parent);
+        return card;
+    });
 }
 
 }  // namespace
