@@ -76,6 +76,9 @@ std::vector<LoadAnalysis::Component> makeComponents(const LoadMetrics& m) {
     return out;
 }
 
+// Highest score of a run with a confirmed breaking point: the top of "Boa".
+constexpr int brokenScoreCap = 89;
+
 LoadAnalysis::Grade gradeOf(int score) {
     using G = LoadAnalysis::Grade;
     if (score >= 90) return G::excellent;
@@ -107,6 +110,12 @@ std::vector<LoadAnalysis::Finding> ofKind(const std::vector<LoadAnalysis::Findin
 
 }  // namespace
 
+bool LoadAnalysis::stoppedInCalibration(const LoadRunSummary& run) {
+    if (run.attempts > 0 || run.peakActive > 0) return false;
+    return std::none_of(run.samples.begin(), run.samples.end(),
+                        [](const auto& s) { return s.stage ? *s.stage == LoadStage::load : s.level > 0; });
+}
+
 LoadAnalysis LoadAnalysis::analyze(const LoadRunSummary& run) {
     auto m = LoadMetrics::make(run);
     LoadAnalysis a;
@@ -128,7 +137,6 @@ LoadAnalysis LoadAnalysis::analyze(const LoadRunSummary& run) {
         weights += c.weight;
     }
     a.score = static_cast<int>(std::lround(weighted / weights));
-    a.grade = gradeOf(a.score);
     a.path = run.loadPath();
     const LoadPath* path = a.path ? &*a.path : nullptr;
     a.findings = loadrules::connectionFindings(m, run, path);
@@ -136,6 +144,10 @@ LoadAnalysis LoadAnalysis::analyze(const LoadRunSummary& run) {
          {loadrules::throughputFindings(m), loadrules::latencyFindings(m), loadrules::otherFindings(m, run)})
         a.findings.insert(a.findings.end(), part.begin(), part.end());
     a.breakingPoint = judgeBreakingPoint(m, run, a.path);
+    // A network that broke under the load is not excellent, however well the
+    // averages came out: the score stops just below the top grade.
+    if (a.breakingPoint) a.score = std::min(a.score, brokenScoreCap);
+    a.grade = gradeOf(a.score);
     a.verdict = loadrules::verdict(m, a.findings);
     a.tipTriggers = loadrules::triggers(m, run, a.findings);
     a.stressContext = loadrules::stressContext(m, run);

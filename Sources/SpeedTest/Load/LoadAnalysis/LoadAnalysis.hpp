@@ -70,6 +70,8 @@ struct LoadAnalysis {
     std::vector<LoadRateStats> rates;
 
     static LoadAnalysis analyze(const LoadRunSummary& run);
+    // No load connection was ever opened: the run ended during calibration.
+    static bool stoppedInCalibration(const LoadRunSummary& run);
 
     std::vector<Finding> positives() const;
     // Negatives first, then the points of attention.

@@ -59,9 +59,12 @@ std::vector<Finding> reachFindings(const LoadMetrics& m, const LoadRunSummary& r
 }
 
 std::vector<Finding> dropFindings(const LoadMetrics& m, const LoadRunSummary& run) {
-    if (m.drops == 0)
+    if (m.drops == 0) {
+        // Under a second of load proves nothing about connections staying up.
+        if (m.loadSeconds < 1) return {};
         return {{K::positive, "Nenhuma conexão caiu durante o teste",
                  "Durante " + Fmt::duration(m.loadSeconds) + " de carga.", std::nullopt}};
+    }
     if (m.dropPercent <= 0.1)
         return {{K::positive,
                  "Só " + num(m.drops) + " " + (m.drops == 1 ? "conexão caiu" : "conexões caíram") + " em " +

@@ -4,6 +4,7 @@
 #include <cctype>
 
 #include "LanCore/Formatting/Fmt.hpp"
+#include "SpeedTest/Load/LoadAnalysis/LoadAnalysis.hpp"
 #include "SpeedTest/Load/LoadRun/Samples/LoadFailureKind.hpp"
 #include "SpeedTest/Load/LoadRun/Summary/LoadRunSummary.hpp"
 
@@ -73,7 +74,7 @@ LoadMetrics LoadMetrics::make(const LoadRunSummary& run) {
         if (s.stage ? *s.stage == LoadStage::load : s.level > 0) loadSamples.push_back(&s);
         if (s.stage == LoadStage::filling) filling.push_back(&s);
     }
-    m.calibrationOnly = loadSamples.empty() && run.attempts == 0 && run.peakActive == 0;
+    m.calibrationOnly = LoadAnalysis::stoppedInCalibration(run);
     if (!loadSamples.empty()) m.loadSeconds = std::max(0.0, loadSamples.back()->t - loadSamples.front()->t);
 
     bool filled = run.backgroundPercent && (run.backgroundTargetRxMbps || run.backgroundTargetTxMbps);

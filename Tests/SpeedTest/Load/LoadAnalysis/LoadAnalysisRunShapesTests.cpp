@@ -310,6 +310,103 @@ const std::vector<Shape>& shapes() {
              EXPECT_EQ(clamped.effect, "4.560 de 4.560 conexões novas falharam (100,0%)");
              EXPECT_EQ(clamped.value, "4.560 (100,0%)");
          }},
+        {"a breaking point on a run that otherwise scores at the top",
+         [] {
+             // An older record: no stages, no path, the ramp's own breaking point.
+             LoadRunSummary r;
+             r.settings = LoadSettings::normal(2000);
+             r.settings.mode = LoadModeChoice::concurrent;
+             r.peakLevel = 2000;
+             r.peakActive = 2000;
+             r.attempts = 2000;
+             r.accepted = 2000;
+             r.breakingPoint = LoadBreakingPoint{30, 1500, "tempo de resposta 3× a referência"};
+             return r;
+         },
+         [](const LoadRunSummary& r, const LoadAnalysis& a) {
+             ASSERT_FALSE(a.path);
+             ASSERT_TRUE(a.breakingPoint);
+             EXPECT_EQ(a.components[0].score, 100);
+             EXPECT_EQ(a.score, 89);
+             EXPECT_EQ(a.grade, LoadAnalysis::Grade::good);
+             EXPECT_NE(a.verdict, "A rede aguentou as conexões e a carga sem problemas relevantes.");
+             // Without the breaking point the same run keeps its full score.
+             auto unbroken = r;
+             unbroken.breakingPoint.reset();
+             const auto b = LoadAnalysis::analyze(unbroken);
+             EXPECT_EQ(b.score, 100);
+             EXPECT_EQ(b.grade, LoadAnalysis::Grade::excellent);
+         }},
+        {"a breaking point on a lower score keeps that score",
+         [] {
+             LoadRunSummary r;
+             r.settings = LoadSettings::normal(2000);
+             r.settings.mode = LoadModeChoice::concurrent;
+             r.peakLevel = 2000;
+             r.peakActive = 1760;  // 88 % of the target: "Conexões" 80
+             r.attempts = 1760;
+             r.accepted = 1760;
+             r.breakingPoint = LoadBreakingPoint{30, 1800, "falhas ao abrir 2,0%"};
+             return r;
+         },
+         [](const LoadRunSummary&, const LoadAnalysis& a) {
+             EXPECT_EQ(a.score, 80);
+             EXPECT_EQ(a.grade, LoadAnalysis::Grade::good);
+         }},
+        {"a breaking point dropped as the filled network's echo loss does not cap",
+         [] {
+             LoadRunSummary r;
+             r.settings = LoadSettings::normal(2000);
+             r.settings.mode = LoadModeChoice::concurrent;
+             r.peakLevel = 2000;
+             r.peakActive = 2000;
+             r.attempts = 2000;
+             r.accepted = 2000;
+             r.backgroundPercent = 80;
+             r.backgroundTargetRxMbps = 100;
+             r.referenceLatencyMs = 2;
+             r.breakingPoint = LoadBreakingPoint{30, 1000, "perda do eco UDP 3,0%"};
+             return r;
+         },
+         [](const LoadRunSummary&, const LoadAnalysis& a) {
+             EXPECT_FALSE(a.breakingPoint);
+             EXPECT_EQ(a.score, 100);
+             EXPECT_EQ(a.grade, LoadAnalysis::Grade::excellent);
+         }},
+        {"stopped within the first second of load: no claim that nothing dropped",
+         [] {
+             Run run;
+             run.calibrate().step(1000, 1);
+             return run.done();
+         },
+         [](const LoadRunSummary&, const LoadAnalysis& a) {
+             EXPECT_TRUE(a.graded);
+             EXPECT_FALSE(hasTitle(a, Kind::positive, "Nenhuma conexão caiu"));
+             for (const auto& f : a.findings) EXPECT_EQ(f.detail.value_or("").find("0,0 s"), std::string::npos);
+         }},
+        {"a churn run of one sample says nothing of drops it did not hold",
+         [] {
+             Run run;
+             run.r.settings.mode = LoadModeChoice::churn;
+             run.calibrate().step(500, 1, [](LoadSample& s) { s.attempts = 480; });
+             return run.done();
+         },
+         [](const LoadRunSummary&, const LoadAnalysis& a) {
+             EXPECT_FALSE(hasTitle(a, Kind::positive, "Nenhuma conexão caiu"));
+             for (const auto& f : a.findings) EXPECT_EQ(f.detail.value_or("").find("0,0 s"), std::string::npos);
+         }},
+        {"load held for ten seconds without a drop says so",
+         [] {
+             Run run;
+             run.calibrate().step(1000, 11);
+             return run.done();
+         },
+         [](const LoadRunSummary&, const LoadAnalysis& a) {
+             const auto* f = finding(a, "Nenhuma conexão caiu durante o teste");
+             ASSERT_TRUE(f);
+             EXPECT_EQ(f->kind, Kind::positive);
+             EXPECT_EQ(f->detail, "Durante 10 s de carga.");
+         }},
     };
     return rows;
 }

@@ -76,13 +76,15 @@ const std::vector<Row> rows{
      {T::connectTimeouts, T::connectionDrops, T::stalledConnections, T::slowResponses},
      connectionsStress,
      {"Latência sem carga|2,0 ms|Excelente|ida e volta até o PC do Probe"}},
+    // Its components average 93, but the run broke: at most "Boa". One load
+    // sample held no time, so nothing is said of connections that stayed up.
     {"churn-break",
-     93,
-     G::excellent,
+     89,
+     G::good,
      {{"Conexões", 96}, {"Latência", 89.5}},
-     {"positiveSustentou 480 conexões novas por segundo", "positiveNenhuma conexão caiu durante o teste",
-      "positiveNenhuma falha ao abrir conexões", "negativePonto de ruptura em 400 conexões/s",
-      "attentionA CPU deste computador chegou a 95%", "infoTeste feito pelo Wi-Fi"},
+     {"positiveSustentou 480 conexões novas por segundo", "positiveNenhuma falha ao abrir conexões",
+      "negativePonto de ruptura em 400 conexões/s", "attentionA CPU deste computador chegou a 95%",
+      "infoTeste feito pelo Wi-Fi"},
      // Churn runs keep the 0.98 reach of the first verdict rule.
      "Houve falhas nas próprias conexões (veja os pontos de atenção).",
      "Sustentou 300 conexões/s sem problema; a partir de 400 conexões/s começaram os problemas (tempo de resposta 3× "
@@ -98,9 +100,9 @@ const std::vector<Row> rows{
       {"Perda de pacotes", 90},
       {"Banda mantida", 55},
       {"Tempo de resposta", 90 - 15.0 * 50 / 70}},
-     {"positiveAs 1.000 conexões foram abertas e mantidas", "positiveNenhuma conexão caiu durante o teste",
-      "positiveNenhuma falha ao abrir conexões", "positiveSem ponto de ruptura até 1.000 conexões",
-      "positiveDownload sustentou 390 Mbps durante as conexões",
+     // No samples: no load time on record, so no claim that nothing dropped.
+     {"positiveAs 1.000 conexões foram abertas e mantidas", "positiveNenhuma falha ao abrir conexões",
+      "positiveSem ponto de ruptura até 1.000 conexões", "positiveDownload sustentou 390 Mbps durante as conexões",
       "attentionNo limite, o upload caiu: sustentado 120 Mbps",
       "infoPelo Wi-Fi, download e upload dividem o mesmo canal",
       "attentionNo limite (rede cheia), a latência foi de 5,0 ms para 45 ms",
@@ -168,11 +170,11 @@ TEST(LoadAnalysisTest, FindingTextsCarryTheFigures) {
     EXPECT_EQ(drops.breakingPoint->level, 1900);
 
     const auto wifi = LoadAnalysis::analyze(fixture("wifi-filled"));
-    EXPECT_EQ(wifi.findings[5].detail,
+    EXPECT_EQ(wifi.findings[4].detail,
               "Sustentado em 60% do pedido de 200 Mbps (antes das conexões a rede entregava 250 Mbps); mínimo 60,0 "
               "Mbps, máximo 190 Mbps, média 130 Mbps. Ficou abaixo da metade do pedido por 7,0 s (2 quedas; a maior, "
               "de 0:40 a 0:43, chegou a 70,0 Mbps). No uso normal, sozinho, o upload chegou a 250 Mbps.");
-    EXPECT_EQ(wifi.findings[6].recommendation,
+    EXPECT_EQ(wifi.findings[5].recommendation,
               "Repita com o computador no cabo para separar o Wi-Fi do resto da rede.");
     EXPECT_EQ(wifi.components[3].detail,
               "download sustentado 390 Mbps de 400 Mbps · upload sustentado 120 Mbps de 200 Mbps");
@@ -251,7 +253,7 @@ TEST(LoadAnalysisTest, EchoBreachOnAFilledNetworkIsNoBreakingPoint) {
     r.breakingPoint = LoadBreakingPoint{30, 2000, "perda do eco UDP 6%"};
     const auto a = LoadAnalysis::analyze(r);
     EXPECT_FALSE(a.breakingPoint);
-    EXPECT_EQ(a.findings[3].id(), "attentionPerda do eco já no primeiro degrau (2.000 conexões)");
+    EXPECT_EQ(a.findings[2].id(), "attentionPerda do eco já no primeiro degrau (2.000 conexões)");
     EXPECT_EQ(LoadNarrative::headline(r),
               "Chegou a 2.000 conexões abertas, mas nenhum nível ficou tempo suficiente sem alerta para contar como "
               "sustentado.");

@@ -159,7 +159,7 @@ TEST(LoadChartImagesTest, PeakLabelsNeverOverlap) {
 
 TEST(LoadScoreRingTest, NameColourAndArc) {
     LoadScoreRing ring(73, LoadAnalysis::Grade::good, 132, QStringLiteral("no limite"));
-    EXPECT_EQ(ring.accessibleName(), QStringLiteral("Estabilidade 73 por cento, Boa"));
+    EXPECT_EQ(ring.accessibleName(), QStringLiteral("Estabilidade 73 por cento, boa"));
     EXPECT_EQ(ring.size(), QSize(132, 132));
     for (auto a : {Appearance::light, Appearance::dark}) {
         Theme::apply(ring, a);
@@ -177,7 +177,7 @@ TEST(LoadScoreRingTest, NameColourAndArc) {
         ring.hide();
     }
     ring.setScore(40, LoadAnalysis::Grade::poor);
-    EXPECT_EQ(ring.accessibleName(), QStringLiteral("Estabilidade 40 por cento, Ruim"));
+    EXPECT_EQ(ring.accessibleName(), QStringLiteral("Estabilidade 40 por cento, ruim"));
     LoadAnalysis analysis;
     EXPECT_EQ(LoadScoreRingPresenter::cardLabel(analysis), "estabilidade");
     LoadScoreRingPresenter small{73, LoadAnalysis::Grade::good, 64, "estabilidade"};

@@ -50,6 +50,13 @@ public:
         row->setSpacing(12);
         auto* mark = new SymbolView(rupture ? "bolt.trianglebadge.exclamationmark" : "checkmark.seal", 14);
         mark->setColor(Theme::toQColor(QualityStyle::color(rupture ? Quality::critical : Quality::excellent)));
+        if (Texts::interrupted(run)) {
+            // Nothing was measured under load: neither a success seal nor a rupture.
+            mark->setSymbol("stop.circle");
+            mark->setColor(std::nullopt);
+            mark->setTone(TextLabel::Tone::secondary);
+        }
+        mark->setObjectName(QStringLiteral("mark"));
         mark->setFixedWidth(20);
         row->addWidget(mark, 0, Qt::AlignVCenter);
         auto* texts = new QVBoxLayout;

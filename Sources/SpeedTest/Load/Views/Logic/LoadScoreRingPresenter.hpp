@@ -18,7 +18,7 @@ struct LoadScoreRingPresenter {
     double numberSize() const { return size * 0.3; }
     double percentSize() const { return size * 0.13; }
     double labelSize() const { return size * 0.085; }
-    // "Estabilidade 73 por cento, Boa", whatever the label.
+    // "Estabilidade 73 por cento, boa", whatever the label.
     std::string accessibleName() const;
     // "no limite" under a stress test, else "estabilidade".
     static std::string cardLabel(const LoadAnalysis& analysis);

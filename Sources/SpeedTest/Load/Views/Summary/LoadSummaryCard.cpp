@@ -199,15 +199,19 @@ LoadSummaryCard::LoadSummaryCard(LoadRunSummary summary, bool isFromHistory, Loa
     // 1. Score block.
     auto* score = new QHBoxLayout;
     score->setSpacing(24);
-    ring_ = new LoadScoreRing(analysis_.score, analysis_.grade, 132, q(Texts::ringLabel(analysis_)));
-    score->addWidget(ring_, 0, Qt::AlignTop);
+    // A run stopped during calibration has no score: a ring would show a
+    // placeholder 0 in the worst grade's colour.
+    if (analysis_.graded) {
+        ring_ = new LoadScoreRing(analysis_.score, analysis_.grade, 132, q(Texts::ringLabel(analysis_)));
+        score->addWidget(ring_, 0, Qt::AlignTop);
+    }
     auto* words = new QVBoxLayout;
     words->setSpacing(8);
     auto* grade = new TextLabel(q(Texts::gradeLine(analysis_)));
     grade->setObjectName(QStringLiteral("gradeLine"));
     grade->setMaxLines(0);
     grade->setLabelFont(Typography::font(TextStyle::title2, QFont::Bold));
-    grade->setQuality(quality(analysis_.grade));
+    if (analysis_.graded) grade->setQuality(quality(analysis_.grade));
     words->addWidget(grade);
     words->addWidget(new LoadViewText(q(analysis_.verdict), TextStyle::callout, QFont::Normal, content));
     words->addWidget(new LoadViewText(q(LoadNarrative::headline(summary_, analysis_)), TextStyle::callout,

@@ -44,6 +44,7 @@ public:
     TextLabel* dateLabel() const { return date_; }
     LoadExportMenu* exportMenu() const { return exportMenu_; }
     QPushButton* reportButton() const { return reportButton_; }
+    // None for a run stopped during calibration, which has no score.
     LoadScoreRing* ring() const { return ring_; }
     // The export failure on show, if any.
     const std::optional<std::string>& exportError() const { return exportError_; }

@@ -10,6 +10,8 @@
 
 #include "DesignSystem/Desktop/ScriptedSaveDialog.hpp"
 #include "DesignSystem/Runtime/QtMainExecutor.hpp"
+#include "DesignSystem/SymbolView.hpp"
+#include "DesignSystem/TextLabel.hpp"
 #include "DesignSystem/Theme.hpp"
 #include "DesignSystem/Typography.hpp"
 #include "Platform/UserDefaults.hpp"
@@ -54,12 +56,18 @@ struct HistoryFixture : ::testing::Test {
 
     // A history file of `count` runs, newest first, then the model over it.
     void store(int count) {
+        std::vector<LoadRunSummary> runs;
+        for (int i = 0; i < count; ++i) runs.push_back(storedRun(i));
+        store(runs);
+    }
+    // These runs, the last added the newest.
+    void store(const std::vector<LoadRunSummary>& runs) {
         {
             LoadHistory writer(folder.path(), LoadHistory::filename, main);
             writer.loadIfNeeded();
             ASSERT_TRUE(testing::waitFor([&] { return writer.isLoaded(); }));
-            for (int i = 0; i < count; ++i) writer.add(storedRun(i));
-            ASSERT_TRUE(testing::waitFor([&] { return writer.runs().size() == static_cast<std::size_t>(count); }));
+            for (const auto& run : runs) writer.add(run);
+            ASSERT_TRUE(testing::waitFor([&] { return writer.runs().size() == runs.size(); }));
             writer.waitForFileWork();
         }
         history = std::make_unique<LoadHistory>(folder.path(), LoadHistory::filename, main);
@@ -71,6 +79,30 @@ struct HistoryFixture : ::testing::Test {
         return l;
     }
 };
+
+// A run stopped during calibration reads so, with a neutral mark: it has
+// neither a peak of 0 nor a seal of success.
+TEST_F(HistoryFixture, ARunStoppedDuringCalibrationIsMarkedAsInterrupted) {
+    auto stopped = test::calibrationStopRun();
+    stopped.date = storedRun(2).date + std::chrono::hours(1);
+    store({storedRun(1), storedRun(2), stopped});
+    auto l = list();
+    l->setExpanded(true);
+    ASSERT_EQ(l->lines().size(), 3u);
+    auto texts = [&](std::size_t i) {
+        auto* summary = l->lines()[i]->findChild<TextLabel*>(QStringLiteral("summary"));
+        auto* mark = l->lines()[i]->findChild<SymbolView*>(QStringLiteral("mark"));
+        EXPECT_TRUE(summary && mark);
+        return std::pair{summary ? summary->text() : QString(), mark ? mark->symbol() : std::string()};
+    };
+    const auto [line, mark] = texts(0);
+    EXPECT_EQ(line, QStringLiteral("interrompido durante a calibração · 6,0 s"));
+    EXPECT_EQ(mark, "stop.circle");
+    EXPECT_EQ(l->lines()[0]->findChild<SymbolView*>(QStringLiteral("mark"))->effectiveColor(),
+              l->lines()[0]->findChild<TextLabel*>(QStringLiteral("summary"))->effectiveColor());
+    EXPECT_EQ(texts(1).second, "checkmark.seal");
+    EXPECT_EQ(texts(1).first.left(5), QStringLiteral("pico "));
+}
 
 TEST_F(HistoryFixture, CountsAllRunsAndListsTheNewest30) {
     store(45);

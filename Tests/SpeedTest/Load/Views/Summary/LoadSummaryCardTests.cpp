@@ -14,6 +14,7 @@
 #include "DesignSystem/Desktop/QtSaveDialog.hpp"
 #include "DesignSystem/Desktop/ScriptedSaveDialog.hpp"
 #include "DesignSystem/InlineNotice.hpp"
+#include "DesignSystem/Logic/QualityStyle.hpp"
 #include "DesignSystem/TextLabel.hpp"
 #include "DesignSystem/Theme.hpp"
 #include "LanCore/Formatting/Fmt.hpp"
@@ -219,6 +220,34 @@ TEST_F(CardFixture, AMissingHighlightShowsNoUnit) {
     EXPECT_EQ(tiles.front()->accessibleName(), QStringLiteral("Sustentado —"));
 }
 
+// A run stopped during calibration has no score: no ring with a 0 in the
+// worst grade's colour, and the line under it is no grade either.
+TEST_F(CardFixture, ARunStoppedDuringCalibrationShowsNoScore) {
+    const auto run = test::calibrationStopRun();
+    ASSERT_FALSE(LoadAnalysis::analyze(run).graded);
+    QWidget window;
+    auto* card = new LoadSummaryCard(run, false, services());
+    test::hostAtWidth(window, *card, Appearance::light, 760);
+    EXPECT_FALSE(card->ring());
+    EXPECT_TRUE(card->findChildren<LoadScoreRing*>().isEmpty());
+    auto* grade = card->findChild<TextLabel*>(QStringLiteral("gradeLine"));
+    ASSERT_TRUE(grade);
+    EXPECT_EQ(grade->text(), QStringLiteral("Interrompido durante a calibração"));
+    EXPECT_NE(grade->effectiveColor(), Theme::toQColor(QualityStyle::color(Quality::critical)));
+}
+
+// The ring reads its grade as a word inside the sentence: no capital after the comma.
+TEST_F(CardFixture, TheRingNamesItsGradeInLowerCase) {
+    const auto run = test::recordedRun("wifi-filled");
+    const auto a = LoadAnalysis::analyze(run);
+    QWidget window;
+    auto* card = new LoadSummaryCard(run, false, services());
+    test::hostAtWidth(window, *card, Appearance::light, 760);
+    ASSERT_TRUE(card->ring());
+    ASSERT_EQ(a.grade, LoadAnalysis::Grade::good);
+    EXPECT_EQ(card->ring()->accessibleName(), QStringLiteral("Estabilidade %1 por cento, boa").arg(a.score));
+}
+
 // The card of a run with a rupture and of one that filled the network, at
 // the four widths, made light, made dark and switched.
 TEST_F(CardFixture, SweepsCleanAtEveryWidthAndAppearance) {
@@ -228,6 +257,12 @@ TEST_F(CardFixture, SweepsCleanAtEveryWidthAndAppearance) {
             card->setParent(parent);
             return card;
         });
+    // Without the ring, the words take the row.
+    test::sweepScreen(QStringLiteral("LoadSummary/sweep"), QStringLiteral("calibration-stop"), [&](QWidget* parent) {
+        auto* card = new LoadSummaryCard(test::calibrationStopRun(), false, services());
+        card->setParent(parent);
+        return card;
+    });
 }
 
 }  // namespace

@@ -24,6 +24,27 @@ inline LoadRunSummary recordedRun(const std::string& name) {
     return nlohmann::json::parse(in).get<LoadRunSummary>();
 }
 
+// A run stopped while it filled the network: samples of the fill only, no
+// load connection ever opened, the ramp's first step never reached.
+inline LoadRunSummary calibrationStopRun() {
+    LoadRunSummary r;
+    r.settings = LoadSettings::normal(1000);
+    r.settings.mode = LoadModeChoice::concurrent;
+    r.peakLevel = 1000;
+    r.duration = 6;
+    r.idleEchoMs = 1;
+    r.peakDownloadMbps = 900;
+    r.peakUploadMbps = 800;
+    for (int i = 0; i < 4; ++i) {
+        LoadSample s;
+        s.t = i;
+        s.stage = LoadStage::filling;
+        s.echoMs = 1;
+        r.samples.push_back(s);
+    }
+    return r;
+}
+
 // Makes `folder` refuse writes until destroyed. Root ignores permissions, so
 // for root it is a read-only bind mount of itself, in a mount namespace of
 // the calling thread's own (the main thread of the test binary), which nobody

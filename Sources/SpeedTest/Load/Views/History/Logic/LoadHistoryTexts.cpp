@@ -1,8 +1,10 @@
 #include "SpeedTest/Load/Views/History/Logic/LoadHistoryTexts.hpp"
 
+#include <cctype>
 #include <vector>
 
 #include "LanCore/Formatting/Fmt.hpp"
+#include "SpeedTest/Load/LoadAnalysis/LoadAnalysis.hpp"
 #include "SpeedTest/Load/LoadSettings/LoadModeChoice.hpp"
 
 namespace kestrava {
@@ -17,11 +19,20 @@ std::string LoadHistoryTexts::title(const LoadRunSummary& run) {
 }
 
 bool LoadHistoryTexts::hadRupture(const LoadRunSummary& run, const std::optional<LoadPath>& path) {
+    if (interrupted(run)) return false;
     return path ? path->rupture.has_value() : run.breakingPoint.has_value();
 }
 
+bool LoadHistoryTexts::interrupted(const LoadRunSummary& run) { return LoadAnalysis::stoppedInCalibration(run); }
+
 std::string LoadHistoryTexts::line(const LoadRunSummary& run, const std::optional<LoadPath>& path) {
     std::vector<std::string> parts;
+    if (interrupted(run)) {
+        // No load connection opened: a "pico 0" would read as a network that took none.
+        std::string what(LoadAnalysis::calibrationTitle);
+        what[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(what[0])));
+        return what + " · " + Fmt::duration(run.duration);
+    }
     if (run.settings.mode == LoadModeChoice::churn)
         parts.push_back("até " + Fmt::integer(run.peakRate()) + "/s");
     else

@@ -17,9 +17,12 @@ struct LoadHistoryTexts {
     static std::string heading(std::size_t count);
     // "<mode> · <probe>".
     static std::string title(const LoadRunSummary& run);
+    // Stopped during calibration: no load connection, no result to mark.
+    static bool interrupted(const LoadRunSummary& run);
     // The rupture of the load path when there is one, else the breaking point.
     static bool hadRupture(const LoadRunSummary& run, const std::optional<LoadPath>& path);
-    // "pico 1.200 · sem perda até 800 · ruptura 1.000 · 2 min 05 s".
+    // "pico 1.200 · sem perda até 800 · ruptura 1.000 · 2 min 05 s";
+    // "interrompido durante a calibração · 6 s".
     static std::string line(const LoadRunSummary& run, const std::optional<LoadPath>& path);
 };
 

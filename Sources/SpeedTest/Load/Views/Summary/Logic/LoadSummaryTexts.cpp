@@ -77,7 +77,11 @@ std::array<LoadSummaryTexts::Highlight, 3> LoadSummaryTexts::highlights(const Lo
                                         "arrow.triangle.2.circlepath"}
                             : Highlight{"Pico de abertas", Fmt::integer(run.peakActive), "conexões", Ink::download,
                                         "point.3.connected.trianglepath.dotted"};
-    return {first, second, third};
+    std::array<Highlight, 3> out{first, second, third};
+    // A missing value has no unit to read beside it ("— conexões" says nothing).
+    for (auto& h : out)
+        if (h.value == Fmt::missing) h.unit.reset();
+    return out;
 }
 
 std::optional<std::string> LoadSummaryTexts::breakingNote(const LoadAnalysis& analysis) {

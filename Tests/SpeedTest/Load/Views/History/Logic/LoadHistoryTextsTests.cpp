@@ -48,5 +48,38 @@ TEST(LoadHistoryTexts, LinesOfEachKindOfRun) {
     EXPECT_EQ(LoadHistoryTexts::line(r, std::nullopt).rfind("até 0/s · ", 0), 0u);
 }
 
+// Stopped while it filled the network: no load connection ever opened, so
+// neither a peak of 0 nor a seal of success.
+TEST(LoadHistoryTexts, ARunStoppedDuringCalibrationSaysSo) {
+    auto r = concurrentRun();
+    r.peakActive = 0;
+    r.peakLevel = 1000;
+    r.duration = 6;
+    for (int i = 0; i < 4; ++i) {
+        LoadSample s;
+        s.t = i;
+        s.stage = LoadStage::filling;
+        r.samples.push_back(s);
+    }
+    const auto path = r.loadPath();
+    EXPECT_TRUE(LoadHistoryTexts::interrupted(r));
+    EXPECT_FALSE(LoadHistoryTexts::hadRupture(r, path));
+    EXPECT_EQ(LoadHistoryTexts::line(r, path), "interrompido durante a calibração · 6,0 s");
+    r.settings.mode = LoadModeChoice::churn;
+    EXPECT_EQ(LoadHistoryTexts::line(r, path), "interrompido durante a calibração · 6,0 s");
+
+    // One load sample is enough to be a load run.
+    LoadSample s;
+    s.t = 4;
+    s.level = 1000;
+    s.active = 10;
+    s.stage = LoadStage::load;
+    r.samples.push_back(s);
+    r.settings.mode = LoadModeChoice::concurrent;
+    r.peakActive = 10;
+    EXPECT_FALSE(LoadHistoryTexts::interrupted(r));
+    EXPECT_EQ(LoadHistoryTexts::line(r, r.loadPath()).rfind("pico 10 · ", 0), 0u);
+}
+
 }  // namespace
 }  // namespace kestrava

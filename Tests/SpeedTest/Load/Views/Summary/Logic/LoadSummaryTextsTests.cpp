@@ -52,9 +52,9 @@ TEST(LoadSummaryTexts, StressContextChangesTheRingWordAndTheGradeLine) {
 TEST(LoadSummaryTexts, HighlightsOfEachCase) {
     auto r = run();
     LoadAnalysis a;
-    // No path, no stable level: a dash with the unit, still excellent.
+    // No path, no stable level: a dash, no unit beside it, still excellent.
     auto h = Texts::highlights(r, a);
-    EXPECT_EQ(h[0], (Texts::Highlight{"Sustentado", "—", "conexões", Ink::excellent, "checkmark.seal.fill"}));
+    EXPECT_EQ(h[0], (Texts::Highlight{"Sustentado", "—", std::nullopt, Ink::excellent, "checkmark.seal.fill"}));
     EXPECT_EQ(h[1], (Texts::Highlight{"Ruptura", "não houve", std::nullopt, Ink::excellent,
                                       "bolt.trianglebadge.exclamationmark.fill"}));
     EXPECT_EQ(h[2], (Texts::Highlight{"Pico de abertas", "1.200", "conexões", Ink::download,
@@ -99,6 +99,8 @@ TEST(LoadSummaryTexts, ActedOnBreachAndCalibrationStop) {
     const auto h = Texts::highlights(r, a);
     EXPECT_EQ(h[0].value, "—");
     EXPECT_EQ(h[1].value, "—");
+    for (const auto& tile : h)
+        if (tile.value == "—") EXPECT_FALSE(tile.unit) << tile.title;
 }
 
 TEST(LoadSummaryTexts, FiguresGridLeavesOutWhatWasNotMeasured) {
