@@ -65,11 +65,14 @@ std::vector<Finding> dropFindings(const LoadMetrics& m, const LoadRunSummary& ru
         return {{K::positive, "Nenhuma conexão caiu durante o teste",
                  "Durante " + Fmt::duration(m.loadSeconds) + " de carga.", std::nullopt}};
     }
-    if (m.dropPercent <= 0.1)
+    if (m.dropPercent <= 0.1) {
+        // A few drops in under a second of load say nothing good either.
+        if (m.loadSeconds < 1) return {};
         return {{K::positive,
                  "Só " + num(m.drops) + " " + (m.drops == 1 ? "conexão caiu" : "conexões caíram") + " em " +
                      Fmt::duration(m.loadSeconds),
                  percent(m.dropPercent) + " das conexões aceitas.", std::nullopt}};
+    }
     Finding f{K::negative, num(m.drops) + " conexões caíram durante o teste (" + percent2(m.dropPercent) + ")",
               std::nullopt, std::nullopt};
     if (auto kind = mainDropKind(run.failures)) {

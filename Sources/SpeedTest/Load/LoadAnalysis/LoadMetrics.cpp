@@ -61,7 +61,11 @@ LoadMetrics LoadMetrics::make(const LoadRunSummary& run) {
     // so its figure never raises the count of a client that lost none.
     m.drops = static_cast<std::int64_t>(sum(f, {K::reset, K::closedByPeer, K::stalled}));
     if (m.isChurn) {
-        m.dropPercent = 0;
+        // Each churn connection is opened for one exchange: a drop is a share
+        // of the connections this side opened, never nothing at all.
+        const auto opened = std::max<std::uint64_t>(
+            {run.accepted, run.attempts, static_cast<std::uint64_t>(std::max<std::int64_t>(m.drops, 1))});
+        m.dropPercent = static_cast<double>(m.drops) / static_cast<double>(opened) * 100;
     } else {
         std::uint64_t accepted = run.accepted;
         if (run.probeResult) accepted = std::max(accepted, run.probeResult->accepted.value_or(0));

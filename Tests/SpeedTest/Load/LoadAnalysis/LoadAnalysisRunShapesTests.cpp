@@ -407,6 +407,28 @@ const std::vector<Shape>& shapes() {
              EXPECT_EQ(f->kind, Kind::positive);
              EXPECT_EQ(f->detail, "Durante 10 s de carga.");
          }},
+        {"a churn run where a fifth of its connections dropped is not told it lost only a few",
+         [] {
+             Run run;
+             run.r.settings.mode = LoadModeChoice::churn;
+             run.calibrate().step(500, 10, [](LoadSample& s) {
+                 s.attempts = 500;
+                 s.failures.reset = 100;
+             });
+             return run.done();
+         },
+         [](const LoadRunSummary&, const LoadAnalysis& a) {
+             EXPECT_FALSE(hasTitle(a, Kind::positive, "Só "));
+             EXPECT_TRUE(hasTitle(a, Kind::negative, "1.000 conexões caíram durante o teste (20,0%)"));
+             EXPECT_LT(a.score, 90);
+         }},
+        {"a few drops in under a second of load earn no praise",
+         [] {
+             Run run;
+             run.calibrate().step(100000, 1, [](LoadSample& s) { s.failures.reset = 1; });
+             return run.done();
+         },
+         [](const LoadRunSummary&, const LoadAnalysis& a) { EXPECT_FALSE(hasTitle(a, Kind::positive, "Só ")); }},
     };
     return rows;
 }

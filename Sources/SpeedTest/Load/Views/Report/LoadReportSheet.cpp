@@ -62,8 +62,10 @@ LoadReportSheet::LoadReportSheet(LoadRunSummary summary, LoadAnalysis analysis, 
 
     auto* header = new QHBoxLayout;
     header->setSpacing(12);
-    header->addWidget(new LoadScoreRing(analysis_.score, analysis_.grade, 64, QStringLiteral("estabilidade")), 0,
-                      Qt::AlignVCenter);
+    // A run stopped during calibration has no score to ring.
+    if (analysis_.graded)
+        header->addWidget(new LoadScoreRing(analysis_.score, analysis_.grade, 64, QStringLiteral("estabilidade")), 0,
+                          Qt::AlignVCenter);
     auto* titles = new QVBoxLayout;
     titles->setSpacing(2);
     auto* title = new TextLabel(QStringLiteral("Laudo do teste de carga"));

@@ -49,6 +49,7 @@ QColor inkColor(Texts::Highlight::Ink ink) {
     case Texts::Highlight::Ink::excellent: return Theme::toQColor(QualityStyle::color(Quality::excellent));
     case Texts::Highlight::Ink::critical: return Theme::toQColor(QualityStyle::color(Quality::critical));
     case Texts::Highlight::Ink::download: return Theme::toQColor(DS::Metric::download);
+    case Texts::Highlight::Ink::neutral: return {};
     }
     return Theme::toQColor(DS::Metric::download);
 }
@@ -57,7 +58,7 @@ QColor inkColor(Texts::Highlight::Ink ink) {
 // on a faint fill of that colour.
 class HighlightTile : public QWidget {
 public:
-    HighlightTile(Texts::Highlight h, QWidget* parent) : QWidget(parent), color_(inkColor(h.ink)) {
+    HighlightTile(Texts::Highlight h, QWidget* parent) : QWidget(parent), ink_(h.ink), color_(inkColor(h.ink)) {
         // A missing value has no unit to read beside it.
         if (h.value == Fmt::missing) h.unit.reset();
         setObjectName(QStringLiteral("highlight"));
@@ -70,7 +71,7 @@ public:
         top->addWidget(new SymbolView(h.symbol, 13), 0, Qt::AlignVCenter);
         auto* title = new TextLabel(q(h.title));
         title->setLabelFont(Typography::font(TextStyle::subheadline, QFont::Medium));
-        title->setColor(color_);
+        tint(*title);
         title->setMaxLines(0);
         top->addWidget(title, 1);
         column->addLayout(top);
@@ -93,9 +94,10 @@ public:
             bottom_->addStretch(1);
         }
         column->addLayout(bottom_);
-        for (auto* symbol : findChildren<SymbolView*>()) symbol->setColor(color_);
+        for (auto* symbol : findChildren<SymbolView*>()) tint(*symbol);
     }
-    QColor color() const { return color_; }
+    // The tile's colour in the palette it is painted with.
+    QColor color() const { return ink_ == Texts::Highlight::Ink::neutral ? Theme::secondary(palette()) : color_; }
     TextLabel* value() const { return value_; }
 
 protected:
@@ -112,11 +114,22 @@ protected:
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         p.setPen(Qt::NoPen);
-        p.setBrush(Theme::withOpacity(color_, 0.08));
+        p.setBrush(Theme::withOpacity(color(), 0.08));
         p.drawRoundedRect(QRectF(rect()), 10, 10);
     }
 
 private:
+    // Grade colours read as text through their readable variant, at paint time.
+    template <typename Label>
+    void tint(Label& label) const {
+        switch (ink_) {
+        case Texts::Highlight::Ink::excellent: label.setQuality(Quality::excellent); break;
+        case Texts::Highlight::Ink::critical: label.setQuality(Quality::critical); break;
+        case Texts::Highlight::Ink::download: label.setColor(color_); break;
+        case Texts::Highlight::Ink::neutral: label.setTone(TextLabel::Tone::secondary); break;
+        }
+    }
+    Texts::Highlight::Ink ink_;
     QColor color_;
     QBoxLayout* bottom_;
     TextLabel* value_;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "SpeedTest/Load/Views/LoadScoreRing.hpp"
 #include "SpeedTest/Load/Views/LoadTintedButton.hpp"
 
 #include <QApplication>
@@ -194,6 +195,19 @@ TEST_F(SheetFixture, ScreenshotsInBothAppearances) {
                              appearance);
         s->reject();
     }
+}
+
+// A run stopped during calibration has no grade: the sheet shows no score,
+// where it drew a 0 in the critical colour.
+TEST_F(SheetFixture, ARunStoppedDuringCalibrationShowsNoScore) {
+    run = test::calibrationStopRun();
+    auto s = sheet();
+    EXPECT_TRUE(s->findChildren<LoadScoreRing*>().isEmpty());
+    s->reject();
+    run = test::recordedRun("wifi-filled");
+    auto graded = sheet();
+    EXPECT_EQ(graded->findChildren<LoadScoreRing*>().size(), 1);
+    graded->reject();
 }
 
 }  // namespace

@@ -70,8 +70,8 @@ std::array<LoadSummaryTexts::Highlight, 3> LoadSummaryTexts::highlights(const Lo
     if (!analysis.breakingPoint && run.breakingPoint && run.settings.stopAction != LoadStopAction::mark)
         second = {"Ruptura", "não confirmada", std::nullopt, Ink::critical, bolt};
     if (!analysis.graded) {
-        first = {"Sem perda até", "—", std::nullopt, Ink::critical, seal};
-        second = {"Ruptura", "—", std::nullopt, Ink::critical, bolt};
+        first = {"Sem perda até", "—", std::nullopt, Ink::neutral, seal};
+        second = {"Ruptura", "—", std::nullopt, Ink::neutral, bolt};
     }
     Highlight third = churn ? Highlight{"Maior ritmo", Fmt::integer(run.peakRate()), "conexões/s", Ink::download,
                                         "arrow.triangle.2.circlepath"}

@@ -25,7 +25,8 @@ struct LoadSummaryTexts {
     static std::string gradeLine(const LoadAnalysis& analysis);
 
     struct Highlight {
-        enum class Ink { excellent, critical, download };
+        // neutral: nothing was measured, so the tile takes no grade colour.
+        enum class Ink { excellent, critical, download, neutral };
         std::string title;
         std::string value;
         std::optional<std::string> unit;

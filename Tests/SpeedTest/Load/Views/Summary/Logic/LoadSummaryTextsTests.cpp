@@ -99,6 +99,9 @@ TEST(LoadSummaryTexts, ActedOnBreachAndCalibrationStop) {
     const auto h = Texts::highlights(r, a);
     EXPECT_EQ(h[0].value, "—");
     EXPECT_EQ(h[1].value, "—");
+    // Nothing was measured: no grade colour, least of all the critical one.
+    EXPECT_EQ(h[0].ink, Ink::neutral);
+    EXPECT_EQ(h[1].ink, Ink::neutral);
     for (const auto& tile : h)
         if (tile.value == "—") EXPECT_FALSE(tile.unit) << tile.title;
 }
