@@ -5,8 +5,8 @@
 namespace kestrava {
 
 // The user's text for an errno value: a short Portuguese phrase for the common
-// errors of files, resources and the network, the system's own text otherwise. Safe to call from any thread (strerror may
-// share one buffer between threads).
+// errors of files, resources and the network, the system's own text otherwise.
+// Safe to call from any thread (strerror may share one buffer between threads).
 std::string systemErrorText(int code);
 
 // As systemErrorText, but a code without a Portuguese phrase is followed by its

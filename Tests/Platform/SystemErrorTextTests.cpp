@@ -51,7 +51,8 @@ TEST(SystemErrorText, TheCommonErrorsReadInPortuguese) {
     // The rest keep the system's own text; the detail adds the number to look it up by.
     EXPECT_EQ(systemErrorText(EBADF), std::strerror(EBADF));
     EXPECT_EQ(systemErrorDetail(EBADF), std::string(std::strerror(EBADF)) + " (9)");
-    EXPECT_EQ(systemErrorDetail(ENOTSOCK), std::string(std::strerror(ENOTSOCK)) + " (" + std::to_string(ENOTSOCK) + ")");
+    EXPECT_EQ(systemErrorDetail(ENOTSOCK),
+              std::string(std::strerror(ENOTSOCK)) + " (" + std::to_string(ENOTSOCK) + ")");
     EXPECT_EQ(systemErrorDetail(99999), std::string(std::strerror(99999)) + " (99999)");
     // Codes of the category still compare with the standard conditions.
     EXPECT_EQ(std::error_code(ENOSPC, systemErrorCategory()), std::errc::no_space_on_device);
