@@ -35,9 +35,9 @@ const char* portuguese(int code) {
     case EPIPE: return "a conexão foi fechada pelo outro lado";
     case ENOTCONN: return "sem conexão";
     case ETIMEDOUT: return "tempo esgotado";
-    case ENETDOWN: return "a rede está desligada";
+    case ENETDOWN: return "rede fora do ar";
     case ENETUNREACH: return "rede inalcançável";
-    case EHOSTDOWN: return "o host está desligado";
+    case EHOSTDOWN: return "host fora do ar";
     case EHOSTUNREACH: return "host inalcançável";
     default: return nullptr;
     }

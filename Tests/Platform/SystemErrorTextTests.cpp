@@ -37,9 +37,9 @@ TEST(SystemErrorText, TheCommonErrorsReadInPortuguese) {
         {EPIPE, "a conexão foi fechada pelo outro lado"},
         {ENOTCONN, "sem conexão"},
         {ETIMEDOUT, "tempo esgotado"},
-        {ENETDOWN, "a rede está desligada"},
+        {ENETDOWN, "rede fora do ar"},
         {ENETUNREACH, "rede inalcançável"},
-        {EHOSTDOWN, "o host está desligado"},
+        {EHOSTDOWN, "host fora do ar"},
         {EHOSTUNREACH, "host inalcançável"},
     };
     for (const Case& c : cases) {
