@@ -18,8 +18,9 @@ std::string libraryError() {
     const unsigned long code = ERR_peek_last_error();
     ERR_clear_error();
     if (code == 0) return {};
-    if (const char* reason = ERR_reason_error_string(code)) return reason;
-    return "código " + std::to_string(ERR_GET_REASON(code));
+    const char* reason = ERR_reason_error_string(code);
+    return TLSStream::handshakeFailureText(ERR_GET_REASON(code),
+                                           reason ? reason : "código " + std::to_string(ERR_GET_REASON(code)));
 }
 
 SSL_CTX* makeContext(bool verify) {
@@ -126,7 +127,7 @@ struct TLSStream::State {
             const long verified = SSL_get_verify_result(ssl);
             std::string text;
             if (verify && verified != X509_V_OK) {
-                text = X509_verify_cert_error_string(verified);
+                text = TLSStream::verifyFailureText(verified);
                 ERR_clear_error();
             } else {
                 text = libraryError();
@@ -215,5 +216,32 @@ TLSStream::Result TLSStream::write(const std::uint8_t* data, std::size_t size) {
 }
 
 bool TLSStream::hasPending() const { return SSL_pending(state_->ssl) > 0; }
+
+std::string TLSStream::verifyFailureText(long verifyResult) {
+    switch (verifyResult) {
+    case X509_V_ERR_DEPTH_ZERO_SELF_SIGNED_CERT: return "certificado autoassinado";
+    case X509_V_ERR_SELF_SIGNED_CERT_IN_CHAIN: return "certificado autoassinado na cadeia";
+    case X509_V_ERR_UNABLE_TO_GET_ISSUER_CERT:
+    case X509_V_ERR_UNABLE_TO_GET_ISSUER_CERT_LOCALLY: return "o emissor do certificado não é conhecido";
+    case X509_V_ERR_UNABLE_TO_VERIFY_LEAF_SIGNATURE: return "não foi possível conferir a assinatura do certificado";
+    case X509_V_ERR_CERT_HAS_EXPIRED: return "o certificado expirou";
+    case X509_V_ERR_CERT_NOT_YET_VALID: return "o certificado ainda não é válido";
+    case X509_V_ERR_CERT_REVOKED: return "o certificado foi revogado";
+    case X509_V_ERR_CERT_UNTRUSTED: return "o certificado não é confiável";
+    case X509_V_ERR_HOSTNAME_MISMATCH: return "o certificado não vale para este nome";
+    case X509_V_ERR_IP_ADDRESS_MISMATCH: return "o certificado não vale para este endereço IP";
+    default: return X509_verify_cert_error_string(verifyResult);
+    }
+}
+
+std::string TLSStream::handshakeFailureText(int reason, const std::string& libraryText) {
+    switch (reason) {
+    case SSL_R_WRONG_VERSION_NUMBER: return "a porta não respondeu em TLS";
+    case SSL_R_UNSUPPORTED_PROTOCOL:
+    case SSL_R_TLSV1_ALERT_PROTOCOL_VERSION: return "o servidor não aceita TLS 1.2 ou mais novo";
+    case SSL_R_SSLV3_ALERT_HANDSHAKE_FAILURE: return "o servidor recusou a negociação";
+    default: return libraryText;
+    }
+}
 
 }  // namespace kestrava::detail

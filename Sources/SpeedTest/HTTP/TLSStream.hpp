@@ -36,6 +36,12 @@ public:
     // Decrypted bytes held inside, readable without waiting for the socket.
     bool hasPending() const;
 
+    // The user's text for a refused certificate (the library's verify result)
+    // and for a failed handshake (the library's reason code): Portuguese for
+    // the common ones, the library's own English text otherwise.
+    static std::string verifyFailureText(long verifyResult);
+    static std::string handshakeFailureText(int reason, const std::string& libraryText);
+
 private:
     struct State;
     std::unique_ptr<State> state_;

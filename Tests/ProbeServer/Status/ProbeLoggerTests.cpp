@@ -243,8 +243,9 @@ TEST_F(ProbeLoggerTest, AFolderThatCannotBeCreatedIsTriedAgainAtMostOnceASecond)
     }
     const auto written = lines(url);
     ASSERT_EQ(written.size(), 2u);
-    EXPECT_TRUE(written[0].ends_with("[aviso] O registro em arquivo voltou: " + std::to_string(tries + 1) +
-                                     " linhas perdidas enquanto não pôde ser gravado (Not a directory)"))
+    EXPECT_TRUE(
+        written[0].ends_with("[aviso] O registro em arquivo voltou: " + std::to_string(tries + 1) +
+                             " linhas perdidas enquanto não pôde ser gravado (um item do caminho não é uma pasta)"))
         << written[0];
     EXPECT_TRUE(written[1].ends_with("[info] três"));
 }

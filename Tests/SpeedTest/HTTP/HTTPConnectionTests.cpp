@@ -548,7 +548,13 @@ TEST(NetworkFailureTests, SystemErrorsByKind) {
     try {
         std::rethrow_exception(NetworkFailure::fromErrno(EMFILE, "h:1"));
     } catch (const NetworkFailure& failure) {
-        EXPECT_EQ(std::string(failure.what()), "h:1: " + std::string(std::strerror(EMFILE)) + " (24)");
+        EXPECT_EQ(std::string(failure.what()), "h:1: o processo esgotou seus descritores de arquivo");
+    }
+    try {
+        std::rethrow_exception(NetworkFailure::fromErrno(EBADF, "h:1"));
+    } catch (const NetworkFailure& failure) {
+        // A code without a Portuguese text keeps the system's and its number.
+        EXPECT_EQ(std::string(failure.what()), "h:1: " + std::string(std::strerror(EBADF)) + " (9)");
     }
 }
 

@@ -73,14 +73,13 @@ TEST(TLSConnectionTests, CertificateForAnotherNameIsRefused) {
     // The certificate names "localhost" only, not the address.
     HTTPConnection connection(HTTPEndpoint{"127.0.0.1", server.port(), true, false}, NetworkRoute{}, options());
     const std::string text = tlsFailure(connection);
-    EXPECT_EQ(text.rfind("Falha na conexão segura (TLS): ", 0), 0u) << text;
-    EXPECT_NE(text.find("mismatch"), std::string::npos) << text;
+    EXPECT_EQ(text, "Falha na conexão segura (TLS): o certificado não vale para este endereço IP.");
 }
 
 TEST(TLSConnectionTests, OwnCertificateNeedsTrustAny) {
     TestServer server(serving(), Security::selfSignedCertificate);
     HTTPConnection checked(HTTPEndpoint{"localhost", server.port(), true, false}, NetworkRoute{}, options());
-    EXPECT_EQ(tlsFailure(checked), "Falha na conexão segura (TLS): self-signed certificate.");
+    EXPECT_EQ(tlsFailure(checked), "Falha na conexão segura (TLS): certificado autoassinado.");
 
     for (const char* host : {"localhost", "127.0.0.1"}) {
         SCOPED_TRACE(host);
@@ -125,6 +124,9 @@ TEST(TLSConnectionTests, PlainServerOnATLSEndpoint) {
         // Either the TLS library objects to the bytes or the server's close comes first.
         EXPECT_TRUE(failure.kind == NetworkFailure::Kind::tls || failure.kind == NetworkFailure::Kind::closed)
             << failure.what();
+        // Plain HTTP where TLS was expected is said in the user's words.
+        if (failure.kind == NetworkFailure::Kind::tls)
+            EXPECT_STREQ(failure.what(), "Falha na conexão segura (TLS): a porta não respondeu em TLS.");
     }
 }
 

@@ -62,6 +62,9 @@ OpenSpeedTestProblem OpenSpeedTestProblem::from(std::exception_ptr error, const 
         case NetworkFailure::Kind::tls: {
             std::string system = failure.payload;
             while (!system.empty() && system.back() == '.') system.pop_back();
+            // The library's phrase opens the message, so it starts a sentence.
+            if (!system.empty() && system[0] >= 'a' && system[0] <= 'z')
+                system[0] = static_cast<char>(system[0] - 'a' + 'A');
             return {Kind::tlsFailed, "Falha no HTTPS com " + addressAndPort(target),
                     system +
                         ". Se essa porta for HTTP (a 3000 é), desative a opção HTTPS; o HTTPS do OpenSpeedTest "

@@ -82,7 +82,7 @@ ProbeFailure ProbeFailure::connect(int error, const std::string& target) {
     case EHOSTUNREACH: return unreachable(target);
     case ETIMEDOUT: return timeout(target);
     case ECONNREFUSED: return refused(target);
-    default: return socket(target + ": " + systemErrorText(error) + " (" + std::to_string(error) + ")");
+    default: return socket(target + ": " + systemErrorDetail(error));
     }
 }
 
@@ -98,8 +98,7 @@ ProbeFailure ProbeFailure::transfer(int error) {
     case EHOSTDOWN:
     case EHOSTUNREACH: return unreachable("O PC do Probe");
     case ETIMEDOUT: return stalled(5);
-    default:
-        return socket(std::string("Falha de rede: ") + systemErrorText(error) + " (" + std::to_string(error) + ")");
+    default: return socket("Falha de rede: " + systemErrorDetail(error));
     }
 }
 

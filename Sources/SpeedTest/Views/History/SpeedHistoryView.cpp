@@ -65,18 +65,13 @@ QWidget* unavailable(const QString& label, const std::string& symbol, const std:
     return box;
 }
 
-// Why a file could not be written, in the user's words: the usual reasons of
-// a save location in Portuguese, the shared texts for the rest.
+// Why a file could not be written, in the user's words: two codes say more
+// about a chosen save location than the shared texts do.
 std::string writeFailureText(int code) {
     switch (code) {
     case ENOENT: return "a pasta escolhida não existe";
-    case ENOTDIR: return "um item do caminho não é uma pasta";
     case EISDIR: return "o nome escolhido é uma pasta";
-    case EROFS: return "o disco é somente leitura";
-    case EDQUOT: return "a cota de disco acabou";
-    case ENAMETOOLONG: return "o nome do arquivo é longo demais";
-    case EIO: return "erro de gravação no disco";
-    default: return systemErrorText(code);
+    default: return systemErrorDetail(code);
     }
 }
 

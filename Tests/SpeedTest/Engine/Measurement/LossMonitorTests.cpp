@@ -234,7 +234,7 @@ TEST(LossMonitorRefused, WhereICMPSocketsAreRefusedItReturnsAtOnceAndSaysWhy) {
               "Perda de pacotes não medida: o sistema não permite ping a este usuário (ajuste "
               "net.ipv4.ping_group_range) e o app não pode abrir um socket ICMP bruto.");
     EXPECT_EQ(LossMonitor::unmeasuredText(EMFILE),
-              "Perda de pacotes não medida: " + SocketError::describe("socket ICMP", EMFILE));
+              "Perda de pacotes não medida: socket ICMP: o processo esgotou seus descritores de arquivo");
 }
 
 TEST(LossMonitorRefused, WithARawSocketAllowedTheLossIsStillMeasured) {

@@ -112,11 +112,13 @@ TEST(OpenSpeedTestProblem, NetworkFailuresOfTheCheck) {
               "libere-o.");
     EXPECT_FALSE(unreachable.suggestsInstall());
 
-    const auto tls = classifyThrown(NetworkFailure::tls("wrong version number"), LANTarget(lanHost, 3000, true));
+    const auto tls =
+        classifyThrown(NetworkFailure::tls("a porta não respondeu em TLS"), LANTarget(lanHost, 3000, true));
     EXPECT_EQ(tls.kind, Kind::tlsFailed);
     EXPECT_EQ(tls.title, "Falha no HTTPS com 192.168.1.50:3000");
+    // The phrase of the TLS failure opens the message as a sentence.
     EXPECT_EQ(tls.message,
-              "wrong version number. Se essa porta for HTTP (a 3000 é), desative a opção HTTPS; o HTTPS do "
+              "A porta não respondeu em TLS. Se essa porta for HTTP (a 3000 é), desative a opção HTTPS; o HTTPS do "
               "OpenSpeedTest fica na 3001.");
     EXPECT_FALSE(tls.suggestsInstall());
 }

@@ -59,11 +59,15 @@ TEST(ProbeFailure, ErrnoMappingByName) {
         EXPECT_EQ(F::connect(e, target), F::unreachable(target)) << e;
     EXPECT_EQ(F::connect(ETIMEDOUT, target), F::timeout(target));
     EXPECT_EQ(F::connect(ECONNREFUSED, target), F::refused(target));
-    EXPECT_EQ(F::connect(EACCES, target), F::socket(target + ": permissão negada (" + std::to_string(EACCES) + ")"));
+    // A Portuguese text stands alone; only an untranslated one carries its number.
+    EXPECT_EQ(F::connect(EACCES, target), F::socket(target + ": permissão negada"));
+    EXPECT_EQ(F::connect(EADDRINUSE, target), F::socket(target + ": o endereço já está em uso"));
+    EXPECT_EQ(F::connect(EBADF, target), F::socket(target + ": " + std::strerror(EBADF) + " (9)"));
     for (int e : {EPIPE, ECONNABORTED, ECONNRESET, ENOTCONN, ESHUTDOWN}) EXPECT_EQ(F::transfer(e), F::closed()) << e;
     for (int e : {ENETDOWN, ENETUNREACH, EHOSTDOWN, EHOSTUNREACH})
         EXPECT_EQ(F::transfer(e), F::unreachable("O PC do Probe")) << e;
     EXPECT_EQ(F::transfer(ETIMEDOUT), F::stalled(5));
+    EXPECT_EQ(F::transfer(ENOBUFS), F::socket("Falha de rede: memória insuficiente"));
     EXPECT_EQ(F::transfer(EBADF),
               F::socket(std::string("Falha de rede: ") + std::strerror(EBADF) + " (" + std::to_string(EBADF) + ")"));
 }

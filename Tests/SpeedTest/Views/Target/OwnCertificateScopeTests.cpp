@@ -74,7 +74,7 @@ TEST_F(TargetCardTest, TheOwnCertificateReachesOnlyThatTestsConnections) {
     const auto other = HTTPEndpoint::from(*url);
     ASSERT_TRUE(other);
     EXPECT_FALSE(other->trustAnyCertificate);
-    EXPECT_EQ(refusal(*other), "Falha na conexão segura (TLS): self-signed certificate.");
+    EXPECT_EQ(refusal(*other), "Falha na conexão segura (TLS): certificado autoassinado.");
 
     // Without HTTPS the next test's target trusts nothing.
     s->https()->click();

@@ -1,0 +1,47 @@
+#include "SpeedTest/HTTP/TLSStream.hpp"
+
+#include <gtest/gtest.h>
+#include <openssl/ssl.h>
+#include <openssl/x509_vfy.h>
+
+namespace {
+
+using kestrava::detail::TLSStream;
+
+TEST(TLSStreamTexts, RefusedCertificatesReadInPortuguese) {
+    struct Case {
+        long result;
+        const char* text;
+    };
+    const Case cases[] = {
+        {X509_V_ERR_DEPTH_ZERO_SELF_SIGNED_CERT, "certificado autoassinado"},
+        {X509_V_ERR_SELF_SIGNED_CERT_IN_CHAIN, "certificado autoassinado na cadeia"},
+        {X509_V_ERR_UNABLE_TO_GET_ISSUER_CERT, "o emissor do certificado não é conhecido"},
+        {X509_V_ERR_UNABLE_TO_GET_ISSUER_CERT_LOCALLY, "o emissor do certificado não é conhecido"},
+        {X509_V_ERR_UNABLE_TO_VERIFY_LEAF_SIGNATURE, "não foi possível conferir a assinatura do certificado"},
+        {X509_V_ERR_CERT_HAS_EXPIRED, "o certificado expirou"},
+        {X509_V_ERR_CERT_NOT_YET_VALID, "o certificado ainda não é válido"},
+        {X509_V_ERR_CERT_REVOKED, "o certificado foi revogado"},
+        {X509_V_ERR_CERT_UNTRUSTED, "o certificado não é confiável"},
+        {X509_V_ERR_HOSTNAME_MISMATCH, "o certificado não vale para este nome"},
+        {X509_V_ERR_IP_ADDRESS_MISMATCH, "o certificado não vale para este endereço IP"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(TLSStream::verifyFailureText(c.result), c.text) << c.result;
+    // A rare one keeps the library's text rather than a made-up translation.
+    EXPECT_EQ(TLSStream::verifyFailureText(X509_V_ERR_PATH_LENGTH_EXCEEDED),
+              X509_verify_cert_error_string(X509_V_ERR_PATH_LENGTH_EXCEEDED));
+}
+
+TEST(TLSStreamTexts, FailedHandshakesReadInPortuguese) {
+    EXPECT_EQ(TLSStream::handshakeFailureText(SSL_R_WRONG_VERSION_NUMBER, "wrong version number"),
+              "a porta não respondeu em TLS");
+    EXPECT_EQ(TLSStream::handshakeFailureText(SSL_R_UNSUPPORTED_PROTOCOL, "unsupported protocol"),
+              "o servidor não aceita TLS 1.2 ou mais novo");
+    EXPECT_EQ(TLSStream::handshakeFailureText(SSL_R_TLSV1_ALERT_PROTOCOL_VERSION, "x"),
+              "o servidor não aceita TLS 1.2 ou mais novo");
+    EXPECT_EQ(TLSStream::handshakeFailureText(SSL_R_SSLV3_ALERT_HANDSHAKE_FAILURE, "x"),
+              "o servidor recusou a negociação");
+    EXPECT_EQ(TLSStream::handshakeFailureText(SSL_R_BAD_LENGTH, "bad length"), "bad length");
+}
+
+}  // namespace
