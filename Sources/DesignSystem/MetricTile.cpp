@@ -42,7 +42,8 @@ MetricTile::MetricTile(const QString& title, const QString& value, std::optional
     stack->addLayout(row);
 
     auto* values = new QHBoxLayout;
-    values->setSpacing(4);
+    // A percent sign sits against its number, as every other percentage reads ("0,0%").
+    values->setSpacing(unit && *unit == QStringLiteral("%") ? 1 : 4);
     value_ = new TextLabel(value, this);
     value_->setLabelFont(Typography::system(30, QFont::DemiBold));
     value_->setTabularDigits(true);
@@ -82,7 +83,8 @@ void MetricTile::setValue(const QString& value) {
 
 QString MetricTile::combinedText(const QString& title, const QString& value, const std::optional<QString>& unit,
                                  const std::optional<QString>& footnote, const std::optional<Quality>& quality) {
-    QStringList parts{title, unit ? value + " " + *unit : value};
+    const QString gap = unit && *unit == QStringLiteral("%") ? QString() : QStringLiteral(" ");
+    QStringList parts{title, unit ? value + gap + *unit : value};
     if (footnote) parts << *footnote;
     if (quality) parts << QString::fromUtf8(quality->label().data(), static_cast<int>(quality->label().size()));
     return parts.join(", ");

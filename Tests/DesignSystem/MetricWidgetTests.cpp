@@ -66,6 +66,21 @@ TEST(MetricTile, FullAndMinimalTiles) {
     }
 }
 
+// A percentage reads the same on a tile as in every other text: "0,0%".
+TEST(MetricTile, APercentSignSitsAgainstItsNumber) {
+    MetricTile loss("Perda de pacotes", "0,0", QString("%"), "xmark.circle", metric(DS::Metric::loss));
+    MetricTile speed("Download", "943", QString("Mbps"), "arrow.down.circle.fill", metric(DS::Metric::download));
+    EXPECT_EQ(loss.accessibleName(), "Perda de pacotes, 0,0%");
+    EXPECT_EQ(speed.accessibleName(), "Download, 943 Mbps");
+    loss.resize(220, 120);
+    speed.resize(220, 120);
+    loss.show();
+    speed.show();
+    QCoreApplication::sendPostedEvents();
+    auto gap = [](MetricTile& t) { return t.unitLabel()->x() - t.valueLabel()->geometry().right(); };
+    EXPECT_LT(gap(loss), gap(speed));
+}
+
 TEST(QualityBadge, TextAndColours) {
     for (auto appearance : {Appearance::light, Appearance::dark}) {
         QWidget row;
