@@ -101,20 +101,6 @@ TEST(Palette, FocusRingStandsOutFromPageCardAndFill) {
     }
 }
 
-namespace {
-
-// The share of the pixels of `image` that are not a light surface (the accent of a highlighted row counts as dark).
-double darkShare(const QImage& image) {
-    if (image.isNull()) return 0;
-    qint64 dark = 0, all = 0;
-    for (int y = 0; y < image.height(); y += 2)
-        for (int x = 0; x < image.width(); x += 2, ++all)
-            if (image.pixelColor(x, y).lightnessF() < 0.6) ++dark;
-    return all ? static_cast<double>(dark) / static_cast<double>(all) : 0;
-}
-
-}  // namespace
-
 // Menus, popovers and combo-box lists are windows of their own: opened from a
 // dark window they are dark, from the first time they show, and they turn
 // with the window when it changes afterwards.

@@ -64,4 +64,13 @@ bool containsColor(const QImage& image, const QRect& rect, const QColor& color, 
     return false;
 }
 
+double darkShare(const QImage& image) {
+    if (image.isNull()) return 0;
+    qint64 dark = 0, all = 0;
+    for (int y = 0; y < image.height(); y += 2)
+        for (int x = 0; x < image.width(); x += 2, ++all)
+            if (image.pixelColor(x, y).lightnessF() < 0.6) ++dark;
+    return all ? static_cast<double>(dark) / static_cast<double>(all) : 0;
+}
+
 }  // namespace kestrava::test

@@ -18,5 +18,7 @@ double colorDistance(const QColor& a, const QColor& b);
 // Whether any pixel inside `rect` is within `tolerance` of `color`. Each test
 // folder's support header redeclares it with the tolerance that folder uses.
 bool containsColor(const QImage& image, const QRect& rect, const QColor& color, double tolerance);
+// The share of the pixels of `image` that are not a light surface (a highlighted row's accent counts as dark).
+double darkShare(const QImage& image);
 
 }  // namespace kestrava::test

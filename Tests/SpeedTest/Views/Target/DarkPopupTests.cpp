@@ -22,16 +22,6 @@
 namespace kestrava::test {
 namespace {
 
-// The share of the picture that is not a light surface.
-double darkShare(const QImage& image) {
-    if (image.isNull()) return 0;
-    qint64 dark = 0, all = 0;
-    for (int y = 0; y < image.height(); y += 2)
-        for (int x = 0; x < image.width(); x += 2, ++all)
-            if (image.pixelColor(x, y).lightnessF() < 0.6) ++dark;
-    return all ? static_cast<double>(dark) / static_cast<double>(all) : 0;
-}
-
 QImage shot(QWidget& popup) {
     QCoreApplication::processEvents();
     return popup.grab().toImage();
