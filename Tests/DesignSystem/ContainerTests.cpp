@@ -90,6 +90,49 @@ TEST(PageHeader, LongSubtitleIsCutToTwoLines) {
     EXPECT_EQ(header.icon()->metrics().size, 44);
 }
 
+TEST(PageHeader, ActionsMoveUnderTheTextsWhenNarrowSoTheSubtitleIsNotCut) {
+    for (int width : {432, 672, 1100}) {
+        PageHeader header(Feature::load, QString("Bombardeio"),
+                          QString("Carga e estabilidade: milhares de conexões contra o Probe, com a rampa, os limites "
+                                  "e o ponto em que a rede cede"));
+        auto* badge = new QPushButton("Por Loopback  127.0.0.1");
+        badge->setMinimumWidth(180);
+        header.addAction(badge);
+        render(header, "PageHeader-actions", Appearance::light, QSize(width, header.heightForWidth(width)));
+        header.resize(width, header.heightForWidth(width));
+        render(header, "PageHeader-actions", Appearance::light, header.size());
+        auto* sub = header.subtitleLabel();
+        EXPECT_FALSE(sub->isTruncated(sub->width())) << width;
+        EXPECT_EQ(header.actionsBelow(), width < 600) << width;
+        const QRect b = inWindow(badge, &header);
+        const QRect s = inWindow(sub, &header);
+        EXPECT_FALSE(b.intersects(s)) << width;
+        if (header.actionsBelow()) {
+            EXPECT_GE(b.top(), s.bottom()) << width;
+            EXPECT_EQ(b.left(), s.left()) << width;
+        }
+        EXPECT_LE(b.right(), width) << width;
+    }
+}
+
+TEST(Card, ATitleBesideAWideAccessoryWrapsInsteadOfBeingCut) {
+    QWidget page;
+    auto* stack = new QVBoxLayout(&page);
+    stack->setContentsMargins(0, 0, 0, 0);
+    auto* picker = new QPushButton("1 min | 5 min | 30 min | Tudo | Mais");
+    picker->setMinimumWidth(300);
+    auto* card = new Card(QString("Linha do tempo"), std::string("chart.xyaxis.line"), 16, picker);
+    card->addContent(bodyText("Gráficos"));
+    stack->addWidget(card);
+    render(page, "Card-narrow-title", Appearance::light, QSize(420, 200));
+    auto* title = card->titleLabel();
+    EXPECT_FALSE(title->isTruncated(title->width()));
+    EXPECT_GT(title->lineCount(title->width()), 1);
+    EXPECT_LE(card->minimumSizeHint().width(), 420);
+    EXPECT_FALSE(inWindow(title, &page).intersects(inWindow(picker, &page)));
+    EXPECT_LE(inWindow(picker, &page).right(), 420);
+}
+
 TEST(Card, HeaderRowRules) {
     Card bare;
     EXPECT_FALSE(bare.hasHeaderRow());
