@@ -1,4 +1,6 @@
+#include "DesignSystem/ButtonStyle.hpp"
 #include "DesignSystem/Card.hpp"
+#include "DesignSystem/DesignStyle.hpp"
 #include "DesignSystem/FeatureIcon.hpp"
 #include "DesignSystem/InlineNotice.hpp"
 #include "DesignSystem/PageHeader.hpp"
@@ -217,3 +219,43 @@ TEST(InlineNotice, TakesTheHeightOfItsTexts) {
 
 }  // namespace
 }  // namespace kestrava
+
+// A push button that carries a style sheet keeps the design's room between
+// its symbol and its text, not Qt's own 4 pixels.
+TEST(ButtonStyle, ASheetButtonKeepsTheDesignsGapBetweenSymbolAndText) {
+    for (auto kind : {ButtonStyle::Kind::bordered, ButtonStyle::Kind::link}) {
+        QWidget page;
+        auto* row = new QHBoxLayout(&page);
+        auto* button = new QPushButton("Opções", &page);
+        QPixmap mark(14, 14);
+        mark.fill(QColor(255, 0, 0));
+        button->setIcon(QIcon(mark));
+        button->setIconSize(QSize(14, 14));
+        ButtonStyle::apply(*button, kind);
+        row->addWidget(button);
+        row->addStretch(1);
+        const QImage image = render(page, "Button-icon-gap", Appearance::light, QSize(200, 60));
+        const QRect b = inWindow(button, &page);
+        // The symbol's trailing edge, then the first column of the text's ink.
+        int markRight = -1;
+        int markTop = -1;
+        for (int x = b.left(); x <= b.right(); ++x)
+            for (int y = b.top(); y <= b.bottom(); ++y) {
+                const QColor c = image.pixelColor(x, y);
+                if (c.red() > 200 && c.green() < 60 && c.blue() < 60) {
+                    markRight = std::max(markRight, x);
+                    if (markTop < 0) markTop = y;
+                }
+            }
+        ASSERT_GE(markRight, 0);
+        int textLeft = -1;
+        for (int x = markRight + 1; x <= b.right() && textLeft < 0; ++x)
+            for (int y = markTop; y < markTop + 14; ++y)
+                if (image.pixelColor(x, y).lightness() < 170) {
+                    textLeft = x;
+                    break;
+                }
+        ASSERT_GT(textLeft, 0);
+        EXPECT_GE(textLeft - markRight - 1, DesignStyle::iconGap) << static_cast<int>(kind);
+    }
+}
