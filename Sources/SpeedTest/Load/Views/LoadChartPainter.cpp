@@ -144,7 +144,11 @@ void LoadChartPainter::paint(QPainter& p, const QRectF& bounds) const {
     const QRectF plot = plotRect(bounds);
     paintAxes(p, plot);
     p.save();
-    p.setClipRect(plot);
+    // Lines on the floor or the top (no connection open yet, a flat maximum)
+    // keep both halves of their width: the clip reaches that far past the plot.
+    double reach = 1;
+    for (const auto& l : model_.lines) reach = std::max(reach, l.width / 2 + 0.5);
+    p.setClipRect(plot.adjusted(0, -reach, 0, reach));
     paintPlot(p, plot);
     p.restore();
     paintAnnotations(p, plot);
