@@ -1,5 +1,6 @@
 #include "DesignSystem/ButtonStyle.hpp"
 
+#include "DesignSystem/DesignStyle.hpp"
 #include "DesignSystem/Logic/DesignTokens.hpp"
 #include "DesignSystem/Theme.hpp"
 #include "DesignSystem/Typography.hpp"
@@ -8,7 +9,11 @@
 #include <QEvent>
 #include <QPainter>
 #include <QPointer>
+#include <QPushButton>
+#include <QStyleOptionButton>
+#include <QStylePainter>
 #include <QToolButton>
+#include <algorithm>
 
 namespace kestrava {
 
@@ -38,9 +43,11 @@ public:
     }
 
     bool eventFilter(QObject* watched, QEvent* event) override {
+        const auto type = event->type();
+        if (type == QEvent::Paint && watched == button_)
+            if (auto* push = qobject_cast<QPushButton*>(button_.data()); push && paintWithGap(*push)) return true;
         // Only these three touch the button: a focused button that is being
         // destroyed still sends its focus-out here, half taken down.
-        const auto type = event->type();
         if (type != QEvent::PaletteChange && type != QEvent::ParentChange && type != QEvent::Show) return false;
         if (!button_) return false;
         if (watched == button_ && type == QEvent::ParentChange) watchParent();
@@ -49,6 +56,50 @@ public:
     }
 
 private:
+    // A style sheet draws a push button's label with Qt's own 4 pixels between
+    // symbol and text; the design's gap is drawn here instead. The frame and
+    // the text's colours stay the sheet's.
+    static bool paintWithGap(QPushButton& b) {
+        if (b.icon().isNull() || b.text().isEmpty() || b.styleSheet().isEmpty()) return false;
+        QStyleOptionButton opt;
+        opt.initFrom(&b);
+        opt.features = QStyleOptionButton::None;
+        if (b.isFlat()) opt.features |= QStyleOptionButton::Flat;
+        if (b.menu()) opt.features |= QStyleOptionButton::HasMenu;
+        if (b.autoDefault()) opt.features |= QStyleOptionButton::AutoDefaultButton;
+        if (b.isDefault()) opt.features |= QStyleOptionButton::DefaultButton;
+        opt.state |= b.isDown() ? QStyle::State_Sunken : QStyle::State_Raised;
+        if (b.isChecked()) opt.state |= QStyle::State_On;
+        opt.text = b.text();
+        opt.icon = b.icon();
+        opt.iconSize = b.iconSize();
+        QStylePainter p(&b);
+        p.drawControl(QStyle::CE_PushButtonBevel, opt);
+        const QRect r = b.style()->subElementRect(QStyle::SE_PushButtonContents, &opt, &b);
+        QString shown = opt.text;
+        shown.remove(QLatin1Char('&'));
+        const int textWidth = opt.fontMetrics.horizontalAdvance(shown);
+        const QSize icon = opt.iconSize;
+        const int gap = DesignStyle::iconGap;
+        const int x = std::max(r.left(), r.left() + (r.width() - (icon.width() + gap + textWidth)) / 2);
+        const bool enabled = opt.state & QStyle::State_Enabled;
+        const QPixmap pixmap = opt.icon.pixmap(icon, b.devicePixelRatioF(), enabled ? QIcon::Normal : QIcon::Disabled,
+                                               b.isChecked() ? QIcon::On : QIcon::Off);
+        p.drawPixmap(QRect(QPoint(x, r.top() + (r.height() - icon.height()) / 2), icon), pixmap);
+        // The text through the sheet, so its colour follows hover, pressed and disabled.
+        QStyleOptionButton text = opt;
+        text.icon = QIcon();
+        const int left = x + icon.width() + gap;
+        text.rect = QRect(left, r.top(), std::max(0, std::min(textWidth + 2, r.right() - left + 1)), r.height());
+        p.drawControl(QStyle::CE_PushButtonLabel, text);
+        if (opt.state & QStyle::State_HasFocus) {
+            QStyleOptionFocusRect focus;
+            focus.QStyleOption::operator=(opt);
+            focus.rect = b.style()->subElementRect(QStyle::SE_PushButtonFocusRect, &opt, &b);
+            p.drawPrimitive(QStyle::PE_FrameFocusRect, focus);
+        }
+        return true;
+    }
     void watchParent() {
         if (parent_) parent_->removeEventFilter(this);
         parent_ = button_->parentWidget();
@@ -90,7 +141,9 @@ QString ButtonStyle::styleSheet(Kind kind, const QPalette& palette) {
             .arg(css(text), css(Theme::withOpacity(text, 0.06)), css(Theme::withOpacity(text, 0.22)), shape,
                  css(Theme::withOpacity(text, 0.11)), css(Theme::withOpacity(text, 0.18)), css(ring), focusShape,
                  css(Theme::withOpacity(text, 0.35)));
-    case Kind::prominent:
+    case Kind::prominent: {
+        // White text reads at 4.5:1 on the fill, whatever the tint, and on hover and pressed.
+        const QColor fill = Theme::fillUnderWhiteText(accent);
         return QStringLiteral(
                    "QPushButton { color: white; background: %1; border: 1px solid %1; %2 }"
                    "QPushButton:hover { background: %3; border-color: %3; }"
@@ -98,8 +151,9 @@ QString ButtonStyle::styleSheet(Kind kind, const QPalette& palette) {
                    "QPushButton:focus { border-color: %5; %6 }"
                    // Disabled: a faded accent, never a grey that reads as a live button.
                    "QPushButton:disabled { color: rgba(255,255,255,140); background: %7; border-color: %7; }")
-            .arg(css(accent), shape, css(Theme::mix(accent, Qt::white, 0.15)), css(Theme::mix(accent, Qt::black, 0.2)),
-                 css(Theme::focusRingOn(accent, palette)), focusShape, css(Theme::withOpacity(accent, 0.32)));
+            .arg(css(fill), shape, css(Theme::mix(fill, Qt::black, 0.1)), css(Theme::mix(fill, Qt::black, 0.2)),
+                 css(Theme::focusRingOn(fill, palette)), focusShape, css(Theme::withOpacity(accent, 0.32)));
+    }
     case Kind::link:
         return QStringLiteral(
                    "QPushButton { color: %1; background: transparent; border: 2px solid transparent; border-radius: %2px;"

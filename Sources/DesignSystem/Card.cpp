@@ -6,9 +6,11 @@
 #include "DesignSystem/TextLabel.hpp"
 #include "DesignSystem/Typography.hpp"
 
+#include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cmath>
 
 namespace kestrava {
@@ -43,7 +45,15 @@ Card::Card(std::optional<QString> title, std::optional<std::string> systemImage,
             }
             title_ = new TextLabel(*title, headerRow_);
             title_->setLabelFont(headline);
-            label->addWidget(title_);
+            // Beside a wide accessory the title wraps rather than being cut,
+            // and it never breaks inside a word.
+            title_->setMaxLines(0);
+            QFontMetricsF metrics(headline);
+            double word = 0;
+            for (const auto& w : title->split(' ', Qt::SkipEmptyParts))
+                word = std::max(word, metrics.horizontalAdvance(w));
+            title_->setMinimumWidth(static_cast<int>(std::ceil(std::min(word, 160.0))));
+            label->addWidget(title_, 1);
             row->addLayout(label);
         }
         row->addStretch(1);

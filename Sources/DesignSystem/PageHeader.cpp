@@ -4,7 +4,9 @@
 #include "DesignSystem/TextLabel.hpp"
 #include "DesignSystem/Typography.hpp"
 
+#include <QGridLayout>
 #include <QHBoxLayout>
+#include <QResizeEvent>
 #include <QVBoxLayout>
 #include <algorithm>
 
@@ -22,16 +24,22 @@ QString PageHeader::subtitleText(Feature feature, const std::optional<QString>& 
                                         static_cast<int>(FeatureCatalog::subtitle(feature).size()));
 }
 
+namespace {
+// Beside the actions the texts keep at least this much width; with less the
+// subtitle would be cut at two short lines.
+constexpr int minimumTextWidth = 300;
+}  // namespace
+
 PageHeader::PageHeader(Feature feature, const std::optional<QString>& title, const std::optional<QString>& subtitle,
                        QWidget* parent)
     : QWidget(parent) {
-    auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(0);
+    grid_ = new QGridLayout(this);
+    grid_->setContentsMargins(0, 0, 0, 0);
+    grid_->setSpacing(0);
     icon_ = new FeatureIcon(feature, 44, this);
     // The icon's shadow margin counts towards the 12 points before the texts.
-    row->addWidget(icon_, 0, Qt::AlignVCenter);
-    row->addSpacing(std::max(0, 12 - icon_->margin()));
+    grid_->addWidget(icon_, 0, 0, Qt::AlignVCenter);
+    grid_->setColumnMinimumWidth(1, std::max(0, 12 - icon_->margin()));
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
     title_ = new TextLabel(titleText(feature, title), this);
@@ -45,16 +53,45 @@ PageHeader::PageHeader(Feature feature, const std::optional<QString>& title, con
     texts->addWidget(title_);
     texts->addWidget(subtitle_);
     texts->addStretch(1);
-    row->addLayout(texts, 1);
-    row->addSpacing(16);  // the spacer's minimum
-    actions_ = new QHBoxLayout;
+    grid_->addLayout(texts, 0, 2);
+    grid_->setColumnStretch(2, 1);
+    grid_->setColumnMinimumWidth(3, 16);  // the spacer's minimum
+    actionsBox_ = new QWidget(this);
+    actions_ = new QHBoxLayout(actionsBox_);
+    actions_->setContentsMargins(0, 0, 0, 0);
     actions_->setSpacing(8);
-    row->addLayout(actions_);
+    grid_->addWidget(actionsBox_, 0, 4, Qt::AlignVCenter);
 }
 
 void PageHeader::addAction(QWidget* action) {
-    action->setParent(this);
+    action->setParent(actionsBox_);
     actions_->addWidget(action, 0, Qt::AlignVCenter);
+    arrange(width());
+}
+
+void PageHeader::arrange(int width) {
+    const int fixed = grid_->columnMinimumWidth(1) + icon_->sizeHint().width() + 16;
+    const bool below = actions_->count() > 0 && width - fixed - actionsBox_->sizeHint().width() < minimumTextWidth;
+    if (below == below_) return;
+    below_ = below;
+    grid_->removeWidget(actionsBox_);
+    if (below) {
+        grid_->setColumnMinimumWidth(3, 0);
+        grid_->setRowMinimumHeight(1, 10);
+        grid_->addWidget(actionsBox_, 2, 2, Qt::AlignLeft | Qt::AlignVCenter);
+    } else {
+        grid_->setColumnMinimumWidth(3, 16);
+        grid_->setRowMinimumHeight(1, 0);
+        grid_->addWidget(actionsBox_, 0, 4, Qt::AlignVCenter);
+    }
+    // Under the texts nothing stands beside the subtitle: it takes the lines it needs.
+    subtitle_->setMaxLines(below ? 0 : 2);
+    updateGeometry();
+}
+
+void PageHeader::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    arrange(event->size().width());
 }
 
 }  // namespace kestrava

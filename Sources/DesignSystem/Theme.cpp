@@ -166,6 +166,17 @@ double Theme::contrast(const QColor& foreground, const QColor& background) noexc
     return (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05);
 }
 
+QColor Theme::fillUnderWhiteText(const QColor& fill) {
+    QColor base = fill;
+    base.setAlphaF(1);
+    // A small margin over the bound, so that rounding to 8 bits never drops below it.
+    constexpr double wanted = 4.6;
+    QColor c = base;
+    for (int step = 1; step <= 50 && contrast(Qt::white, c) < wanted; ++step) c = mix(base, Qt::black, step * 0.02);
+    c.setAlphaF(fill.alphaF());
+    return c;
+}
+
 QColor Theme::readable(const QColor& color, const QPalette& p, double ratio) {
     const QColor card = DS::cardFill(p);
     const QColor inset = over(DS::insetFill(p), card);

@@ -49,6 +49,9 @@ struct Theme {
     // The ring of a control filled with `fill` (such as the accent): 3:1
     // against that fill and against the page around it.
     static QColor focusRingOn(const QColor& fill, const QPalette& p);
+    // A fill under white text (a filled button): `fill`, darkened in its own
+    // hue just enough for white to read at 4.5:1; unchanged when it already does.
+    static QColor fillUnderWhiteText(const QColor& fill);
 };
 
 // The design tokens that follow the appearance.

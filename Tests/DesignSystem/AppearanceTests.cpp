@@ -33,6 +33,7 @@
 #include <QMenu>
 #include <QPainter>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScrollBar>
 #include <QTextEdit>
 #include <QToolButton>
@@ -81,6 +82,38 @@ TEST(Palette, TextTonesAndGradeTextsReadOnCards) {
         EXPECT_GT(excellent.green(), excellent.red()) << name(appearance);
         const QColor critical = Theme::qualityText(Quality::critical, p);
         EXPECT_GT(critical.red(), critical.green()) << name(appearance);
+    }
+}
+
+// A filled button under white text: its fill, in the tint's own hue, reads
+// at 4.5:1 with white in either appearance, also on hover and pressed.
+TEST(Palette, FilledButtonsCarryWhiteTextAt4_5) {
+    const auto background = [](const QString& sheet, const QString& selector) {
+        const QRegularExpression rule(QRegularExpression::escape(selector) +
+                                      R"( \{[^}]*background: rgba\((\d+),(\d+),(\d+),(\d+)\))");
+        const auto m = rule.match(sheet);
+        return m.hasMatch() ? QColor(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt()) : QColor();
+    };
+    for (auto appearance : {Appearance::light, Appearance::dark}) {
+        std::vector<std::pair<std::string, QColor>> fills{{"accent", Theme::accent(Theme::palette(appearance))}};
+        for (Feature f : FeatureCatalog::allCases)
+            fills.push_back({std::string(FeatureCatalog::rawValue(f)), Theme::toQColor(FeatureCatalog::tint(f))});
+        for (const auto& [what, tint] : fills) {
+            QPalette p = Theme::palette(appearance);
+            p.setColor(QPalette::Highlight, tint);
+            const QString sheet = ButtonStyle::styleSheet(ButtonStyle::Kind::prominent, p);
+            for (const QString state : {"QPushButton", "QPushButton:hover", "QPushButton:pressed"}) {
+                const QColor fill = background(sheet, state);
+                ASSERT_TRUE(fill.isValid()) << what << " " << state.toStdString();
+                EXPECT_GE(Theme::contrast(Qt::white, fill), 4.5)
+                    << what << " " << state.toStdString() << " " << fill.name().toStdString() << ", "
+                    << name(appearance);
+            }
+            // Darkened, not turned into another colour.
+            const QColor safe = Theme::fillUnderWhiteText(tint);
+            if (tint.hsvSaturation() > 60) EXPECT_NEAR(safe.hsvHue(), tint.hsvHue(), 12) << what;
+            if (Theme::contrast(Qt::white, tint) >= 4.6) EXPECT_EQ(safe, tint) << what;
+        }
     }
 }
 

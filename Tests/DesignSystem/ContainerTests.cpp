@@ -1,4 +1,6 @@
+#include "DesignSystem/ButtonStyle.hpp"
 #include "DesignSystem/Card.hpp"
+#include "DesignSystem/DesignStyle.hpp"
 #include "DesignSystem/FeatureIcon.hpp"
 #include "DesignSystem/InlineNotice.hpp"
 #include "DesignSystem/PageHeader.hpp"
@@ -90,6 +92,49 @@ TEST(PageHeader, LongSubtitleIsCutToTwoLines) {
     EXPECT_EQ(header.icon()->metrics().size, 44);
 }
 
+TEST(PageHeader, ActionsMoveUnderTheTextsWhenNarrowSoTheSubtitleIsNotCut) {
+    for (int width : {432, 672, 1100}) {
+        PageHeader header(Feature::load, QString("Bombardeio"),
+                          QString("Carga e estabilidade: milhares de conexões contra o Probe, com a rampa, os limites "
+                                  "e o ponto em que a rede cede"));
+        auto* badge = new QPushButton("Por Loopback  127.0.0.1");
+        badge->setMinimumWidth(180);
+        header.addAction(badge);
+        render(header, "PageHeader-actions", Appearance::light, QSize(width, header.heightForWidth(width)));
+        header.resize(width, header.heightForWidth(width));
+        render(header, "PageHeader-actions", Appearance::light, header.size());
+        auto* sub = header.subtitleLabel();
+        EXPECT_FALSE(sub->isTruncated(sub->width())) << width;
+        EXPECT_EQ(header.actionsBelow(), width < 600) << width;
+        const QRect b = inWindow(badge, &header);
+        const QRect s = inWindow(sub, &header);
+        EXPECT_FALSE(b.intersects(s)) << width;
+        if (header.actionsBelow()) {
+            EXPECT_GE(b.top(), s.bottom()) << width;
+            EXPECT_EQ(b.left(), s.left()) << width;
+        }
+        EXPECT_LE(b.right(), width) << width;
+    }
+}
+
+TEST(Card, ATitleBesideAWideAccessoryWrapsInsteadOfBeingCut) {
+    QWidget page;
+    auto* stack = new QVBoxLayout(&page);
+    stack->setContentsMargins(0, 0, 0, 0);
+    auto* picker = new QPushButton("1 min | 5 min | 30 min | Tudo | Mais");
+    picker->setMinimumWidth(300);
+    auto* card = new Card(QString("Linha do tempo"), std::string("chart.xyaxis.line"), 16, picker);
+    card->addContent(bodyText("Gráficos"));
+    stack->addWidget(card);
+    render(page, "Card-narrow-title", Appearance::light, QSize(420, 200));
+    auto* title = card->titleLabel();
+    EXPECT_FALSE(title->isTruncated(title->width()));
+    EXPECT_GT(title->lineCount(title->width()), 1);
+    EXPECT_LE(card->minimumSizeHint().width(), 420);
+    EXPECT_FALSE(inWindow(title, &page).intersects(inWindow(picker, &page)));
+    EXPECT_LE(inWindow(picker, &page).right(), 420);
+}
+
 TEST(Card, HeaderRowRules) {
     Card bare;
     EXPECT_FALSE(bare.hasHeaderRow());
@@ -174,3 +219,43 @@ TEST(InlineNotice, TakesTheHeightOfItsTexts) {
 
 }  // namespace
 }  // namespace kestrava
+
+// A push button that carries a style sheet keeps the design's room between
+// its symbol and its text, not Qt's own 4 pixels.
+TEST(ButtonStyle, ASheetButtonKeepsTheDesignsGapBetweenSymbolAndText) {
+    for (auto kind : {ButtonStyle::Kind::bordered, ButtonStyle::Kind::link}) {
+        QWidget page;
+        auto* row = new QHBoxLayout(&page);
+        auto* button = new QPushButton("Opções", &page);
+        QPixmap mark(14, 14);
+        mark.fill(QColor(255, 0, 0));
+        button->setIcon(QIcon(mark));
+        button->setIconSize(QSize(14, 14));
+        ButtonStyle::apply(*button, kind);
+        row->addWidget(button);
+        row->addStretch(1);
+        const QImage image = render(page, "Button-icon-gap", Appearance::light, QSize(200, 60));
+        const QRect b = inWindow(button, &page);
+        // The symbol's trailing edge, then the first column of the text's ink.
+        int markRight = -1;
+        int markTop = -1;
+        for (int x = b.left(); x <= b.right(); ++x)
+            for (int y = b.top(); y <= b.bottom(); ++y) {
+                const QColor c = image.pixelColor(x, y);
+                if (c.red() > 200 && c.green() < 60 && c.blue() < 60) {
+                    markRight = std::max(markRight, x);
+                    if (markTop < 0) markTop = y;
+                }
+            }
+        ASSERT_GE(markRight, 0);
+        int textLeft = -1;
+        for (int x = markRight + 1; x <= b.right() && textLeft < 0; ++x)
+            for (int y = markTop; y < markTop + 14; ++y)
+                if (image.pixelColor(x, y).lightness() < 170) {
+                    textLeft = x;
+                    break;
+                }
+        ASSERT_GT(textLeft, 0);
+        EXPECT_GE(textLeft - markRight - 1, DesignStyle::iconGap) << static_cast<int>(kind);
+    }
+}

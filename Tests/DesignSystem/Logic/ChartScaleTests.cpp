@@ -1,5 +1,6 @@
 #include "DesignSystem/Logic/ChartScale.hpp"
 #include "DesignSystem/Logic/MonotoneCurve.hpp"
+#include "DesignSystem/Logic/RateAxis.hpp"
 
 #include <gtest/gtest.h>
 
@@ -83,4 +84,24 @@ TEST(ChartScale, TimeAxisStepsAtRoundTimes) {
     }
     // Off, the decimal steps stay.
     EXPECT_DOUBLE_EQ(ChartScale({0, 600, true}).ticks(6)[1], 100);
+}
+
+TEST(RateAxis, TheUnitFollowsTheTopAndTheLabelsAreWrittenInIt) {
+    struct Case {
+        double top;
+        std::string unit;
+        double value;
+        std::string label;
+    };
+    const std::vector<Case> cases{
+        {1150, "Gbps", 250, "0,25"}, {1150, "Gbps", 1000, "1"},  {2300, "Gbps", 1500, "1,5"}, {999, "Mbps", 750, "750"},
+        {100, "Mbps", 12.5, "12,5"}, {0.5, "kbps", 0.25, "250"}, {0, "Mbps", 0, "0"},         {1150, "Gbps", 0, "0"},
+    };
+    for (const auto& c : cases) {
+        const RateAxis axis = RateAxis::forTop(c.top);
+        EXPECT_EQ(axis.unit, c.unit) << c.top;
+        EXPECT_EQ(axis.label(c.value), c.label) << c.top << " " << c.value;
+    }
+    EXPECT_EQ(RateAxis::forTop(std::nan("")).unit, "Mbps");
+    EXPECT_EQ(RateAxis{}.label(std::nan("")), "");
 }

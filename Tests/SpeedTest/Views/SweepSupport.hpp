@@ -24,15 +24,10 @@ inline void showWholePage(QWidget& screen) {
 }
 
 // Sweep options that show the whole page, then run `then` (may be empty).
-// The page header's subtitle beside its actions on the narrowest window is
-// the design system's own layout, looked at by its sweep; these sweeps look
-// at what the screens put in their pages.
 inline SweepOptions wholePage(std::function<void(QWidget&)> then = {}) {
     SweepOptions options;
     options.maxHeight = 8000;
-    options.truncationAllowed = {QStringLiteral("sweepPageHeader")};
     options.prepare = [then](QWidget& screen) {
-        if (auto* header = screen.findChild<PageHeader*>()) header->setObjectName(QStringLiteral("sweepPageHeader"));
         if (then) then(screen);
         showWholePage(screen);
     };

@@ -9,6 +9,7 @@
 #include <optional>
 #include <vector>
 
+#include "DesignSystem/Charts/ChartPainter.hpp"
 #include "DesignSystem/Logic/ChartScale.hpp"
 #include "DesignSystem/Theme.hpp"
 #include "SpeedTest/Load/Views/Logic/LoadChartAxes.hpp"
@@ -111,15 +112,24 @@ QColor LoadChartPainter::ink(const LoadChartModel::Ink& i) const {
 QRectF LoadChartPainter::plotRect(const QRectF& bounds) const {
     QFontMetricsF fm(caption(QFont()));
     double yWidth = 0;
-    for (const auto& t : model_.yTicks)
-        yWidth = std::max(yWidth, fm.horizontalAdvance(QString::fromStdString(t.label)));
+    for (const auto& label : yLabels()) yWidth = std::max(yWidth, fm.horizontalAdvance(label));
+    const QString unit = QString::fromStdString(model_.yUnit);
+    if (!unit.isEmpty()) yWidth = std::max(yWidth, fm.horizontalAdvance(unit));
     double xHalf = 4;
     for (const auto& t : model_.xTicks)
         xHalf = std::max(xHalf, fm.horizontalAdvance(QString::fromStdString(t.label)) * 0.75 + 2);
-    const double top = fm.height() / 2 + 2;
+    const double top = fm.height() / 2 + 2 + (unit.isEmpty() ? 0 : fm.height() + 2);
     return QRectF(bounds.left() + yWidth + labelGap, bounds.top() + top, bounds.width() - yWidth - labelGap - xHalf,
                   bounds.height() - top - fm.height() - labelGap)
         .normalized();
+}
+
+std::vector<QString> LoadChartPainter::yLabels() const {
+    std::vector<QString> labels;
+    labels.reserve(model_.yTicks.size());
+    for (const auto& t : model_.yTicks) labels.push_back(QString::fromStdString(t.label));
+    // One number of decimals on the whole axis: 0,00 0,25 0,50, not 0 0,25 0,5.
+    return ChartPainter::sameDecimals(labels);
 }
 
 QPointF LoadChartPainter::map(const QRectF& plot, double x, double y) const {
@@ -134,7 +144,11 @@ void LoadChartPainter::paint(QPainter& p, const QRectF& bounds) const {
     const QRectF plot = plotRect(bounds);
     paintAxes(p, plot);
     p.save();
-    p.setClipRect(plot);
+    // Lines on the floor or the top (no connection open yet, a flat maximum)
+    // keep both halves of their width: the clip reaches that far past the plot.
+    double reach = 1;
+    for (const auto& l : model_.lines) reach = std::max(reach, l.width / 2 + 0.5);
+    p.setClipRect(plot.adjusted(0, -reach, 0, reach));
     paintPlot(p, plot);
     p.restore();
     paintAnnotations(p, plot);
@@ -148,13 +162,19 @@ void LoadChartPainter::paintAxes(QPainter& p, const QRectF& plot) const {
     p.setFont(font);
     const QColor grid = ink(model_.gridInk);
     const QColor text = Theme::secondary(palette_);
-    for (const auto& t : model_.yTicks) {
-        const double y = map(plot, model_.xLower, t.value).y();
+    const std::vector<QString> labels = yLabels();
+    for (std::size_t i = 0; i < model_.yTicks.size(); ++i) {
+        const double y = map(plot, model_.xLower, model_.yTicks[i].value).y();
         p.setPen(QPen(grid, 0.5));
         p.drawLine(QPointF(plot.left(), y), QPointF(plot.right(), y));
         p.setPen(text);
         const QRectF r(0, y - fm.height() / 2, plot.left() - labelGap, fm.height());
-        p.drawText(r, Qt::AlignRight | Qt::AlignVCenter, QString::fromStdString(t.label));
+        p.drawText(r, Qt::AlignRight | Qt::AlignVCenter, labels[i]);
+    }
+    // The unit once, over the labels, instead of on each of them.
+    if (!model_.yUnit.empty()) {
+        const QRectF r(0, plot.top() - fm.height() / 2 - 2 - (fm.height() + 2), plot.left() - labelGap, fm.height());
+        p.drawText(r, Qt::AlignRight | Qt::AlignVCenter, QString::fromStdString(model_.yUnit));
     }
     // On a narrow chart a label that would run into the one before it is left out; its grid line stays.
     double lastRight = -1e9;

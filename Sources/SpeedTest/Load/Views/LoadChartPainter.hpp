@@ -4,6 +4,7 @@
 #include <QPalette>
 #include <QRectF>
 #include <QSizeF>
+#include <QString>
 #include <vector>
 
 #include "SpeedTest/Load/Views/Logic/LoadChartModel.hpp"
@@ -33,6 +34,7 @@ public:
 
 private:
     QColor ink(const LoadChartModel::Ink& ink) const;
+    std::vector<QString> yLabels() const;
     void paintAxes(QPainter& p, const QRectF& plot) const;
     void paintPlot(QPainter& p, const QRectF& plot) const;
     void paintAnnotations(QPainter& p, const QRectF& plot) const;

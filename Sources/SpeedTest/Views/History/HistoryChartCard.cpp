@@ -1,5 +1,7 @@
 #include "SpeedTest/Views/History/HistoryChartCard.hpp"
 
+#include "DesignSystem/Logic/RateAxis.hpp"
+
 #include <QDateTime>
 #include <QHBoxLayout>
 #include <QLocale>
@@ -104,7 +106,10 @@ HistoryChartCard::HistoryChartCard(QWidget* parent)
 void HistoryChartCard::setResults(const std::vector<SpeedTestResult>& results) {
     bothKinds_ = HistoryChartData::kinds(results).size() == 2;
     placeNote();
-    chart_->setContent(makeSpec(results));
+    ChartContent content = makeSpec(results);
+    // The axis' title names the unit its labels are written in.
+    axisTitle_->setText(QString::fromStdString(RateAxis::forTop(content.y.scale.upper).unit));
+    chart_->setContent(std::move(content));
 }
 
 void HistoryChartCard::resizeEvent(QResizeEvent* event) {
@@ -179,7 +184,8 @@ ChartContent HistoryChartCard::makeSpec(const std::vector<SpeedTestResult>& resu
         }
     }
     content.y.scale = {0, top > 0 ? top * 1.1 : 1};
-    content.y.label = [](double v) { return HistoryChartData::yLabel(v); };
+    const RateAxis rate = RateAxis::forTop(content.y.scale.upper);
+    content.y.label = [rate](double mbps) { return rate.label(mbps); };
     return content;
 }
 

@@ -1,6 +1,7 @@
 #include "SpeedTest/Views/Speed/ThroughputChart.hpp"
 
 #include "DesignSystem/Logic/DesignTokens.hpp"
+#include "DesignSystem/Logic/RateAxis.hpp"
 #include "DesignSystem/Theme.hpp"
 
 #include <QEvent>
@@ -23,12 +24,16 @@ std::vector<ChartLegend::Item> ThroughputChart::legendItems() {
 ChartContent ThroughputChart::makeSpec(const std::vector<ThroughputPoint>& points, double elapsed, const QPalette&) {
     const auto scale = ThroughputScale::make(points, elapsed);
     ChartContent content;
-    content.x.scale = {scale.xLower, scale.xUpper, true};
+    // Seconds: a long run reads 0, 60, 120 s.
+    content.x.scale = {scale.xLower, scale.xUpper, true, true};
     content.x.desiredTicks = 6;
     content.x.label = ThroughputScale::xLabel;
     content.y.scale = {0, scale.yMax};
     content.y.desiredTicks = 4;
-    content.y.label = ThroughputScale::yLabel;
+    // The unit once at the axis' top, in the one the labels are written in.
+    const RateAxis rate = RateAxis::forTop(scale.yMax);
+    content.y.label = [rate](double mbps) { return rate.label(mbps); };
+    content.y.unit = QString::fromStdString(rate.unit);
     for (auto direction : allSpeedDirections) {
         ChartContent::Series s;
         const bool down = direction == SpeedDirection::download;

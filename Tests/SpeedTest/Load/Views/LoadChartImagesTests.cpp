@@ -68,6 +68,32 @@ int near(const QImage& img, const QRect& r, const QColor& c, double tol) {
     return n;
 }
 
+// A count that sits at 0 (no connection open yet) is drawn whole on the
+// axis' floor, not halved by the plot's edge.
+TEST(LoadChartImagesTest, ALineAtZeroIsNotCutByThePlotsEdge) {
+    LoadChartModel m;
+    m.xLower = 0;
+    m.xUpper = 30;
+    m.yLower = 0;
+    m.yUpper = 20;
+    LoadChartModel::Line line;
+    line.ink = LoadChartModel::Ink::fixed({1, 0, 0, 1});
+    line.width = 2;
+    line.points = {{0, 0}, {30, 0}};
+    m.lines.push_back(line);
+    const QImage img = LoadChartPainter::render(m, Theme::palette(Appearance::light), QSizeF(400, 150), 1);
+    const QRectF plot = LoadChartPainter(m, Theme::palette(Appearance::light)).plotRect(QRectF(0, 0, 400, 150));
+    // The red ink above the axis' floor and below it: a line centred on it has as much of each.
+    double above = 0, below = 0;
+    for (int x = static_cast<int>(plot.left()) + 20; x < static_cast<int>(plot.right()) - 20; ++x)
+        for (int y = static_cast<int>(plot.bottom()) - 4; y <= static_cast<int>(plot.bottom()) + 4; ++y) {
+            const double ink = (255 - img.pixelColor(x, y).green()) / 255.0;
+            (y + 0.5 < plot.bottom() ? above : below) += ink;
+        }
+    EXPECT_GT(above, 100) << "the line is drawn";
+    EXPECT_GE(below, 0.8 * above) << "its lower half is not cut";
+}
+
 TEST(LoadChartImagesTest, ReportImagesInBothAppearances) {
     const auto samples = run(30);
     const std::vector<LoadEvent> marks{LoadEvent(110, LoadEvent::Kind::stable, ""),

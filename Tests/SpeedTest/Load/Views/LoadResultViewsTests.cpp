@@ -174,8 +174,8 @@ TEST(LoadResultViewsTest, DisclosureHeadingDrawsItsSymbolInItsToneAfterASwitch) 
     }
 }
 
-// The load section's prominent buttons are filled with its tint, in both
-// appearances and after a switch.
+// The load section's prominent buttons are filled with its tint, darkened
+// until their white text reads, in both appearances and after a switch.
 TEST(LoadResultViewsTest, TintedButtonKeepsTheLoadTintAcrossAppearances) {
     QWidget window;
     auto* layout = new QVBoxLayout(&window);
@@ -186,7 +186,8 @@ TEST(LoadResultViewsTest, TintedButtonKeepsTheLoadTintAcrossAppearances) {
     window.resize(300, 80);
     window.show();
     QApplication::processEvents();
-    const QColor tint = Theme::toQColor(FeatureCatalog::tint(Feature::load));
+    const QColor tint = Theme::fillUnderWhiteText(Theme::toQColor(FeatureCatalog::tint(Feature::load)));
+    EXPECT_GE(Theme::contrast(Qt::white, tint), 4.5);
     for (auto ap : {Appearance::light, Appearance::dark, Appearance::light}) {
         Theme::apply(window, ap);
         QApplication::processEvents();

@@ -138,13 +138,9 @@ TEST_F(PathMapScreenTest, ThePageFitsEveryWidthInBothAppearances) {
         return new PathMapScreen(*model, *lan, *selection, defaults, nullptr, PathMapScreen::Pacing{}, parent);
     };
     test::SweepOptions options;
-    // The page header is the design system's, shared by every page; its
-    // subtitle's cut at 480 px is left to it.
-    options.truncationAllowed = {"sharedPageHeader"};
     options.prepare = [](QWidget& made) {
         auto* page = dynamic_cast<PathMapScreen*>(&made);
         ASSERT_TRUE(page);
-        page->header()->setObjectName("sharedPageHeader");
         // The window as tall as the page, so the picture holds all of it.
         QWidget* content = page->widget();
         const int width = page->viewport()->width();

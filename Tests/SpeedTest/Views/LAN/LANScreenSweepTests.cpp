@@ -15,9 +15,6 @@ namespace {
 test::SweepOptions settled(LANScreenFixture& fixture, LANSpeedModel& model, std::function<bool()> ready) {
     test::SweepOptions options;
     options.maxHeight = 2400;
-    // The shared page header keeps its subtitle to two lines beside the route
-    // badge; at 480 px that cuts it. It is the header's to lay out, not this screen's.
-    options.truncationAllowed << QStringLiteral("sharedPageHeaderSubtitle");
     // The page scrolls inside itself: it is made as tall as its column, so the picture holds all of it.
     options.prepare = [&fixture, &model, ready](QWidget& screen) {
         (void)fixture;
@@ -29,9 +26,6 @@ test::SweepOptions settled(LANScreenFixture& fixture, LANSpeedModel& model, std:
         }
         QTest::qWait(100);
         auto& page = static_cast<LANSpeedView&>(screen);
-        for (auto* header : page.findChildren<PageHeader*>())
-            if (header->subtitleLabel())
-                header->subtitleLabel()->setObjectName(QStringLiteral("sharedPageHeaderSubtitle"));
         page.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         page.column()->layout()->activate();
         const int width = page.viewport()->width();

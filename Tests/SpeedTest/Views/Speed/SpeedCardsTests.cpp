@@ -179,7 +179,10 @@ TEST(SpeedHeroCard, EachPhaseInLightAndDark) {
         const QRect buttonRect(host.button->mapTo(&host.window, QPoint(0, 0)), host.button->size());
         EXPECT_GT(countNear(image, buttonRect, Theme::toQColor(QualityStyle::color(Quality::critical)), 40), 100);
         const auto y = axisLabels(*host.hero->chart(), false);
-        EXPECT_EQ(y.back(), "1 G") << "1,15 × 940 Mbps reaches past 1000";
+        // 1,15 × 940 Mbps reaches past 1000: labels and unit in Gbps, one number of decimals.
+        EXPECT_EQ(y, (std::vector<QString>{"0,00", "0,25", "0,50", "0,75", "1,00"}));
+        EXPECT_EQ(host.hero->chart()->content().y.unit, "Gbps");
+        EXPECT_TRUE(host.hero->chart()->content().x.scale.timeSteps);
 
         live.apply(SpeedEvent::transfer(SpeedDirection::download, fx::probeWired().download.value()));
         live.apply(SpeedEvent::phase(SpeedPhase::upload));

@@ -28,7 +28,8 @@ void LoadChartAxes::apply(LoadChartModel& model, const std::vector<LoadSample>& 
     model.xLower = lower;
     model.xUpper = upper;
     model.xTicks.clear();
-    for (double v : ChartScale{lower, upper, true}.ticks(6)) model.xTicks.push_back({v, LoadTime::clock(v)});
+    // Run-clock steps: a long run reads 0:00, 1:00, 2:00, not 0:00, 1:40, 3:20.
+    for (double v : ChartScale{lower, upper, true, true}.ticks(6)) model.xTicks.push_back({v, LoadTime::clock(v)});
     model.yTicks.clear();
     for (double v : ChartScale{model.yLower, model.yUpper}.ticks(4)) {
         // Counts have no half steps.

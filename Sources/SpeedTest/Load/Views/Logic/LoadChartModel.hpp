@@ -82,6 +82,8 @@ struct LoadChartModel {
     double yUpper = 1;
     std::vector<Tick> xTicks;
     std::vector<Tick> yTicks;
+    // The y values' unit ("ms", "Mbps"), written once over the y labels; empty: none.
+    std::string yUnit;
     Ink gridInk = Ink::secondary(0.15);
     std::vector<Area> areas;
     std::vector<Line> lines;

@@ -6,6 +6,7 @@
 #include "DesignSystem/Logic/DesignTokens.hpp"
 #include "DesignSystem/Logic/Feature.hpp"
 #include "DesignSystem/Logic/QualityStyle.hpp"
+#include "DesignSystem/Logic/RateAxis.hpp"
 #include "LanCore/Formatting/Fmt.hpp"
 #include "SpeedTest/Load/LoadRun/Controller/LoadController.hpp"
 #include "SpeedTest/Load/Views/Logic/LoadChartAxes.hpp"
@@ -162,6 +163,7 @@ LoadChartModel LoadChartPresenters::latency(const std::vector<LoadSample>& sampl
                            true,
                            true});
     LoadChartAxes::apply(m, samples, LoadChartAxes::msLabel);
+    m.yUnit = "ms";
     placeholder(m, samples);
     m.accessibleName = "Gráfico da latência ao longo do teste";
     return m;
@@ -198,7 +200,10 @@ LoadChartModel LoadChartPresenters::throughput(const std::vector<LoadSample>& sa
                            false,
                            false});
     m.yUpper = LoadChartAxes::niceUpper(maxOf(m));
-    LoadChartAxes::apply(m, samples, LoadChartAxes::mbpsLabel);
+    // Labels in the unit written over them: Gbps once the scale passes 1000 Mbps.
+    const RateAxis rate = RateAxis::forTop(m.yUpper);
+    LoadChartAxes::apply(m, samples, [rate](double mbps) { return rate.label(mbps); });
+    m.yUnit = rate.unit;
     placeholder(m, samples);
     m.accessibleName = "Gráfico da vazão";
     return m;

@@ -150,6 +150,33 @@ TEST(LoadThroughputChartTest, PeakRules) {
     EXPECT_EQ(P::throughput({s}, std::nullopt, 20).rules[0].annotation, "pico ↑ 20,0 Mbps");
 }
 
+// Each axis names its unit once and its labels are written in it; a long
+// run's clock ticks at whole minutes.
+TEST(LoadChartAxesTest, UnitsAgreeWithTheLabelsAndLongRunsTickAtRoundTimes) {
+    struct Case {
+        double mbps;
+        std::string unit;
+        std::string top;
+    };
+    for (const auto& c :
+         std::vector<Case>{{1500, "Gbps", "1,5"}, {2000, "Gbps", "2"}, {90, "Mbps", "100"}, {0.4, "kbps", "400"}}) {
+        auto s = at(0);
+        s.rxMbps = c.mbps;
+        const auto m = P::throughput({s}, std::nullopt, std::nullopt);
+        EXPECT_EQ(m.yUnit, c.unit) << c.mbps;
+        ASSERT_FALSE(m.yTicks.empty());
+        EXPECT_EQ(m.yTicks.back().label, c.top) << c.mbps;
+        for (const auto& t : m.yTicks) EXPECT_EQ(t.label.find_first_of("kGM"), std::string::npos) << t.label;
+    }
+    EXPECT_EQ(P::latency(latencies({1, 2, 3}), std::nullopt).yUnit, "ms");
+
+    std::vector<LoadSample> run;
+    for (int t = 0; t <= 700; t += 10) run.push_back(at(t));
+    const auto m = P::connections(run, LoadModeChoice::concurrent, {});
+    ASSERT_GE(m.xTicks.size(), 3u);
+    for (const auto& t : m.xTicks) EXPECT_EQ(std::fmod(t.value, 60), 0) << t.label;
+}
+
 LoadPath pathOf(int steps) {
     LoadPath p;
     for (int i = 0; i < steps; ++i) {

@@ -32,15 +32,8 @@ protected:
         // The models' work reaches the screens while the sweep waits.
         // The page scrolls: the window is made as tall as its content, so
         // the whole page is in the picture.
-        // The page header's subtitle keeps to two lines by the design
-        // system's rule, beside the route badge; its width is that header's.
-        o.truncationAllowed = {QStringLiteral("pageSubtitle")};
         o.prepare = [this](QWidget& page) {
             until([] { return false; }, 60ms);
-            if (auto* scaffold = qobject_cast<PageScaffold*>(&page))
-                if (auto* header = scaffold->header())
-                    for (auto* label : header->findChildren<TextLabel*>())
-                        if (label->maxLines() == 2) label->setObjectName(QStringLiteral("pageSubtitle"));
             auto* scroll = qobject_cast<QScrollArea*>(&page);
             if (!scroll || !scroll->widget()) return;
             QWidget* content = scroll->widget();
