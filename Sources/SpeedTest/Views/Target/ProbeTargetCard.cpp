@@ -180,14 +180,14 @@ void ProbeTargetCard::arrange() {
     const int room =
         contentsRect().width() - contentLayout()->contentsMargins().left() - contentLayout()->contentsMargins().right();
     // Never narrower than the three-line form needs.
-    top_->setMinimumWidth(std::max({identity_->minimumSizeHint().width(), pickers_->sizeHint().width(),
-                                    actions_->sizeHint().width()}));
+    top_->setMinimumWidth(
+        std::max({identity_->minimumSizeHint().width(), pickers_->sizeHint().width(), actions_->sizeHint().width()}));
     const int lines = arrangement(room);
     if (lines == lineCount_) return;
     lineCount_ = lines;
     while (auto* item = lines_->takeAt(0)) {
         if (auto* line = item->layout()) {
-            while (line->takeAt(0)) {}
+            while (auto* inner = line->takeAt(0)) delete inner;  // the widgets stay; only their places go
         }
         delete item;
     }
