@@ -70,6 +70,7 @@ std::vector<QString> ChartPainter::sameDecimals(const std::vector<QString>& labe
         numbers.push_back(std::move(n));
     }
     std::vector<QString> out;
+    out.reserve(numbers.size());
     for (const Number& n : numbers) out.push_back(format(n, decimals));
     return out;
 }
@@ -104,6 +105,8 @@ ChartPainter::Layout ChartPainter::layout(const QRectF& bounds) const {
         std::vector<TickMark> marks;
         std::vector<QString> labels;
         const std::vector<double> values = axis.scale.ticks(axis.desiredTicks);
+        labels.reserve(values.size());
+        marks.reserve(values.size());
         for (double v : values) labels.push_back(axis.label ? QString::fromStdString(axis.label(v)) : QString());
         if (axis.label) labels = sameDecimals(labels);
         for (std::size_t i = 0; i < values.size(); ++i) marks.push_back({values[i], labels[i], {}});

@@ -45,7 +45,7 @@ std::string failureValue(std::optional<double> rate, std::span<const LoadSample>
 }
 
 // Joins the words of `text` with no-break spaces.
-std::string keptTogether(std::string text) {
+std::string keptTogether(const std::string& text) {
     std::string out;
     for (char c : text) {
         if (c == ' ')
