@@ -164,16 +164,20 @@ Shot host(const std::function<QWidget*(QWidget*)>& make, Appearance appearance, 
 
 QImage picture(QWidget& window) { return window.grab().toImage().convertToFormat(QImage::Format_ARGB32); }
 
+// Compared over the rows both pictures have: a live screen may have grown by a
+// row of events between the two, which says nothing of its colours.
 double differingShare(const QImage& a, const QImage& b) {
-    if (a.size() != b.size()) return 1;
+    if (a.width() != b.width()) return 1;
+    const int rows = std::min(a.height(), b.height());
+    if (rows == 0) return 1;
     qint64 differ = 0;
-    for (int y = 0; y < a.height(); ++y) {
+    for (int y = 0; y < rows; ++y) {
         auto* pa = reinterpret_cast<const QRgb*>(a.constScanLine(y));
         auto* pb = reinterpret_cast<const QRgb*>(b.constScanLine(y));
         for (int x = 0; x < a.width(); ++x)
             if (colorDistance(QColor(pa[x]), QColor(pb[x])) > 40) ++differ;
     }
-    return double(differ) / double(qint64(a.width()) * a.height());
+    return double(differ) / double(qint64(a.width()) * rows);
 }
 
 }  // namespace
