@@ -14,6 +14,7 @@
 #include <QStylePainter>
 #include <QToolButton>
 #include <algorithm>
+#include <functional>
 
 namespace kestrava {
 
@@ -34,9 +35,8 @@ const QPalette& surroundings(const QAbstractButton& button) {
 // The button's own palette is the style sheet's, so the parent is watched.
 class Follower : public QObject {
 public:
-    using Sheet = QString (*)(ButtonStyle::Kind, const QPalette&);
-    Follower(QAbstractButton& button, ButtonStyle::Kind kind, Sheet sheet)
-        : QObject(&button), button_(&button), kind_(kind), sheet_(sheet) {
+    using Sheet = std::function<QString(const QPalette&)>;
+    Follower(QAbstractButton& button, Sheet sheet) : QObject(&button), button_(&button), sheet_(std::move(sheet)) {
         button.installEventFilter(this);
         watchParent();
         refresh();
@@ -106,16 +106,24 @@ private:
         if (parent_) parent_->installEventFilter(this);
     }
     void refresh() {
-        const QString sheet = sheet_(kind_, surroundings(*button_));
+        const QString sheet = sheet_(surroundings(*button_));
         if (sheet != button_->styleSheet()) button_->setStyleSheet(sheet);
     }
     QPointer<QAbstractButton> button_;
     QPointer<QWidget> parent_;
-    ButtonStyle::Kind kind_;
     Sheet sheet_;
 };
 
-QString disclosureFor(ButtonStyle::Kind, const QPalette& palette) { return ButtonStyle::disclosureSheet(palette); }
+void follow(QAbstractButton& button, Follower::Sheet sheet) {
+    for (QObject* child : button.children())
+        if (dynamic_cast<Follower*>(child)) delete child;
+    new Follower(button, std::move(sheet));
+}
+
+QPalette tinted(QPalette palette, const QColor& tint) {
+    palette.setColor(QPalette::Highlight, tint);
+    return palette;
+}
 
 }  // namespace
 
@@ -179,9 +187,7 @@ void ButtonStyle::makeDisclosure(QToolButton& button) {
     button.setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     button.setFont(Typography::font(TextStyle::callout));
     // Follows the window's palette by itself, like the push-button looks.
-    for (QObject* child : button.children())
-        if (dynamic_cast<Follower*>(child)) delete child;
-    new Follower(button, ButtonStyle::Kind::link, &disclosureFor);
+    follow(button, &ButtonStyle::disclosureSheet);
 }
 
 QString ButtonStyle::disclosureSheet(const QPalette& palette) {
@@ -205,11 +211,19 @@ void ButtonStyle::paintFocusRing(QPainter& painter, const QRectF& bounds, double
 }
 
 void ButtonStyle::apply(QAbstractButton& button, Kind kind) {
-    for (QObject* child : button.children())
-        if (dynamic_cast<Follower*>(child)) delete child;
-    new Follower(button, kind, &ButtonStyle::styleSheet);
+    follow(button, [kind](const QPalette& palette) { return styleSheet(kind, palette); });
     button.setAttribute(Qt::WA_Hover, true);
     button.setFocusPolicy(Qt::StrongFocus);
+}
+
+void ButtonStyle::applyTinted(QAbstractButton& button, const QColor& tint) {
+    follow(button, [tint](const QPalette& palette) { return tintedSheet(tint, palette); });
+    button.setAttribute(Qt::WA_Hover, true);
+    button.setFocusPolicy(Qt::StrongFocus);
+}
+
+QString ButtonStyle::tintedSheet(const QColor& tint, const QPalette& palette) {
+    return styleSheet(Kind::prominent, tinted(palette, tint));
 }
 
 }  // namespace kestrava

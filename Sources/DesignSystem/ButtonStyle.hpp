@@ -21,6 +21,9 @@ struct ButtonStyle {
     enum class Kind { bordered, prominent, link };
 
     static void apply(QAbstractButton& button, Kind kind);
+    // The prominent look filled with a feature's tint instead of the accent.
+    static void applyTinted(QAbstractButton& button, const QColor& tint);
+    static QString tintedSheet(const QColor& tint, const QPalette& palette);
     // The style sheet of one look under one palette.
     static QString styleSheet(Kind kind, const QPalette& palette);
     // The keyboard-focus ring of controls that paint themselves: two pixels

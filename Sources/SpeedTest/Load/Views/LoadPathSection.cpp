@@ -11,7 +11,7 @@
 #include "DesignSystem/SymbolView.hpp"
 #include "DesignSystem/Theme.hpp"
 #include "SpeedTest/Load/Views/LoadChartView.hpp"
-#include "SpeedTest/Load/Views/LoadDisclosureToggle.hpp"
+#include "DesignSystem/DisclosureToggle.hpp"
 #include "SpeedTest/Load/Views/LoadPathTable.hpp"
 #include "SpeedTest/Load/Views/LoadSidewaysScroll.hpp"
 #include "SpeedTest/Load/Views/LoadViewText.hpp"
@@ -89,7 +89,7 @@ LoadPathSection::LoadPathSection(const LoadPath& path, QWidget* parent) : QWidge
     col->addWidget(chart);
 
     toggle_ =
-        new LoadDisclosureToggle(QStringLiteral("Degrau a degrau"), std::string(),
+        new DisclosureToggle(QStringLiteral("Degrau a degrau"), std::string(),
                                  Typography::font(TextStyle::callout, QFont::Medium), TextLabel::Tone::primary, this);
     toggle_->setObjectName(QStringLiteral("pathTableToggle"));
     toggle_->setChecked(true);

@@ -1,7 +1,7 @@
 #pragma once
 #include <QWidget>
 
-#include "SpeedTest/Load/Views/LoadDisclosureToggle.hpp"
+#include "DesignSystem/DisclosureToggle.hpp"
 
 #include "SpeedTest/Load/LoadPath/LoadPath.hpp"
 
@@ -16,14 +16,14 @@ public:
 
     QColor headlineColor() const { return headlineColor_; }
     bool showsTable() const;
-    LoadDisclosureToggle* toggle() const { return toggle_; }
+    DisclosureToggle* toggle() const { return toggle_; }
 
 protected:
     void paintEvent(QPaintEvent*) override;
 
 private:
     QColor headlineColor_;
-    LoadDisclosureToggle* toggle_ = nullptr;
+    DisclosureToggle* toggle_ = nullptr;
     QWidget* table_ = nullptr;
 };
 

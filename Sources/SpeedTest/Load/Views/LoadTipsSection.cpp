@@ -7,7 +7,7 @@
 #include "DesignSystem/SymbolView.hpp"
 #include "DesignSystem/Theme.hpp"
 #include "DesignSystem/Typography.hpp"
-#include "SpeedTest/Load/Views/LoadDisclosureToggle.hpp"
+#include "DesignSystem/DisclosureToggle.hpp"
 #include "SpeedTest/Load/Views/LoadViewText.hpp"
 #include "SpeedTest/Load/Views/Logic/LoadResultTexts.hpp"
 
@@ -22,7 +22,7 @@ LoadTipsSection::LoadTipsSection(const std::vector<LoadTip>& tips, QWidget* pare
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(8);
-    toggle_ = new LoadDisclosureToggle(QString::fromStdString(LoadResultTexts::tipsTitle(tips.size())), "lightbulb",
+    toggle_ = new DisclosureToggle(QString::fromStdString(LoadResultTexts::tipsTitle(tips.size())), "lightbulb",
                                        Typography::font(TextStyle::subheadline, QFont::DemiBold),
                                        TextLabel::Tone::primary, this);
     toggle_->setObjectName(QStringLiteral("tipsToggle"));

@@ -2,7 +2,7 @@
 #include <QWidget>
 
 #include <vector>
-#include "SpeedTest/Load/Views/LoadDisclosureToggle.hpp"
+#include "DesignSystem/DisclosureToggle.hpp"
 
 #include "SpeedTest/Load/LoadAnalysis/LoadTip.hpp"
 
@@ -17,10 +17,10 @@ public:
 
     bool expanded() const;
     void setExpanded(bool on);
-    LoadDisclosureToggle* toggle() const { return toggle_; }
+    DisclosureToggle* toggle() const { return toggle_; }
 
 private:
-    LoadDisclosureToggle* toggle_ = nullptr;
+    DisclosureToggle* toggle_ = nullptr;
     QWidget* content_ = nullptr;
 };
 

@@ -4,7 +4,7 @@
 #include "DesignSystem/Logic/Feature.hpp"
 #include "DesignSystem/TextLabel.hpp"
 #include "DesignSystem/Typography.hpp"
-#include "SpeedTest/Load/Views/LoadDisclosureToggle.hpp"
+#include "DesignSystem/DisclosureToggle.hpp"
 #include "SpeedTest/Load/Views/LoadTintedButton.hpp"
 
 #include <QApplication>
@@ -137,7 +137,7 @@ TEST(LoadResultViewsTest, TipsGroupOpensAndStaysClosedOnceClosed) {
 TEST(LoadResultViewsTest, DisclosureHeadingDrawsItsSymbolInItsToneAfterASwitch) {
     QWidget window;
     auto* layout = new QVBoxLayout(&window);
-    auto* toggle = new LoadDisclosureToggle(QStringLiteral("Bombardeios anteriores (3)"), "clock.arrow.circlepath",
+    auto* toggle = new DisclosureToggle(QStringLiteral("Bombardeios anteriores (3)"), "clock.arrow.circlepath",
                                             Typography::font(TextStyle::callout), TextLabel::Tone::secondary);
     layout->addWidget(toggle);
     Theme::apply(window, Appearance::light);

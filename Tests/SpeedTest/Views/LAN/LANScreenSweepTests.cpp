@@ -36,16 +36,19 @@ test::SweepOptions settled(LANScreenFixture& fixture, LANSpeedModel& model, std:
     return options;
 }
 
+// The screen as a client shows it, with nothing opened outside the test.
+QWidget* sweptScreen(LANSpeedModel& model, NetworkSelection& selection, SpeedHistory& history, QWidget* parent) {
+    LANSpeedView::Options options;
+    options.openSettings = [](const std::string&) { return true; };
+    options.openLink = [](const QString&) {};
+    options.refreshPause = [] { return std::chrono::milliseconds(60'000); };
+    return new LANSpeedView(model, selection, history, std::vector<HostSuggestion>{},
+                            std::function<void(ProbePackage)>{}, options, parent);
+}
+
 class LANScreenSweepLoopback : public LANScreenLoopbackTest {
 protected:
-    QWidget* make(QWidget* parent) {
-        LANSpeedView::Options options;
-        options.openSettings = [](const std::string&) { return true; };
-        options.openLink = [](const QString&) {};
-        options.refreshPause = [] { return std::chrono::milliseconds(60'000); };
-        return new LANSpeedView(*model, *selection, *history, std::vector<HostSuggestion>{},
-                                std::function<void(ProbePackage)>{}, options, parent);
-    }
+    QWidget* make(QWidget* parent) { return sweptScreen(*model, *selection, *history, parent); }
 };
 
 TEST_F(LANScreenSweepLoopback, NoProbeOnTheNetwork) {
@@ -57,14 +60,7 @@ TEST_F(LANScreenSweepLoopback, NoProbeOnTheNetwork) {
 
 class LANScreenSweepNet : public LANScreenNetTest {
 protected:
-    QWidget* make(QWidget* parent) {
-        LANSpeedView::Options options;
-        options.openSettings = [](const std::string&) { return true; };
-        options.openLink = [](const QString&) {};
-        options.refreshPause = [] { return std::chrono::milliseconds(60'000); };
-        return new LANSpeedView(*model, *selection, *history, std::vector<HostSuggestion>{},
-                                std::function<void(ProbePackage)>{}, options, parent);
-    }
+    QWidget* make(QWidget* parent) { return sweptScreen(*model, *selection, *history, parent); }
 };
 
 TEST_F(LANScreenSweepNet, AProbeFoundAndChosen) {

@@ -23,7 +23,7 @@
 #include "SpeedTest/Load/LoadHistory/LoadHistory.hpp"
 #include "SpeedTest/Load/LoadTestModel/LoadTestModel.hpp"
 #include "SpeedTest/Load/Views/History/Logic/LoadHistoryTexts.hpp"
-#include "SpeedTest/Load/Views/LoadDisclosureToggle.hpp"
+#include "DesignSystem/DisclosureToggle.hpp"
 #include "SpeedTest/Load/Views/Summary/LoadExportSaver.hpp"
 
 namespace kestrava {
@@ -130,7 +130,7 @@ LoadHistoryList::LoadHistoryList(LoadTestModel& model, SaveDialog& saveDialog, Q
     notices_->setSpacing(8);
     outer->addLayout(notices_);
 
-    heading_ = new LoadDisclosureToggle(QString(), "clock.arrow.circlepath", Typography::font(TextStyle::callout),
+    heading_ = new DisclosureToggle(QString(), "clock.arrow.circlepath", Typography::font(TextStyle::callout),
                                         TextLabel::Tone::secondary);
     heading_->setObjectName(QStringLiteral("historyHeading"));
     connect(heading_, &QToolButton::clicked, this, [this] { setExpanded(heading_->isChecked()); });

@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 #include <vector>
-#include "SpeedTest/Load/Views/LoadDisclosureToggle.hpp"
+#include "DesignSystem/DisclosureToggle.hpp"
 
 #include "Base/ObserverList.hpp"
 #include "DesignSystem/Desktop/FileRevealer.hpp"
@@ -47,7 +47,7 @@ public:
     void revealFile();
     std::filesystem::path historyFile() const;
 
-    LoadDisclosureToggle* heading() const { return heading_; }
+    DisclosureToggle* heading() const { return heading_; }
     const std::vector<QAbstractButton*>& lines() const { return lines_; }
     // The line of the run the result card shows, if it is listed.
     std::optional<std::size_t> markedLine() const { return marked_; }
@@ -72,7 +72,7 @@ private:
     std::vector<std::pair<int, ObserverList::Token>> modelTokens_;
 
     QVBoxLayout* notices_;
-    LoadDisclosureToggle* heading_;
+    DisclosureToggle* heading_;
     QWidget* content_;
     QVBoxLayout* rows_;
     QPushButton* revealButton_;

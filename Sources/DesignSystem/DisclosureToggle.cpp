@@ -1,4 +1,4 @@
-#include "SpeedTest/Load/Views/LoadDisclosureToggle.hpp"
+#include "DesignSystem/DisclosureToggle.hpp"
 
 #include <QPainter>
 #include <QStyleOptionToolButton>
@@ -17,8 +17,8 @@ constexpr int gap = 5;
 
 }  // namespace
 
-LoadDisclosureToggle::LoadDisclosureToggle(const QString& text, std::string symbol, const QFont& font,
-                                           TextLabel::Tone tone, QWidget* parent)
+DisclosureToggle::DisclosureToggle(const QString& text, std::string symbol, const QFont& font, TextLabel::Tone tone,
+                                   QWidget* parent)
     : QToolButton(parent), symbol_(std::move(symbol)), tone_(tone) {
     setText(text);
     setFont(font);
@@ -29,7 +29,7 @@ LoadDisclosureToggle::LoadDisclosureToggle(const QString& text, std::string symb
     setCursor(Qt::PointingHandCursor);
 }
 
-QColor LoadDisclosureToggle::effectiveColor() const {
+QColor DisclosureToggle::effectiveColor() const {
     const QPalette& p = palette();
     switch (tone_) {
     case TextLabel::Tone::secondary: return Theme::secondary(p);
@@ -39,14 +39,14 @@ QColor LoadDisclosureToggle::effectiveColor() const {
     return Theme::primary(p);
 }
 
-QRectF LoadDisclosureToggle::symbolRect() const {
+QRectF DisclosureToggle::symbolRect() const {
     const double glyph = fontInfo().pixelSize();
     const double chevron = std::round(glyph * 0.9);
     // Without a symbol the title follows the chevron.
     return {padding + chevron + gap, (height() - glyph) / 2.0, symbol_.empty() ? -gap : glyph, glyph};
 }
 
-QSize LoadDisclosureToggle::sizeHint() const {
+QSize DisclosureToggle::sizeHint() const {
     const QFontMetrics fm(font());
     const int glyph = fm.height();
     const int chevron = static_cast<int>(std::round(fontInfo().pixelSize() * 0.9));
@@ -54,7 +54,7 @@ QSize LoadDisclosureToggle::sizeHint() const {
     return {padding * 2 + chevron + gap + symbol + fm.horizontalAdvance(text()), glyph + padding * 2};
 }
 
-void LoadDisclosureToggle::paintEvent(QPaintEvent*) {
+void DisclosureToggle::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const QColor colour = effectiveColor();

@@ -9,11 +9,11 @@ namespace kestrava {
 // The heading of a group that opens and closes: a chevron (right when
 // closed, down when open), the group's symbol and its title, all in one tone
 // of the palette read at paint time. Checked means open.
-class LoadDisclosureToggle : public QToolButton {
+class DisclosureToggle : public QToolButton {
     Q_OBJECT
 public:
-    LoadDisclosureToggle(const QString& text, std::string symbol, const QFont& font, TextLabel::Tone tone,
-                         QWidget* parent = nullptr);
+    DisclosureToggle(const QString& text, std::string symbol, const QFont& font, TextLabel::Tone tone,
+                     QWidget* parent = nullptr);
 
     const std::string& symbol() const { return symbol_; }
     TextLabel::Tone tone() const { return tone_; }
