@@ -17,6 +17,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCursor>
+#include <QEvent>
 #include <QIcon>
 #include <QKeyEvent>
 #include <QKeySequence>
@@ -76,6 +77,13 @@ public:
         // A popup has no frame of its own: a hairline keeps it apart from a
         // light desktop.
         layout()->setContentsMargins(popup ? QMargins(1, 1, 1, 1) : QMargins());
+        // A window follows its view's size through the layout; a popup sizes
+        // itself with its place in one step (see event()).
+        layout()->setSizeConstraint(popup ? QLayout::SetNoConstraint : QLayout::SetFixedSize);
+        if (popup) {
+            setMinimumSize(0, 0);
+            setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+        }
         const bool wasVisible = isVisible();
         setWindowFlags(popup ? Qt::Popup | Qt::FramelessWindowHint : Qt::Window);
         // A window minimised before the tray came would stay so as a popup.
@@ -88,8 +96,7 @@ public:
     // not tell where the icon is).
     void popUpAt(const QRect& icon) {
         anchor_ = icon.isValid() ? icon : QRect(QCursor::pos(), QSize(1, 1));
-        adjustSize();
-        place();
+        place(sizeHint());
         show();
         raise();
         activateWindow();
@@ -116,9 +123,16 @@ protected:
         }
         QWidget::keyPressEvent(event);
     }
+    // Growing and then moving would be two changes on the screen, and for a
+    // moment the popup would cover its icon or run off the screen's edge.
+    bool event(QEvent* event) override {
+        const bool handled = QWidget::event(event);
+        if (popup_ && event->type() == QEvent::LayoutRequest) place(sizeHint());
+        return handled;
+    }
     void resizeEvent(QResizeEvent* event) override {
         QWidget::resizeEvent(event);
-        if (popup_ && isVisible()) place();
+        if (popup_ && isVisible()) place(size());
     }
     void paintEvent(QPaintEvent* event) override {
         QWidget::paintEvent(event);
@@ -130,12 +144,13 @@ protected:
     }
 
 private:
-    void place() {
+    void place(const QSize& wanted) {
         QScreen* screen = QGuiApplication::screenAt(anchor_.center());
         if (!screen) screen = QGuiApplication::primaryScreen();
         const QRect whole = screen ? screen->geometry() : QRect(0, 0, 1280, 800);
         const QRect free = screen ? screen->availableGeometry() : whole;
-        move(PopupPlacement::topLeft(anchor_, whole, free, size()));
+        const QRect target(PopupPlacement::topLeft(anchor_, whole, free, wanted), wanted);
+        if (target != geometry()) setGeometry(target);
     }
 
     bool popup_ = false;

@@ -135,9 +135,15 @@ void XSession::move(unsigned long window, int x, int y) {
 QImage XSession::picture(unsigned long window) {
     Display* x = d(display_);
     XWindowAttributes attributes{};
-    if (!XGetWindowAttributes(x, window, &attributes) || attributes.width <= 0) return {};
-    XImage* image = XGetImage(x, window, 0, 0, static_cast<unsigned>(attributes.width),
-                              static_cast<unsigned>(attributes.height), AllPlanes, ZPixmap);
+    XImage* image = nullptr;
+    // The server gives no picture of a window that is partly off the screen,
+    // as one is for a moment while it grows and is then moved back inside.
+    for (int attempt = 0; attempt < 60 && !image; ++attempt) {
+        if (attempt > 0) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        if (!XGetWindowAttributes(x, window, &attributes) || attributes.width <= 0) return {};
+        image = XGetImage(x, window, 0, 0, static_cast<unsigned>(attributes.width),
+                          static_cast<unsigned>(attributes.height), AllPlanes, ZPixmap);
+    }
     if (!image) return {};
     QImage out(attributes.width, attributes.height, QImage::Format_RGB32);
     for (int row = 0; row < attributes.height; ++row)
