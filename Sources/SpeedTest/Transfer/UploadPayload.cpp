@@ -10,10 +10,14 @@ namespace {
 
 struct Block {
     Block() {
-        // 64-bit words from the system's generator, in the machine's byte order.
-        std::random_device random;
+        // The system's generator seeds a fast one: asked for every word, it
+        // can take seconds (a trapped instruction in some virtual machines),
+        // and the first request of every test waits for this block.
+        std::random_device system;
+        std::seed_seq seed{system(), system(), system(), system(), system(), system(), system(), system()};
+        std::mt19937_64 random(seed);
         for (std::size_t i = 0; i < bytes.size(); i += 8) {
-            const std::uint64_t word = (std::uint64_t{random()} << 32) ^ random();
+            const std::uint64_t word = random();
             std::memcpy(bytes.data() + i, &word, sizeof word);
         }
     }

@@ -8,11 +8,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstring>
 #include <future>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <set>
 #include <thread>
 
 namespace kestrava {
@@ -190,6 +193,29 @@ TEST(HTTPConnectionTests, LargeUploadArrivesIntact) {
     EXPECT_EQ(check.received.load(), size);
     EXPECT_TRUE(check.intact.load());
     EXPECT_TRUE(response.reusable);
+}
+
+// Nothing on the path can compress an upload: every byte value is about as
+// common in each quarter of the block as chance makes it, and no 8-byte word
+// comes back.
+TEST(HTTPConnectionTests, TheUploadBlockIsRandomThroughout) {
+    const auto block = UploadPayload::block();
+    EXPECT_EQ(UploadPayload::block().data(), block.data());
+    const std::size_t quarter = block.size() / 4;
+    for (std::size_t part = 0; part < 4; ++part) {
+        std::array<int, 256> counts{};
+        for (std::size_t i = part * quarter; i < (part + 1) * quarter; ++i) ++counts[block[i]];
+        const auto [least, most] = std::minmax_element(counts.begin(), counts.end());
+        EXPECT_GT(*least, 150) << "quarter " << part;  // 256 expected of each
+        EXPECT_LT(*most, 380) << "quarter " << part;
+    }
+    std::set<std::uint64_t> words;
+    for (std::size_t i = 0; i < block.size(); i += 8) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, block.data() + i, sizeof word);
+        words.insert(word);
+    }
+    EXPECT_EQ(words.size(), block.size() / 8);
 }
 
 TEST(HTTPConnectionTests, ErrorStatusDuringAnUploadEndsTheExchangeAtOnce) {
