@@ -137,20 +137,27 @@ ICMPOutcome ICMPEngine::ping(IPv4Address target, double timeoutSeconds, std::opt
 
         const auto message = makeEchoRequest(identifier_, sequence, payloadSize);
         const sockaddr_in to = target.socketAddress(0);
+        // The kernel hands the copy it keeps of an earlier request's ICMP
+        // error (a hop's time exceeded, say) to the next send, which then
+        // sends nothing: the error itself waits in the error queue for the
+        // receiving thread, so the copy is cleared first. One can still
+        // arrive between the two calls while many requests are in flight;
+        // a refusal of this request itself comes back the same every time.
         auto send = [&] {
+            int pendingError = 0;
+            socklen_t size = sizeof pendingError;
+            ::getsockopt(fd_.get(), SOL_SOCKET, SO_ERROR, &pendingError, &size);
             return ::sendto(fd_.get(), message.data(), message.size(), MSG_DONTWAIT,
                             reinterpret_cast<const sockaddr*>(&to), sizeof to);
         };
-        UptimeInstant sentAt = UptimeClock::now();
-        ssize_t sent = send();
-        int code = errno;
-        if (sent < 0 && code != EAGAIN && code != EWOULDBLOCK) {
-            // A kernel may hand an earlier request's ICMP error (the socket's
-            // pending error) to the next send once; nothing was sent then, so
-            // try again: a refusal of this request itself comes back the same.
+        UptimeInstant sentAt{};
+        ssize_t sent = -1;
+        int code = 0;
+        for (int attempt = 0; attempt < 4; ++attempt) {
             sentAt = UptimeClock::now();
             sent = send();
             code = errno;
+            if (sent >= 0 || code == EAGAIN || code == EWOULDBLOCK) break;
         }
         if (sent < 0) {
             if (code == EHOSTDOWN) return ICMPOutcome::timeout();

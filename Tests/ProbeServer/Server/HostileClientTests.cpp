@@ -348,7 +348,13 @@ TEST_F(HostileClientTest, AFloodOfFramesIsHeldBackByTCPAndTheProbesMemoryStaysBo
 
     // The probe took the session's 256 KiB and what the sockets buffer, no more.
     EXPECT_LT(written, 48ull << 20);
+#ifndef __SANITIZE_ADDRESS__
     EXPECT_LT(grown, 48ll << 20);
+#else
+    // AddressSanitizer keeps freed blocks in its quarantine (up to 256 MiB),
+    // so the resident size follows what was ever allocated, not what is held.
+    RecordProperty("residentGrowth", std::to_string(grown));
+#endif
     // Every other client is served meanwhile.
     EXPECT_TRUE(answersInfo(steady));
     EXPECT_TRUE(welcomedWithinASecond(port, address(127, 0, 0, 3)));
