@@ -15,6 +15,7 @@
 #include "DesignSystem/Desktop/ScriptedSaveDialog.hpp"
 #include "DesignSystem/Runtime/QtMainExecutor.hpp"
 #include "FrameMedian.hpp"
+#include "OffscreenMain.hpp"
 #include "SpeedTest/Results/History/SpeedHistory.hpp"
 #include "SpeedTest/Views/History/HistoryChartCard.hpp"
 #include "SpeedTest/Views/History/SpeedHistoryView.hpp"
@@ -147,11 +148,4 @@ BENCHMARK(ChartRedraw)->Iterations(1)->Unit(benchmark::kMillisecond);
 }  // namespace
 }  // namespace kestrava
 
-int main(int argc, char** argv) {
-    if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char** argv) { return kestrava::bench::runInOffscreenApplication(argc, argv); }

@@ -15,6 +15,7 @@
 #include "DesignSystem/Runtime/QtMainExecutor.hpp"
 #include "DesignSystem/Typography.hpp"
 #include "FrameMedian.hpp"
+#include "OffscreenMain.hpp"
 #include "Platform/UserDefaults.hpp"
 #include "SpeedTest/Load/LoadHistory/LoadHistory.hpp"
 #include "SpeedTest/Load/LoadTestModel/LoadTestModel.hpp"
@@ -166,13 +167,11 @@ BENCHMARK(WindowSwitch)->Iterations(1)->Unit(benchmark::kMillisecond);
 }  // namespace kestrava
 
 int main(int argc, char** argv) {
-    if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    QApplication app(argc, argv);
-    kestrava::Typography::ensureLoaded();
-    kestrava::Typography::applyToApplication();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    kestrava::theScreen.reset();
-    return 0;
+    return kestrava::bench::runInOffscreenApplication(
+        argc, argv,
+        [] {
+            kestrava::Typography::ensureLoaded();
+            kestrava::Typography::applyToApplication();
+        },
+        [] { kestrava::theScreen.reset(); });
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "FrameMedian.hpp"
+#include "OffscreenMain.hpp"
 #include "SpeedTest/Load/Views/Dashboard/LoadEventsCard.hpp"
 
 namespace kestrava {
@@ -83,11 +84,4 @@ BENCHMARK(StoredThreeThousandShown)->Iterations(1)->Unit(benchmark::kMillisecond
 }  // namespace
 }  // namespace kestrava
 
-int main(int argc, char** argv) {
-    if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char** argv) { return kestrava::bench::runInOffscreenApplication(argc, argv); }

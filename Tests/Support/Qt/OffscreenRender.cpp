@@ -73,4 +73,13 @@ double darkShare(const QImage& image) {
     return all ? static_cast<double>(dark) / static_cast<double>(all) : 0;
 }
 
+QColor iconInk(const QIcon& icon) {
+    const QImage image = icon.pixmap(16, 16).toImage();
+    QColor strongest(0, 0, 0, 0);
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (image.pixelColor(x, y).alpha() > strongest.alpha()) strongest = image.pixelColor(x, y);
+    return strongest;
+}
+
 }  // namespace kestrava::test

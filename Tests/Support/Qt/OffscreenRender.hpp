@@ -5,6 +5,7 @@
 #include "DesignSystem/Theme.hpp"
 
 #include <QColor>
+#include <QIcon>
 #include <QImage>
 #include <QRect>
 #include <QString>
@@ -20,5 +21,7 @@ double colorDistance(const QColor& a, const QColor& b);
 bool containsColor(const QImage& image, const QRect& rect, const QColor& color, double tolerance);
 // The share of the pixels of `image` that are not a light surface (a highlighted row's accent counts as dark).
 double darkShare(const QImage& image);
+// The most opaque pixel of the icon at 16 px: the colour its symbol is drawn in.
+QColor iconInk(const QIcon& icon);
 
 }  // namespace kestrava::test

@@ -95,6 +95,17 @@ auto refusing(double share) {
     };
 }
 
+// A concurrent step that reached its level after `attempts` openings, `failures` of them failed.
+LoadLevelStats reachedStep(std::int64_t level, double attempts, std::int64_t failures) {
+    LoadLevelStats s;
+    s.level = level;
+    s.attempts = attempts;
+    s.openingFailures = failures;
+    s.reached = true;
+    s.maxActive = level;
+    return s;
+}
+
 // One shape per row: what the record holds, and what the analysis must say of it.
 struct Shape {
     std::string name;
@@ -284,29 +295,11 @@ const std::vector<Shape>& shapes() {
              const auto* c = a.path->levels.back().item(LoadPath::Metric::connections);
              ASSERT_TRUE(c && c->effect);
              EXPECT_EQ(*c->effect, "não chegou a 2.000 (máximo 100)");
-             const auto share = LoadPath::connections(
-                 [] {
-                     LoadLevelStats s;
-                     s.level = 2000;
-                     s.attempts = 2032;
-                     s.openingFailures = 1559;
-                     s.reached = true;
-                     s.maxActive = 2000;
-                     return s;
-                 }(),
-                 a.path->reference(), LoadModeChoice::concurrent);
+             const auto share =
+                 LoadPath::connections(reachedStep(2000, 2032, 1559), a.path->reference(), LoadModeChoice::concurrent);
              EXPECT_EQ(share.effect, "1.559 de 2.032 conexões novas falharam (76,7%)");
-             const auto clamped = LoadPath::connections(
-                 [] {
-                     LoadLevelStats s;
-                     s.level = 5000;
-                     s.attempts = 4560;
-                     s.openingFailures = 4562;
-                     s.reached = true;
-                     s.maxActive = 5000;
-                     return s;
-                 }(),
-                 a.path->reference(), LoadModeChoice::concurrent);
+             const auto clamped =
+                 LoadPath::connections(reachedStep(5000, 4560, 4562), a.path->reference(), LoadModeChoice::concurrent);
              EXPECT_EQ(clamped.effect, "4.560 de 4.560 conexões novas falharam (100,0%)");
              EXPECT_EQ(clamped.value, "4.560 (100,0%)");
          }},

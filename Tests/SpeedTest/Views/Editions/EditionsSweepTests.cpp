@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "DesignSystem/Theme.hpp"
+#include "Support/Qt/OffscreenRender.hpp"
 
 #include "SpeedTest/Views/Editions/EditionsFixture.hpp"
 #include "SpeedTest/Views/SweepSupport.hpp"
@@ -33,14 +34,7 @@ TEST_F(EditionsTest, EveryWidthInBothAppearances) {
 // The "Salvar…" symbols take the text colour of the window's appearance, in a
 // window dark from the start and after a switch back to light.
 TEST_F(EditionsTest, SaveSymbolsFollowTheAppearance) {
-    auto ink = [](const QIcon& icon) {
-        const QImage image = icon.pixmap(16, 16).toImage();
-        QColor strongest(0, 0, 0, 0);
-        for (int y = 0; y < image.height(); ++y)
-            for (int x = 0; x < image.width(); ++x)
-                if (image.pixelColor(x, y).alpha() > strongest.alpha()) strongest = image.pixelColor(x, y);
-        return strongest.lightnessF();
-    };
+    auto ink = [](const QIcon& icon) { return test::iconInk(icon).lightnessF(); };
     QWidget window;
     Theme::apply(window, Appearance::dark);
     auto* column = new QVBoxLayout(&window);

@@ -456,14 +456,7 @@ TEST(HistoryTable, DrawnAsACardOfTheScreen) {
 TEST(SpeedHistoryView, HeaderSymbolsFollowTheAppearance) {
     HistoryScreen screen(thirty());
     auto [seeded, dialog, view, host] = screen.parts();
-    auto ink = [](const QIcon& icon) {
-        const QImage image = icon.pixmap(16, 16).toImage();
-        QColor strongest(0, 0, 0, 0);
-        for (int y = 0; y < image.height(); ++y)
-            for (int x = 0; x < image.width(); ++x)
-                if (image.pixelColor(x, y).alpha() > strongest.alpha()) strongest = image.pixelColor(x, y);
-        return strongest;
-    };
+    auto ink = [](const QIcon& icon) { return test::iconInk(icon); };
     host.shoot(QStringLiteral("history"), QStringLiteral("all-switched"), Appearance::light);
     ASSERT_FALSE(view.exportButton()->icon().isNull());
     ASSERT_FALSE(view.deleteButton()->icon().isNull());
