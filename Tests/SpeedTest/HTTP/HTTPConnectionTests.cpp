@@ -14,8 +14,8 @@
 #include <cstring>
 #include <future>
 #include <netinet/in.h>
-#include <sys/socket.h>
 #include <set>
+#include <sys/socket.h>
 #include <thread>
 
 namespace kestrava {

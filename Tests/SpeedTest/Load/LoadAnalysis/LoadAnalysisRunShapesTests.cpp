@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "SpeedTest/Load/LoadAnalysis/LoadAnalysis.hpp"
@@ -104,6 +105,20 @@ LoadLevelStats reachedStep(std::int64_t level, double attempts, std::int64_t fai
     s.reached = true;
     s.maxActive = level;
     return s;
+}
+
+// An older record of a concurrent run to 2,000: no stages and no path, only
+// the ramp's own breaking point; `active` connections reached, all accepted.
+LoadRunSummary olderRecord(std::int64_t active, LoadBreakingPoint breakingPoint) {
+    LoadRunSummary r;
+    r.settings = LoadSettings::normal(2000);
+    r.settings.mode = LoadModeChoice::concurrent;
+    r.peakLevel = 2000;
+    r.peakActive = active;
+    r.attempts = static_cast<std::uint64_t>(active);
+    r.accepted = static_cast<std::uint64_t>(active);
+    r.breakingPoint = std::move(breakingPoint);
+    return r;
 }
 
 // One shape per row: what the record holds, and what the analysis must say of it.
@@ -305,16 +320,7 @@ const std::vector<Shape>& shapes() {
          }},
         {"a breaking point on a run that otherwise scores at the top",
          [] {
-             // An older record: no stages, no path, the ramp's own breaking point.
-             LoadRunSummary r;
-             r.settings = LoadSettings::normal(2000);
-             r.settings.mode = LoadModeChoice::concurrent;
-             r.peakLevel = 2000;
-             r.peakActive = 2000;
-             r.attempts = 2000;
-             r.accepted = 2000;
-             r.breakingPoint = LoadBreakingPoint{30, 1500, "tempo de resposta 3× a referência"};
-             return r;
+             return olderRecord(2000, {30, 1500, "tempo de resposta 3× a referência"});
          },
          [](const LoadRunSummary& r, const LoadAnalysis& a) {
              ASSERT_FALSE(a.path);
@@ -331,16 +337,9 @@ const std::vector<Shape>& shapes() {
              EXPECT_EQ(b.grade, LoadAnalysis::Grade::excellent);
          }},
         {"a breaking point on a lower score keeps that score",
+         // 88 % of the target: "Conexões" 80.
          [] {
-             LoadRunSummary r;
-             r.settings = LoadSettings::normal(2000);
-             r.settings.mode = LoadModeChoice::concurrent;
-             r.peakLevel = 2000;
-             r.peakActive = 1760;  // 88 % of the target: "Conexões" 80
-             r.attempts = 1760;
-             r.accepted = 1760;
-             r.breakingPoint = LoadBreakingPoint{30, 1800, "falhas ao abrir 2,0%"};
-             return r;
+             return olderRecord(1760, {30, 1800, "falhas ao abrir 2,0%"});
          },
          [](const LoadRunSummary&, const LoadAnalysis& a) {
              EXPECT_EQ(a.score, 80);
@@ -348,17 +347,10 @@ const std::vector<Shape>& shapes() {
          }},
         {"a breaking point dropped as the filled network's echo loss does not cap",
          [] {
-             LoadRunSummary r;
-             r.settings = LoadSettings::normal(2000);
-             r.settings.mode = LoadModeChoice::concurrent;
-             r.peakLevel = 2000;
-             r.peakActive = 2000;
-             r.attempts = 2000;
-             r.accepted = 2000;
+             auto r = olderRecord(2000, {30, 1000, "perda do eco UDP 3,0%"});
              r.backgroundPercent = 80;
              r.backgroundTargetRxMbps = 100;
              r.referenceLatencyMs = 2;
-             r.breakingPoint = LoadBreakingPoint{30, 1000, "perda do eco UDP 3,0%"};
              return r;
          },
          [](const LoadRunSummary&, const LoadAnalysis& a) {
