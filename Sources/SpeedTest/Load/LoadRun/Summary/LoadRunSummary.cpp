@@ -67,7 +67,8 @@ std::string LoadRunSummary::title() const {
 
 std::optional<double> LoadRunSummary::failureRatePercent() const {
     if (attempts == 0) return std::nullopt;
-    return static_cast<double>(failures.opening()) / static_cast<double>(attempts) * 100.0;
+    // Time-outs of the last attempts can come after the count of attempts.
+    return std::min(static_cast<double>(failures.opening()) / static_cast<double>(attempts) * 100.0, 100.0);
 }
 
 std::int64_t LoadRunSummary::peakRate() const {

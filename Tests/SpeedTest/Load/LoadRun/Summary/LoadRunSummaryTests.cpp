@@ -21,6 +21,10 @@ TEST(LoadRunSummary, DerivedFigures) {
     r.failures.refused = 20;
     r.failures.reset = 50;
     EXPECT_DOUBLE_EQ(*r.failureRatePercent(), 2);
+    // Time-outs counted after the last attempts never make it more than all of them.
+    auto late = r;
+    late.attempts = 10;
+    EXPECT_DOUBLE_EQ(*late.failureRatePercent(), 100);
     EXPECT_EQ(r.peakRate(), 0);
     for (double a : {10.4, 12.5, 12.49}) {
         LoadSample s;
