@@ -8,7 +8,6 @@
 #include "Base/TextTrim.hpp"
 #include "DesignSystem/ActivitySpinner.hpp"
 #include "DesignSystem/Logic/Feature.hpp"
-#include "DesignSystem/QualityBadge.hpp"
 #include "DesignSystem/SymbolView.hpp"
 #include "DesignSystem/TextLabel.hpp"
 #include "DesignSystem/Theme.hpp"
@@ -238,15 +237,15 @@ void TargetIdentity::line(const std::string& symbol, const std::string& title,
 }
 
 QWidget* TargetIdentity::manualBadge() {
-    // As for a discovered probe: no "pronto" during our own run, nor beside a problem card.
-    if (model_.isRunning()) return nullptr;
-    if (const auto& problem = model_.probeProblem())
-        return ProbeStatusBadge::chip(ProbeStatusBadge::afterProblem(*problem), this);
-    if (const auto d = model_.manualDetectedProbe())
-        return d->busy ? new QualityBadge(Quality::fair, QStringLiteral("ocupado"), this)
-                       : new QualityBadge(Quality::excellent, QStringLiteral("pronto"), this);
-    if (model_.manualBlockedProbe()) return new QualityBadge(Quality::poor, QStringLiteral("firewall"), this);
-    return nullptr;
+    // The same rule as for a discovered probe; a typed address is usable once a probe answered there.
+    const auto detected = model_.manualDetectedProbe();
+    ProbeReadiness::Facts facts;
+    facts.ownRun = model_.isRunning();
+    facts.busy = detected && detected->busy;
+    facts.tcpBlocked = model_.manualBlockedProbe().has_value();
+    if (const auto& problem = model_.probeProblem()) facts.lastContact = ProbeStatusBadge::contact(*problem);
+    facts.usable = detected.has_value();
+    return ProbeStatusBadge::chip(ProbeReadiness::state(facts), this);
 }
 
 }  // namespace kestrava

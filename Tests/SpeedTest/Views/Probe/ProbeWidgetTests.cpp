@@ -341,6 +341,27 @@ TEST_F(ProbeViewsTest, TheReadinessChipAgreesWithOurOwnRunAndTheProblemCard) {
     EXPECT_EQ(chip->text(), "sem resposta");
 }
 
+// Another screen (the path map, the load test) hands in what it knows and gets the LAN screen's chip.
+TEST_F(ProbeViewsTest, AnotherScreensChipFollowsTheSameRule) {
+    auto m = discovered(false);
+    const auto probe = *m->selectedProbe();
+    using C = ProbeReadiness::Contact;
+    const struct {
+        ProbeReadiness::Facts facts;
+        QString chip;
+    } cases[] = {
+        {{}, "pronto"},
+        {{.lastContact = C::silent}, "sem resposta"},
+        {{.ownRun = true}, ""},
+        {{.usable = false}, ""},
+    };
+    for (const auto& c : cases) {
+        ProbeStatusBadge badge(c.facts, probe, nullptr);
+        auto* chip = qobject_cast<QualityBadge*>(badge.tagged()->tag());
+        EXPECT_EQ(chip ? chip->text() : QString(), c.chip);
+    }
+}
+
 TEST_F(ProbeViewsTest, TheCountOfProbesNotChosenAgreesWithTheNumber) {
     auto m = discovered(false);
     auto* identity = new TargetIdentity(*m, loopbackContext());
