@@ -71,7 +71,9 @@ void TestOptionsButton::changeEvent(QEvent* event) {
 }
 
 void TestOptionsButton::refresh() {
-    auto text = TestOptionsSummary::text(TestOptionsPanel::values(model_));
+    // An OpenSpeedTest server is measured over TCP only.
+    auto text =
+        TestOptionsSummary::text(TestOptionsPanel::values(model_), model_.targetMode() != LANTargetMode::openSpeedTest);
     summary_->setText(QString::fromStdString(text.value_or("")));
     summary_->setVisible(text.has_value());
     button_->setEnabled(!model_.isRunning());

@@ -508,7 +508,22 @@ TEST_F(TargetCardTest, OptionsReachTheSettingsAndAFreshModel) {
 
     panel->restore()->click();
     pick(panel->packet(), "1.400 bytes");
-    EXPECT_EQ(button.summary()->text(), "UDP 50,0 Mbps");
+    // The rate reads as the defaults line under the form writes it.
+    EXPECT_EQ(button.summary()->text(), "UDP 50 Mbps");
+    EXPECT_EQ(panel->rate()->currentText(), "50 Mbps");
+    panel->restore()->click();
+    EXPECT_FALSE(button.summary()->isVisibleTo(&button));
+
+    // An OpenSpeedTest server is measured over TCP alone: the UDP options say nothing of it.
+    pick(panel->rate(), "10 Mbps");
+    EXPECT_EQ(button.summary()->text(), "UDP 10 Mbps");
+    m->setTargetMode(LANTargetMode::openSpeedTest, true);
+    EXPECT_FALSE(button.summary()->isVisibleTo(&button)) << button.summary()->text().toStdString();
+    EXPECT_TRUE(panel->restore()->isEnabled()) << "the form still holds a rate to restore";
+    pick(panel->duration(), "20 s");
+    EXPECT_EQ(button.summary()->text(), "20 s");
+    m->setTargetMode(LANTargetMode::manualProbe, true);
+    EXPECT_EQ(button.summary()->text(), "20 s · UDP 10 Mbps");
     panel->restore()->click();
     EXPECT_FALSE(button.summary()->isVisibleTo(&button));
     auto fresh = model({});
