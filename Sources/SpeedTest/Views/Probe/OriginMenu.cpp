@@ -1,11 +1,12 @@
 #include "SpeedTest/Views/Probe/OriginMenu.hpp"
 
+#include <QEvent>
 #include <QMenu>
 
-#include "DesignSystem/SymbolIcon.hpp"
 #include "DesignSystem/Theme.hpp"
 #include "SpeedTest/Model/LAN/LANSpeedModel.hpp"
 #include "SpeedTest/Probe/Discovery/ProbeSystem.hpp"
+#include "SpeedTest/Views/Probe/ControlSymbol.hpp"
 
 namespace kestrava {
 
@@ -47,6 +48,12 @@ OriginMenu::~OriginMenu() {
         model_.removeObserver(static_cast<LANSpeedModel::Property>(property), token);
 }
 
+// The entries' symbols are drawn for the window's look: again when it turns light or dark.
+void OriginMenu::changeEvent(QEvent* event) {
+    MenuButton::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange) refresh();
+}
+
 void OriginMenu::setDestination(std::optional<IPv4Address> destination) {
     destination_ = destination;
     refresh();
@@ -65,7 +72,9 @@ void OriginMenu::refresh() {
 
     menu_->clear();
     const QColor ink = Theme::primary(palette());
-    auto icon = [&](const std::string& name) { return QIcon(SymbolIcon::pixmap(name, ink, 16, devicePixelRatioF())); };
+    auto icon = [&](const std::string& name) {
+        return ControlSymbol::icon(name, ink, palette(), 16, devicePixelRatioF());
+    };
     QAction* self = menu_->addAction(icon(origin ? "laptopcomputer" : "checkmark"), QStringLiteral("Este computador"));
     // Queued: choosing rebuilds the menu, which must not delete the action
     // that is still emitting.

@@ -9,11 +9,11 @@
 
 #include "DesignSystem/ButtonStyle.hpp"
 #include "DesignSystem/ReadingOrder.hpp"
-#include "DesignSystem/SymbolIcon.hpp"
 #include "DesignSystem/TextLabel.hpp"
 #include "DesignSystem/Theme.hpp"
 #include "DesignSystem/Typography.hpp"
 #include "SpeedTest/Model/LAN/LANSpeedModel.hpp"
+#include "SpeedTest/Views/Probe/ControlSymbol.hpp"
 #include "SpeedTest/Views/Probe/Popover.hpp"
 #include "SpeedTest/Views/Target/ModelWatch.hpp"
 #include "SpeedTest/Views/Target/TestOptionsPanel.hpp"
@@ -60,9 +60,9 @@ void TestOptionsButton::toggleOptions() {
     panel_->duration()->setFocus(Qt::PopupFocusReason);
 }
 
-// Tinted for the window's look, again when it turns light or dark.
+// Tinted for the window's look, again when it turns light or dark; faint while locked.
 void TestOptionsButton::paintIcon() {
-    button_->setIcon(QIcon(SymbolIcon::pixmap("gearshape", Theme::secondary(palette()), 14, devicePixelRatioF())));
+    button_->setIcon(ControlSymbol::icon("gearshape", Theme::secondary(palette()), palette(), 14, devicePixelRatioF()));
 }
 
 void TestOptionsButton::changeEvent(QEvent* event) {

@@ -82,5 +82,42 @@ TEST_F(TargetCardTest, PopoversAndMenusOpenDarkFromADarkWindow) {
     delete other;
 }
 
+// The entries' symbols are drawn for the window's look: made in a light
+// window, switched to dark, they are light; back in light, dark again.
+TEST_F(TargetCardTest, MenuSymbolsFollowTheWindowBetweenLightAndDark) {
+    auto m = model({});
+    m->setTargetMode(LANTargetMode::manualProbe, true);  // "Usar os Probes da rede" with its symbol
+    QWidget window;
+    Theme::apply(window, Appearance::light);
+    auto* row = new QHBoxLayout(&window);
+    auto* origin = new OriginMenu(*m, std::nullopt, false);
+    auto* switcher = new ProbeSwitchMenu(*m);
+    row->addWidget(origin);
+    row->addWidget(switcher);
+    window.show();
+    QCoreApplication::processEvents();
+    auto symbols = [](QMenu* menu) {
+        std::vector<QColor> inks;
+        for (auto* a : menu->actions())
+            if (!a->icon().isNull()) inks.push_back(iconInk(a->icon()));
+        return inks;
+    };
+    for (auto a : {Appearance::dark, Appearance::light}) {
+        Theme::apply(window, a);
+        QCoreApplication::processEvents();
+        for (auto [what, menu] :
+             {std::pair{"OriginMenu", origin->entries()}, std::pair{"ProbeSwitchMenu", switcher->entries()}}) {
+            const auto inks = symbols(menu);
+            ASSERT_FALSE(inks.empty()) << what;
+            for (const QColor& ink : inks) {
+                if (a == Appearance::dark)
+                    EXPECT_GT(ink.lightness(), 160) << what << " keeps a symbol in " << ink.name().toStdString();
+                else
+                    EXPECT_LT(ink.lightness(), 100) << what << " keeps a symbol in " << ink.name().toStdString();
+            }
+        }
+    }
+}
+
 }  // namespace
 }  // namespace kestrava::test

@@ -204,6 +204,72 @@ TEST_F(TargetCardTest, TCPBlockedNoticeAgesOutWithoutAModelChange) {
     EXPECT_LT(std::chrono::steady_clock::now() - since, 11s);
 }
 
+// The colour in `area` that stands out most from `background`: what is drawn there.
+QColor inkOf(const QImage& image, const QRect& area, const QColor& background) {
+    QColor best = background;
+    int distance = -1;
+    const QRect r = area.intersected(image.rect());
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            const int d = std::abs(c.red() - background.red()) + std::abs(c.green() - background.green()) +
+                          std::abs(c.blue() - background.blue());
+            if (d > distance) distance = d, best = c;
+        }
+    return best;
+}
+
+TEST_F(TargetCardTest, TheControlsARunLocksStayLightOnADarkCard) {
+    fleet.start(one);
+    auto m = model({one});
+    m->setDurationSeconds(5);
+    m->setUdpEnabled(false);
+    m->setConnectionCount(1);
+    discover(*m);
+    ASSERT_TRUE(m->selectedProbe());
+    auto& card = *new ProbeTargetCard(*m, {}, loopbackContext(), {}, [] {});
+    ViewHost host(&card, 1100);
+    Theme::apply(host.window(), Appearance::dark);
+    host.layOut();
+    const QColor fill = DS::cardFill(card.palette());
+    auto inWindow = [&](QWidget* w) { return QRect(w->mapTo(&host.window(), QPoint(0, 0)), w->size()); };
+    auto searchInk = [&] {
+        return inkOf(host.shoot(shots, "card-running", Appearance::dark), inWindow(card.searchButton()), fill);
+    };
+    // The gear beside "Opções", as the button's style draws it live or locked.
+    auto gearInk = [&](QIcon::Mode mode) {
+        const QImage gear = card.options()->button()->icon().pixmap(QSize(16, 16), 1.0, mode).toImage();
+        QColor ink(0, 0, 0, 0);
+        for (int y = 0; y < gear.height(); ++y)
+            for (int x = 0; x < gear.width(); ++x)
+                if (gear.pixelColor(x, y).alpha() > ink.alpha()) ink = gear.pixelColor(x, y);
+        return QColor::fromRgbF(fill.redF() + (ink.redF() - fill.redF()) * ink.alphaF(),
+                                fill.greenF() + (ink.greenF() - fill.greenF()) * ink.alphaF(),
+                                fill.blueF() + (ink.blueF() - fill.blueF()) * ink.alphaF());
+    };
+    const QColor liveSearch = searchInk();
+    const QColor liveGear = gearInk(QIcon::Normal);
+    m->start(loopbackContext());
+    ASSERT_TRUE(wait([&] { return m->isRunning(); }));
+    QCoreApplication::processEvents();
+    ASSERT_FALSE(card.searchButton()->isEnabled());
+    ASSERT_FALSE(card.options()->button()->isEnabled());
+    // Faint, as locked controls are, but in the light ink of a dark card, never black.
+    const struct {
+        const char* what;
+        QColor live, locked;
+    } symbols[] = {{"the search symbol", liveSearch, searchInk()}, {"the gear", liveGear, gearInk(QIcon::Disabled)}};
+    for (const auto& s : symbols) {
+        EXPECT_GT(s.locked.lightness(), fill.lightness() + 30)
+            << s.what << " locked in " << s.locked.name().toStdString();
+        EXPECT_LT(s.locked.lightness(), s.live.lightness() - 30)
+            << s.what << " locked in " << s.locked.name().toStdString() << ", live in " << s.live.name().toStdString();
+    }
+    host.shoot(shots, "card-running", Appearance::light);
+    m->cancel();
+    ASSERT_TRUE(wait([&] { return !m->isRunning(); }, 30s));
+}
+
 TEST_F(TargetCardTest, AFinishedTestAddsARecentChip) {
     fleet.start(one);
     auto m = model({one});
