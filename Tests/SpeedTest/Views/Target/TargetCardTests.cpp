@@ -649,5 +649,50 @@ TEST_F(TargetCardTest, BothPopoversOpenAndCloseFromTheKeyboard) {
     host.shootBoth(shots, "card-manual");
 }
 
+TEST_F(TargetCardTest, ProntoIsTheDesignsButtonAndReturnDoesWhatTheFocusSays) {
+    fleet.start(two);
+    auto m = model({});
+    int starts = 0;
+    auto& card = *new ProbeTargetCard(*m, {{IPv4Address(10, 0, 0, 30), "Servidor", std::nullopt, {3000}}}, lan24(), {},
+                                      [&] { ++starts; });
+    ViewHost host(&card, 900);
+    host.layOut();
+    host.window().activateWindow();
+    m->setShowsAdvanced(true);
+    auto* popover = card.advanced();
+    ASSERT_TRUE(popover && popover->isVisible());
+
+    // Filled like the design's prominent buttons, in either look, not the platform's default button.
+    for (auto a : {Appearance::light, Appearance::dark}) {
+        Theme::apply(*popover, a);
+        QCoreApplication::processEvents();
+        const QImage picture = popover->done()->grab().toImage();
+        const QColor fill = Theme::fillUnderWhiteText(Theme::accent(popover->palette()));
+        const QColor inside = picture.pixelColor(4, picture.height() / 2);
+        EXPECT_LT(colorDistance(inside, fill), 8)
+            << inside.name().toStdString() << " for " << fill.name().toStdString();
+    }
+
+    auto enter = [&](QWidget* at) {
+        at->setFocus(Qt::TabFocusReason);
+        ASSERT_EQ(popover->focusWidget(), at);
+        key(at, Qt::Key_Return);
+    };
+    // In a field Return starts the test and leaves the popover open.
+    enter(popover->section()->manualField());
+    EXPECT_EQ(starts, 1);
+    EXPECT_TRUE(m->showsAdvanced());
+    // On a button Return presses that button.
+    enter(popover->section()->deviceRows().front());
+    EXPECT_EQ(m->targetMode(), LANTargetMode::openSpeedTest);
+    EXPECT_TRUE(m->showsAdvanced());
+    EXPECT_EQ(starts, 1);
+    // Elsewhere it is "Pronto".
+    enter(popover->section()->https());
+    EXPECT_FALSE(m->showsAdvanced());
+    EXPECT_FALSE(popover->isVisible());
+    EXPECT_EQ(starts, 1);
+}
+
 }  // namespace
 }  // namespace kestrava::test
