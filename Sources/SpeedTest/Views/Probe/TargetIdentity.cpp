@@ -1,6 +1,7 @@
 #include "SpeedTest/Views/Probe/TargetIdentity.hpp"
 
 #include <QEvent>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -171,7 +172,10 @@ void TargetIdentity::probeLine(const DiscoveredProbe& probe) {
     nameButton_ = new QPushButton(this);
     nameButton_->setFlat(true);
     nameButton_->setFont(Typography::font(TextStyle::headline));
-    nameButton_->setText(fontMetrics().elidedText(title_, Qt::ElideRight, longestName));
+    // A button reads "&" as a keyboard mnemonic: the name is shown as it stands.
+    nameButton_->setText(QFontMetrics(nameButton_->font())
+                             .elidedText(title_, Qt::ElideRight, longestName)
+                             .replace(QLatin1Char('&'), QStringLiteral("&&")));
     nameButton_->setToolTip(q(ProbeText::detailsHelp(info)).left(600));
     nameButton_->setAccessibleName(title_.left(200));
     nameButton_->setFocusPolicy(Qt::StrongFocus);

@@ -3,6 +3,7 @@
 // export menu and the setup panel.
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLabel>
@@ -114,6 +115,61 @@ TEST_F(ProbeViewsTest, OriginMenuListsTheOtherProbesAndChoosesThroughTheModel) {
     EXPECT_TRUE(menu->isEnabled());
     menu->setDestination(std::nullopt);
     EXPECT_EQ(menu->entries()->actions().size(), 5);  // every probe is a candidate
+}
+
+TEST_F(ProbeViewsTest, NamesFromTheNetworkReadAsTheyStandAndKeepTheMenusNarrow) {
+    fleet.start(one);
+    const IPv4Address four(127, 0, 0, 4);
+    const std::string longName(90, 'N');
+    auto announce = [&](const IPv4Address& at, const std::string& name) {
+        return std::make_unique<UDPResponder>(at, fleet.port(),
+                                              R"({"name":")" + name + R"(","version":"1.3.0","features":["peer"],)" +
+                                                  R"("tcpPort":)" + std::to_string(fleet.port()) + "}");
+    };
+    auto sala = announce(three, "Sala & Cozinha");
+    auto longOne = announce(four, longName);
+    auto m = makeModel();
+    m->probePort = fleet.port();
+    m->discoveryDuration = 0.4s;
+    m->discoveryTargets = std::vector<IPv4Address>{one, three, four};
+    bool done = false;
+    m->refreshProbes(loopbackContext(), false, [&] { done = true; });
+    ASSERT_TRUE(until([&] { return done; }));
+    ASSERT_EQ(m->probes().size(), 3U);
+    auto probeAt = [&](const IPv4Address& a) {
+        return *std::find_if(m->probes().begin(), m->probes().end(), [&](auto& p) { return p.address == a; });
+    };
+
+    auto* menu = new OriginMenu(*m, one, false);
+    ViewHost host(menu, 420);
+    // A menu entry reads "&" as a mnemonic unless it is doubled; a long name is cut in the middle.
+    EXPECT_NE(entry(*menu->entries(), "Sala && Cozinha — 127.0.0.3"), nullptr)
+        << entryTexts(*menu->entries()).join("|").toStdString();
+    QAction* cut = nullptr;
+    for (auto* a : menu->entries()->actions())
+        if (a->text().endsWith("— 127.0.0.4")) cut = a;
+    ASSERT_NE(cut, nullptr);
+    EXPECT_LT(menu->entries()->fontMetrics().horizontalAdvance(cut->text()), 400);
+    EXPECT_EQ(cut->toolTip().toStdString(), longName + " — 127.0.0.4");
+    // The button draws its label as it stands, cut when long; a screen reader hears it whole.
+    m->selectOrigin(probeAt(three));
+    pump();
+    EXPECT_EQ(menu->text(), "De: Sala & Cozinha");
+    EXPECT_EQ(menu->accessibleName(), "De: Sala & Cozinha");
+    m->selectOrigin(probeAt(four));
+    pump();
+    EXPECT_LE(menu->sizeHint().width(), 320);
+    EXPECT_EQ(menu->accessibleName().toStdString(), "De: " + longName);
+    m->selectOrigin(std::nullopt);
+
+    // The identity line's name button shows the name, "&" included.
+    m->selectProbe(probeAt(three));
+    auto* identity = new TargetIdentity(*m, loopbackContext());
+    ViewHost line(identity, 900);
+    line.layOut();
+    ASSERT_TRUE(identity->nameButton());
+    EXPECT_EQ(identity->nameButton()->text(), "Sala && Cozinha");
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(identity->nameButton())->text(QAccessible::Name), "Sala & Cozinha");
 }
 
 TEST_F(ProbeViewsTest, OnlyTheDestinationLeavesJustThisComputer) {

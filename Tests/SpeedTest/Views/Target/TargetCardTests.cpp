@@ -2,6 +2,7 @@
 // addresses, the settings file, both popovers by keyboard, screenshots.
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -516,6 +517,11 @@ TEST_F(TargetCardTest, LongNamesAreCutWithTheWholeNameInTheTooltip) {
     s->setSuggestions(amp);
     ASSERT_EQ(s->deviceRows().size(), 1U);
     EXPECT_TRUE(s->deviceRows()[0]->text().startsWith("Sala && Cozinha"));
+    // A screen reader reads the name as it stands, the long one whole.
+    auto spoken = [](QWidget* w) { return QAccessible::queryAccessibleInterface(w)->text(QAccessible::Name); };
+    EXPECT_EQ(spoken(s->deviceRows()[0]), "Sala & Cozinha, 10.0.0.8");
+    s->setSuggestions(devices);
+    EXPECT_EQ(spoken(s->deviceRows()[0]), QString::fromStdString(longName + ", 10.0.0.9"));
 }
 
 TEST_F(TargetCardTest, APopoverTallerThanTheScreenScrolls) {
