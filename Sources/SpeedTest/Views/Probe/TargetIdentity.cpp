@@ -126,6 +126,7 @@ void TargetIdentity::rebuild() {
              "Servidor OpenSpeedTest (compatibilidade), escolhido em Outro alvo…", nullptr);
         break;
     }
+    fitFacts();
     // The details stay open while the same probe is shown.
     if (reopen && previous && shownProbe_ && previous->address == shownProbe_->address) toggleDetails();
 }
@@ -184,8 +185,6 @@ void TargetIdentity::probeLine(const DiscoveredProbe& probe) {
     connect(nameButton_, &QPushButton::clicked, this, &TargetIdentity::toggleDetails);
     row_->addWidget(nameButton_, 0, Qt::AlignVCenter);
     facts_ = new ProbeFacts(ProbeText::factVariants(info, probe), this);
-    // Never wider than its longest line: the chip follows the facts, the room left stays after it.
-    facts_->setMaximumWidth(facts_->sizeHint().width());
     row_->addWidget(facts_, 1, Qt::AlignVCenter);
     badge_ = new ProbeStatusBadge(model_, probe, center_, this);
     row_->addWidget(badge_, 0, Qt::AlignVCenter);
@@ -198,6 +197,35 @@ void TargetIdentity::styleName() {
     if (!nameButton_) return;
     nameButton_->setStyleSheet(QStringLiteral("QPushButton { border: none; padding: 0; text-align: left; color: %1; }")
                                    .arg(Theme::primary(palette()).name(QColor::HexArgb)));
+}
+
+// The facts take no more room than the line they show: the chip follows that
+// line, and the room left stays after it. Which line fits depends only on the
+// room the other parts leave, so the choice is made from that.
+void TargetIdentity::fitFacts() {
+    if (!facts_) return;
+    int others = 0, shown = 0;
+    for (int i = 0; i < row_->count(); ++i) {
+        QWidget* w = row_->itemAt(i)->widget();
+        // Parts just added are shown a turn later; only those hidden on purpose stay out.
+        if (!w || (w->isHidden() && w->testAttribute(Qt::WA_WState_ExplicitShowHide))) continue;
+        ++shown;
+        if (w != facts_) others += w->sizeHint().width();
+    }
+    const int room = contentsRect().width() - others - row_->spacing() * std::max(0, shown - 1);
+    facts_->setMaximumWidth(std::max(0, facts_->widthFor(room)));
+}
+
+void TargetIdentity::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    fitFacts();
+}
+
+bool TargetIdentity::event(QEvent* event) {
+    const bool handled = QWidget::event(event);
+    // A part that changed its size (the chip with its update badge) changes the room.
+    if (event->type() == QEvent::LayoutRequest) fitFacts();
+    return handled;
 }
 
 void TargetIdentity::changeEvent(QEvent* event) {
@@ -231,7 +259,6 @@ void TargetIdentity::line(const std::string& symbol, const std::string& title,
     auto* name = headline(title_, this);
     row_->addWidget(name, 0, Qt::AlignVCenter);
     facts_ = new ProbeFacts(variants, this);
-    facts_->setMaximumWidth(facts_->sizeHint().width());
     row_->addWidget(facts_, 1, Qt::AlignVCenter);
     if (badge) {
         badge_ = badge;

@@ -300,6 +300,12 @@ TEST_F(ProbeViewsTest, TheIdentityLineAtThreeWidthsAndAMarkupName) {
                     return l;
                 }(),
                 identity->facts()->findChild<QLabel*>()->font(), identity->facts()->width() - 2));
+        // The chip follows the line shown, not the room a longer line would take.
+        const QFontMetrics metrics(identity->facts()->findChild<QLabel*>()->font());
+        const int shown = metrics.horizontalAdvance(identity->facts()->shownText());
+        EXPECT_LE(identity->facts()->width(), shown + 2)
+            << width << ": " << identity->facts()->shownText().toStdString();
+        EXPECT_LE(identity->badge()->x() - identity->facts()->geometry().right(), 9) << width;
         host.shootBoth(shots, QString("identity-%1").arg(width));
     }
 
