@@ -149,10 +149,9 @@ std::string ProbeText::peerLine(const Info& info) {
         const auto bits = facing->linkBitsPerSecond();
         const std::string speed = bits ? Fmt::linkSpeed(*bits) : std::string();
         std::string text = speed;
-        if (facing->kind) {
-            const char* word = *facing->kind == Kind::ethernet ? "cabo"
-                               : *facing->kind == Kind::wifi   ? "Wi-Fi"
-                                                               : "outra";
+        // A link of another kind is named by its speed alone: "outra" says nothing of it.
+        if (facing->kind && *facing->kind != Kind::other) {
+            const char* word = *facing->kind == Kind::ethernet ? "cabo" : "Wi-Fi";
             text = speed.empty() ? std::string(word) : speed + " (" + word + ")";
         }
         if (!text.empty()) parts.push_back(std::move(text));

@@ -163,6 +163,13 @@ TEST(ProbeText, PeerLine) {
     wifi.os = "";
     wifi.interfaces[0] = card(Kind::wifi, std::nullopt);
     EXPECT_EQ(ProbeText::peerLine(wifi), "Realtek PCIe GbE · Wi-Fi · 192.168.1.20");
+    // A link of another kind reads as its speed, or not at all; never "outra".
+    Info other = sala();
+    other.os.reset();
+    other.interfaces[0] = card(Kind::other, 2500);
+    EXPECT_EQ(ProbeText::peerLine(other), "Realtek PCIe GbE · 2,5 Gbps · 192.168.1.20");
+    other.interfaces[0] = card(Kind::other, std::nullopt);
+    EXPECT_EQ(ProbeText::peerLine(other), "Realtek PCIe GbE · 192.168.1.20");
 }
 
 TEST(ProbePackage, CasesInOrderWithTheirTexts) {
