@@ -195,6 +195,24 @@ TEST_F(ProbeViewsTest, TheDetailsPopoverShowsTheProbesOwnDescription) {
     EXPECT_EQ(rows[0], (std::pair<std::string, std::string>{"Sistema", *info.os}));
     EXPECT_EQ(rows[1], (std::pair<std::string, std::string>{"Kestrava Probe", "versão " + *info.version}));
     EXPECT_EQ(rows[2].first, "IP");
+    // Facts a probe sent empty leave their rows out, as missing ones do: no "versão " on nothing.
+    SpeedTestResult::ProbeInfo blank;
+    blank.name = "Sala";
+    blank.os = "";
+    blank.version = " ";
+    blank.cpuModel = "";
+    blank.cpuCount = 4;
+    blank.address = IPv4Address(10, 0, 0, 7);
+    SpeedTestResult::ProbeInfo::NetworkInterface card;
+    card.ip = "10.0.0.7";
+    card.adapter = "";
+    card.name = "eth0";
+    card.mac = "";
+    card.kind = SpeedTestResult::ProbeInfo::NetworkInterface::Kind::ethernet;
+    blank.interfaces = {card};
+    EXPECT_EQ(ProbeDetailsPopover::rows(blank),
+              (std::vector<std::pair<std::string, std::string>>{
+                  {"IP", "10.0.0.7"}, {"Placa", "eth0"}, {"Link", "cabo"}, {"Processador", "4 núcleos lógicos"}}));
 
     auto* identity = new TargetIdentity(*m, loopbackContext());
     ViewHost host(identity, 900);
