@@ -652,6 +652,9 @@ TEST_F(TargetCardTest, BothPopoversOpenAndCloseFromTheKeyboard) {
     ASSERT_FALSE(card.notices()->shown().empty());
     EXPECT_EQ(card.notices()->shown().back().text, *m->startIssue(lan24()));
     EXPECT_FALSE(card.startButton()->isEnabled());
+    // The controls take their new places on the next turn of the event loop.
+    auto* holder = card.switchMenu()->parentWidget();
+    ASSERT_TRUE(wait([&] { return holder->width() == holder->sizeHint().width(); }, 5s));
     host.shootBoth(shots, "card-manual");
 }
 
