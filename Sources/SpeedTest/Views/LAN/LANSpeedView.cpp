@@ -26,6 +26,7 @@
 #include "SpeedTest/Views/LANResults/ProbeCPUNotice.hpp"
 #include "SpeedTest/Views/Probe/ProbeSearchRounds.hpp"
 #include "SpeedTest/Views/Probe/ProbeSetupPanel.hpp"
+#include "SpeedTest/Views/Speed/Logic/ResultWarnings.hpp"
 #include "SpeedTest/Views/Speed/MethodNote.hpp"
 #include "SpeedTest/Views/Speed/SpeedHeroCard.hpp"
 #include "SpeedTest/Views/Speed/SpeedMetricsGrid.hpp"
@@ -254,7 +255,8 @@ void LANSpeedView::refreshNotices(const LANScreenState& s) {
     if (LANScreenRules::showsError(s)) key += "\nE" + *model_.errorMessage();
     if (LANScreenRules::showsCancellation(s)) key += "\nC";
     for (const auto& d : live.diagnoses) key += "\nD" + d.title + "\t" + d.message;
-    for (const auto& w : live.warnings) key += "\nW" + w;
+    const auto warnings = ResultWarnings::noticed(live.warnings);
+    for (const auto& w : warnings) key += "\nW" + w;
     const bool cpu = LANScreenRules::showsCPUNotice(s);
     if (cpu) key += "\nU" + ProbeCPUNotice::message(*live.probeCPU, live.probeCPUPeak);
     if (key == noticeKey_) return;
@@ -287,7 +289,7 @@ void LANSpeedView::refreshNotices(const LANScreenState& s) {
     for (const auto& d : live.diagnoses)
         add(new InlineNotice(InlineNotice::Kind::warning, QString::fromStdString(d.title),
                              QString::fromStdString(d.message)));
-    for (const auto& w : live.warnings)
+    for (const auto& w : warnings)
         add(new InlineNotice(InlineNotice::Kind::warning, QStringLiteral("Atenção"), QString::fromStdString(w)));
     if (cpu) add(new ProbeCPUNotice(*live.probeCPU, live.probeCPUPeak));
     notices_->setVisible(count > 0);

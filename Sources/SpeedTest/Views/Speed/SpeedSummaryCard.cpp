@@ -6,6 +6,7 @@
 #include "DesignSystem/Typography.hpp"
 #include "LanCore/Formatting/Fmt.hpp"
 #include "SpeedTest/Views/Speed/ComparisonRow.hpp"
+#include "SpeedTest/Views/Speed/Logic/ResultWarnings.hpp"
 #include "SpeedTest/Views/Speed/Logic/SpeedNarrative.hpp"
 
 #include <QHBoxLayout>
@@ -48,12 +49,12 @@ SpeedSummaryCard::SpeedSummaryCard(const SpeedTestResult& result, const std::opt
         comparison_ = new ComparisonRow(result, *previous, this);
         addContent(comparison_);
     }
-    if (!result.warnings.empty()) {
+    if (const auto warnings = ResultWarnings::listed(result); !warnings.empty()) {
         auto* list = new QWidget(this);
         auto* column = new QVBoxLayout(list);
         column->setContentsMargins(0, 0, 0, 0);
         column->setSpacing(4);
-        for (const auto& warning : result.warnings) {
+        for (const auto& warning : warnings) {
             auto* row = new QHBoxLayout;
             row->setSpacing(6);
             auto* symbol = new SymbolView("exclamationmark.triangle", 12, list);

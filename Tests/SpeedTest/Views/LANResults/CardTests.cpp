@@ -110,6 +110,35 @@ TEST(LANResultSections, WhichCardsForWhichResult) {
 
 // In its top-aligned row of the sections the bufferbloat card gets the height
 // its wrapped texts need: none overlaps another or is cut off.
+// A busy far PC is told once, by its notice under the summary: neither the
+// paragraph nor the warnings listed under it say it again. The other warnings
+// read as the notices of the run read them.
+TEST(LANResultSections, ABusyFarPCIsToldOnce) {
+    R busy = probeRecord();
+    busy.download->probeCPU = R::CPUUsage{91.6, 100};
+    // As the probe engine records them.
+    busy.warnings = {"Upload não medido: O servidor respondeu 500 (erro interno do servidor)",
+                     "A CPU do PC do Probe ficou em 92% em média: o PC do outro lado pode ser o gargalo."};
+    LANResultSections sections(busy, std::nullopt, false);
+    int told = 0;
+    for (const auto& text : textsOf(sections)) told += text.count(QStringLiteral("CPU do PC do Probe"));
+    EXPECT_EQ(told, 1);
+    ASSERT_TRUE(only<ProbeCPUNotice>(sections));
+    EXPECT_TRUE(only<ProbeCPUNotice>(sections)->messageLabel()->text().startsWith("A CPU do PC do Probe ficou em 92%"));
+    auto* summary = sections.findChild<SpeedSummaryCard*>();
+    ASSERT_TRUE(summary);
+    EXPECT_EQ(summary->warningCount(), 1);
+    EXPECT_TRUE(shows(*summary, "Upload não medido: o servidor respondeu 500 (erro interno do servidor)"));
+
+    // Below the notice's bound the warning, if a record has one, stays listed.
+    R calm = busy;
+    calm.download->probeCPU = R::CPUUsage{80, 90};
+    calm.upload->probeCPU.reset();
+    LANResultSections quiet(calm, std::nullopt, false);
+    EXPECT_EQ(countOf<ProbeCPUNotice>(quiet), 0);
+    EXPECT_EQ(quiet.findChild<SpeedSummaryCard*>()->warningCount(), 2);
+}
+
 TEST(LANResultSections, BufferbloatCardTextsFitTheirRow) {
     for (int width : {480, 700, 900, 1400}) {
         auto* sections = new LANResultSections(probeRecord(), std::nullopt, false);

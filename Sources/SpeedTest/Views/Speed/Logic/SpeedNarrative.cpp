@@ -106,10 +106,7 @@ std::string lanSummary(const R& r) {
             sentences.push_back("Velocidade " + gradeWord(lowerBounds(*fastest, 900, 500, 100, 50)) + " " +
                                 (wifiHere ? "para Wi-Fi" : "com o PC do Probe no Wi-Fi") + ".");
     }
-    if (auto cpu = r.probeCPUAverage(); cpu && *cpu >= 85)
-        sentences.push_back("A CPU do PC do Probe ficou em " + Fmt::percent(*cpu, 0) +
-                            " em média: o PC do outro lado pode ser o gargalo, e a rede talvez entregue mais do que "
-                            "isso.");
+    // A busy far PC is told once, by the CPU notice under this paragraph.
     for (auto& s : SpeedNarrative::lanLatencySentences(r)) sentences.push_back(std::move(s));
     for (auto& s : SpeedNarrative::probeQualitySentences(r)) sentences.push_back(std::move(s));
     return join(sentences, " ");

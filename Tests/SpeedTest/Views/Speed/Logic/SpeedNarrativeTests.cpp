@@ -110,12 +110,10 @@ TEST(SpeedNarrative, GradesTheIncreaseAndNamesWhereTheQueueIs) {
 TEST(SpeedNarrative, ProbeSentences) {
     auto r = fx::probeWired(11);
     r.probe->cpuCount = 2;
-    r.download->probeCPU = R::CPUUsage{85, 90};
-    r.upload->probeCPU = R::CPUUsage{85, 90};
-    EXPECT_TRUE(contains(SpeedNarrative::summary(r), "A CPU do PC do Probe ficou em 85% em média"));
-    r.download->probeCPU = R::CPUUsage{84.9, 90};
-    r.upload->probeCPU = R::CPUUsage{84.9, 90};
-    EXPECT_FALSE(contains(SpeedNarrative::summary(r), "A CPU do PC do Probe"));
+    // A busy far PC is the CPU notice's to tell, not the paragraph's.
+    r.download->probeCPU = R::CPUUsage{95, 100};
+    r.upload->probeCPU = R::CPUUsage{95, 100};
+    EXPECT_FALSE(contains(SpeedNarrative::summary(r), "CPU do PC do Probe"));
 
     auto named = fx::probeWired(12);
     named.probe->name = "192.168.0.20";
