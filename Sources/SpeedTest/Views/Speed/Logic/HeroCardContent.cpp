@@ -6,6 +6,31 @@
 
 namespace kestrava {
 
+namespace {
+
+// A direction whose phase was left without its transfer measured nothing: a
+// failed upload ("Upload não medido") leaves readings of bytes that only
+// reached the send buffer, and one such burst would set the chart's axis. A
+// phase still running, or stopped in, keeps what it showed.
+std::vector<ThroughputPoint> measuredPoints(const LiveSpeedState& live) {
+    auto left = [&](SpeedDirection d) {
+        const bool down = d == SpeedDirection::download;
+        if (down ? live.download : live.upload) return false;
+        const auto own = down ? SpeedPhase::download : SpeedPhase::upload;
+        // The phases run in the order of their values.
+        return live.phase && *live.phase > own;
+    };
+    const bool dropDownload = left(SpeedDirection::download), dropUpload = left(SpeedDirection::upload);
+    if (!dropDownload && !dropUpload) return live.points;
+    std::vector<ThroughputPoint> out;
+    out.reserve(live.points.size());
+    for (const auto& p : live.points)
+        if (!(p.direction == SpeedDirection::download ? dropDownload : dropUpload)) out.push_back(p);
+    return out;
+}
+
+}  // namespace
+
 std::string HeroCardContent::directionText(const LiveSpeedState& live) {
     const bool down = live.udpDirection.value_or(SpeedDirection::upload) == SpeedDirection::download;
     const std::string near = live.originName ? "origem" : "computador";
@@ -72,7 +97,7 @@ HeroCardContent HeroCardContent::make(const LiveSpeedState& live, bool isRunning
     }
 
     if (isRunning || !live.points.empty())
-        c.chartPoints = live.points;
+        c.chartPoints = measuredPoints(live);
     else if (result)
         c.chartPoints = ThroughputPoint::points(*result);
     // "ao vivo" only while something is measured now.
