@@ -8,6 +8,7 @@
 #include "LanCore/Formatting/Fmt.hpp"
 #include "SpeedTest/Views/LANResults/LinkBar.hpp"
 #include "SpeedTest/Views/LANResults/ResultText.hpp"
+#include "SpeedTest/Views/Speed/Logic/FigureText.hpp"
 #include "SpeedTest/Views/Speed/Logic/SpeedNarrative.hpp"
 
 namespace kestrava {
@@ -74,7 +75,8 @@ QWidget* LinkUsageCard::makeBar(const SpeedTestResult& r, SpeedDirection d, doub
     row->addWidget(
         ResultText::directionLabel(down ? QStringLiteral("Download") : QStringLiteral("Upload"), d, font, box));
     row->addStretch(1);
-    const std::string value = Fmt::speed(down ? r.downloadMbps() : r.uploadMbps()) + " · " + Fmt::percent(percent, 1);
+    const std::string value =
+        Fmt::speed(down ? r.downloadMbps() : r.uploadMbps()) + " · " + FigureText::linkShare(percent);
     auto* figure = new TextLabel(ResultText::q(value), box);
     figure->setLabelFont(font);
     figure->setTabularDigits(true);

@@ -13,6 +13,7 @@
 #include "LanCore/Formatting/Fmt.hpp"
 #include "SpeedTest/Results/RetransmitAssessment.hpp"
 #include "SpeedTest/Views/LANResults/ResultText.hpp"
+#include "SpeedTest/Views/Speed/Logic/FigureText.hpp"
 
 namespace kestrava {
 
@@ -133,7 +134,7 @@ QWidget* TCPRetransmissionsCard::row(const SpeedTestResult& r, SpeedDirection d)
     const auto measured = transfer && transfer->tcp ? transfer->tcp->retransmitPercent() : std::nullopt;
     const bool known = measured.has_value();
     const double percent = measured.value_or(0);
-    auto* value = new TextLabel(known ? ResultText::q(Fmt::percent(percent, 3)) : QStringLiteral("—"), box);
+    auto* value = new TextLabel(known ? ResultText::q(FigureText::retransmit(percent)) : QStringLiteral("—"), box);
     value->setLabelFont(known ? Typography::font(TextStyle::callout, QFont::DemiBold) : font);
     value->setTabularDigits(true);
     if (!known) value->setTone(TextLabel::Tone::secondary);

@@ -13,6 +13,7 @@
 #include "DesignSystem/Typography.hpp"
 #include "LanCore/Formatting/Fmt.hpp"
 #include "SpeedTest/Views/LANResults/ResultText.hpp"
+#include "SpeedTest/Views/Speed/Logic/FigureText.hpp"
 #include "SpeedTest/Views/Speed/Logic/SpeedNarrative.hpp"
 
 namespace kestrava {
@@ -41,7 +42,7 @@ std::string UDPQualityCard::rateText(const SpeedTestResult::UDPQuality& q) {
 std::string UDPQualityCard::lossText(const SpeedTestResult::UDPQuality& q) {
     std::optional<double> loss;
     if (q.sent >= 1) loss = static_cast<double>(std::max<std::int64_t>(q.lost, 0)) / static_cast<double>(q.sent) * 100;
-    return Fmt::percent(loss, 2) + " (" + Fmt::integer(q.lost) + " de " + Fmt::integer(q.sent) + ")";
+    return FigureText::udpLoss(loss) + " (" + Fmt::integer(q.lost) + " de " + Fmt::integer(q.sent) + ")";
 }
 
 UDPQualityCard::UDPQualityCard(const SpeedTestResult& r, QWidget* parent)

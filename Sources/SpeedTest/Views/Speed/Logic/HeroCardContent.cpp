@@ -2,6 +2,7 @@
 
 #include "DesignSystem/Logic/DesignTokens.hpp"
 #include "LanCore/Formatting/Fmt.hpp"
+#include "SpeedTest/Views/Speed/Logic/FigureText.hpp"
 #include "SpeedTest/Views/Speed/Logic/SpeedMetricTiles.hpp"
 
 namespace kestrava {
@@ -67,8 +68,7 @@ HeroCardContent HeroCardContent::make(const LiveSpeedState& live, bool isRunning
         } else if (phase == SpeedPhase::udp) {
             std::vector<std::string> parts;
             if (live.udpLiveJitterMs) parts.push_back("jitter " + Fmt::ms(live.udpLiveJitterMs));
-            if (live.udpLiveLossPercent)
-                parts.push_back("perda " + Fmt::percent(live.udpLiveLossPercent, *live.udpLiveLossPercent < 1 ? 2 : 1));
+            if (live.udpLiveLossPercent) parts.push_back("perda " + FigureText::udpLoss(live.udpLiveLossPercent));
             std::string caption = parts.empty()       ? directionText(live)
                                   : parts.size() == 1 ? parts[0]
                                                       : parts[0] + " · " + parts[1];
