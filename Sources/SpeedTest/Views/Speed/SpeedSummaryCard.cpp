@@ -8,6 +8,7 @@
 #include "SpeedTest/Views/Speed/ComparisonRow.hpp"
 #include "SpeedTest/Views/Speed/Logic/ResultWarnings.hpp"
 #include "SpeedTest/Views/Speed/Logic/SpeedNarrative.hpp"
+#include "SpeedTest/Views/Speed/WordJoin.hpp"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -33,8 +34,9 @@ SpeedSummaryCard::SpeedSummaryCard(const SpeedTestResult& result, const std::opt
                                    bool isFromHistory, QWidget* parent)
     : Card(isFromHistory ? QStringLiteral("Último teste") : QStringLiteral("Resultado"), std::string("text.bubble"), 16,
            accessoryFor(result, isFromHistory), parent) {
-    summary_ = detail::SelectableText::make(QString::fromStdString(SpeedNarrative::summary(result)),
-                                            Typography::font(TextStyle::title3), this);
+    summary_ =
+        detail::SelectableText::make(WordJoin::keepWhole(QString::fromStdString(SpeedNarrative::summary(result))),
+                                     Typography::font(TextStyle::title3), this);
     summary_->setWordWrap(true);
     summary_->setForegroundRole(QPalette::WindowText);
     summary_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
@@ -60,7 +62,7 @@ SpeedSummaryCard::SpeedSummaryCard(const SpeedTestResult& result, const std::opt
             auto* symbol = new SymbolView("exclamationmark.triangle", 12, list);
             symbol->setTone(TextLabel::Tone::secondary);
             row->addWidget(symbol, 0, Qt::AlignTop);
-            auto* text = new TextLabel(QString::fromStdString(warning), list);
+            auto* text = new TextLabel(WordJoin::keepWhole(QString::fromStdString(warning)), list);
             text->setLabelFont(Typography::font(TextStyle::caption));
             text->setTone(TextLabel::Tone::secondary);
             text->setMaxLines(0);

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <QLabel>
+#include <tuple>
 
 #include "DesignSystem/InlineNotice.hpp"
 #include "DesignSystem/KeyValueRow.hpp"
@@ -139,6 +140,28 @@ TEST(LANResultSections, ABusyFarPCIsToldOnce) {
     EXPECT_EQ(quiet.findChild<SpeedSummaryCard*>()->warningCount(), 2);
 }
 
+// One figure, one rounding: the share of the link, the retransmissions and
+// the UDP loss read alike in the paragraph, on the bars and in the cards.
+TEST(LANResultSections, AFigureReadsTheSameWhereverItStands) {
+    R r = probeRecord();
+    r.udpUpload->sent = 52'000;
+    r.udpUpload->lost = 780;  // 1,5 %: one decimal or two?
+    LANResultSections sections(r, std::nullopt, false);
+    const QString all = textsOf(sections).join(QStringLiteral("\n"));
+    auto count = [&](const std::string& text) { return all.count(QString::fromStdString(text)); };
+    // 941,2 of 1 Gbps: on the bar and in the sentence (paragraph and card).
+    EXPECT_EQ(count("941 Mbps · 94,1%"), 1);
+    EXPECT_EQ(count("Isso é 94,1% do link"), 2);
+    EXPECT_EQ(count("Isso é 94% "), 0);
+    // 12 of 80.000 segments: the card's row and the paragraph.
+    EXPECT_EQ(count("0,015%"), 2) << all.toStdString();
+    EXPECT_EQ(count("0,02%"), 0);
+    // 780 of 52.000 UDP packets.
+    EXPECT_EQ(count("1,50% (780 de 52.000)"), 1);
+    EXPECT_EQ(count("perda de até 1,50%"), 2) << "the paragraph and the UDP card's sentence";
+    EXPECT_EQ(count("1,5%"), 0);
+}
+
 TEST(LANResultSections, BufferbloatCardTextsFitTheirRow) {
     for (int width : {480, 700, 900, 1400}) {
         auto* sections = new LANResultSections(probeRecord(), std::nullopt, false);
@@ -182,7 +205,7 @@ TEST(LinkUsageCard, BarsMarkAndSentences) {
     EXPECT_TRUE(shows(card, "941 Mbps · 94,1%")) << textsOf(card).join("|").toStdString();
     EXPECT_TRUE(shows(card, "link de 1 Gbps"));
     EXPECT_EQ(card.message()->text(),
-              "Isso é 94% do link, praticamente o máximo do TCP (94,1% com MTU 1500): o "
+              "Isso é 94,1% do link, praticamente o máximo do TCP (94,1% com MTU 1500): o "
               "cabeamento e o switch estão entregando tudo.");
     EXPECT_TRUE(shows(card, LinkUsageCard::footnote));
     host.shootBoth(folder, "link-usage");
@@ -227,7 +250,7 @@ TEST(LinkUsageCard, WithoutAUsableLink) {
     R wifiProbe = probeRecord();
     for (auto& i : wifiProbe.probe->interfaces) i.kind = Kind::wifi;
     LinkUsageCard wifi(wifiProbe);
-    EXPECT_EQ(wifi.message()->text(),
+    EXPECT_EQ(WordJoin::plain(wifi.message()->text()),
               "O PC do Probe está no Wi-Fi: a taxa do rádio varia o tempo todo e não serve de "
               "referência para o percentual.");
     EXPECT_FALSE(wifi.accessory());
@@ -415,6 +438,19 @@ TEST(ProbePeerCard, RowsOfTheFarPC) {
     EXPECT_EQ(rows.back(), (Row{"MAC", "AA:BB:CC:DD:EE:FF", true}));
     EXPECT_EQ(rows[5], (Row{"Link", "não informado"}));
     EXPECT_EQ(rows[6], (Row{"IP", "192.168.0.20", true}));
+    // Each kind the probe names reads as a whole phrase (a virtual card, a
+    // bridge or a tunnel is "other").
+    for (const auto& [kind, mbps, text] : std::vector<std::tuple<Kind, double, std::string>>{
+             {Kind::ethernet, 1000, "1 Gbps · cabo"},
+             {Kind::wifi, 0, "Wi-Fi (taxa do rádio)"},
+             {Kind::other, 10'000, "10 Gbps · nem cabo nem Wi-Fi"},
+             {Kind::other, 0, "nem cabo nem Wi-Fi"},
+         }) {
+        auto facing = r.probe->interfaces[0];
+        facing.kind = kind;
+        facing.linkMbps = mbps;
+        EXPECT_EQ(ProbePeerCard::linkText(facing), text);
+    }
 
     // Names and systems from the network are plain text, and long ones are cut.
     R::ProbeInfo markup = *r.probe;

@@ -7,6 +7,7 @@
 #include "DesignSystem/SpeedGauge.hpp"
 #include "DesignSystem/SymbolIcon.hpp"
 #include "DesignSystem/TextLabel.hpp"
+#include "DesignSystem/Typography.hpp"
 #include "SpeedTest/Views/Speed/BufferbloatCard.hpp"
 #include "SpeedTest/Views/Speed/CommonDetails.hpp"
 #include "SpeedTest/Views/Speed/ComparisonRow.hpp"
@@ -20,8 +21,10 @@
 #include "SpeedTest/Views/Speed/SpeedSummaryCard.hpp"
 #include "SpeedTest/Views/Speed/ThroughputChart.hpp"
 #include "SpeedTest/Views/Speed/ViewSupport.hpp"
+#include "SpeedTest/Views/Speed/WordJoin.hpp"
 
 #include <QLabel>
+#include <QTextLayout>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
@@ -311,6 +314,38 @@ TEST(SpeedCards, OutsideTextIsNeverMarkup) {
     EXPECT_EQ(summary.summary()->textFormat(), Qt::PlainText);
     EXPECT_EQ(summary.titleLabel()->text(), "Último teste");
     EXPECT_FALSE(summary.comparison());
+}
+
+// Wherever the paragraph wraps, "(Wi-" never ends a line with "Fi)" starting
+// the next, and what keeps the word whole draws nothing.
+TEST(SpeedCards, AHyphenatedWordStaysWholeWhereTheParagraphWraps) {
+    SpeedSummaryCard card(fx::probeFromWifi(), std::nullopt, false);
+    const QString text = card.summary()->text();
+    ASSERT_TRUE(WordJoin::plain(text).contains(QStringLiteral("(Wi-Fi)")));
+    QStringList cuts;
+    for (int width = 100; width <= 900; ++width) {
+        QTextLayout layout(text, card.summary()->font());
+        QTextOption option;
+        option.setWrapMode(QTextOption::WordWrap);  // as a wrapping QLabel lays out
+        layout.setTextOption(option);
+        layout.beginLayout();
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLineWidth(width);
+            const QString piece = WordJoin::plain(text.mid(line.textStart(), line.textLength())).trimmed();
+            if (piece.endsWith(u'-')) cuts << QString::number(width) + ": " + piece.right(12);
+        }
+        layout.endLayout();
+    }
+    EXPECT_TRUE(cuts.isEmpty()) << cuts.join(QStringLiteral(" | ")).toStdString();
+
+    auto picture = [](const QString& shown) {
+        TextLabel label(shown);
+        label.setLabelFont(Typography::font(TextStyle::title3));
+        label.resize(label.sizeHint());
+        return label.grab().toImage();
+    };
+    EXPECT_EQ(picture(QStringLiteral("(Wi-Fi) e lab-pc")),
+              picture(WordJoin::keepWhole(QStringLiteral("(Wi-Fi) e lab-pc"))));
 }
 
 }  // namespace
