@@ -141,9 +141,10 @@ QWidget* TCPRetransmissionsCard::row(const SpeedTestResult& r, SpeedDirection d)
     line->addWidget(value);
     if (known) line->addWidget(new QualityDot(grade(percent, r), box), 0, Qt::AlignVCenter);
     column->addLayout(line);
+    // Wrapped, so in the font's own digits: a label lays its lines out at
+    // those widths, and wider equal-width digits would run past its edge.
     auto* detailLabel =
         ResultText::label(ResultText::q(detail(transfer)), TextStyle::caption, TextLabel::Tone::secondary, true, box);
-    detailLabel->setTabularDigits(true);
     column->addWidget(detailLabel);
     values_[static_cast<int>(d)] = value;
     details_[static_cast<int>(d)] = detailLabel;

@@ -117,9 +117,9 @@ QWidget* UDPQualityCard::makeColumn(const SpeedTestResult& r, SpeedDirection d,
                 ResultText::label(QString::fromUtf8(key), TextStyle::callout, TextLabel::Tone::secondary, false, box);
             name->setFixedWidth(keyWidth);
             line->addWidget(name, 0, Qt::AlignTop);
+            // Wrapped: the font's own digits, which the lines are laid out in.
             auto* shown =
                 ResultText::label(ResultText::q(value), TextStyle::callout, TextLabel::Tone::primary, true, box);
-            shown->setTabularDigits(true);
             line->addWidget(shown, 1);
             column->addLayout(line);
             ++rows_[static_cast<int>(d)];

@@ -1,13 +1,16 @@
 // The LAN result cards over fixed records: what each shows and hides.
 #include <gtest/gtest.h>
 
+#include <QFontMetricsF>
 #include <QLabel>
+#include <QTextLayout>
 #include <tuple>
 
 #include "DesignSystem/InlineNotice.hpp"
 #include "DesignSystem/KeyValueRow.hpp"
 #include "DesignSystem/QualityBadge.hpp"
 #include "DesignSystem/QualityDot.hpp"
+#include "DesignSystem/TabularText.hpp"
 #include "DesignSystem/TextLabel.hpp"
 #include "SpeedTest/Views/LANResults/CardFixtures.hpp"
 #include "SpeedTest/Views/LANResults/LANResultSections.hpp"
@@ -160,6 +163,47 @@ TEST(LANResultSections, AFigureReadsTheSameWhereverItStands) {
     EXPECT_EQ(count("1,50% (780 de 52.000)"), 1);
     EXPECT_EQ(count("perda de até 1,50%"), 2) << "the paragraph and the UDP card's sentence";
     EXPECT_EQ(count("1,5%"), 0);
+}
+
+// A wrapped line is drawn inside its label: none is wider than the label
+// the card gives it, where the card's edge would cut it ("… · medid" at 480
+// and 900 px). Lines are broken as the label breaks them; each is measured
+// as it is drawn (with equal-width digits where the label asks for them).
+TEST(LANResultSections, NoWrappedLineOfTheQualityCardsRunsPastItsEdge) {
+    R r = probeRecord();
+    r.download->tcp = R::TCPStats{R::Side::probe, 12, std::nullopt, 80'000, std::nullopt, 0.4, 0.9};
+    QStringList cut;
+    for (int width = 260; width <= 640; width += 4) {
+        for (QWidget* card :
+             {static_cast<QWidget*>(new TCPRetransmissionsCard(r)), static_cast<QWidget*>(new UDPQualityCard(r))}) {
+            ViewHost host(card, width);
+            host.layOut();
+            for (auto* label : card->findChildren<TextLabel*>()) {
+                if (label->maxLines() == 1 || !label->isVisibleTo(&host.window())) continue;
+                const QFont font = label->labelFont();
+                QTextLayout layout(label->text(), font);
+                QTextOption option;
+                option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+                layout.setTextOption(option);
+                layout.beginLayout();
+                for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+                    line.setLineWidth(label->width());
+                    QString piece = label->text().mid(line.textStart(), line.textLength());
+                    while (piece.endsWith(u' ')) piece.chop(1);
+                    const double drawn = label->tabularDigits() ? TabularText::width(piece, font)
+                                                                : QFontMetricsF(font).horizontalAdvance(piece);
+                    if (drawn > label->width() + 0.5)
+                        cut << QString("%1: “%2” %3 px in %4")
+                                   .arg(width)
+                                   .arg(WordJoin::plain(piece).right(24))
+                                   .arg(drawn)
+                                   .arg(label->width());
+                }
+                layout.endLayout();
+            }
+        }
+    }
+    EXPECT_TRUE(cut.isEmpty()) << cut.join(QStringLiteral(" | ")).toStdString();
 }
 
 TEST(LANResultSections, BufferbloatCardTextsFitTheirRow) {
