@@ -28,6 +28,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
+#include <set>
 
 namespace kestrava::test {
 namespace {
@@ -314,6 +315,44 @@ TEST(SpeedCards, OutsideTextIsNeverMarkup) {
     EXPECT_EQ(summary.summary()->textFormat(), Qt::PlainText);
     EXPECT_EQ(summary.titleLabel()->text(), "Último teste");
     EXPECT_FALSE(summary.comparison());
+}
+
+// At every window width the tiles keep their titles and footnotes whole and
+// one height: a column too narrow for a title gives way to fewer columns
+// (three at 520 px cut "Latência com carga"), a long footnote takes a second
+// line, in every tile alike.
+TEST(SpeedMetricsGrid, TitlesAndFootnotesWholeAtEveryWidth) {
+    for (const auto& record : {fx::probeWired(), fx::internet()}) {
+        std::set<int> counts;
+        for (int width = 360; width <= 1400; width += 20) {
+            QWidget window;
+            auto* column = new QVBoxLayout(&window);
+            column->setContentsMargins(16, 16, 16, 16);
+            auto* grid = new SpeedMetricsGrid("Fast.com", &window);
+            column->addWidget(grid);
+            column->addStretch(1);
+            grid->setFigures(SpeedFigures(record));
+            window.resize(width, 900);
+            window.show();
+            window.layout()->activate();
+            QApplication::processEvents();
+            counts.insert(grid->columns());
+            std::set<int> heights;
+            for (auto* tile : grid->tiles()) {
+                heights.insert(tile->height());
+                EXPECT_FALSE(tile->titleLabel()->isTruncated(tile->titleLabel()->width()))
+                    << width << ": " << tile->titleLabel()->text().toStdString();
+                auto* foot = tile->footnoteLabel();
+                ASSERT_TRUE(foot);
+                EXPECT_FALSE(foot->isTruncated(foot->width())) << width << ": " << foot->text().toStdString();
+                EXPECT_GE(foot->height(), foot->heightForWidth(foot->width())) << width;
+            }
+            EXPECT_EQ(heights.size(), 1u) << width << " px: tiles of " << heights.size() << " heights";
+            if (width == 520) EXPECT_LT(grid->columns(), 3) << "520 px";
+            if (width >= 1100) EXPECT_EQ(grid->columns(), 3) << width;
+        }
+        EXPECT_TRUE(counts.count(3)) << "three columns where there is room";
+    }
 }
 
 // Wherever the paragraph wraps, "(Wi-" never ends a line with "Fi)" starting
