@@ -1,6 +1,5 @@
 #include "SpeedTest/Views/LAN/ServerProblemCard.hpp"
 
-#include <QHBoxLayout>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -8,6 +7,7 @@
 #include "DesignSystem/Card.hpp"
 #include "DesignSystem/InlineNotice.hpp"
 #include "DesignSystem/NetworkRequirementNotice.hpp"
+#include "DesignSystem/Typography.hpp"
 #include "LanCore/Interfaces/SystemSettings.hpp"
 #include "SpeedTest/Views/LAN/Logic/ProblemCardRules.hpp"
 #include "SpeedTest/Views/LAN/Logic/ServerSetupText.hpp"
@@ -33,14 +33,12 @@ ServerProblemCard::ServerProblemCard(const OpenSpeedTestProblem& problem, std::f
     }
     if (ProblemCardRules::offersNetworkSettings(problem.kind)) {
         // Linux desktops have no page for a per-app local network switch: the
-        // network settings are where this computer's side can be checked.
-        auto* row = new QHBoxLayout;
-        row->setContentsMargins(0, 0, 0, 0);
-        settings_ = new QPushButton(QString::fromUtf8(settingsTitle), this);
+        // network settings are where this computer's side can be checked. The
+        // button acts on what the notice says, so it stands in it.
+        settings_ = new QPushButton(QString::fromUtf8(settingsTitle));
+        settings_->setFont(Typography::font(TextStyle::callout));
         ButtonStyle::apply(*settings_, ButtonStyle::Kind::bordered);
-        row->addWidget(settings_);
-        row->addStretch(1);
-        column->addLayout(row);
+        notice_->addAccessory(settings_);
         connect(settings_, &QPushButton::clicked, this, [this] { openNetworkSettings(); });
     }
 }

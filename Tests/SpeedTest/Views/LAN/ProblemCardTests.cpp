@@ -99,6 +99,13 @@ TEST(ServerProblemCard, UnreachableOpensTheNetworkSettingsAndSaysWhenNoneOpened)
     host.layOut();
     ASSERT_TRUE(card->settingsButton());
     EXPECT_EQ(card->settingsButton()->text(), "Abrir configurações de rede");
+    // It belongs to the notice whose problem it acts on: inside it, under its
+    // texts, never between it and another notice.
+    EXPECT_TRUE(card->notice()->isAncestorOf(card->settingsButton()));
+    const QRect button(card->settingsButton()->mapTo(card->notice(), QPoint(0, 0)), card->settingsButton()->size());
+    EXPECT_TRUE(card->notice()->rect().contains(button));
+    EXPECT_GT(button.top(), card->notice()->messageLabel()->geometry().bottom());
+    EXPECT_EQ(button.left(), card->notice()->titleLabel()->geometry().left());
     // A page Linux desktops have, with programs to show it.
     EXPECT_FALSE(SystemSettings::commands(SystemSettings::wiredNetwork()).empty());
     card->settingsButton()->click();
