@@ -13,6 +13,7 @@
 #include "DesignSystem/ReadingOrder.hpp"
 #include "DesignSystem/RouteBadge.hpp"
 #include "DesignSystem/Runtime/ScreenTask.hpp"
+#include "DesignSystem/TextLabel.hpp"
 #include "DesignSystem/Theme.hpp"
 #include "LanCore/Interfaces/InterfaceMonitor.hpp"
 #include "LanCore/Interfaces/NetworkSelection.hpp"
@@ -22,6 +23,7 @@
 #include "SpeedTest/Views/LAN/Logic/LANScreenRules.hpp"
 #include "SpeedTest/Views/LAN/Logic/ServerSetupText.hpp"
 #include "SpeedTest/Views/LAN/ProbeProblemCard.hpp"
+#include "SpeedTest/Views/LAN/SetupHelpBlock.hpp"
 #include "SpeedTest/Views/LANResults/LANResultSections.hpp"
 #include "SpeedTest/Views/LANResults/ProbeCPUNotice.hpp"
 #include "SpeedTest/Views/Probe/ProbeSearchRounds.hpp"
@@ -104,11 +106,15 @@ LANSpeedView::LANSpeedView(LANSpeedModel& model, NetworkSelection& selection, Sp
     results_->setVisible(false);
     addContent(results_);
 
-    probeHelp_ =
-        new HelpDisclosure(QStringLiteral("Como preparar um Kestrava Probe"), new ProbeSetupPanel(onExportProbe_));
+    // The guides look as they do in the problem cards and the target card;
+    // the disclosure names them, so the probe panel's own heading stands down.
+    auto* probePanel = new ProbeSetupPanel(onExportProbe_);
+    probePanel->title()->hide();
+    probeHelp_ = new HelpDisclosure(QStringLiteral("Como preparar um Kestrava Probe"),
+                                    new SetupHelpBlock(std::nullopt, probePanel));
     addContent(probeHelp_);
-    serverHelp_ =
-        new HelpDisclosure(QString::fromUtf8(ServerSetupText::sectionTitle), new ServerSetupHelp(options_.openLink));
+    serverHelp_ = new HelpDisclosure(QString::fromUtf8(ServerSetupText::sectionTitle),
+                                     new SetupHelpBlock(std::nullopt, new ServerSetupHelp(options_.openLink)));
     addContent(serverHelp_);
     method_ = new MethodNote(SpeedTestKind::lan, false);
     addContent(method_);

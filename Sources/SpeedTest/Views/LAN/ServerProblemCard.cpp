@@ -4,13 +4,13 @@
 #include <QVBoxLayout>
 
 #include "DesignSystem/ButtonStyle.hpp"
-#include "DesignSystem/Card.hpp"
 #include "DesignSystem/InlineNotice.hpp"
 #include "DesignSystem/NetworkRequirementNotice.hpp"
 #include "DesignSystem/Typography.hpp"
 #include "LanCore/Interfaces/SystemSettings.hpp"
 #include "SpeedTest/Views/LAN/Logic/ProblemCardRules.hpp"
 #include "SpeedTest/Views/LAN/Logic/ServerSetupText.hpp"
+#include "SpeedTest/Views/LAN/SetupHelpBlock.hpp"
 
 namespace kestrava {
 
@@ -26,10 +26,8 @@ ServerProblemCard::ServerProblemCard(const OpenSpeedTestProblem& problem, std::f
                                std::move(retry), this);
     column->addWidget(notice_);
     if (problem.suggestsInstall()) {
-        auto* card = new Card(QString::fromUtf8(ServerSetupText::cardTitle), "questionmark.circle", 16, nullptr, this);
-        help_ = new ServerSetupHelp(std::move(openLink), card);
-        card->addContent(help_);
-        column->addWidget(card);
+        help_ = new ServerSetupHelp(std::move(openLink));
+        column->addWidget(new SetupHelpBlock(QString::fromUtf8(ServerSetupText::cardTitle), help_, this));
     }
     if (ProblemCardRules::offersNetworkSettings(problem.kind)) {
         // Linux desktops have no page for a per-app local network switch: the
