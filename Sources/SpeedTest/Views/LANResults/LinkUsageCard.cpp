@@ -42,6 +42,10 @@ LinkUsageCard::LinkUsageCard(const SpeedTestResult& r, QWidget* parent)
             message_ = ResultText::label(ResultText::q(SpeedNarrative::linkSentence(*percent, r)), TextStyle::callout,
                                          TextLabel::Tone::secondary, true, this);
             addContent(message_);
+        } else if (passesTheLink(r, *link)) {
+            message_ = ResultText::label(ResultText::q(overLinkText(*link)), TextStyle::callout,
+                                         TextLabel::Tone::secondary, true, this);
+            addContent(message_);
         }
         addContent(
             ResultText::label(QString::fromUtf8(footnote), TextStyle::caption2, TextLabel::Tone::tertiary, true, this));
@@ -58,6 +62,19 @@ LinkUsageCard::LinkUsageCard(const SpeedTestResult& r, QWidget* parent)
                                    "calcular o percentual.");
     message_ = ResultText::label(text, TextStyle::body, TextLabel::Tone::secondary, true, this);
     addContent(message_);
+}
+
+bool LinkUsageCard::passesTheLink(const SpeedTestResult& r, std::uint64_t link) {
+    if (link == 0) return false;
+    for (const auto mbps : {r.downloadMbps(), r.uploadMbps()})
+        if (mbps && *mbps / (static_cast<double>(link) / 1'000'000.0) * 100 > FigureText::credibleLinkShare)
+            return true;
+    return false;
+}
+
+std::string LinkUsageCard::overLinkText(std::uint64_t link) {
+    return "A velocidade medida passa da taxa informada para o link (" + Fmt::linkSpeed(link) +
+           "): essa taxa não é a capacidade real, então não dá para calcular o percentual.";
 }
 
 LinkBar* LinkUsageCard::bar(SpeedDirection direction) const {

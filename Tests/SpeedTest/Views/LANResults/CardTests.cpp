@@ -262,6 +262,26 @@ TEST(LinkUsageCard, BarsMarkAndSentences) {
     EXPECT_TRUE(shows(narrow, "link de 1 Gbps (o do PC do Probe, o menor dos dois)"));
     EXPECT_FALSE(narrow.bar(SpeedDirection::download));
     ASSERT_TRUE(narrow.bar(SpeedDirection::upload));
+    ASSERT_TRUE(narrow.message());
+    EXPECT_EQ(WordJoin::plain(narrow.message()->text()),
+              "A velocidade medida passa da taxa informada para o link (1 Gbps): essa taxa não é a capacidade real, "
+              "então não dá para calcular o percentual.");
+
+    // A virtual card's nominal 10 Gbps under 29,7 Gbps: no bar, and the card
+    // says why instead of standing empty.
+    R veth = probeRecord();
+    veth.interface.linkSpeedBitsPerSecond = 10'000'000'000ull;
+    veth.probe->interfaces[0].linkMbps.reset();
+    veth.download->mbps = 29'700;
+    veth.upload->mbps = 49'900;
+    LinkUsageCard nominal(veth);
+    EXPECT_FALSE(nominal.bar(SpeedDirection::download));
+    EXPECT_FALSE(nominal.bar(SpeedDirection::upload));
+    ASSERT_TRUE(nominal.message());
+    EXPECT_TRUE(WordJoin::plain(nominal.message()->text())
+                    .startsWith("A velocidade medida passa da taxa informada "
+                                "para o link (10 Gbps)"));
+    EXPECT_FALSE(textsOf(nominal).join("|").contains("do link,")) << "no share of it anywhere";
 
     R full = probeRecord();
     full.download->mbps = 1030;  // 103 %: a full bar, the figure still printed
