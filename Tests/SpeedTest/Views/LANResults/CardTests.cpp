@@ -380,9 +380,9 @@ TEST(TCPRetransmissionsCard, GradesRowsAndInterpretation) {
     const R r = probeRecord();
     TCPRetransmissionsCard card(r);
     EXPECT_EQ(card.value(SpeedDirection::download), "0,015%");
-    EXPECT_EQ(card.detailText(SpeedDirection::download),
+    EXPECT_EQ(WordJoin::plain(card.detailText(SpeedDirection::download)),
               "12 segmentos reenviados de 80.000 · RTT TCP médio < 1 ms (mín. < 1 ms) · medido no PC do Probe");
-    EXPECT_EQ(card.detailText(SpeedDirection::upload),
+    EXPECT_EQ(WordJoin::plain(card.detailText(SpeedDirection::upload)),
               "3 segmentos reenviados de 81.000 · RTT TCP médio 1,8 ms (mín. < 1 ms) · medido neste computador");
     EXPECT_TRUE(shows(card, "Download (Probe → computador)"));
     EXPECT_TRUE(shows(card, "Upload (computador → Probe)"));

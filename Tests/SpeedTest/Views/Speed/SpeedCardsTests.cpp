@@ -24,6 +24,7 @@
 #include "SpeedTest/Views/Speed/WordJoin.hpp"
 
 #include <QLabel>
+#include <QRegularExpression>
 #include <QTextLayout>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -356,11 +357,13 @@ TEST(SpeedMetricsGrid, TitlesAndFootnotesWholeAtEveryWidth) {
 }
 
 // Wherever the paragraph wraps, "(Wi-" never ends a line with "Fi)" starting
-// the next, and what keeps the word whole draws nothing.
-TEST(SpeedCards, AHyphenatedWordStaysWholeWhereTheParagraphWraps) {
+// the next, nor a figure its line with the unit starting the next ("0,42" /
+// "ms"), and what keeps them whole draws nothing.
+TEST(SpeedCards, WordsAndFiguresStayWholeWhereTheParagraphWraps) {
     SpeedSummaryCard card(fx::probeFromWifi(), std::nullopt, false);
     const QString text = card.summary()->text();
     ASSERT_TRUE(WordJoin::plain(text).contains(QStringLiteral("(Wi-Fi)")));
+    const QRegularExpression unitFirst(QStringLiteral("^(ms|Mbps|Gbps|MB|GB|bytes)\\b"));
     QStringList cuts;
     for (int width = 100; width <= 900; ++width) {
         QTextLayout layout(text, card.summary()->font());
@@ -368,14 +371,20 @@ TEST(SpeedCards, AHyphenatedWordStaysWholeWhereTheParagraphWraps) {
         option.setWrapMode(QTextOption::WordWrap);  // as a wrapping QLabel lays out
         layout.setTextOption(option);
         layout.beginLayout();
+        QString previous;
         for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
             line.setLineWidth(width);
             const QString piece = WordJoin::plain(text.mid(line.textStart(), line.textLength())).trimmed();
             if (piece.endsWith(u'-')) cuts << QString::number(width) + ": " + piece.right(12);
+            if (!previous.isEmpty() && previous.back().isDigit() && unitFirst.match(piece).hasMatch())
+                cuts << QString::number(width) + ": " + previous.right(8) + " / " + piece.left(8);
+            previous = piece;
         }
         layout.endLayout();
     }
     EXPECT_TRUE(cuts.isEmpty()) << cuts.join(QStringLiteral(" | ")).toStdString();
+    EXPECT_EQ(WordJoin::plain(WordJoin::keepWhole(QStringLiteral("RTT < 1 ms (mín. 0,4 ms) · 10 de 20"))),
+              QStringLiteral("RTT < 1 ms (mín. 0,4 ms) · 10 de 20"));
 
     auto picture = [](const QString& shown) {
         TextLabel label(shown);
@@ -383,8 +392,8 @@ TEST(SpeedCards, AHyphenatedWordStaysWholeWhereTheParagraphWraps) {
         label.resize(label.sizeHint());
         return label.grab().toImage();
     };
-    EXPECT_EQ(picture(QStringLiteral("(Wi-Fi) e lab-pc")),
-              picture(WordJoin::keepWhole(QStringLiteral("(Wi-Fi) e lab-pc"))));
+    for (const QString& shown : {QStringLiteral("(Wi-Fi) e lab-pc"), QStringLiteral("ping de 0,42 ms, < 1 ms")})
+        EXPECT_EQ(picture(shown), picture(WordJoin::keepWhole(shown))) << shown.toStdString();
 }
 
 }  // namespace
