@@ -38,6 +38,7 @@ InlineNotice::InlineNotice(Kind kind, const QString& title, std::optional<QStrin
     row->addWidget(symbol_, 0, Qt::AlignTop);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
+    texts_ = texts;
     title_ = new TextLabel(title, this);
     title_->setLabelFont(Typography::font(TextStyle::callout, QFont::DemiBold));
     title_->setMaxLines(0);
@@ -61,6 +62,13 @@ InlineNotice::InlineNotice(Kind kind, const QString& title, std::optional<QStrin
         });
         row->addWidget(button_, 0, Qt::AlignTop);
     }
+}
+
+void InlineNotice::addAccessory(QWidget* widget) {
+    widget->setParent(this);
+    texts_->addSpacing(6);
+    texts_->addWidget(widget, 0, Qt::AlignLeft);
+    updateGeometry();
 }
 
 QSize InlineNotice::sizeHint() const {

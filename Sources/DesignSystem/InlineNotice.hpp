@@ -8,6 +8,7 @@
 #include <optional>
 
 class QPushButton;
+class QVBoxLayout;
 
 namespace kestrava {
 
@@ -31,6 +32,8 @@ public:
     TextLabel* messageLabel() const { return message_; }
     QPushButton* actionButton() const { return button_; }
     SymbolView* symbol() const { return symbol_; }
+    // A control that acts on what the notice says, placed under its texts.
+    void addAccessory(QWidget* widget);
 
     // The height its texts take at its width (once it has one).
     QSize sizeHint() const override;
@@ -47,6 +50,7 @@ private:
     TextLabel* message_ = nullptr;
     QPushButton* button_ = nullptr;
     std::function<void()> action_;
+    QVBoxLayout* texts_ = nullptr;
 };
 
 }  // namespace kestrava

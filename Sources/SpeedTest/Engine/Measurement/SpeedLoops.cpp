@@ -51,8 +51,29 @@ HTTPConnection::Options SpeedLoops::probeOptions() {
     return options;
 }
 
-std::string SpeedLoops::statusFailureText(std::int64_t status, const std::string& reason) {
-    return "O servidor respondeu " + std::to_string(status) + " " + reason;
+std::string SpeedLoops::statusFailureText(std::int64_t status) {
+    // The server's own reason phrase is English (or anything it likes): the
+    // code is what counts, with our words for the common ones.
+    const char* meaning = nullptr;
+    switch (status) {
+    case 400: meaning = "pedido inválido"; break;
+    case 401: meaning = "exige autenticação"; break;
+    case 403: meaning = "acesso negado"; break;
+    case 404: meaning = "endereço não encontrado"; break;
+    case 405: meaning = "método não aceito"; break;
+    case 408: meaning = "o pedido demorou demais"; break;
+    case 413: meaning = "envio grande demais"; break;
+    case 429: meaning = "pedidos demais"; break;
+    case 500: meaning = "erro interno do servidor"; break;
+    case 501: meaning = "não implementado"; break;
+    case 502: meaning = "resposta inválida de outro servidor"; break;
+    case 503: meaning = "serviço indisponível"; break;
+    case 504: meaning = "outro servidor não respondeu a tempo"; break;
+    default: break;
+    }
+    std::string text = "O servidor respondeu " + std::to_string(status);
+    if (meaning) text += std::string(" (") + meaning + ")";
+    return text;
 }
 
 void SpeedLoops::worker(const HTTPEndpoint& endpoint, const NetworkRoute& route, WorkerHealth& health,
@@ -103,8 +124,7 @@ void SpeedLoops::worker(const HTTPEndpoint& endpoint, const NetworkRoute& route,
             }
             activity.end(UptimeClock::now());
             if (!isSuccess(response.head.status)) {
-                const auto failure =
-                    NetworkFailure::other(statusFailureText(response.head.status, response.head.reason));
+                const auto failure = NetworkFailure::other(statusFailureText(response.head.status));
                 if (failed(std::make_exception_ptr(failure))) {
                     reconnect = true;
                     continue;

@@ -31,7 +31,7 @@ struct SpeedLoops {
 
     // Gives up on the third failure in a row (connects count with requests),
     // recording each failure in the health record; a response outside 2xx
-    // counts as a failure "O servidor respondeu <status> <reason>".
+    // counts as a failure "O servidor respondeu <status> (<meaning>)".
     static void worker(const HTTPEndpoint& endpoint, const NetworkRoute& route, WorkerHealth& health,
                        ActivityClock& activity, const std::function<HTTPRequest()>& request, ByteCounter* download,
                        ByteCounter* upload, const std::function<void()>& completed, std::stop_token stop);
@@ -42,8 +42,10 @@ struct SpeedLoops {
     static void probe(const HTTPEndpoint& endpoint, const NetworkRoute& route, int index, LatencyCollector& collector,
                       double interval, const std::function<HTTPRequest()>& request, std::stop_token stop);
 
-    // The text of a worker's failure for a response outside 2xx.
-    static std::string statusFailureText(std::int64_t status, const std::string& reason);
+    // The text of a worker's failure for a response outside 2xx: "O servidor
+    // respondeu 500 (erro interno do servidor)", the code alone when it is
+    // not a common one.
+    static std::string statusFailureText(std::int64_t status);
 };
 
 }  // namespace kestrava

@@ -13,6 +13,7 @@
 #include "DesignSystem/ReadingOrder.hpp"
 #include "DesignSystem/RouteBadge.hpp"
 #include "DesignSystem/Runtime/ScreenTask.hpp"
+#include "DesignSystem/TextLabel.hpp"
 #include "DesignSystem/Theme.hpp"
 #include "LanCore/Interfaces/InterfaceMonitor.hpp"
 #include "LanCore/Interfaces/NetworkSelection.hpp"
@@ -22,10 +23,12 @@
 #include "SpeedTest/Views/LAN/Logic/LANScreenRules.hpp"
 #include "SpeedTest/Views/LAN/Logic/ServerSetupText.hpp"
 #include "SpeedTest/Views/LAN/ProbeProblemCard.hpp"
+#include "SpeedTest/Views/LAN/SetupHelpBlock.hpp"
 #include "SpeedTest/Views/LANResults/LANResultSections.hpp"
 #include "SpeedTest/Views/LANResults/ProbeCPUNotice.hpp"
 #include "SpeedTest/Views/Probe/ProbeSearchRounds.hpp"
 #include "SpeedTest/Views/Probe/ProbeSetupPanel.hpp"
+#include "SpeedTest/Views/Speed/Logic/ResultWarnings.hpp"
 #include "SpeedTest/Views/Speed/MethodNote.hpp"
 #include "SpeedTest/Views/Speed/SpeedHeroCard.hpp"
 #include "SpeedTest/Views/Speed/SpeedMetricsGrid.hpp"
@@ -103,11 +106,15 @@ LANSpeedView::LANSpeedView(LANSpeedModel& model, NetworkSelection& selection, Sp
     results_->setVisible(false);
     addContent(results_);
 
-    probeHelp_ =
-        new HelpDisclosure(QStringLiteral("Como preparar um Kestrava Probe"), new ProbeSetupPanel(onExportProbe_));
+    // The guides look as they do in the problem cards and the target card;
+    // the disclosure names them, so the probe panel's own heading stands down.
+    auto* probePanel = new ProbeSetupPanel(onExportProbe_);
+    probePanel->title()->hide();
+    probeHelp_ = new HelpDisclosure(QStringLiteral("Como preparar um Kestrava Probe"),
+                                    new SetupHelpBlock(std::nullopt, probePanel));
     addContent(probeHelp_);
-    serverHelp_ =
-        new HelpDisclosure(QString::fromUtf8(ServerSetupText::sectionTitle), new ServerSetupHelp(options_.openLink));
+    serverHelp_ = new HelpDisclosure(QString::fromUtf8(ServerSetupText::sectionTitle),
+                                     new SetupHelpBlock(std::nullopt, new ServerSetupHelp(options_.openLink)));
     addContent(serverHelp_);
     method_ = new MethodNote(SpeedTestKind::lan, false);
     addContent(method_);
@@ -254,7 +261,8 @@ void LANSpeedView::refreshNotices(const LANScreenState& s) {
     if (LANScreenRules::showsError(s)) key += "\nE" + *model_.errorMessage();
     if (LANScreenRules::showsCancellation(s)) key += "\nC";
     for (const auto& d : live.diagnoses) key += "\nD" + d.title + "\t" + d.message;
-    for (const auto& w : live.warnings) key += "\nW" + w;
+    const auto warnings = ResultWarnings::noticed(live.warnings);
+    for (const auto& w : warnings) key += "\nW" + w;
     const bool cpu = LANScreenRules::showsCPUNotice(s);
     if (cpu) key += "\nU" + ProbeCPUNotice::message(*live.probeCPU, live.probeCPUPeak);
     if (key == noticeKey_) return;
@@ -287,7 +295,7 @@ void LANSpeedView::refreshNotices(const LANScreenState& s) {
     for (const auto& d : live.diagnoses)
         add(new InlineNotice(InlineNotice::Kind::warning, QString::fromStdString(d.title),
                              QString::fromStdString(d.message)));
-    for (const auto& w : live.warnings)
+    for (const auto& w : warnings)
         add(new InlineNotice(InlineNotice::Kind::warning, QStringLiteral("Atenção"), QString::fromStdString(w)));
     if (cpu) add(new ProbeCPUNotice(*live.probeCPU, live.probeCPUPeak));
     notices_->setVisible(count > 0);

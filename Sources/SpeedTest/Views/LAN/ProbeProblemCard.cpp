@@ -2,9 +2,9 @@
 
 #include <QVBoxLayout>
 
-#include "DesignSystem/Card.hpp"
 #include "DesignSystem/InlineNotice.hpp"
 #include "SpeedTest/Views/LAN/Logic/ProblemCardRules.hpp"
+#include "SpeedTest/Views/LAN/SetupHelpBlock.hpp"
 #include "SpeedTest/Views/Probe/ProbeSetupPanel.hpp"
 
 namespace kestrava {
@@ -20,10 +20,9 @@ ProbeProblemCard::ProbeProblemCard(const ProbeProblem& problem, std::function<vo
                                std::move(retry), this);
     column->addWidget(notice_);
     if (problem.suggestsSetup()) {
-        auto* card = new Card(std::nullopt, std::nullopt, 16, nullptr, this);
-        setup_ = new ProbeSetupPanel(std::move(onExportProbe), card);
-        card->addContent(setup_);
-        column->addWidget(card);
+        // The panel's own heading names it.
+        setup_ = new ProbeSetupPanel(std::move(onExportProbe));
+        column->addWidget(new SetupHelpBlock(std::nullopt, setup_, this));
     }
 }
 

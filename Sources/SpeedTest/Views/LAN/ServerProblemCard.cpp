@@ -1,16 +1,16 @@
 #include "SpeedTest/Views/LAN/ServerProblemCard.hpp"
 
-#include <QHBoxLayout>
 #include <QPushButton>
 #include <QVBoxLayout>
 
 #include "DesignSystem/ButtonStyle.hpp"
-#include "DesignSystem/Card.hpp"
 #include "DesignSystem/InlineNotice.hpp"
 #include "DesignSystem/NetworkRequirementNotice.hpp"
+#include "DesignSystem/Typography.hpp"
 #include "LanCore/Interfaces/SystemSettings.hpp"
 #include "SpeedTest/Views/LAN/Logic/ProblemCardRules.hpp"
 #include "SpeedTest/Views/LAN/Logic/ServerSetupText.hpp"
+#include "SpeedTest/Views/LAN/SetupHelpBlock.hpp"
 
 namespace kestrava {
 
@@ -26,21 +26,17 @@ ServerProblemCard::ServerProblemCard(const OpenSpeedTestProblem& problem, std::f
                                std::move(retry), this);
     column->addWidget(notice_);
     if (problem.suggestsInstall()) {
-        auto* card = new Card(QString::fromUtf8(ServerSetupText::cardTitle), "questionmark.circle", 16, nullptr, this);
-        help_ = new ServerSetupHelp(std::move(openLink), card);
-        card->addContent(help_);
-        column->addWidget(card);
+        help_ = new ServerSetupHelp(std::move(openLink));
+        column->addWidget(new SetupHelpBlock(QString::fromUtf8(ServerSetupText::cardTitle), help_, this));
     }
     if (ProblemCardRules::offersNetworkSettings(problem.kind)) {
         // Linux desktops have no page for a per-app local network switch: the
-        // network settings are where this computer's side can be checked.
-        auto* row = new QHBoxLayout;
-        row->setContentsMargins(0, 0, 0, 0);
-        settings_ = new QPushButton(QString::fromUtf8(settingsTitle), this);
+        // network settings are where this computer's side can be checked. The
+        // button acts on what the notice says, so it stands in it.
+        settings_ = new QPushButton(QString::fromUtf8(settingsTitle));
+        settings_->setFont(Typography::font(TextStyle::callout));
         ButtonStyle::apply(*settings_, ButtonStyle::Kind::bordered);
-        row->addWidget(settings_);
-        row->addStretch(1);
-        column->addLayout(row);
+        notice_->addAccessory(settings_);
         connect(settings_, &QPushButton::clicked, this, [this] { openNetworkSettings(); });
     }
 }

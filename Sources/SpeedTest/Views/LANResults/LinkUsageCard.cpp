@@ -8,6 +8,7 @@
 #include "LanCore/Formatting/Fmt.hpp"
 #include "SpeedTest/Views/LANResults/LinkBar.hpp"
 #include "SpeedTest/Views/LANResults/ResultText.hpp"
+#include "SpeedTest/Views/Speed/Logic/FigureText.hpp"
 #include "SpeedTest/Views/Speed/Logic/SpeedNarrative.hpp"
 
 namespace kestrava {
@@ -41,6 +42,10 @@ LinkUsageCard::LinkUsageCard(const SpeedTestResult& r, QWidget* parent)
             message_ = ResultText::label(ResultText::q(SpeedNarrative::linkSentence(*percent, r)), TextStyle::callout,
                                          TextLabel::Tone::secondary, true, this);
             addContent(message_);
+        } else if (passesTheLink(r, *link)) {
+            message_ = ResultText::label(ResultText::q(overLinkText(*link)), TextStyle::callout,
+                                         TextLabel::Tone::secondary, true, this);
+            addContent(message_);
         }
         addContent(
             ResultText::label(QString::fromUtf8(footnote), TextStyle::caption2, TextLabel::Tone::tertiary, true, this));
@@ -59,6 +64,19 @@ LinkUsageCard::LinkUsageCard(const SpeedTestResult& r, QWidget* parent)
     addContent(message_);
 }
 
+bool LinkUsageCard::passesTheLink(const SpeedTestResult& r, std::uint64_t link) {
+    if (link == 0) return false;
+    for (const auto mbps : {r.downloadMbps(), r.uploadMbps()})
+        if (mbps && *mbps / (static_cast<double>(link) / 1'000'000.0) * 100 > FigureText::credibleLinkShare)
+            return true;
+    return false;
+}
+
+std::string LinkUsageCard::overLinkText(std::uint64_t link) {
+    return "A velocidade medida passa da taxa informada para o link (" + Fmt::linkSpeed(link) +
+           "): essa taxa não é a capacidade real, então não dá para calcular o percentual.";
+}
+
 LinkBar* LinkUsageCard::bar(SpeedDirection direction) const {
     return direction == SpeedDirection::download ? download_ : upload_;
 }
@@ -74,7 +92,8 @@ QWidget* LinkUsageCard::makeBar(const SpeedTestResult& r, SpeedDirection d, doub
     row->addWidget(
         ResultText::directionLabel(down ? QStringLiteral("Download") : QStringLiteral("Upload"), d, font, box));
     row->addStretch(1);
-    const std::string value = Fmt::speed(down ? r.downloadMbps() : r.uploadMbps()) + " · " + Fmt::percent(percent, 1);
+    const std::string value =
+        Fmt::speed(down ? r.downloadMbps() : r.uploadMbps()) + " · " + FigureText::linkShare(percent);
     auto* figure = new TextLabel(ResultText::q(value), box);
     figure->setLabelFont(font);
     figure->setTabularDigits(true);

@@ -1,5 +1,7 @@
 #pragma once
+#include <cstdint>
 #include <optional>
+#include <string>
 
 #include "DesignSystem/Card.hpp"
 #include "SpeedTest/Results/SpeedTestResult.hpp"
@@ -24,8 +26,13 @@ public:
         "no fio, Ethernet 14 B + FCS 4 B + preâmbulo 8 B + intervalo 12 B (IEEE 802.3).";
 
     LinkBar* bar(SpeedDirection direction) const;
-    // The sentence, the probe's Wi-Fi sentence or the no-link sentence.
+    // The sentence, the one saying the link's rate is no capacity, the
+    // probe's Wi-Fi sentence or the no-link sentence.
     TextLabel* message() const { return message_; }
+    // A direction measured faster than a payload can cross the link: its
+    // rate is a nominal figure (a virtual card's), not the capacity.
+    static bool passesTheLink(const SpeedTestResult& result, std::uint64_t linkBitsPerSecond);
+    static std::string overLinkText(std::uint64_t linkBitsPerSecond);
 
 private:
     QWidget* makeBar(const SpeedTestResult& result, SpeedDirection direction, double percent);

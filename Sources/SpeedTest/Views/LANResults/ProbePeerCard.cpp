@@ -39,7 +39,8 @@ std::string ProbePeerCard::linkText(const Info::NetworkInterface& interface) {
     if (const auto bits = interface.linkBitsPerSecond()) parts.push_back(Fmt::linkSpeed(*bits));
     if (interface.kind == Kind::ethernet) parts.emplace_back("cabo");
     if (interface.kind == Kind::wifi) parts.emplace_back("Wi-Fi (taxa do rádio)");
-    if (interface.kind == Kind::other) parts.emplace_back("outra");
+    // "outra" alone read as a word missing its noun.
+    if (interface.kind == Kind::other) parts.emplace_back("nem cabo nem Wi-Fi");
     if (parts.empty()) return "não informado";
     return joined(parts, " · ");
 }

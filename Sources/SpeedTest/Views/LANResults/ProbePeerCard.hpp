@@ -18,7 +18,8 @@ public:
 
     explicit ProbePeerCard(const Info& probe, QWidget* parent = nullptr);
 
-    // "1 Gbps · cabo", "Wi-Fi (taxa do rádio)", or "não informado".
+    // "1 Gbps · cabo", "Wi-Fi (taxa do rádio)", "10 Gbps · nem cabo nem Wi-Fi", or
+    // "não informado".
     static std::string linkText(const Info::NetworkInterface& interface);
     // The key and value of each row, in order.
     struct Row {

@@ -3,6 +3,7 @@
 #include "DesignSystem/Logic/DesignTokens.hpp"
 #include "DesignSystem/SymbolView.hpp"
 #include "DesignSystem/Theme.hpp"
+#include "SpeedTest/Views/Speed/WordJoin.hpp"
 
 #include <QHBoxLayout>
 #include <QVBoxLayout>
@@ -16,7 +17,7 @@ std::string ResultText::shortened(const std::string& text, int limit) {
 }
 
 TextLabel* ResultText::label(const QString& text, TextStyle style, TextLabel::Tone tone, bool wraps, QWidget* parent) {
-    auto* l = new TextLabel(text, parent);
+    auto* l = new TextLabel(wraps ? WordJoin::keepWhole(text) : text, parent);
     l->setLabelFont(Typography::font(style));
     l->setTone(tone);
     l->setMaxLines(wraps ? 0 : 1);

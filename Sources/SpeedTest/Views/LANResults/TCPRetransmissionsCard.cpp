@@ -13,6 +13,7 @@
 #include "LanCore/Formatting/Fmt.hpp"
 #include "SpeedTest/Results/RetransmitAssessment.hpp"
 #include "SpeedTest/Views/LANResults/ResultText.hpp"
+#include "SpeedTest/Views/Speed/Logic/FigureText.hpp"
 
 namespace kestrava {
 
@@ -133,16 +134,17 @@ QWidget* TCPRetransmissionsCard::row(const SpeedTestResult& r, SpeedDirection d)
     const auto measured = transfer && transfer->tcp ? transfer->tcp->retransmitPercent() : std::nullopt;
     const bool known = measured.has_value();
     const double percent = measured.value_or(0);
-    auto* value = new TextLabel(known ? ResultText::q(Fmt::percent(percent, 3)) : QStringLiteral("—"), box);
+    auto* value = new TextLabel(known ? ResultText::q(FigureText::retransmit(percent)) : QStringLiteral("—"), box);
     value->setLabelFont(known ? Typography::font(TextStyle::callout, QFont::DemiBold) : font);
     value->setTabularDigits(true);
     if (!known) value->setTone(TextLabel::Tone::secondary);
     line->addWidget(value);
     if (known) line->addWidget(new QualityDot(grade(percent, r), box), 0, Qt::AlignVCenter);
     column->addLayout(line);
+    // Wrapped, so in the font's own digits: a label lays its lines out at
+    // those widths, and wider equal-width digits would run past its edge.
     auto* detailLabel =
         ResultText::label(ResultText::q(detail(transfer)), TextStyle::caption, TextLabel::Tone::secondary, true, box);
-    detailLabel->setTabularDigits(true);
     column->addWidget(detailLabel);
     values_[static_cast<int>(d)] = value;
     details_[static_cast<int>(d)] = detailLabel;

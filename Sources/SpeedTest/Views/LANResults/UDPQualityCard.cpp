@@ -13,6 +13,7 @@
 #include "DesignSystem/Typography.hpp"
 #include "LanCore/Formatting/Fmt.hpp"
 #include "SpeedTest/Views/LANResults/ResultText.hpp"
+#include "SpeedTest/Views/Speed/Logic/FigureText.hpp"
 #include "SpeedTest/Views/Speed/Logic/SpeedNarrative.hpp"
 
 namespace kestrava {
@@ -41,7 +42,7 @@ std::string UDPQualityCard::rateText(const SpeedTestResult::UDPQuality& q) {
 std::string UDPQualityCard::lossText(const SpeedTestResult::UDPQuality& q) {
     std::optional<double> loss;
     if (q.sent >= 1) loss = static_cast<double>(std::max<std::int64_t>(q.lost, 0)) / static_cast<double>(q.sent) * 100;
-    return Fmt::percent(loss, 2) + " (" + Fmt::integer(q.lost) + " de " + Fmt::integer(q.sent) + ")";
+    return FigureText::udpLoss(loss) + " (" + Fmt::integer(q.lost) + " de " + Fmt::integer(q.sent) + ")";
 }
 
 UDPQualityCard::UDPQualityCard(const SpeedTestResult& r, QWidget* parent)
@@ -116,9 +117,9 @@ QWidget* UDPQualityCard::makeColumn(const SpeedTestResult& r, SpeedDirection d,
                 ResultText::label(QString::fromUtf8(key), TextStyle::callout, TextLabel::Tone::secondary, false, box);
             name->setFixedWidth(keyWidth);
             line->addWidget(name, 0, Qt::AlignTop);
+            // Wrapped: the font's own digits, which the lines are laid out in.
             auto* shown =
                 ResultText::label(ResultText::q(value), TextStyle::callout, TextLabel::Tone::primary, true, box);
-            shown->setTabularDigits(true);
             line->addWidget(shown, 1);
             column->addLayout(line);
             ++rows_[static_cast<int>(d)];

@@ -15,9 +15,9 @@ ProbeSetupPanel::ProbeSetupPanel(std::function<void(ProbePackage)> onExportProbe
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(8);
     auto* heading = new QHBoxLayout;
-    auto* title = new TextLabel(QStringLiteral("Como preparar um Kestrava Probe"), this);
-    title->setLabelFont(Typography::font(TextStyle::headline));
-    heading->addWidget(title, 0, Qt::AlignVCenter);
+    title_ = new TextLabel(QStringLiteral("Como preparar um Kestrava Probe"), this);
+    title_->setLabelFont(Typography::font(TextStyle::headline));
+    heading->addWidget(title_, 0, Qt::AlignVCenter);
     heading->addStretch(1);
     if (onExportProbe) {
         menu_ = new ProbeExportMenu(std::move(onExportProbe), this);

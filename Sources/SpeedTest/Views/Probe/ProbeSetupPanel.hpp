@@ -7,6 +7,7 @@
 namespace kestrava {
 
 class ProbeExportMenu;
+class TextLabel;
 
 // How to prepare a probe, in three steps, with the export menu beside the
 // heading when the owner can save probe packages.
@@ -25,9 +26,12 @@ public:
         "Probe abre sozinho ao ligar. Mac: Kestrava Probe para Mac, na barra de menus. Prefira o aparelho no cabo.";
 
     ProbeExportMenu* exportMenu() const { return menu_; }
+    // "Como preparar um Kestrava Probe", for an owner that names the panel itself.
+    TextLabel* title() const { return title_; }
 
 private:
     ProbeExportMenu* menu_ = nullptr;
+    TextLabel* title_ = nullptr;
 };
 
 }  // namespace kestrava

@@ -2,24 +2,41 @@
 
 #include "DesignSystem/LayoutSweep.hpp"
 #include "DesignSystem/MetricTile.hpp"
+#include "DesignSystem/SymbolView.hpp"
 #include "DesignSystem/TextLabel.hpp"
 #include "DesignSystem/Theme.hpp"
 #include "SpeedTest/Views/Speed/Logic/SpeedMetricTiles.hpp"
 #include "SpeedTest/Views/Speed/PlainTooltip.hpp"
 
+#include <QFontMetricsF>
 #include <QGridLayout>
 #include <QResizeEvent>
+#include <algorithm>
+#include <cmath>
 
 namespace kestrava {
 
 namespace {
-constexpr int narrowWidth = 480;
+
+constexpr int spacing = 12;
+constexpr int tilePadding = 16 + 16;  // the tile's own margins
+constexpr int headerGap = 4;          // between symbol, title and grade dot
+constexpr int dotWidth = 8;
+constexpr int footnoteLines = 2;
+
+// The width a tile needs for its header whole: symbol, title and the grade
+// dot it has or will have once its phase ends.
+int headerNeed(const MetricTile& tile) {
+    return tilePadding + tile.symbol()->sizeHint().width() + headerGap + tile.titleLabel()->sizeHint().width() +
+           headerGap + dotWidth;
+}
+
 }  // namespace
 
 SpeedMetricsGrid::SpeedMetricsGrid(std::string serviceName, QWidget* parent)
     : QWidget(parent), serviceName_(std::move(serviceName)), grid_(new QGridLayout(this)) {
     grid_->setContentsMargins(0, 0, 0, 0);
-    grid_->setSpacing(12);
+    grid_->setSpacing(spacing);
     setAccessibleName(QStringLiteral("Métricas"));
 }
 
@@ -36,16 +53,41 @@ void SpeedMetricsGrid::setFigures(const SpeedFigures& figures) {
                            Theme::toQColor(c.tint), QString::fromStdString(c.footnote), c.quality, c.isActive, this);
         tile->setObjectName(QString::fromStdString(c.id));
         PlainTooltip::set(*tile, c.help);
-        // One line each, so that every tile keeps the same height; the whole
-        // footnote is in its tooltip.
+        // Up to two lines where a column is narrow; every tile takes as many
+        // as the longest needs (fit), so that all keep one height. The whole
+        // footnote is in its tooltip too.
         if (auto* foot = tile->footnoteLabel()) {
-            foot->setMaxLines(1);
-            foot->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+            foot->setMaxLines(footnoteLines);
+            QSizePolicy policy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+            policy.setHeightForWidth(true);
+            foot->setSizePolicy(policy);
             if (c.footnote != " ") PlainTooltip::set(*foot, c.footnote);
         }
         tiles_.push_back(tile);
     }
+    columns_ = columnsFor(width());
     place();
+    fitFootnotes(width());
+}
+
+int SpeedMetricsGrid::columnsFor(int width) const {
+    int need = 0;
+    for (const auto* tile : tiles_) need = std::max(need, headerNeed(*tile));
+    for (int columns = 3; columns > 1; --columns)
+        if ((width - spacing * (columns - 1)) / columns >= need) return columns;
+    return 1;
+}
+
+void SpeedMetricsGrid::fitFootnotes(int width) {
+    const int inner = (width - spacing * (columns_ - 1)) / columns_ - tilePadding;
+    int lines = 1;
+    for (const auto* tile : tiles_)
+        if (const auto* foot = tile->footnoteLabel()) lines = std::max(lines, foot->lineCount(inner));
+    for (auto* tile : tiles_)
+        if (auto* foot = tile->footnoteLabel()) {
+            const QFontMetricsF m(foot->labelFont());
+            foot->setMinimumHeight(static_cast<int>(std::ceil(m.lineSpacing() * lines - m.leading())));
+        }
 }
 
 void SpeedMetricsGrid::place() {
@@ -57,11 +99,12 @@ void SpeedMetricsGrid::place() {
 }
 
 void SpeedMetricsGrid::resizeEvent(QResizeEvent* event) {
-    const int columns = event->size().width() < narrowWidth ? 2 : 3;
+    const int columns = columnsFor(event->size().width());
     if (columns != columns_) {
         columns_ = columns;
         place();
     }
+    fitFootnotes(event->size().width());
     QWidget::resizeEvent(event);
 }
 

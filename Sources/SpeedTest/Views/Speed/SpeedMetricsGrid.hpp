@@ -12,8 +12,10 @@ namespace kestrava {
 
 class MetricTile;
 
-// The metric tiles of a speed test, three equal columns 12 points apart (one
-// below ~480 points), rebuilt whenever the figures change.
+// The metric tiles of a speed test in equal columns 12 points apart: three
+// where every tile's title fits whole beside its symbol and grade, else two,
+// else one; rebuilt whenever the figures change. A footnote takes a second
+// line where its column is narrow, and every tile as many as the longest.
 class SpeedMetricsGrid : public QWidget {
 public:
     explicit SpeedMetricsGrid(std::string serviceName = std::string(SpeedTestResult::internetServiceName),
@@ -29,6 +31,8 @@ protected:
 
 private:
     void place();
+    int columnsFor(int width) const;
+    void fitFootnotes(int width);
 
     std::string serviceName_;
     QGridLayout* grid_;

@@ -6,7 +6,9 @@
 #include "DesignSystem/Typography.hpp"
 #include "LanCore/Formatting/Fmt.hpp"
 #include "SpeedTest/Views/Speed/ComparisonRow.hpp"
+#include "SpeedTest/Views/Speed/Logic/ResultWarnings.hpp"
 #include "SpeedTest/Views/Speed/Logic/SpeedNarrative.hpp"
+#include "SpeedTest/Views/Speed/WordJoin.hpp"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -32,8 +34,9 @@ SpeedSummaryCard::SpeedSummaryCard(const SpeedTestResult& result, const std::opt
                                    bool isFromHistory, QWidget* parent)
     : Card(isFromHistory ? QStringLiteral("Último teste") : QStringLiteral("Resultado"), std::string("text.bubble"), 16,
            accessoryFor(result, isFromHistory), parent) {
-    summary_ = detail::SelectableText::make(QString::fromStdString(SpeedNarrative::summary(result)),
-                                            Typography::font(TextStyle::title3), this);
+    summary_ =
+        detail::SelectableText::make(WordJoin::keepWhole(QString::fromStdString(SpeedNarrative::summary(result))),
+                                     Typography::font(TextStyle::title3), this);
     summary_->setWordWrap(true);
     summary_->setForegroundRole(QPalette::WindowText);
     summary_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
@@ -48,18 +51,18 @@ SpeedSummaryCard::SpeedSummaryCard(const SpeedTestResult& result, const std::opt
         comparison_ = new ComparisonRow(result, *previous, this);
         addContent(comparison_);
     }
-    if (!result.warnings.empty()) {
+    if (const auto warnings = ResultWarnings::listed(result); !warnings.empty()) {
         auto* list = new QWidget(this);
         auto* column = new QVBoxLayout(list);
         column->setContentsMargins(0, 0, 0, 0);
         column->setSpacing(4);
-        for (const auto& warning : result.warnings) {
+        for (const auto& warning : warnings) {
             auto* row = new QHBoxLayout;
             row->setSpacing(6);
             auto* symbol = new SymbolView("exclamationmark.triangle", 12, list);
             symbol->setTone(TextLabel::Tone::secondary);
             row->addWidget(symbol, 0, Qt::AlignTop);
-            auto* text = new TextLabel(QString::fromStdString(warning), list);
+            auto* text = new TextLabel(WordJoin::keepWhole(QString::fromStdString(warning)), list);
             text->setLabelFont(Typography::font(TextStyle::caption));
             text->setTone(TextLabel::Tone::secondary);
             text->setMaxLines(0);

@@ -19,6 +19,8 @@
 #include <mutex>
 #include <random>
 #include <thread>
+#include <utility>
+#include <vector>
 
 namespace kestrava {
 namespace {
@@ -234,9 +236,25 @@ TEST(SpeedLoopsTests, WorkerGivesUpOnTheThirdErrorStatus) {
     EXPECT_EQ(health.alive(), 0);
     EXPECT_EQ(health.started(), 1);
     ASSERT_NE(health.lastError(), nullptr);
-    EXPECT_EQ(failureText([&] { std::rethrow_exception(health.lastError()); }), "O servidor respondeu 404 Not Found");
+    EXPECT_EQ(failureText([&] { std::rethrow_exception(health.lastError()); }),
+              "O servidor respondeu 404 (endereço não encontrado)");
     EXPECT_EQ(clock.state().active, 0);
     EXPECT_GT(clock.activeSeconds(UptimeClock::now()), 0);
+}
+
+// The server's reason phrase is its own (English, or anything): the text
+// the user reads names the code, in Portuguese for the common ones.
+TEST(SpeedLoopsTests, AnErrorStatusReadsInPortuguese) {
+    for (const auto& [status, text] : std::vector<std::pair<int, std::string>>{
+             {500, "O servidor respondeu 500 (erro interno do servidor)"},
+             {503, "O servidor respondeu 503 (serviço indisponível)"},
+             {403, "O servidor respondeu 403 (acesso negado)"},
+             {413, "O servidor respondeu 413 (envio grande demais)"},
+             {429, "O servidor respondeu 429 (pedidos demais)"},
+             {418, "O servidor respondeu 418"},
+             {302, "O servidor respondeu 302"},
+         })
+        EXPECT_EQ(SpeedLoops::statusFailureText(status), text);
 }
 
 TEST(SpeedLoopsTests, WorkerTriesARefusingServerThreeTimes) {

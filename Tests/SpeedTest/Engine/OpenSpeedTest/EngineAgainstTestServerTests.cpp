@@ -197,7 +197,7 @@ TEST(EngineAgainstTestServer, ADownloadThatFailsEndsTheRun) {
         ADD_FAILURE() << "the run returned";
     } catch (const NetworkFailure& failure) {
         EXPECT_EQ(failure.kind, NetworkFailure::Kind::other);
-        EXPECT_STREQ(failure.what(), "O servidor respondeu 500 Internal Server Error");
+        EXPECT_STREQ(failure.what(), "O servidor respondeu 500 (erro interno do servidor)");
     }
     EXPECT_TRUE(recorder.all<SpeedEvent::TransferDone>().empty());
     EXPECT_NE(recorder.phases().back(), SpeedPhase::done);

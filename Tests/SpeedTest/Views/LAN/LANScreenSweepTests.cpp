@@ -1,31 +1,63 @@
-// The LAN screen looked at as a person does: at the four widths, light, dark
-// and switched to dark, with no probe on the network (loopback) and with a
-// probe found and chosen (the veth LAN), failing on cut, overlapping or
-// escaped widgets.
+// The LAN screen looked at as a person does: at the four widths (and 520 and
+// 900 where the grid and the result cards were cut), light, dark and
+// switched to dark, in each state a technician meets: no probe on the
+// network, a server that does not answer (loopback), a probe found and
+// chosen, a test running, its results, and a probe that stopped (the veth
+// LAN). Fails on cut, overlapping or escaped widgets, and when a screen
+// never settles into the state it is to show.
 #include "DesignSystem/PageHeader.hpp"
+#include "SpeedTest/Views/LAN/HelpDisclosure.hpp"
 #include "SpeedTest/Views/LAN/LANScreenFixture.hpp"
+#include "SpeedTest/Views/LAN/ProbeProblemCard.hpp"
+#include "SpeedTest/Views/LAN/ServerProblemCard.hpp"
+#include "SpeedTest/Views/Probe/ProbeExportMenu.hpp"
+#include "SpeedTest/Views/Probe/ProbeSetupPanel.hpp"
+#include "Support/FreePort.hpp"
 #include "Support/Qt/ScreenSweep.hpp"
 
 #include <QLayout>
+#include <QMenu>
+#include <QVBoxLayout>
 
 namespace kestrava::testing {
 namespace {
 
-// A new screen starts a visible search: the pictures wait for its end.
-test::SweepOptions settled(LANScreenFixture& fixture, LANSpeedModel& model, std::function<bool()> ready) {
+using namespace std::chrono_literals;
+
+// Waits, bounded, for what the pictures are to show; false when it never came.
+bool waitFor(const std::function<bool()>& done, std::chrono::milliseconds limit) {
+    QElapsedTimer clock;
+    clock.start();
+    while (!done()) {
+        if (clock.elapsed() > limit.count()) return false;
+        QApplication::processEvents(QEventLoop::AllEvents, 5);
+        QTest::qWait(2);
+    }
+    QApplication::processEvents();
+    return true;
+}
+
+// A new screen starts a visible search: each picture waits for its end and
+// for the state to show, and fails, naming it, when either never comes. A
+// state that a new screen's search clears (a problem card) is brought back
+// by `bring`, as the user would: by starting the test from that screen.
+test::SweepOptions settled(LANSpeedModel& model, const std::string& state, std::function<bool()> ready,
+                           std::vector<int> widths = {}, std::function<void(LANSpeedView&)> bring = {}) {
     test::SweepOptions options;
     options.maxHeight = 2400;
+    options.widths = std::move(widths);
     // The page scrolls inside itself: it is made as tall as its column, so the picture holds all of it.
-    options.prepare = [&fixture, &model, ready](QWidget& screen) {
-        (void)fixture;
-        QElapsedTimer clock;
-        clock.start();
-        while ((model.isDiscovering() || !ready()) && clock.elapsed() < 10'000) {
-            QApplication::processEvents(QEventLoop::AllEvents, 5);
-            QTest::qWait(2);
-        }
-        QTest::qWait(100);
+    options.prepare = [&model, state, ready, bring](QWidget& screen) {
         auto& page = static_cast<LANSpeedView&>(screen);
+        bool done = waitFor([&] { return !model.isDiscovering() && (ready() || bring); }, 10s);
+        if (done && bring && !ready()) {
+            bring(page);
+            done = waitFor([&] { return !model.isRunning() && !model.isDiscovering() && ready(); }, 20s);
+        }
+        EXPECT_TRUE(done) << "the LAN screen never settled " << state
+                          << (model.isDiscovering() ? " (its search was still running)" : "")
+                          << (model.errorMessage() ? ": " + *model.errorMessage() : std::string());
+        for (int i = 0; i < 3; ++i) QApplication::processEvents();
         page.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         page.column()->layout()->activate();
         const int width = page.viewport()->width();
@@ -37,14 +69,17 @@ test::SweepOptions settled(LANScreenFixture& fixture, LANSpeedModel& model, std:
 }
 
 // The screen as a client shows it, with nothing opened outside the test.
-QWidget* sweptScreen(LANSpeedModel& model, NetworkSelection& selection, SpeedHistory& history, QWidget* parent) {
+QWidget* sweptScreen(LANSpeedModel& model, NetworkSelection& selection, SpeedHistory& history, QWidget* parent,
+                     std::function<void(ProbePackage)> onExport = {}) {
     LANSpeedView::Options options;
     options.openSettings = [](const std::string&) { return true; };
     options.openLink = [](const QString&) {};
     options.refreshPause = [] { return std::chrono::milliseconds(60'000); };
-    return new LANSpeedView(model, selection, history, std::vector<HostSuggestion>{},
-                            std::function<void(ProbePackage)>{}, options, parent);
+    return new LANSpeedView(model, selection, history, std::vector<HostSuggestion>{}, std::move(onExport), options,
+                            parent);
 }
+
+const QString sweepFolder = QStringLiteral("SpeedTest/LAN/sweep");
 
 class LANScreenSweepLoopback : public LANScreenLoopbackTest {
 protected:
@@ -53,24 +88,116 @@ protected:
 
 TEST_F(LANScreenSweepLoopback, NoProbeOnTheNetwork) {
     test::sweepScreen(
-        QStringLiteral("SpeedTest/LAN/sweep"), QStringLiteral("lan-no-probe"),
-        [this](QWidget* parent) { return make(parent); },
-        settled(*this, *model, [this] { return model->hasDiscovered(); }));
+        sweepFolder, QStringLiteral("lan-no-probe"), [this](QWidget* parent) { return make(parent); },
+        settled(*model, "with its search done", [this] { return model->hasDiscovered(); }));
+}
+
+TEST_F(LANScreenSweepLoopback, AServerThatDoesNotAnswer) {
+    open();
+    model->setTargetMode(LANTargetMode::openSpeedTest, true);
+    model->setUsesFullAddress(true, std::nullopt);
+    model->setAddressText("127.0.0.1");
+    model->setPortText(std::to_string(freePort()));
+    pressStart();
+    ASSERT_TRUE(spin([&] { return !model->isRunning() && model->problem(); }, 30s))
+        << model->errorMessage().value_or("no problem reported");
+    screen.reset();
+    test::sweepScreen(
+        sweepFolder, QStringLiteral("lan-server-problem"), [this](QWidget* parent) { return make(parent); },
+        settled(
+            *model, "with the server card", [this] { return model->problem().has_value(); }, {},
+            [](LANSpeedView& page) { page.startTest(); }));
 }
 
 class LANScreenSweepNet : public LANScreenNetTest {
 protected:
     QWidget* make(QWidget* parent) { return sweptScreen(*model, *selection, *history, parent); }
+    bool chosen() const {
+        // Chosen, and its own description read: the line shows its facts.
+        const auto probe = model->selectedProbe();
+        return probe && model->probeDetails().count(probe->address) > 0;
+    }
 };
 
 TEST_F(LANScreenSweepNet, AProbeFoundAndChosen) {
     test::sweepScreen(
-        QStringLiteral("SpeedTest/LAN/sweep"), QStringLiteral("lan-probe-ready"),
-        [this](QWidget* parent) { return make(parent); }, settled(*this, *model, [this] {
-            // Chosen, and its own description read: the line shows its facts.
-            const auto chosen = model->selectedProbe();
-            return chosen && model->probeDetails().count(chosen->address) > 0;
-        }));
+        sweepFolder, QStringLiteral("lan-probe-ready"), [this](QWidget* parent) { return make(parent); },
+        settled(*model, "with the probe chosen", [this] { return chosen(); }));
+}
+
+// One run through: while it measures the download, its results, and the
+// probe gone away before the next one.
+TEST_F(LANScreenSweepNet, ARunItsResultsAndAProbeThatStopped) {
+    open();
+    ASSERT_TRUE(spin([&] { return chosen(); })) << "the loop never found the probe";
+
+    // Long enough for every picture to be taken during the download.
+    model->setDurationSeconds(30);
+    pressStart();
+    const auto downloading = [this] {
+        return model->isRunning() && model->live().phase == SpeedPhase::download && model->live().points.size() > 2;
+    };
+    ASSERT_TRUE(spin(downloading, 30s)) << model->errorMessage().value_or("the download never began");
+    screen.reset();
+    auto running = settled(*model, "downloading", downloading);
+    // Live figures change between two pictures: only the layout is compared.
+    running.compareSwitched = false;
+    test::sweepScreen(
+        sweepFolder, QStringLiteral("lan-running"), [this](QWidget* parent) { return make(parent); }, running);
+    model->cancel();
+    ASSERT_TRUE(spin([&] { return !model->isRunning(); }, 30s));
+
+    model->setDurationSeconds(5);
+    open();
+    ASSERT_TRUE(spin([&] { return !model->isDiscovering() && chosen(); }));
+    screen->startTest();
+    ASSERT_TRUE(model->isRunning()) << model->startIssue(selection->context()).value_or("the test did not start");
+    ASSERT_TRUE(spin([&] { return !model->isRunning(); }, 60s));
+    ASSERT_TRUE(model->lastResult()) << model->errorMessage().value_or("no result");
+    screen.reset();
+    test::sweepScreen(
+        sweepFolder, QStringLiteral("lan-finished"), [this](QWidget* parent) { return make(parent); },
+        settled(*model, "with the results", [this] { return model->lastResult().has_value() && !model->isRunning(); },
+                {480, 520, 720, 900, 1100, 1400}));
+
+    probeOnA->stop();
+    probeOnA.reset();
+    open();
+    ASSERT_TRUE(spin([&] { return !model->isDiscovering() && model->selectedProbe(); }));
+    screen->startTest();
+    ASSERT_TRUE(spin([&] { return !model->isRunning() && model->probeProblem(); }, 30s))
+        << model->errorMessage().value_or("no probe problem");
+    screen.reset();
+    test::sweepScreen(
+        sweepFolder, QStringLiteral("lan-probe-stopped"), [this](QWidget* parent) { return make(parent); },
+        settled(
+            *model, "with the probe card", [this] { return model->probeProblem().has_value(); }, {},
+            [](LANSpeedView& page) { page.startTest(); }));
+}
+
+// The setup guide's export menu opened from a window dark from the start:
+// dark too, its entries readable.
+TEST_F(LANScreenSweepNet, TheGuidesMenuOpensDarkFromADarkWindow) {
+    QWidget window;
+    Theme::apply(window, Appearance::dark);
+    auto* column = new QVBoxLayout(&window);
+    column->setContentsMargins(0, 0, 0, 0);
+    auto* page = static_cast<LANSpeedView*>(sweptScreen(*model, *selection, *history, &window, [](ProbePackage) {}));
+    column->addWidget(page);
+    window.resize(1100, 1400);
+    window.show();
+    ASSERT_TRUE(waitFor([&] { return !model->isDiscovering() && chosen(); }, 30s)) << "the probe was never chosen";
+    ASSERT_TRUE(page->probeHelp()->isVisibleTo(&window));
+    page->probeHelp()->setExpanded(true);
+    auto* menu = page->probeHelp()->content()->findChild<ProbeExportMenu*>();
+    ASSERT_TRUE(menu);
+    menu->entries()->popup(menu->mapToGlobal(QPoint(0, menu->height())));
+    ASSERT_TRUE(waitFor([&] { return menu->entries()->isVisible(); }, 5s));
+    QApplication::processEvents();
+    const QImage picture = menu->entries()->grab().toImage();
+    test::saveScreenshot(picture, sweepFolder, QStringLiteral("lan-guide-menu"), Appearance::dark);
+    EXPECT_GT(test::darkShare(picture), 0.6) << "the guide's menu opened light in a dark window";
+    menu->entries()->hide();
 }
 
 }  // namespace

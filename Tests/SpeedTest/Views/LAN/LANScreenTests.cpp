@@ -2,6 +2,7 @@
 // LAN in test namespaces, Ctrl+R runs a short test whose phases the hero card
 // follows, and the result lands on screen and in the history file.
 #include <QLabel>
+#include <QToolButton>
 
 #include "Support/FreePort.hpp"
 
@@ -10,6 +11,7 @@
 #include "SpeedTest/Views/LAN/LANScreenFixture.hpp"
 #include "SpeedTest/Views/LAN/ProbeProblemCard.hpp"
 #include "SpeedTest/Views/LAN/ServerProblemCard.hpp"
+#include "SpeedTest/Views/LAN/SetupHelpBlock.hpp"
 #include "SpeedTest/Views/LANResults/LANResultSections.hpp"
 #include "SpeedTest/Views/Probe/ProbeSetupPanel.hpp"
 #include "SpeedTest/Views/Probe/ProbeStatusBadge.hpp"
@@ -39,6 +41,17 @@ std::optional<std::string> currentStep(const SpeedHeroCard& hero) {
     return std::nullopt;
 }
 
+// A help section shows its guide on the one setup look, without a heading
+// that says again what the disclosure's label says.
+void expectOneLook(const HelpDisclosure& help, const LANSpeedView& screen) {
+    auto* block = qobject_cast<SetupHelpBlock*>(help.content());
+    ASSERT_TRUE(block) << help.toggle()->text().toStdString();
+    EXPECT_FALSE(block->heading());
+    for (const auto* label : block->findChildren<TextLabel*>())
+        if (label->isVisibleTo(&screen) || !help.isExpanded())
+            EXPECT_NE(label->text(), help.toggle()->text()) << "the title said twice";
+}
+
 bool allTasks(const LANSpeedView& screen, bool active) {
     for (auto t : {LANSpeedView::subnetTask, LANSpeedView::manualProbeTask, LANSpeedView::discoveryTask,
                    LANSpeedView::localNetworkTask})
@@ -62,6 +75,8 @@ TEST_F(LANScreenNetTest, ItsOwnLoopFindsTheProbeAndCtrlRRunsATestIntoTheHistory)
     EXPECT_FALSE(screen->hero()->buttonRow()) << "the start button lives in the target card";
     shoot("ready");
     screen->probeHelp()->setExpanded(true);
+    expectOneLook(*screen->probeHelp(), *screen);
+    EXPECT_FALSE(screen->probeHelp()->content()->findChild<ProbeSetupPanel*>()->title()->isVisibleTo(screen.get()));
     shoot("probe-help");
     screen->probeHelp()->setExpanded(false);
 
@@ -209,6 +224,7 @@ TEST_F(LANScreenNetTest, AStoppedProbeGivesTheProblemCardWithTheSetupPanel) {
     EXPECT_TRUE(model->probeProblem()->suggestsSetup()) << rawValue(model->probeProblem()->kind());
     ASSERT_TRUE(card->setupPanel());
     EXPECT_TRUE(card->setupPanel()->isVisibleTo(screen.get()));
+    EXPECT_TRUE(qobject_cast<SetupHelpBlock*>(card->setupPanel()->parentWidget())) << "the same look in the card";
     EXPECT_FALSE(screen->probeHelp()->isVisibleTo(screen.get())) << "the card carries the setup panel";
     EXPECT_FALSE(screen->results()->isVisibleTo(screen.get()));
     shoot("probe-stopped");
@@ -282,6 +298,7 @@ TEST_F(LANScreenLoopbackTest, OpenSpeedTestOnAClosedPortGivesTheServerCard) {
     EXPECT_EQ(screen->hero()->steps()->steps()[0].title, "Servidor");
     EXPECT_FALSE(screen->figures().isProbe);
     screen->serverHelp()->setExpanded(true);
+    expectOneLook(*screen->serverHelp(), *screen);
     shoot("openspeedtest-help");
     screen->serverHelp()->setExpanded(false);
 
@@ -292,6 +309,7 @@ TEST_F(LANScreenLoopbackTest, OpenSpeedTestOnAClosedPortGivesTheServerCard) {
     auto* card = screen->serverProblemCard();
     EXPECT_EQ(model->problem()->kind, OpenSpeedTestProblem::Kind::nothingListening);
     ASSERT_TRUE(card->setupHelp());
+    EXPECT_TRUE(qobject_cast<SetupHelpBlock*>(card->setupHelp()->parentWidget())) << "the same look in the card";
     EXPECT_FALSE(screen->serverHelp()->isVisibleTo(screen.get())) << "the card carries the help";
     EXPECT_FALSE(card->settingsButton());
     EXPECT_EQ(card->notice()->titleLabel()->text().toStdString(), model->problem()->title);

@@ -8,7 +8,6 @@
 #include <QPushButton>
 #include <QTest>
 
-#include "DesignSystem/Card.hpp"
 #include "DesignSystem/CopyButton.hpp"
 #include "DesignSystem/InlineNotice.hpp"
 #include "DesignSystem/TextLabel.hpp"
@@ -17,6 +16,7 @@
 #include "SpeedTest/Views/LAN/ProbeProblemCard.hpp"
 #include "SpeedTest/Views/LAN/ServerProblemCard.hpp"
 #include "SpeedTest/Views/LAN/ServerSetupHelp.hpp"
+#include "SpeedTest/Views/LAN/SetupHelpBlock.hpp"
 #include "SpeedTest/Views/Probe/ProbeExportMenu.hpp"
 #include "SpeedTest/Views/Probe/ProbeSetupPanel.hpp"
 #include "SpeedTest/Views/Probe/StepNumber.hpp"
@@ -45,10 +45,11 @@ TEST(ProbeProblemCard, EachKindGetsItsNoticeAndOnlyMissingProbesTheSetupPanel) {
         const bool setup = kind == PK::notRunning || kind == PK::noResponse;
         EXPECT_EQ(card.setupPanel() != nullptr, setup) << rawValue(kind);
         if (setup) {
-            // In an untitled card.
-            auto* box = qobject_cast<Card*>(card.setupPanel()->parentWidget());
+            // On the one setup look, named by the panel's own heading alone.
+            auto* box = qobject_cast<SetupHelpBlock*>(card.setupPanel()->parentWidget());
             ASSERT_TRUE(box);
-            EXPECT_FALSE(box->hasHeaderRow());
+            EXPECT_FALSE(box->heading());
+            EXPECT_TRUE(card.setupPanel()->title()->isVisibleTo(&card));
         }
     }
 }
@@ -76,9 +77,9 @@ TEST(ServerProblemCard, EachKindGetsItsNoticeHelpOrSettingsButton) {
         const bool help = kind == SK::nothingListening || kind == SK::noResponse || kind == SK::notOpenSpeedTest;
         EXPECT_EQ(card.setupHelp() != nullptr, help) << rawValue(kind);
         if (help) {
-            auto* box = qobject_cast<Card*>(card.setupHelp()->parentWidget());
-            ASSERT_TRUE(box && box->titleLabel());
-            EXPECT_EQ(box->titleLabel()->text(), "Como preparar o servidor");
+            auto* box = qobject_cast<SetupHelpBlock*>(card.setupHelp()->parentWidget());
+            ASSERT_TRUE(box && box->heading());
+            EXPECT_EQ(box->heading()->text(), "Como preparar o servidor");
             EXPECT_EQ(card.setupHelp()->findChildren<StepNumber*>().size(), 3);
         }
         EXPECT_EQ(card.settingsButton() != nullptr, kind == SK::unreachable) << rawValue(kind);
@@ -99,6 +100,13 @@ TEST(ServerProblemCard, UnreachableOpensTheNetworkSettingsAndSaysWhenNoneOpened)
     host.layOut();
     ASSERT_TRUE(card->settingsButton());
     EXPECT_EQ(card->settingsButton()->text(), "Abrir configurações de rede");
+    // It belongs to the notice whose problem it acts on: inside it, under its
+    // texts, never between it and another notice.
+    EXPECT_TRUE(card->notice()->isAncestorOf(card->settingsButton()));
+    const QRect button(card->settingsButton()->mapTo(card->notice(), QPoint(0, 0)), card->settingsButton()->size());
+    EXPECT_TRUE(card->notice()->rect().contains(button));
+    EXPECT_GT(button.top(), card->notice()->messageLabel()->geometry().bottom());
+    EXPECT_EQ(button.left(), card->notice()->titleLabel()->geometry().left());
     // A page Linux desktops have, with programs to show it.
     EXPECT_FALSE(SystemSettings::commands(SystemSettings::wiredNetwork()).empty());
     card->settingsButton()->click();

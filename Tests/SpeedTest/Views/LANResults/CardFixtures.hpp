@@ -6,17 +6,19 @@
 
 #include "DesignSystem/TextLabel.hpp"
 #include "SpeedTest/Results/Records.hpp"
+#include "SpeedTest/Views/Speed/WordJoin.hpp"
 
 namespace kestrava::test {
 
 using testing::R;
 
-// Every text a view shows, in tree order.
+// Every text a view shows, in tree order, as written (without the joiners
+// that keep hyphenated words whole).
 inline QStringList textsOf(const QWidget& view) {
     QStringList out;
     for (const auto* child : view.findChildren<const QWidget*>()) {
-        if (const auto* t = qobject_cast<const TextLabel*>(child)) out << t->text();
-        if (const auto* l = qobject_cast<const QLabel*>(child)) out << l->text();
+        if (const auto* t = qobject_cast<const TextLabel*>(child)) out << WordJoin::plain(t->text());
+        if (const auto* l = qobject_cast<const QLabel*>(child)) out << WordJoin::plain(l->text());
     }
     return out;
 }

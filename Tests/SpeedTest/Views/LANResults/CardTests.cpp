@@ -1,12 +1,16 @@
 // The LAN result cards over fixed records: what each shows and hides.
 #include <gtest/gtest.h>
 
+#include <QFontMetricsF>
 #include <QLabel>
+#include <QTextLayout>
+#include <tuple>
 
 #include "DesignSystem/InlineNotice.hpp"
 #include "DesignSystem/KeyValueRow.hpp"
 #include "DesignSystem/QualityBadge.hpp"
 #include "DesignSystem/QualityDot.hpp"
+#include "DesignSystem/TabularText.hpp"
 #include "DesignSystem/TextLabel.hpp"
 #include "SpeedTest/Views/LANResults/CardFixtures.hpp"
 #include "SpeedTest/Views/LANResults/LANResultSections.hpp"
@@ -110,6 +114,98 @@ TEST(LANResultSections, WhichCardsForWhichResult) {
 
 // In its top-aligned row of the sections the bufferbloat card gets the height
 // its wrapped texts need: none overlaps another or is cut off.
+// A busy far PC is told once, by its notice under the summary: neither the
+// paragraph nor the warnings listed under it say it again. The other warnings
+// read as the notices of the run read them.
+TEST(LANResultSections, ABusyFarPCIsToldOnce) {
+    R busy = probeRecord();
+    busy.download->probeCPU = R::CPUUsage{91.6, 100};
+    // As the probe engine records them.
+    busy.warnings = {"Upload não medido: O servidor respondeu 500 (erro interno do servidor)",
+                     "A CPU do PC do Probe ficou em 92% em média: o PC do outro lado pode ser o gargalo."};
+    LANResultSections sections(busy, std::nullopt, false);
+    int told = 0;
+    for (const auto& text : textsOf(sections)) told += text.count(QStringLiteral("CPU do PC do Probe"));
+    EXPECT_EQ(told, 1);
+    ASSERT_TRUE(only<ProbeCPUNotice>(sections));
+    EXPECT_TRUE(only<ProbeCPUNotice>(sections)->messageLabel()->text().startsWith("A CPU do PC do Probe ficou em 92%"));
+    auto* summary = sections.findChild<SpeedSummaryCard*>();
+    ASSERT_TRUE(summary);
+    EXPECT_EQ(summary->warningCount(), 1);
+    EXPECT_TRUE(shows(*summary, "Upload não medido: o servidor respondeu 500 (erro interno do servidor)"));
+
+    // Below the notice's bound the warning, if a record has one, stays listed.
+    R calm = busy;
+    calm.download->probeCPU = R::CPUUsage{80, 90};
+    calm.upload->probeCPU.reset();
+    LANResultSections quiet(calm, std::nullopt, false);
+    EXPECT_EQ(countOf<ProbeCPUNotice>(quiet), 0);
+    EXPECT_EQ(quiet.findChild<SpeedSummaryCard*>()->warningCount(), 2);
+}
+
+// One figure, one rounding: the share of the link, the retransmissions and
+// the UDP loss read alike in the paragraph, on the bars and in the cards.
+TEST(LANResultSections, AFigureReadsTheSameWhereverItStands) {
+    R r = probeRecord();
+    r.udpUpload->sent = 52'000;
+    r.udpUpload->lost = 780;  // 1,5 %: one decimal or two?
+    LANResultSections sections(r, std::nullopt, false);
+    const QString all = textsOf(sections).join(QStringLiteral("\n"));
+    auto count = [&](const std::string& text) { return all.count(QString::fromStdString(text)); };
+    // 941,2 of 1 Gbps: on the bar and in the sentence (paragraph and card).
+    EXPECT_EQ(count("941 Mbps · 94,1%"), 1);
+    EXPECT_EQ(count("Isso é 94,1% do link"), 2);
+    EXPECT_EQ(count("Isso é 94% "), 0);
+    // 12 of 80.000 segments: the card's row and the paragraph.
+    EXPECT_EQ(count("0,015%"), 2) << all.toStdString();
+    EXPECT_EQ(count("0,02%"), 0);
+    // 780 of 52.000 UDP packets.
+    EXPECT_EQ(count("1,50% (780 de 52.000)"), 1);
+    EXPECT_EQ(count("perda de até 1,50%"), 2) << "the paragraph and the UDP card's sentence";
+    EXPECT_EQ(count("1,5%"), 0);
+}
+
+// A wrapped line is drawn inside its label: none is wider than the label
+// the card gives it, where the card's edge would cut it ("… · medid" at 480
+// and 900 px). Lines are broken as the label breaks them; each is measured
+// as it is drawn (with equal-width digits where the label asks for them).
+TEST(LANResultSections, NoWrappedLineOfTheQualityCardsRunsPastItsEdge) {
+    R r = probeRecord();
+    r.download->tcp = R::TCPStats{R::Side::probe, 12, std::nullopt, 80'000, std::nullopt, 0.4, 0.9};
+    QStringList cut;
+    for (int width = 260; width <= 640; width += 4) {
+        for (QWidget* card :
+             {static_cast<QWidget*>(new TCPRetransmissionsCard(r)), static_cast<QWidget*>(new UDPQualityCard(r))}) {
+            ViewHost host(card, width);
+            host.layOut();
+            for (auto* label : card->findChildren<TextLabel*>()) {
+                if (label->maxLines() == 1 || !label->isVisibleTo(&host.window())) continue;
+                const QFont font = label->labelFont();
+                QTextLayout layout(label->text(), font);
+                QTextOption option;
+                option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+                layout.setTextOption(option);
+                layout.beginLayout();
+                for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+                    line.setLineWidth(label->width());
+                    QString piece = label->text().mid(line.textStart(), line.textLength());
+                    while (piece.endsWith(u' ')) piece.chop(1);
+                    const double drawn = label->tabularDigits() ? TabularText::width(piece, font)
+                                                                : QFontMetricsF(font).horizontalAdvance(piece);
+                    if (drawn > label->width() + 0.5)
+                        cut << QString("%1: “%2” %3 px in %4")
+                                   .arg(width)
+                                   .arg(WordJoin::plain(piece).right(24))
+                                   .arg(drawn)
+                                   .arg(label->width());
+                }
+                layout.endLayout();
+            }
+        }
+    }
+    EXPECT_TRUE(cut.isEmpty()) << cut.join(QStringLiteral(" | ")).toStdString();
+}
+
 TEST(LANResultSections, BufferbloatCardTextsFitTheirRow) {
     for (int width : {480, 700, 900, 1400}) {
         auto* sections = new LANResultSections(probeRecord(), std::nullopt, false);
@@ -153,7 +249,7 @@ TEST(LinkUsageCard, BarsMarkAndSentences) {
     EXPECT_TRUE(shows(card, "941 Mbps · 94,1%")) << textsOf(card).join("|").toStdString();
     EXPECT_TRUE(shows(card, "link de 1 Gbps"));
     EXPECT_EQ(card.message()->text(),
-              "Isso é 94% do link, praticamente o máximo do TCP (94,1% com MTU 1500): o "
+              "Isso é 94,1% do link, praticamente o máximo do TCP (94,1% com MTU 1500): o "
               "cabeamento e o switch estão entregando tudo.");
     EXPECT_TRUE(shows(card, LinkUsageCard::footnote));
     host.shootBoth(folder, "link-usage");
@@ -166,6 +262,26 @@ TEST(LinkUsageCard, BarsMarkAndSentences) {
     EXPECT_TRUE(shows(narrow, "link de 1 Gbps (o do PC do Probe, o menor dos dois)"));
     EXPECT_FALSE(narrow.bar(SpeedDirection::download));
     ASSERT_TRUE(narrow.bar(SpeedDirection::upload));
+    ASSERT_TRUE(narrow.message());
+    EXPECT_EQ(WordJoin::plain(narrow.message()->text()),
+              "A velocidade medida passa da taxa informada para o link (1 Gbps): essa taxa não é a capacidade real, "
+              "então não dá para calcular o percentual.");
+
+    // A virtual card's nominal 10 Gbps under 29,7 Gbps: no bar, and the card
+    // says why instead of standing empty.
+    R veth = probeRecord();
+    veth.interface.linkSpeedBitsPerSecond = 10'000'000'000ull;
+    veth.probe->interfaces[0].linkMbps.reset();
+    veth.download->mbps = 29'700;
+    veth.upload->mbps = 49'900;
+    LinkUsageCard nominal(veth);
+    EXPECT_FALSE(nominal.bar(SpeedDirection::download));
+    EXPECT_FALSE(nominal.bar(SpeedDirection::upload));
+    ASSERT_TRUE(nominal.message());
+    EXPECT_TRUE(WordJoin::plain(nominal.message()->text())
+                    .startsWith("A velocidade medida passa da taxa informada "
+                                "para o link (10 Gbps)"));
+    EXPECT_FALSE(textsOf(nominal).join("|").contains("do link,")) << "no share of it anywhere";
 
     R full = probeRecord();
     full.download->mbps = 1030;  // 103 %: a full bar, the figure still printed
@@ -198,7 +314,7 @@ TEST(LinkUsageCard, WithoutAUsableLink) {
     R wifiProbe = probeRecord();
     for (auto& i : wifiProbe.probe->interfaces) i.kind = Kind::wifi;
     LinkUsageCard wifi(wifiProbe);
-    EXPECT_EQ(wifi.message()->text(),
+    EXPECT_EQ(WordJoin::plain(wifi.message()->text()),
               "O PC do Probe está no Wi-Fi: a taxa do rádio varia o tempo todo e não serve de "
               "referência para o percentual.");
     EXPECT_FALSE(wifi.accessory());
@@ -264,9 +380,9 @@ TEST(TCPRetransmissionsCard, GradesRowsAndInterpretation) {
     const R r = probeRecord();
     TCPRetransmissionsCard card(r);
     EXPECT_EQ(card.value(SpeedDirection::download), "0,015%");
-    EXPECT_EQ(card.detailText(SpeedDirection::download),
+    EXPECT_EQ(WordJoin::plain(card.detailText(SpeedDirection::download)),
               "12 segmentos reenviados de 80.000 · RTT TCP médio < 1 ms (mín. < 1 ms) · medido no PC do Probe");
-    EXPECT_EQ(card.detailText(SpeedDirection::upload),
+    EXPECT_EQ(WordJoin::plain(card.detailText(SpeedDirection::upload)),
               "3 segmentos reenviados de 81.000 · RTT TCP médio 1,8 ms (mín. < 1 ms) · medido neste computador");
     EXPECT_TRUE(shows(card, "Download (Probe → computador)"));
     EXPECT_TRUE(shows(card, "Upload (computador → Probe)"));
@@ -386,6 +502,19 @@ TEST(ProbePeerCard, RowsOfTheFarPC) {
     EXPECT_EQ(rows.back(), (Row{"MAC", "AA:BB:CC:DD:EE:FF", true}));
     EXPECT_EQ(rows[5], (Row{"Link", "não informado"}));
     EXPECT_EQ(rows[6], (Row{"IP", "192.168.0.20", true}));
+    // Each kind the probe names reads as a whole phrase (a virtual card, a
+    // bridge or a tunnel is "other").
+    for (const auto& [kind, mbps, text] : std::vector<std::tuple<Kind, double, std::string>>{
+             {Kind::ethernet, 1000, "1 Gbps · cabo"},
+             {Kind::wifi, 0, "Wi-Fi (taxa do rádio)"},
+             {Kind::other, 10'000, "10 Gbps · nem cabo nem Wi-Fi"},
+             {Kind::other, 0, "nem cabo nem Wi-Fi"},
+         }) {
+        auto facing = r.probe->interfaces[0];
+        facing.kind = kind;
+        facing.linkMbps = mbps;
+        EXPECT_EQ(ProbePeerCard::linkText(facing), text);
+    }
 
     // Names and systems from the network are plain text, and long ones are cut.
     R::ProbeInfo markup = *r.probe;

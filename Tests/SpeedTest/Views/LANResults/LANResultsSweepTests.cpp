@@ -1,5 +1,6 @@
 // The LAN result sections of a probe record and of an OpenSpeedTest record at
-// the four widths in light, dark and switched to dark.
+// the four widths, and 900 px where the quality cards share a row at their
+// narrowest, in light, dark and switched to dark.
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
 
@@ -16,8 +17,11 @@ namespace fx = testing::speed;
 TEST(LANResultSectionsSweep, ProbeAndServerRecordsAtEveryWidth) {
     const auto probe = fx::probeWired();
     const auto previous = fx::probeWired(8);
-    sweepScreen(QStringLiteral("SpeedTest/Sweep"), QStringLiteral("lan-results-probe"),
-                [&](QWidget* parent) { return new LANResultSections(probe, previous, false, parent); });
+    SweepOptions widths;
+    widths.widths = {480, 720, 900, 1100, 1400};
+    sweepScreen(
+        QStringLiteral("SpeedTest/Sweep"), QStringLiteral("lan-results-probe"),
+        [&](QWidget* parent) { return new LANResultSections(probe, previous, false, parent); }, widths);
     // Below the stacking width each card has the whole row.
     for (const int width : {480, 720, 1100}) {
         auto* sections = new LANResultSections(probe, previous, false);

@@ -100,6 +100,15 @@ TEST(InternetSpeedView, OneAttentionNoticePerWarningAndTheUploadFailure) {
     ASSERT_FALSE(notices.empty());
     EXPECT_EQ(notices.back()->messageLabel()->text().toStdString(), s.model->live().warnings.back());
     EXPECT_TRUE(s.model->live().warnings.back().starts_with("Upload não medido: ")) << s.model->live().warnings.back();
+    // The refused upload still had readings; neither its tile nor the chart shows them.
+    const auto& live = s.model->live().points;
+    ASSERT_TRUE(std::any_of(live.begin(), live.end(), [](const ThroughputPoint& p) {
+        return p.direction == SpeedDirection::upload;
+    })) << "the fake's refused uploads read as some throughput first";
+    EXPECT_EQ(s.view->grid()->contents()[1].value, "—");
+    for (const auto& p : s.view->hero()->content().chartPoints)
+        EXPECT_EQ(p.direction, SpeedDirection::download) << "an upload that was not measured draws no curve";
+    EXPECT_FALSE(s.view->hero()->content().chartPoints.empty());
     s.shoot("internet-warnings");
 }
 

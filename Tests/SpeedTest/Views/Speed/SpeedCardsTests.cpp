@@ -7,6 +7,7 @@
 #include "DesignSystem/SpeedGauge.hpp"
 #include "DesignSystem/SymbolIcon.hpp"
 #include "DesignSystem/TextLabel.hpp"
+#include "DesignSystem/Typography.hpp"
 #include "SpeedTest/Views/Speed/BufferbloatCard.hpp"
 #include "SpeedTest/Views/Speed/CommonDetails.hpp"
 #include "SpeedTest/Views/Speed/ComparisonRow.hpp"
@@ -20,11 +21,15 @@
 #include "SpeedTest/Views/Speed/SpeedSummaryCard.hpp"
 #include "SpeedTest/Views/Speed/ThroughputChart.hpp"
 #include "SpeedTest/Views/Speed/ViewSupport.hpp"
+#include "SpeedTest/Views/Speed/WordJoin.hpp"
 
 #include <QLabel>
+#include <QRegularExpression>
+#include <QTextLayout>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
+#include <set>
 
 namespace kestrava::test {
 namespace {
@@ -311,6 +316,84 @@ TEST(SpeedCards, OutsideTextIsNeverMarkup) {
     EXPECT_EQ(summary.summary()->textFormat(), Qt::PlainText);
     EXPECT_EQ(summary.titleLabel()->text(), "Último teste");
     EXPECT_FALSE(summary.comparison());
+}
+
+// At every window width the tiles keep their titles and footnotes whole and
+// one height: a column too narrow for a title gives way to fewer columns
+// (three at 520 px cut "Latência com carga"), a long footnote takes a second
+// line, in every tile alike.
+TEST(SpeedMetricsGrid, TitlesAndFootnotesWholeAtEveryWidth) {
+    for (const auto& record : {fx::probeWired(), fx::internet()}) {
+        std::set<int> counts;
+        for (int width = 360; width <= 1400; width += 20) {
+            QWidget window;
+            auto* column = new QVBoxLayout(&window);
+            column->setContentsMargins(16, 16, 16, 16);
+            auto* grid = new SpeedMetricsGrid("Fast.com", &window);
+            column->addWidget(grid);
+            column->addStretch(1);
+            grid->setFigures(SpeedFigures(record));
+            window.resize(width, 900);
+            window.show();
+            window.layout()->activate();
+            QApplication::processEvents();
+            counts.insert(grid->columns());
+            std::set<int> heights;
+            for (auto* tile : grid->tiles()) {
+                heights.insert(tile->height());
+                EXPECT_FALSE(tile->titleLabel()->isTruncated(tile->titleLabel()->width()))
+                    << width << ": " << tile->titleLabel()->text().toStdString();
+                auto* foot = tile->footnoteLabel();
+                ASSERT_TRUE(foot);
+                EXPECT_FALSE(foot->isTruncated(foot->width())) << width << ": " << foot->text().toStdString();
+                EXPECT_GE(foot->height(), foot->heightForWidth(foot->width())) << width;
+            }
+            EXPECT_EQ(heights.size(), 1u) << width << " px: tiles of " << heights.size() << " heights";
+            if (width == 520) EXPECT_LT(grid->columns(), 3) << "520 px";
+            if (width >= 1100) EXPECT_EQ(grid->columns(), 3) << width;
+        }
+        EXPECT_TRUE(counts.count(3)) << "three columns where there is room";
+    }
+}
+
+// Wherever the paragraph wraps, "(Wi-" never ends a line with "Fi)" starting
+// the next, nor a figure its line with the unit starting the next ("0,42" /
+// "ms"), and what keeps them whole draws nothing.
+TEST(SpeedCards, WordsAndFiguresStayWholeWhereTheParagraphWraps) {
+    SpeedSummaryCard card(fx::probeFromWifi(), std::nullopt, false);
+    const QString text = card.summary()->text();
+    ASSERT_TRUE(WordJoin::plain(text).contains(QStringLiteral("(Wi-Fi)")));
+    const QRegularExpression unitFirst(QStringLiteral("^(ms|Mbps|Gbps|MB|GB|bytes)\\b"));
+    QStringList cuts;
+    for (int width = 100; width <= 900; ++width) {
+        QTextLayout layout(text, card.summary()->font());
+        QTextOption option;
+        option.setWrapMode(QTextOption::WordWrap);  // as a wrapping QLabel lays out
+        layout.setTextOption(option);
+        layout.beginLayout();
+        QString previous;
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLineWidth(width);
+            const QString piece = WordJoin::plain(text.mid(line.textStart(), line.textLength())).trimmed();
+            if (piece.endsWith(u'-')) cuts << QString::number(width) + ": " + piece.right(12);
+            if (!previous.isEmpty() && previous.back().isDigit() && unitFirst.match(piece).hasMatch())
+                cuts << QString::number(width) + ": " + previous.right(8) + " / " + piece.left(8);
+            previous = piece;
+        }
+        layout.endLayout();
+    }
+    EXPECT_TRUE(cuts.isEmpty()) << cuts.join(QStringLiteral(" | ")).toStdString();
+    EXPECT_EQ(WordJoin::plain(WordJoin::keepWhole(QStringLiteral("RTT < 1 ms (mín. 0,4 ms) · 10 de 20"))),
+              QStringLiteral("RTT < 1 ms (mín. 0,4 ms) · 10 de 20"));
+
+    auto picture = [](const QString& shown) {
+        TextLabel label(shown);
+        label.setLabelFont(Typography::font(TextStyle::title3));
+        label.resize(label.sizeHint());
+        return label.grab().toImage();
+    };
+    for (const QString& shown : {QStringLiteral("(Wi-Fi) e lab-pc"), QStringLiteral("ping de 0,42 ms, < 1 ms")})
+        EXPECT_EQ(picture(shown), picture(WordJoin::keepWhole(shown))) << shown.toStdString();
 }
 
 }  // namespace

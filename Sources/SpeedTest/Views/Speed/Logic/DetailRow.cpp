@@ -1,6 +1,7 @@
 #include "SpeedTest/Views/Speed/Logic/DetailRow.hpp"
 
 #include "LanCore/Formatting/Fmt.hpp"
+#include "SpeedTest/Views/Speed/Logic/FigureText.hpp"
 
 #include <algorithm>
 #include <cctype>
@@ -90,7 +91,7 @@ std::string DetailRow::lossText(const std::vector<SpeedTestResult::PacketLoss>& 
             // Duplicate replies can outnumber the requests: no negative loss.
             const double loss =
                 std::max(0.0, static_cast<double>(p.sent - p.received) / static_cast<double>(p.sent) * 100);
-            item += Fmt::percent(loss, 1) + " de " + Fmt::integer(p.sent);
+            item += FigureText::loss(loss) + " de " + Fmt::integer(p.sent);
         } else {
             item += "não responde";
         }

@@ -2,9 +2,35 @@
 
 #include "DesignSystem/Logic/DesignTokens.hpp"
 #include "LanCore/Formatting/Fmt.hpp"
+#include "SpeedTest/Views/Speed/Logic/FigureText.hpp"
 #include "SpeedTest/Views/Speed/Logic/SpeedMetricTiles.hpp"
 
 namespace kestrava {
+
+namespace {
+
+// A direction whose phase was left without its transfer measured nothing: a
+// failed upload ("Upload não medido") leaves readings of bytes that only
+// reached the send buffer, and one such burst would set the chart's axis. A
+// phase still running, or stopped in, keeps what it showed.
+std::vector<ThroughputPoint> measuredPoints(const LiveSpeedState& live) {
+    auto left = [&](SpeedDirection d) {
+        const bool down = d == SpeedDirection::download;
+        if (down ? live.download : live.upload) return false;
+        const auto own = down ? SpeedPhase::download : SpeedPhase::upload;
+        // The phases run in the order of their values.
+        return live.phase && *live.phase > own;
+    };
+    const bool dropDownload = left(SpeedDirection::download), dropUpload = left(SpeedDirection::upload);
+    if (!dropDownload && !dropUpload) return live.points;
+    std::vector<ThroughputPoint> out;
+    out.reserve(live.points.size());
+    for (const auto& p : live.points)
+        if (!(p.direction == SpeedDirection::download ? dropDownload : dropUpload)) out.push_back(p);
+    return out;
+}
+
+}  // namespace
 
 std::string HeroCardContent::directionText(const LiveSpeedState& live) {
     const bool down = live.udpDirection.value_or(SpeedDirection::upload) == SpeedDirection::download;
@@ -42,8 +68,7 @@ HeroCardContent HeroCardContent::make(const LiveSpeedState& live, bool isRunning
         } else if (phase == SpeedPhase::udp) {
             std::vector<std::string> parts;
             if (live.udpLiveJitterMs) parts.push_back("jitter " + Fmt::ms(live.udpLiveJitterMs));
-            if (live.udpLiveLossPercent)
-                parts.push_back("perda " + Fmt::percent(live.udpLiveLossPercent, *live.udpLiveLossPercent < 1 ? 2 : 1));
+            if (live.udpLiveLossPercent) parts.push_back("perda " + FigureText::udpLoss(live.udpLiveLossPercent));
             std::string caption = parts.empty()       ? directionText(live)
                                   : parts.size() == 1 ? parts[0]
                                                       : parts[0] + " · " + parts[1];
@@ -72,7 +97,7 @@ HeroCardContent HeroCardContent::make(const LiveSpeedState& live, bool isRunning
     }
 
     if (isRunning || !live.points.empty())
-        c.chartPoints = live.points;
+        c.chartPoints = measuredPoints(live);
     else if (result)
         c.chartPoints = ThroughputPoint::points(*result);
     // "ao vivo" only while something is measured now.

@@ -1,5 +1,7 @@
 #include "SpeedTest/Views/Speed/Logic/SpeedFigures.hpp"
 
+#include "SpeedTest/Engine/SpeedMath.hpp"
+#include "SpeedTest/Views/Speed/Logic/FigureText.hpp"
 #include "SpeedTest/Views/Speed/Logic/LinkEfficiency.hpp"
 
 #include <algorithm>
@@ -175,8 +177,16 @@ Quality SpeedFigures::latencyQuality(double ms) const {
 
 std::optional<Quality> SpeedFigures::speedQuality(std::optional<double> mbps) const {
     if (!mbps || !(*mbps > 0)) return std::nullopt;
-    if (kind == SpeedTestKind::lan) return LinkEfficiency::quality(*mbps, linkBitsPerSecond, interfaceKind);
+    if (kind == SpeedTestKind::lan)
+        return LinkEfficiency::quality(*mbps, linkShare(mbps) ? linkBitsPerSecond : std::nullopt, interfaceKind);
     return Quality::internetSpeed(*mbps);
+}
+
+std::optional<double> SpeedFigures::linkShare(std::optional<double> mbps) const {
+    if (!mbps) return std::nullopt;
+    const auto share = SpeedMath::linkUtilization(*mbps, linkBitsPerSecond);
+    if (!share || *share > FigureText::credibleLinkShare) return std::nullopt;
+    return share;
 }
 
 Quality SpeedFigures::retransmitQuality(double percent) const {

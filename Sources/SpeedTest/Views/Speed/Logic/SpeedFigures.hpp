@@ -62,7 +62,13 @@ struct SpeedFigures {
     explicit SpeedFigures(const SpeedTestResult& result);
 
     Quality latencyQuality(double ms) const;
+    // Graded against the link when its share is credible, else by the
+    // absolute bounds.
     std::optional<Quality> speedQuality(std::optional<double> mbps) const;
+    // The speed as a percentage of the link; none without a link rate, and
+    // none past what a payload can take of a real link (the link's rate is
+    // then no capacity).
+    std::optional<double> linkShare(std::optional<double> mbps) const;
     // At most 0 excellent, at most the limit (0.1 % wired, else 1 %) good,
     // above it poor.
     Quality retransmitQuality(double percent) const;

@@ -2,6 +2,7 @@
 
 #include "DesignSystem/Logic/DesignTokens.hpp"
 #include "LanCore/Formatting/Fmt.hpp"
+#include "SpeedTest/Views/Speed/Logic/FigureText.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -71,10 +72,8 @@ std::optional<std::string> SpeedMetricTiles::speedFootnote(const SpeedFigures& f
     const auto connections = down ? f.downloadConnections : f.uploadConnections;
     const auto bytes = down ? f.downloadBytes : f.uploadBytes;
     std::vector<std::string> parts;
-    if (f.kind == SpeedTestKind::lan && speed && std::isfinite(*speed) && *speed >= 0 && f.linkBitsPerSecond &&
-        *f.linkBitsPerSecond != 0)
-        parts.push_back(Fmt::percent(*speed / (static_cast<double>(*f.linkBitsPerSecond) / 1'000'000.0) * 100, 0) +
-                        " do link");
+    if (f.kind == SpeedTestKind::lan)
+        if (const auto share = f.linkShare(speed)) parts.push_back(FigureText::linkShare(*share) + " do link");
     if (connections && *connections > 0) parts.push_back(connectionsText(*connections));
     if (bytes && *bytes != 0) parts.push_back(Fmt::bytes(*bytes));
     if (parts.empty()) return std::nullopt;
@@ -199,7 +198,7 @@ MetricTileContent SpeedMetricTiles::lossTile(const SpeedFigures& f) {
     tile.systemImage = "xmark.circle";
     tile.tint = DS::Metric::loss;
     setValue(
-        tile, f.loss, "%", [](double v) { return Fmt::number(v, v < 10 ? 1 : 0); },
+        tile, f.loss, "%", [](double v) { return Fmt::number(v, FigureText::lossDecimals); },
         f.loss ? std::optional(Quality::packetLoss(*f.loss)) : std::nullopt);
     std::string foot;
     // A probe's echo figure stands on its own: records saved before the
@@ -211,7 +210,7 @@ MetricTileContent SpeedMetricTiles::lossTile(const SpeedFigures& f) {
             foot = "só durante a carga (filas cheias)";
         else
             foot = f.isProbe ? "eco UDP ao Probe" : "ICMP ao alvo";
-        if (f.gatewayLoss) foot += " · gateway " + Fmt::percent(f.gatewayLoss, 1);
+        if (f.gatewayLoss) foot += " · gateway " + FigureText::loss(f.gatewayLoss);
     } else if (f.activePhase) {
         foot = "pings em paralelo ao teste";
     } else if (f.download) {
@@ -233,11 +232,11 @@ MetricTileContent SpeedMetricTiles::retransmitTile(const SpeedFigures& f) {
     tile.tint = DS::Metric::loss;
     const auto value = larger(f.retransmitDownload, f.retransmitUpload);
     setValue(
-        tile, value, "%", [](double v) { return Fmt::number(v, v < 10 ? 2 : 1); },
+        tile, value, "%", [](double v) { return Fmt::number(v, FigureText::retransmitDecimals); },
         value ? std::optional(f.retransmitQuality(*value)) : std::nullopt);
     std::vector<std::string> parts;
-    if (f.retransmitDownload) parts.push_back("↓ " + Fmt::percent(f.retransmitDownload, 2));
-    if (f.retransmitUpload) parts.push_back("↑ " + Fmt::percent(f.retransmitUpload, 2));
+    if (f.retransmitDownload) parts.push_back("↓ " + FigureText::retransmit(f.retransmitDownload));
+    if (f.retransmitUpload) parts.push_back("↑ " + FigureText::retransmit(f.retransmitUpload));
     if (parts.empty() && f.activePhase) parts.push_back("contadas ao fim de cada direção");
     setFootnote(tile, joined(parts));
     tile.help =
@@ -286,14 +285,14 @@ MetricTileContent SpeedMetricTiles::udpLossTile(const SpeedFigures& f) {
         value = larger(f.udpUpload ? SpeedFigures::udpLoss(*f.udpUpload) : std::nullopt,
                        f.udpDownload ? SpeedFigures::udpLoss(*f.udpDownload) : std::nullopt);
     setValue(
-        tile, value, "%", [](double v) { return Fmt::number(v, v < 10 ? 2 : 1); },
+        tile, value, "%", [](double v) { return Fmt::number(v, FigureText::udpLossDecimals); },
         value ? std::optional(Quality::packetLoss(*value)) : std::nullopt);
     std::vector<std::string> parts;
     std::int64_t outOfOrder = 0;
     for (const auto* udp : {&f.udpUpload, &f.udpDownload}) {
         if (!*udp) continue;
         const bool up = udp == &f.udpUpload;
-        parts.push_back(std::string(up ? "↑ " : "↓ ") + Fmt::percent(SpeedFigures::udpLoss(**udp), 2));
+        parts.push_back(std::string(up ? "↑ " : "↓ ") + FigureText::udpLoss(SpeedFigures::udpLoss(**udp)));
         outOfOrder += (*udp)->outOfOrder;
     }
     if (outOfOrder >= 1) parts.push_back(Fmt::integer(outOfOrder) + " fora de ordem");

@@ -1,6 +1,7 @@
 #include "SpeedTest/Views/Speed/Logic/SpeedNarrative.hpp"
 
 #include "LanCore/Formatting/Fmt.hpp"
+#include "SpeedTest/Views/Speed/Logic/FigureText.hpp"
 
 #include <algorithm>
 #include <cctype>
@@ -76,7 +77,7 @@ std::string internetSummary(const R& r) {
     }
     if (auto loss = r.packetLossPercent())
         sentences.push_back(*loss == 0 ? "Nenhum pacote perdido durante o teste."
-                                       : "Perda de " + Fmt::percent(*loss, 1) + " dos pings durante o teste.");
+                                       : "Perda de " + FigureText::loss(*loss) + " dos pings durante o teste.");
     return join(sentences, " ");
 }
 
@@ -106,10 +107,7 @@ std::string lanSummary(const R& r) {
             sentences.push_back("Velocidade " + gradeWord(lowerBounds(*fastest, 900, 500, 100, 50)) + " " +
                                 (wifiHere ? "para Wi-Fi" : "com o PC do Probe no Wi-Fi") + ".");
     }
-    if (auto cpu = r.probeCPUAverage(); cpu && *cpu >= 85)
-        sentences.push_back("A CPU do PC do Probe ficou em " + Fmt::percent(*cpu, 0) +
-                            " em média: o PC do outro lado pode ser o gargalo, e a rede talvez entregue mais do que "
-                            "isso.");
+    // A busy far PC is told once, by the CPU notice under this paragraph.
     for (auto& s : SpeedNarrative::lanLatencySentences(r)) sentences.push_back(std::move(s));
     for (auto& s : SpeedNarrative::probeQualitySentences(r)) sentences.push_back(std::move(s));
     return join(sentences, " ");
@@ -145,7 +143,7 @@ double SpeedNarrative::tcpMaximumPercent(std::optional<std::int64_t> mtu) {
 }
 
 std::string SpeedNarrative::linkSentence(double percent, const SpeedTestResult& r) {
-    const std::string p = Fmt::percent(percent, 0);
+    const std::string p = FigureText::linkShare(percent);
     if (macOnWifi(r))
         return "Isso é " + p +
                " da taxa atual do Wi-Fi; no Wi-Fi, 50 a 70 % da taxa do rádio já é um bom resultado (estimativa: o "
@@ -209,11 +207,11 @@ std::vector<std::string> SpeedNarrative::lanLatencySentences(const SpeedTestResu
             out.push_back(r.isProbe() ? "Nenhum eco UDP de latência se perdeu durante o teste."
                                       : "Nenhum pacote perdido durante o teste.");
         else if (r.lossOnlyUnderLoad())
-            out.push_back("Os " + Fmt::percent(*loss, 1) + " de " + unit +
+            out.push_back("Os " + FigureText::loss(*loss) + " de " + unit +
                           " perdidos aconteceram só durante a carga, quando as filas enchem; com a rede ociosa não "
                           "houve perda. As transferências TCP não foram afetadas.");
         else
-            out.push_back("Perda de " + Fmt::percent(*loss, 1) + " dos " + unit +
+            out.push_back("Perda de " + FigureText::loss(*loss) + " dos " + unit +
                           " durante o teste, inclusive com a rede ociosa: vale investigar sinal, cabo ou "
                           "interferência.");
     }
@@ -237,7 +235,7 @@ std::vector<std::string> SpeedNarrative::probeQualitySentences(const SpeedTestRe
             rate = static_cast<double>(*tcp.retransmitBytes) / static_cast<double>(*tcp.sentBytes) * 100;
         if (!rate) continue;
         const bool down = direction == SpeedDirection::download;
-        figures.push_back(std::string(down ? "↓" : "↑") + " " + Fmt::percent(*rate, 2));
+        figures.push_back(std::string(down ? "↓" : "↑") + " " + FigureText::retransmit(*rate));
         if (*rate > threshold)
             places.push_back(down ? "no download (Probe → computador)" : "no upload (computador → Probe)");
     }
@@ -264,10 +262,9 @@ std::vector<std::string> SpeedNarrative::probeQualitySentences(const SpeedTestRe
                 loss, static_cast<double>(std::max<std::int64_t>(q->lost, 0)) / static_cast<double>(q->sent) * 100);
         if (auto g = q->quality()) worst = worst ? std::min(*worst, *g) : *g;
     }
-    std::string text =
-        "UDP a " + Fmt::speed(udp.front()->requestedMbps) + ": " +
-        (jitter ? "jitter até " + Fmt::ms(jitter) : std::string("jitter não medido")) +
-        (loss == 0 ? std::string(" e nenhuma perda") : " e perda de até " + Fmt::percent(loss, loss < 1 ? 2 : 1));
+    std::string text = "UDP a " + Fmt::speed(udp.front()->requestedMbps) + ": " +
+                       (jitter ? "jitter até " + Fmt::ms(jitter) : std::string("jitter não medido")) +
+                       (loss == 0 ? std::string(" e nenhuma perda") : " e perda de até " + FigureText::udpLoss(loss));
     if (udp.size() == 2)
         text += " nos dois sentidos";
     else

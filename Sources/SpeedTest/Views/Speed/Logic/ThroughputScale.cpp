@@ -1,7 +1,5 @@
 #include "SpeedTest/Views/Speed/Logic/ThroughputScale.hpp"
 
-#include "LanCore/Formatting/Fmt.hpp"
-
 #include <algorithm>
 #include <cmath>
 
@@ -24,12 +22,6 @@ ThroughputScale ThroughputScale::make(const std::vector<ThroughputPoint>& points
 
 std::string ThroughputScale::xLabel(double seconds) {
     return std::to_string(static_cast<long long>(std::trunc(seconds))) + " s";
-}
-
-std::string ThroughputScale::yLabel(double v) {
-    if (v < 1000) return Fmt::number(v, 0);
-    const bool whole = std::fmod(v, 1000) == 0;
-    return Fmt::number(v / 1000, whole ? 0 : 1) + " G";
 }
 
 }  // namespace kestrava

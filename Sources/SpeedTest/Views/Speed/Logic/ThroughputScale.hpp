@@ -17,8 +17,6 @@ struct ThroughputScale {
     static ThroughputScale make(const std::vector<ThroughputPoint>& points, double elapsed);
     // "12 s".
     static std::string xLabel(double seconds);
-    // "900", "1,5 G", "2 G".
-    static std::string yLabel(double mbps);
 };
 
 }  // namespace kestrava

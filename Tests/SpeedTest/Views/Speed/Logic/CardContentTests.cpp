@@ -1,8 +1,10 @@
+#include "DesignSystem/Logic/RateAxis.hpp"
 #include "SpeedTest/Views/Speed/Logic/BufferbloatContent.hpp"
 #include "SpeedTest/Views/Speed/Logic/ComparisonChip.hpp"
 #include "SpeedTest/Views/Speed/Logic/DetailRow.hpp"
 #include "SpeedTest/Views/Speed/Logic/HeroCardContent.hpp"
 #include "SpeedTest/Views/Speed/Logic/MethodText.hpp"
+#include "SpeedTest/Views/Speed/Logic/ResultWarnings.hpp"
 #include "SpeedTest/Views/Speed/Logic/SpeedFigures.hpp"
 #include "SpeedTest/Views/Speed/Logic/SpeedMetricTiles.hpp"
 #include "SpeedTest/Views/Speed/Logic/ThroughputScale.hpp"
@@ -12,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <set>
 
 namespace kestrava::test {
 namespace {
@@ -23,7 +26,7 @@ ThroughputPoint point(double seconds, double mbps, SpeedDirection d = SpeedDirec
     return {0, seconds, mbps, d};
 }
 
-TEST(ThroughputScale, DomainsAndLabels) {
+TEST(ThroughputScale, DomainsAndTimeLabels) {
     auto empty = ThroughputScale::make({}, 4);
     EXPECT_EQ(empty.yMax, 100);
     EXPECT_EQ(empty.xLower, 0);
@@ -38,9 +41,6 @@ TEST(ThroughputScale, DomainsAndLabels) {
     // A rate that is not finite gives no axis of its own.
     EXPECT_DOUBLE_EQ(ThroughputScale::make({point(1, NAN), point(2, INFINITY), point(3, 100)}, 0).yMax, 115);
     EXPECT_EQ(ThroughputScale::make({point(1, NAN)}, 0).yMax, 100);
-    EXPECT_EQ(ThroughputScale::yLabel(1500), "1,5 G");
-    EXPECT_EQ(ThroughputScale::yLabel(2000), "2 G");
-    EXPECT_EQ(ThroughputScale::yLabel(900), "900");
     EXPECT_EQ(ThroughputScale::xLabel(12.9), "12 s");
 }
 
@@ -152,6 +152,70 @@ TEST(HeroCardContent, AfterARunEndsTheDialChartAndTilesAgree) {
     EXPECT_EQ(after.gauge.mbps, 250);
     EXPECT_EQ(after.chartTitle, "Vazão no último teste");
     EXPECT_EQ(HeroCardContent::make(finished, true, std::nullopt, "x").chartTitle, "Vazão ao vivo");
+}
+
+// A direction whose phase ended without its transfer has no curve: the
+// readings of a failed upload (bytes that only reached the send buffer) would
+// otherwise set the axis to Gbps and flatten the measured download.
+TEST(HeroCardContent, ADirectionThatWasNotMeasuredDrawsNoCurve) {
+    auto reading = [](SpeedPhase phase, double seconds, double mbps) {
+        SpeedProgress p;
+        p.phase = phase;
+        p.testElapsed = seconds;
+        p.mbps = p.windowMbps = mbps;
+        return SpeedEvent::progress(p);
+    };
+    auto directions = [](const HeroCardContent& c) {
+        std::set<SpeedDirection> out;
+        for (const auto& p : c.chartPoints) out.insert(p.direction);
+        return out;
+    };
+    LiveSpeedState live;
+    live.apply(SpeedEvent::phase(SpeedPhase::download));
+    for (int i = 1; i <= 8; ++i) live.apply(reading(SpeedPhase::download, i, 215 + i));
+    R::Transfer download;
+    download.mbps = 222;
+    live.apply(SpeedEvent::transfer(SpeedDirection::download, download));
+    live.apply(SpeedEvent::phase(SpeedPhase::upload));
+    live.apply(reading(SpeedPhase::upload, 9, 4'900));
+    live.apply(reading(SpeedPhase::upload, 10, 5'100));
+
+    // While the upload runs its readings are what there is to show.
+    const auto running = HeroCardContent::make(live, true, std::nullopt, "x");
+    EXPECT_EQ(directions(running), (std::set{SpeedDirection::download, SpeedDirection::upload}));
+
+    live.apply(SpeedEvent::warning("Upload não medido: o servidor respondeu 500 (erro interno do servidor)"));
+    live.apply(SpeedEvent::phase(SpeedPhase::done));
+    for (const bool isRunning : {true, false}) {
+        const auto after = HeroCardContent::make(live, isRunning, std::nullopt, "x");
+        EXPECT_EQ(directions(after), std::set{SpeedDirection::download}) << isRunning;
+        const auto scale = ThroughputScale::make(after.chartPoints, after.elapsed);
+        EXPECT_DOUBLE_EQ(scale.yMax, 1.15 * 223) << isRunning;
+        EXPECT_EQ(RateAxis::forTop(scale.yMax).unit, "Mbps");
+    }
+    const auto idle = HeroCardContent::make(live, false, std::nullopt, "x");
+    EXPECT_EQ(idle.elapsed, 8) << "the span ends with the last curve shown";
+
+    // A run stopped during its upload keeps the partial curve it showed.
+    LiveSpeedState stopped = live;
+    stopped.phase = SpeedPhase::upload;
+    EXPECT_EQ(directions(HeroCardContent::make(stopped, false, std::nullopt, "x")).size(), 2u);
+}
+
+TEST(ResultWarnings, TheNoticesOfARunAndTheCardAgree) {
+    const std::string cpu = "A CPU do PC do Probe ficou em 88% em média: o PC do outro lado pode ser o gargalo.";
+    const std::string upload = "Upload não medido: O servidor respondeu 503 (serviço indisponível)";
+    // During the run the CPU notice speaks for the far PC.
+    EXPECT_EQ(ResultWarnings::noticed({upload, cpu, "Latência sem carga não medida: Sem resposta"}),
+              (std::vector<std::string>{upload, "Latência sem carga não medida: Sem resposta"}));
+    auto r = fx::probeWired(3);
+    r.warnings = {upload, cpu};
+    r.download->probeCPU = R::CPUUsage{88, 99};
+    EXPECT_EQ(ResultWarnings::listed(r),
+              std::vector<std::string>{"Upload não medido: o servidor respondeu 503 (serviço indisponível)"});
+    r.download->probeCPU = R::CPUUsage{84.9, 99};
+    r.upload->probeCPU.reset();
+    EXPECT_EQ(ResultWarnings::listed(r).size(), 2u) << "no notice below 85 %: the warning stays";
 }
 
 TEST(ComparisonChip, ThreePercentIsTheEdgeOfEqual) {

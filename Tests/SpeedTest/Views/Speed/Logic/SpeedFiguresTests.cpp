@@ -78,56 +78,57 @@ TEST(SpeedFigures, SavedFixturesReadBackGiveTheirTilesAndSummary) {
          "Latência com carga|50 ms|↓ 38 ms · ↑ 50 ms · bufferbloat B|Regular",
          "Jitter|1,2 ms|variação entre pings seguidos|Excelente",
          "Perda de pacotes|0,5 %|ICMP a 1.1.1.1 · gateway 0,0%|Bom"},
-        {"Download|600 Mbps|60% do link · 6 conexões · 750 MB|Regular",
-         "Upload|580 Mbps|58% do link · 6 conexões · 725 MB|Regular", "Ping sem carga|0,80 ms|média 0,90 ms|Excelente",
+        {"Download|600 Mbps|60,0% do link · 6 conexões · 750 MB|Regular",
+         "Upload|580 Mbps|58,1% do link · 6 conexões · 725 MB|Regular",
+         "Ping sem carga|0,80 ms|média 0,90 ms|Excelente",
          "Latência com carga|2,5 ms|↓ 2,0 ms · ↑ 2,5 ms · bufferbloat A+|Excelente",
          "Jitter|0,30 ms|fórmula do OpenSpeedTest|Excelente", "Perda de pacotes|0,0 %|ICMP ao alvo|Excelente"},
-        {"Download|941 Mbps|94% do link · 4 conexões · 1,18 GB|Excelente",
-         "Upload|935 Mbps|94% do link · 4 conexões · 1,17 GB|Excelente",
+        {"Download|941 Mbps|94,1% do link · 4 conexões · 1,18 GB|Excelente",
+         "Upload|935 Mbps|93,5% do link · 4 conexões · 1,17 GB|Excelente",
          "Ping sem carga|0,42 ms|média 0,50 ms|Excelente",
          "Latência com carga|3,3 ms|↓ 2,1 ms · ↑ 3,3 ms · bufferbloat A+|Excelente",
          "Jitter|0,08 ms|variação entre ecos seguidos|Excelente",
          "Perda de pacotes|0,4 %|só durante a carga (filas cheias)|Bom",
-         "Retransmissões TCP|0,50 %|↓ 0,01% · ↑ 0,50%|Ruim", "Jitter UDP|0,35 ms|↑ 0,35 ms · ↓ 0,21 ms|Excelente",
+         "Retransmissões TCP|0,500 %|↓ 0,010% · ↑ 0,500%|Ruim", "Jitter UDP|0,35 ms|↑ 0,35 ms · ↓ 0,21 ms|Excelente",
          "Perda UDP|0,20 %|↑ 0,20% · ↓ 0,00% · 3 fora de ordem|Bom"},
         {"Download|420 Mbps|4 conexões · 525 MB|Regular", "Upload|300 Mbps|4 conexões · 375 MB|Regular",
          "Ping sem carga|0,42 ms|média 0,50 ms|Excelente",
          "Latência com carga|18 ms|↓ 12 ms · ↑ 18 ms · bufferbloat A|Bom",
          "Jitter|0,08 ms|variação entre ecos seguidos|Excelente",
-         "Perda de pacotes|0,8 %|só durante a carga (filas cheias)|Regular", "Retransmissões TCP|0,50 %|↑ 0,50%|Bom",
+         "Perda de pacotes|0,8 %|só durante a carga (filas cheias)|Regular", "Retransmissões TCP|0,500 %|↑ 0,500%|Bom",
          "Jitter UDP|3,2 ms|↑ 3,2 ms|Bom", "Perda UDP|2,00 %|↑ 2,00%|Regular"},
-        {"Download|941 Mbps|94% do link · 4 conexões · 1,18 GB|Excelente",
-         "Upload|935 Mbps|94% do link · 4 conexões · 1,17 GB|Excelente",
+        {"Download|941 Mbps|94,1% do link · 4 conexões · 1,18 GB|Excelente",
+         "Upload|935 Mbps|93,5% do link · 4 conexões · 1,17 GB|Excelente",
          "Ping sem carga|0,42 ms|média 0,50 ms|Excelente",
          "Latência com carga|3,3 ms|↓ 2,1 ms · ↑ 3,3 ms · bufferbloat A+|Excelente",
          "Jitter|0,08 ms|variação entre ecos seguidos|Excelente",
          "Perda de pacotes|0,4 %|só durante a carga (filas cheias)|Bom",
-         "Retransmissões TCP|0,50 %|↓ 0,01% · ↑ 0,50%|Ruim", "Jitter UDP|0,35 ms|↑ 0,35 ms · ↓ 0,21 ms|Excelente",
+         "Retransmissões TCP|0,500 %|↓ 0,010% · ↑ 0,500%|Ruim", "Jitter UDP|0,35 ms|↑ 0,35 ms · ↓ 0,21 ms|Excelente",
          "Perda UDP|0,20 %|↑ 0,20% · ↓ 0,00% · 3 fora de ordem|Bom"},
         {"Download|350 Mbps|8 conexões · 438 MB|Excelente", "Upload|95,4 Mbps|5 conexões · 119 MB|Regular",
          "Ping sem carga|—| |-", "Latência com carga|50 ms|↓ 38 ms · ↑ 50 ms|-", "Jitter|—| |-",
          "Perda de pacotes|0,5 %|ICMP a 1.1.1.1 · gateway 0,0%|Bom"},
-        {"Download|941 Mbps|94% do link · 4 conexões · 1,18 GB|Excelente",
-         "Upload|935 Mbps|94% do link · 4 conexões · 1,17 GB|Excelente",
+        {"Download|941 Mbps|94,1% do link · 4 conexões · 1,18 GB|Excelente",
+         "Upload|935 Mbps|93,5% do link · 4 conexões · 1,17 GB|Excelente",
          "Ping sem carga|0,42 ms|média 0,50 ms|Excelente",
          "Latência com carga|3,3 ms|↓ 2,1 ms · ↑ 3,3 ms · bufferbloat A+|Excelente",
          "Jitter|0,08 ms|variação entre ecos seguidos|Excelente",
          "Perda de pacotes|0,4 %|só durante a carga (filas cheias)|Bom",
-         "Retransmissões TCP|0,50 %|↓ 0,01% · ↑ 0,50%|Ruim", "Jitter UDP|—|RFC 3550, por quem recebe|-",
+         "Retransmissões TCP|0,500 %|↓ 0,010% · ↑ 0,500%|Ruim", "Jitter UDP|—|RFC 3550, por quem recebe|-",
          "Perda UDP|—|↑ —|-"},
     };
     auto tiles = expected;
     tiles.push_back(expected[2]);
     tiles.push_back(expected[2]);
     const std::vector<std::string> summaries{"Sua internet entrega 350 Mbps de download e 95,4 Mbps de upload, com ping de 12 ms sem carga. Velocidade de download excelente para uso doméstico e de pequenas empresas. Sob carga, a latência média sobe 37 ms: bufferbloat B, aumento perceptível; jogos e chamadas podem oscilar com a rede ocupada. Perda de 0,5% dos pings durante o teste.",
-                                             "Entre este computador (Ethernet, link de 1 Gbps) e 192.168.0.10: 600 Mbps de download e 580 Mbps de upload, ping de 0,80 ms. Isso é só 60% do link (o máximo prático do TCP é 94,1%): vale conferir o outro lado (placa, disco, CPU), o switch e o cabo. Com a rede no limite, a latência quase não mudou (de 0,90 ms para 2,0 ms no download e 2,5 ms no upload): bufferbloat A+, ótimo para chamadas e jogos mesmo com transferências pesadas. (Latência medida por HTTP, que inclui o tempo de resposta do programa servidor: o alvo não respondeu a ping.) Nenhum pacote perdido durante o teste.",
-                                             "Entre este computador (Ethernet, link de 1 Gbps) e lab-pc (192.168.0.20, Debian 12, link de 1 Gbps): 941 Mbps de download e 935 Mbps de upload, ping de 0,42 ms. Isso é 94% do link, praticamente o máximo do TCP (94,1% com MTU 1500): o cabeamento e o switch estão entregando tudo. Com a rede no limite, a latência quase não mudou (de 0,50 ms para 2,1 ms no download e 3,3 ms no upload): bufferbloat A+, ótimo para chamadas e jogos mesmo com transferências pesadas. Os 0,4% de ecos UDP perdidos aconteceram só durante a carga, quando as filas enchem; com a rede ociosa não houve perda. As transferências TCP não foram afetadas. O TCP retransmitiu mais de 0,1% dos segmentos no upload (computador → Probe) (↓ 0,01% · ↑ 0,50%): no cabo, vale investigar cabo, conectores e portas do switch. UDP a 100 Mbps: jitter até 0,35 ms e perda de até 0,20% nos dois sentidos: ótimo para voz e vídeo.",
-                                             "Entre este computador (Wi-Fi) e lab-pc (192.168.0.20, Debian 12, link de 1 Gbps): 420 Mbps de download e 300 Mbps de upload, ping de 0,42 ms. Velocidade regular para Wi-Fi. Com a rede no limite, a latência quase não mudou (de 2,0 ms para 12 ms no download e 18 ms no upload): bufferbloat A, ótimo para chamadas e jogos mesmo com transferências pesadas. Os 0,8% de ecos UDP perdidos aconteceram só durante a carga, quando as filas enchem; com a rede ociosa não houve perda. As transferências TCP não foram afetadas. Retransmissões TCP baixas (↑ 0,50%). UDP a 100 Mbps: jitter até 3,2 ms e perda de até 2,0% no sentido computador → Probe: aceitável para voz e vídeo, com alguma oscilação.",
-                                             "Entre a origem origem-pc (Ethernet, link de 1 Gbps) e lab-pc (192.168.0.20, Debian 12, link de 1 Gbps): 941 Mbps de download e 935 Mbps de upload, ping de 0,42 ms. Isso é 94% do link, praticamente o máximo do TCP (94,1% com MTU 1500): o cabeamento e o switch estão entregando tudo. Com a rede no limite, a latência quase não mudou (de 0,50 ms para 2,1 ms no download e 3,3 ms no upload): bufferbloat A+, ótimo para chamadas e jogos mesmo com transferências pesadas. Os 0,4% de ecos UDP perdidos aconteceram só durante a carga, quando as filas enchem; com a rede ociosa não houve perda. As transferências TCP não foram afetadas. O TCP retransmitiu mais de 0,1% dos segmentos no upload (computador → Probe) (↓ 0,01% · ↑ 0,50%): no cabo, vale investigar cabo, conectores e portas do switch. UDP a 100 Mbps: jitter até 0,35 ms e perda de até 0,20% nos dois sentidos: ótimo para voz e vídeo.",
+                                             "Entre este computador (Ethernet, link de 1 Gbps) e 192.168.0.10: 600 Mbps de download e 580 Mbps de upload, ping de 0,80 ms. Isso é só 60,0% do link (o máximo prático do TCP é 94,1%): vale conferir o outro lado (placa, disco, CPU), o switch e o cabo. Com a rede no limite, a latência quase não mudou (de 0,90 ms para 2,0 ms no download e 2,5 ms no upload): bufferbloat A+, ótimo para chamadas e jogos mesmo com transferências pesadas. (Latência medida por HTTP, que inclui o tempo de resposta do programa servidor: o alvo não respondeu a ping.) Nenhum pacote perdido durante o teste.",
+                                             "Entre este computador (Ethernet, link de 1 Gbps) e lab-pc (192.168.0.20, Debian 12, link de 1 Gbps): 941 Mbps de download e 935 Mbps de upload, ping de 0,42 ms. Isso é 94,1% do link, praticamente o máximo do TCP (94,1% com MTU 1500): o cabeamento e o switch estão entregando tudo. Com a rede no limite, a latência quase não mudou (de 0,50 ms para 2,1 ms no download e 3,3 ms no upload): bufferbloat A+, ótimo para chamadas e jogos mesmo com transferências pesadas. Os 0,4% de ecos UDP perdidos aconteceram só durante a carga, quando as filas enchem; com a rede ociosa não houve perda. As transferências TCP não foram afetadas. O TCP retransmitiu mais de 0,1% dos segmentos no upload (computador → Probe) (↓ 0,010% · ↑ 0,500%): no cabo, vale investigar cabo, conectores e portas do switch. UDP a 100 Mbps: jitter até 0,35 ms e perda de até 0,20% nos dois sentidos: ótimo para voz e vídeo.",
+                                             "Entre este computador (Wi-Fi) e lab-pc (192.168.0.20, Debian 12, link de 1 Gbps): 420 Mbps de download e 300 Mbps de upload, ping de 0,42 ms. Velocidade regular para Wi-Fi. Com a rede no limite, a latência quase não mudou (de 2,0 ms para 12 ms no download e 18 ms no upload): bufferbloat A, ótimo para chamadas e jogos mesmo com transferências pesadas. Os 0,8% de ecos UDP perdidos aconteceram só durante a carga, quando as filas enchem; com a rede ociosa não houve perda. As transferências TCP não foram afetadas. Retransmissões TCP baixas (↑ 0,500%). UDP a 100 Mbps: jitter até 3,2 ms e perda de até 2,00% no sentido computador → Probe: aceitável para voz e vídeo, com alguma oscilação.",
+                                             "Entre a origem origem-pc (Ethernet, link de 1 Gbps) e lab-pc (192.168.0.20, Debian 12, link de 1 Gbps): 941 Mbps de download e 935 Mbps de upload, ping de 0,42 ms. Isso é 94,1% do link, praticamente o máximo do TCP (94,1% com MTU 1500): o cabeamento e o switch estão entregando tudo. Com a rede no limite, a latência quase não mudou (de 0,50 ms para 2,1 ms no download e 3,3 ms no upload): bufferbloat A+, ótimo para chamadas e jogos mesmo com transferências pesadas. Os 0,4% de ecos UDP perdidos aconteceram só durante a carga, quando as filas enchem; com a rede ociosa não houve perda. As transferências TCP não foram afetadas. O TCP retransmitiu mais de 0,1% dos segmentos no upload (computador → Probe) (↓ 0,010% · ↑ 0,500%): no cabo, vale investigar cabo, conectores e portas do switch. UDP a 100 Mbps: jitter até 0,35 ms e perda de até 0,20% nos dois sentidos: ótimo para voz e vídeo.",
                                              "Sua internet entrega 350 Mbps de download e 95,4 Mbps de upload. Velocidade de download excelente para uso doméstico e de pequenas empresas. Perda de 0,5% dos pings durante o teste.",
-                                             "Entre este computador (Ethernet, link de 1 Gbps) e lab-pc (192.168.0.20, Debian 12, link de 1 Gbps): 941 Mbps de download e 935 Mbps de upload, ping de 0,42 ms. Isso é 94% do link, praticamente o máximo do TCP (94,1% com MTU 1500): o cabeamento e o switch estão entregando tudo. Com a rede no limite, a latência quase não mudou (de 0,50 ms para 2,1 ms no download e 3,3 ms no upload): bufferbloat A+, ótimo para chamadas e jogos mesmo com transferências pesadas. Os 0,4% de ecos UDP perdidos aconteceram só durante a carga, quando as filas enchem; com a rede ociosa não houve perda. As transferências TCP não foram afetadas. O TCP retransmitiu mais de 0,1% dos segmentos no upload (computador → Probe) (↓ 0,01% · ↑ 0,50%): no cabo, vale investigar cabo, conectores e portas do switch. UDP a 100 Mbps: jitter não medido e nenhuma perda no sentido computador → Probe.",
-                                             "Entre este computador (Ethernet, link de 1 Gbps) e lab-pc (192.168.0.20, Debian 12, link de 1 Gbps): 941 Mbps de download e 935 Mbps de upload, ping de 0,42 ms. Isso é 94% do link, praticamente o máximo do TCP (85,3% com MTU 500): o cabeamento e o switch estão entregando tudo. Com a rede no limite, a latência quase não mudou (de 0,50 ms para 2,1 ms no download e 3,3 ms no upload): bufferbloat A+, ótimo para chamadas e jogos mesmo com transferências pesadas. Os 0,4% de ecos UDP perdidos aconteceram só durante a carga, quando as filas enchem; com a rede ociosa não houve perda. As transferências TCP não foram afetadas. O TCP retransmitiu mais de 0,1% dos segmentos no upload (computador → Probe) (↓ 0,01% · ↑ 0,50%): no cabo, vale investigar cabo, conectores e portas do switch. UDP a 100 Mbps: jitter até 0,35 ms e perda de até 0,20% nos dois sentidos: ótimo para voz e vídeo.",
-                                             "Entre este computador (Ethernet, link de 1 Gbps) e lab-pc (192.168.0.20, Debian 12, link de 1 Gbps): 941 Mbps de download e 935 Mbps de upload, ping de 0,42 ms. Isso é 94% do link; o máximo prático do TCP é 99,0%. Com a rede no limite, a latência quase não mudou (de 0,50 ms para 2,1 ms no download e 3,3 ms no upload): bufferbloat A+, ótimo para chamadas e jogos mesmo com transferências pesadas. Os 0,4% de ecos UDP perdidos aconteceram só durante a carga, quando as filas enchem; com a rede ociosa não houve perda. As transferências TCP não foram afetadas. O TCP retransmitiu mais de 0,1% dos segmentos no upload (computador → Probe) (↓ 0,01% · ↑ 0,50%): no cabo, vale investigar cabo, conectores e portas do switch. UDP a 100 Mbps: jitter até 0,35 ms e perda de até 0,20% nos dois sentidos: ótimo para voz e vídeo."};
+                                             "Entre este computador (Ethernet, link de 1 Gbps) e lab-pc (192.168.0.20, Debian 12, link de 1 Gbps): 941 Mbps de download e 935 Mbps de upload, ping de 0,42 ms. Isso é 94,1% do link, praticamente o máximo do TCP (94,1% com MTU 1500): o cabeamento e o switch estão entregando tudo. Com a rede no limite, a latência quase não mudou (de 0,50 ms para 2,1 ms no download e 3,3 ms no upload): bufferbloat A+, ótimo para chamadas e jogos mesmo com transferências pesadas. Os 0,4% de ecos UDP perdidos aconteceram só durante a carga, quando as filas enchem; com a rede ociosa não houve perda. As transferências TCP não foram afetadas. O TCP retransmitiu mais de 0,1% dos segmentos no upload (computador → Probe) (↓ 0,010% · ↑ 0,500%): no cabo, vale investigar cabo, conectores e portas do switch. UDP a 100 Mbps: jitter não medido e nenhuma perda no sentido computador → Probe.",
+                                             "Entre este computador (Ethernet, link de 1 Gbps) e lab-pc (192.168.0.20, Debian 12, link de 1 Gbps): 941 Mbps de download e 935 Mbps de upload, ping de 0,42 ms. Isso é 94,1% do link, praticamente o máximo do TCP (85,3% com MTU 500): o cabeamento e o switch estão entregando tudo. Com a rede no limite, a latência quase não mudou (de 0,50 ms para 2,1 ms no download e 3,3 ms no upload): bufferbloat A+, ótimo para chamadas e jogos mesmo com transferências pesadas. Os 0,4% de ecos UDP perdidos aconteceram só durante a carga, quando as filas enchem; com a rede ociosa não houve perda. As transferências TCP não foram afetadas. O TCP retransmitiu mais de 0,1% dos segmentos no upload (computador → Probe) (↓ 0,010% · ↑ 0,500%): no cabo, vale investigar cabo, conectores e portas do switch. UDP a 100 Mbps: jitter até 0,35 ms e perda de até 0,20% nos dois sentidos: ótimo para voz e vídeo.",
+                                             "Entre este computador (Ethernet, link de 1 Gbps) e lab-pc (192.168.0.20, Debian 12, link de 1 Gbps): 941 Mbps de download e 935 Mbps de upload, ping de 0,42 ms. Isso é 94,1% do link; o máximo prático do TCP é 99,0%. Com a rede no limite, a latência quase não mudou (de 0,50 ms para 2,1 ms no download e 3,3 ms no upload): bufferbloat A+, ótimo para chamadas e jogos mesmo com transferências pesadas. Os 0,4% de ecos UDP perdidos aconteceram só durante a carga, quando as filas enchem; com a rede ociosa não houve perda. As transferências TCP não foram afetadas. O TCP retransmitiu mais de 0,1% dos segmentos no upload (computador → Probe) (↓ 0,010% · ↑ 0,500%): no cabo, vale investigar cabo, conectores e portas do switch. UDP a 100 Mbps: jitter até 0,35 ms e perda de até 0,20% nos dois sentidos: ótimo para voz e vídeo."};
     for (std::size_t i = 0; i < records.size(); ++i) {
         EXPECT_EQ(back[i], records[i]) << i;
         EXPECT_EQ(SpeedNarrative::summary(back[i]), summaries[i]) << "record " << i;
@@ -215,6 +216,49 @@ TEST(SpeedFigures, QualityBoundsIncludeTheirValue) {
     EXPECT_EQ(r.retransmitQuality(1.01), Quality::poor);
 }
 
+// A payload cannot cross a link faster than the link: past 105 % the link's
+// rate is no capacity (a virtual card's nominal 10 Gbps under a 29,7 Gbps
+// test), so the tile claims no share of it and grades by the absolute bounds,
+// as the record's link use and the link card do.
+TEST(SpeedFigures, AShareBeyondWhatTheLinkCarriesIsNoFigure) {
+    struct Case {
+        double mbps;
+        std::uint64_t link;
+        std::string footnote;
+        Quality quality;
+    };
+    for (const auto& c : std::vector<Case>{
+             {29'700, 10'000'000'000, "2 conexões", Quality::excellent},
+             {1'050, 1'000'000'000, "105,0% do link · 2 conexões", Quality::excellent},
+             {1'050.1, 1'000'000'000, "2 conexões", Quality::excellent},
+             {600, 1'000'000'000, "60,0% do link · 2 conexões", Quality::fair},
+             {600, 500'000'000, "2 conexões", Quality::good},
+         }) {
+        auto r = fx::openSpeedTest();
+        r.interface.linkSpeedBitsPerSecond = c.link;
+        r.download->mbps = c.mbps;
+        r.download->bytes = 0;
+        r.download->connections = 2;
+        const SpeedFigures f(r);
+        const auto tile = SpeedMetricTiles::speedTile(f, SpeedDirection::download);
+        EXPECT_EQ(tile.footnote, c.footnote) << c.mbps << " on " << c.link;
+        EXPECT_EQ(tile.quality, c.quality) << c.mbps << " on " << c.link;
+        EXPECT_EQ(f.linkShare(c.mbps).has_value(), r.linkUtilizationPercent(SpeedDirection::download).has_value())
+            << "the tile and the record agree on what is a share";
+    }
+    // The live figures of the same test read the same.
+    LiveSpeedState live;
+    live.liveMbps[SpeedDirection::download] = 29'700;
+    live.phase = SpeedPhase::download;
+    NetworkContext context;
+    context.kind = InterfaceKind::ethernet;
+    context.linkSpeedBitsPerSecond = 10'000'000'000;
+    const SpeedFigures running(live, SpeedTestKind::lan, context);
+    EXPECT_EQ(running.linkShare(29'700), std::nullopt);
+    EXPECT_EQ(running.speedQuality(29'700), Quality::excellent);
+    EXPECT_EQ(running.speedQuality(990), Quality::critical) << "a credible share is graded against the link";
+}
+
 TEST(SpeedFigures, ALinkSpeedBeyondSixtyFourBitsIsAbsent) {
     using Kind = R::ProbeInfo::NetworkInterface::Kind;
     LiveSpeedState live;
@@ -285,7 +329,7 @@ TEST(SpeedFigures, TheActiveTileFollowsTheLiveStateAndGradesWaitForTheirPhase) {
     EXPECT_TRUE(t[0].isActive);
     EXPECT_EQ(t[0].value, "930");
     EXPECT_EQ(t[0].quality, std::nullopt) << "no grade while the download runs";
-    EXPECT_EQ(t[0].footnote, "93% do link · 4 conexões · 116 MB");
+    EXPECT_EQ(t[0].footnote, "93,0% do link · 4 conexões · 116 MB");
     EXPECT_EQ(t[1].value, "—");
     EXPECT_EQ(t[1].unit, std::nullopt);
     EXPECT_EQ(t[2].quality, Quality::excellent) << "the ping is graded once its phase ended";

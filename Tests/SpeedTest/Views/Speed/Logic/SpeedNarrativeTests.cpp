@@ -19,9 +19,9 @@ TEST(SpeedNarrative, TheTCPMaximumFollowsTheMTU) {
     EXPECT_TRUE(contains(SpeedNarrative::linkSentence(SpeedNarrative::tcpMaximumPercent(std::nullopt) - 3, r),
                          "praticamente o máximo do TCP (94,1% com MTU 1500)"))
         << "exactly 3 points below the maximum";
-    EXPECT_EQ(SpeedNarrative::linkSentence(75, r), "Isso é 75% do link; o máximo prático do TCP é 94,1%.");
+    EXPECT_EQ(SpeedNarrative::linkSentence(75, r), "Isso é 75,0% do link; o máximo prático do TCP é 94,1%.");
     EXPECT_EQ(SpeedNarrative::linkSentence(74.9, r),
-              "Isso é só 75% do link (o máximo prático do TCP é 94,1%): vale conferir o PC do Probe (placa, CPU), o "
+              "Isso é só 74,9% do link (o máximo prático do TCP é 94,1%): vale conferir o PC do Probe (placa, CPU), o "
               "switch e o cabo.");
     auto slowProbe = fx::probeWired(9);
     slowProbe.probe->interfaces[0].linkMbps = 100;
@@ -29,7 +29,7 @@ TEST(SpeedNarrative, TheTCPMaximumFollowsTheMTU) {
                          "do link de 100 Mbps do PC do Probe (o menor dos dois lados)"));
     auto wifi = fx::probeFromWifi();
     EXPECT_EQ(SpeedNarrative::linkSentence(55, wifi),
-              "Isso é 55% da taxa atual do Wi-Fi; no Wi-Fi, 50 a 70 % da taxa do rádio já é um bom resultado "
+              "Isso é 55,0% da taxa atual do Wi-Fi; no Wi-Fi, 50 a 70 % da taxa do rádio já é um bom resultado "
               "(estimativa: o protocolo de rádio tem bastante overhead).");
 }
 
@@ -110,12 +110,10 @@ TEST(SpeedNarrative, GradesTheIncreaseAndNamesWhereTheQueueIs) {
 TEST(SpeedNarrative, ProbeSentences) {
     auto r = fx::probeWired(11);
     r.probe->cpuCount = 2;
-    r.download->probeCPU = R::CPUUsage{85, 90};
-    r.upload->probeCPU = R::CPUUsage{85, 90};
-    EXPECT_TRUE(contains(SpeedNarrative::summary(r), "A CPU do PC do Probe ficou em 85% em média"));
-    r.download->probeCPU = R::CPUUsage{84.9, 90};
-    r.upload->probeCPU = R::CPUUsage{84.9, 90};
-    EXPECT_FALSE(contains(SpeedNarrative::summary(r), "A CPU do PC do Probe"));
+    // A busy far PC is the CPU notice's to tell, not the paragraph's.
+    r.download->probeCPU = R::CPUUsage{95, 100};
+    r.upload->probeCPU = R::CPUUsage{95, 100};
+    EXPECT_FALSE(contains(SpeedNarrative::summary(r), "CPU do PC do Probe"));
 
     auto named = fx::probeWired(12);
     named.probe->name = "192.168.0.20";
@@ -128,13 +126,13 @@ TEST(SpeedNarrative, ProbeSentences) {
     // Exactly at the threshold is not above it.
     auto edge = fx::probeFromWifi();
     edge.upload->tcp = R::TCPStats{R::Side::mac, 80, std::nullopt, 8000, std::nullopt, std::nullopt, 1};
-    EXPECT_EQ(SpeedNarrative::probeQualitySentences(edge)[0], "Retransmissões TCP baixas (↑ 1,00%).");
+    EXPECT_EQ(SpeedNarrative::probeQualitySentences(edge)[0], "Retransmissões TCP baixas (↑ 1,000%).");
     auto wired = fx::probeWired(14);
     wired.upload->tcp = R::TCPStats{R::Side::mac, 80, std::nullopt, 80000, std::nullopt, std::nullopt, 1};
-    EXPECT_EQ(SpeedNarrative::probeQualitySentences(wired)[0], "Retransmissões TCP baixas (↓ 0,01% · ↑ 0,10%).");
+    EXPECT_EQ(SpeedNarrative::probeQualitySentences(wired)[0], "Retransmissões TCP baixas (↓ 0,010% · ↑ 0,100%).");
     edge.upload->tcp->retransmitPackets = 200;
     EXPECT_EQ(SpeedNarrative::probeQualitySentences(edge)[0],
-              "O TCP retransmitiu bastante no upload (computador → Probe) (↑ 2,50%): no Wi-Fi isso indica "
+              "O TCP retransmitiu bastante no upload (computador → Probe) (↑ 2,500%): no Wi-Fi isso indica "
               "interferência ou fila no rádio; compare com um teste pelo cabo.");
     EXPECT_TRUE(SpeedNarrative::probeQualitySentences(fx::openSpeedTest()).empty());
 
@@ -142,7 +140,7 @@ TEST(SpeedNarrative, ProbeSentences) {
     udpDown.udpUpload.reset();
     udpDown.udpDownload = fx::udp(SpeedDirection::download, 1000, 985, 15, 40);
     EXPECT_EQ(SpeedNarrative::probeQualitySentences(udpDown)[1],
-              "UDP a 100 Mbps: jitter até 40 ms e perda de até 1,5% no sentido Probe → computador: chamadas de voz e "
+              "UDP a 100 Mbps: jitter até 40 ms e perda de até 1,50% no sentido Probe → computador: chamadas de voz e "
               "vídeo devem falhar ou picotar nessa rede.");
     udpDown.udpDownload = fx::udp(SpeedDirection::download, 1000, 995, 5, 1);
     EXPECT_TRUE(contains(SpeedNarrative::probeQualitySentences(udpDown)[1], "perda de até 0,50%"));

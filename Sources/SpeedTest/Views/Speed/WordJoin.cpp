@@ -1,0 +1,49 @@
+#include "SpeedTest/Views/Speed/WordJoin.hpp"
+
+#include <QStringList>
+
+namespace kestrava {
+
+namespace {
+
+// The units the speed screens write after a figure.
+bool isUnit(const QString& word) {
+    static const QStringList units{QStringLiteral("ms"),   QStringLiteral("s"),    QStringLiteral("kbps"),
+                                   QStringLiteral("Mbps"), QStringLiteral("Gbps"), QStringLiteral("B"),
+                                   QStringLiteral("KB"),   QStringLiteral("MB"),   QStringLiteral("GB"),
+                                   QStringLiteral("TB"),   QStringLiteral("bytes")};
+    return units.contains(word);
+}
+
+// The word that starts at `from`: its letters up to the next non-letter.
+QString wordAt(const QString& text, qsizetype from) {
+    qsizetype end = from;
+    while (end < text.size() && text[end].isLetter()) ++end;
+    return text.mid(from, end - from);
+}
+
+}  // namespace
+
+QString WordJoin::keepWhole(const QString& text) {
+    QString out;
+    out.reserve(text.size() + 4);
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        const QChar before = i > 0 ? text[i - 1] : QChar();
+        const QChar after = i + 1 < text.size() ? text[i + 1] : QChar();
+        if (c == u' ' && ((before.isDigit() && isUnit(wordAt(text, i + 1))) ||
+                          ((before == u'<' || before == u'>') && after.isDigit()))) {
+            out += QChar(noBreakSpace);
+            continue;
+        }
+        out += c;
+        if (c == u'-' && before.isLetter() && after.isLetter()) out += QChar(joiner);
+    }
+    return out;
+}
+
+QString WordJoin::plain(const QString& text) {
+    return QString(text).remove(QChar(joiner)).replace(QChar(noBreakSpace), QChar(u' '));
+}
+
+}  // namespace kestrava
