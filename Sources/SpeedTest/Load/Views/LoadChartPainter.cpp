@@ -6,6 +6,7 @@
 #include <QPainterPath>
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <optional>
 #include <vector>
 
@@ -337,12 +338,63 @@ void LoadChartPainter::paintPlot(QPainter& p, const QRectF& plot) const {
     }
 }
 
+int LoadChartPainter::crossings(const QRectF& plot, const QRectF& box) const {
+    // Lines run in x order: only the points about the box's width are looked at.
+    const double perPoint = (model_.xUpper - model_.xLower) / std::max(1.0, plot.width());
+    const double from = model_.xLower + (box.left() - plot.left()) * perPoint;
+    const double to = model_.xLower + (box.right() - plot.left()) * perPoint;
+    int n = 0;
+    for (const auto& l : model_.lines) {
+        const auto& pts = l.points;
+        if (pts.empty()) continue;
+        auto first = std::lower_bound(pts.begin(), pts.end(), from,
+                                      [](const LoadChartModel::Point& pt, double x) { return pt.x < x; });
+        if (first != pts.begin()) --first;
+        const QRectF hit = box.adjusted(-l.width / 2, -l.width / 2, l.width / 2, l.width / 2);
+        for (auto it = first; it != pts.end(); ++it) {
+            const QPointF a = map(plot, it->x, it->y);
+            if (std::next(it) == pts.end()) {
+                if (hit.contains(a)) ++n;
+                break;
+            }
+            const auto next = std::next(it);
+            // A step line runs flat to the next point, then up or down.
+            const QPointF corner = l.step ? map(plot, next->x, it->y) : map(plot, next->x, next->y);
+            if (segmentCrosses(hit, a, corner)) ++n;
+            if (l.step && segmentCrosses(hit, corner, map(plot, next->x, next->y))) ++n;
+            if (it->x > to) break;
+        }
+    }
+    return n;
+}
+
+bool LoadChartPainter::segmentCrosses(const QRectF& r, QPointF a, QPointF b) {
+    // Liang-Barsky: the part of a→b inside r, if any.
+    double t0 = 0, t1 = 1;
+    const double dx = b.x() - a.x(), dy = b.y() - a.y();
+    const double p[4] = {-dx, dx, -dy, dy};
+    const double q[4] = {a.x() - r.left(), r.right() - a.x(), a.y() - r.top(), r.bottom() - a.y()};
+    for (int i = 0; i < 4; ++i) {
+        if (p[i] == 0) {
+            if (q[i] < 0) return false;
+            continue;
+        }
+        const double t = q[i] / p[i];
+        if (p[i] < 0)
+            t0 = std::max(t0, t);
+        else
+            t1 = std::min(t1, t);
+        if (t0 > t1) return false;
+    }
+    return true;
+}
+
 std::vector<QRectF> LoadChartPainter::annotationBoxes(const QRectF& plot, const QFontMetricsF& fm) const {
     std::vector<QRectF> out;
     std::vector<QRectF> placed;
     const double h = fm.height();
-    auto free = [&](const QRectF& b) {
-        if (b.top() < plot.top() - 0.5 || b.bottom() > plot.bottom() + 0.5) return false;
+    auto inside = [&](const QRectF& b) { return b.top() >= plot.top() - 0.5 && b.bottom() <= plot.bottom() + 0.5; };
+    auto clear = [&](const QRectF& b) {
         return std::none_of(placed.begin(), placed.end(), [&](const QRectF& q) { return q.intersects(b); });
     };
     for (const auto& r : model_.rules) {
@@ -352,32 +404,52 @@ std::vector<QRectF> LoadChartPainter::annotationBoxes(const QRectF& plot, const 
             continue;
         }
         const double w = fm.horizontalAdvance(QString::fromStdString(*r.annotation)) + 4;
-        const double x = r.trailing ? plot.right() - w - 2 : plot.left() + 2;
-        const QRectF above(x, y - h - 1, w, h), below(x, y + 1, w, h);
-        const QRectF& preferred = r.above ? above : below;
-        const QRectF& other = r.above ? below : above;
-        QRectF box;
-        if (free(preferred)) {
-            box = preferred;
-        } else if (free(other)) {
-            box = other;
-        } else {
-            // Neither side is free: start inside the plot on the preferred side
-            // and step past each label it would cover.
-            box = preferred;
-            box.moveTop(std::clamp(box.top(), plot.top(), std::max(plot.top(), plot.bottom() - h)));
-            for (std::size_t tries = 0; tries <= placed.size(); ++tries) {
-                auto hit =
-                    std::find_if(placed.begin(), placed.end(), [&](const QRectF& q) { return q.intersects(box); });
-                if (hit == placed.end()) break;
-                if (hit->top() - h - 1 >= plot.top())
-                    box.moveTop(hit->top() - h - 1);
-                else
-                    box.moveTop(hit->bottom() + 1);
+        // Along the rule: its own end first, then the other end, then places
+        // in between; on its own side of the rule first.
+        const double lead = plot.left() + 2, trail = std::max(lead, plot.right() - w - 2);
+        std::vector<double> xs = r.trailing ? std::vector<double>{trail, lead} : std::vector<double>{lead, trail};
+        for (int k = 1; k < 8; ++k) xs.push_back(lead + (trail - lead) * k / 8);
+        // Beside the rule first; where a curve runs along the rule itself, up
+        // to two lines further off on either side.
+        std::vector<QRectF> candidates;
+        for (int away = 0; away < 3; ++away)
+            for (const bool above : {r.above, !r.above})
+                for (const double x : xs)
+                    candidates.emplace_back(x, above ? y - h - 1 - away * (h + 1) : y + 1 + away * (h + 1), w, h);
+        // The first place inside the plot, clear of the other labels, that no
+        // curve crosses; else the one beside the rule crossed least.
+        std::optional<QRectF> box;
+        int fewest = std::numeric_limits<int>::max();
+        for (std::size_t i = 0; i < candidates.size(); ++i) {
+            const QRectF& c = candidates[i];
+            if (!inside(c) || !clear(c)) continue;
+            const int n = crossings(plot, c);
+            if (n == 0) {
+                box = c;
+                break;
+            }
+            if (i < 2 * xs.size() && n < fewest) {
+                fewest = n;
+                box = c;
             }
         }
-        placed.push_back(box);
-        out.push_back(box);
+        if (!box) {
+            // No side is free: start inside the plot on the preferred side and
+            // step past each label it would cover.
+            box = candidates.front();
+            box->moveTop(std::clamp(box->top(), plot.top(), std::max(plot.top(), plot.bottom() - h)));
+            for (std::size_t tries = 0; tries <= placed.size(); ++tries) {
+                auto hit =
+                    std::find_if(placed.begin(), placed.end(), [&](const QRectF& q) { return q.intersects(*box); });
+                if (hit == placed.end()) break;
+                if (hit->top() - h - 1 >= plot.top())
+                    box->moveTop(hit->top() - h - 1);
+                else
+                    box->moveTop(hit->bottom() + 1);
+            }
+        }
+        placed.push_back(*box);
+        out.push_back(*box);
     }
     return out;
 }

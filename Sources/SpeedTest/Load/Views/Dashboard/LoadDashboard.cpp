@@ -203,7 +203,8 @@ void LoadDashboard::refreshCharts(const LoadDashboardInputs& in) {
                                    .marks = marks_->second,
                                    .threshold = key.threshold,
                                    .peakDown = key.peakDown,
-                                   .peakUp = key.peakUp});
+                                   .peakUp = key.peakUp,
+                                   .frame = live ? LoadChartFrame::live : LoadChartFrame::finished});
     charted_ = charted.size();
     charts_ = std::move(key);
 }
