@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 
 #include "DesignSystem/ButtonStyle.hpp"
+#include "DesignSystem/DisclosureToggle.hpp"
 #include "DesignSystem/InlineNotice.hpp"
 #include "DesignSystem/LayoutSweep.hpp"
 #include "DesignSystem/Logic/QualityStyle.hpp"
@@ -20,10 +21,10 @@
 #include "DesignSystem/Theme.hpp"
 #include "DesignSystem/Typography.hpp"
 #include "LanCore/Formatting/Fmt.hpp"
+#include "SpeedTest/Load/LoadAnalysis/LoadAnalysis.hpp"
 #include "SpeedTest/Load/LoadHistory/LoadHistory.hpp"
 #include "SpeedTest/Load/LoadTestModel/LoadTestModel.hpp"
 #include "SpeedTest/Load/Views/History/Logic/LoadHistoryTexts.hpp"
-#include "DesignSystem/DisclosureToggle.hpp"
 #include "SpeedTest/Load/Views/Summary/LoadExportSaver.hpp"
 
 namespace kestrava {
@@ -39,9 +40,10 @@ QString q(const std::string& text) { return QString::fromStdString(text); }
 class RunLine : public QAbstractButton {
 public:
     RunLine(const LoadRunSummary& run, bool marked, QWidget* parent) : QAbstractButton(parent) {
-        const auto path = run.loadPath();
-        const bool rupture = Texts::hadRupture(run, path);
-        const std::string line = Texts::line(run, path);
+        // The line and its mark say what the summary card of the run says.
+        const auto analysis = LoadAnalysis::analyze(run);
+        const bool rupture = Texts::hadRupture(run, analysis);
+        const std::string line = Texts::line(run, analysis);
         setFocusPolicy(Qt::StrongFocus);
         setContextMenuPolicy(Qt::CustomContextMenu);
         setAccessibleName(q(Texts::title(run) + " · " + line));
@@ -50,7 +52,7 @@ public:
         row->setSpacing(12);
         auto* mark = new SymbolView(rupture ? "bolt.trianglebadge.exclamationmark" : "checkmark.seal", 14);
         mark->setColor(Theme::toQColor(QualityStyle::color(rupture ? Quality::critical : Quality::excellent)));
-        if (Texts::interrupted(run)) {
+        if (Texts::interrupted(analysis)) {
             // Nothing was measured under load: neither a success seal nor a rupture.
             mark->setSymbol("stop.circle");
             mark->setColor(std::nullopt);
@@ -131,7 +133,7 @@ LoadHistoryList::LoadHistoryList(LoadTestModel& model, SaveDialog& saveDialog, Q
     outer->addLayout(notices_);
 
     heading_ = new DisclosureToggle(QString(), "clock.arrow.circlepath", Typography::font(TextStyle::callout),
-                                        TextLabel::Tone::secondary);
+                                    TextLabel::Tone::secondary);
     heading_->setObjectName(QStringLiteral("historyHeading"));
     connect(heading_, &QToolButton::clicked, this, [this] { setExpanded(heading_->isChecked()); });
     outer->addWidget(heading_, 0, Qt::AlignLeft);
