@@ -5,6 +5,7 @@
 #include <QMenu>
 #include <QPainter>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -53,9 +54,16 @@ LoadTargetCard::LoadTargetCard(LoadTestModel& model, LANSpeedModel& lan, std::op
       onSelect_(std::move(onSelect)),
       updates_(updates) {
     setMinimumHeight(36 + 20);
-    auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(16, 10, 16, 10);
+    // One line when it fits; else the menus under the identity.
+    outer_ = new QBoxLayout(QBoxLayout::LeftToRight, this);
+    outer_->setContentsMargins(16, 10, 16, 10);
+    outer_->setSpacing(8);
+    auto* row = new QHBoxLayout;
     row->setSpacing(8);
+    outer_->addLayout(row, 1);
+    menus_ = new QHBoxLayout;
+    menus_->setSpacing(8);
+    outer_->addLayout(menus_);
     identityBox_ = new QWidget(this);
     identity_ = new QHBoxLayout(identityBox_);
     identity_->setContentsMargins(0, 0, 0, 0);
@@ -75,17 +83,17 @@ LoadTargetCard::LoadTargetCard(LoadTestModel& model, LANSpeedModel& lan, std::op
     row->addWidget(refresh_);
     spinner_ = new ActivitySpinner(14, this);
     row->addWidget(spinner_);
-    row->addSpacing(8);
 
     origin_ = new OriginMenu(lan_, std::nullopt, false, this);
-    row->addWidget(origin_);
+    menus_->addWidget(origin_);
     // The design's menu button, as on the LAN card: its chevron never covers the text.
     switch_ = new MenuButton(this);
     switch_->setText(q(LoadTargetTexts::switchTitle));
     switch_->setToolTip(q(LoadTargetTexts::switchHelp));
     entries_ = new QMenu(switch_);
     switch_->setMenu(entries_);
-    row->addWidget(switch_);
+    menus_->addWidget(switch_);
+    menus_->addStretch(1);
 
     for (auto p : {LANSpeedModel::Property::probes, LANSpeedModel::Property::selectedProbeAddress,
                    LANSpeedModel::Property::hasDiscovered, LANSpeedModel::Property::isDiscovering,
@@ -130,6 +138,30 @@ void LoadTargetCard::refresh() {
     switch_->setVisible(several);
     switch_->setEnabled(!active);
     refreshMenu();
+    arrange();
+}
+
+void LoadTargetCard::arrange() {
+    // What one line needs: the identity at its smallest, the new search and
+    // the menus beside it. It does not depend on how the card is laid out, so
+    // rearranging never calls for the other arrangement.
+    const int gap = outer_->spacing();
+    int line = identityBox_->minimumSizeHint().width() + gap + refresh_->sizeHint().width();
+    bool menus = false;
+    for (QWidget* w : std::initializer_list<QWidget*>{origin_, switch_})
+        if (!w->isHidden()) {
+            line += 2 * gap + w->sizeHint().width();
+            menus = true;
+        }
+    const QMargins m = outer_->contentsMargins();
+    const bool stacked = menus && width() - m.left() - m.right() < line;
+    const auto direction = stacked ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight;
+    if (outer_->direction() != direction) outer_->setDirection(direction);
+}
+
+void LoadTargetCard::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    arrange();
 }
 
 LoadTargetTexts::Readiness LoadTargetCard::readinessOf(const DiscoveredProbe& probe) const {

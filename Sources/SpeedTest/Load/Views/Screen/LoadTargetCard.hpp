@@ -13,6 +13,7 @@
 #include "SpeedTest/Load/Views/Screen/Logic/LoadTargetTexts.hpp"
 #include "SpeedTest/Probe/Discovery/DiscoveredProbe.hpp"
 
+class QBoxLayout;
 class QHBoxLayout;
 class QMenu;
 class QPushButton;
@@ -65,6 +66,7 @@ public:
 
 protected:
     void paintEvent(QPaintEvent*) override;
+    void resizeEvent(QResizeEvent* event) override;
     void changeEvent(QEvent* event) override;
 
 private:
@@ -74,6 +76,7 @@ private:
     void runningIdentity();
     void idleIdentity(const DiscoveredProbe& probe);
     void refreshMenu();
+    void arrange();
     std::string identityKey() const;
     LoadTargetTexts::Readiness readinessOf(const DiscoveredProbe& probe) const;
     static QWidget* chip(LoadTargetTexts::Readiness readiness, QWidget* parent);
@@ -86,6 +89,8 @@ private:
     ProbeUpdateCenter* updates_;
     std::vector<std::pair<int, ObserverList::Token>> lanTokens_;
     std::unique_ptr<LoadModelWatch> watch_;
+    QBoxLayout* outer_;
+    QHBoxLayout* menus_;
     QHBoxLayout* identity_;
     QWidget* identityBox_;
     QString identityText_;

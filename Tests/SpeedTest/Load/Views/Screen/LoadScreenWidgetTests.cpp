@@ -3,6 +3,7 @@
 #include "SpeedTest/Probe/Protocol/KVTP.hpp"
 
 #include <QAbstractItemView>
+#include <QStyleOptionComboBox>
 
 #include <cerrno>
 #include <cstring>
@@ -311,6 +312,33 @@ TEST_F(LoadScreenWidgetTest, TwoProbesBringTheMenusAndTheChoiceSurvivesARebuild)
     EXPECT_EQ(storedDefaults()[LoadTestView::selectedProbeKey], "127.0.0.1");
     other->close();
     second->stop();
+}
+
+// Every choice of every Expert menu is drawn whole in its box, the longest
+// ("24 h (máximo)") too: its last letters are not under the chevron.
+TEST_F(LoadScreenWidgetTest, EveryExpertChoiceFitsItsBox) {
+    quietExpert(20, true);
+    open();
+    auto* expert = screen->controlPanel()->expertPanel();
+    const auto menus = expert->findChildren<LoadOptionMenu*>();
+    ASSERT_GE(menus.size(), 10);
+    for (LoadOptionMenu* menu : menus) {
+        const int shown = menu->currentIndex();
+        for (int i = 0; i < menu->count(); ++i) {
+            menu->setCurrentIndex(i);
+            QStyleOptionComboBox option;
+            option.initFrom(menu);
+            option.editable = false;
+            option.currentText = menu->itemText(i);
+            option.rect = QRect(QPoint(0, 0), menu->sizeHint());
+            // The label is drawn one point in from each side of the edit field.
+            const QRect field =
+                menu->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, menu);
+            EXPECT_LE(menu->fontMetrics().horizontalAdvance(menu->itemText(i)), field.width() - 2)
+                << menu->accessibleName().toStdString() << ": " << menu->itemText(i).toStdString();
+        }
+        menu->setCurrentIndex(shown);
+    }
 }
 
 // In a window dark from the start, the target card's menus and the Expert
