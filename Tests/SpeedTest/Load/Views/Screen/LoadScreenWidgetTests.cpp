@@ -193,11 +193,13 @@ TEST_F(LoadScreenWidgetTest, TheWorkAreaSitsSideBySideFrom900AndStacksBelow) {
     // The page's margins and scroll bar lie between the window and the work
     // area: walk the window's width until the work area has the one wanted.
     const auto workWidth = [&](int wanted) {
+        if (!until([&] { return screen->workArea()->width() > 0; })) return false;
         for (int tries = 0; tries < 20; ++tries) {
-            until([] { return false; }, 50ms);
             const int now = screen->workArea()->width();
             if (now == wanted) return true;
             screen->resize(screen->width() + wanted - now, 900);
+            // The layout takes the new width.
+            until([&] { return screen->workArea()->width() != now; }, 5s);
         }
         return screen->workArea()->width() == wanted;
     };
