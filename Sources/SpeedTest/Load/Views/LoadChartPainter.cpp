@@ -338,34 +338,44 @@ void LoadChartPainter::paintPlot(QPainter& p, const QRectF& plot) const {
     }
 }
 
-int LoadChartPainter::crossings(const QRectF& plot, const QRectF& box) const {
-    // Lines run in x order: only the points about the box's width are looked at.
-    const double perPoint = (model_.xUpper - model_.xLower) / std::max(1.0, plot.width());
-    const double from = model_.xLower + (box.left() - plot.left()) * perPoint;
-    const double to = model_.xLower + (box.right() - plot.left()) * perPoint;
-    int n = 0;
+std::vector<LoadChartPainter::Trace> LoadChartPainter::traces(const QRectF& plot) const {
+    std::vector<Trace> out;
+    out.reserve(model_.lines.size());
     for (const auto& l : model_.lines) {
-        const auto& pts = l.points;
-        if (pts.empty()) continue;
-        auto first = std::lower_bound(pts.begin(), pts.end(), from,
-                                      [](const LoadChartModel::Point& pt, double x) { return pt.x < x; });
-        if (first != pts.begin()) --first;
-        const QRectF hit = box.adjusted(-l.width / 2, -l.width / 2, l.width / 2, l.width / 2);
-        for (auto it = first; it != pts.end(); ++it) {
-            const QPointF a = map(plot, it->x, it->y);
-            if (std::next(it) == pts.end()) {
-                if (hit.contains(a)) ++n;
-                break;
-            }
-            const auto next = std::next(it);
+        Trace t;
+        t.half = l.width / 2;
+        t.points.reserve(l.step ? 2 * l.points.size() : l.points.size());
+        for (std::size_t i = 0; i < l.points.size(); ++i) {
             // A step line runs flat to the next point, then up or down.
-            const QPointF corner = l.step ? map(plot, next->x, it->y) : map(plot, next->x, next->y);
-            if (segmentCrosses(hit, a, corner)) ++n;
-            if (l.step && segmentCrosses(hit, corner, map(plot, next->x, next->y))) ++n;
-            if (it->x > to) break;
+            if (l.step && i > 0) t.points.push_back(map(plot, l.points[i].x, l.points[i - 1].y));
+            t.points.push_back(map(plot, l.points[i].x, l.points[i].y));
+        }
+        out.push_back(std::move(t));
+    }
+    return out;
+}
+
+int LoadChartPainter::crossings(const std::vector<Trace>& traces, const QRectF& box, int enough) {
+    int n = 0;
+    for (const auto& t : traces) {
+        const auto& pts = t.points;
+        if (pts.empty()) continue;
+        // In x order: only the segments about the box's width are looked at.
+        auto it = std::lower_bound(pts.begin(), pts.end(), box.left() - t.half,
+                                   [](const QPointF& p, double x) { return p.x() < x; });
+        if (it != pts.begin()) --it;
+        const QRectF hit = box.adjusted(-t.half, -t.half, t.half, t.half);
+        if (std::next(it) == pts.end() && hit.contains(*it)) ++n;
+        for (; std::next(it) != pts.end(); ++it) {
+            if (segmentCrosses(hit, *it, *std::next(it)) && ++n >= enough) return n;
+            if (it->x() > hit.right()) break;
         }
     }
     return n;
+}
+
+int LoadChartPainter::crossings(const QRectF& plot, const QRectF& box) const {
+    return crossings(traces(plot), box, std::numeric_limits<int>::max());
 }
 
 bool LoadChartPainter::segmentCrosses(const QRectF& r, QPointF a, QPointF b) {
@@ -391,6 +401,9 @@ bool LoadChartPainter::segmentCrosses(const QRectF& r, QPointF a, QPointF b) {
 
 std::vector<QRectF> LoadChartPainter::annotationBoxes(const QRectF& plot, const QFontMetricsF& fm) const {
     std::vector<QRectF> out;
+    if (std::none_of(model_.rules.begin(), model_.rules.end(), [](const auto& r) { return r.annotation.has_value(); }))
+        return std::vector<QRectF>(model_.rules.size());
+    const std::vector<Trace> lines = traces(plot);
     std::vector<QRectF> placed;
     const double h = fm.height();
     auto inside = [&](const QRectF& b) { return b.top() >= plot.top() - 0.5 && b.bottom() <= plot.bottom() + 0.5; };
@@ -423,7 +436,8 @@ std::vector<QRectF> LoadChartPainter::annotationBoxes(const QRectF& plot, const 
         for (std::size_t i = 0; i < candidates.size(); ++i) {
             const QRectF& c = candidates[i];
             if (!inside(c) || !clear(c)) continue;
-            const int n = crossings(plot, c);
+            // Away from the rule only a clear place will do: one crossing is enough to know.
+            const int n = crossings(lines, c, i < 2 * xs.size() ? fewest : 1);
             if (n == 0) {
                 box = c;
                 break;

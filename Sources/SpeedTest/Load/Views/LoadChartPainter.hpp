@@ -36,6 +36,14 @@ public:
     static QImage render(const LoadChartModel& model, const QPalette& palette, QSizeF size, double devicePixelRatio);
 
 private:
+    // A line in device points, in x order, and half its width.
+    struct Trace {
+        std::vector<QPointF> points;
+        double half = 0.5;
+    };
+    std::vector<Trace> traces(const QRectF& plot) const;
+    // Counts up to `enough` and stops there.
+    static int crossings(const std::vector<Trace>& traces, const QRectF& box, int enough);
     static bool segmentCrosses(const QRectF& r, QPointF a, QPointF b);
     QColor ink(const LoadChartModel::Ink& ink) const;
     std::vector<QString> yLabels() const;
