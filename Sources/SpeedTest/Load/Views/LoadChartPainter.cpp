@@ -6,6 +6,7 @@
 #include <QPainterPath>
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <optional>
 #include <vector>
 
@@ -337,12 +338,76 @@ void LoadChartPainter::paintPlot(QPainter& p, const QRectF& plot) const {
     }
 }
 
+std::vector<LoadChartPainter::Trace> LoadChartPainter::traces(const QRectF& plot) const {
+    std::vector<Trace> out;
+    out.reserve(model_.lines.size());
+    for (const auto& l : model_.lines) {
+        Trace t;
+        t.half = l.width / 2;
+        t.points.reserve(l.step ? 2 * l.points.size() : l.points.size());
+        for (std::size_t i = 0; i < l.points.size(); ++i) {
+            // A step line runs flat to the next point, then up or down.
+            if (l.step && i > 0) t.points.push_back(map(plot, l.points[i].x, l.points[i - 1].y));
+            t.points.push_back(map(plot, l.points[i].x, l.points[i].y));
+        }
+        out.push_back(std::move(t));
+    }
+    return out;
+}
+
+int LoadChartPainter::crossings(const std::vector<Trace>& traces, const QRectF& box, int enough) {
+    int n = 0;
+    for (const auto& t : traces) {
+        const auto& pts = t.points;
+        if (pts.empty()) continue;
+        // In x order: only the segments about the box's width are looked at.
+        auto it = std::lower_bound(pts.begin(), pts.end(), box.left() - t.half,
+                                   [](const QPointF& p, double x) { return p.x() < x; });
+        if (it != pts.begin()) --it;
+        const QRectF hit = box.adjusted(-t.half, -t.half, t.half, t.half);
+        if (std::next(it) == pts.end() && hit.contains(*it)) ++n;
+        for (; std::next(it) != pts.end(); ++it) {
+            if (segmentCrosses(hit, *it, *std::next(it)) && ++n >= enough) return n;
+            if (it->x() > hit.right()) break;
+        }
+    }
+    return n;
+}
+
+int LoadChartPainter::crossings(const QRectF& plot, const QRectF& box) const {
+    return crossings(traces(plot), box, std::numeric_limits<int>::max());
+}
+
+bool LoadChartPainter::segmentCrosses(const QRectF& r, QPointF a, QPointF b) {
+    // Liang-Barsky: the part of a→b inside r, if any.
+    double t0 = 0, t1 = 1;
+    const double dx = b.x() - a.x(), dy = b.y() - a.y();
+    const double p[4] = {-dx, dx, -dy, dy};
+    const double q[4] = {a.x() - r.left(), r.right() - a.x(), a.y() - r.top(), r.bottom() - a.y()};
+    for (int i = 0; i < 4; ++i) {
+        if (p[i] == 0) {
+            if (q[i] < 0) return false;
+            continue;
+        }
+        const double t = q[i] / p[i];
+        if (p[i] < 0)
+            t0 = std::max(t0, t);
+        else
+            t1 = std::min(t1, t);
+        if (t0 > t1) return false;
+    }
+    return true;
+}
+
 std::vector<QRectF> LoadChartPainter::annotationBoxes(const QRectF& plot, const QFontMetricsF& fm) const {
     std::vector<QRectF> out;
+    if (std::none_of(model_.rules.begin(), model_.rules.end(), [](const auto& r) { return r.annotation.has_value(); }))
+        return std::vector<QRectF>(model_.rules.size());
+    const std::vector<Trace> lines = traces(plot);
     std::vector<QRectF> placed;
     const double h = fm.height();
-    auto free = [&](const QRectF& b) {
-        if (b.top() < plot.top() - 0.5 || b.bottom() > plot.bottom() + 0.5) return false;
+    auto inside = [&](const QRectF& b) { return b.top() >= plot.top() - 0.5 && b.bottom() <= plot.bottom() + 0.5; };
+    auto clear = [&](const QRectF& b) {
         return std::none_of(placed.begin(), placed.end(), [&](const QRectF& q) { return q.intersects(b); });
     };
     for (const auto& r : model_.rules) {
@@ -352,32 +417,53 @@ std::vector<QRectF> LoadChartPainter::annotationBoxes(const QRectF& plot, const 
             continue;
         }
         const double w = fm.horizontalAdvance(QString::fromStdString(*r.annotation)) + 4;
-        const double x = r.trailing ? plot.right() - w - 2 : plot.left() + 2;
-        const QRectF above(x, y - h - 1, w, h), below(x, y + 1, w, h);
-        const QRectF& preferred = r.above ? above : below;
-        const QRectF& other = r.above ? below : above;
-        QRectF box;
-        if (free(preferred)) {
-            box = preferred;
-        } else if (free(other)) {
-            box = other;
-        } else {
-            // Neither side is free: start inside the plot on the preferred side
-            // and step past each label it would cover.
-            box = preferred;
-            box.moveTop(std::clamp(box.top(), plot.top(), std::max(plot.top(), plot.bottom() - h)));
-            for (std::size_t tries = 0; tries <= placed.size(); ++tries) {
-                auto hit =
-                    std::find_if(placed.begin(), placed.end(), [&](const QRectF& q) { return q.intersects(box); });
-                if (hit == placed.end()) break;
-                if (hit->top() - h - 1 >= plot.top())
-                    box.moveTop(hit->top() - h - 1);
-                else
-                    box.moveTop(hit->bottom() + 1);
+        // Along the rule: its own end first, then the other end, then places
+        // in between; on its own side of the rule first.
+        const double lead = plot.left() + 2, trail = std::max(lead, plot.right() - w - 2);
+        std::vector<double> xs = r.trailing ? std::vector<double>{trail, lead} : std::vector<double>{lead, trail};
+        for (int k = 1; k < 8; ++k) xs.push_back(lead + (trail - lead) * k / 8);
+        // Beside the rule first; where a curve runs along the rule itself, up
+        // to two lines further off on either side.
+        std::vector<QRectF> candidates;
+        for (int away = 0; away < 3; ++away)
+            for (const bool above : {r.above, !r.above})
+                for (const double x : xs)
+                    candidates.emplace_back(x, above ? y - h - 1 - away * (h + 1) : y + 1 + away * (h + 1), w, h);
+        // The first place inside the plot, clear of the other labels, that no
+        // curve crosses; else the one beside the rule crossed least.
+        std::optional<QRectF> box;
+        int fewest = std::numeric_limits<int>::max();
+        for (std::size_t i = 0; i < candidates.size(); ++i) {
+            const QRectF& c = candidates[i];
+            if (!inside(c) || !clear(c)) continue;
+            // Away from the rule only a clear place will do: one crossing is enough to know.
+            const int n = crossings(lines, c, i < 2 * xs.size() ? fewest : 1);
+            if (n == 0) {
+                box = c;
+                break;
+            }
+            if (i < 2 * xs.size() && n < fewest) {
+                fewest = n;
+                box = c;
             }
         }
-        placed.push_back(box);
-        out.push_back(box);
+        if (!box) {
+            // No side is free: start inside the plot on the preferred side and
+            // step past each label it would cover.
+            box = candidates.front();
+            box->moveTop(std::clamp(box->top(), plot.top(), std::max(plot.top(), plot.bottom() - h)));
+            for (std::size_t tries = 0; tries <= placed.size(); ++tries) {
+                auto hit =
+                    std::find_if(placed.begin(), placed.end(), [&](const QRectF& q) { return q.intersects(*box); });
+                if (hit == placed.end()) break;
+                if (hit->top() - h - 1 >= plot.top())
+                    box->moveTop(hit->top() - h - 1);
+                else
+                    box->moveTop(hit->bottom() + 1);
+            }
+        }
+        placed.push_back(*box);
+        out.push_back(*box);
     }
     return out;
 }

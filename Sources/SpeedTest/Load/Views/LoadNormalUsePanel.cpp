@@ -42,8 +42,8 @@ LoadNormalUsePanel::LoadNormalUsePanel(const std::vector<LoadAnalysis::NormalUse
         if (item.quality) top->addWidget(new QualityDot(*item.quality, this));
         top->addStretch();
         cell->addLayout(top);
-        cell->addWidget(
-            new LoadViewText(QString::fromStdString(item.value), TextStyle::callout, QFont::DemiBold, this));
+        cell->addWidget(new LoadViewText(LoadViewText::keepingFiguresWhole(QString::fromStdString(item.value)),
+                                         TextStyle::callout, QFont::DemiBold, this));
         cell->addWidget(new LoadViewText(QString::fromStdString(item.note), TextStyle::caption2, QFont::Normal, this,
                                          LoadViewText::Tone::tertiary));
         cell->addStretch();

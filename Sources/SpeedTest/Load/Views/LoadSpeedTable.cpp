@@ -58,10 +58,13 @@ LoadSpeedTable::LoadSpeedTable(const std::vector<LoadRateStats>& rates, QWidget*
         label->addWidget(name);
         label->addStretch();
         grid->addLayout(label, row, 0);
-        cell(LoadResultTexts::speed(r.peakBeforeMbps), 1);
-        cell(LoadResultTexts::speed(r.requestedMbps), 2);
+        // One unit on the whole row.
+        const auto speeds = LoadResultTexts::rowSpeeds(
+            {r.peakBeforeMbps, r.requestedMbps, r.sustainedMbps, r.meanMbps, r.minMbps, r.maxMbps});
+        cell(speeds[0], 1);
+        cell(speeds[1], 2);
         const auto quality = LoadResultTexts::sustainedQuality(r);
-        const QString sustainedText = QString::fromStdString(Fmt::speed(r.sustainedMbps));
+        const QString sustainedText = QString::fromStdString(speeds[2]);
         auto* sustained = quality ? new LoadViewText(sustainedText, TextStyle::callout, QFont::DemiBold, this,
                                                      Theme::toQColor(QualityStyle::color(*quality)))
                                   : new LoadViewText(sustainedText, TextStyle::callout, QFont::DemiBold, this);
@@ -69,9 +72,9 @@ LoadSpeedTable::LoadSpeedTable(const std::vector<LoadRateStats>& rates, QWidget*
         if (quality) sustained->setProperty("quality", quality->raw());
         grid->addWidget(sustained, row, 3, Qt::AlignRight);
         sustained_.push_back(sustained);
-        cell(Fmt::speed(r.meanMbps), 4);
-        cell(Fmt::speed(r.minMbps), 5);
-        cell(Fmt::speed(r.maxMbps), 6);
+        cell(speeds[3], 4);
+        cell(speeds[4], 5);
+        cell(speeds[5], 6);
         const auto below = LoadResultTexts::belowHalf(r);
         if (below.poor) {
             auto* l = new LoadViewText(QString::fromStdString(below.text), TextStyle::callout, QFont::Normal, this,

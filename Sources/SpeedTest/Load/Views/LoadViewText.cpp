@@ -1,6 +1,7 @@
 #include "SpeedTest/Load/Views/LoadViewText.hpp"
 
 #include <QEvent>
+#include <QRegularExpression>
 
 #include "DesignSystem/Theme.hpp"
 
@@ -20,6 +21,16 @@ LoadViewText::LoadViewText(const QString& text, TextStyle style, QFont::Weight w
     : LoadViewText(text, style, weight, parent) {
     color_ = color;
     applyColor();
+}
+
+QString LoadViewText::keepingFiguresWhole(const QString& text) {
+    static const QRegularExpression arrow(QStringLiteral("([↓↑]) "));
+    static const QRegularExpression unit(
+        QStringLiteral("(\\d) (Mbps|Gbps|Kbps|kbps|bytes|byte|kB|MB|GB|TB|ms|s|min|h)(?![\\w])"));
+    QString out = text;
+    out.replace(arrow, QStringLiteral("\\1\u00A0"));
+    out.replace(unit, QStringLiteral("\\1\u00A0\\2"));
+    return out;
 }
 
 void LoadViewText::changeEvent(QEvent* event) {

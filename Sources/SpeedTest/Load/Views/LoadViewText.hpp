@@ -18,6 +18,10 @@ public:
                  Tone tone = Tone::primary);
     LoadViewText(const QString& text, TextStyle style, QFont::Weight weight, QWidget* parent, const QColor& color);
 
+    // The text with each arrow kept on its number's line and each number on
+    // its unit's ("↓ 98,2 Mbps", "88 MB"): a wrap falls between figures.
+    static QString keepingFiguresWhole(const QString& text);
+
 protected:
     void changeEvent(QEvent* event) override;
 

@@ -101,12 +101,12 @@ TEST(LoadChartImagesTest, ReportImagesInBothAppearances) {
     for (auto a : {Appearance::light, Appearance::dark}) {
         const auto conn = P::connections(samples, LoadModeChoice::concurrent, marks);
         EXPECT_EQ(conn.xLower, 100);
-        EXPECT_EQ(conn.xUpper, 130);
+        EXPECT_EQ(conn.xUpper, 129) << "a finished run's seconds";
         const QImage c = image(conn, a, "load-connections");
         EXPECT_EQ(c.size(), QSize(1600, 475));
         // The red breach rule, a solid column at t = 120 from top to bottom.
         const QRectF plot = LoadChartPainter(conn, Theme::palette(a)).plotRect(QRectF(0, 0, 640, 190));
-        const double x = plot.left() + plot.width() * (120.0 - 100) / 30;
+        const double x = plot.left() + plot.width() * (120.0 - 100) / 29;
         const QColor red = Theme::toQColor(QualityStyle::color(Quality::critical));
         const int px = static_cast<int>(std::lround(x * 2.5));
         const int rows = static_cast<int>(plot.height() * 2.5);
@@ -180,6 +180,65 @@ TEST(LoadChartImagesTest, PeakLabelsNeverOverlap) {
             EXPECT_FALSE(boxes[0].intersects(boxes[1]));
         }
         image(m, Appearance::light, ("PeakLabels" + std::to_string(static_cast<int>(down))).c_str());
+    }
+}
+
+// The peak labels sit where no curve runs through them: beside their rule
+// when a stretch of it is clear (the curves are at the peaks only while they
+// were measured), a line further off when a curve runs along the rule the
+// whole way (a run stopped while it measured them).
+TEST(LoadChartImagesTest, PeakLabelsLeaveTheCurvesClear) {
+    // Measured in the first seconds, then the network only carries the load.
+    std::vector<LoadSample> measured;
+    for (int t = 0; t <= 12; ++t) {
+        LoadSample s;
+        s.t = t;
+        s.rxMbps = t == 0 ? 0 : t <= 3 ? 98.6 : 0.4;
+        s.txMbps = t > 0 && t <= 6 && t > 3 ? 88.8 : 0.2;
+        measured.push_back(s);
+    }
+    // Stopped while the download was measured: the curve hugs its own peak.
+    std::vector<LoadSample> stopped;
+    for (int t = 0; t <= 5; ++t) {
+        LoadSample s;
+        s.t = t;
+        s.rxMbps = 98.6 + (t % 2 == 0 ? 0.6 : -0.6);
+        stopped.push_back(s);
+    }
+    struct Case {
+        const char* name;
+        LoadChartModel model;
+        bool beside;
+    };
+    const std::vector<Case> cases{
+        {"measured", P::throughput(measured, 98.6, 88.8, LoadChartFrame::live), true},
+        {"stopped", P::throughput(stopped, 98.6, std::nullopt), false},
+    };
+    QFont font;
+    font.setPointSizeF(9);
+    const QFontMetricsF fm(font);
+    for (const auto& c : cases) {
+        const LoadChartPainter painter(c.model, Theme::palette(Appearance::light));
+        for (const QSizeF size : {QSizeF(640, 190), QSizeF(320, 150)}) {
+            SCOPED_TRACE(std::string(c.name) + " at " + std::to_string(static_cast<int>(size.width())));
+            const QRectF plot = painter.plotRect(QRectF(QPointF(0, 0), size));
+            const auto boxes = painter.annotationBoxes(plot, fm);
+            ASSERT_EQ(boxes.size(), c.model.rules.size());
+            for (std::size_t i = 0; i < boxes.size(); ++i) {
+                const QRectF& b = boxes[i];
+                ASSERT_FALSE(b.isEmpty());
+                EXPECT_EQ(painter.crossings(plot, b), 0) << *c.model.rules[i].annotation;
+                const double y = painter.map(plot, 0, c.model.rules[i].value).y();
+                const double off = std::min(std::abs(b.bottom() - y), std::abs(b.top() - y));
+                // Two rules 10 points apart on a narrow chart leave room beside one only.
+                if (c.beside && size.width() > 400) EXPECT_LE(off, 1.5) << "beside its rule";
+                EXPECT_LE(off, 2 * (fm.height() + 1) + 1.5) << "near its rule";
+                EXPECT_GE(b.top(), plot.top() - 0.5);
+                EXPECT_LE(b.bottom(), plot.bottom() + 0.5);
+            }
+        }
+        image(c.model, Appearance::light, (std::string("peak-labels-") + c.name).c_str());
+        image(c.model, Appearance::dark, (std::string("peak-labels-") + c.name).c_str());
     }
 }
 

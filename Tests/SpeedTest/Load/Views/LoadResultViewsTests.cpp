@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <QPushButton>
+#include "DesignSystem/DisclosureToggle.hpp"
 #include "DesignSystem/Logic/Feature.hpp"
 #include "DesignSystem/TextLabel.hpp"
 #include "DesignSystem/Typography.hpp"
-#include "DesignSystem/DisclosureToggle.hpp"
 #include "SpeedTest/Load/Views/LoadTintedButton.hpp"
 
 #include <QApplication>
@@ -23,6 +23,7 @@
 #include "SpeedTest/Load/Views/LoadNormalUsePanel.hpp"
 #include "SpeedTest/Load/Views/LoadSpeedTable.hpp"
 #include "SpeedTest/Load/Views/LoadTipsSection.hpp"
+#include "SpeedTest/Load/Views/LoadViewText.hpp"
 #include "SpeedTest/Load/Views/LoadViewsFixtures.hpp"
 #include "SpeedTest/Load/Views/Logic/LoadResultTexts.hpp"
 #include "Support/Qt/OffscreenRender.hpp"
@@ -138,7 +139,7 @@ TEST(LoadResultViewsTest, DisclosureHeadingDrawsItsSymbolInItsToneAfterASwitch) 
     QWidget window;
     auto* layout = new QVBoxLayout(&window);
     auto* toggle = new DisclosureToggle(QStringLiteral("Bombardeios anteriores (3)"), "clock.arrow.circlepath",
-                                            Typography::font(TextStyle::callout), TextLabel::Tone::secondary);
+                                        Typography::font(TextStyle::callout), TextLabel::Tone::secondary);
     layout->addWidget(toggle);
     Theme::apply(window, Appearance::light);
     window.resize(400, 80);
@@ -176,6 +177,25 @@ TEST(LoadResultViewsTest, DisclosureHeadingDrawsItsSymbolInItsToneAfterASwitch) 
 
 // The load section's prominent buttons are filled with its tint, darkened
 // until their white text reads, in both appearances and after a switch.
+// A narrow column wraps between figures, never between an arrow or a number
+// and what belongs to it.
+TEST(LoadResultViewsTest, FiguresStayWholeWhereTheirLinesWrap) {
+    const QString nb(QChar(0x00A0));
+    struct Case {
+        QString text;
+        QString shown;
+    };
+    for (const auto& c : std::vector<Case>{
+             {QStringLiteral("↓ 98,2 Mbps · ↑ 88,7 Mbps"),
+              "↓" + nb + "98,2" + nb + "Mbps · ↑" + nb + "88,7" + nb + "Mbps"},
+             {QStringLiteral("média 18% · memória até 88 MB"), "média 18% · memória até 88" + nb + "MB"},
+             {QStringLiteral("306 bytes recebidos · 2 min 05 s"),
+              "306" + nb + "bytes recebidos · 2" + nb + "min 05" + nb + "s"},
+             {QStringLiteral("20 tentativas · 20 aceitas"), QStringLiteral("20 tentativas · 20 aceitas")},
+         })
+        EXPECT_EQ(LoadViewText::keepingFiguresWhole(c.text).toStdString(), c.shown.toStdString());
+}
+
 TEST(LoadResultViewsTest, TintedButtonKeepsTheLoadTintAcrossAppearances) {
     QWidget window;
     auto* layout = new QVBoxLayout(&window);

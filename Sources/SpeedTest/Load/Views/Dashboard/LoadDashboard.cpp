@@ -71,6 +71,7 @@ LoadDashboard::LoadDashboard(LoadTestModel& model, QWidget* parent) : QWidget(pa
         auto token = model_.observe(property, [this, property] {
             if (property == Property::samples) ++samplesChanged_;
             if (property == Property::events) ++eventsChanged_;
+            if (property == Property::lastSummary) ++summariesChanged_;
             schedule();
         });
         observers_.emplace_back(static_cast<int>(p), token);
@@ -149,9 +150,9 @@ void LoadDashboard::refreshSlots(const LoadDashboardInputs& in) {
         }
     }
 
-    std::optional<std::pair<Uuid, bool>> summary;
+    std::optional<std::pair<std::uint64_t, bool>> summary;
     if (top == LoadDashboardContent::Top::summary && summaryMaker_)
-        summary.emplace(in.summary->id, model_.summaryIsFromHistory());
+        summary.emplace(summariesChanged_, model_.summaryIsFromHistory());
     if (summary != summaryShown_) {
         delete summary_;
         summary_ = nullptr;
@@ -178,7 +179,7 @@ void LoadDashboard::refreshSlots(const LoadDashboardInputs& in) {
 void LoadDashboard::refreshCharts(const LoadDashboardInputs& in) {
     const LoadSettings& settings = LoadDashboardContent::settings(in);
     const bool live = LoadDashboardContent::showsLive(in);
-    const std::optional<Uuid> summary = live ? std::nullopt : std::optional<Uuid>(in.summary->id);
+    const std::optional<std::uint64_t> summary = live ? std::nullopt : std::optional(summariesChanged_);
     ChartKey key{.samples = live ? samplesChanged_ : 0,
                  .events = live ? eventsChanged_ : 0,
                  .live = live,
@@ -202,7 +203,8 @@ void LoadDashboard::refreshCharts(const LoadDashboardInputs& in) {
                                    .marks = marks_->second,
                                    .threshold = key.threshold,
                                    .peakDown = key.peakDown,
-                                   .peakUp = key.peakUp});
+                                   .peakUp = key.peakUp,
+                                   .frame = live ? LoadChartFrame::live : LoadChartFrame::finished});
     charted_ = charted.size();
     charts_ = std::move(key);
 }

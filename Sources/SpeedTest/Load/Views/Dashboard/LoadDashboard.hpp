@@ -74,7 +74,8 @@ private:
         std::uint64_t samples = 0;
         std::uint64_t events = 0;
         bool live = true;
-        std::optional<Uuid> summary;
+        // Which summary: runs may share an id, so the count of summaries shown.
+        std::optional<std::uint64_t> summary;
         LoadChartWindow window = initialWindow;
         LoadModeChoice mode = LoadModeChoice::concurrent;
         std::optional<double> threshold;
@@ -83,7 +84,7 @@ private:
         friend bool operator==(const ChartKey&, const ChartKey&) = default;
     };
 
-    using MarksKey = std::tuple<std::uint64_t, bool, std::optional<Uuid>>;
+    using MarksKey = std::tuple<std::uint64_t, bool, std::optional<std::uint64_t>>;
 
     void schedule();
     void refreshCharts(const LoadDashboardInputs& in);
@@ -95,13 +96,14 @@ private:
     bool pending_ = false;
     std::uint64_t samplesChanged_ = 0;
     std::uint64_t eventsChanged_ = 0;
+    std::uint64_t summariesChanged_ = 0;
     LoadChartWindow window_ = initialWindow;
     std::optional<ChartKey> charts_;
     std::optional<std::pair<MarksKey, std::vector<LoadEvent>>> marks_;
     std::size_t charted_ = 0;
     SummaryMaker summaryMaker_;
     IdleHintMaker idleHintMaker_;
-    std::optional<std::pair<Uuid, bool>> summaryShown_;
+    std::optional<std::pair<std::uint64_t, bool>> summaryShown_;
     std::optional<LoadPanelMode> idleHintShown_;
     std::optional<PathMap> mapShown_;
 

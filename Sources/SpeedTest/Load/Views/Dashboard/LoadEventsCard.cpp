@@ -23,6 +23,7 @@ namespace {
 constexpr int clockWidth = 52;
 constexpr int symbolWidth = 16;
 constexpr int gap = 8;
+constexpr int textLeft = clockWidth + gap + symbolWidth + gap;
 
 void colour(SymbolView& symbol, LoadEvent::Kind kind) {
     switch (kind) {
@@ -85,7 +86,10 @@ QWidget* LoadEventsCard::makeRow(const LoadRunCardsContent::EventRow& e) {
 }
 
 int LoadEventsCard::textWidth() const {
-    return std::max(1, scroll_->viewport()->width() - clockWidth - symbolWidth - 2 * gap);
+    // The scroll bar's room is kept whether it shows or not: its coming and
+    // going must not wrap every row anew, which could make it come and go again.
+    const int room = scroll_->width() - 2 * scroll_->frameWidth() - scroll_->verticalScrollBar()->sizeHint().width();
+    return std::max(1, room - clockWidth - symbolWidth - 2 * gap);
 }
 
 int LoadEventsCard::advance(char32_t c) const {
@@ -159,12 +163,10 @@ int LoadEventsCard::rowTop(std::size_t position) const { return position < tops_
 
 void LoadEventsCard::setEvents(std::span<const LoadEvent> events) {
     // Events only ever arrive at the end: keep what is known of the rows
-    // already listed and measure only the new ones; anything else starts the
-    // list again.
-    const bool extends =
-        entries_.size() <= events.size() &&
-        std::equal(entries_.begin(), entries_.end(), events.begin(),
-                   [](const LoadRunCardsContent::EventRow& row, const LoadEvent& e) { return row.id == e.id; });
+    // already listed and measure only the new ones; anything else, another
+    // run's list above all, starts the list again.
+    const bool extends = entries_.size() <= events.size() &&
+                         std::equal(entries_.begin(), entries_.end(), events.begin(), &LoadRunCardsContent::shows);
     if (extends && entries_.size() == events.size()) return;
     std::size_t from = entries_.size();
     if (!extends) {
@@ -214,6 +216,24 @@ void LoadEventsCard::placeTops() {
 }
 
 void LoadEventsCard::fillView() {
+    // Sizing the list moves its scroll bar and resizes its viewport, and both
+    // come back here: the pass in progress finishes first, then the view is
+    // filled again for where the list ended up.
+    if (filling_) {
+        refill_ = true;
+        return;
+    }
+    filling_ = true;
+    // Each pass makes the rows it finds exact; the next finds fewer to move.
+    for (int pass = 0; pass < 8; ++pass) {
+        refill_ = false;
+        fillOnce();
+        if (!refill_) break;
+    }
+    filling_ = false;
+}
+
+void LoadEventsCard::fillOnce() {
     const std::size_t n = entries_.size();
     if (n == 0) return;
     const int viewTop = scroll_->verticalScrollBar()->value();
@@ -236,11 +256,9 @@ void LoadEventsCard::fillView() {
         }
     }
     bool moved = false;
-    const int width = scroll_->viewport()->width();
     for (std::size_t p = begin; p < end; ++p) {
         const std::size_t entry = n - 1 - p;
-        QWidget*& row = built_[entry];
-        if (!row) row = makeRow(entries_[entry]);
+        QWidget* row = rowFor(entry);
         // A made row knows its exact height; the list follows it when the
         // measure from the text was off.
         const int h = builtHeight(row);
@@ -253,23 +271,30 @@ void LoadEventsCard::fillView() {
         placeTops();
         fitList();
     }
+    const int width = scroll_->viewport()->width();
     const int tw = textWidth();
+    const QFontMetrics clockMetrics(clockFont_);
+    const QFontMetrics textMetrics(textFont_);
     for (std::size_t p = begin; p < end; ++p) {
         const std::size_t entry = n - 1 - p;
-        QWidget* row = built_[entry];
+        QWidget* row = rowFor(entry);
         const int h = heights_[entry];
         row->setGeometry(0, tops_[p], width, h);
         // The time on the first line's baseline, the symbol beside that line.
-        const QFontMetrics clockMetrics(clockFont_);
-        const QFontMetrics textMetrics(textFont_);
         row->findChild<QWidget*>(QStringLiteral("eventClock"))
             ->setGeometry(0, std::max(0, textMetrics.ascent() - clockMetrics.ascent()), clockWidth,
                           clockMetrics.height());
         row->findChild<QWidget*>(QStringLiteral("eventSymbol"))
             ->setGeometry(clockWidth + gap, 0, symbolWidth, textMetrics.height());
-        row->findChild<QWidget*>(QStringLiteral("eventText"))->setGeometry(width - tw, 0, tw, h);
+        row->findChild<QWidget*>(QStringLiteral("eventText"))->setGeometry(textLeft, 0, tw, h);
         row->show();
     }
+}
+
+QWidget* LoadEventsCard::rowFor(std::size_t entry) {
+    auto [it, added] = built_.try_emplace(entry, nullptr);
+    if (!it->second) it->second = makeRow(entries_[entry]);
+    return it->second;
 }
 
 void LoadEventsCard::fitList() {

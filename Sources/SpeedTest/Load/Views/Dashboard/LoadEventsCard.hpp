@@ -54,6 +54,9 @@ private:
     void relayout();
     void placeTops();
     void fillView();
+    void fillOnce();
+    // The made row of an entry, made now when it is not.
+    QWidget* rowFor(std::size_t entry);
     void fitList();
 
     // Oldest first, as given; shown in the reverse order.
@@ -67,6 +70,8 @@ private:
     QFont clockFont_;
     mutable std::array<int, 512> advances_;
     bool laying_ = false;
+    bool filling_ = false;
+    bool refill_ = false;
     TextLabel* placeholder_;
     QScrollArea* scroll_;
     QWidget* column_;

@@ -33,7 +33,9 @@ std::string titleOf(const LoadTestModel& m) {
     case State::peakDownload: return LoadStatusTexts::peakTitle(true, last);
     case State::peakUpload: return LoadStatusTexts::peakTitle(false, last);
     case State::filling: return LoadStatusTexts::fillingTitle(m.runSettings());
-    case State::running: return LoadStatusTexts::runningTitle(m.runSettings(), m.runPanel(), m.rampPaused(), m.level());
+    case State::running:
+        return LoadStatusTexts::runningTitle(m.runSettings(), m.runPanel(), m.rampPaused(), m.level(),
+                                             last ? std::optional(last->active) : std::nullopt);
     case State::stopping: break;
     }
     return std::string(LoadStatusTexts::stoppingTitle);

@@ -115,10 +115,10 @@ void LoadTimelineCard::setCharts(const std::vector<LoadSample>& visible, const C
     frame(latency, {"Latência", LoadDashboardContent::latencyLegend(visible)});
     frame(failures, {"Falhas por segundo", LoadDashboardContent::failuresLegend()});
     frame(throughput, {"Vazão", LoadDashboardContent::throughputLegend()});
-    views_[connections]->setModel(LoadChartPresenters::connections(visible, c.mode, c.marks));
-    views_[latency]->setModel(LoadChartPresenters::latency(visible, c.threshold));
-    views_[failures]->setModel(LoadChartPresenters::failures(visible));
-    views_[throughput]->setModel(LoadChartPresenters::throughput(visible, c.peakDown, c.peakUp));
+    views_[connections]->setModel(LoadChartPresenters::connections(visible, c.mode, c.marks, c.frame));
+    views_[latency]->setModel(LoadChartPresenters::latency(visible, c.threshold, c.frame));
+    views_[failures]->setModel(LoadChartPresenters::failures(visible, c.frame));
+    views_[throughput]->setModel(LoadChartPresenters::throughput(visible, c.peakDown, c.peakUp, c.frame));
 }
 
 void LoadTimelineCard::arrange(int width) {

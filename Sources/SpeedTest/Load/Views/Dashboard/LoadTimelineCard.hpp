@@ -9,6 +9,7 @@
 #include "SpeedTest/Load/LoadRun/Samples/LoadEvent.hpp"
 #include "SpeedTest/Load/LoadRun/Samples/LoadSample.hpp"
 #include "SpeedTest/Load/LoadSettings/LoadModeChoice.hpp"
+#include "SpeedTest/Load/Views/Logic/LoadChartAxes.hpp"
 #include "SpeedTest/Load/Views/Screen/Logic/LoadChartWindow.hpp"
 #include "SpeedTest/Load/Views/Screen/Logic/LoadDashboardContent.hpp"
 
@@ -33,6 +34,7 @@ public:
         std::optional<double> threshold;
         std::optional<double> peakDown;
         std::optional<double> peakUp;
+        LoadChartFrame frame = LoadChartFrame::live;
     };
     enum Chart { connections, latency, failures, throughput };
 

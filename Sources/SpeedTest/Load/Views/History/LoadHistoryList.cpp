@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 
 #include "DesignSystem/ButtonStyle.hpp"
+#include "DesignSystem/DisclosureToggle.hpp"
 #include "DesignSystem/InlineNotice.hpp"
 #include "DesignSystem/LayoutSweep.hpp"
 #include "DesignSystem/Logic/QualityStyle.hpp"
@@ -20,10 +21,10 @@
 #include "DesignSystem/Theme.hpp"
 #include "DesignSystem/Typography.hpp"
 #include "LanCore/Formatting/Fmt.hpp"
+#include "SpeedTest/Load/LoadAnalysis/LoadAnalysis.hpp"
 #include "SpeedTest/Load/LoadHistory/LoadHistory.hpp"
 #include "SpeedTest/Load/LoadTestModel/LoadTestModel.hpp"
 #include "SpeedTest/Load/Views/History/Logic/LoadHistoryTexts.hpp"
-#include "DesignSystem/DisclosureToggle.hpp"
 #include "SpeedTest/Load/Views/Summary/LoadExportSaver.hpp"
 
 namespace kestrava {
@@ -39,9 +40,10 @@ QString q(const std::string& text) { return QString::fromStdString(text); }
 class RunLine : public QAbstractButton {
 public:
     RunLine(const LoadRunSummary& run, bool marked, QWidget* parent) : QAbstractButton(parent) {
-        const auto path = run.loadPath();
-        const bool rupture = Texts::hadRupture(run, path);
-        const std::string line = Texts::line(run, path);
+        // The line and its mark say what the summary card of the run says.
+        const auto analysis = LoadAnalysis::analyze(run);
+        const bool rupture = Texts::hadRupture(run, analysis);
+        const std::string line = Texts::line(run, analysis);
         setFocusPolicy(Qt::StrongFocus);
         setContextMenuPolicy(Qt::CustomContextMenu);
         setAccessibleName(q(Texts::title(run) + " · " + line));
@@ -50,7 +52,7 @@ public:
         row->setSpacing(12);
         auto* mark = new SymbolView(rupture ? "bolt.trianglebadge.exclamationmark" : "checkmark.seal", 14);
         mark->setColor(Theme::toQColor(QualityStyle::color(rupture ? Quality::critical : Quality::excellent)));
-        if (Texts::interrupted(run)) {
+        if (Texts::interrupted(analysis)) {
             // Nothing was measured under load: neither a success seal nor a rupture.
             mark->setSymbol("stop.circle");
             mark->setColor(std::nullopt);
@@ -131,7 +133,7 @@ LoadHistoryList::LoadHistoryList(LoadTestModel& model, SaveDialog& saveDialog, Q
     outer->addLayout(notices_);
 
     heading_ = new DisclosureToggle(QString(), "clock.arrow.circlepath", Typography::font(TextStyle::callout),
-                                        TextLabel::Tone::secondary);
+                                    TextLabel::Tone::secondary);
     heading_->setObjectName(QStringLiteral("historyHeading"));
     connect(heading_, &QToolButton::clicked, this, [this] { setExpanded(heading_->isChecked()); });
     outer->addWidget(heading_, 0, Qt::AlignLeft);
@@ -184,10 +186,11 @@ void LoadHistoryList::setExpanded(bool on) {
     content_->setVisible(on);
 }
 
-const LoadRunSummary* LoadHistoryList::runWith(const Uuid& id) const {
-    for (const auto& run : model_.history().runs())
-        if (run.id == id) return &run;
-    return nullptr;
+const LoadRunSummary* LoadHistoryList::runAt(std::size_t line, const Uuid& id) const {
+    // The lines follow the history, so a line's place is its run's; the id
+    // checks that the history did not change under it.
+    const auto& runs = model_.history().runs();
+    return line < runs.size() && runs[line].id == id ? &runs[line] : nullptr;
 }
 
 void LoadHistoryList::rebuild() {
@@ -203,13 +206,14 @@ void LoadHistoryList::rebuild() {
     const std::size_t count = std::min(runs.size(), Texts::shownRuns);
     for (std::size_t i = 0; i < count; ++i) {
         const auto& run = runs[i];
-        const bool marked = shown && shown->id == run.id;
+        // Runs may share an id: the one shown is that run, not the first with its id.
+        const bool marked = shown && !marked_ && shown->id == run.id && *shown == run;
         if (marked) marked_ = i;
         auto* line = new RunLine(run, marked, content_);
         line->setEnabled(idle);
         const Uuid id = run.id;
-        connect(line, &QAbstractButton::clicked, this, [this, id] {
-            if (const auto* run = runWith(id); run && !model_.isRunning()) model_.showSummary(*run);
+        connect(line, &QAbstractButton::clicked, this, [this, i, id] {
+            if (const auto* run = runAt(i, id); run && !model_.isRunning()) model_.showSummary(*run);
         });
         connect(line, &QWidget::customContextMenuRequested, this, [this, i](const QPoint&) {
             if (auto* menu = menuFor(i)) menu->popup(QCursor::pos());
@@ -228,9 +232,9 @@ QMenu* LoadHistoryList::menuFor(std::size_t line) {
     auto* menu = new QMenu(this);
     menu->setAttribute(Qt::WA_DeleteOnClose);
     connect(menu->addAction(QStringLiteral("Exportar linha do tempo (CSV)…")), &QAction::triggered, this,
-            [this, id] { exportRun(id, true); });
+            [this, line, id] { exportRun(line, id, true); });
     connect(menu->addAction(QStringLiteral("Exportar resultado (JSON)…")), &QAction::triggered, this,
-            [this, id] { exportRun(id, false); });
+            [this, line, id] { exportRun(line, id, false); });
     menu->addSeparator();
     auto* remove = menu->addAction(QStringLiteral("Apagar do histórico"));
     remove->setObjectName(QStringLiteral("delete"));
@@ -238,8 +242,8 @@ QMenu* LoadHistoryList::menuFor(std::size_t line) {
     return menu;
 }
 
-void LoadHistoryList::exportRun(const Uuid& id, bool csv) {
-    const auto* run = runWith(id);
+void LoadHistoryList::exportRun(std::size_t line, const Uuid& id, bool csv) {
+    const auto* run = runAt(line, id);
     if (!run) return;
     QPointer<LoadHistoryList> self(this);
     LoadExportSaver::save(saveDialog_, this, *run, csv ? LoadExportSaver::Format::csv : LoadExportSaver::Format::json,

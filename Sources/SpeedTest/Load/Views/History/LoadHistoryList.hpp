@@ -58,8 +58,9 @@ public:
 private:
     void rebuild();
     void rebuildNotices();
-    void exportRun(const Uuid& id, bool csv);
-    const LoadRunSummary* runWith(const Uuid& id) const;
+    void exportRun(std::size_t line, const Uuid& id, bool csv);
+    // The run of a line, while the history still holds it there.
+    const LoadRunSummary* runAt(std::size_t line, const Uuid& id) const;
 
     LoadTestModel& model_;
     SaveDialog& saveDialog_;

@@ -10,10 +10,10 @@
 
 namespace kestrava {
 
-std::pair<double, double> LoadChartAxes::timeDomain(const std::vector<LoadSample>& samples) {
+std::pair<double, double> LoadChartAxes::timeDomain(const std::vector<LoadSample>& samples, LoadChartFrame frame) {
     if (samples.empty()) return {0, 30};
     const double first = samples.front().t;
-    return {first, std::max(samples.back().t, first + 30)};
+    return {first, std::max(samples.back().t, first + (frame == LoadChartFrame::live ? 30 : 1))};
 }
 
 double LoadChartAxes::niceUpper(double maximum) {
@@ -22,9 +22,9 @@ double LoadChartAxes::niceUpper(double maximum) {
     return std::ceil(maximum / step - 1e-9) * step;
 }
 
-void LoadChartAxes::apply(LoadChartModel& model, const std::vector<LoadSample>& samples,
+void LoadChartAxes::apply(LoadChartModel& model, const std::vector<LoadSample>& samples, LoadChartFrame frame,
                           const std::function<std::string(double)>& yLabel, bool wholeTicks) {
-    auto [lower, upper] = timeDomain(samples);
+    auto [lower, upper] = timeDomain(samples, frame);
     model.xLower = lower;
     model.xUpper = upper;
     model.xTicks.clear();
@@ -52,14 +52,6 @@ std::string LoadChartAxes::integerLabel(double value) {
 std::string LoadChartAxes::msLabel(double value) {
     if (!std::isfinite(value)) return {};
     return value == 0 ? "0" : Fmt::msValue(value);
-}
-
-std::string LoadChartAxes::mbpsLabel(double v) {
-    if (!std::isfinite(v)) return {};
-    if (v == 0) return "0";
-    if (v < 1) return Fmt::number(v * 1000, 0) + " k";
-    if (v >= 1000) return Fmt::number(v / 1000, std::fmod(v, 1000) == 0 ? 0 : 1) + " G";
-    return Fmt::number(v, 0);
 }
 
 std::vector<LoadChartModel::Point> LoadChartAxes::thin(const std::vector<LoadChartModel::Point>& points, double xLower,

@@ -32,7 +32,7 @@ struct LoadChartModel {
         double width = 1;
         std::vector<double> dashes;  // on/off lengths in points; empty is solid
         bool step = false;           // flat between samples, vertical at the next one
-        std::vector<Point> points;
+        std::vector<Point> points;   // in x order
     };
     // Filled between `lower` and `upper` (same x values), shaded from the top
     // colour to the bottom one.

@@ -36,7 +36,7 @@ double maxOf(const LoadChartModel& m) {
 }  // namespace
 
 LoadChartModel LoadChartPresenters::connections(const std::vector<LoadSample>& samples, LoadModeChoice mode,
-                                                const std::vector<LoadEvent>& marks) {
+                                                const std::vector<LoadEvent>& marks, LoadChartFrame frame) {
     LoadChartModel m;
     const auto tint = FeatureCatalog::tint(Feature::load);
     const bool churn = mode == LoadModeChoice::churn;
@@ -81,13 +81,13 @@ LoadChartModel LoadChartPresenters::connections(const std::vector<LoadSample>& s
         }
     }
     m.yUpper = LoadChartAxes::niceUpper(maxOf(m));
-    LoadChartAxes::apply(m, samples, LoadChartAxes::integerLabel, true);
+    LoadChartAxes::apply(m, samples, frame, LoadChartAxes::integerLabel, true);
     placeholder(m, samples);
     m.accessibleName = "Gráfico das conexões ao longo do teste";
     return m;
 }
 
-LoadChartModel LoadChartPresenters::failures(const std::vector<LoadSample>& samples) {
+LoadChartModel LoadChartPresenters::failures(const std::vector<LoadSample>& samples, LoadChartFrame frame) {
     LoadChartModel m;
     bool any = false;
     for (const auto& s : samples) {
@@ -102,7 +102,7 @@ LoadChartModel LoadChartPresenters::failures(const std::vector<LoadSample>& samp
         any = any || f.total() > 0;
     }
     m.yUpper = LoadChartAxes::niceUpper(maxOf(m));
-    LoadChartAxes::apply(m, samples, LoadChartAxes::integerLabel, true);
+    LoadChartAxes::apply(m, samples, frame, LoadChartAxes::integerLabel, true);
     placeholder(m, samples);
     if (!samples.empty() && !any) {
         m.overlay = "Nenhuma falha";
@@ -132,7 +132,8 @@ double LoadChartPresenters::latencyTop(const std::vector<LoadSample>& samples, s
     return s;
 }
 
-LoadChartModel LoadChartPresenters::latency(const std::vector<LoadSample>& samples, std::optional<double> threshold) {
+LoadChartModel LoadChartPresenters::latency(const std::vector<LoadSample>& samples, std::optional<double> threshold,
+                                            LoadChartFrame frame) {
     LoadChartModel m;
     LoadChartModel::Area band{
         "faixa", Ink::fixed(DS::Metric::latency, 0.18), Ink::fixed(DS::Metric::latency, 0.18), {}, {}};
@@ -162,7 +163,7 @@ LoadChartModel LoadChartPresenters::latency(const std::vector<LoadSample>& sampl
                            Ink::fixed(QualityStyle::color(Quality::critical)),
                            true,
                            true});
-    LoadChartAxes::apply(m, samples, LoadChartAxes::msLabel);
+    LoadChartAxes::apply(m, samples, frame, LoadChartAxes::msLabel);
     m.yUnit = "ms";
     placeholder(m, samples);
     m.accessibleName = "Gráfico da latência ao longo do teste";
@@ -170,7 +171,7 @@ LoadChartModel LoadChartPresenters::latency(const std::vector<LoadSample>& sampl
 }
 
 LoadChartModel LoadChartPresenters::throughput(const std::vector<LoadSample>& samples, std::optional<double> peakDown,
-                                               std::optional<double> peakUp) {
+                                               std::optional<double> peakUp, LoadChartFrame frame) {
     LoadChartModel m;
     LoadChartModel::Line rx{"rx", Ink::fixed(DS::Metric::download), 1.8, {}, false, {}};
     LoadChartModel::Line tx{"tx", Ink::fixed(DS::Metric::upload), 1.8, {}, false, {}};
@@ -202,7 +203,7 @@ LoadChartModel LoadChartPresenters::throughput(const std::vector<LoadSample>& sa
     m.yUpper = LoadChartAxes::niceUpper(maxOf(m));
     // Labels in the unit written over them: Gbps once the scale passes 1000 Mbps.
     const RateAxis rate = RateAxis::forTop(m.yUpper);
-    LoadChartAxes::apply(m, samples, [rate](double mbps) { return rate.label(mbps); });
+    LoadChartAxes::apply(m, samples, frame, [rate](double mbps) { return rate.label(mbps); });
     m.yUnit = rate.unit;
     placeholder(m, samples);
     m.accessibleName = "Gráfico da vazão";

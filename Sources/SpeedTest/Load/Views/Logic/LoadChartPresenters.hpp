@@ -7,6 +7,7 @@
 #include "SpeedTest/Load/LoadRun/Samples/LoadEvent.hpp"
 #include "SpeedTest/Load/LoadRun/Samples/LoadSample.hpp"
 #include "SpeedTest/Load/LoadSettings/LoadModeChoice.hpp"
+#include "SpeedTest/Load/Views/Logic/LoadChartAxes.hpp"
 #include "SpeedTest/Load/Views/Logic/LoadChartModel.hpp"
 
 namespace kestrava {
@@ -15,12 +16,16 @@ namespace kestrava {
 struct LoadChartPresenters {
     LoadChartPresenters() = delete;
 
+    // The samples over time; without a frame, those of a finished run.
     static LoadChartModel connections(const std::vector<LoadSample>& samples, LoadModeChoice mode,
-                                      const std::vector<LoadEvent>& marks);
-    static LoadChartModel failures(const std::vector<LoadSample>& samples);
-    static LoadChartModel latency(const std::vector<LoadSample>& samples, std::optional<double> threshold);
+                                      const std::vector<LoadEvent>& marks,
+                                      LoadChartFrame frame = LoadChartFrame::finished);
+    static LoadChartModel failures(const std::vector<LoadSample>& samples,
+                                   LoadChartFrame frame = LoadChartFrame::finished);
+    static LoadChartModel latency(const std::vector<LoadSample>& samples, std::optional<double> threshold,
+                                  LoadChartFrame frame = LoadChartFrame::finished);
     static LoadChartModel throughput(const std::vector<LoadSample>& samples, std::optional<double> peakDown,
-                                     std::optional<double> peakUp);
+                                     std::optional<double> peakUp, LoadChartFrame frame = LoadChartFrame::finished);
     static LoadChartModel path(const LoadPath& path);
 
     // 10 without values; else max(1, min(3 × p99, max) × 1.15), raised to

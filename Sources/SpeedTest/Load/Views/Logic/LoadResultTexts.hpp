@@ -1,6 +1,7 @@
 #pragma once
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "LanCore/Formatting/Quality.hpp"
 #include "SpeedTest/Load/LoadAnalysis/LoadAnalysis.hpp"
@@ -30,6 +31,9 @@ struct LoadResultTexts {
     static BelowHalf belowHalf(const LoadRateStats& rate);
     // "—" for an absent speed.
     static std::string speed(std::optional<double> mbps);
+    // The speeds of one row of a table in one unit, the one its largest takes
+    // ("0,13 Mbps" beside "88,8 Mbps", never "127 Kbps"); "—" for an absent one.
+    static std::vector<std::string> rowSpeeds(const std::vector<std::optional<double>>& mbps);
     static std::string tipsTitle(std::size_t count);
 };
 

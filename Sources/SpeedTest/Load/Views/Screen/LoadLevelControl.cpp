@@ -107,7 +107,7 @@ LoadLevelControl::LoadLevelControl(LoadTestModel& model, QWidget* parent) : QWid
         model_,
         std::initializer_list<P>{P::settings, P::level, P::state, P::samples, P::probeMaxConnections, P::localCapacity},
         [this] { refresh(); });
-    showLevel(model_.settings().level());
+    showLevel(target());
     styleSteps();
     refresh();
 }
@@ -126,6 +126,13 @@ void LoadLevelControl::changeEvent(QEvent* event) {
 
 LoadLevelControl::~LoadLevelControl() = default;
 
+std::int64_t LoadLevelControl::target() const {
+    // During a run of this panel the model holds the running level: the number
+    // reads what the status and the tiles read, wherever the ramp took it.
+    if (model_.isRunning() && model_.runPanel() == LoadPanelMode::expert) return model_.level();
+    return model_.settings().level();
+}
+
 std::int64_t LoadLevelControl::upper() const { return model_.settings().levelRange(model_.maxConnections()).second; }
 
 void LoadLevelControl::showLevel(std::int64_t level) {
@@ -143,8 +150,8 @@ void LoadLevelControl::refresh() {
     const bool showsReached = model_.isRunning() && !samples.empty();
     reached_->setVisible(showsReached);
     reached_->setText(showsReached ? q(LoadLevelLogic::reachedText(mode, samples.back())) : QString());
-    // A changed stored level reaches the field unless the user is typing.
-    if (s.level() != shownLevel_ && !field_->hasFocus()) showLevel(s.level());
+    // A changed level reaches the field unless the user is typing.
+    if (target() != shownLevel_ && !field_->hasFocus()) showLevel(target());
     const auto quick = s.quickSteps();
     for (std::size_t i = 0; i < 3 && i < quick.size(); ++i) {
         amounts_[i] = -quick[quick.size() - 1 - i];
@@ -161,7 +168,7 @@ void LoadLevelControl::refresh() {
 
 void LoadLevelControl::placeSlider() {
     placing_ = true;
-    const double t = LoadLevelLogic::sliderPosition(model_.settings().level(), upper());
+    const double t = LoadLevelLogic::sliderPosition(target(), upper());
     slider_->setValue(static_cast<int>(std::lround(t * sliderSteps)));
     placing_ = false;
 }
@@ -178,7 +185,7 @@ void LoadLevelControl::sliderMoved(int value) {
     }
     // Keys and clicks on the track commit at once.
     model_.setLevel(level);
-    showLevel(model_.settings().level());
+    showLevel(target());
     placeSlider();
 }
 
@@ -187,15 +194,14 @@ void LoadLevelControl::sliderReleased() {
     const std::int64_t level = LoadLevelLogic::valueAt(*draft_, static_cast<double>(upper()));
     draft_.reset();
     model_.setLevel(level);
-    showLevel(model_.settings().level());
+    showLevel(target());
     placeSlider();
 }
 
 void LoadLevelControl::commitText() {
     const std::string shown = LoadLevelLogic::commitText(
-        field_->text().toStdString(), [this](std::int64_t n) { model_.setLevel(n); },
-        [this] { return model_.settings().level(); });
-    shownLevel_ = model_.settings().level();
+        field_->text().toStdString(), [this](std::int64_t n) { model_.setLevel(n); }, [this] { return target(); });
+    shownLevel_ = target();
     field_->setText(q(shown));
     placeSlider();
 }

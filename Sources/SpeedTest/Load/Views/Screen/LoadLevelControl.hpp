@@ -43,6 +43,8 @@ protected:
 
 private:
     std::int64_t upper() const;
+    // The level the number and the slider show.
+    std::int64_t target() const;
     void styleSteps();
     void placeSlider();
     void sliderMoved(int value);

@@ -1,6 +1,9 @@
 #include "SpeedTest/Load/Views/Screen/LoadOptionMenu.hpp"
 
 #include <QSignalBlocker>
+#include <QStyle>
+#include <QStyleOptionComboBox>
+#include <algorithm>
 
 namespace kestrava {
 
@@ -29,6 +32,23 @@ int LoadOptionMenu::indexOf(double value) const {
         if (options_[i].second == value) return static_cast<int>(i);
     return -1;
 }
+
+QSize LoadOptionMenu::sizeHint() const {
+    QSize hint = QComboBox::sizeHint();
+    int widest = 0;
+    for (int i = 0; i < count(); ++i) widest = std::max(widest, fontMetrics().horizontalAdvance(itemText(i)));
+    QStyleOptionComboBox option;
+    initStyleOption(&option);
+    option.rect = QRect(QPoint(0, 0), hint);
+    // Whatever the style puts around the edit field, and the point the label
+    // keeps from each of its sides.
+    const QRect field = style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, this);
+    const int around = hint.width() - field.width();
+    hint.setWidth(std::max(hint.width(), widest + 2 + around));
+    return hint;
+}
+
+QSize LoadOptionMenu::minimumSizeHint() const { return sizeHint(); }
 
 void LoadOptionMenu::setValue(double value) {
     const QSignalBlocker quiet(this);

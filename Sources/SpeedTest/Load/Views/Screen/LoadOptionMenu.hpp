@@ -21,6 +21,11 @@ public:
     // The index of `value` among the options, -1 when not listed.
     int indexOf(double value) const;
 
+    // Room for the widest choice as it is drawn: the box measures its texts
+    // by their ink, which leaves the last letter of some under the chevron.
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
 private:
     std::function<void(double)> onChoose_;
     std::vector<Option> options_;

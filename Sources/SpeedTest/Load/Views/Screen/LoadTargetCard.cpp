@@ -5,11 +5,13 @@
 #include <QMenu>
 #include <QPainter>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 #include "DesignSystem/ActivitySpinner.hpp"
 #include "DesignSystem/Logic/Feature.hpp"
+#include "DesignSystem/MenuButton.hpp"
 #include "DesignSystem/QualityBadge.hpp"
 #include "DesignSystem/Surfaces.hpp"
 #include "DesignSystem/SymbolIcon.hpp"
@@ -27,6 +29,7 @@
 #include "SpeedTest/Views/Probe/Popover.hpp"
 #include "SpeedTest/Views/Probe/ProbeDetailsPopover.hpp"
 #include "SpeedTest/Views/Probe/ProbeFacts.hpp"
+#include "SpeedTest/Views/Probe/ProbeStatusBadge.hpp"
 #include "SpeedTest/Views/Probe/ProbeTagWithUpdate.hpp"
 
 namespace kestrava {
@@ -51,9 +54,16 @@ LoadTargetCard::LoadTargetCard(LoadTestModel& model, LANSpeedModel& lan, std::op
       onSelect_(std::move(onSelect)),
       updates_(updates) {
     setMinimumHeight(36 + 20);
-    auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(16, 10, 16, 10);
+    // One line when it fits; else the menus under the identity.
+    outer_ = new QBoxLayout(QBoxLayout::LeftToRight, this);
+    outer_->setContentsMargins(16, 10, 16, 10);
+    outer_->setSpacing(8);
+    auto* row = new QHBoxLayout;
     row->setSpacing(8);
+    outer_->addLayout(row, 1);
+    menus_ = new QHBoxLayout;
+    menus_->setSpacing(8);
+    outer_->addLayout(menus_);
     identityBox_ = new QWidget(this);
     identity_ = new QHBoxLayout(identityBox_);
     identity_->setContentsMargins(0, 0, 0, 0);
@@ -73,18 +83,17 @@ LoadTargetCard::LoadTargetCard(LoadTestModel& model, LANSpeedModel& lan, std::op
     row->addWidget(refresh_);
     spinner_ = new ActivitySpinner(14, this);
     row->addWidget(spinner_);
-    row->addSpacing(8);
 
     origin_ = new OriginMenu(lan_, std::nullopt, false, this);
-    row->addWidget(origin_);
-    switch_ = new QToolButton(this);
+    menus_->addWidget(origin_);
+    // The design's menu button, as on the LAN card: its chevron never covers the text.
+    switch_ = new MenuButton(this);
     switch_->setText(q(LoadTargetTexts::switchTitle));
     switch_->setToolTip(q(LoadTargetTexts::switchHelp));
-    switch_->setPopupMode(QToolButton::InstantPopup);
-    switch_->setFocusPolicy(Qt::StrongFocus);
     entries_ = new QMenu(switch_);
     switch_->setMenu(entries_);
-    row->addWidget(switch_);
+    menus_->addWidget(switch_);
+    menus_->addStretch(1);
 
     for (auto p : {LANSpeedModel::Property::probes, LANSpeedModel::Property::selectedProbeAddress,
                    LANSpeedModel::Property::hasDiscovered, LANSpeedModel::Property::isDiscovering,
@@ -93,7 +102,8 @@ LoadTargetCard::LoadTargetCard(LoadTestModel& model, LANSpeedModel& lan, std::op
         lanTokens_.emplace_back(static_cast<int>(p), lan_.observe(p, [this] { refresh(); }));
     using P = LoadTestModel::Property;
     watch_ = std::make_unique<LoadModelWatch>(
-        model_, std::initializer_list<P>{P::state, P::probe, P::interfaceLabel, P::origin}, [this] { refresh(); });
+        model_, std::initializer_list<P>{P::state, P::problem, P::probe, P::interfaceLabel, P::origin},
+        [this] { refresh(); });
     refresh();
 }
 
@@ -128,6 +138,73 @@ void LoadTargetCard::refresh() {
     switch_->setVisible(several);
     switch_->setEnabled(!active);
     refreshMenu();
+    arrange();
+}
+
+void LoadTargetCard::arrange() {
+    // What one line needs: the identity at its smallest, the new search and
+    // the menus beside it. It does not depend on how the card is laid out, so
+    // rearranging never calls for the other arrangement.
+    const int gap = outer_->spacing();
+    int line = identityBox_->minimumSizeHint().width() + gap + refresh_->sizeHint().width();
+    bool menus = false;
+    for (QWidget* w : std::initializer_list<QWidget*>{origin_, switch_})
+        if (!w->isHidden()) {
+            line += 2 * gap + w->sizeHint().width();
+            menus = true;
+        }
+    const QMargins m = outer_->contentsMargins();
+    const bool stacked = menus && width() - m.left() - m.right() < line;
+    const auto direction = stacked ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight;
+    if (outer_->direction() != direction) outer_->setDirection(direction);
+}
+
+void LoadTargetCard::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    arrange();
+}
+
+LoadTargetTexts::Readiness LoadTargetCard::readinessOf(const DiscoveredProbe& probe) const {
+    using R = LoadTargetTexts::Readiness;
+    std::optional<R> lastStart;
+    // A problem of a start aimed elsewhere says nothing of this probe.
+    if (!model_.isRunning() && model_.problem() && lastStart_ == probe.address) {
+        using K = LoadTestModel::Problem::Kind;
+        switch (model_.problem()->kind) {
+        case K::busy: lastStart = R::busy; break;
+        case K::unreachable: lastStart = R::silent; break;
+        case K::outdatedProbe: lastStart = R::outdated; break;
+        case K::forbidden:
+        case K::other: lastStart = R::none; break;
+        }
+    }
+    return LoadTargetTexts::readiness({.ownRunStarting = model_.isRunning(),
+                                       .busy = probe.busy,
+                                       .hasLoad = probe.hasFeature("load"),
+                                       .tcpBlocked = lan_.tcpBlockedProbes().contains(probe.address),
+                                       .lastStart = lastStart,
+                                       .canStart = !LoadTestModel::startIssue(probe, context_)});
+}
+
+QWidget* LoadTargetCard::chip(LoadTargetTexts::Readiness readiness, QWidget* parent) {
+    using R = LoadTargetTexts::Readiness;
+    using S = ProbeStatusBadge::State;
+    switch (readiness) {
+    case R::none: return nullptr;
+    case R::outdated: return new QualityBadge(Quality::poor, q(LoadTargetTexts::outdatedBadge), parent);
+    case R::busy: return ProbeStatusBadge::chip(S::busy, parent);
+    case R::firewall: return ProbeStatusBadge::chip(S::firewall, parent);
+    case R::silent: return ProbeStatusBadge::chip(S::silent, parent);
+    case R::ready: break;
+    }
+    return ProbeStatusBadge::chip(S::ready, parent);
+}
+
+QualityBadge* LoadTargetCard::badge() const { return badge_.data(); }
+
+void LoadTargetCard::setLastStart(std::optional<IPv4Address> address) {
+    lastStart_ = address;
+    refresh();
 }
 
 std::string LoadTargetCard::identityKey() const {
@@ -143,7 +220,8 @@ std::string LoadTargetCard::identityKey() const {
             facts += ProbeText::joined(variant) + "\n";
         return "idle|" + selected_->address.description() + "|" + selected_->displayName() + "|" +
                (selected_->busy ? "b" : "") + (selected_->hasFeature("load") ? "l" : "") + (tcpBlocked ? "t" : "") +
-               "|" + ProbeText::detailsHelp(info) + "|" + facts;
+               std::to_string(static_cast<int>(readinessOf(*selected_))) + "|" + ProbeText::detailsHelp(info) + "|" +
+               facts;
     }
     return lan_.hasDiscovered() ? "empty" : "searching";
 }
@@ -252,13 +330,13 @@ void LoadTargetCard::idleIdentity(const DiscoveredProbe& probe) {
     identity_->addWidget(nameButton_);
     facts_ = new ProbeFacts(ProbeText::factVariants(info, probe), identityBox_);
     identity_->addWidget(facts_, 1);
-    const bool blocked = lan_.tcpBlockedProbes().contains(probe.address);
-    const auto [quality, text] = LoadTargetTexts::badge(probe.busy, probe.hasFeature("load"), blocked);
+    const auto readiness = readinessOf(probe);
     auto* tag = new ProbeTagWithUpdate(
         probe,
-        [this, quality = quality, text = text](QWidget* parent) -> QWidget* {
-            badge_ = new QualityBadge(quality, q(text), parent);
-            return badge_;
+        [this, readiness](QWidget* parent) -> QWidget* {
+            QWidget* tag = chip(readiness, parent);
+            badge_ = dynamic_cast<QualityBadge*>(tag);
+            return tag;
         },
         updates_, identityBox_);
     identity_->addWidget(tag);

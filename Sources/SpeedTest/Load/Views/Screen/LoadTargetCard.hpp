@@ -1,4 +1,5 @@
 #pragma once
+#include <QPointer>
 #include <QWidget>
 #include <functional>
 #include <memory>
@@ -7,9 +8,12 @@
 #include <vector>
 
 #include "Base/ObserverList.hpp"
+#include "DesignSystem/MenuButton.hpp"
 #include "LanCore/Interfaces/NetworkContext.hpp"
+#include "SpeedTest/Load/Views/Screen/Logic/LoadTargetTexts.hpp"
 #include "SpeedTest/Probe/Discovery/DiscoveredProbe.hpp"
 
+class QBoxLayout;
 class QHBoxLayout;
 class QMenu;
 class QPushButton;
@@ -42,23 +46,27 @@ public:
     ~LoadTargetCard() override;
     void setSelected(std::optional<DiscoveredProbe> selected);
     void setContext(std::optional<NetworkContext> context);
+    // Where the screen's last start was aimed: the model's problem, if any, is that probe's.
+    void setLastStart(std::optional<IPv4Address> address);
     void refresh();
 
     // What the identity shows now: a probe's name, or the searching or
     // empty text.
     QString identityText() const { return identityText_; }
-    QualityBadge* badge() const { return badge_; }
+    // The state tag; none while our own run starts, or beside a start that cannot happen.
+    QualityBadge* badge() const;
     QPushButton* nameButton() const { return nameButton_; }
     ProbeFacts* facts() const { return facts_; }
     QToolButton* refreshButton() const { return refresh_; }
     ActivitySpinner* spinner() const { return spinner_; }
     OriginMenu* originMenu() const { return origin_; }
-    QToolButton* switchMenu() const { return switch_; }
+    MenuButton* switchMenu() const { return switch_; }
     QMenu* switchEntries() const { return entries_; }
     void toggleDetails();
 
 protected:
     void paintEvent(QPaintEvent*) override;
+    void resizeEvent(QResizeEvent* event) override;
     void changeEvent(QEvent* event) override;
 
 private:
@@ -68,7 +76,10 @@ private:
     void runningIdentity();
     void idleIdentity(const DiscoveredProbe& probe);
     void refreshMenu();
+    void arrange();
     std::string identityKey() const;
+    LoadTargetTexts::Readiness readinessOf(const DiscoveredProbe& probe) const;
+    static QWidget* chip(LoadTargetTexts::Readiness readiness, QWidget* parent);
 
     LoadTestModel& model_;
     LANSpeedModel& lan_;
@@ -78,21 +89,25 @@ private:
     ProbeUpdateCenter* updates_;
     std::vector<std::pair<int, ObserverList::Token>> lanTokens_;
     std::unique_ptr<LoadModelWatch> watch_;
+    QBoxLayout* outer_;
+    QHBoxLayout* menus_;
     QHBoxLayout* identity_;
     QWidget* identityBox_;
     QString identityText_;
     std::string shownKey_;
-    QualityBadge* badge_ = nullptr;
+    // Its tag may be made again by the update centre's badge beside it.
+    QPointer<QualityBadge> badge_;
     QPushButton* nameButton_ = nullptr;
     ProbeFacts* facts_ = nullptr;
     Popover* popover_ = nullptr;
     QToolButton* refresh_;
     ActivitySpinner* spinner_;
     OriginMenu* origin_;
-    QToolButton* switch_;
+    MenuButton* switch_;
     QMenu* entries_;
     std::vector<DiscoveredProbe> listed_;
     std::optional<IPv4Address> checked_;
+    std::optional<IPv4Address> lastStart_;
 };
 
 }  // namespace kestrava

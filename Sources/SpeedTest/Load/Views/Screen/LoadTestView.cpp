@@ -164,6 +164,7 @@ void LoadTestView::start() {
     if (!probe) return;
     if (LoadTestModel::startIssue(probe, context)) return;
     defaults_.set(selectedProbeKey, probe->address.description());
+    card_->setLastStart(probe->address);
     model_.start(*probe, lan_.origin(probe->address), *context);
 }
 

@@ -273,7 +273,8 @@ LoadSummaryCard::LoadSummaryCard(LoadRunSummary summary, bool isFromHistory, Loa
         auto* label =
             new LoadViewText(q(row.label), TextStyle::callout, QFont::Normal, content, LoadViewText::Tone::secondary);
         label->setWordWrap(false);
-        auto* value = new LoadViewText(q(row.value), TextStyle::callout, QFont::Normal, content);
+        auto* value = new LoadViewText(LoadViewText::keepingFiguresWhole(q(row.value)), TextStyle::callout,
+                                       QFont::Normal, content);
         value->setObjectName(q("figure:" + row.label));
         grid->addWidget(label, line, 0, Qt::AlignTop | Qt::AlignLeft);
         grid->addWidget(value, line, 1, Qt::AlignTop);

@@ -191,6 +191,66 @@ TEST_F(DashboardFixture, IdleStoredAndReopenedRunsPickTheirSlotsAndTheWindowCuts
     }
 }
 
+// Two stored runs of 23 events each, reopened from the history one after the
+// other, each list its own events and get their own summary card; their
+// records keep the nil ids of the events made before every event had its
+// own, and the two runs share one id.
+TEST_F(DashboardFixture, TwoStoredRunsReopenedOneAfterTheOtherListTheirOwnEvents) {
+    const Uuid shared = Uuid::random();
+    auto withEvents = [&](const std::string& last) {
+        LoadRunSummary run = storedRun();
+        run.id = shared;
+        run.events.clear();
+        for (int i = 0; i < 22; ++i) {
+            LoadEvent e;
+            e.t = 5.0 * i;
+            e.kind = LoadEvent::Kind::step;
+            e.text = "Rampa: " + Fmt::integer(500 * (i + 1)) + " conexões.";
+            run.events.push_back(e);
+        }
+        LoadEvent e;
+        e.t = 115;
+        e.kind = LoadEvent::Kind::breach;
+        e.text = last;
+        run.events.push_back(e);
+        return run;
+    };
+    history->add(withEvents("Ainda com problema em 6.000 conexões: voltando ao último nível bom."));
+    history->add(withEvents("Ponto de ruptura em 3.500 conexões: falhas acima do limite. Parando."));
+    history->waitForFileWork();
+    LoadHistory stored(files.path(), LoadHistory::filename, main);
+    stored.loadIfNeeded();
+    ASSERT_TRUE(waitFor([&] { return stored.isLoaded(); }));
+    ASSERT_EQ(stored.runs().size(), 2U);
+    std::vector<std::string> cards;
+    dashboard->setSummaryMaker([&](const LoadRunSummary& run, bool) {
+        cards.push_back(run.events.back().text);
+        return new QLabel(QString::fromStdString(run.events.back().text));
+    });
+    window.resize(900, 900);
+    window.show();
+    auto topText = [&] {
+        const auto rows = dashboard->eventsCard()->builtRows();
+        return rows.empty() ? std::string() : rows.front()->findChild<QLabel*>("eventText")->text().toStdString();
+    };
+    for (const std::size_t i : {1U, 0U, 1U}) {
+        const LoadRunSummary& run = stored.runs()[i];
+        model->showSummary(run);
+        settle();
+        EXPECT_EQ(dashboard->eventsCard()->rowCount(), 23U);
+        EXPECT_EQ(topText(), run.events.back().text) << "run " << i;
+        ASSERT_FALSE(cards.empty());
+        EXPECT_EQ(cards.back(), run.events.back().text) << "the summary card of run " << i;
+        for (QWidget* row : dashboard->eventsCard()->builtRows()) {
+            const std::string text = row->findChild<QLabel*>("eventText")->text().toStdString();
+            EXPECT_NE(
+                std::find_if(run.events.begin(), run.events.end(), [&](const LoadEvent& e) { return e.text == text; }),
+                run.events.end())
+                << text << " is not an event of run " << i;
+        }
+    }
+}
+
 TEST_F(DashboardFixture, ARealRunUpdatesStripTilesChartsAndCardsLive) {
     window.resize(1000, 1000);
     window.show();

@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 
 #include "DesignSystem/Desktop/ScriptedSaveDialog.hpp"
+#include "DesignSystem/DisclosureToggle.hpp"
 #include "DesignSystem/Runtime/QtMainExecutor.hpp"
 #include "DesignSystem/SymbolView.hpp"
 #include "DesignSystem/TextLabel.hpp"
@@ -19,7 +20,6 @@
 #include "SpeedTest/Load/LoadHistory/LoadHistory.hpp"
 #include "SpeedTest/Load/LoadTestModel/LoadTestModel.hpp"
 #include "SpeedTest/Load/Views/History/LoadHistoryList.hpp"
-#include "DesignSystem/DisclosureToggle.hpp"
 #include "SpeedTest/Load/Views/LoadViewsFixtures.hpp"
 #include "SpeedTest/Load/Views/Summary/ResultViewsSupport.hpp"
 #include "Support/Qt/OffscreenRender.hpp"
@@ -149,6 +149,26 @@ TEST_F(HistoryFixture, AClickReopensTheRunAndMovesTheEye) {
         EXPECT_EQ(eye, i == 3) << i;
     }
     EXPECT_EQ(eyes, 1);
+}
+
+// Runs stored with one id (copied records) are still told apart: a click
+// opens the run of its line, and the eye marks that line alone.
+TEST_F(HistoryFixture, RunsSharingAnIdOpenTheOneClicked) {
+    std::vector<LoadRunSummary> runs;
+    for (int i = 0; i < 3; ++i) runs.push_back(storedRun(i));
+    for (auto& run : runs) run.id = runs.front().id;
+    store(runs);
+    auto l = list();
+    l->setExpanded(true);
+    ASSERT_EQ(l->lines().size(), 3u);
+    for (const std::size_t i : {2U, 1U}) {
+        l->lines()[i]->click();
+        ASSERT_TRUE(model->lastSummary());
+        EXPECT_EQ(*model->lastSummary(), history->runs()[i]) << "line " << i;
+        EXPECT_EQ(l->markedLine(), i);
+        for (std::size_t k = 0; k < l->lines().size(); ++k)
+            EXPECT_EQ(l->lines()[k]->findChild<QWidget*>(QStringLiteral("eye")) != nullptr, k == i) << k;
+    }
 }
 
 TEST_F(HistoryFixture, DeletingFromTheMenuReachesTheFile) {

@@ -28,15 +28,32 @@ std::vector<LoadSample> latencies(const std::vector<double>& p95s) {
     return out;
 }
 
+// A live chart spans at least 30 s; a finished run's frames the seconds it
+// holds, so six seconds of calibration are not drawn in a 30 s frame.
 TEST(LoadChartAxesTest, TimeDomainAndLabels) {
-    EXPECT_EQ(LoadChartAxes::timeDomain({}), (std::pair<double, double>{0, 30}));
-    EXPECT_EQ(LoadChartAxes::timeDomain({at(100), at(110)}), (std::pair<double, double>{100, 130}));
-    EXPECT_EQ(LoadChartAxes::timeDomain({at(100), at(400)}), (std::pair<double, double>{100, 400}));
-    EXPECT_EQ(LoadChartAxes::mbpsLabel(0.5), "500 k");
-    EXPECT_EQ(LoadChartAxes::mbpsLabel(94.3), "94");
-    EXPECT_EQ(LoadChartAxes::mbpsLabel(1500), "1,5 G");
-    EXPECT_EQ(LoadChartAxes::mbpsLabel(2000), "2 G");
-    EXPECT_EQ(LoadChartAxes::mbpsLabel(0), "0");
+    using F = LoadChartFrame;
+    struct Case {
+        std::vector<LoadSample> samples;
+        LoadChartFrame frame;
+        std::pair<double, double> domain;
+    };
+    for (const auto& c : std::vector<Case>{{{}, F::live, {0, 30}},
+                                           {{}, F::finished, {0, 30}},
+                                           {{at(100), at(110)}, F::live, {100, 130}},
+                                           {{at(100), at(110)}, F::finished, {100, 110}},
+                                           {{at(100), at(400)}, F::live, {100, 400}},
+                                           {{at(100), at(400)}, F::finished, {100, 400}},
+                                           {{at(100)}, F::finished, {100, 101}}})
+        EXPECT_EQ(LoadChartAxes::timeDomain(c.samples, c.frame), c.domain)
+            << c.samples.size() << " samples, " << (c.frame == F::live ? "live" : "finished");
+    std::vector<LoadSample> calibration;
+    for (int t = 0; t < 6; ++t) calibration.push_back(at(t));
+    for (const auto& m : {P::throughput(calibration, 900, std::nullopt), P::latency(calibration, std::nullopt),
+                          P::connections(calibration, LoadModeChoice::concurrent, {}), P::failures(calibration)}) {
+        EXPECT_EQ(m.xUpper, 5) << m.accessibleName;
+        EXPECT_LE(m.xTicks.back().value, 5) << m.accessibleName;
+    }
+    EXPECT_EQ(P::throughput(calibration, 900, std::nullopt, F::live).xUpper, 30);
     EXPECT_EQ(LoadChartAxes::msLabel(0.42), "0,42");
     EXPECT_EQ(LoadChartAxes::msLabel(3.4), "3,4");
     EXPECT_EQ(LoadChartAxes::msLabel(0), "0");

@@ -147,8 +147,9 @@ TEST_F(LoadScreenOutsideTest, AProbeOutsideTheLocalRangesIsExplainedOnTheDisable
     lan->discoveryTargets = std::vector<IPv4Address>{readyAddress};
     open();
     ASSERT_TRUE(until([&] { return lan->probes().size() == 1 && !lan->isDiscovering(); }));
-    ASSERT_TRUE(until([&] { return screen->targetCard()->badge() != nullptr; }));
-    EXPECT_EQ(screen->targetCard()->badge()->text(), "pronto");
+    ASSERT_TRUE(until([&] { return screen->targetCard()->nameButton() != nullptr; }));
+    // Beside the reason it cannot start, the probe is not called ready.
+    EXPECT_FALSE(screen->targetCard()->badge());
     const auto issue = LoadTestModel::startIssue(screen->selectedProbe(), selection->context());
     ASSERT_TRUE(issue);
     EXPECT_FALSE(startButton()->isEnabled());

@@ -1,4 +1,6 @@
 #include "LoadScreenFixture.hpp"
+#include "SpeedTest/Load/Views/Dashboard/LoadKPIGrid.hpp"
+#include "SpeedTest/Load/Views/Dashboard/LoadStatusStrip.hpp"
 
 namespace kestrava::testing {
 namespace {
@@ -92,6 +94,28 @@ TEST_F(LoadScreenRunTest, ExpertLocksHoldDuringARunAndTheRampIsHeldOnRequest) {
     ASSERT_TRUE(expert->holdRow()->isVisible());
     EXPECT_EQ(expert->holdButton()->text(), "Segurar aqui");
     EXPECT_EQ(expert->holdStatus()->text(), "subindo");
+
+    // The ramp moves the run's level: the panel's number follows it, as the
+    // status and the tiles do, while the Expert settings keep where it began.
+    auto* level = expert->levelControl();
+    ASSERT_TRUE(until([&] { return model->level() > 20; }, 30s));
+    EXPECT_EQ(level->field()->text().toStdString(), Fmt::integer(model->level()));
+    EXPECT_EQ(model->settings().level(), 20);
+    // A number typed during the run goes to the run, and stays in the field.
+    level->field()->setFocus();
+    level->field()->setText("50");
+    press(level->field(), Qt::Key_Return);
+    EXPECT_EQ(model->level(), 50);
+    EXPECT_EQ(level->field()->text().toStdString(), "50");
+    // One figure for the target on the screen: the field, the tile and the status.
+    auto oneTarget = [&] {
+        const std::string n = Fmt::integer(model->level());
+        const auto& tiles = screen->dashboard()->figureGrid()->tiles();
+        return !tiles.empty() && tiles[0].footnote.rfind("alvo " + n, 0) == 0 &&
+               level->field()->text().toStdString() == n &&
+               screen->dashboard()->statusStrip()->title()->text().toStdString().find(n) != std::string::npos;
+    };
+    EXPECT_TRUE(until(oneTarget));
 
     expert->holdButton()->click();
     EXPECT_TRUE(model->rampPaused());

@@ -5,6 +5,7 @@
 
 #include "DesignSystem/PageHeader.hpp"
 #include "DesignSystem/PageScaffold.hpp"
+#include "SpeedTest/Load/Views/Dashboard/LoadEventsCard.hpp"
 
 namespace kestrava::testing {
 namespace {
@@ -33,7 +34,13 @@ protected:
         // The page scrolls: the window is made as tall as its content, so
         // the whole page is in the picture.
         o.prepare = [this](QWidget& page) {
-            until([] { return false; }, 60ms);
+            // The screen's first search of the network has ended and all the
+            // models' work it caused has reached the screen.
+            auto* view = dynamic_cast<LoadTestView*>(&page);
+            ASSERT_TRUE(view);
+            ASSERT_TRUE(until([&] {
+                return view->discovery()->starts() > 0 && !lan->isDiscovering() && main.drain() == 0;
+            })) << "the screen's first search never ended";
             auto* scroll = qobject_cast<QScrollArea*>(&page);
             if (!scroll || !scroll->widget()) return;
             QWidget* content = scroll->widget();
@@ -57,14 +64,37 @@ TEST_F(LoadScreenSweepTest, ExpertPanelIdle) {
     test::sweepScreen(QStringLiteral("LoadTestView/sweep"), QStringLiteral("expert-idle"), makeScreen(), options());
 }
 
+// Two probes bring who measures and "Trocar" to the target card, at every width.
+TEST_F(LoadScreenSweepTest, TwoProbesIdle) {
+    auto c = configuration();
+    c.bindAddress = IPv4Address(127, 0, 0, 2);
+    c.port = port;
+    auto second = std::make_unique<ProbeServer>(std::move(c), logger);
+    second->start();
+    lan->discoveryTargets = std::vector<IPv4Address>{IPv4Address(127, 0, 0, 1), IPv4Address(127, 0, 0, 2)};
+    model->setPanelMode(LoadPanelMode::normal);
+    open();
+    ASSERT_TRUE(until([&] { return lan->probes().size() == 2 && screen->canStart(); }));
+    test::sweepScreen(QStringLiteral("LoadTestView/sweep"), QStringLiteral("two-probes-idle"), makeScreen(), options());
+    screen.reset();
+    second->stop();
+}
+
 TEST_F(LoadScreenSweepTest, DashboardDuringARunAndTheResultAfterIt) {
     quietExpert(10, true);
     discover();
     startButton()->click();
     ASSERT_TRUE(until([&] { return model->state() == State::running && model->level() >= 20; }, 60s));
-    // Held, so no new events change the page's height between pictures.
+    // Held until the held level is sustained, so no new events change the
+    // page's height between pictures.
     model->pauseRamp();
-    until([] { return false; }, 1500ms);
+    ASSERT_TRUE(until(
+        [&] {
+            return model->maxStableLevel() == model->level() &&
+                   screen->dashboard()->eventsCard()->rowCount() == model->events().size();
+        },
+        60s))
+        << "the held level was never sustained";
     auto live = options();
     // Live figures move between the two dark pictures.
     live.switchedTolerance = 0.03;

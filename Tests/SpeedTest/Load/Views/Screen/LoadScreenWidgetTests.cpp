@@ -2,6 +2,9 @@
 #include "SpeedTest/Probe/Control/KVTPControl.hpp"
 #include "SpeedTest/Probe/Protocol/KVTP.hpp"
 
+#include <QAbstractItemView>
+#include <QStyleOptionComboBox>
+
 #include <cerrno>
 #include <cstring>
 #include <sched.h>
@@ -190,11 +193,13 @@ TEST_F(LoadScreenWidgetTest, TheWorkAreaSitsSideBySideFrom900AndStacksBelow) {
     // The page's margins and scroll bar lie between the window and the work
     // area: walk the window's width until the work area has the one wanted.
     const auto workWidth = [&](int wanted) {
+        if (!until([&] { return screen->workArea()->width() > 0; })) return false;
         for (int tries = 0; tries < 20; ++tries) {
-            until([] { return false; }, 50ms);
             const int now = screen->workArea()->width();
             if (now == wanted) return true;
             screen->resize(screen->width() + wanted - now, 900);
+            // The layout takes the new width.
+            until([&] { return screen->workArea()->width() != now; }, 5s);
         }
         return screen->workArea()->width() == wanted;
     };
@@ -284,6 +289,13 @@ TEST_F(LoadScreenWidgetTest, TwoProbesBringTheMenusAndTheChoiceSurvivesARebuild)
     ASSERT_EQ(entries.size(), 2u);
     ASSERT_TRUE(busy);
     EXPECT_TRUE(busy->text().endsWith(" — 127.0.0.1 — ocupado"));
+    // "Trocar" is the design's menu button, as on the LAN card: room for its
+    // text and its chevron side by side.
+    auto* trocar = qobject_cast<MenuButton*>(card->switchMenu());
+    ASSERT_TRUE(trocar) << "the design's menu button";
+    EXPECT_EQ(trocar->text(), "Trocar");
+    EXPECT_GE(trocar->width(), QFontMetrics(trocar->font()).horizontalAdvance(trocar->text()) + MenuButton::gap +
+                                   MenuButton::chevronSize + 2 * MenuButton::padding);
     busy->trigger();
     ASSERT_TRUE(until([&] { return screen->selectedProbeText() == "127.0.0.1"; }));
     ASSERT_TRUE(until([&] { return card->badge() && card->badge()->text() == "ocupado"; }));
@@ -304,10 +316,106 @@ TEST_F(LoadScreenWidgetTest, TwoProbesBringTheMenusAndTheChoiceSurvivesARebuild)
     second->stop();
 }
 
+// Every choice of every Expert menu is drawn whole in its box, the longest
+// ("24 h (máximo)") too: its last letters are not under the chevron.
+TEST_F(LoadScreenWidgetTest, EveryExpertChoiceFitsItsBox) {
+    quietExpert(20, true);
+    open();
+    auto* expert = screen->controlPanel()->expertPanel();
+    const auto menus = expert->findChildren<LoadOptionMenu*>();
+    ASSERT_GE(menus.size(), 10);
+    for (LoadOptionMenu* menu : menus) {
+        const int shown = menu->currentIndex();
+        for (int i = 0; i < menu->count(); ++i) {
+            menu->setCurrentIndex(i);
+            QStyleOptionComboBox option;
+            option.initFrom(menu);
+            option.editable = false;
+            option.currentText = menu->itemText(i);
+            option.rect = QRect(QPoint(0, 0), menu->sizeHint());
+            // The label is drawn one point in from each side of the edit field.
+            const QRect field =
+                menu->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, menu);
+            EXPECT_LE(menu->fontMetrics().horizontalAdvance(menu->itemText(i)), field.width() - 2)
+                << menu->accessibleName().toStdString() << ": " << menu->itemText(i).toStdString();
+        }
+        menu->setCurrentIndex(shown);
+    }
+}
+
+// In a window dark from the start, the target card's menus and the Expert
+// panel's lists open dark, as the person sees them.
+TEST_F(LoadScreenWidgetTest, MenusAndListsOpenDarkInAWindowDarkFromTheStart) {
+    auto c = configuration();
+    c.bindAddress = IPv4Address(127, 0, 0, 2);
+    c.port = port;
+    auto second = std::make_unique<ProbeServer>(std::move(c), logger);
+    second->start();
+    lan->discoveryTargets = std::vector<IPv4Address>{IPv4Address(127, 0, 0, 1), IPv4Address(127, 0, 0, 2)};
+    quietExpert(20);
+    screen = std::make_unique<LoadTestView>(*model, *lan, *selection, defaults, nullptr, nullptr);
+    screen->setReportServices({dialog, defaults, opener, {}});
+    Theme::apply(*screen, Appearance::dark);
+    screen->resize(1100, 900);
+    screen->show();
+    ASSERT_TRUE(until([&] { return lan->probes().size() == 2 && !lan->isDiscovering(); }));
+    auto* card = screen->targetCard();
+    ASSERT_TRUE(card->switchMenu()->isVisible());
+    struct Shown {
+        const char* name;
+        std::function<QWidget*()> open;
+        std::function<void()> close;
+    };
+    auto* limit = screen->controlPanel()->expertPanel()->timeLimitMenu();
+    auto* action = screen->controlPanel()->expertPanel()->stopActionMenu();
+    for (const Shown& shown : std::vector<Shown>{
+             {"trocar",
+              [&] {
+                  card->switchEntries()->popup(
+                      card->switchMenu()->mapToGlobal(QPoint(0, card->switchMenu()->height())));
+                  return static_cast<QWidget*>(card->switchEntries());
+              },
+              [&] { card->switchEntries()->hide(); }},
+             {"origin",
+              [&] {
+                  auto* o = card->originMenu();
+                  o->entries()->popup(o->mapToGlobal(QPoint(0, o->height())));
+                  return static_cast<QWidget*>(o->entries());
+              },
+              [&] { card->originMenu()->entries()->hide(); }},
+             {"time-limit",
+              [&] {
+                  limit->showPopup();
+                  return limit->view()->window();
+              },
+              [&] { limit->hidePopup(); }},
+             {"stop-action",
+              [&] {
+                  action->showPopup();
+                  return action->view()->window();
+              },
+              [&] { action->hidePopup(); }},
+         }) {
+        QWidget* popup = shown.open();
+        QApplication::processEvents();
+        const QImage image = popup->grab().toImage();
+        test::saveScreenshot(image, QStringLiteral("LoadTestView"), QStringLiteral("dark-from-start-") + shown.name,
+                             Appearance::dark);
+        EXPECT_GT(test::darkShare(image), 0.6) << shown.name << " opens light";
+        shown.close();
+    }
+    test::saveScreenshot(screen->grab().toImage(), QStringLiteral("LoadTestView"), QStringLiteral("dark-from-start"),
+                         Appearance::dark);
+    screen.reset();
+    second->stop();
+}
+
 TEST_F(LoadScreenWidgetTest, AProbeLostMidRunEndsTheRunAndAnUnreachableOneOffersARetry) {
     quietExpert(10);
     open();
     ASSERT_TRUE(until([&] { return screen->canStart(); }));
+    ASSERT_TRUE(screen->targetCard()->badge());
+    EXPECT_EQ(screen->targetCard()->badge()->text(), "pronto");
     startButton()->click();
     ASSERT_TRUE(until([&] { return model->state() == State::running; }, 60s));
     server->stop();
@@ -317,7 +425,9 @@ TEST_F(LoadScreenWidgetTest, AProbeLostMidRunEndsTheRunAndAnUnreachableOneOffers
     EXPECT_FALSE(model->problem());
     EXPECT_EQ(startTitle(), "Novo teste");
     // Started again while the probe is gone: it is unreachable, and the
-    // notice offers the retry.
+    // notice offers the retry; the probe's tag says what the start found, as
+    // the notice does, not "pronto".
+    auto* card = screen->targetCard();
     startButton()->click();
     ASSERT_TRUE(until([&] { return model->state() == State::idle && model->problem(); }, 60s));
     ASSERT_TRUE(until([&] { return !screen->notices().empty(); }));
@@ -325,6 +435,8 @@ TEST_F(LoadScreenWidgetTest, AProbeLostMidRunEndsTheRunAndAnUnreachableOneOffers
     EXPECT_EQ(notice->titleLabel()->text().toStdString(), model->problem()->title);
     ASSERT_TRUE(notice->actionButton());
     EXPECT_EQ(notice->actionButton()->text(), "Tentar de novo");
+    ASSERT_TRUE(card->badge());
+    EXPECT_EQ(card->badge()->text(), "sem resposta");
     shoot(*screen, "probe-lost");
 
     auto c = configuration();
@@ -334,6 +446,8 @@ TEST_F(LoadScreenWidgetTest, AProbeLostMidRunEndsTheRunAndAnUnreachableOneOffers
     EXPECT_NE(model->state(), State::idle);
     ASSERT_TRUE(until([&] { return model->state() == State::running; }, 60s));
     EXPECT_TRUE(until([&] { return screen->notices().empty(); }));
+    ASSERT_TRUE(card->badge());
+    EXPECT_EQ(card->badge()->text(), "bombardeando");
     startButton()->click();
     ASSERT_TRUE(until([&] { return model->state() == State::idle; }, 60s));
 }

@@ -2,7 +2,7 @@
 #include <optional>
 #include <string>
 
-#include "SpeedTest/Load/LoadPath/LoadPath.hpp"
+#include "SpeedTest/Load/LoadAnalysis/LoadAnalysis.hpp"
 #include "SpeedTest/Load/LoadRun/Summary/LoadRunSummary.hpp"
 
 namespace kestrava {
@@ -18,12 +18,12 @@ struct LoadHistoryTexts {
     // "<mode> · <probe>".
     static std::string title(const LoadRunSummary& run);
     // Stopped during calibration: no load connection, no result to mark.
-    static bool interrupted(const LoadRunSummary& run);
-    // The rupture of the load path when there is one, else the breaking point.
-    static bool hadRupture(const LoadRunSummary& run, const std::optional<LoadPath>& path);
-    // "pico 1.200 · sem perda até 800 · ruptura 1.000 · 2 min 05 s";
+    static bool interrupted(const LoadAnalysis& analysis);
+    // Broke, confirmed or not, as the summary card tells it.
+    static bool hadRupture(const LoadRunSummary& run, const LoadAnalysis& analysis);
+    // "pico 1.200 conexões · sem perda até 800 · ruptura 1.000 · 2 min 05 s";
     // "interrompido durante a calibração · 6 s".
-    static std::string line(const LoadRunSummary& run, const std::optional<LoadPath>& path);
+    static std::string line(const LoadRunSummary& run, const LoadAnalysis& analysis);
 };
 
 }  // namespace kestrava

@@ -1,5 +1,7 @@
 #include "SpeedTest/Load/Views/Screen/Logic/LoadRunCardsContent.hpp"
 
+#include <cmath>
+
 #include "LanCore/Formatting/Fmt.hpp"
 #include "SpeedTest/Load/LoadFormat/LoadTime.hpp"
 #include "SpeedTest/Load/LoadRun/Samples/LoadFailureKind.hpp"
@@ -25,11 +27,17 @@ std::vector<LoadRunCardsContent::EventRow> LoadRunCardsContent::eventRows(std::s
     rows.reserve(events.size());
     for (auto it = events.rbegin(); it != events.rend(); ++it)
         rows.push_back({.id = it->id,
+                        .t = it->t,
                         .clock = LoadTime::clock(it->t),
                         .symbol = eventSymbol(it->kind),
                         .kind = it->kind,
                         .text = it->text});
     return rows;
+}
+
+bool LoadRunCardsContent::shows(const EventRow& row, const LoadEvent& event) {
+    const bool sameTime = row.t == event.t || (std::isnan(row.t) && std::isnan(event.t));
+    return sameTime && row.id == event.id && row.kind == event.kind && row.text == event.text;
 }
 
 std::string_view LoadRunCardsContent::eventSymbol(LoadEvent::Kind kind) {

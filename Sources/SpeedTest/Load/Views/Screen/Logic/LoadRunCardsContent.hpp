@@ -27,6 +27,7 @@ public:
     };
     struct EventRow {
         Uuid id;
+        double t = 0;
         std::string clock;
         std::string_view symbol;
         LoadEvent::Kind kind = LoadEvent::Kind::info;
@@ -38,6 +39,9 @@ public:
     // Newest first.
     static std::vector<EventRow> eventRows(std::span<const LoadEvent> events);
     static std::string_view eventSymbol(LoadEvent::Kind kind);
+    // The row shows that event: same id, time, kind and text. An id alone
+    // says nothing: records stored before every event had its own share one.
+    static bool shows(const EventRow& row, const LoadEvent& event);
 };
 
 }  // namespace kestrava

@@ -23,14 +23,20 @@ std::string LoadStatusTexts::fillingTitle(const LoadSettings& run) {
 }
 
 std::string LoadStatusTexts::runningTitle(const LoadSettings& run, LoadPanelMode panel, bool rampPaused,
-                                          std::int64_t level) {
+                                          std::int64_t level, std::optional<std::int64_t> open) {
     const std::string n = Fmt::integer(level);
     const std::string holding = "Segurando em " + n + " " + std::string(unitWord(run));
     const std::int64_t limit = run.limit();
     if (rampPaused || !run.rampEnabled) return holding;
     if (limit < level) return holding + " (acima do limite da rampa)";
     if (level == limit) {
-        if (panel == LoadPanelMode::normal) return "No alvo: " + n + " conexões, sustentando até você parar";
+        if (panel == LoadPanelMode::normal) {
+            // The ramp is at the target, the connections not yet: the title
+            // says what the figure tile shows, not a target held.
+            if (run.mode == LoadModeChoice::concurrent && open && *open < level)
+                return "Abrindo até o alvo: " + Fmt::integer(*open) + " de " + n + " conexões";
+            return "No alvo: " + n + " conexões, sustentando até você parar";
+        }
         return "No limite da rampa: " + n + " " + std::string(unitWord(run));
     }
     return "Rampa subindo: " + n + " " + std::string(unitWord(run));

@@ -23,7 +23,9 @@ public:
 
     static std::string peakTitle(bool download, const LoadSample* last);
     static std::string fillingTitle(const LoadSettings& run);
-    static std::string runningTitle(const LoadSettings& run, LoadPanelMode panel, bool rampPaused, std::int64_t level);
+    // `open`: the connections the last sample holds, when there is one.
+    static std::string runningTitle(const LoadSettings& run, LoadPanelMode panel, bool rampPaused, std::int64_t level,
+                                    std::optional<std::int64_t> open = std::nullopt);
     // "2:10 de 10:00 · probe"; the limit part only with a limit of its own.
     static std::string detail(double elapsed, const LoadSettings& run, const std::optional<std::string>& probe);
     static std::optional<std::string> backgroundText(bool idle, const LoadSettings& run, std::optional<double> rxMbps,

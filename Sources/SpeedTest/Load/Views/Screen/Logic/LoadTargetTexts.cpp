@@ -2,11 +2,16 @@
 
 namespace kestrava {
 
-std::pair<Quality, std::string_view> LoadTargetTexts::badge(bool busy, bool hasLoad, bool tcpBlocked) {
-    if (busy) return {Quality::fair, "ocupado"};
-    if (!hasLoad) return {Quality::poor, "atualizar"};
-    if (tcpBlocked) return {Quality::poor, "firewall"};
-    return {Quality::excellent, "pronto"};
+LoadTargetTexts::Readiness LoadTargetTexts::readiness(const ReadinessFacts& f) {
+    // Our run holds the probe's test slot: "pronto" would promise one it does not have.
+    if (f.ownRunStarting) return Readiness::none;
+    if (f.busy) return Readiness::busy;
+    if (!f.hasLoad) return Readiness::outdated;
+    if (f.tcpBlocked) return Readiness::firewall;
+    // The notice below speaks of this probe: the tag says the same.
+    if (f.lastStart) return *f.lastStart;
+    if (!f.canStart) return Readiness::none;
+    return Readiness::ready;
 }
 
 std::string LoadTargetTexts::escapedForMenu(std::string_view text) {

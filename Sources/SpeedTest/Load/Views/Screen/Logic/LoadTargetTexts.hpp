@@ -1,4 +1,5 @@
 #pragma once
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -22,8 +23,23 @@ public:
     static constexpr std::string_view switchSection = "Probes nesta rede";
     static constexpr std::string_view runningBadge = "bombardeando";
 
-    // First that applies: busy, no load test, port closed, ready.
-    static std::pair<Quality, std::string_view> badge(bool busy, bool hasLoad, bool tcpBlocked);
+    // The target's state tag, by the rule of the LAN screen's card: none while
+    // our own run is on its way to it, what the last start aimed at it ran
+    // into, and never "pronto" beside a reason it cannot start.
+    enum class Readiness { none, busy, outdated, firewall, silent, ready };
+    struct ReadinessFacts {
+        bool ownRunStarting = false;
+        bool busy = false;
+        bool hasLoad = true;
+        bool tcpBlocked = false;
+        std::optional<Readiness> lastStart;
+        bool canStart = true;
+    };
+    // First that applies: our own run, busy, no load test, port closed, the
+    // last start's problem, a start that cannot happen, ready.
+    static Readiness readiness(const ReadinessFacts& facts);
+    // "atualizar", the tag of a probe without the load test (the others are the LAN card's).
+    static constexpr std::string_view outdatedBadge = "atualizar";
     // A menu entry; "&" is doubled so a name never becomes a shortcut.
     static std::string menuItem(std::string_view displayName, std::string_view address, bool busy, bool hasLoad);
     static std::string originText(std::string_view originName);

@@ -6,6 +6,7 @@
 #include "LanCore/Formatting/Fmt.hpp"
 #include "SpeedTest/Load/LoadFormat/LoadTime.hpp"
 #include "SpeedTest/Load/LoadSettings/LoadModeChoice.hpp"
+#include "SpeedTest/Load/Views/Logic/LoadRupture.hpp"
 #include "SpeedTest/Probe/Protocol/LoadEndReason.hpp"
 
 namespace kestrava {
@@ -62,16 +63,21 @@ std::array<LoadSummaryTexts::Highlight, 3> LoadSummaryTexts::highlights(const Lo
         first = {"Sem perda até", "—", std::nullopt, Ink::critical, seal};
     }
     const std::string bolt = "bolt.trianglebadge.exclamationmark.fill";
-    Highlight second = analysis.breakingPoint ? Highlight{"Ruptura", Fmt::integer(analysis.breakingPoint->level), unit,
-                                                          Ink::critical, bolt}
-                                              : Highlight{"Ruptura", "não houve", std::nullopt, Ink::excellent, bolt};
-    // The ramp stopped or went back on a breach the path does not confirm:
-    // something happened there, so never "não houve".
-    if (!analysis.breakingPoint && run.breakingPoint && run.settings.stopAction != LoadStopAction::mark)
+    Highlight second;
+    const LoadRupture rupture = LoadRupture::of(run, analysis);
+    switch (rupture.kind) {
+    case LoadRupture::Kind::confirmed:
+        second = {"Ruptura", Fmt::integer(rupture.level), unit, Ink::critical, bolt};
+        break;
+    // Something happened there, so never "não houve".
+    case LoadRupture::Kind::unconfirmed:
         second = {"Ruptura", "não confirmada", std::nullopt, Ink::critical, bolt};
-    if (!analysis.graded) {
+        break;
+    case LoadRupture::Kind::none: second = {"Ruptura", "não houve", std::nullopt, Ink::excellent, bolt}; break;
+    case LoadRupture::Kind::notMeasured:
         first = {"Sem perda até", "—", std::nullopt, Ink::neutral, seal};
         second = {"Ruptura", "—", std::nullopt, Ink::neutral, bolt};
+        break;
     }
     Highlight third = churn ? Highlight{"Maior ritmo", Fmt::integer(run.peakRate()), "conexões/s", Ink::download,
                                         "arrow.triangle.2.circlepath"}
@@ -96,7 +102,9 @@ std::optional<std::string> LoadSummaryTexts::peakText(const LoadRunSummary& run)
 }
 
 std::optional<std::string> LoadSummaryTexts::backgroundText(const LoadRunSummary& run) {
-    if (!run.backgroundPercent) return std::nullopt;
+    // Without a target the network was never filled (a run stopped before it
+    // got there): the setting alone says nothing of the run.
+    if (!run.backgroundPercent || (!run.backgroundTargetRxMbps && !run.backgroundTargetTxMbps)) return std::nullopt;
     std::string text = std::to_string(*run.backgroundPercent) + "% do pico";
     std::vector<std::string> targets;
     if (run.backgroundTargetRxMbps) targets.push_back("↓ " + Fmt::speed(run.backgroundTargetRxMbps));
@@ -106,6 +114,18 @@ std::optional<std::string> LoadSummaryTexts::backgroundText(const LoadRunSummary
         text += " · média durante as conexões ↓ " + Fmt::speed(run.meanRxMbpsUnderLoad) + dot + "↑ " +
                 Fmt::speed(run.meanTxMbpsUnderLoad);
     return text;
+}
+
+std::optional<std::string> LoadSummaryTexts::peakThroughputText(const LoadRunSummary& run) {
+    if (!(run.peakRxMbps + run.peakTxMbps > 0.01)) return std::nullopt;
+    if (!LoadAnalysis::stoppedInCalibration(run))
+        return "↓ " + Fmt::speed(run.peakRxMbps) + dot + "↑ " + Fmt::speed(run.peakTxMbps);
+    // Stopped while it measured: a direction it never got to reads as nothing,
+    // not as a peak of zero.
+    std::vector<std::string> parts;
+    if (Fmt::speedParts(run.peakRxMbps).first != "0") parts.push_back("↓ " + Fmt::speed(run.peakRxMbps));
+    if (Fmt::speedParts(run.peakTxMbps).first != "0") parts.push_back("↑ " + Fmt::speed(run.peakTxMbps));
+    return joined(parts);
 }
 
 std::optional<std::string> LoadSummaryTexts::latencyText(const LoadRunSummary& run) {
@@ -158,9 +178,10 @@ std::vector<LoadSummaryTexts::Row> LoadSummaryTexts::rows(const LoadRunSummary& 
     add("Latência da rede", latencyText(run));
     add("Tempo de resposta", responseText(run));
     if (run.typicalConnectP95Ms) add("Tempo para conectar", "p95 típico " + Fmt::ms(run.typicalConnectP95Ms));
-    if (run.peakRxMbps + run.peakTxMbps > 0.01)
-        add("Vazão de pico", "↓ " + Fmt::speed(run.peakRxMbps) + dot + "↑ " + Fmt::speed(run.peakTxMbps));
-    add("Dados", Fmt::bytes(run.bytesReceived) + " recebidos · " + Fmt::bytes(run.bytesSent) + " enviados");
+    add("Vazão de pico", peakThroughputText(run));
+    // Only the load connections count their bytes: none of them, nothing counted.
+    if (run.bytesReceived + run.bytesSent > 0)
+        add("Dados", Fmt::bytes(run.bytesReceived) + " recebidos · " + Fmt::bytes(run.bytesSent) + " enviados");
     add("CPU do Probe", cpuText(run));
     if (run.macCPUPeak) add("CPU deste computador", "pico " + Fmt::percent(run.macCPUPeak, 0));
     if (run.localLimit)

@@ -47,7 +47,11 @@ struct LoadSummaryTexts {
     static std::vector<Row> rows(const LoadRunSummary& run);
 
     static std::optional<std::string> peakText(const LoadRunSummary& run);
+    // Only when the network was filled: a target exists.
     static std::optional<std::string> backgroundText(const LoadRunSummary& run);
+    // "↓ 94,3 Mbps · ↑ 88,8 Mbps"; a run stopped during calibration names
+    // only the directions that carried something.
+    static std::optional<std::string> peakThroughputText(const LoadRunSummary& run);
     static std::optional<std::string> latencyText(const LoadRunSummary& run);
     static std::optional<std::string> responseText(const LoadRunSummary& run);
     static std::optional<std::string> cpuText(const LoadRunSummary& run);

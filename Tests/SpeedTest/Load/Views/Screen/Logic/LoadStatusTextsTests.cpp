@@ -36,6 +36,19 @@ TEST(LoadStatusTexts, RunningTitlesTakeTheFirstRuleThatApplies) {
         EXPECT_EQ(LoadStatusTexts::runningTitle(c.run, c.panel, c.paused, c.level), c.title);
 }
 
+// A Normal run whose ramp is at the target says so only once the connections
+// are open: beside a tile of 100 open it never reads as 1.000 held.
+TEST(LoadStatusTexts, ANormalRunAtItsTargetSaysHowManyAreOpenUntilAllAre) {
+    LoadSettings normal = LoadSettings::normal(1000);
+    ASSERT_EQ(normal.limit(), 1000);
+    EXPECT_EQ(LoadStatusTexts::runningTitle(normal, LoadPanelMode::normal, false, 1000, 100),
+              "Abrindo até o alvo: 100 de 1.000 conexões");
+    EXPECT_EQ(LoadStatusTexts::runningTitle(normal, LoadPanelMode::normal, false, 1000, 1000),
+              "No alvo: 1.000 conexões, sustentando até você parar");
+    EXPECT_EQ(LoadStatusTexts::runningTitle(normal, LoadPanelMode::normal, false, 1000, std::nullopt),
+              "No alvo: 1.000 conexões, sustentando até você parar");
+}
+
 TEST(LoadStatusTexts, PhaseTitlesAndDetailLine) {
     EXPECT_EQ(LoadStatusTexts::peakTitle(true, nullptr), "Medindo o download: " + Fmt::speed(0.0));
     LoadSample sample;

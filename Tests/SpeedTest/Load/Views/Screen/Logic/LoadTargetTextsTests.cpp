@@ -8,20 +8,29 @@
 namespace kestrava {
 namespace {
 
-TEST(LoadTargetTexts, TheBadgeTakesTheFirstReasonThatApplies) {
+// The tag follows the LAN card's rule: nothing while our own run is on its
+// way, what the last start aimed at the probe found, and no "pronto" beside a
+// start that cannot happen.
+TEST(LoadTargetTexts, TheReadinessTakesTheFirstReasonThatApplies) {
+    using R = LoadTargetTexts::Readiness;
+    using F = LoadTargetTexts::ReadinessFacts;
     struct Case {
-        bool busy, hasLoad, blocked;
-        Quality quality;
-        std::string text;
+        const char* name;
+        F facts;
+        R readiness;
     };
-    for (const Case& c : std::vector<Case>{{true, false, true, Quality::fair, "ocupado"},
-                                           {false, false, true, Quality::poor, "atualizar"},
-                                           {false, true, true, Quality::poor, "firewall"},
-                                           {false, true, false, Quality::excellent, "pronto"}}) {
-        const auto [quality, text] = LoadTargetTexts::badge(c.busy, c.hasLoad, c.blocked);
-        EXPECT_EQ(quality, c.quality) << c.text;
-        EXPECT_EQ(text, c.text);
-    }
+    for (const Case& c : std::vector<Case>{
+             {"own run starting", {.ownRunStarting = true, .busy = true}, R::none},
+             {"busy", {.busy = true, .hasLoad = false, .tcpBlocked = true}, R::busy},
+             {"no load test", {.hasLoad = false, .tcpBlocked = true}, R::outdated},
+             {"port closed", {.tcpBlocked = true, .lastStart = R::silent}, R::firewall},
+             {"unreachable at the last start", {.lastStart = R::silent, .canStart = true}, R::silent},
+             {"busy at the last start", {.lastStart = R::busy}, R::busy},
+             {"refused at the last start", {.lastStart = R::none}, R::none},
+             {"outside the local ranges", {.canStart = false}, R::none},
+             {"ready", {}, R::ready},
+         })
+        EXPECT_EQ(LoadTargetTexts::readiness(c.facts), c.readiness) << c.name;
 }
 
 TEST(LoadTargetTexts, MenuEntriesNameTheStateAndEscapeAmpersands) {

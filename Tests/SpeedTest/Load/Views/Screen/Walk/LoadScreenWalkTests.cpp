@@ -93,8 +93,8 @@ TEST_F(LoadScreenWalk, ReturnCommitsTheTypedLevelAndTheScreenResizesAcross900InB
     for (const int width : {700, 1300, 880, 1000}) {
         screen->resize(width, 1000);
         ASSERT_TRUE(until([&] { return screen->workArea()->width() > 0; }));
-        until([] { return false; }, 100ms);
-        EXPECT_EQ(screen->isSideBySide(), screen->workArea()->width() >= 900) << width;
+        // The arrangement follows the work area's width once it is laid out.
+        EXPECT_TRUE(until([&] { return screen->isSideBySide() == (screen->workArea()->width() >= 900); })) << width;
         // Nothing of the panel overlaps the dashboard.
         const QRect panelBox(screen->controlPanel()->mapTo(screen->workArea(), QPoint()),
                              screen->controlPanel()->size());
@@ -103,7 +103,8 @@ TEST_F(LoadScreenWalk, ReturnCommitsTheTypedLevelAndTheScreenResizesAcross900InB
         EXPECT_FALSE(panelBox.intersects(dashBox)) << width;
         for (const Appearance a : {Appearance::light, Appearance::dark}) {
             Theme::apply(*screen, a);
-            until([] { return false; }, 50ms);
+            // What the new appearance posts is handled before the picture.
+            until([] { return true; });
             test::saveScreenshot(screen->grab().toImage(), "LoadTestViewWalk", QString("expert-%1").arg(width), a);
         }
         Theme::apply(*screen, Appearance::light);

@@ -27,6 +27,8 @@ LoadRunSummary run() {
     r.attempts = 12000;
     r.accepted = 11990;
     r.peakActive = 1200;
+    r.bytesReceived = 2'500'000;
+    r.bytesSent = 1'200'000;
     return r;
 }
 
@@ -148,6 +150,48 @@ TEST(LoadSummaryTexts, FiguresGridLeavesOutWhatWasNotMeasured) {
     EXPECT_EQ(row(r, "CPU do Probe"), "pico 71% · memória até 1.234 MB");
     EXPECT_EQ(row(r, "CPU deste computador"), "pico 33%");
     EXPECT_EQ(row(r, "Limite deste computador"), "acabaram as portas locais");
+}
+
+// Stopped at the start of the upload's measurement: the download peak was
+// measured, the network never filled, no load connection counted a byte.
+// The grid says only that.
+TEST(LoadSummaryTexts, ARunStoppedDuringCalibrationSaysOnlyWhatRan) {
+    LoadRunSummary r;
+    r.probe.name = "Sala 2";
+    r.duration = 6;
+    r.settings.backgroundEnabled = true;
+    r.backgroundPercent = 80;
+    for (int t = 0; t < 6; ++t) {
+        LoadSample s;
+        s.t = t;
+        s.stage = LoadStage::peakDownload;
+        s.rxMbps = 80'100;
+        r.samples.push_back(s);
+    }
+    LoadSample up;
+    up.t = 6;
+    up.stage = LoadStage::peakUpload;
+    up.txMbps = 0.0003;
+    r.samples.push_back(up);
+    r.peakDownloadMbps = 80'100;
+    r.peakRxMbps = 80'100;
+    r.peakTxMbps = 0.0003;
+    ASSERT_TRUE(LoadAnalysis::stoppedInCalibration(r));
+    EXPECT_FALSE(row(r, "Rede no limite")) << "the network was never filled";
+    EXPECT_EQ(row(r, "Vazão de pico"), "↓ 80,1 Gbps") << "no upload figure for an upload that never ran";
+    EXPECT_FALSE(row(r, "Dados")) << "no load connection counted a byte";
+    EXPECT_FALSE(row(r, "Velocidade medida"));
+    EXPECT_EQ(row(r, "Conexões"), "0 tentativas · 0 aceitas · 0 falhas");
+
+    // Stopped while it filled: the fill ran, and so it reads.
+    r.backgroundTargetRxMbps = 64'080;
+    EXPECT_EQ(row(r, "Rede no limite"), "80% do pico (↓ 64,1 Gbps)");
+    // A graded run keeps both directions, as measured.
+    auto graded = run();
+    graded.peakRxMbps = 94.3;
+    graded.peakTxMbps = 0.0003;
+    EXPECT_EQ(row(graded, "Vazão de pico"), "↓ 94,3 Mbps · ↑ 0 Kbps");
+    EXPECT_EQ(row(graded, "Dados"), "2,5 MB recebidos · 1,2 MB enviados");
 }
 
 TEST(LoadSummaryTexts, FiguresGridOrderAndProbeLine) {
