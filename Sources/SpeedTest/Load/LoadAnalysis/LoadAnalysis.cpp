@@ -116,6 +116,14 @@ bool LoadAnalysis::stoppedInCalibration(const LoadRunSummary& run) {
                         [](const auto& s) { return s.stage ? *s.stage == LoadStage::load : s.level > 0; });
 }
 
+LoadAnalysis::Rupture LoadAnalysis::ruptureOf(const LoadRunSummary& run,
+                                              const std::optional<LoadBreakingPoint>& judged) {
+    if (judged) return Rupture::confirmed;
+    // A breach the ramp acted on is never "no rupture", even unconfirmed.
+    if (run.breakingPoint && run.settings.stopAction != LoadStopAction::mark) return Rupture::unconfirmed;
+    return Rupture::none;
+}
+
 LoadAnalysis::Ran LoadAnalysis::whatRan(const LoadRunSummary& run) {
     // A peak is stored once its measurement ends; one of 0 is a measure only
     // when a second of it was taken (none are taken when it is switched off).
@@ -165,10 +173,7 @@ LoadAnalysis LoadAnalysis::analyze(const LoadRunSummary& run) {
     // averages came out: the score stops just below the top grade.
     if (a.breakingPoint) a.score = std::min(a.score, brokenScoreCap);
     a.grade = gradeOf(a.score);
-    // A breach the ramp acted on is never "no rupture", even unconfirmed.
-    a.rupture = a.breakingPoint                                                        ? Rupture::confirmed
-                : run.breakingPoint && run.settings.stopAction != LoadStopAction::mark ? Rupture::unconfirmed
-                                                                                       : Rupture::none;
+    a.rupture = ruptureOf(run, a.breakingPoint);
     a.sustained = path ? path->clearUpTo : run.maxStableLevel;
     a.verdict = loadrules::verdict(m, a.findings);
     a.tipTriggers = loadrules::triggers(m, run, a.findings);

@@ -95,6 +95,8 @@ struct LoadAnalysis {
 
     static LoadAnalysis analyze(const LoadRunSummary& run);
     static Ran whatRan(const LoadRunSummary& run);
+    // The rupture of a graded run with the breaking point its analysis judged.
+    static Rupture ruptureOf(const LoadRunSummary& run, const std::optional<LoadBreakingPoint>& judged);
     // No load connection was ever opened: the run ended during calibration.
     static bool stoppedInCalibration(const LoadRunSummary& run);
 

@@ -4,9 +4,13 @@ namespace kestrava {
 
 LoadRupture LoadRupture::of(const LoadRunSummary& run, const LoadAnalysis& analysis) {
     if (!analysis.graded) return {Kind::notMeasured, 0};
-    if (analysis.breakingPoint) return {Kind::confirmed, analysis.breakingPoint->level};
-    // A breach the ramp only marked and the analysis does not confirm leaves nothing.
-    if (run.breakingPoint && run.settings.stopAction != LoadStopAction::mark) return {Kind::unconfirmed, 0};
+    // The analysis's own rule, so the views and the report never disagree.
+    switch (LoadAnalysis::ruptureOf(run, analysis.breakingPoint)) {
+    case LoadAnalysis::Rupture::confirmed: return {Kind::confirmed, analysis.breakingPoint->level};
+    case LoadAnalysis::Rupture::unconfirmed: return {Kind::unconfirmed, 0};
+    case LoadAnalysis::Rupture::notJudged:
+    case LoadAnalysis::Rupture::none: break;
+    }
     return {Kind::none, 0};
 }
 
