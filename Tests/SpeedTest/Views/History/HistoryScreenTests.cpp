@@ -1,5 +1,6 @@
 #include <QApplication>
 #include <QComboBox>
+#include <QItemSelectionModel>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
@@ -450,6 +451,76 @@ TEST(HistoryTable, DrawnAsACardOfTheScreen) {
     const QColor header = dark.pixelColor(origin + QPoint(table->width() - 8, HistoryTableHeader::height / 2));
     EXPECT_LT(header.lightnessF(), 0.3) << header.name().toStdString();
     host.shoot(QStringLiteral("history"), QStringLiteral("table-three"), Appearance::light);
+}
+
+// The strongest contrast any pixel of `area` makes with `fill`: antialiased
+// text reaches its own colour in the middle of its strokes.
+double strongestContrast(const QImage& image, const QRect& area, const QColor& fill) {
+    double best = 1;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            best = std::max(best, Theme::contrast(image.pixelColor(x, y), fill));
+    return best;
+}
+
+// Selected rows read on the selection fill: every figure, grade letter and
+// symbol at 4.5:1 at least, in both appearances, in the focused table and in
+// one that lost the focus.
+TEST(HistoryTable, ASelectedRowReadsOnTheSelectionFill) {
+    std::vector<SpeedTestResult> three{internetAt(1, 0, 100), lanAt(101, 60, 500), internetAt(2, 120, 90)};
+    HistoryScreen screen(three);
+    auto [seeded, dialog, view, host] = screen.parts();
+    auto* table = view.table();
+    using Column = HistorySort::Column;
+    for (const auto appearance : {Appearance::light, Appearance::dark}) {
+        for (const bool focused : {true, false}) {
+            Theme::apply(host.window(), appearance);
+            host.layOut();
+            QApplication::setActiveWindow(&host.window());
+            // Newest first: the internet test graded B, then the LAN one graded A+.
+            table->clearSelection();
+            table->selectRow(0);
+            table->selectionModel()->select(table->rowsModel().index(1, 0),
+                                            QItemSelectionModel::Select | QItemSelectionModel::Rows);
+            if (focused)
+                table->setFocus();
+            else
+                view.interfacePicker()->setFocus();
+            ASSERT_EQ(view.selection().size(), 2u);
+            ASSERT_EQ(table->hasFocus(), focused);
+            const QImage image = table->viewport()->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+            const QString name = QStringLiteral("selected-rows-%1").arg(focused ? "focused" : "unfocused");
+            test::saveScreenshot(image, QStringLiteral("history"), name, appearance);
+            const QPalette& palette = table->palette();
+            const auto group = focused ? QPalette::Active : QPalette::Inactive;
+            const double paletteRatio = Theme::contrast(palette.color(group, QPalette::HighlightedText),
+                                                        palette.color(group, QPalette::Highlight));
+            const std::string where = std::string(focused ? " focused" : " unfocused") +
+                                      (appearance == Appearance::dark ? " dark" : " light") +
+                                      "; the palette's selection pair itself reads " + std::to_string(paletteRatio) +
+                                      ":1";
+            for (int row = 0; row < 2; ++row) {
+                for (int c = 0; c < HistorySort::columnCount; ++c) {
+                    const QRect cell = table->visualRect(table->rowsModel().index(row, c));
+                    ASSERT_TRUE(image.rect().contains(cell.center())) << c;
+                    const QColor fill = image.pixelColor(cell.left() + 2, cell.top() + 2);
+                    const std::string what = table->rowsModel().index(row, c).data().toString().toStdString();
+                    QRect text = cell.adjusted(1, 1, -1, -1);
+                    if (c == static_cast<int>(Column::kind) || c == static_cast<int>(Column::interface)) {
+                        // The symbol before the type and the interface is a
+                        // graphic: 3:1, as for any symbol beside its words.
+                        const int left = cell.left() + HistoryCellDelegate::padding;
+                        const QRect symbol(left, cell.center().y() - HistoryCellDelegate::symbolSize / 2,
+                                           HistoryCellDelegate::symbolSize, HistoryCellDelegate::symbolSize);
+                        EXPECT_GE(strongestContrast(image, symbol, fill), 3.0) << "symbol of " << what << where;
+                        text.setLeft(symbol.right() + HistoryCellDelegate::symbolGap);
+                    }
+                    EXPECT_GE(strongestContrast(image, text, fill), 4.5)
+                        << what << where << ", on " << fill.name().toStdString();
+                }
+            }
+        }
+    }
 }
 
 // The header's symbols follow the appearance the window has now.
