@@ -181,6 +181,11 @@ SpeedHistoryView::SpeedHistoryView(SpeedHistory& history, SaveDialog& saveDialog
     connect(table_, &HistoryTable::deletionRequested, this, &SpeedHistoryView::requestDeletion);
     connect(table_, &HistoryTable::sortClicked, this, &SpeedHistoryView::sortBy);
 
+    // The table reaches down to the bottom of the page's first screen.
+    page_->viewport()->installEventFilter(this);
+    results_->installEventFilter(this);
+    table_->installEventFilter(this);
+
     connect(&history_, &SpeedHistory::resultsChanged, this, &SpeedHistoryView::refresh);
     connect(&history_, &SpeedHistory::isLoadedChanged, this, &SpeedHistoryView::refresh);
     connect(&history_, &SpeedHistory::archiveNoticeChanged, this, &SpeedHistoryView::rebuildNotices);
@@ -221,6 +226,21 @@ void SpeedHistoryView::placeFilters() {
         pickerRow_->removeWidget(picker_);
         filterRow_->insertWidget(1, picker_);
     }
+}
+
+bool SpeedHistoryView::eventFilter(QObject* watched, QEvent* event) {
+    const bool resized = watched == page_->viewport() && event->type() == QEvent::Resize;
+    const bool moved = (watched == table_ || watched == results_) && event->type() == QEvent::Move;
+    if (resized || moved) offerTableRoom();
+    return QWidget::eventFilter(watched, event);
+}
+
+// What the page has below the table's top on its first screen: a tall
+// window shows more rows instead of an empty band under the table.
+void SpeedHistoryView::offerTableRoom() {
+    const int top = table_->mapTo(page_->widget(), QPoint()).y();
+    const int bottom = page_->contentLayout()->contentsMargins().bottom();
+    table_->setRoom(page_->viewport()->height() - top - bottom);
 }
 
 bool SpeedHistoryView::pickerOnItsOwnLine() const { return pickerRow_->indexOf(picker_) >= 0; }

@@ -74,9 +74,11 @@ protected:
     void showEvent(QShowEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void changeEvent(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void applyIcons();
+    void offerTableRoom();
     void placeFilters();
     void refresh();
     void rebuildNotices();

@@ -14,6 +14,7 @@
 #include "DesignSystem/Charts/ChartView.hpp"
 #include "DesignSystem/Desktop/ScriptedSaveDialog.hpp"
 #include "DesignSystem/InlineNotice.hpp"
+#include "DesignSystem/Logic/DesignTokens.hpp"
 #include "DesignSystem/PageHeader.hpp"
 #include "DesignSystem/PageScaffold.hpp"
 #include "DesignSystem/TextLabel.hpp"
@@ -341,7 +342,7 @@ TEST(SpeedHistoryView, TableKeysAndSelectionDetail) {
     auto [seeded, dialog, view, host] = screen.parts();
     host.layOut();
     auto* table = view.table();
-    EXPECT_EQ(table->height(), HistoryTable::heightLimit);
+    EXPECT_EQ((table->height() - HistoryTableHeader::height) % HistoryTable::rowHeight, 0) << "whole rows only";
     table->setFocus();
     QTest::keyClick(table, Qt::Key_Delete);
     EXPECT_TRUE(view.pendingDeletion().empty()) << "Delete with nothing selected does nothing";
@@ -394,7 +395,7 @@ TEST(SpeedHistoryView, TheHistoryIsReadWhenTheScreenIsShown) {
 
 // The table is one of the screen's cards: no grid, titles placed like their
 // figures, symbols before type and interface, equal-width digits, rounded
-// corners with the card's border, as tall as its rows up to its limit.
+// corners with the card's border, as tall as its rows where it has the room.
 TEST(HistoryTable, DrawnAsACardOfTheScreen) {
     std::vector<SpeedTestResult> three{internetAt(1, 0, 100), lanAt(101, 60, 500), internetAt(2, 120, 90)};
     HistoryScreen screen(three);
@@ -405,7 +406,7 @@ TEST(HistoryTable, DrawnAsACardOfTheScreen) {
     EXPECT_EQ(table->frameShape(), QFrame::NoFrame);
     EXPECT_NE(table->findChild<HistoryTableFrame*>(), nullptr);
     ASSERT_NE(qobject_cast<HistoryTableHeader*>(table->horizontalHeader()), nullptr);
-    EXPECT_EQ(table->height(), HistoryTableHeader::height + 3 * HistoryTable::rowHeight + 2)
+    EXPECT_EQ(table->height(), HistoryTableHeader::height + 3 * HistoryTable::rowHeight)
         << "three rows take only their room";
     EXPECT_FALSE(table->verticalScrollBar()->isVisible());
 
@@ -451,6 +452,109 @@ TEST(HistoryTable, DrawnAsACardOfTheScreen) {
     const QColor header = dark.pixelColor(origin + QPoint(table->width() - 8, HistoryTableHeader::height / 2));
     EXPECT_LT(header.lightnessF(), 0.3) << header.name().toStdString();
     host.shoot(QStringLiteral("history"), QStringLiteral("table-three"), Appearance::light);
+}
+
+// The screen alone in a window of `width` × `height`, as a user sizes it.
+struct SizedScreen {
+    QWidget window;
+    SpeedHistoryView* view;
+    SizedScreen(SpeedHistory& history, SaveDialog& dialog, int width, int height, Appearance appearance) {
+        Theme::apply(window, appearance);
+        auto* column = new QVBoxLayout(&window);
+        column->setContentsMargins(0, 0, 0, 0);
+        view = new SpeedHistoryView(history, dialog);
+        column->addWidget(view);
+        window.resize(width, height);
+        window.show();
+        for (int i = 0; i < 3; ++i) {
+            QCoreApplication::sendPostedEvents();
+            QCoreApplication::processEvents();
+        }
+    }
+};
+
+// The table shows whole rows down to the bottom of the page's first screen
+// (never fewer than its least count), its bars lie inside its rounded card
+// on the card's fill, its columns are as wide as their figures need, and a
+// narrow one puts the figures right after the date.
+TEST(HistoryTable, FillsThePageWithWholeRowsAndScrollsInsideItsCard) {
+    SeededHistory seeded(thirty());
+    ScriptedSaveDialog dialog;
+    using Column = HistorySort::Column;
+    for (const int height : {900, 1400}) {
+        SizedScreen screen(*seeded.history, dialog, 1100, height, Appearance::light);
+        auto* table = screen.view->table();
+        auto* page = screen.view->page();
+        const int bottom = table->mapTo(page->viewport(), QPoint(0, table->height())).y();
+        const int body = table->height() - HistoryTableHeader::height;
+        EXPECT_EQ(body % HistoryTable::rowHeight, 0) << height << ": no part of a row";
+        EXPECT_FALSE(table->horizontalScrollBar()->isVisible()) << height;
+        const int room = page->viewport()->height() - page->contentLayout()->contentsMargins().bottom();
+        if (body / HistoryTable::rowHeight > HistoryTable::minimumRows) {
+            EXPECT_LE(bottom, room) << height;
+            EXPECT_GT(bottom + HistoryTable::rowHeight, room) << height << ": no empty band below the table";
+        } else {
+            EXPECT_EQ(body / HistoryTable::rowHeight, HistoryTable::minimumRows) << height;
+        }
+        EXPECT_EQ(table->width(), screen.view->chartCard()->width()) << "as wide as the cards above";
+
+        // The vertical bar sits below the titles and above the rounded corner,
+        // inside the card; the strip under it is the card's fill.
+        QScrollBar* bar = table->verticalScrollBar();
+        ASSERT_TRUE(bar->isVisible()) << height;
+        const QRect barRect(bar->mapTo(table, QPoint()), bar->size());
+        EXPECT_GE(barRect.top(), HistoryTableHeader::height) << height;
+        EXPECT_LE(barRect.bottom(), table->height() - DS::Radius::card / 2) << height;
+        EXPECT_LE(barRect.right(), table->width() - 1) << height;
+        const QImage image = screen.window.grab().toImage().convertToFormat(QImage::Format_ARGB32);
+        const QPoint origin = table->mapTo(&screen.window, QPoint());
+        const QColor fill = DS::cardFill(table->palette());
+        const QPoint besideRows = origin + QPoint(table->width() - 2, table->height() / 2);
+        EXPECT_LT(test::colorDistance(image.pixelColor(besideRows), fill), 4)
+            << height << ": " << image.pixelColor(besideRows).name().toStdString() << " beside the rows";
+        const QPoint besideTitles = origin + QPoint(table->width() - 3, HistoryTableHeader::height / 2);
+        EXPECT_LT(test::colorDistance(image.pixelColor(besideTitles), fill), 4) << height << " beside the titles";
+        const QColor pageColour = screen.window.palette().color(QPalette::Window);
+        for (const QPoint corner : {QPoint(table->width() - 1, 0), QPoint(table->width() - 1, table->height() - 1)})
+            if (image.rect().contains(origin + corner))
+                EXPECT_EQ(image.pixelColor(origin + corner).rgb(), pageColour.rgb()) << height << ": a rounded corner";
+
+        // Wide enough for all: the columns in their order, none wider than
+        // its title and figures need while the target takes the rest.
+        EXPECT_FALSE(table->figuresFirst());
+        for (int c = 0; c < HistorySort::columnCount; ++c) {
+            EXPECT_EQ(table->horizontalHeader()->visualIndex(c), c);
+            if (c != static_cast<int>(Column::target))
+                EXPECT_EQ(table->columnWidth(c), table->neededWidth(static_cast<Column>(c))) << c;
+        }
+        EXPECT_GE(table->columnWidth(static_cast<int>(Column::target)), table->neededWidth(Column::target) - 1)
+            << "the target is whole where the others leave it room";
+    }
+
+    // Narrow: the figures right after the date, in view without scrolling;
+    // the type, interface and target after them.
+    for (const int width : {480, 520, 720}) {
+        SizedScreen screen(*seeded.history, dialog, width, 1000, Appearance::dark);
+        auto* table = screen.view->table();
+        ASSERT_TRUE(table->figuresFirst()) << width;
+        auto* header = table->horizontalHeader();
+        const std::vector<Column> expected{Column::date,      Column::download,    Column::upload, Column::ping,
+                                           Column::jitter,    Column::bufferbloat, Column::loss,   Column::kind,
+                                           Column::interface, Column::target};
+        for (int i = 0; i < HistorySort::columnCount; ++i)
+            EXPECT_EQ(header->logicalIndex(i), static_cast<int>(expected[static_cast<std::size_t>(i)])) << width;
+        for (auto c : {Column::date, Column::download, Column::upload}) {
+            const QRect cell = table->visualRect(table->rowsModel().index(0, static_cast<int>(c)));
+            EXPECT_LE(cell.right(), table->viewport()->width()) << width << " column " << static_cast<int>(c);
+        }
+        EXPECT_TRUE(table->horizontalScrollBar()->isVisible()) << width;
+        const int body = table->height() - HistoryTableHeader::height - table->horizontalScrollBar()->height();
+        EXPECT_EQ(body % HistoryTable::rowHeight, 0) << width;
+        const QRect barRect(table->horizontalScrollBar()->mapTo(table, QPoint()), table->horizontalScrollBar()->size());
+        EXPECT_GE(barRect.left(), DS::Radius::card / 2) << width << ": the sideways bar clears the corner";
+        test::saveScreenshot(screen.window.grab().toImage(), QStringLiteral("history"),
+                             QStringLiteral("table-narrow-%1").arg(width), Appearance::dark);
+    }
 }
 
 // The strongest contrast any pixel of `area` makes with `fill`: antialiased
