@@ -161,7 +161,7 @@ TEST(SpeedHistoryView, ComparisonUsesTheNewestTenOfEachGroup) {
     host.shootBoth(QStringLiteral("history"), QStringLiteral("comparison"));
 }
 
-TEST(HistoryChartCard, LanSeriesDashedWithSquaresAndLabelsSwitchAt48Hours) {
+TEST(HistoryChartCard, LanSeriesDashedWithSquares) {
     const auto all = thirty();
     std::vector<SpeedTestResult> internetOnly(all.begin(), all.begin() + 15);
     const auto internetSpec = HistoryChartCard::makeSpec(internetOnly);
@@ -177,17 +177,12 @@ TEST(HistoryChartCard, LanSeriesDashedWithSquaresAndLabelsSwitchAt48Hours) {
     }
     EXPECT_EQ(dashed, 2);
     EXPECT_EQ(squares, 2);
-    // 47 h: hour and minute; 49 h: day and month.
-    EXPECT_NE(QString::fromStdString(internetSpec.x.label(internetSpec.x.scale.lower)).indexOf(':'), -1);
-    const auto day = QString::fromStdString(both.x.label(std::ceil(both.x.scale.lower)));
-    EXPECT_EQ(day.indexOf(':'), -1);
-    EXPECT_NE(day.indexOf(QStringLiteral("mar")), -1) << day.toStdString();
-    EXPECT_EQ(both.x.label(std::ceil(both.x.scale.lower) + 0.5), "") << "no day named twice";
 
     auto& card = *new HistoryChartCard;
     test::ViewHost host(&card, 900);
     card.setResults(internetOnly);
     EXPECT_FALSE(card.dashNote()->isVisibleTo(&card));
+    host.shootBoth(QStringLiteral("history"), QStringLiteral("chart-47-hours"));
     card.setResults(all);
     EXPECT_TRUE(card.dashNote()->isVisibleTo(&card));
 
@@ -201,6 +196,69 @@ TEST(HistoryChartCard, LanSeriesDashedWithSquaresAndLabelsSwitchAt48Hours) {
         for (int x = chartRect.left(); x < chartRect.right(); ++x)
             if (test::colorDistance(image.pixelColor(x, y), download) < 0.08) ++markers;
     EXPECT_GT(markers, 15 * 4) << "full-colour marks of each download point";
+}
+
+// The time axis: ticks at round steps (whole minutes, hours that divide a
+// day, whole days), never one label twice in a row, the date at each midnight
+// when hours of several days are shown, dates alone from a 48-hour span on,
+// and no more labels than the chart's width holds.
+TEST(HistoryChartCard, TimeTicksAreRoundAndNameTheirDay) {
+    struct Case {
+        const char* name;
+        std::vector<int> seconds;
+        bool dates;
+    };
+    const Case cases[] = {
+        {"one test", {0}, false},
+        {"three tests 20 s apart", {0, 20, 40}, false},
+        {"three minutes", {0, 100, 200}, false},
+        {"an afternoon", {0, 3 * hour, 5 * hour}, false},
+        {"47 hours", {0, 20 * hour, 47 * hour}, false},
+        {"49 hours", {0, 49 * hour}, true},
+        {"three weeks", {0, 21 * 24 * hour}, true},
+    };
+    for (const auto& c : cases) {
+        for (const int width : {360, 1000}) {
+            std::vector<SpeedTestResult> results;
+            for (std::size_t i = 0; i < c.seconds.size(); ++i)
+                results.push_back(internetAt(static_cast<int>(i) + 1, c.seconds[i], 100));
+            const auto spec = HistoryChartCard::makeSpec(results, width);
+            const auto ticks = spec.x.scale.ticks(spec.x.desiredTicks);
+            const std::string where = std::string(c.name) + " at " + std::to_string(width);
+            std::vector<QString> labels;
+            for (double t : ticks)
+                if (const auto label = QString::fromStdString(spec.x.label(t)); !label.isEmpty())
+                    labels.push_back(label);
+            ASSERT_GE(labels.size(), 2u) << where;
+            EXPECT_LE(static_cast<int>(labels.size()) * 40, width) << where << ": labels over each other";
+            for (std::size_t i = 1; i < ticks.size(); ++i) {
+                const double step = ticks[i] - ticks[i - 1];
+                EXPECT_EQ(std::fmod(step, 60), 0) << where << ": a step of " << step << " s";
+                if (step < 86400)
+                    EXPECT_EQ(std::fmod(86400, step), 0) << where << ": a step of " << step / 3600 << " h";
+                else
+                    EXPECT_EQ(std::fmod(step, 86400), 0) << where;
+            }
+            for (std::size_t i = 0; i < labels.size(); ++i) {
+                const bool date = labels[i].indexOf(':') == -1;
+                if (c.dates) EXPECT_TRUE(date) << where << ": " << labels[i].toStdString();
+                if (date) EXPECT_NE(labels[i].indexOf(QStringLiteral("mar")), -1) << where;
+                // A label seen before names the same time of another day: a
+                // date lies between them.
+                for (std::size_t j = 0; j < i; ++j)
+                    if (labels[j] == labels[i]) {
+                        const bool dateBetween = std::any_of(labels.begin() + static_cast<long>(j) + 1,
+                                                             labels.begin() + static_cast<long>(i),
+                                                             [](const QString& l) { return l.indexOf(':') == -1; });
+                        EXPECT_TRUE(!date && dateBetween) << where << ": " << labels[i].toStdString() << " twice";
+                    }
+            }
+            if (std::string(c.name) == "47 hours")
+                EXPECT_TRUE(
+                    std::any_of(labels.begin(), labels.end(), [](const QString& l) { return l.indexOf(':') == -1; }))
+                    << where << ": hours of three days without a date";
+        }
+    }
 }
 
 TEST(HistorySort, MissingFiguresLandAtTheEnds) {
