@@ -17,6 +17,7 @@
 #include "DesignSystem/Logic/DesignTokens.hpp"
 #include "DesignSystem/PageHeader.hpp"
 #include "DesignSystem/PageScaffold.hpp"
+#include "DesignSystem/SymbolIcon.hpp"
 #include "DesignSystem/TextLabel.hpp"
 #include "LanCore/Interfaces/InterfaceKind.hpp"
 #include "SpeedTest/Results/SpeedHistoryCSV.hpp"
@@ -702,6 +703,58 @@ TEST(SpeedHistoryView, HeaderSymbolsFollowTheAppearance) {
     ASSERT_NE(view.chartCard()->axisTitle(), nullptr);
     EXPECT_EQ(view.chartCard()->axisTitle()->text(), QStringLiteral("Mbps"));
     EXPECT_TRUE(view.chartCard()->axisTitle()->isVisibleTo(view.chartCard()));
+}
+
+// The interface picker's entries carry the symbol of their kind in the tones
+// of the window's appearance, from the start and after a switch; its list
+// opens dark in a window dark from the start.
+TEST(SpeedHistoryView, InterfacePickerEntriesCarryTheirKindSymbol) {
+    SeededHistory seeded(thirty());
+    ScriptedSaveDialog dialog;
+    SizedScreen screen(*seeded.history, dialog, 1100, 900, Appearance::dark);
+    QComboBox* picker = screen.view->interfacePicker();
+    ASSERT_EQ(picker->count(), 3);
+    EXPECT_TRUE(picker->itemIcon(0).isNull()) << "every interface: no kind";
+    auto expectSymbols = [&](const char* appearance) {
+        const QPalette& palette = screen.view->palette();
+        const std::pair<int, InterfaceKind> entries[] = {{1, InterfaceKind::wifi}, {2, InterfaceKind::ethernet}};
+        for (const auto& [i, kind] : entries) {
+            const QIcon icon = picker->itemIcon(i);
+            ASSERT_FALSE(icon.isNull()) << picker->itemText(i).toStdString();
+            const QImage expected = SymbolIcon::pixmap(std::string(InterfaceKinds::systemImage(kind)),
+                                                       Theme::secondary(palette), SpeedHistoryView::pickerSymbolSize, 1)
+                                        .toImage()
+                                        .convertToFormat(QImage::Format_ARGB32);
+            const QImage shown =
+                icon.pixmap(QSize(SpeedHistoryView::pickerSymbolSize, SpeedHistoryView::pickerSymbolSize), 1.0)
+                    .toImage()
+                    .convertToFormat(QImage::Format_ARGB32);
+            EXPECT_EQ(shown, expected) << picker->itemText(i).toStdString() << " " << appearance;
+        }
+    };
+    expectSymbols("dark");
+    EXPECT_GT(test::iconInk(picker->itemIcon(1)).lightnessF(), 0.6);
+
+    picker->showPopup();
+    QCoreApplication::processEvents();
+    QWidget* list = picker->view()->window();
+    ASSERT_NE(list, &screen.window);
+    const QImage open = list->grab().toImage();
+    test::saveScreenshot(open, QStringLiteral("history"), QStringLiteral("interface-list"), Appearance::dark);
+    EXPECT_GT(test::darkShare(open), 0.6) << "the list is dark in a dark window";
+    picker->hidePopup();
+
+    Theme::apply(screen.window, Appearance::light);
+    QCoreApplication::processEvents();
+    expectSymbols("switched to light");
+    EXPECT_LT(test::iconInk(picker->itemIcon(1)).lightnessF(), 0.4);
+
+    // Chosen, the interface shows its symbol and its whole name.
+    screen.view->setInterfaceFilter("wlan0");
+    QCoreApplication::sendPostedEvents();
+    EXPECT_GE(picker->width(), picker->sizeHint().width());
+    test::saveScreenshot(screen.view->filterBar()->grab().toImage(), QStringLiteral("history"),
+                         QStringLiteral("interface-chosen"), Appearance::light);
 }
 
 // At a narrow width each interface gets a block of its own instead of a grid
