@@ -117,6 +117,8 @@ HistoryTable::HistoryTable(QWidget* parent) : QTableView(parent) {
     header->setSectionResizeMode(QHeaderView::Interactive);
     header->setStretchLastSection(false);
     header->setMinimumSectionSize(55);
+    // The sideways bar comes and goes with the columns' widths.
+    connect(header, &QHeaderView::sectionResized, this, [this] { fitHeight(); });
     connect(header, &QHeaderView::sectionClicked, this,
             [this](int section) { emit sortClicked(static_cast<HistorySort::Column>(section)); });
     connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
