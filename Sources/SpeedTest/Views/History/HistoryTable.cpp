@@ -108,6 +108,8 @@ HistoryTable::HistoryTable(QWidget* parent) : QTableView(parent) {
     // Tab leaves the table for the next control instead of walking its cells.
     setTabKeyNavigation(false);
     setTextElideMode(Qt::ElideRight);
+    // As tall as `fitHeight` asks, no more and no less.
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     verticalHeader()->hide();
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     verticalHeader()->setDefaultSectionSize(rowHeight);
@@ -148,8 +150,16 @@ void HistoryTable::fitHeight() {
     const int columnsRoom = width() - (rows > shown ? bar : 0);
     int height = HistoryTableHeader::height + shown * rowHeight;
     if (horizontalHeader()->length() > columnsRoom) height += horizontalScrollBar()->sizeHint().height();
-    setFixedHeight(height);
+    if (height == wantedHeight_) return;
+    // Asked of the page's layout, not set at once: the table grows in the
+    // same pass that moves what lies below it, so it never covers that.
+    wantedHeight_ = height;
+    updateGeometry();
 }
+
+QSize HistoryTable::sizeHint() const { return {QTableView::sizeHint().width(), wantedHeight_}; }
+
+QSize HistoryTable::minimumSizeHint() const { return {QTableView::minimumSizeHint().width(), wantedHeight_}; }
 
 void HistoryTable::fitColumns() {
     // Each column as wide as its title and its widest cell need, so that

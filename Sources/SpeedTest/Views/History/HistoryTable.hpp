@@ -30,6 +30,9 @@ public:
     // The width a column's title and figures need.
     int neededWidth(HistorySort::Column column) const;
 
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
     HistoryTableModel& rowsModel() { return model_; }
     // Keeps the selected ids that are still rows, and the scroll position.
     void setRows(std::vector<SpeedTestResult> rows, const std::unordered_set<Uuid>& selection);
@@ -60,6 +63,7 @@ private:
     bool restoring_ = false;
     bool figuresFirst_ = false;
     int room_ = 0;
+    int wantedHeight_ = 0;
     int needed_[HistorySort::columnCount] = {};
 };
 

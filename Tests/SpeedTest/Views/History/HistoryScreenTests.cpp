@@ -590,6 +590,29 @@ TEST(HistoryTable, FillsThePageWithWholeRowsAndScrollsInsideItsCard) {
             << "the target is whole where the others leave it room";
     }
 
+    // A window made taller with one test's detail under the table: the table
+    // grows in the same layout pass that moves the detail down, so it is
+    // never drawn over the detail.
+    {
+        SizedScreen screen(*seeded.history, dialog, 1100, 1000, Appearance::light);
+        screen.view->setSelection({idOf(115)});
+        QCoreApplication::sendPostedEvents();
+        ASSERT_NE(screen.view->selectedView(), nullptr);
+        for (const int height : {1300, 1700}) {
+            screen.window.resize(1100, height);
+            QCoreApplication::sendPostedEvents();
+            auto* table = screen.view->table();
+            QWidget* detail = screen.view->selectedView();
+            const int tableBottom = table->mapTo(screen.view->page()->widget(), QPoint(0, table->height())).y();
+            EXPECT_GE(detail->mapTo(screen.view->page()->widget(), QPoint()).y(), tableBottom) << height;
+            EXPECT_TRUE(waitFor([&] {
+                QCoreApplication::processEvents();
+                return detail->height() >= detail->minimumSizeHint().height();
+            })) << height
+                << ": the detail is whole once the page has settled";
+        }
+    }
+
     // Narrow: the figures right after the date, in view without scrolling;
     // the type, interface and target after them.
     for (const int width : {480, 520, 720}) {
