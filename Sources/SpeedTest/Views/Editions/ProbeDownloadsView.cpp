@@ -6,6 +6,7 @@
 #include <QIcon>
 #include <QLocale>
 #include <QPushButton>
+#include <QSpacerItem>
 #include <QVBoxLayout>
 #include <algorithm>
 
@@ -69,10 +70,15 @@ ProbeDownloadsView::ProbeDownloadsView(LANSpeedModel& lan, ProbeUpdateCenter& up
     empty_ = text("", TextStyle::callout, content, TextLabel::Tone::secondary);
     empty_->setMaxLines(0);
     column->addWidget(empty_);
-    rowsLayout_ = new QVBoxLayout;
-    rowsLayout_->setContentsMargins(0, 0, 0, 0);
-    rowsLayout_->setSpacing(8);
-    column->addLayout(rowsLayout_);
+    rowsBox_ = new QWidget(content);
+    rowsGrid_ = new QGridLayout(rowsBox_);
+    rowsGrid_->setContentsMargins(0, 0, 0, 0);
+    rowsGrid_->setHorizontalSpacing(12);
+    rowsGrid_->setVerticalSpacing(lineGap);
+    // The detail gives way first; the name, version, badge and button keep their width.
+    rowsGrid_->setColumnStretch(detailColumn, 1);
+    rowsBox_->installEventFilter(this);
+    column->addWidget(rowsBox_);
     note_ =
         text(ProbeRowState::note(updates_.latestVersion()), TextStyle::caption, content, TextLabel::Tone::secondary);
     note_->setMaxLines(0);
@@ -170,42 +176,35 @@ void ProbeDownloadsView::refreshEmpty() {
 ProbeDownloadsView::Row ProbeDownloadsView::makeRow(const DiscoveredProbe& probe) {
     Row r;
     r.probe = probe;
-    r.view = new QWidget;
-    auto* line = new QHBoxLayout(r.view);
-    line->setContentsMargins(0, 0, 0, 0);
-    line->setSpacing(12);
-    auto* name = new TextLabel(QString::fromStdString(probe.displayName()), r.view);
-    name->setLabelFont(Typography::font(TextStyle::callout, QFont::DemiBold));
-    line->addWidget(name, 0, Qt::AlignVCenter);
-    auto* detail = text(ProbeRowState::detailLine(probe), TextStyle::callout, r.view, TextLabel::Tone::secondary);
-    detail->setToolTip(detail->text());
-    // The detail gives way first; at least 8 points stay before the version.
-    detail->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    line->addWidget(detail, 1, Qt::AlignVCenter);
-    line->addSpacing(8 - line->spacing());
+    r.name = new TextLabel(QString::fromStdString(probe.displayName()), rowsBox_);
+    r.name->setLabelFont(Typography::font(TextStyle::callout, QFont::DemiBold));
+    r.detail = text(ProbeRowState::detailLine(probe), TextStyle::callout, rowsBox_, TextLabel::Tone::secondary);
+    r.detail->setToolTip(r.detail->text());
+    r.detail->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     const auto latest = updates_.latestVersion();
     const auto state = ProbeRowState::of(probe, latest, updates_.status(probe));
-    r.version = text(state.versionText, TextStyle::callout, r.view);
+    r.version = text(state.versionText, TextStyle::callout, rowsBox_);
     r.version->setTabularDigits(true);
-    line->addWidget(r.version, 0, Qt::AlignVCenter);
     auto upToDate = [probe, latest](QWidget* parent) -> QWidget* {
         if (!ProbeRowState::of(probe, latest, std::nullopt).showsUpToDate) return nullptr;
         return new QualityBadge(Quality::excellent, QStringLiteral("em dia"), parent);
     };
-    r.tag = new ProbeTagWithUpdate(probe, upToDate, &updates_, r.view);
-    line->addWidget(r.tag, 0, Qt::AlignVCenter);
-    r.updateButton = new QPushButton(QStringLiteral("Atualizar agora"), r.view);
+    r.tag = new ProbeTagWithUpdate(probe, upToDate, &updates_, rowsBox_);
+    r.updateButton = new QPushButton(QStringLiteral("Atualizar agora"), rowsBox_);
     ButtonStyle::apply(*r.updateButton, ButtonStyle::Kind::bordered);
     r.updateButton->setVisible(state.canUpdateNow);
-    QObject::connect(r.updateButton, &QPushButton::clicked, r.view, [this, address = probe.address] {
+    QObject::connect(r.updateButton, &QPushButton::clicked, rowsBox_, [this, address = probe.address] {
         const Row* current = row(address);
         if (!current) return;
         // The push runs in the centre's own work; the button goes with its status.
         updates_.updateNow(current->probe, selection_.context());
         refreshRowStates();
     });
-    line->addWidget(r.updateButton, 0, Qt::AlignVCenter);
     return r;
+}
+
+std::vector<QWidget*> ProbeDownloadsView::widgetsOf(const Row& row) {
+    return {row.name, row.detail, row.version, row.tag, row.updateButton};
 }
 
 // Rows follow the model's list in its order; a probe whose announcement did
@@ -213,22 +212,72 @@ ProbeDownloadsView::Row ProbeDownloadsView::makeRow(const DiscoveredProbe& probe
 void ProbeDownloadsView::rebuildRows() {
     std::vector<Row> next;
     for (const auto& probe : lan_.probes()) {
-        auto kept = std::find_if(rows_.begin(), rows_.end(), [&](const Row& r) { return r.probe == probe; });
+        auto kept = std::find_if(rows_.begin(), rows_.end(), [&](const Row& r) { return r.name && r.probe == probe; });
         if (kept != rows_.end()) {
             next.push_back(*kept);
-            kept->view = nullptr;
+            kept->name = nullptr;
         } else {
             next.push_back(makeRow(probe));
         }
     }
     for (auto& gone : rows_)
-        if (gone.view) {
-            gone.view->hide();
-            gone.view->deleteLater();
-        }
+        if (gone.name)
+            for (QWidget* w : widgetsOf(gone)) {
+                rowsGrid_->removeWidget(w);
+                w->hide();
+                w->deleteLater();
+            }
     rows_ = std::move(next);
-    for (std::size_t i = 0; i < rows_.size(); ++i) rowsLayout_->insertWidget(static_cast<int>(i), rows_[i].view);
+    rowsBox_->setVisible(!rows_.empty());
     refreshRowStates();
+    placeRows(true);
+}
+
+// Whether every probe's detail is whole between its name and the shared
+// columns of versions, badges and buttons at this width.
+bool ProbeDownloadsView::detailsFitBeside(int width) const {
+    int widest[columnCount] = {};
+    for (const auto& r : rows_) {
+        const std::pair<int, QWidget*> cells[] = {{0, r.name}, {2, r.version}, {3, r.tag}, {4, r.updateButton}};
+        for (const auto& [column, w] : cells)
+            if (!w->isHidden()) widest[column] = std::max(widest[column], w->sizeHint().width());
+    }
+    int room = width;
+    for (int c = 0; c < columnCount; ++c)
+        if (c != detailColumn && widest[c] > 0) room -= widest[c] + rowsGrid_->horizontalSpacing();
+    return std::all_of(rows_.begin(), rows_.end(),
+                       [room](const Row& r) { return r.detail->sizeHint().width() <= room; });
+}
+
+// One line per probe, its versions, badges and buttons each in one column;
+// where a detail would be cut, every detail reads on a line of its own
+// under its probe's name instead.
+void ProbeDownloadsView::placeRows(bool always) {
+    const bool stacked = !rows_.empty() && !detailsFitBeside(rowsBox_->width());
+    if (!always && stacked == detailsBelow_) return;
+    detailsBelow_ = stacked;
+    while (QLayoutItem* item = rowsGrid_->takeAt(0)) delete item;
+    int line = 0;
+    for (std::size_t i = 0; i < rows_.size(); ++i) {
+        const Row& r = rows_[i];
+        // Rows 8 points apart: two line gaps around a spacer.
+        if (i > 0) rowsGrid_->addItem(new QSpacerItem(0, rowGap - 2 * lineGap), line++, 0);
+        rowsGrid_->addWidget(r.name, line, 0, Qt::AlignVCenter);
+        rowsGrid_->addWidget(r.version, line, 2, Qt::AlignLeft | Qt::AlignVCenter);
+        rowsGrid_->addWidget(r.tag, line, 3, Qt::AlignLeft | Qt::AlignVCenter);
+        rowsGrid_->addWidget(r.updateButton, line, 4, Qt::AlignRight | Qt::AlignVCenter);
+        if (stacked)
+            rowsGrid_->addWidget(r.detail, ++line, 0, 1, columnCount, Qt::AlignVCenter);
+        else
+            rowsGrid_->addWidget(r.detail, line, detailColumn, Qt::AlignVCenter);
+        ++line;
+    }
+}
+
+bool ProbeDownloadsView::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == rowsBox_ && (event->type() == QEvent::Resize || event->type() == QEvent::LayoutRequest))
+        placeRows(false);
+    return PageScaffold::eventFilter(watched, event);
 }
 
 void ProbeDownloadsView::refreshRowStates() {

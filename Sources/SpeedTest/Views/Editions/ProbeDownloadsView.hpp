@@ -49,10 +49,12 @@ public:
                        OnExport onExport, Pause pause = {}, QWidget* parent = nullptr);
     ~ProbeDownloadsView() override;
 
-    // One probe's row, for tests and the host.
+    // One probe's row, for tests and the host. The rows share one grid, so
+    // that their versions, badges and buttons each stand in one column.
     struct Row {
         DiscoveredProbe probe;
-        QWidget* view = nullptr;
+        TextLabel* name = nullptr;
+        TextLabel* detail = nullptr;
         TextLabel* version = nullptr;
         ProbeTagWithUpdate* tag = nullptr;
         QPushButton* updateButton = nullptr;
@@ -75,9 +77,13 @@ public:
     // "12,3 MB": the size as the desktop shows file sizes (decimal units).
     static QString sizeText(std::int64_t bytes);
 
+    // True while each probe's detail reads on a line under its name.
+    bool detailsBelow() const { return detailsBelow_; }
+
 protected:
     void resizeEvent(QResizeEvent* event) override;
     void changeEvent(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void paintSaveIcons();
@@ -87,6 +93,13 @@ private:
     void refreshEmpty();
     void refreshSwitch();
     Row makeRow(const DiscoveredProbe& probe);
+    static std::vector<QWidget*> widgetsOf(const Row& row);
+    bool detailsFitBeside(int width) const;
+    void placeRows(bool always);
+    static constexpr int columnCount = 5;
+    static constexpr int detailColumn = 1;
+    static constexpr int lineGap = 2;
+    static constexpr int rowGap = 8;
     QWidget* packageCard(ProbePackage package, std::int64_t size);
 
     LANSpeedModel& lan_;
@@ -101,7 +114,8 @@ private:
     Card* network_;
     ToggleSwitch* switch_;
     TextLabel* empty_;
-    QVBoxLayout* rowsLayout_;
+    QWidget* rowsBox_;
+    QGridLayout* rowsGrid_;
     TextLabel* note_;
     std::vector<Row> rows_;
     std::vector<std::pair<ProbePackage, QPushButton*>> saveButtons_;
@@ -109,6 +123,7 @@ private:
     QGridLayout* cells_;
     std::vector<QWidget*> cards_;
     int columns_ = 0;
+    bool detailsBelow_ = false;
     std::unique_ptr<ProbeSearchRounds> rounds_;
     ScreenTask* task_;
     int searches_ = 0;

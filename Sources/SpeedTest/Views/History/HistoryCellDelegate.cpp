@@ -51,10 +51,14 @@ void HistoryCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
     const QRect cell = option.rect;
-    if (option.state.testFlag(QStyle::State_Selected)) {
-        const bool active =
-            option.state.testFlag(QStyle::State_Active) && (!option.widget || option.widget->hasFocus());
-        painter->fillRect(cell, Theme::withOpacity(Theme::accent(palette), active ? 0.24 : 0.14));
+    const bool selected = option.state.testFlag(QStyle::State_Selected);
+    // A selected row is drawn in the palette's selection pair, the focused
+    // table's or the unfocused one's: a figure's own colour on the selection
+    // fill would not read.
+    const bool focused = option.state.testFlag(QStyle::State_Active) && (!option.widget || option.widget->hasFocus());
+    const QPalette::ColorGroup group = focused ? QPalette::Active : QPalette::Inactive;
+    if (selected) {
+        painter->fillRect(cell, palette.color(group, QPalette::Highlight));
     } else if (option.state.testFlag(QStyle::State_MouseOver)) {
         painter->fillRect(cell, DS::insetFill(palette));
     }
@@ -65,12 +69,12 @@ void HistoryCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
     const QString symbol = index.data(symbolRole).toString();
     const bool tabular = index.data(tabularRole).toBool();
     const auto align = Qt::Alignment(index.data(Qt::TextAlignmentRole).toInt());
-    const QColor ink = inkOf(index, palette);
+    const QColor ink = selected ? palette.color(group, QPalette::HighlightedText) : inkOf(index, palette);
 
     QRect area = cell.adjusted(padding, 0, -padding, 0);
     if (!symbol.isEmpty()) {
         const QRectF box(area.left(), cell.center().y() - symbolSize / 2.0 + 0.5, symbolSize, symbolSize);
-        SymbolIcon::paint(*painter, box, symbol.toStdString(), Theme::secondary(palette), symbolSize);
+        SymbolIcon::paint(*painter, box, symbol.toStdString(), selected ? ink : Theme::secondary(palette), symbolSize);
         area.setLeft(area.left() + symbolSize + symbolGap);
     }
     painter->setFont(font);

@@ -5,9 +5,10 @@ namespace kestrava {
 
 // Draws one cell of the history table: the symbol of the test type or of the
 // interface kind before its text, figures and dates with digits of equal
-// width, the text elided only where the column is too narrow, and the
-// selection as an accent wash that keeps each figure's colour. Every colour
-// is taken from the table's palette when the cell is painted.
+// width, the text elided only where the column is too narrow, and a selected
+// row on the palette's selection fill with every figure, letter and symbol in
+// its highlighted-text colour. Every colour is taken from the table's palette
+// when the cell is painted.
 class HistoryCellDelegate : public QStyledItemDelegate {
     Q_OBJECT
 public:

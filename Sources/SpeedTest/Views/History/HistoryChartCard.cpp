@@ -56,11 +56,23 @@ qint64 msOf(SpeedTestResult::Date date) {
     return std::chrono::duration_cast<std::chrono::milliseconds>(date.time_since_epoch()).count();
 }
 
-// The x axis counts local hours (hour labels) or local days (day labels),
-// so that its round ticks fall on whole hours or midnights.
-double axisValue(SpeedTestResult::Date date, double unit, const LocalOffsets& offsets) {
+// The x axis counts local seconds, so that its round ticks fall on whole
+// minutes, hours or midnights of the wall clock.
+double axisValue(SpeedTestResult::Date date, const LocalOffsets& offsets) {
     const double seconds = std::chrono::duration<double>(date.time_since_epoch()).count();
-    return (seconds + offsets.at(msOf(date))) / unit;
+    return seconds + offsets.at(msOf(date));
+}
+
+constexpr double day = 86400;
+// Tests closer together than this are drawn over a span this wide, so that
+// no two ticks fall within one minute.
+constexpr double shortestSpan = 600;
+// About one date or time label per this many points of chart width.
+constexpr int pointsPerTick = 110;
+
+bool atMidnight(double localSeconds) {
+    const double intoDay = std::fmod(localSeconds, day);
+    return std::abs(intoDay) < 0.5 || std::abs(intoDay - day) < 0.5;
 }
 
 QWidget* accessoryRow(TextLabel*& note) {
@@ -103,10 +115,18 @@ HistoryChartCard::HistoryChartCard(QWidget* parent)
     addContent(noteBelow_);
 }
 
+int HistoryChartCard::xTicks(double spanSeconds, bool dayLabels, int width) {
+    const int byWidth = width > 0 ? std::clamp(width / pointsPerTick, 2, 6) : 6;
+    // Whole days: about one tick a day when the span is short enough for it.
+    if (dayLabels) return std::clamp(static_cast<int>(spanSeconds / day) + 1, 1, byWidth);
+    return byWidth;
+}
+
 void HistoryChartCard::setResults(const std::vector<SpeedTestResult>& results) {
     bothKinds_ = HistoryChartData::kinds(results).size() == 2;
+    dayLabels_ = !results.empty() && !HistoryChartData::labelsShowTime(results);
     placeNote();
-    ChartContent content = makeSpec(results);
+    ChartContent content = makeSpec(results, chart_->width());
     // The axis' title names the unit its labels are written in.
     axisTitle_->setText(QString::fromStdString(RateAxis::forTop(content.y.scale.upper).unit));
     chart_->setContent(std::move(content));
@@ -115,6 +135,17 @@ void HistoryChartCard::setResults(const std::vector<SpeedTestResult>& results) {
 void HistoryChartCard::resizeEvent(QResizeEvent* event) {
     Card::resizeEvent(event);
     placeNote();
+    fitTicks();
+}
+
+// As many time ticks as the chart's width has room for labels.
+void HistoryChartCard::fitTicks() {
+    const ChartContent& shown = chart_->content();
+    const int wanted = xTicks(shown.x.scale.upper - shown.x.scale.lower, dayLabels_, chart_->width());
+    if (wanted == shown.x.desiredTicks) return;
+    ChartContent content = shown;
+    content.x.desiredTicks = wanted;
+    chart_->setContent(std::move(content));
 }
 
 void HistoryChartCard::placeNote() {
@@ -123,11 +154,11 @@ void HistoryChartCard::placeNote() {
     noteBelow_->setVisible(bothKinds_ && narrow);
 }
 
-ChartContent HistoryChartCard::makeSpec(const std::vector<SpeedTestResult>& results) {
+ChartContent HistoryChartCard::makeSpec(const std::vector<SpeedTestResult>& results, int width) {
     ChartContent content;
     content.accessibleName = QStringLiteral("Download e upload de cada teste ao longo do tempo");
-    const bool time = HistoryChartData::labelsShowTime(results);
-    const double unit = time ? 3600 : 86400;
+    // Day and month from a 48-hour span on; hour and minute below it.
+    const bool days = !results.empty() && !HistoryChartData::labelsShowTime(results);
     double low = 0, high = 1, top = 0;
     // Oldest first, ties in the history's order: the order the series are drawn in.
     std::vector<const SpeedTestResult*> byDate;
@@ -137,22 +168,27 @@ ChartContent HistoryChartCard::makeSpec(const std::vector<SpeedTestResult>& resu
     std::optional<LocalOffsets> offsets;
     if (!byDate.empty()) {
         offsets.emplace(msOf(byDate.front()->date()), msOf(byDate.back()->date()));
-        low = axisValue(byDate.front()->date(), unit, *offsets);
-        high = axisValue(byDate.back()->date(), unit, *offsets);
-        if (high <= low) {
-            low -= 0.5;
-            high += 0.5;
+        low = axisValue(byDate.front()->date(), *offsets);
+        high = axisValue(byDate.back()->date(), *offsets);
+        if (high - low < shortestSpan) {
+            const double middle = (low + high) / 2;
+            low = middle - shortestSpan / 2;
+            high = middle + shortestSpan / 2;
         }
     }
     content.x.scale = {low, high};
-    content.x.desiredTicks = 6;
-    content.x.label = [time, unit](double value) {
-        // A tick between two midnights would repeat its day: no label.
-        if (!time && std::abs(value - std::round(value)) > 1e-6) return std::string();
-        // Back from local units to a wall-clock time shown in UTC terms.
-        const QDateTime when = QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(value * unit * 1000), Qt::UTC);
+    // Steps of whole minutes, of hours that divide a day, or of whole days.
+    content.x.scale.timeSteps = true;
+    content.x.desiredTicks = xTicks(high - low, days, width);
+    content.x.label = [days](double value) {
+        const bool midnight = atMidnight(value);
+        // A day tick between two midnights would repeat its day: no label.
+        if (days && !midnight) return std::string();
+        // Back from local seconds to a wall-clock time shown in UTC terms.
+        const QDateTime when = QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(std::llround(value * 1000)), Qt::UTC);
         const QLocale locale(QStringLiteral("pt_BR"));
-        return locale.toString(when, time ? QStringLiteral("HH:mm") : QStringLiteral("d MMM")).toStdString();
+        // Hours of several days name each new day at its midnight.
+        return locale.toString(when, midnight ? QStringLiteral("d MMM") : QStringLiteral("HH:mm")).toStdString();
     };
     for (auto kind : HistoryChartData::kinds(results)) {
         for (auto direction : {SpeedDirection::download, SpeedDirection::upload}) {
@@ -169,7 +205,7 @@ ChartContent HistoryChartCard::makeSpec(const std::vector<SpeedTestResult>& resu
                 if (r->kind() != kind) continue;
                 const auto& transfer = direction == SpeedDirection::download ? r->download : r->upload;
                 if (!transfer) continue;
-                series.points.push_back({axisValue(r->date(), unit, *offsets), transfer->mbps});
+                series.points.push_back({axisValue(r->date(), *offsets), transfer->mbps});
                 top = std::max(top, transfer->mbps);
             }
             if (series.points.empty()) continue;

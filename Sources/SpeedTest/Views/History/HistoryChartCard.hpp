@@ -18,7 +18,10 @@ public:
     explicit HistoryChartCard(QWidget* parent = nullptr);
 
     void setResults(const std::vector<SpeedTestResult>& results);
-    static ChartContent makeSpec(const std::vector<SpeedTestResult>& results);
+    // `width`: the chart's, for the number of time ticks; 0 for a wide one.
+    static ChartContent makeSpec(const std::vector<SpeedTestResult>& results, int width = 0);
+    // How many ticks to ask of a time axis over `spanSeconds` at `width`.
+    static int xTicks(double spanSeconds, bool dayLabels, int width);
     ChartView* chart() const { return chart_; }
     TextLabel* dashNote() const { return dashNote_; }
     TextLabel* axisTitle() const { return axisTitle_; }
@@ -31,12 +34,14 @@ protected:
 
 private:
     void placeNote();
+    void fitTicks();
 
     ChartView* chart_;
     TextLabel* dashNote_;
     TextLabel* axisTitle_ = nullptr;
     TextLabel* noteBelow_ = nullptr;
     bool bothKinds_ = false;
+    bool dayLabels_ = false;
 };
 
 }  // namespace kestrava

@@ -11,15 +11,27 @@ namespace kestrava {
 
 // The history's table: several rows selectable, sorted by header clicks
 // through the screen, Delete and a context menu ask the screen to delete.
+// It shows whole rows only: as many as it has, up to the room the page
+// offers it and never fewer than `minimumRows`; more rows scroll inside it.
+// Where its columns do not fit, the figures come right after the date and
+// the type, interface and target follow them.
 class HistoryTable : public QTableView {
     Q_OBJECT
 public:
-    // Never taller than this: more rows scroll inside it, fewer take only
-    // the room they need.
-    static constexpr int heightLimit = 340;
     static constexpr int rowHeight = 30;
+    static constexpr int minimumRows = 10;
 
     explicit HistoryTable(QWidget* parent = nullptr);
+
+    // The height the page has for the table below its top edge.
+    void setRoom(int height);
+    // True while the figures come before the type, interface and target.
+    bool figuresFirst() const { return figuresFirst_; }
+    // The width a column's title and figures need.
+    int neededWidth(HistorySort::Column column) const;
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
 
     HistoryTableModel& rowsModel() { return model_; }
     // Keeps the selected ids that are still rows, and the scroll position.
@@ -39,13 +51,20 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void updateGeometries() override;
 
 private:
     void fitHeight();
     void fitColumns();
+    void placeColumns();
 
     HistoryTableModel model_;
+    QWidget* frame_ = nullptr;
     bool restoring_ = false;
+    bool figuresFirst_ = false;
+    int room_ = 0;
+    int wantedHeight_ = 0;
+    int needed_[HistorySort::columnCount] = {};
 };
 
 }  // namespace kestrava

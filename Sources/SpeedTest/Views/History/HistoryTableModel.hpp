@@ -28,7 +28,6 @@ public:
     static QString symbol(const SpeedTestResult& r, HistorySort::Column column);
     static int alignment(HistorySort::Column column);
     static constexpr int minimumWidths[HistorySort::columnCount] = {120, 90, 100, 100, 80, 80, 55, 55, 70, 55};
-    static constexpr int idealWidths[HistorySort::columnCount] = {130, 100, 130, 150, 90, 90, 65, 65, 80, 65};
 
 private:
     std::vector<SpeedTestResult> rows_;

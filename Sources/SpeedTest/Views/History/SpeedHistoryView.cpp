@@ -135,6 +135,7 @@ SpeedHistoryView::SpeedHistoryView(SpeedHistory& history, SaveDialog& saveDialog
     auto* pickerLabel = new QLabel(QStringLiteral("Interface"));
     interfacePicker_ = new QComboBox;
     interfacePicker_->setToolTip(QStringLiteral("Filtre por interface para comparar Wi-Fi e cabo"));
+    interfacePicker_->setIconSize(QSize(pickerSymbolSize, pickerSymbolSize));
     // As wide as its names; where the line is too short for it, it moves to
     // a line of its own instead of cutting them.
     interfacePicker_->setSizeAdjustPolicy(QComboBox::AdjustToContents);
@@ -181,6 +182,11 @@ SpeedHistoryView::SpeedHistoryView(SpeedHistory& history, SaveDialog& saveDialog
     connect(table_, &HistoryTable::deletionRequested, this, &SpeedHistoryView::requestDeletion);
     connect(table_, &HistoryTable::sortClicked, this, &SpeedHistoryView::sortBy);
 
+    // The table reaches down to the bottom of the page's first screen.
+    page_->viewport()->installEventFilter(this);
+    results_->installEventFilter(this);
+    table_->installEventFilter(this);
+
     connect(&history_, &SpeedHistory::resultsChanged, this, &SpeedHistoryView::refresh);
     connect(&history_, &SpeedHistory::isLoadedChanged, this, &SpeedHistoryView::refresh);
     connect(&history_, &SpeedHistory::archiveNoticeChanged, this, &SpeedHistoryView::rebuildNotices);
@@ -223,6 +229,21 @@ void SpeedHistoryView::placeFilters() {
     }
 }
 
+bool SpeedHistoryView::eventFilter(QObject* watched, QEvent* event) {
+    const bool resized = watched == page_->viewport() && event->type() == QEvent::Resize;
+    const bool moved = (watched == table_ || watched == results_) && event->type() == QEvent::Move;
+    if (resized || moved) offerTableRoom();
+    return QWidget::eventFilter(watched, event);
+}
+
+// What the page has below the table's top on its first screen: a tall
+// window shows more rows instead of an empty band under the table.
+void SpeedHistoryView::offerTableRoom() {
+    const int top = table_->mapTo(page_->widget(), QPoint()).y();
+    const int bottom = page_->contentLayout()->contentsMargins().bottom();
+    table_->setRoom(page_->viewport()->height() - top - bottom);
+}
+
 bool SpeedHistoryView::pickerOnItsOwnLine() const { return pickerRow_->indexOf(picker_) >= 0; }
 
 void SpeedHistoryView::changeEvent(QEvent* event) {
@@ -236,6 +257,19 @@ void SpeedHistoryView::applyIcons() {
     const double ratio = devicePixelRatioF();
     exportButton_->setIcon(QIcon(SymbolIcon::pixmap("square.and.arrow.up", ink, 15, ratio)));
     deleteButton_->setIcon(QIcon(SymbolIcon::pixmap("trash", ink, 15, ratio)));
+    // Each interface with the symbol of its kind, in the list's own tones:
+    // secondary, and the highlighted text's on the highlighted entry.
+    const QColor secondary = Theme::secondary(palette());
+    const QColor highlighted = palette().color(QPalette::HighlightedText);
+    for (int i = 0; i < interfacePicker_->count(); ++i) {
+        const QVariant kind = interfacePicker_->itemData(i, interfaceKindRole);
+        if (!kind.isValid()) continue;
+        const auto name = std::string(InterfaceKinds::systemImage(static_cast<InterfaceKind>(kind.toInt())));
+        QIcon icon;
+        icon.addPixmap(SymbolIcon::pixmap(name, secondary, pickerSymbolSize, ratio), QIcon::Normal);
+        icon.addPixmap(SymbolIcon::pixmap(name, highlighted, pickerSymbolSize, ratio), QIcon::Selected);
+        interfacePicker_->setItemIcon(i, icon);
+    }
 }
 
 std::vector<SpeedTestResult> SpeedHistoryView::filtered() const { return filter_.apply(history_.results()); }
@@ -340,13 +374,19 @@ void SpeedHistoryView::rebuildInterfaces() {
     for (const auto& interface : HistoryFilter::interfaces(history_.results())) {
         const QString name = QString::fromStdString(interface.bsdName);
         interfacePicker_->addItem(QString::fromStdString(HistoryFilter::interfaceLabel(interface)), name);
+        interfacePicker_->setItemData(interfacePicker_->count() - 1, static_cast<int>(interface.kind),
+                                      interfaceKindRole);
     }
+    applyIcons();
     const int index = interfacePicker_->findData(QString::fromStdString(filter_.interface.value_or("")));
     interfacePicker_->setCurrentIndex(std::max(index, 0));
-    // Never wider than its longest name needs.
+    // Never wider than its longest name and its symbol need.
     int widest = 0;
-    for (int i = 0; i < interfacePicker_->count(); ++i)
-        widest = std::max(widest, interfacePicker_->fontMetrics().horizontalAdvance(interfacePicker_->itemText(i)));
+    for (int i = 0; i < interfacePicker_->count(); ++i) {
+        const int symbol = interfacePicker_->itemIcon(i).isNull() ? 0 : interfacePicker_->iconSize().width() + 4;
+        widest =
+            std::max(widest, interfacePicker_->fontMetrics().horizontalAdvance(interfacePicker_->itemText(i)) + symbol);
+    }
     const int chrome =
         interfacePicker_->minimumSizeHint().width() -
         interfacePicker_->fontMetrics().horizontalAdvance(QLatin1Char('x')) * interfacePicker_->minimumContentsLength();

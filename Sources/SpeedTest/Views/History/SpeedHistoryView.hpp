@@ -69,14 +69,19 @@ public:
 
     // True while the interface picker sits on a line below the kind filter.
     bool pickerOnItsOwnLine() const;
+    // The interface picker's entries: the kind of each interface, as an int.
+    static constexpr int interfaceKindRole = Qt::UserRole + 1;
+    static constexpr int pickerSymbolSize = 14;
 
 protected:
     void showEvent(QShowEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void changeEvent(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void applyIcons();
+    void offerTableRoom();
     void placeFilters();
     void refresh();
     void rebuildNotices();

@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 #include <fstream>
 #include <nlohmann/json.hpp>
+#include <set>
 
 #include "DesignSystem/Card.hpp"
 #include "DesignSystem/Desktop/ScriptedSaveDialog.hpp"
@@ -83,6 +84,35 @@ TEST_F(EditionsTest, TheOldEditionIsUpdatedNowWithTheSwitchOff) {
     EXPECT_TRUE(oldEdition->verified());
     EXPECT_EQ(oldEdition->offers(), 1);
     host->shootBoth(shots, "updated");
+}
+
+// The rows share their columns: every version starts where the others do,
+// whatever the name, the detail, the badge or the button of its row; where a
+// detail would be cut beside them, each reads whole under its probe's name.
+TEST_F(EditionsTest, TheVersionsOfTheRowsShareOneColumn) {
+    startPeers({edition, real, versionless});
+    for (const int width : {480, 720, 1100, 1400}) {
+        auto& page = makeView({}, {}, {}, width);
+        host->layOut();
+        ASSERT_TRUE(waitUntil([&] { return page.rows().size() == 3 && lan->probeDetails().count(real); })) << width;
+        host->layOut();
+        std::set<int> starts;
+        for (const auto& r : page.rows()) {
+            starts.insert(r.version->mapTo(&page, QPoint()).x());
+            EXPECT_FALSE(r.detail->isTruncated(r.detail->width()))
+                << width << ": " << r.detail->text().toStdString() << " in " << r.detail->width();
+            const int nameLine = r.name->mapTo(&page, QPoint()).y() + r.name->height() / 2;
+            const int detailLine = r.detail->mapTo(&page, QPoint()).y() + r.detail->height() / 2;
+            if (page.detailsBelow())
+                EXPECT_GT(detailLine, r.name->mapTo(&page, QPoint()).y() + r.name->height()) << width;
+            else
+                EXPECT_NEAR(detailLine, nameLine, 2) << width;
+        }
+        EXPECT_EQ(starts.size(), 1u) << width << ": versions at " << *starts.begin() << "…" << *starts.rbegin();
+        if (width == 480) EXPECT_TRUE(page.detailsBelow()) << "no room beside the columns";
+        if (width >= 1100) EXPECT_FALSE(page.detailsBelow()) << width;
+        host->shootBoth(shots, QStringLiteral("rows-%1").arg(width));
+    }
 }
 
 TEST_F(EditionsTest, SearchesWhileShownAndNotOnceHidden) {

@@ -1,5 +1,6 @@
 #include <QApplication>
 #include <QComboBox>
+#include <QItemSelectionModel>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
@@ -13,8 +14,10 @@
 #include "DesignSystem/Charts/ChartView.hpp"
 #include "DesignSystem/Desktop/ScriptedSaveDialog.hpp"
 #include "DesignSystem/InlineNotice.hpp"
+#include "DesignSystem/Logic/DesignTokens.hpp"
 #include "DesignSystem/PageHeader.hpp"
 #include "DesignSystem/PageScaffold.hpp"
+#include "DesignSystem/SymbolIcon.hpp"
 #include "DesignSystem/TextLabel.hpp"
 #include "LanCore/Interfaces/InterfaceKind.hpp"
 #include "SpeedTest/Results/SpeedHistoryCSV.hpp"
@@ -159,7 +162,7 @@ TEST(SpeedHistoryView, ComparisonUsesTheNewestTenOfEachGroup) {
     host.shootBoth(QStringLiteral("history"), QStringLiteral("comparison"));
 }
 
-TEST(HistoryChartCard, LanSeriesDashedWithSquaresAndLabelsSwitchAt48Hours) {
+TEST(HistoryChartCard, LanSeriesDashedWithSquares) {
     const auto all = thirty();
     std::vector<SpeedTestResult> internetOnly(all.begin(), all.begin() + 15);
     const auto internetSpec = HistoryChartCard::makeSpec(internetOnly);
@@ -175,17 +178,12 @@ TEST(HistoryChartCard, LanSeriesDashedWithSquaresAndLabelsSwitchAt48Hours) {
     }
     EXPECT_EQ(dashed, 2);
     EXPECT_EQ(squares, 2);
-    // 47 h: hour and minute; 49 h: day and month.
-    EXPECT_NE(QString::fromStdString(internetSpec.x.label(internetSpec.x.scale.lower)).indexOf(':'), -1);
-    const auto day = QString::fromStdString(both.x.label(std::ceil(both.x.scale.lower)));
-    EXPECT_EQ(day.indexOf(':'), -1);
-    EXPECT_NE(day.indexOf(QStringLiteral("mar")), -1) << day.toStdString();
-    EXPECT_EQ(both.x.label(std::ceil(both.x.scale.lower) + 0.5), "") << "no day named twice";
 
     auto& card = *new HistoryChartCard;
     test::ViewHost host(&card, 900);
     card.setResults(internetOnly);
     EXPECT_FALSE(card.dashNote()->isVisibleTo(&card));
+    host.shootBoth(QStringLiteral("history"), QStringLiteral("chart-47-hours"));
     card.setResults(all);
     EXPECT_TRUE(card.dashNote()->isVisibleTo(&card));
 
@@ -199,6 +197,69 @@ TEST(HistoryChartCard, LanSeriesDashedWithSquaresAndLabelsSwitchAt48Hours) {
         for (int x = chartRect.left(); x < chartRect.right(); ++x)
             if (test::colorDistance(image.pixelColor(x, y), download) < 0.08) ++markers;
     EXPECT_GT(markers, 15 * 4) << "full-colour marks of each download point";
+}
+
+// The time axis: ticks at round steps (whole minutes, hours that divide a
+// day, whole days), never one label twice in a row, the date at each midnight
+// when hours of several days are shown, dates alone from a 48-hour span on,
+// and no more labels than the chart's width holds.
+TEST(HistoryChartCard, TimeTicksAreRoundAndNameTheirDay) {
+    struct Case {
+        const char* name;
+        std::vector<int> seconds;
+        bool dates;
+    };
+    const Case cases[] = {
+        {"one test", {0}, false},
+        {"three tests 20 s apart", {0, 20, 40}, false},
+        {"three minutes", {0, 100, 200}, false},
+        {"an afternoon", {0, 3 * hour, 5 * hour}, false},
+        {"47 hours", {0, 20 * hour, 47 * hour}, false},
+        {"49 hours", {0, 49 * hour}, true},
+        {"three weeks", {0, 21 * 24 * hour}, true},
+    };
+    for (const auto& c : cases) {
+        for (const int width : {360, 1000}) {
+            std::vector<SpeedTestResult> results;
+            for (std::size_t i = 0; i < c.seconds.size(); ++i)
+                results.push_back(internetAt(static_cast<int>(i) + 1, c.seconds[i], 100));
+            const auto spec = HistoryChartCard::makeSpec(results, width);
+            const auto ticks = spec.x.scale.ticks(spec.x.desiredTicks);
+            const std::string where = std::string(c.name) + " at " + std::to_string(width);
+            std::vector<QString> labels;
+            for (double t : ticks)
+                if (const auto label = QString::fromStdString(spec.x.label(t)); !label.isEmpty())
+                    labels.push_back(label);
+            ASSERT_GE(labels.size(), 2u) << where;
+            EXPECT_LE(static_cast<int>(labels.size()) * 40, width) << where << ": labels over each other";
+            for (std::size_t i = 1; i < ticks.size(); ++i) {
+                const double step = ticks[i] - ticks[i - 1];
+                EXPECT_EQ(std::fmod(step, 60), 0) << where << ": a step of " << step << " s";
+                if (step < 86400)
+                    EXPECT_EQ(std::fmod(86400, step), 0) << where << ": a step of " << step / 3600 << " h";
+                else
+                    EXPECT_EQ(std::fmod(step, 86400), 0) << where;
+            }
+            for (std::size_t i = 0; i < labels.size(); ++i) {
+                const bool date = labels[i].indexOf(':') == -1;
+                if (c.dates) EXPECT_TRUE(date) << where << ": " << labels[i].toStdString();
+                if (date) EXPECT_NE(labels[i].indexOf(QStringLiteral("mar")), -1) << where;
+                // A label seen before names the same time of another day: a
+                // date lies between them.
+                for (std::size_t j = 0; j < i; ++j)
+                    if (labels[j] == labels[i]) {
+                        const bool dateBetween = std::any_of(labels.begin() + static_cast<long>(j) + 1,
+                                                             labels.begin() + static_cast<long>(i),
+                                                             [](const QString& l) { return l.indexOf(':') == -1; });
+                        EXPECT_TRUE(!date && dateBetween) << where << ": " << labels[i].toStdString() << " twice";
+                    }
+            }
+            if (std::string(c.name) == "47 hours")
+                EXPECT_TRUE(
+                    std::any_of(labels.begin(), labels.end(), [](const QString& l) { return l.indexOf(':') == -1; }))
+                    << where << ": hours of three days without a date";
+        }
+    }
 }
 
 TEST(HistorySort, MissingFiguresLandAtTheEnds) {
@@ -340,7 +401,7 @@ TEST(SpeedHistoryView, TableKeysAndSelectionDetail) {
     auto [seeded, dialog, view, host] = screen.parts();
     host.layOut();
     auto* table = view.table();
-    EXPECT_EQ(table->height(), HistoryTable::heightLimit);
+    EXPECT_EQ((table->height() - HistoryTableHeader::height) % HistoryTable::rowHeight, 0) << "whole rows only";
     table->setFocus();
     QTest::keyClick(table, Qt::Key_Delete);
     EXPECT_TRUE(view.pendingDeletion().empty()) << "Delete with nothing selected does nothing";
@@ -393,7 +454,7 @@ TEST(SpeedHistoryView, TheHistoryIsReadWhenTheScreenIsShown) {
 
 // The table is one of the screen's cards: no grid, titles placed like their
 // figures, symbols before type and interface, equal-width digits, rounded
-// corners with the card's border, as tall as its rows up to its limit.
+// corners with the card's border, as tall as its rows where it has the room.
 TEST(HistoryTable, DrawnAsACardOfTheScreen) {
     std::vector<SpeedTestResult> three{internetAt(1, 0, 100), lanAt(101, 60, 500), internetAt(2, 120, 90)};
     HistoryScreen screen(three);
@@ -404,7 +465,7 @@ TEST(HistoryTable, DrawnAsACardOfTheScreen) {
     EXPECT_EQ(table->frameShape(), QFrame::NoFrame);
     EXPECT_NE(table->findChild<HistoryTableFrame*>(), nullptr);
     ASSERT_NE(qobject_cast<HistoryTableHeader*>(table->horizontalHeader()), nullptr);
-    EXPECT_EQ(table->height(), HistoryTableHeader::height + 3 * HistoryTable::rowHeight + 2)
+    EXPECT_EQ(table->height(), HistoryTableHeader::height + 3 * HistoryTable::rowHeight)
         << "three rows take only their room";
     EXPECT_FALSE(table->verticalScrollBar()->isVisible());
 
@@ -452,6 +513,202 @@ TEST(HistoryTable, DrawnAsACardOfTheScreen) {
     host.shoot(QStringLiteral("history"), QStringLiteral("table-three"), Appearance::light);
 }
 
+// The screen alone in a window of `width` × `height`, as a user sizes it.
+struct SizedScreen {
+    QWidget window;
+    SpeedHistoryView* view;
+    SizedScreen(SpeedHistory& history, SaveDialog& dialog, int width, int height, Appearance appearance) {
+        Theme::apply(window, appearance);
+        auto* column = new QVBoxLayout(&window);
+        column->setContentsMargins(0, 0, 0, 0);
+        view = new SpeedHistoryView(history, dialog);
+        column->addWidget(view);
+        window.resize(width, height);
+        window.show();
+        for (int i = 0; i < 3; ++i) {
+            QCoreApplication::sendPostedEvents();
+            QCoreApplication::processEvents();
+        }
+    }
+};
+
+// The table shows whole rows down to the bottom of the page's first screen
+// (never fewer than its least count), its bars lie inside its rounded card
+// on the card's fill, its columns are as wide as their figures need, and a
+// narrow one puts the figures right after the date.
+TEST(HistoryTable, FillsThePageWithWholeRowsAndScrollsInsideItsCard) {
+    SeededHistory seeded(thirty());
+    ScriptedSaveDialog dialog;
+    using Column = HistorySort::Column;
+    for (const int height : {900, 1400}) {
+        SizedScreen screen(*seeded.history, dialog, 1100, height, Appearance::light);
+        auto* table = screen.view->table();
+        auto* page = screen.view->page();
+        const int bottom = table->mapTo(page->viewport(), QPoint(0, table->height())).y();
+        const int body = table->height() - HistoryTableHeader::height;
+        EXPECT_EQ(body % HistoryTable::rowHeight, 0) << height << ": no part of a row";
+        EXPECT_FALSE(table->horizontalScrollBar()->isVisible()) << height;
+        const int room = page->viewport()->height() - page->contentLayout()->contentsMargins().bottom();
+        if (body / HistoryTable::rowHeight > HistoryTable::minimumRows) {
+            EXPECT_LE(bottom, room) << height;
+            EXPECT_GT(bottom + HistoryTable::rowHeight, room) << height << ": no empty band below the table";
+        } else {
+            EXPECT_EQ(body / HistoryTable::rowHeight, HistoryTable::minimumRows) << height;
+        }
+        EXPECT_EQ(table->width(), screen.view->chartCard()->width()) << "as wide as the cards above";
+
+        // The vertical bar sits below the titles and above the rounded corner,
+        // inside the card; the strip under it is the card's fill.
+        QScrollBar* bar = table->verticalScrollBar();
+        ASSERT_TRUE(bar->isVisible()) << height;
+        const QRect barRect(bar->mapTo(table, QPoint()), bar->size());
+        EXPECT_GE(barRect.top(), HistoryTableHeader::height) << height;
+        EXPECT_LE(barRect.bottom(), table->height() - DS::Radius::card / 2) << height;
+        EXPECT_LE(barRect.right(), table->width() - 1) << height;
+        const QImage image = screen.window.grab().toImage().convertToFormat(QImage::Format_ARGB32);
+        const QPoint origin = table->mapTo(&screen.window, QPoint());
+        const QColor fill = DS::cardFill(table->palette());
+        const QPoint besideRows = origin + QPoint(table->width() - 2, table->height() / 2);
+        EXPECT_LT(test::colorDistance(image.pixelColor(besideRows), fill), 4)
+            << height << ": " << image.pixelColor(besideRows).name().toStdString() << " beside the rows";
+        const QPoint besideTitles = origin + QPoint(table->width() - 3, HistoryTableHeader::height / 2);
+        EXPECT_LT(test::colorDistance(image.pixelColor(besideTitles), fill), 4) << height << " beside the titles";
+        const QColor pageColour = screen.window.palette().color(QPalette::Window);
+        for (const QPoint corner : {QPoint(table->width() - 1, 0), QPoint(table->width() - 1, table->height() - 1)})
+            if (image.rect().contains(origin + corner))
+                EXPECT_EQ(image.pixelColor(origin + corner).rgb(), pageColour.rgb()) << height << ": a rounded corner";
+
+        // Wide enough for all: the columns in their order, none wider than
+        // its title and figures need while the target takes the rest.
+        EXPECT_FALSE(table->figuresFirst());
+        for (int c = 0; c < HistorySort::columnCount; ++c) {
+            EXPECT_EQ(table->horizontalHeader()->visualIndex(c), c);
+            if (c != static_cast<int>(Column::target))
+                EXPECT_EQ(table->columnWidth(c), table->neededWidth(static_cast<Column>(c))) << c;
+        }
+        EXPECT_GE(table->columnWidth(static_cast<int>(Column::target)), table->neededWidth(Column::target) - 1)
+            << "the target is whole where the others leave it room";
+    }
+
+    // A window made taller with one test's detail under the table: the table
+    // grows in the same layout pass that moves the detail down, so it is
+    // never drawn over the detail.
+    {
+        SizedScreen screen(*seeded.history, dialog, 1100, 1000, Appearance::light);
+        screen.view->setSelection({idOf(115)});
+        QCoreApplication::sendPostedEvents();
+        ASSERT_NE(screen.view->selectedView(), nullptr);
+        for (const int height : {1300, 1700}) {
+            screen.window.resize(1100, height);
+            QCoreApplication::sendPostedEvents();
+            auto* table = screen.view->table();
+            QWidget* detail = screen.view->selectedView();
+            const int tableBottom = table->mapTo(screen.view->page()->widget(), QPoint(0, table->height())).y();
+            EXPECT_GE(detail->mapTo(screen.view->page()->widget(), QPoint()).y(), tableBottom) << height;
+            EXPECT_TRUE(waitFor([&] {
+                QCoreApplication::processEvents();
+                return detail->height() >= detail->minimumSizeHint().height();
+            })) << height
+                << ": the detail is whole once the page has settled";
+        }
+    }
+
+    // Narrow: the figures right after the date, in view without scrolling;
+    // the type, interface and target after them.
+    for (const int width : {480, 520, 720}) {
+        SizedScreen screen(*seeded.history, dialog, width, 1000, Appearance::dark);
+        auto* table = screen.view->table();
+        ASSERT_TRUE(table->figuresFirst()) << width;
+        auto* header = table->horizontalHeader();
+        const std::vector<Column> expected{Column::date,      Column::download,    Column::upload, Column::ping,
+                                           Column::jitter,    Column::bufferbloat, Column::loss,   Column::kind,
+                                           Column::interface, Column::target};
+        for (int i = 0; i < HistorySort::columnCount; ++i)
+            EXPECT_EQ(header->logicalIndex(i), static_cast<int>(expected[static_cast<std::size_t>(i)])) << width;
+        for (auto c : {Column::date, Column::download, Column::upload}) {
+            const QRect cell = table->visualRect(table->rowsModel().index(0, static_cast<int>(c)));
+            EXPECT_LE(cell.right(), table->viewport()->width()) << width << " column " << static_cast<int>(c);
+        }
+        EXPECT_TRUE(table->horizontalScrollBar()->isVisible()) << width;
+        const int body = table->height() - HistoryTableHeader::height - table->horizontalScrollBar()->height();
+        EXPECT_EQ(body % HistoryTable::rowHeight, 0) << width;
+        const QRect barRect(table->horizontalScrollBar()->mapTo(table, QPoint()), table->horizontalScrollBar()->size());
+        EXPECT_GE(barRect.left(), DS::Radius::card / 2) << width << ": the sideways bar clears the corner";
+        test::saveScreenshot(screen.window.grab().toImage(), QStringLiteral("history"),
+                             QStringLiteral("table-narrow-%1").arg(width), Appearance::dark);
+    }
+}
+
+// The strongest contrast any pixel of `area` makes with `fill`: antialiased
+// text reaches its own colour in the middle of its strokes.
+double strongestContrast(const QImage& image, const QRect& area, const QColor& fill) {
+    double best = 1;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            best = std::max(best, Theme::contrast(image.pixelColor(x, y), fill));
+    return best;
+}
+
+// Selected rows read on the selection fill: every figure, grade letter and
+// symbol at 4.5:1 at least, in both appearances, in the focused table and in
+// one that lost the focus.
+TEST(HistoryTable, ASelectedRowReadsOnTheSelectionFill) {
+    std::vector<SpeedTestResult> three{internetAt(1, 0, 100), lanAt(101, 60, 500), internetAt(2, 120, 90)};
+    HistoryScreen screen(three);
+    auto [seeded, dialog, view, host] = screen.parts();
+    auto* table = view.table();
+    using Column = HistorySort::Column;
+    for (const auto appearance : {Appearance::light, Appearance::dark}) {
+        for (const bool focused : {true, false}) {
+            Theme::apply(host.window(), appearance);
+            host.layOut();
+            QApplication::setActiveWindow(&host.window());
+            // Newest first: the internet test graded B, then the LAN one graded A+.
+            table->clearSelection();
+            table->selectRow(0);
+            table->selectionModel()->select(table->rowsModel().index(1, 0),
+                                            QItemSelectionModel::Select | QItemSelectionModel::Rows);
+            if (focused)
+                table->setFocus();
+            else
+                view.interfacePicker()->setFocus();
+            ASSERT_EQ(view.selection().size(), 2u);
+            ASSERT_EQ(table->hasFocus(), focused);
+            const QImage image = table->viewport()->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+            const QString name = QStringLiteral("selected-rows-%1").arg(focused ? "focused" : "unfocused");
+            test::saveScreenshot(image, QStringLiteral("history"), name, appearance);
+            const QPalette& palette = table->palette();
+            const auto group = focused ? QPalette::Active : QPalette::Inactive;
+            const double paletteRatio = Theme::contrast(palette.color(group, QPalette::HighlightedText),
+                                                        palette.color(group, QPalette::Highlight));
+            const std::string where = std::string(focused ? " focused" : " unfocused") +
+                                      (appearance == Appearance::dark ? " dark" : " light") +
+                                      "; the palette's selection pair itself reads " + std::to_string(paletteRatio) +
+                                      ":1";
+            for (int row = 0; row < 2; ++row) {
+                for (int c = 0; c < HistorySort::columnCount; ++c) {
+                    const QRect cell = table->visualRect(table->rowsModel().index(row, c));
+                    ASSERT_TRUE(image.rect().contains(cell.center())) << c;
+                    const QColor fill = image.pixelColor(cell.left() + 2, cell.top() + 2);
+                    const std::string what = table->rowsModel().index(row, c).data().toString().toStdString();
+                    QRect text = cell.adjusted(1, 1, -1, -1);
+                    if (c == static_cast<int>(Column::kind) || c == static_cast<int>(Column::interface)) {
+                        // The symbol before the type and the interface is a
+                        // graphic: 3:1, as for any symbol beside its words.
+                        const int left = cell.left() + HistoryCellDelegate::padding;
+                        const QRect symbol(left, cell.center().y() - HistoryCellDelegate::symbolSize / 2,
+                                           HistoryCellDelegate::symbolSize, HistoryCellDelegate::symbolSize);
+                        EXPECT_GE(strongestContrast(image, symbol, fill), 3.0) << "symbol of " << what << where;
+                        text.setLeft(symbol.right() + HistoryCellDelegate::symbolGap);
+                    }
+                    EXPECT_GE(strongestContrast(image, text, fill), 4.5)
+                        << what << where << ", on " << fill.name().toStdString();
+                }
+            }
+        }
+    }
+}
+
 // The header's symbols follow the appearance the window has now.
 TEST(SpeedHistoryView, HeaderSymbolsFollowTheAppearance) {
     HistoryScreen screen(thirty());
@@ -469,6 +726,58 @@ TEST(SpeedHistoryView, HeaderSymbolsFollowTheAppearance) {
     ASSERT_NE(view.chartCard()->axisTitle(), nullptr);
     EXPECT_EQ(view.chartCard()->axisTitle()->text(), QStringLiteral("Mbps"));
     EXPECT_TRUE(view.chartCard()->axisTitle()->isVisibleTo(view.chartCard()));
+}
+
+// The interface picker's entries carry the symbol of their kind in the tones
+// of the window's appearance, from the start and after a switch; its list
+// opens dark in a window dark from the start.
+TEST(SpeedHistoryView, InterfacePickerEntriesCarryTheirKindSymbol) {
+    SeededHistory seeded(thirty());
+    ScriptedSaveDialog dialog;
+    SizedScreen screen(*seeded.history, dialog, 1100, 900, Appearance::dark);
+    QComboBox* picker = screen.view->interfacePicker();
+    ASSERT_EQ(picker->count(), 3);
+    EXPECT_TRUE(picker->itemIcon(0).isNull()) << "every interface: no kind";
+    auto expectSymbols = [&](const char* appearance) {
+        const QPalette& palette = screen.view->palette();
+        const std::pair<int, InterfaceKind> entries[] = {{1, InterfaceKind::wifi}, {2, InterfaceKind::ethernet}};
+        for (const auto& [i, kind] : entries) {
+            const QIcon icon = picker->itemIcon(i);
+            ASSERT_FALSE(icon.isNull()) << picker->itemText(i).toStdString();
+            const QImage expected = SymbolIcon::pixmap(std::string(InterfaceKinds::systemImage(kind)),
+                                                       Theme::secondary(palette), SpeedHistoryView::pickerSymbolSize, 1)
+                                        .toImage()
+                                        .convertToFormat(QImage::Format_ARGB32);
+            const QImage shown =
+                icon.pixmap(QSize(SpeedHistoryView::pickerSymbolSize, SpeedHistoryView::pickerSymbolSize), 1.0)
+                    .toImage()
+                    .convertToFormat(QImage::Format_ARGB32);
+            EXPECT_EQ(shown, expected) << picker->itemText(i).toStdString() << " " << appearance;
+        }
+    };
+    expectSymbols("dark");
+    EXPECT_GT(test::iconInk(picker->itemIcon(1)).lightnessF(), 0.6);
+
+    picker->showPopup();
+    QCoreApplication::processEvents();
+    QWidget* list = picker->view()->window();
+    ASSERT_NE(list, &screen.window);
+    const QImage open = list->grab().toImage();
+    test::saveScreenshot(open, QStringLiteral("history"), QStringLiteral("interface-list"), Appearance::dark);
+    EXPECT_GT(test::darkShare(open), 0.6) << "the list is dark in a dark window";
+    picker->hidePopup();
+
+    Theme::apply(screen.window, Appearance::light);
+    QCoreApplication::processEvents();
+    expectSymbols("switched to light");
+    EXPECT_LT(test::iconInk(picker->itemIcon(1)).lightnessF(), 0.4);
+
+    // Chosen, the interface shows its symbol and its whole name.
+    screen.view->setInterfaceFilter("wlan0");
+    QCoreApplication::sendPostedEvents();
+    EXPECT_GE(picker->width(), picker->sizeHint().width());
+    test::saveScreenshot(screen.view->filterBar()->grab().toImage(), QStringLiteral("history"),
+                         QStringLiteral("interface-chosen"), Appearance::light);
 }
 
 // At a narrow width each interface gets a block of its own instead of a grid

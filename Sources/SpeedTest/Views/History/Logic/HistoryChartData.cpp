@@ -1,9 +1,6 @@
 #include "SpeedTest/Views/History/Logic/HistoryChartData.hpp"
 
 #include <algorithm>
-#include <cmath>
-
-#include "LanCore/Formatting/Fmt.hpp"
 
 namespace kestrava {
 
@@ -33,14 +30,6 @@ bool HistoryChartData::labelsShowTime(const std::vector<SpeedTestResult>& result
     const auto [low, high] = std::minmax_element(results.begin(), results.end(),
                                                  [](const auto& a, const auto& b) { return a.date() < b.date(); });
     return high->date() - low->date() < std::chrono::hours(48);
-}
-
-std::string HistoryChartData::yLabel(double mbps) {
-    if (mbps >= 1000) {
-        const bool whole = std::fmod(mbps, 1000) == 0;
-        return Fmt::number(mbps / 1000, whole ? 0 : 1) + " G";
-    }
-    return Fmt::number(mbps, 0);
 }
 
 std::string HistoryChartData::seriesName(SpeedTestKind kind, SpeedDirection direction) {

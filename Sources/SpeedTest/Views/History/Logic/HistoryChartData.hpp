@@ -7,7 +7,7 @@
 
 namespace kestrava {
 
-// The points of the history chart, its kinds and its axis labels.
+// The points of the history chart, its kinds and its label style.
 struct HistoryChartData {
     struct Point {
         std::string id;  // UUID text + "-d" / "-u"
@@ -23,8 +23,6 @@ struct HistoryChartData {
     static std::vector<SpeedTestKind> kinds(const std::vector<SpeedTestResult>& results);
     // Hour and minute under a 48-hour span (and for no span), else day and month.
     static bool labelsShowTime(const std::vector<SpeedTestResult>& results);
-    // 950 -> "950", 1000 -> "1 G", 1500 -> "1,5 G".
-    static std::string yLabel(double mbps);
     // "Rede local · Upload".
     static std::string seriesName(SpeedTestKind kind, SpeedDirection direction);
 };
