@@ -1,5 +1,7 @@
 #include "SpeedTest/Views/LANResults/ProbePeerCard.hpp"
 
+#include <QEvent>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QLabel>
 #include <QVBoxLayout>
@@ -31,6 +33,36 @@ QWidget* nameAccessory(const ProbePeerCard::Info& probe) {
     label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     return label;
 }
+
+// Keeps a value label's text cut with "…" at the width the row gives it, so a
+// long name from the network never runs past the card's edge unmarked.
+class ElideToWidth : public QObject {
+public:
+    ElideToWidth(QLabel* label, QString whole) : QObject(label), label_(label), whole_(std::move(whole)) {
+        label->setText(whole_);
+        label->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == label_ && (event->type() == QEvent::Resize || event->type() == QEvent::Show ||
+                                 event->type() == QEvent::FontChange))
+            update();
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    void update() {
+        // Until it is shown the label has no width of its own to cut to.
+        if (!label_->isVisible()) return;
+        const int room = label_->contentsRect().width();
+        const QString shown = room > 0 ? QFontMetrics(label_->font()).elidedText(whole_, Qt::ElideRight, room) : whole_;
+        if (shown != label_->text()) label_->setText(shown);
+    }
+
+    QLabel* label_;
+    QString whole_;
+};
 
 }  // namespace
 
@@ -94,9 +126,9 @@ ProbePeerCard::ProbePeerCard(const Info& probe, QWidget* parent)
         auto* view =
             new KeyValueRow(ResultText::q(row.key), ResultText::q(row.value), row.monospaced, row.monospaced, box);
         // A long value (names come from the network) is cut, whole in its tooltip.
-        view->valueLabel()->setText(ResultText::q(ResultText::shortened(row.value)));
         view->valueLabel()->setToolTip(ResultText::q(ResultText::shortened(row.value, 400)));
         view->valueLabel()->setMinimumWidth(1);
+        new ElideToWidth(view->valueLabel(), ResultText::q(ResultText::shortened(row.value)));
         column->addWidget(view);
         rowViews_.push_back(view);
     }

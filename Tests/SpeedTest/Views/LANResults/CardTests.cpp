@@ -528,6 +528,18 @@ TEST(ProbePeerCard, RowsOfTheFarPC) {
     markupHost.layOut();
     EXPECT_LE(markupHost.window().width(), 560);
     markupHost.shootBoth(folder, "peer-card-markup");
+
+    // A long name on a narrow card is cut with "…" where the row ends, not clipped at the edge.
+    R::ProbeInfo longName = *r.probe;
+    longName.name = "Servidor de arquivos do segundo andar da sala de reuniões";
+    auto* narrow = new ProbePeerCard(longName);
+    ViewHost narrowHost(narrow, 320);
+    narrowHost.layOut();
+    QLabel* name = narrow->rowViews()[0]->valueLabel();
+    EXPECT_TRUE(name->text().endsWith(QStringLiteral("…"))) << name->text().toStdString();
+    EXPECT_LE(name->fontMetrics().horizontalAdvance(name->text()), name->contentsRect().width());
+    EXPECT_EQ(name->toolTip().toStdString(), *longName.name);
+    narrowHost.shootBoth(folder, "peer-card-long-name");
 }
 
 }  // namespace
