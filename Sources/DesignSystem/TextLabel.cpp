@@ -36,19 +36,34 @@ void TextLabel::setTone(Tone tone) {
     update();
 }
 
+// A fixed colour, a grade and a hue each stand in for the tone alone: setting
+// one, or clearing it, drops the others.
 void TextLabel::setColor(std::optional<QColor> color) {
     color_ = color;
+    quality_.reset();
+    tint_.reset();
     update();
 }
 
 void TextLabel::setQuality(std::optional<Quality> quality) {
     quality_ = quality;
+    color_.reset();
+    tint_.reset();
+    update();
+}
+
+void TextLabel::setTint(std::optional<RgbColor> tint, double wash) {
+    tint_ = tint;
+    wash_ = wash;
+    color_.reset();
+    quality_.reset();
     update();
 }
 
 QColor TextLabel::effectiveColor() const {
     if (color_) return *color_;
     if (quality_) return Theme::qualityText(*quality_, palette());
+    if (tint_) return Theme::text(*tint_, palette(), wash_);
     switch (tone_) {
     case Tone::primary: return Theme::primary(palette());
     case Tone::secondary: return Theme::secondary(palette());
