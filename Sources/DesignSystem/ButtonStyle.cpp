@@ -136,6 +136,8 @@ QString ButtonStyle::styleSheet(Kind kind, const QPalette& palette) {
     const int radius = static_cast<int>(DS::Radius::small);
     const QString shape = QStringLiteral("border-radius: %1px; padding: 4px 12px; min-height: 16px;").arg(radius);
     // The focus ring takes the border's place and one pixel of the padding, so
+    // The accent as text: the blue that reads on cards, insets and the page.
+    const QColor link = palette.color(QPalette::Link);
     // the label does not move when focus arrives.
     const QString focusShape = QStringLiteral("border-width: 2px; padding: 3px 11px;");
     switch (kind) {
@@ -170,9 +172,9 @@ QString ButtonStyle::styleSheet(Kind kind, const QPalette& palette) {
                    "QPushButton:pressed { color: %3; }"
                    "QPushButton:focus { border-color: %4; }"
                    "QPushButton:disabled { color: %5; }")
-            .arg(css(accent))
+            .arg(css(link))
             .arg(radius)
-            .arg(css(Theme::mix(accent, Qt::black, 0.25)), css(ring), css(Theme::withOpacity(text, 0.35)));
+            .arg(css(Theme::mix(link, Theme::primary(palette), 0.3)), css(ring), css(Theme::withOpacity(text, 0.35)));
     }
     return {};
 }

@@ -97,7 +97,7 @@ TEST(Palette, FilledButtonsCarryWhiteTextAt4_5) {
     for (auto appearance : {Appearance::light, Appearance::dark}) {
         std::vector<std::pair<std::string, QColor>> fills{{"accent", Theme::accent(Theme::palette(appearance))}};
         for (Feature f : FeatureCatalog::allCases)
-            fills.push_back({std::string(FeatureCatalog::rawValue(f)), Theme::toQColor(FeatureCatalog::tint(f))});
+            fills.push_back({std::string(FeatureCatalog::rawValue(f)), Theme::mark(FeatureCatalog::tint(f))});
         for (const auto& [what, tint] : fills) {
             QPalette p = Theme::palette(appearance);
             p.setColor(QPalette::Highlight, tint);
@@ -124,8 +124,8 @@ TEST(Palette, FocusRingStandsOutFromPageCardAndFill) {
         EXPECT_GE(Theme::contrast(ring, Theme::windowBackground(p)), 3.0) << name(appearance);
         EXPECT_GE(Theme::contrast(ring, DS::cardFill(p)), 3.0) << name(appearance);
         // Filled controls: the accent ("Iniciar teste") and the stop red.
-        for (const QColor& fill : {Theme::accent(p), Theme::toQColor(QualityStyle::color(Quality::critical)),
-                                   Theme::toQColor(RgbColor{0.12, 0.55, 0.95})}) {
+        for (const QColor& fill : {Theme::accent(p), Theme::mark(QualityStyle::color(Quality::critical)),
+                                   Theme::mark(RgbColor{0.12, 0.55, 0.95})}) {
             const QColor on = Theme::focusRingOn(fill, p);
             EXPECT_GE(Theme::contrast(on, fill), 3.0) << fill.name().toStdString() << ", " << name(appearance);
             EXPECT_GE(Theme::contrast(on, Theme::windowBackground(p)), 3.0)
@@ -226,16 +226,16 @@ TEST(DesignWidgets, FollowAWindowThatTurnsDark) {
     auto* card = new Card(QStringLiteral("Resultado"), std::string("gauge"));
     card->addContent(new KeyValueRow(QStringLiteral("Servidor"), QStringLiteral("Kestrava Probe 1.4.0")));
     auto* tile = new MetricTile(QStringLiteral("Download"), QStringLiteral("941"), QStringLiteral("Mbps"),
-                                "arrow.down.circle.fill", Theme::toQColor(DS::Metric::download),
+                                "arrow.down.circle.fill", Theme::mark(DS::Metric::download),
                                 QStringLiteral("4 conexões"), Quality::excellent);
     auto* header = new PageHeader(Feature::lan);
     auto* title = new SectionTitle(QStringLiteral("Detalhes"), QStringLiteral("do último teste"));
     auto* steps =
-        new PhaseSteps({{"latency", QStringLiteral("Latência"), "timer", Theme::toQColor(DS::Metric::latency)},
-                        {"download", QStringLiteral("Download"), "arrow.down", Theme::toQColor(DS::Metric::download)}},
+        new PhaseSteps({{"latency", QStringLiteral("Latência"), "timer", Theme::mark(DS::Metric::latency)},
+                        {"download", QStringLiteral("Download"), "arrow.down", Theme::mark(DS::Metric::download)}},
                        std::string("download"), {"latency"});
-    auto* gauge = new SpeedGauge(250, QStringLiteral("Download"), "arrow.down.circle.fill",
-                                 Theme::toQColor(DS::Metric::download));
+    auto* gauge =
+        new SpeedGauge(250, QStringLiteral("Download"), "arrow.down.circle.fill", Theme::mark(DS::Metric::download));
     const std::initializer_list<QWidget*> more{card, tile, header, title, steps, gauge};
     for (QWidget* w : more) column->addWidget(w);
     window.resize(420, 900);
