@@ -17,6 +17,8 @@ namespace {
 constexpr int scrollBarExtent = 10;
 constexpr int comboChevron = 10;
 constexpr int comboChevronRoom = 26;
+// Of a disabled symbol, about what the disabled texts keep of theirs.
+constexpr double disabledSymbolOpacity = 0.4;
 }  // namespace
 
 DesignStyle::DesignStyle() : QProxyStyle(QStyleFactory::create(QStringLiteral("Fusion"))) {}
@@ -208,6 +210,17 @@ void DesignStyle::drawControl(ControlElement element, const QStyleOption* option
         }
     }
     QProxyStyle::drawControl(element, option, painter, widget);
+}
+
+QPixmap DesignStyle::generatedIconPixmap(QIcon::Mode mode, const QPixmap& pixmap, const QStyleOption* option) const {
+    if (mode != QIcon::Disabled || pixmap.isNull()) return QProxyStyle::generatedIconPixmap(mode, pixmap, option);
+    QPixmap faded(pixmap.size());
+    faded.setDevicePixelRatio(pixmap.devicePixelRatio());
+    faded.fill(Qt::transparent);
+    QPainter painter(&faded);
+    painter.setOpacity(disabledSymbolOpacity);
+    painter.drawPixmap(0, 0, pixmap);
+    return faded;
 }
 
 void DesignStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,

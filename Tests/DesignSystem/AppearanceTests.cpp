@@ -30,6 +30,7 @@
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
 #include <QPushButton>
@@ -467,3 +468,89 @@ TEST(DesignWidgets, ControlFamilySweep) {
         return sheet;
     });
 }
+
+// A style-sheet button shows one focus ring, its border: no second box is
+// drawn around its label (which cut the last letter of "Opções"). Focus
+// changes nothing but the pixels at the button's edges.
+TEST(ButtonStyle, AFocusedButtonShowsOneRing) {
+    for (auto appearance : {Appearance::light, Appearance::dark}) {
+        QWidget window;
+        Theme::apply(window, appearance);
+        auto* row = new QHBoxLayout(&window);
+        auto* options = new QPushButton(QStringLiteral("Opções"));
+        options->setIcon(QIcon(SymbolIcon::pixmap("gearshape", Theme::secondary(Theme::palette(appearance)), 14)));
+        ButtonStyle::apply(*options, ButtonStyle::Kind::bordered);
+        auto* cancel = new QPushButton(QStringLiteral("Cancelar"));
+        ButtonStyle::apply(*cancel, ButtonStyle::Kind::bordered);
+        auto* start = new QPushButton(QStringLiteral("Iniciar teste"));
+        ButtonStyle::apply(*start, ButtonStyle::Kind::prominent);
+        auto* link = new QPushButton(QStringLiteral("Outro alvo…"));
+        ButtonStyle::apply(*link, ButtonStyle::Kind::link);
+        auto* disclosure = new QToolButton;
+        disclosure->setText(QStringLiteral("Como medimos"));
+        ButtonStyle::makeDisclosure(*disclosure);
+        auto* elsewhere = new QLineEdit;
+        const std::initializer_list<QAbstractButton*> buttons{options, cancel, start, link, disclosure};
+        for (auto* b : buttons) row->addWidget(b);
+        row->addWidget(elsewhere);
+        window.resize(760, 60);
+        window.show();
+        QApplication::setActiveWindow(&window);
+        QCoreApplication::processEvents();
+        for (QAbstractButton* b : buttons) {
+            elsewhere->setFocus(Qt::TabFocusReason);
+            QCoreApplication::processEvents();
+            const QImage before = b->grab().toImage();
+            b->setFocus(Qt::TabFocusReason);
+            QCoreApplication::processEvents();
+            ASSERT_TRUE(b->hasFocus());
+            const QImage after = b->grab().toImage();
+            ASSERT_EQ(before.size(), after.size());
+            int atEdges = 0;
+            for (int y = 0; y < after.height(); ++y)
+                for (int x = 0; x < after.width(); ++x) {
+                    if (colorDistance(before.pixelColor(x, y), after.pixelColor(x, y)) < 30) continue;
+                    // The ring: three pixels along the sides, the rounded corners' squares.
+                    const int fromSide = std::min(x, after.width() - 1 - x),
+                              fromTop = std::min(y, after.height() - 1 - y);
+                    const bool edge = fromSide < 3 || fromTop < 3 || (fromSide < 8 && fromTop < 8);
+                    if (edge) {
+                        ++atEdges;
+                        continue;
+                    }
+                    ADD_FAILURE() << b->text().toStdString() << ": focus drew inside the button at " << x << "," << y
+                                  << " of " << after.width() << "x" << after.height() << ", " << name(appearance);
+                    y = after.height();
+                    break;
+                }
+            EXPECT_GT(atEdges, after.width()) << b->text().toStdString() << ": no ring, " << name(appearance);
+        }
+    }
+}
+
+// A disabled symbol is its enabled self faded: a light symbol in a dark
+// window stays light (Qt's own form, worked out from the application's
+// palette, can make it dark or leave it at full strength).
+TEST(DesignStyle, ADisabledSymbolIsTheSymbolFaded) {
+    QWidget window;
+    Theme::apply(window, Appearance::dark);
+    for (const QColor& ink :
+         {Theme::primary(Theme::palette(Appearance::dark)), Theme::primary(Theme::palette(Appearance::light))}) {
+        const QIcon icon(SymbolIcon::pixmap("arrow.clockwise", ink, 16));
+        const QImage normal = icon.pixmap(16, 16, QIcon::Normal).toImage();
+        const QImage disabled = icon.pixmap(16, 16, QIcon::Disabled).toImage();
+        QColor strongest(0, 0, 0, 0);
+        int normalAlpha = 0;
+        for (int y = 0; y < disabled.height(); ++y)
+            for (int x = 0; x < disabled.width(); ++x) {
+                normalAlpha = std::max(normalAlpha, normal.pixelColor(x, y).alpha());
+                if (disabled.pixelColor(x, y).alpha() > strongest.alpha()) strongest = disabled.pixelColor(x, y);
+            }
+        ASSERT_GT(strongest.alpha(), 0);
+        EXPECT_LT(strongest.alpha(), normalAlpha * 0.6) << "a disabled symbol is not faded";
+        EXPECT_LT(colorDistance(strongest, ink), 40)
+            << "a disabled symbol changes colour: " << strongest.name().toStdString() << " for "
+            << ink.name().toStdString();
+    }
+}
+
