@@ -554,3 +554,57 @@ TEST(DesignStyle, ADisabledSymbolIsTheSymbolFaded) {
     }
 }
 
+// Opened from a dark window over a dark card, a menu and a combo list have an
+// edge that stands out from the card (3:1), not one a shade off the fill; the
+// combo list's rows take the design's height, padding and rounded selection.
+TEST(PopupAppearance, PopupsHaveAnEdgeAndComboListsTheDesignsRows) {
+    for (auto appearance : {Appearance::dark, Appearance::light}) {
+        QWidget window;
+        Theme::apply(window, appearance);
+        auto* column = new QVBoxLayout(&window);
+        auto* card = new Card(QStringLiteral("Alvo"));
+        auto* button = new MenuButton;
+        button->setText(QStringLiteral("De: este computador"));
+        auto* menu = new QMenu(button);
+        menu->addAction(QStringLiteral("Este computador"));
+        menu->addAction(QStringLiteral("Outro Probe"));
+        button->setMenu(menu);
+        card->addContent(button);
+        auto* combo = new QComboBox;
+        combo->addItems({QStringLiteral("Todas as interfaces"), QStringLiteral("Ethernet (eth0)"),
+                         QStringLiteral("Wi-Fi (wlan0)")});
+        card->addContent(combo);
+        column->addWidget(card);
+        window.resize(420, 260);
+        window.show();
+        QCoreApplication::processEvents();
+        const QColor cardFill = DS::cardFill(window.palette());
+
+        menu->popup(button->mapToGlobal(QPoint(0, button->height())));
+        QCoreApplication::processEvents();
+        const QImage m = menu->grab().toImage();
+        const QColor menuEdge = m.pixelColor(0, m.height() / 2);
+        EXPECT_GE(Theme::contrast(menuEdge, cardFill), 3.0)
+            << "menu edge " << menuEdge.name().toStdString() << " over the card, " << name(appearance);
+        menu->hide();
+
+        combo->showPopup();
+        QCoreApplication::processEvents();
+        QWidget* list = combo->view()->window();
+        const QImage l = list->grab().toImage();
+        const QColor listEdge = l.pixelColor(0, l.height() / 2);
+        EXPECT_GE(Theme::contrast(listEdge, cardFill), 3.0)
+            << "combo list edge " << listEdge.name().toStdString() << ", " << name(appearance);
+        const QRect row = combo->view()->visualRect(combo->model()->index(combo->currentIndex(), 0));
+        EXPECT_GE(row.height(), combo->view()->fontMetrics().height() + 12) << "rows keep the design's height";
+        // The chosen row: a rounded fill inset from the list's sides, its text padded inside it.
+        const QPoint origin = combo->view()->viewport()->mapTo(list, row.topLeft());
+        const QColor selection = Theme::accent(combo->view()->palette());
+        const int middle = origin.y() + row.height() / 2;
+        EXPECT_LT(colorDistance(l.pixelColor(origin.x() + row.width() / 2, middle), selection), 60)
+            << "the chosen row is filled with the selection colour";
+        EXPECT_GT(colorDistance(l.pixelColor(origin.x() + 1, middle), selection), 60) << "no inset around the row";
+        EXPECT_GT(colorDistance(l.pixelColor(origin.x() + 4, origin.y() + 1), selection), 60) << "square corners";
+        combo->hidePopup();
+    }
+}
