@@ -112,7 +112,23 @@ double TextLabel::naturalWidth() const {
     if (tabular_) return TabularText::width(text_, font_);
     QFontMetricsF m(font_);
     double w = 0;
-    for (const auto& line : text_.split('\n')) w = std::max(w, m.horizontalAdvance(line));
+    for (const auto& line : text_.split('\n')) {
+        if (maxLines_ == 1) {
+            w = std::max(w, m.horizontalAdvance(line));
+            continue;
+        }
+        // Wrapped text is laid out by QTextLayout, which needs a little more
+        // than the advance for a line to stay whole: measured the same way,
+        // a text given its natural width keeps to one line.
+        QTextLayout layout(line, font_);
+        layout.beginLayout();
+        QTextLine one = layout.createLine();
+        if (one.isValid()) {
+            one.setLineWidth(1e6);
+            w = std::max(w, one.naturalTextWidth());
+        }
+        layout.endLayout();
+    }
     return w;
 }
 
