@@ -1,7 +1,9 @@
+#include "DesignSystem/Card.hpp"
 #include "DesignSystem/Charts/ChartPainter.hpp"
 #include "DesignSystem/CopyButton.hpp"
 #include "DesignSystem/KeyValueRow.hpp"
 #include "DesignSystem/Logic/DesignTokens.hpp"
+#include "DesignSystem/Logic/Feature.hpp"
 #include "DesignSystem/Logic/QualityStyle.hpp"
 #include "DesignSystem/MetricTile.hpp"
 #include "DesignSystem/SpeedGauge.hpp"
@@ -21,7 +23,9 @@
 #include "SpeedTest/Views/Speed/ThroughputChart.hpp"
 #include "SpeedTest/Views/Speed/ViewSupport.hpp"
 
+#include <QApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
@@ -33,11 +37,11 @@ namespace fx = testing::speed;
 using R = SpeedTestResult;
 
 std::vector<PhaseSteps::Step> probeSteps() {
-    return {{"connecting", "Conexão", "network", Theme::toQColor(DS::Metric::signal)},
-            {"latency", "Latência", "timer", Theme::toQColor(DS::Metric::latency)},
-            {"download", "Download", "arrow.down.circle.fill", Theme::toQColor(DS::Metric::download)},
-            {"upload", "Upload", "arrow.up.circle.fill", Theme::toQColor(DS::Metric::upload)},
-            {"udp", "UDP", "waveform", Theme::toQColor(DS::Metric::jitter)}};
+    return {{"connecting", "Conexão", "network", Theme::mark(DS::Metric::signal)},
+            {"latency", "Latência", "timer", Theme::mark(DS::Metric::latency)},
+            {"download", "Download", "arrow.down.circle.fill", Theme::mark(DS::Metric::download)},
+            {"upload", "Upload", "arrow.up.circle.fill", Theme::mark(DS::Metric::upload)},
+            {"udp", "UDP", "waveform", Theme::mark(DS::Metric::jitter)}};
 }
 
 SpeedProgress progress(SpeedPhase phase, double t, double mbps, std::uint64_t bytes, int connections) {
@@ -175,9 +179,9 @@ TEST(SpeedHeroCard, EachPhaseInLightAndDark) {
         EXPECT_EQ(host.grid->tiles().size(), 9u);
         // The download curve is drawn, the red stop button is.
         const QRect chartRect(host.hero->chart()->mapTo(&host.window, QPoint(0, 0)), host.hero->chart()->size());
-        EXPECT_GT(countNear(image, chartRect, Theme::toQColor(DS::Metric::download), 40), 30);
+        EXPECT_GT(countNear(image, chartRect, Theme::mark(DS::Metric::download), 40), 30);
         const QRect buttonRect(host.button->mapTo(&host.window, QPoint(0, 0)), host.button->size());
-        EXPECT_GT(countNear(image, buttonRect, Theme::toQColor(QualityStyle::color(Quality::critical)), 40), 100);
+        EXPECT_GT(countNear(image, buttonRect, Theme::mark(QualityStyle::color(Quality::critical)), 40), 100);
         const auto y = axisLabels(*host.hero->chart(), false);
         // 1,15 × 940 Mbps reaches past 1000: labels and unit in Gbps, one number of decimals.
         EXPECT_EQ(y, (std::vector<QString>{"0,00", "0,25", "0,50", "0,75", "1,00"}));
@@ -247,6 +251,65 @@ TEST(SpeedStartButton, StopsEvenWhenStartingIsNotPossible) {
                       "gauge.with.dots.needle.67percent", "waveform", "waveform.path", "xmark.octagon", "xmark.circle",
                       "arrow.triangle.2.circlepath", "timer", "network"})
         EXPECT_TRUE(SymbolIcon::isKnown(name)) << name;
+}
+
+// The compact "Testar" of the target card: its focus ring is taken from the
+// window it is in when painting, so a window that turns dark draws the same
+// light ring as one dark from the start, never the black one of its light
+// days; disabled in dark, it no longer reads as available (no saturated fill,
+// no white symbol).
+TEST(SpeedStartButton, TheFocusRingAndTheDisabledLookFollowTheWindow) {
+    const QColor lan = Theme::mark(FeatureCatalog::tint(Feature::lan));
+    struct Shown {
+        QColor ring;
+        QColor fill;
+        QColor brightest;  // of the symbol and text
+    };
+    auto look = [&](bool switched, bool disabled) {
+        QWidget window;
+        Theme::apply(window, switched ? Appearance::light : Appearance::dark);
+        auto* column = new QVBoxLayout(&window);
+        auto* card = new Card;
+        auto* button = new SpeedStartButton(
+            QStringLiteral("Testar"), lan, [] {}, [] {}, true);
+        card->addContent(button);
+        auto* other = new QLineEdit;
+        card->addContent(other);
+        column->addWidget(card);
+        button->setState(false, disabled);
+        window.resize(360, 160);
+        window.show();
+        QApplication::setActiveWindow(&window);
+        QCoreApplication::processEvents();
+        if (switched) {
+            Theme::apply(window, Appearance::dark);
+            QCoreApplication::processEvents();
+        }
+        if (!disabled) button->setFocus(Qt::TabFocusReason);
+        QCoreApplication::processEvents();
+        EXPECT_GE(button->height(), 32) << "the compact button keeps its height";
+        const QImage image = button->grab().toImage();
+        Shown shown;
+        shown.ring = image.pixelColor(0, image.height() / 2);
+        shown.fill = image.pixelColor(image.width() / 2, 3);
+        QColor brightest = shown.fill;
+        for (int y = 4; y < image.height() - 4; ++y)
+            for (int x = 4; x < image.width() - 4; ++x)
+                if (image.pixelColor(x, y).lightnessF() > brightest.lightnessF()) brightest = image.pixelColor(x, y);
+        shown.brightest = brightest;
+        return shown;
+    };
+    const QColor darkCard = DS::cardFill(Theme::palette(Appearance::dark));
+    const Shown fromStart = look(false, false), turned = look(true, false);
+    EXPECT_GE(Theme::contrast(turned.ring, darkCard), 3.0) << "ring " << turned.ring.name().toStdString();
+    EXPECT_LT(colorDistance(turned.ring, fromStart.ring), 20)
+        << turned.ring.name().toStdString() << " vs " << fromStart.ring.name().toStdString();
+    EXPECT_GE(Theme::contrast(Qt::white, turned.fill), 4.5) << "white on " << turned.fill.name().toStdString();
+    for (bool switched : {false, true}) {
+        const Shown off = look(switched, true);
+        EXPECT_LT(off.fill.hsvSaturationF(), 0.5) << "a disabled fill " << off.fill.name().toStdString();
+        EXPECT_LT(off.brightest.lightnessF(), 0.7) << "a disabled label " << off.brightest.name().toStdString();
+    }
 }
 
 TEST(SpeedCards, SummaryBufferbloatDetailsAndMethod) {
