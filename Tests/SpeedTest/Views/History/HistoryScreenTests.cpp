@@ -193,7 +193,7 @@ TEST(HistoryChartCard, LanSeriesDashedWithSquaresAndLabelsSwitchAt48Hours) {
     // a solid one does not. The LAN download sits alone at the top.
     const QImage image = host.shoot(QStringLiteral("history"), QStringLiteral("chart"), Appearance::light);
     const QRect chartRect(card.chart()->mapTo(&host.window(), QPoint(0, 0)), card.chart()->size());
-    const QColor download = Theme::toQColor(DS::Metric::download);
+    const QColor download = Theme::mark(DS::Metric::download);
     int markers = 0;
     for (int y = chartRect.top(); y < chartRect.bottom(); ++y)
         for (int x = chartRect.left(); x < chartRect.right(); ++x)
