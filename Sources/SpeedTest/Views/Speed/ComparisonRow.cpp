@@ -18,6 +18,8 @@ namespace kestrava {
 // A capsule with the change's arrow and text, in the colour of its state.
 class ComparisonRow::Chip : public QWidget {
 public:
+    // The capsule's wash of its colour, which its text reads on.
+    static constexpr double washOpacity = 0.12;
     Chip(ComparisonChip chip, QWidget* parent) : QWidget(parent), chip_(std::move(chip)) {
         setAccessibleName(QString::fromStdString(chip_.text));
         PlainTooltip::set(*this, chip_.tooltip);
@@ -31,8 +33,8 @@ public:
     QColor color() const {
         switch (chip_.state) {
         case ComparisonChip::State::equal: return Theme::secondary(palette());
-        case ComparisonChip::State::good: return Theme::qualityText(Quality::excellent, palette());
-        case ComparisonChip::State::bad: return Theme::qualityText(Quality::poor, palette());
+        case ComparisonChip::State::good: return Theme::qualityText(Quality::excellent, palette(), washOpacity);
+        case ComparisonChip::State::bad: return Theme::qualityText(Quality::poor, palette(), washOpacity);
         }
         return Theme::secondary(palette());
     }
@@ -44,7 +46,7 @@ protected:
         const QColor c = color();
         const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
         p.setPen(Qt::NoPen);
-        p.setBrush(Theme::withOpacity(c, 0.12));
+        p.setBrush(Theme::withOpacity(c, washOpacity));
         p.drawRoundedRect(r, r.height() / 2, r.height() / 2);
         SymbolIcon::paint(p, QRectF(8, 0, 12, height()), chip_.symbol, c, 12);
         p.setPen(c);
