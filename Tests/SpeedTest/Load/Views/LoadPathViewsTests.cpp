@@ -34,9 +34,10 @@ TEST(LoadPathViewsTest, HeadlineColours) {
     EXPECT_EQ(LoadPathViewTexts::headlineQuality(p), Quality::fair);
     p.limited.reset();
     LoadPathSection section(p);
-    EXPECT_EQ(section.headlineColor(), Theme::toQColor(QualityStyle::color(Quality::excellent)));
+    EXPECT_EQ(section.headlineColor(), QualityStyle::color(Quality::excellent));
+    // Drawn in the grade's variant that reads as text on the section's palette.
     EXPECT_EQ(section.findChild<QLabel*>(QStringLiteral("headline"))->palette().color(QPalette::WindowText),
-              section.headlineColor());
+              Theme::text(section.headlineColor(), section.palette()));
 }
 
 TEST(LoadPathViewsTest, TableCellsAndSection) {

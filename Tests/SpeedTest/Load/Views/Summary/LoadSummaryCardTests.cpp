@@ -233,7 +233,7 @@ TEST_F(CardFixture, ARunStoppedDuringCalibrationShowsNoScore) {
     auto* grade = card->findChild<TextLabel*>(QStringLiteral("gradeLine"));
     ASSERT_TRUE(grade);
     EXPECT_EQ(grade->text(), QStringLiteral("Interrompido durante a calibração"));
-    EXPECT_NE(grade->effectiveColor(), Theme::toQColor(QualityStyle::color(Quality::critical)));
+    EXPECT_NE(grade->effectiveColor(), Theme::mark(QualityStyle::color(Quality::critical)));
 }
 
 // The ring reads its grade as a word inside the sentence: no capital after the comma.
