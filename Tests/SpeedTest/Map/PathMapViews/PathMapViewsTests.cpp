@@ -182,9 +182,9 @@ TEST(PathMapViews, InferredCableIsDashedMeasuredCableSolidAndWiFiAlwaysDashed) {
     EXPECT_GE(lineRuns(1).size(), 2U);
     EXPECT_GE(lineRuns(2).size(), 2U);
     // The Wi-Fi segment takes its quality's colour for the symbol.
-    const QColor quality = Theme::toQColor(QualityStyle::color(Quality::good));
+    const QColor quality = Theme::mark(QualityStyle::color(Quality::good));
     EXPECT_TRUE(test::containsColor(image, QRect(2 * step + 112 + 30, 10, 24, 24), quality, 30));
-    const QColor wifiTint = Theme::toQColor(FeatureCatalog::tint(Feature::wifi));
+    const QColor wifiTint = Theme::mark(FeatureCatalog::tint(Feature::wifi));
     EXPECT_FALSE(test::containsColor(image, QRect(2 * step + 112 + 30, 10, 24, 24), wifiTint, 10));
     EXPECT_EQ(PathMapDiagram::accessibleText(map).toStdString(),
               "Caminho: Este computador \xE2\x86\x92 Switch \xE2\x86\x92 Roteador \xE2\x86\x92 PC do Probe");
