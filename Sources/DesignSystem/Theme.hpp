@@ -34,8 +34,6 @@ struct Theme {
     static QColor text(const RgbColor& tint, const QPalette& p, double wash = 0);
     // - a fill under white text: the hue darkened until white reads at 4.5:1.
     static QColor fillUnderWhiteText(const RgbColor& tint);
-    // The hue as it is, whatever it is drawn as: callers are moving to the three above.
-    static QColor toQColor(const RgbColor& color) noexcept { return mark(color); }
     static QColor withOpacity(QColor color, double opacity) noexcept;
     // Perceptual mix of two colours (in Oklab), `amount` of `other`.
     static QColor mix(const QColor& color, const QColor& other, double amount) noexcept;
