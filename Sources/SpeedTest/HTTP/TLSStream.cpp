@@ -19,8 +19,7 @@ std::string libraryError() {
     ERR_clear_error();
     if (code == 0) return {};
     const char* reason = ERR_reason_error_string(code);
-    return TLSStream::handshakeFailureText(ERR_GET_REASON(code),
-                                           reason ? reason : "código " + std::to_string(ERR_GET_REASON(code)));
+    return TLSStream::handshakeFailureText(code, reason ? reason : "código " + std::to_string(ERR_GET_REASON(code)));
 }
 
 SSL_CTX* makeContext(bool verify) {
@@ -234,8 +233,9 @@ std::string TLSStream::verifyFailureText(long verifyResult) {
     }
 }
 
-std::string TLSStream::handshakeFailureText(int reason, const std::string& libraryText) {
-    switch (reason) {
+std::string TLSStream::handshakeFailureText(unsigned long errorCode, const std::string& libraryText) {
+    if (ERR_GET_LIB(errorCode) != ERR_LIB_SSL) return libraryText;
+    switch (ERR_GET_REASON(errorCode)) {
     case SSL_R_WRONG_VERSION_NUMBER: return "a porta não respondeu em TLS";
     case SSL_R_UNSUPPORTED_PROTOCOL:
     case SSL_R_TLSV1_ALERT_PROTOCOL_VERSION: return "o servidor não aceita TLS 1.2 ou mais novo";

@@ -37,10 +37,11 @@ public:
     bool hasPending() const;
 
     // The user's text for a refused certificate (the library's verify result)
-    // and for a failed handshake (the library's reason code): Portuguese for
-    // the common ones, the library's own English text otherwise.
+    // and for a failed handshake (the library's packed error code): Portuguese
+    // for the common ones, the library's own English text otherwise. Reason
+    // numbers are per library, so only the TLS layer's own are translated.
     static std::string verifyFailureText(long verifyResult);
-    static std::string handshakeFailureText(int reason, const std::string& libraryText);
+    static std::string handshakeFailureText(unsigned long errorCode, const std::string& libraryText);
 
 private:
     struct State;

@@ -1,6 +1,7 @@
 #include "SpeedTest/HTTP/TLSStream.hpp"
 
 #include <gtest/gtest.h>
+#include <openssl/err.h>
 #include <openssl/ssl.h>
 #include <openssl/x509_vfy.h>
 
@@ -32,16 +33,25 @@ TEST(TLSStreamTexts, RefusedCertificatesReadInPortuguese) {
               X509_verify_cert_error_string(X509_V_ERR_PATH_LENGTH_EXCEEDED));
 }
 
-TEST(TLSStreamTexts, FailedHandshakesReadInPortuguese) {
-    EXPECT_EQ(TLSStream::handshakeFailureText(SSL_R_WRONG_VERSION_NUMBER, "wrong version number"),
-              "a porta não respondeu em TLS");
-    EXPECT_EQ(TLSStream::handshakeFailureText(SSL_R_UNSUPPORTED_PROTOCOL, "unsupported protocol"),
-              "o servidor não aceita TLS 1.2 ou mais novo");
-    EXPECT_EQ(TLSStream::handshakeFailureText(SSL_R_TLSV1_ALERT_PROTOCOL_VERSION, "x"),
-              "o servidor não aceita TLS 1.2 ou mais novo");
-    EXPECT_EQ(TLSStream::handshakeFailureText(SSL_R_SSLV3_ALERT_HANDSHAKE_FAILURE, "x"),
-              "o servidor recusou a negociação");
-    EXPECT_EQ(TLSStream::handshakeFailureText(SSL_R_BAD_LENGTH, "bad length"), "bad length");
+TEST(TLSStreamTexts, FailedHandshakesReadInPortugueseOnlyForTheTLSLayersOwnReasons) {
+    struct Case {
+        unsigned long code;
+        const char* libraryText;
+        const char* text;
+    };
+    const Case cases[] = {
+        {ERR_PACK(ERR_LIB_SSL, 0, SSL_R_WRONG_VERSION_NUMBER), "wrong version number", "a porta não respondeu em TLS"},
+        {ERR_PACK(ERR_LIB_SSL, 0, SSL_R_UNSUPPORTED_PROTOCOL), "unsupported protocol",
+         "o servidor não aceita TLS 1.2 ou mais novo"},
+        {ERR_PACK(ERR_LIB_SSL, 0, SSL_R_TLSV1_ALERT_PROTOCOL_VERSION), "x", "o servidor não aceita TLS 1.2 ou mais novo"},
+        {ERR_PACK(ERR_LIB_SSL, 0, SSL_R_SSLV3_ALERT_HANDSHAKE_FAILURE), "x", "o servidor recusou a negociação"},
+        {ERR_PACK(ERR_LIB_SSL, 0, SSL_R_BAD_LENGTH), "bad length", "bad length"},
+        // The same reason numbers raised by other libraries mean something else.
+        {ERR_PACK(ERR_LIB_X509, 0, SSL_R_WRONG_VERSION_NUMBER), "x509 reason", "x509 reason"},
+        {ERR_PACK(ERR_LIB_EVP, 0, SSL_R_UNSUPPORTED_PROTOCOL), "evp reason", "evp reason"},
+        {ERR_PACK(ERR_LIB_PEM, 0, SSL_R_SSLV3_ALERT_HANDSHAKE_FAILURE), "pem reason", "pem reason"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(TLSStream::handshakeFailureText(c.code, c.libraryText), c.text) << c.code;
 }
 
 }  // namespace

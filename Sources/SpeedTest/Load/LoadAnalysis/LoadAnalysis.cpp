@@ -116,9 +116,25 @@ bool LoadAnalysis::stoppedInCalibration(const LoadRunSummary& run) {
                         [](const auto& s) { return s.stage ? *s.stage == LoadStage::load : s.level > 0; });
 }
 
+LoadAnalysis::Ran LoadAnalysis::whatRan(const LoadRunSummary& run) {
+    // A peak is stored once its measurement ends; one of 0 is a measure only
+    // when a second of it was taken (none are taken when it is switched off).
+    auto measured = [&](const std::optional<double>& peak, LoadStage stage) {
+        return peak && (*peak > 0 || std::any_of(run.samples.begin(), run.samples.end(),
+                                                 [stage](const auto& s) { return s.stage == stage; }));
+    };
+    Ran ran;
+    ran.downloadPeak = measured(run.peakDownloadMbps, LoadStage::peakDownload);
+    ran.uploadPeak = measured(run.peakUploadMbps, LoadStage::peakUpload);
+    ran.fill = run.backgroundPercent && (run.backgroundTargetRxMbps || run.backgroundTargetTxMbps);
+    ran.load = !stoppedInCalibration(run);
+    return ran;
+}
+
 LoadAnalysis LoadAnalysis::analyze(const LoadRunSummary& run) {
     auto m = LoadMetrics::make(run);
     LoadAnalysis a;
+    a.ran = whatRan(run);
     if (m.calibrationOnly) {
         // No load connection was opened: the calibration figures stay, nothing is judged.
         a.graded = false;
@@ -130,6 +146,7 @@ LoadAnalysis LoadAnalysis::analyze(const LoadRunSummary& run) {
         a.normalUse = loadrules::normalUse(m, run);
         return a;
     }
+    a.loadLossPercent = m.loadLossPercent;
     a.components = makeComponents(m);
     double weighted = 0, weights = 0;
     for (const auto& c : a.components) {
@@ -148,6 +165,11 @@ LoadAnalysis LoadAnalysis::analyze(const LoadRunSummary& run) {
     // averages came out: the score stops just below the top grade.
     if (a.breakingPoint) a.score = std::min(a.score, brokenScoreCap);
     a.grade = gradeOf(a.score);
+    // A breach the ramp acted on is never "no rupture", even unconfirmed.
+    a.rupture = a.breakingPoint                                                        ? Rupture::confirmed
+                : run.breakingPoint && run.settings.stopAction != LoadStopAction::mark ? Rupture::unconfirmed
+                                                                                       : Rupture::none;
+    a.sustained = path ? path->clearUpTo : run.maxStableLevel;
     a.verdict = loadrules::verdict(m, a.findings);
     a.tipTriggers = loadrules::triggers(m, run, a.findings);
     a.stressContext = loadrules::stressContext(m, run);

@@ -51,6 +51,23 @@ struct LoadAnalysis {
         friend bool operator==(const NormalUseItem&, const NormalUseItem&) = default;
     };
 
+    // What of the run took place: a text or a tile says only what ran.
+    struct Ran {
+        bool downloadPeak = false;  // the peak download speed was measured
+        bool uploadPeak = false;    // the peak upload speed was measured
+        bool fill = false;          // background transfers kept the network full
+        bool load = false;          // load connections were opened
+        friend bool operator==(const Ran&, const Ran&) = default;
+    };
+
+    // Whether the run had a rupture, as every view of the run states it.
+    enum class Rupture {
+        notJudged,    // stopped during calibration: nothing to say
+        none,         // no breaking point
+        unconfirmed,  // the ramp stopped or went back on a breach that the analysis does not confirm
+        confirmed,    // `breakingPoint` holds it
+    };
+
     // The one finding of a run stopped during calibration.
     static constexpr std::string_view calibrationTitle = "Interrompido durante a calibração";
 
@@ -68,8 +85,16 @@ struct LoadAnalysis {
     std::optional<std::string> stressContext;
     std::vector<NormalUseItem> normalUse;
     std::vector<LoadRateStats> rates;
+    Ran ran;
+    Rupture rupture = Rupture::notJudged;
+    // The highest level the run held: the load path's level without
+    // perceptible loss, else the ramp's sustained level.
+    std::optional<std::int64_t> sustained;
+    // The echo loss while the connections were open, the one figure of it.
+    std::optional<double> loadLossPercent;
 
     static LoadAnalysis analyze(const LoadRunSummary& run);
+    static Ran whatRan(const LoadRunSummary& run);
     // No load connection was ever opened: the run ended during calibration.
     static bool stoppedInCalibration(const LoadRunSummary& run);
 

@@ -45,11 +45,16 @@ std::set<LoadTipTrigger> triggers(const LoadMetrics& m, const LoadRunSummary& ru
 std::optional<std::string> stressContext(const LoadMetrics& m, const LoadRunSummary& run) {
     if (!m.filledReferenceMs && m.target < 1000) return std::nullopt;
     std::string parts;
-    if (run.backgroundPercent)
+    if (run.backgroundPercent && m.filled)
         parts = std::to_string(*run.backgroundPercent) + "% da velocidade medida ocupada o tempo todo e ";
-    parts += Fmt::integer(m.target) + (m.isChurn ? " conexões novas por segundo" : " conexões ao mesmo tempo");
+    // What the run reached, not what its ramp asked for.
+    parts += m.isChurn ? Fmt::integer(m.peakRate) + " conexões novas por segundo"
+                       : Fmt::integer(m.peakActive) + " conexões ao mesmo tempo";
+    const bool idleLoss = m.lossFromIdle() && *m.loadLossPercent > 0.5;
     return "Este é um teste de estresse: a rede foi levada ao limite de propósito (" + parts +
-           "). Os pontos de atenção mostram como ela se comporta no extremo e podem não aparecer no uso do dia a dia; "
+           "). Os pontos de atenção mostram como ela se comporta no extremo e " +
+           (idleLoss ? "podem não aparecer no uso do dia a dia, menos a perda de pacotes, que já aparecia sem carga; "
+                     : "podem não aparecer no uso do dia a dia; ") +
            "as medidas de uso normal, feitas antes da carga, ficam no quadro \"No uso normal\".";
 }
 

@@ -33,12 +33,18 @@ std::optional<FK> mainDropKind(const load::LoadFailureCounts& f) {
     return FK::stalled;
 }
 
-std::vector<Finding> reachFindings(const LoadMetrics& m, const LoadRunSummary& run) {
+std::vector<Finding> reachFindings(const LoadMetrics& m, const LoadRunSummary& run, const LoadPath* path) {
     if (m.isChurn) {
-        if (m.reach >= 0.9)
-            return {{K::positive, "Sustentou " + num(m.peakRate) + " conexões novas por segundo",
+        if (m.reach >= 0.9) {
+            // What was sustained is the figure the ramp or the path held, not
+            // the busiest second: without one, the rate was only reached.
+            const auto held = path ? path->clearUpTo : run.maxStableLevel;
+            return {{K::positive,
+                     held ? "Sustentou " + num(*held) + " conexões novas por segundo"
+                          : "Chegou a " + num(m.peakRate) + " conexões novas por segundo",
                      "Alvo de " + num(m.target) + "/s; " + num(run.attempts) + " conexões abertas e fechadas no teste.",
                      std::nullopt}};
+        }
         return {{K::negative, "Não chegou ao ritmo pedido: " + num(m.peakRate) + " de " + num(m.target) + " conexões/s",
                  std::nullopt,
                  "Veja as falhas por tipo: a rede ou o PC do Probe não deram conta de abrir conexões nesse ritmo."}};
@@ -47,8 +53,11 @@ std::vector<Finding> reachFindings(const LoadMetrics& m, const LoadRunSummary& r
         std::string detail = num(m.peakActive) + " abertas ao mesmo tempo";
         if (run.probeResult && run.probeResult->accepted)
             detail += "; o Probe aceitou " + num(*run.probeResult->accepted);
-        return {
-            {K::positive, "As " + num(m.target) + " conexões foram abertas e mantidas", detail + ".", std::nullopt}};
+        // Within 2 % of the target counts as reached; the title says how many opened.
+        const std::string opened =
+            m.peakActive < m.target ? num(m.peakActive) + " das " + num(m.target) + " conexões foram abertas e mantidas"
+                                    : "As " + num(m.target) + " conexões foram abertas e mantidas";
+        return {{K::positive, opened, detail + ".", std::nullopt}};
     }
     Finding f{K::negative, "Não chegou ao alvo: " + num(m.peakActive) + " de " + num(m.target) + " conexões",
               std::nullopt, "Veja as falhas por tipo para saber onde as conexões pararam."};
@@ -209,7 +218,7 @@ std::string endText(LoadEndReason reason) {
 
 std::vector<Finding> connectionFindings(const LoadMetrics& m, const LoadRunSummary& run, const LoadPath* path) {
     std::vector<Finding> out;
-    for (auto&& part : {reachFindings(m, run), dropFindings(m, run), openingFindings(m, run, path),
+    for (auto&& part : {reachFindings(m, run, path), dropFindings(m, run), openingFindings(m, run, path),
                         path ? pathFindings(*path) : breakingFindings(m, run)})
         out.insert(out.end(), part.begin(), part.end());
     return out;
@@ -357,20 +366,26 @@ std::vector<Finding> latencyFindings(const LoadMetrics& m) {
     }
     if (m.loadLossPercent) {
         double loss = *m.loadLossPercent;
+        const double idle = m.idleLossPercent.value_or(0);
+        // Loss the network already had at idle is no effect of the load.
+        const bool fromIdle = m.lossFromIdle();
+        const std::string idleText = "Sem carga, com a rede livre, já era " + percent(idle) +
+                                     ": vem do caminho, não da saturação nem das conexões.";
         if (loss <= 0.5) {
             out.push_back({K::positive, "Sem perda relevante de pacotes",
                            "Eco UDP durante a carga: " + percent(loss) + ".", std::nullopt});
         } else if (loss <= 2) {
             out.push_back({K::attention, "Perda de " + percent2(loss) + " nos pacotes de teste durante a carga",
-                           std::nullopt, std::nullopt});
+                           fromIdle ? std::optional(idleText) : std::nullopt, std::nullopt});
+        } else if (fromIdle) {
+            out.push_back({K::negative, "Perda de " + percent2(loss) + " nos pacotes de teste, já sem carga",
+                           "Eco UDP do Probe. " + idleText,
+                           "Chamadas de voz e vídeo costumam falhar com perdas assim. Como a perda já aparece com a "
+                           "rede livre, procure a causa no caminho: cabo, porta do switch, Wi-Fi ou equipamento."});
         } else {
             std::string detail = "Eco UDP do Probe.";
             // Blame the saturation only for loss the fill added over the idle network.
-            const double idle = m.idleLossPercent.value_or(0);
-            if (m.idleLossPercent && loss <= idle + 1)
-                detail += " Sem carga, com a rede livre, já era " + percent(idle) +
-                          ": vem do caminho, não da saturação nem das conexões.";
-            else if (m.filledLossPercent && *m.filledLossPercent > idle + 1)
+            if (m.filledLossPercent && *m.filledLossPercent > idle + 1)
                 detail += " Com a rede cheia, antes das conexões, já era " + percent(*m.filledLossPercent) +
                           ": vem da saturação, não das conexões.";
             else if (m.filledLossPercent)
@@ -425,7 +440,7 @@ std::vector<Finding> otherFindings(const LoadMetrics& m, const LoadRunSummary& r
         out.push_back({K::info, "Teste feito pelo Wi-Fi",
                        "O resultado inclui o rádio. Para avaliar só a rede cabeada, repita com o computador no cabo.",
                        std::nullopt});
-    if (run.backgroundPercent && run.peakDownloadMbps && run.peakUploadMbps)
+    if (run.backgroundPercent && m.filled && run.peakDownloadMbps && run.peakUploadMbps)
         out.push_back({K::info, "Rede no limite: " + std::to_string(*run.backgroundPercent) + "% do pico medido",
                        "Pico antes das conexões: ↓ " + Fmt::speed(run.peakDownloadMbps) + " · ↑ " +
                            Fmt::speed(run.peakUploadMbps) + ".",
@@ -440,6 +455,11 @@ std::string verdict(const LoadMetrics& m, const std::vector<Finding>& findings) 
         return std::any_of(findings.begin(), findings.end(), [&](const auto& f) { return f.kind == k; });
     };
     if (has(K::negative)) return "As conexões aguentaram bem, mas há pontos que merecem correção (veja a análise).";
+    // Loss the idle network already had is neither an effect of the limit
+    // nor no problem at all.
+    if (m.lossFromIdle() && *m.loadLossPercent > 0.5)
+        return "As conexões aguentaram bem, mas a rede já perde pacotes sem carga: isso aparece também no uso do dia "
+               "a dia (veja a análise).";
     if (has(K::attention) && m.filledReferenceMs)
         return "As conexões aguentaram bem. Os pontos de atenção são efeitos da rede levada ao limite de propósito e "
                "podem não aparecer no uso do dia a dia.";

@@ -81,7 +81,8 @@ LoadMetrics LoadMetrics::make(const LoadRunSummary& run) {
     m.calibrationOnly = LoadAnalysis::stoppedInCalibration(run);
     if (!loadSamples.empty()) m.loadSeconds = std::max(0.0, loadSamples.back()->t - loadSamples.front()->t);
 
-    bool filled = run.backgroundPercent && (run.backgroundTargetRxMbps || run.backgroundTargetTxMbps);
+    const bool filled = run.backgroundPercent && (run.backgroundTargetRxMbps || run.backgroundTargetTxMbps);
+    m.filled = filled;
     m.idleMs = run.idleEchoMs;
     if (filled) m.filledReferenceMs = run.referenceLatencyMs;
     m.typicalP95Ms = run.typicalEchoP95Ms;
@@ -113,6 +114,13 @@ std::string LoadMetrics::sustainDetail() const {
         out += " sustentado " + Fmt::speed(r.sustainedMbps) + " de " + Fmt::speed(*r.requestedMbps);
     }
     return out;
+}
+
+bool LoadMetrics::lossFromIdle() const {
+    if (!loadLossPercent || !idleLossPercent || *idleLossPercent <= 0.5) return false;
+    // The idle figure comes from a few seconds of echoes: one point, or twice
+    // it, is still the same loss.
+    return *loadLossPercent <= std::max(*idleLossPercent + 1, 2 * *idleLossPercent);
 }
 
 std::string LoadMetrics::unit() const { return isChurn ? "conexões/s" : "conexões"; }

@@ -15,6 +15,8 @@ struct LoadMetrics {
     bool isChurn = false;
     // Stopped before any load connection: nothing to grade.
     bool calibrationOnly = false;
+    // Background transfers kept the network full during the run.
+    bool filled = false;
     std::int64_t target = 1;
     std::int64_t peakActive = 0;
     std::int64_t peakRate = 0;
@@ -40,6 +42,9 @@ struct LoadMetrics {
 
     std::optional<double> worstSustainRatio() const;
     std::string sustainDetail() const;
+    // The loss under load was already there at idle: the idle figure is
+    // itself notable and the load adds no more than its few echoes allow for.
+    bool lossFromIdle() const;
     // "conexões/s" for churn, else "conexões".
     std::string unit() const;
 };

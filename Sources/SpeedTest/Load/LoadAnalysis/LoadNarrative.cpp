@@ -32,8 +32,9 @@ std::string LoadNarrative::rawHeadline(const LoadRunSummary& run, const std::opt
     if (bp) {
         std::string out;
         if (run.maxStableLevel) out = "Sustentou " + Fmt::integer(*run.maxStableLevel) + " " + unit + " sem problema; ";
-        return out + "a partir de " + Fmt::integer(bp->level) + " " + unit + " começaram os problemas (" + bp->cause +
-               ").";
+        // The cause keeps brackets of its own: it follows a colon, not another bracket.
+        return out + "a partir de " + Fmt::integer(bp->level) + " " + unit + " começaram os problemas: " + bp->cause +
+               ".";
     }
     if (run.maxStableLevel)
         return "Sustentou " + Fmt::integer(*run.maxStableLevel) + " " + unit + " com " + run.probe.displayName() +

@@ -18,7 +18,8 @@ std::string LoadFormat::rate(double perSecond) { return Fmt::number(perSecond, p
 std::string LoadFormat::bytes(std::int64_t n) {
     if (n == 0) return "vazia";
     if (n <= 1023) return std::to_string(n) + " B";
-    if (n <= 1'048'575) return std::to_string(n / 1024) + " KB";
+    // The byte unit spelt as the other byte counts of the program ("kB").
+    if (n <= 1'048'575) return std::to_string(n / 1024) + " kB";
     return std::to_string(n / 1'048'576) + " MB";
 }
 

@@ -16,7 +16,7 @@ struct LoadFormat {
     static std::string list(const std::vector<std::string>& items);
     // One decimal below 1, none from 1 on.
     static std::string rate(double perSecond);
-    // "vazia", "512 B", "4 KB", "1 MB" (truncated, no grouping).
+    // "vazia", "512 B", "4 kB", "1 MB" (truncated, no grouping).
     static std::string bytes(std::int64_t n);
     // "sem limite", "999 kbit/s", "1 Mbit/s", "1,5 Mbit/s".
     static std::string kbps(std::int64_t n);

@@ -119,7 +119,8 @@ Item LoadPath::connections(const LoadLevelStats& s, const LoadPathReference& ref
 
     std::string effect;
     if (shortfall >= openingShare && shortfall >= dropShare) {
-        effect = "não chegou a " + integer(s.level) + " (máximo " + integer(most) + ")";
+        // Effects are read inside brackets of their own: none of theirs.
+        effect = "não chegou a " + integer(s.level) + ", no máximo " + integer(most);
     } else if (dropShare > openingShare) {
         effect = s.drops == 1 ? "1 conexão aberta caiu" : integer(s.drops) + " conexões abertas caíram";
     } else {
@@ -128,7 +129,7 @@ Item LoadPath::connections(const LoadLevelStats& s, const LoadPathReference& ref
         // "1 em cada 1" would say every attempt failed: below 1.5 print the share.
         const std::string share =
             ratio < 1.5 ? adaptivePercent(std::min(100 / ratio, 100.0)) : "1 em cada " + integer(k);
-        effect = integer(failed) + " de " + integer(attempted) + " conexões novas falharam (" + share + ")";
+        effect = integer(failed) + " de " + integer(attempted) + " conexões novas falharam, " + share;
     }
     return scored(Metric::connections, score, value, effect);
 }
@@ -156,7 +157,7 @@ Item LoadPath::response(const LoadLevelStats& s, const LoadPathReference& ref) {
     const double limit = std::max(std::max(ref.responseSpread, 1.5) * r, r + 100);
     const double ceiling = std::max(2 * limit, 1000.0);
     return scored(Metric::response, risingScore(p, limit, ceiling), value,
-                  "as respostas ficaram " + Fmt::ms(std::max(p - r, 0.0)) + " mais lentas (p95 " + Fmt::ms(p) + ")");
+                  "as respostas ficaram " + Fmt::ms(std::max(p - r, 0.0)) + " mais lentas, p95 de " + Fmt::ms(p));
 }
 
 Item LoadPath::loss(const LoadLevelStats& s, const LoadPathReference& ref) {

@@ -173,11 +173,7 @@ void LoadTestModel::setNormalTarget(std::int64_t n) {
 }
 
 void LoadTestModel::addEvent(LoadEvent::Kind kind, std::string text) {
-    LoadEvent event;
-    event.t = elapsed_;
-    event.kind = kind;
-    event.text = std::move(text);
-    events_.push_back(std::move(event));
+    events_.emplace_back(elapsed_, kind, std::move(text));
     notify(Property::events);
 }
 

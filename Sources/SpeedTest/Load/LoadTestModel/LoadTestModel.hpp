@@ -306,6 +306,8 @@ private:
     std::optional<load::LoadLocalLimit> localLimitSeen_;
     std::vector<double> allEchoP95_;
     std::pair<std::int64_t, std::int64_t> echoTotals_{0, 0};
+    // The same over the load stage alone: the loss under load.
+    std::pair<std::int64_t, std::int64_t> loadEchoTotals_{0, 0};
     load::LoadSnapshot previousMain_;
     load::LoadSnapshot previousDown_;
     load::LoadSnapshot previousUp_;

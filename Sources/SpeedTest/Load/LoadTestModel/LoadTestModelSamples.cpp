@@ -123,6 +123,10 @@ LoadSample LoadTestModel::finishSample(const Sampled& s, LoadStage stage) {
     if (stage == LoadStage::load && sample.echoP95Ms) allEchoP95_.push_back(*sample.echoP95Ms);
     echoTotals_.first += s.echo.sent;
     echoTotals_.second += s.echo.lost;
+    if (stage == LoadStage::load) {
+        loadEchoTotals_.first += s.echo.sent;
+        loadEchoTotals_.second += s.echo.lost;
+    }
 
     if (probeCounters_) {
         sample.probeActive = probeCounters_->active;
@@ -257,8 +261,11 @@ LoadRunSummary LoadTestModel::makeSummary(LoadEndReason reason, const std::optio
     r.idleEchoMs = idleEchoMs_;
     r.worstEchoP95Ms = largest(allEchoP95_);
     r.typicalEchoP95Ms = LoadController::percentile(allEchoP95_, 50);
-    if (echoTotals_.first > 0)
-        r.echoLossPercent = static_cast<double>(echoTotals_.second) / static_cast<double>(echoTotals_.first) * 100;
+    // The loss under load is one figure: the load stage's, as the analysis
+    // reads it; the whole run's only when the load never began.
+    const auto& echoes = loadEchoTotals_.first > 0 ? loadEchoTotals_ : echoTotals_;
+    if (echoes.first > 0)
+        r.echoLossPercent = static_cast<double>(echoes.second) / static_cast<double>(echoes.first) * 100;
     std::vector<double> p50, p95, p99, connect, rx, tx, all, allTx, mac;
     for (const auto& s : samples_) {
         all.push_back(s.rxMbps);
@@ -293,7 +300,9 @@ LoadRunSummary LoadTestModel::makeSummary(LoadEndReason reason, const std::optio
     r.peakUploadMbps = peakUploadMbps_;
     r.backgroundTargetRxMbps = backgroundTargetRxMbps_;
     r.backgroundTargetTxMbps = backgroundTargetTxMbps_;
-    if (runSettings_.backgroundEnabled) r.backgroundPercent = runSettings_.backgroundPercent;
+    // Only a fill that ran keeps the network at a share of the peak.
+    if (runSettings_.backgroundEnabled && (backgroundTargetRxMbps_ || backgroundTargetTxMbps_))
+        r.backgroundPercent = runSettings_.backgroundPercent;
     r.referenceLatencyMs = referenceLatencyMs_;
     r.meanRxMbpsUnderLoad = mean(rx);
     r.meanTxMbpsUnderLoad = mean(tx);

@@ -97,6 +97,7 @@ void LoadTestModel::start(const DiscoveredProbe& probe, const std::optional<Disc
     localLimitSeen_.reset();
     allEchoP95_.clear();
     echoTotals_ = {0, 0};
+    loadEchoTotals_ = {0, 0};
     backgroundFailures_ = {};
     for (auto* field : {&peakDownloadMbps_, &peakUploadMbps_, &backgroundTargetRxMbps_, &backgroundTargetTxMbps_,
                         &referenceLatencyMs_}) {

@@ -47,7 +47,63 @@ std::string keepHeadings(const std::string& html) {
     return out;
 }
 
+bool asciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+// The unit that starts at `at` after a number: its length, or 0. A unit is a
+// whole word: a letter or any non-ASCII byte after it makes it another word.
+size_t unitAt(std::string_view text, size_t at) {
+    static constexpr std::string_view units[] = {
+        "conexões/s", "conexões", "kbit/s", "Mbit/s", "bytes", "byte", "Kbps", "Mbps", "Gbps", "dBm", "min",
+        "ms",         "kB",       "KB",     "MB",     "GB",    "TB",   "dB",   "B",    "s",    "h",   "%"};
+    for (const std::string_view unit : units) {
+        if (text.compare(at, unit.size(), unit) != 0) continue;
+        const size_t end = at + unit.size();
+        if (end < text.size() && (asciiLetter(text[end]) || static_cast<unsigned char>(text[end]) >= 0x80)) continue;
+        return unit.size();
+    }
+    return 0;
+}
+
 }  // namespace
+
+std::string LoadReportHTML::glueUnits(std::string_view html) {
+    std::string out;
+    out.reserve(html.size() + 4096);
+    bool inTag = false;
+    for (size_t i = 0; i < html.size(); ++i) {
+        const char c = html[i];
+        if (inTag) {
+            out += c;
+            if (c == '>') inTag = false;
+            continue;
+        }
+        if (c == '<') {
+            // The style sheet is no text to read.
+            if (html.compare(i, 6, "<style") == 0) {
+                const size_t close = html.find("</style>", i);
+                const size_t end = close == std::string_view::npos ? html.size() : close;
+                out.append(html.substr(i, end - i));
+                i = end - 1;
+                continue;
+            }
+            inTag = true;
+            out += c;
+            continue;
+        }
+        if (c == ' ' && i > 0 && i + 1 < html.size()) {
+            const char before = html[i - 1];
+            const bool afterNumber = before >= '0' && before <= '9';
+            // An arrow is read with the number after it.
+            const bool afterArrow = html.substr(0, i).ends_with("↓") || html.substr(0, i).ends_with("↑");
+            if ((afterNumber && unitAt(html, i + 1) > 0) || afterArrow) {
+                out += "&nbsp;";
+                continue;
+            }
+        }
+        out += c;
+    }
+    return out;
+}
 
 std::string LoadReportHTML::escape(std::string_view text) {
     std::string out;
@@ -99,11 +155,13 @@ std::string LoadReportHTML::make(const LoadRunSummary& summary, const LoadReport
                                  const LoadReportInfo& info, const std::vector<LoadReportChart>& charts,
                                  const LoadReportIdentity& identity, std::chrono::system_clock::time_point issuedAt) {
     const bool churn = summary.settings.mode == LoadModeChoice::churn;
+    // The connections the run reached, not the level its ramp asked for.
     const std::string title = !parts.graded ? std::string("Teste de carga interrompido durante a calibração")
-                                            : "Teste de carga com " + Fmt::integer(summary.peakLevel) +
+                                            : "Teste de carga com " +
+                                                  Fmt::integer(churn ? summary.peakRate() : summary.peakActive) +
                                                   (churn ? " conexões por segundo" : " conexões simultâneas");
     const std::string subtitle =
-        parts.graded && summary.backgroundPercent
+        parts.graded && parts.filled && summary.backgroundPercent
             ? "com a rede no limite (" + std::to_string(*summary.backgroundPercent) + "% da velocidade medida)"
             : "";
     std::string technician = std::string(trimAsciiSpace(info.technician));
@@ -162,15 +220,7 @@ std::string LoadReportHTML::make(const LoadRunSummary& summary, const LoadReport
            "</section>";
     doc += LoadReportSections::timeline(charts);
     doc += parts.glossary;
-    doc = keepHeadings(numberSections(doc));
-    // An arrow never ends a line apart from its number, nor a speed apart from its unit.
-    for (const std::string glued : {"↓ ", "↑ ", " Mbps", " Gbps"}) {
-        const bool before = glued.front() == ' ';
-        const std::string word = before ? glued.substr(1) : glued.substr(0, glued.size() - 1);
-        const std::string joined = before ? "&nbsp;" + word : word + "&nbsp;";
-        for (size_t at = doc.find(glued); at != std::string::npos; at = doc.find(glued, at + joined.size()))
-            doc.replace(at, glued.size(), joined);
-    }
+    doc = glueUnits(keepHeadings(numberSections(doc)));
     if (!notes.empty()) {
         std::string shown = escape(notes);
         for (size_t at = shown.find('\n'); at != std::string::npos; at = shown.find('\n', at + 4)) {

@@ -22,6 +22,10 @@ struct LoadReportHTML {
     // The numbered headings (class "num…") renumbered 1, 2, 3… in document order.
     static std::string numberSections(std::string_view html);
     static std::vector<std::string> uniqued(const std::vector<std::string>& texts);
+    // Every space of the text between a number and its unit, and after an
+    // arrow, made a no-break space: a figure never ends a line apart from its
+    // unit. Tags and the style sheet are left as they are.
+    static std::string glueUnits(std::string_view html);
 
     static std::string make(const LoadRunSummary& summary, const LoadReportParts& parts, const LoadReportInfo& info,
                             const std::vector<LoadReportChart>& charts, const LoadReportIdentity& identity,

@@ -16,6 +16,7 @@ struct LoadReportParts {
     std::string gradeTitle;     // "Boa" …
     std::string verdict;        // plain text
     std::string headline;       // plain text
+    bool filled = false;        // background transfers kept the network full
     bool stressed = false;      // the analysis has a stress context
     std::string stressContext;  // plain text, shown when `stressed`
     std::string highlights;     // the highlight boxes

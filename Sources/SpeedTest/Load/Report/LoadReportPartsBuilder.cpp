@@ -17,6 +17,7 @@ LoadReportParts LoadReportPartsBuilder::make(const LoadRunSummary& summary, cons
     parts.gradeTitle = analysis.graded ? std::string(title(analysis.grade)) : std::string();
     parts.verdict = analysis.verdict;
     parts.headline = LoadNarrative::headline(summary, analysis);
+    parts.filled = analysis.ran.fill;
     parts.stressed = analysis.stressContext.has_value();
     parts.stressContext = analysis.stressContext.value_or("");
     parts.highlights = S::highlights(summary, analysis);
@@ -32,7 +33,7 @@ LoadReportParts LoadReportPartsBuilder::make(const LoadRunSummary& summary, cons
     parts.methodText = S::method(summary);
     parts.methodTable = S::table(S::methodRows(summary));
     if (summary.pathMap) parts.mapSection = S::mapSection(summary.pathMap, mapDiagram);
-    parts.numbersTable = S::table(S::numbers(summary));
+    parts.numbersTable = S::table(S::numbers(summary, analysis.loadLossPercent));
     parts.glossary = S::glossary();
     return parts;
 }

@@ -54,7 +54,9 @@ struct LoadReportSections {
     static Rows methodRows(const LoadRunSummary& summary);
     static std::string table(const Rows& rows);
     static std::string mapSection(const std::optional<PathMap>& map, const std::optional<LoadReportChart>& diagram);
-    static Rows numbers(const LoadRunSummary& summary);
+    // `loadLossPercent`: the analysis's loss under load, shown in place of the
+    // record's own figure when present.
+    static Rows numbers(const LoadRunSummary& summary, std::optional<double> loadLossPercent = std::nullopt);
     static std::string glossary();
 
     static std::string base64(const std::string& bytes);

@@ -81,19 +81,20 @@ std::string LoadReportSections::tipsSection(const std::vector<LoadTip>& tips) {
 std::string LoadReportSections::method(const LoadRunSummary& summary) {
     std::vector<std::string> sentences{
         "O Kestrava, neste computador, conversou com o Kestrava Probe instalado em outro computador da rede."};
-    if (summary.peakDownloadMbps) {
+    // Only what ran: a run stopped in calibration measured part of it.
+    const LoadAnalysis::Ran ran = LoadAnalysis::whatRan(summary);
+    if (ran.downloadPeak && ran.uploadPeak) {
         sentences.emplace_back(
             "Primeiro mediu a latência sem carga e a velocidade máxima de download e de upload entre os dois.");
+    } else if (ran.downloadPeak) {
+        sentences.emplace_back("Primeiro mediu a latência sem carga e a velocidade máxima de download entre os dois.");
     }
-    if (summary.backgroundPercent) {
+    if (ran.fill && summary.backgroundPercent) {
         sentences.push_back("Depois manteve a rede a " + std::to_string(*summary.backgroundPercent) +
                             "% dessa velocidade com transferências contínuas, para ela trabalhar no limite.");
     }
-    const bool loaded = std::any_of(summary.samples.begin(), summary.samples.end(), [](const LoadSample& s) {
-        return s.stage ? *s.stage == LoadStage::load : s.level > 0;
-    });
     // What was reached, not what the ramp asked for.
-    if (!loaded && summary.attempts == 0 && summary.peakActive == 0) {
+    if (!ran.load) {
         sentences.emplace_back(
             "O teste foi interrompido durante a calibração, antes de abrir as conexões de carga: "
             "não há degraus nem nota.");
@@ -186,7 +187,7 @@ std::string LoadReportSections::mapSection(const std::optional<PathMap>& map,
            "</p></section>";
 }
 
-LoadReportSections::Rows LoadReportSections::numbers(const LoadRunSummary& s) {
+LoadReportSections::Rows LoadReportSections::numbers(const LoadRunSummary& s, std::optional<double> loadLossPercent) {
     Rows rows;
     rows.emplace_back("Conexões", Fmt::integer(static_cast<std::int64_t>(s.attempts)) + " tentativas · " +
                                       Fmt::integer(static_cast<std::int64_t>(s.accepted)) + " aceitas · " +
@@ -210,7 +211,9 @@ LoadReportSections::Rows LoadReportSections::numbers(const LoadRunSummary& s) {
         rows.emplace_back("Velocidade medida",
                           speedPair(*s.peakDownloadMbps, *s.peakUploadMbps) + " (antes das conexões)");
     }
-    if (s.meanRxMbpsUnderLoad && s.meanTxMbpsUnderLoad && s.backgroundPercent) {
+    // The full network's figures only where a fill ran.
+    const bool filled = LoadAnalysis::whatRan(s).fill;
+    if (s.meanRxMbpsUnderLoad && s.meanTxMbpsUnderLoad && filled) {
         std::string value = "média " + speedPair(*s.meanRxMbpsUnderLoad, *s.meanTxMbpsUnderLoad);
         if (s.backgroundTargetRxMbps && s.backgroundTargetTxMbps) {
             value += " (pedido " + speedPair(*s.backgroundTargetRxMbps, *s.backgroundTargetTxMbps) + ")";
@@ -219,11 +222,13 @@ LoadReportSections::Rows LoadReportSections::numbers(const LoadRunSummary& s) {
     }
     std::vector<std::string> latency;
     if (s.idleEchoMs) latency.push_back("sem carga " + Fmt::ms(s.idleEchoMs));
-    if (s.referenceLatencyMs && s.backgroundPercent) latency.push_back("rede cheia " + Fmt::ms(s.referenceLatencyMs));
+    if (s.referenceLatencyMs && filled) latency.push_back("rede cheia " + Fmt::ms(s.referenceLatencyMs));
     if (s.typicalEchoP95Ms) latency.push_back("com as conexões (p95) " + Fmt::ms(s.typicalEchoP95Ms));
     if (s.worstEchoP95Ms) latency.push_back("pior " + Fmt::ms(s.worstEchoP95Ms));
     if (!latency.empty()) rows.emplace_back("Latência da rede", joined(latency, " · "));
-    if (s.echoLossPercent) rows.emplace_back("Perda de pacotes (eco)", LoadPath::adaptivePercent(*s.echoLossPercent));
+    // One loss figure: the analysis's, as its findings and score read it.
+    if (const auto loss = loadLossPercent ? loadLossPercent : s.echoLossPercent)
+        rows.emplace_back("Perda de pacotes (eco)", LoadPath::adaptivePercent(*loss));
     if (s.typicalResponseP50Ms) {
         std::string value = "p50 " + Fmt::ms(s.typicalResponseP50Ms);
         if (s.typicalResponseP95Ms) value += " · p95 " + Fmt::ms(s.typicalResponseP95Ms);
@@ -277,7 +282,8 @@ std::string LoadReportSections::glossary() {
          "conta para o limite."},
         {"Ponto de ruptura",
          "O número de conexões a partir do qual algum uso deixou de funcionar bem (saúde abaixo de "
-         "60%), confirmado no degrau seguinte."},
+         "60%), confirmado no degrau seguinte ou pela própria rampa, quando ela parou ou voltou a um nível menor "
+         "ali."},
         {"Tempo de ar (Wi-Fi)",
          "O Wi-Fi fala um aparelho de cada vez no mesmo canal: quando um sentido ocupa o canal, "
          "o outro espera."},

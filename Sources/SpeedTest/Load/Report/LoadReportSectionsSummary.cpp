@@ -34,26 +34,33 @@ std::string LoadReportSections::highlights(const LoadRunSummary& summary, const 
     auto level = [&unit](std::optional<std::int64_t> value, const std::string& none) {
         return value ? std::pair{Fmt::integer(*value), unit} : std::pair{none, std::string()};
     };
-    std::string out;
+    const std::string missing(Fmt::missing);
     if (!analysis.graded) {
-        out += highlight(LoadReportColors::red, Esc::escape("Sem perda até"), std::string(Fmt::missing), "");
-    } else if (analysis.path) {
-        const auto [value, u] = level(analysis.path->clearUpTo, std::string(Fmt::missing));
+        // Stopped during calibration: nothing was judged and no connection was
+        // opened, so the tiles carry no grade colour and no figure.
+        const std::string grey = LoadReportColors::grey;
+        return highlight(grey, Esc::escape("Sem perda até"), missing, "") + "\n  " +
+               highlight(grey, Esc::escape("Ruptura"), missing, "") + "\n  " +
+               highlight(grey, Esc::escape(churn ? "Maior ritmo" : "Pico de abertas"), missing, "") + "\n  " +
+               speedHighlight(summary);
+    }
+    std::string out;
+    if (analysis.path) {
+        const auto [value, u] = level(analysis.path->clearUpTo, missing);
         out += highlight(analysis.path->clearUpTo ? LoadReportColors::green : LoadReportColors::red,
                          Esc::escape("Sem perda até"), value, u);
     } else {
-        const auto [value, u] = level(summary.maxStableLevel, std::string(Fmt::missing));
+        const auto [value, u] = level(summary.maxStableLevel, missing);
         out += highlight(LoadReportColors::green, Esc::escape("Sustentado"), value, u);
     }
     out += "\n  ";
+    using Rupture = LoadAnalysis::Rupture;
     std::optional<std::int64_t> rupture;
     if (analysis.breakingPoint) rupture = analysis.breakingPoint->level;
     // A breach the ramp acted on is never "não houve", even when the path does not confirm it.
-    const bool actedOn = summary.breakingPoint && summary.settings.stopAction != LoadStopAction::mark;
-    const std::string none = !analysis.graded ? std::string(Fmt::missing) : actedOn ? "não confirmada" : "não houve";
-    const auto [value, u] = level(rupture, none);
-    out += highlight(rupture || actedOn ? LoadReportColors::red : LoadReportColors::green, Esc::escape("Ruptura"),
-                     value, u);
+    const bool broken = analysis.rupture == Rupture::confirmed || analysis.rupture == Rupture::unconfirmed;
+    const auto [value, u] = level(rupture, analysis.rupture == Rupture::unconfirmed ? "não confirmada" : "não houve");
+    out += highlight(broken ? LoadReportColors::red : LoadReportColors::green, Esc::escape("Ruptura"), value, u);
     out += "\n  ";
     out += churn ? highlight(LoadReportColors::blue, Esc::escape("Maior ritmo"), Fmt::integer(summary.peakRate()),
                              "conexões/s")

@@ -1,17 +1,31 @@
 #include "SpeedTest/Views/Probe/OriginMenu.hpp"
 
+#include <QEvent>
+#include <QFontMetrics>
 #include <QMenu>
 
-#include "DesignSystem/SymbolIcon.hpp"
 #include "DesignSystem/Theme.hpp"
 #include "SpeedTest/Model/LAN/LANSpeedModel.hpp"
 #include "SpeedTest/Probe/Discovery/ProbeSystem.hpp"
+#include "SpeedTest/Views/Probe/ControlSymbol.hpp"
 
 namespace kestrava {
 
 namespace {
 
 QString q(const std::string& s) { return QString::fromStdString(s); }
+
+// Names come from the network: a long one must not make the button or the menu
+// wider than a window. Cut in the middle, so an entry's state or address stays.
+constexpr int labelTextWidth = 240;
+constexpr int entryTextWidth = 360;
+
+QString fitted(const QString& text, const QFontMetrics& metrics, int width, Qt::TextElideMode mode) {
+    return metrics.horizontalAdvance(text) <= width ? text : metrics.elidedText(text, mode, width);
+}
+
+// A menu entry's text: "&" is shown, never taken for a keyboard mnemonic.
+QString plain(QString text) { return text.replace(QLatin1Char('&'), QStringLiteral("&&")); }
 
 constexpr LANSpeedModel::Property watched[] = {
     LANSpeedModel::Property::probes,
@@ -34,6 +48,7 @@ OriginMenu::OriginMenu(LANSpeedModel& model, std::optional<IPv4Address> destinat
     setPopupMode(QToolButton::InstantPopup);
     setToolButtonStyle(Qt::ToolButtonTextOnly);
     setMenu(menu_);
+    menu_->setToolTipsVisible(true);
     setToolTip(QString::fromUtf8(help));
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setFocusPolicy(Qt::StrongFocus);
@@ -45,6 +60,12 @@ OriginMenu::OriginMenu(LANSpeedModel& model, std::optional<IPv4Address> destinat
 OriginMenu::~OriginMenu() {
     for (const auto& [property, token] : tokens_)
         model_.removeObserver(static_cast<LANSpeedModel::Property>(property), token);
+}
+
+// The entries' symbols are drawn for the window's look: again when it turns light or dark.
+void OriginMenu::changeEvent(QEvent* event) {
+    MenuButton::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange) refresh();
 }
 
 void OriginMenu::setDestination(std::optional<IPv4Address> destination) {
@@ -59,13 +80,18 @@ void OriginMenu::setDisabledByOwner(bool disabled) {
 
 void OriginMenu::refresh() {
     const auto origin = model_.origin(destination_);
-    setText(origin ? q("De: " + origin->displayName()) : QStringLiteral("De: este computador"));
+    const QString label = origin ? q("De: " + origin->displayName()) : QStringLiteral("De: este computador");
+    // The button draws its text as it stands; its accessible name is the whole of it.
+    setText(fitted(label, fontMetrics(), labelTextWidth, Qt::ElideRight));
+    setAccessibleName(label.left(200));
     setEnabled(!disabledByOwner_ && !model_.isRunning());
     updateGeometry();
 
     menu_->clear();
     const QColor ink = Theme::primary(palette());
-    auto icon = [&](const std::string& name) { return QIcon(SymbolIcon::pixmap(name, ink, 16, devicePixelRatioF())); };
+    auto icon = [&](const std::string& name) {
+        return ControlSymbol::icon(name, ink, palette(), 16, devicePixelRatioF());
+    };
     QAction* self = menu_->addAction(icon(origin ? "laptopcomputer" : "checkmark"), QStringLiteral("Este computador"));
     // Queued: choosing rebuilds the menu, which must not delete the action
     // that is still emitting.
@@ -88,7 +114,10 @@ void OriginMenu::refresh() {
             const auto os = model_.info(probe).os;
             symbol = ProbeSystem::symbol(os ? os : probe.os);
         }
-        QAction* entry = menu_->addAction(icon(symbol), q(title(probe)));
+        const QString text = q(title(probe));
+        const QString shown = fitted(text, menu_->fontMetrics(), entryTextWidth, Qt::ElideMiddle);
+        QAction* entry = menu_->addAction(icon(symbol), plain(shown));
+        if (shown != text) entry->setToolTip(text);
         entry->setData(q(probe.address.description()));
         entry->setEnabled(probe.hasFeature("peer") && !probe.busy);
         connect(

@@ -35,6 +35,9 @@ public:
     // Rebuilds the label and the entries from the model.
     void refresh();
 
+protected:
+    void changeEvent(QEvent* event) override;
+
 private:
     LANSpeedModel& model_;
     std::optional<IPv4Address> destination_;

@@ -40,19 +40,21 @@ QLabel* selectable(const std::string& text, QWidget* parent) {
 std::vector<std::pair<std::string, std::string>> ProbeDetailsPopover::rows(const Info& info) {
     std::vector<std::pair<std::string, std::string>> rows;
     const auto facing = info.facingInterface();
-    if (info.os) rows.emplace_back("Sistema", *info.os);
-    if (info.version) rows.emplace_back("Kestrava Probe", "versão " + *info.version);
-    if (facing && facing->ip)
+    // A fact the probe sent empty leaves its row out, as a missing one does.
+    const auto said = ProbeText::said;
+    if (said(info.os)) rows.emplace_back("Sistema", *info.os);
+    if (said(info.version)) rows.emplace_back("Kestrava Probe", "versão " + *info.version);
+    if (facing && said(facing->ip))
         rows.emplace_back("IP", *facing->ip + (facing->prefix ? "/" + std::to_string(*facing->prefix) : ""));
     else if (info.address)
         rows.emplace_back("IP", info.address->description());
-    if (facing && (facing->adapter || facing->name))
-        rows.emplace_back("Placa", facing->adapter ? *facing->adapter : *facing->name);
+    if (facing && (said(facing->adapter) || said(facing->name)))
+        rows.emplace_back("Placa", said(facing->adapter) ? *facing->adapter : *facing->name);
     if (facing)
         if (auto link = ProbeText::link(*facing)) rows.emplace_back("Link", *link);
-    if (facing && facing->mac) rows.emplace_back("MAC", *facing->mac);
+    if (facing && said(facing->mac)) rows.emplace_back("MAC", *facing->mac);
     std::vector<std::string> cpu;
-    if (info.cpuModel) cpu.push_back(*info.cpuModel);
+    if (said(info.cpuModel)) cpu.push_back(*info.cpuModel);
     if (info.cpuCount) cpu.push_back(std::to_string(*info.cpuCount) + " núcleos lógicos");
     const std::string processor = ProbeText::joined(cpu);
     if (!processor.empty()) rows.emplace_back("Processador", processor);

@@ -37,6 +37,12 @@ int ProbeFacts::fittingIndex(const QStringList& lines, const QFont& font, int wi
     return -1;
 }
 
+int ProbeFacts::widthFor(int room) const {
+    // The label's own margins: a line that fits the advance fits the label.
+    const int i = fittingIndex(lines_, label_->font(), room - 2);
+    return i < 0 ? 0 : QFontMetrics(label_->font()).horizontalAdvance(lines_.at(i)) + 2;
+}
+
 QSize ProbeFacts::sizeHint() const {
     const QFontMetrics metrics(label_->font());
     const int width = lines_.isEmpty() ? 0 : metrics.horizontalAdvance(lines_.front());

@@ -21,6 +21,8 @@ public:
     QString shownText() const;
     // The index that fits `width` with `font`, -1 when none does.
     static int fittingIndex(const QStringList& lines, const QFont& font, int width);
+    // The width the line that fits `room` takes; 0 when none fits.
+    int widthFor(int room) const;
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return {0, sizeHint().height()}; }

@@ -8,53 +8,59 @@
 
 namespace kestrava {
 
-ProbeStatusBadge::State ProbeStatusBadge::state(const LANSpeedModel& model, const DiscoveredProbe& probe) {
+ProbeReadiness::Facts ProbeStatusBadge::facts(const LANSpeedModel& model, const DiscoveredProbe& probe) {
     const bool destination =
         model.targetMode() == LANTargetMode::discovered && model.selectedProbeAddress() == probe.address;
-    // Our own run keeps the probe busy; "pronto" would promise a slot it does not have.
-    if (destination && model.isRunning()) return State::ownTest;
-    if (probe.busy) return State::busy;
-    if (model.tcpBlockedProbes().count(probe.address)) return State::firewall;
-    // The problem card below speaks of this destination: the chip says the same.
-    if (destination && model.probeProblem()) return afterProblem(*model.probeProblem());
-    return State::ready;
+    ProbeReadiness::Facts f;
+    f.ownRun = destination && model.isRunning();
+    f.busy = probe.busy;
+    f.tcpBlocked = model.tcpBlockedProbes().count(probe.address) > 0;
+    // The problem card below speaks of this destination only.
+    if (destination && model.probeProblem()) f.lastContact = contact(*model.probeProblem());
+    return f;
+}
+
+ProbeStatusBadge::State ProbeStatusBadge::state(const LANSpeedModel& model, const DiscoveredProbe& probe) {
+    return ProbeReadiness::state(facts(model, probe));
+}
+
+ProbeReadiness::Contact ProbeStatusBadge::contact(const ProbeProblem& problem) {
+    using K = ProbeProblem::Kind;
+    using C = ProbeReadiness::Contact;
+    switch (problem.kind()) {
+    case K::busy: return C::busy;
+    case K::tcpBlocked: return C::firewall;
+    case K::notRunning:
+    case K::noResponse:
+    case K::unreachable: return C::silent;
+    case K::incompatible: return C::incompatible;
+    case K::other: break;
+    }
+    return C::failed;
 }
 
 ProbeStatusBadge::State ProbeStatusBadge::afterProblem(const ProbeProblem& problem) {
-    using K = ProbeProblem::Kind;
-    switch (problem.kind()) {
-    case K::busy: return State::busy;
-    case K::tcpBlocked: return State::firewall;
-    case K::notRunning:
-    case K::noResponse:
-    case K::unreachable: return State::silent;
-    case K::incompatible: return State::incompatible;
-    case K::other: break;
-    }
-    return State::failed;
+    return ProbeReadiness::after(contact(problem));
 }
 
 QWidget* ProbeStatusBadge::chip(State state, QWidget* parent) {
-    switch (state) {
-    case State::ownTest:
-    case State::failed: return nullptr;
-    case State::busy: return new QualityBadge(Quality::fair, QStringLiteral("ocupado"), parent);
-    case State::firewall: return new QualityBadge(Quality::poor, QStringLiteral("firewall"), parent);
-    case State::silent: return new QualityBadge(Quality::poor, QStringLiteral("sem resposta"), parent);
-    case State::incompatible: return new QualityBadge(Quality::poor, QStringLiteral("incompatível"), parent);
-    case State::ready: break;
-    }
-    return new QualityBadge(Quality::excellent, QStringLiteral("pronto"), parent);
+    const auto c = ProbeReadiness::chip(state);
+    if (!c) return nullptr;
+    return new QualityBadge(c->quality, QString::fromUtf8(c->text.data(), static_cast<qsizetype>(c->text.size())),
+                            parent);
 }
 
 ProbeStatusBadge::ProbeStatusBadge(const LANSpeedModel& model, const DiscoveredProbe& probe, ProbeUpdateCenter* center,
                                    QWidget* parent)
-    : QWidget(parent) {
-    const State s = state(model, probe);
+    : ProbeStatusBadge(facts(model, probe), probe, center, parent) {}
+
+ProbeStatusBadge::ProbeStatusBadge(const ProbeReadiness::Facts& facts, const DiscoveredProbe& probe,
+                                   ProbeUpdateCenter* center, QWidget* parent)
+    : QWidget(parent), state_(ProbeReadiness::state(facts)) {
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     tagged_ = new ProbeTagWithUpdate(
-        probe, [s](QWidget* owner) { return chip(s, owner); }, center, this);
+        probe, [s = state_](QWidget* owner) { return chip(s, owner); }, center, this);
     row->addWidget(tagged_);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }

@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "SpeedTest/Probe/Discovery/DiscoveredProbe.hpp"
+#include "SpeedTest/Views/Probe/Logic/ProbeReadiness.hpp"
 
 namespace kestrava {
 
@@ -11,27 +12,34 @@ class ProbeProblem;
 class ProbeUpdateCenter;
 class ProbeTagWithUpdate;
 
-// Whether a discovered probe is ready, busy or behind a firewall, with its
-// update badge when the update centre has a status for it. It never calls a
-// probe ready that the screen's own problem card has just found closed, nor
-// one our own test is running against.
+// Whether a probe is ready, busy or behind a firewall, with its update badge
+// when the update centre has a status for it. It never calls a probe ready
+// that the screen's own problem card has just found closed, nor one our own
+// test is running against (ProbeReadiness holds that rule for every screen).
 class ProbeStatusBadge : public QWidget {
     Q_OBJECT
 public:
+    // The LAN screen's chip for a discovered probe.
     ProbeStatusBadge(const LANSpeedModel& model, const DiscoveredProbe& probe, ProbeUpdateCenter* center,
                      QWidget* parent = nullptr);
+    // Any screen's chip, from what that screen knows of the probe.
+    ProbeStatusBadge(const ProbeReadiness::Facts& facts, const DiscoveredProbe& probe, ProbeUpdateCenter* center,
+                     QWidget* parent = nullptr);
 
-    // `ownTest`: our test runs against it (no chip); the next three: what the
-    // last test of this destination found.
-    enum class State { ownTest, busy, firewall, silent, incompatible, failed, ready };
+    using State = ProbeReadiness::State;
     static State state(const LANSpeedModel& model, const DiscoveredProbe& probe);
+    // What the LAN model knows of a discovered probe.
+    static ProbeReadiness::Facts facts(const LANSpeedModel& model, const DiscoveredProbe& probe);
     // What the last test's problem says of its destination.
     static State afterProblem(const ProbeProblem& problem);
-    // The chip of a state; nothing for `ownTest` and `failed`.
+    static ProbeReadiness::Contact contact(const ProbeProblem& problem);
+    // The chip of a state; nothing for `ownTest`, `failed` and `unusable`.
     static QWidget* chip(State state, QWidget* parent);
+    State shownState() const { return state_; }
     ProbeTagWithUpdate* tagged() const { return tagged_; }
 
 private:
+    State state_;
     ProbeTagWithUpdate* tagged_;
 };
 

@@ -1,6 +1,7 @@
 #include "SpeedTest/Views/Probe/TargetIdentity.hpp"
 
 #include <QEvent>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -8,7 +9,6 @@
 #include "Base/TextTrim.hpp"
 #include "DesignSystem/ActivitySpinner.hpp"
 #include "DesignSystem/Logic/Feature.hpp"
-#include "DesignSystem/QualityBadge.hpp"
 #include "DesignSystem/SymbolView.hpp"
 #include "DesignSystem/TextLabel.hpp"
 #include "DesignSystem/Theme.hpp"
@@ -126,6 +126,7 @@ void TargetIdentity::rebuild() {
              "Servidor OpenSpeedTest (compatibilidade), escolhido em Outro alvo…", nullptr);
         break;
     }
+    fitFacts();
     // The details stay open while the same probe is shown.
     if (reopen && previous && shownProbe_ && previous->address == shownProbe_->address) toggleDetails();
 }
@@ -172,7 +173,10 @@ void TargetIdentity::probeLine(const DiscoveredProbe& probe) {
     nameButton_ = new QPushButton(this);
     nameButton_->setFlat(true);
     nameButton_->setFont(Typography::font(TextStyle::headline));
-    nameButton_->setText(fontMetrics().elidedText(title_, Qt::ElideRight, longestName));
+    // A button reads "&" as a keyboard mnemonic: the name is shown as it stands.
+    nameButton_->setText(QFontMetrics(nameButton_->font())
+                             .elidedText(title_, Qt::ElideRight, longestName)
+                             .replace(QLatin1Char('&'), QStringLiteral("&&")));
     nameButton_->setToolTip(q(ProbeText::detailsHelp(info)).left(600));
     nameButton_->setAccessibleName(title_.left(200));
     nameButton_->setFocusPolicy(Qt::StrongFocus);
@@ -181,8 +185,6 @@ void TargetIdentity::probeLine(const DiscoveredProbe& probe) {
     connect(nameButton_, &QPushButton::clicked, this, &TargetIdentity::toggleDetails);
     row_->addWidget(nameButton_, 0, Qt::AlignVCenter);
     facts_ = new ProbeFacts(ProbeText::factVariants(info, probe), this);
-    // Never wider than its longest line: the chip follows the facts, the room left stays after it.
-    facts_->setMaximumWidth(facts_->sizeHint().width());
     row_->addWidget(facts_, 1, Qt::AlignVCenter);
     badge_ = new ProbeStatusBadge(model_, probe, center_, this);
     row_->addWidget(badge_, 0, Qt::AlignVCenter);
@@ -195,6 +197,35 @@ void TargetIdentity::styleName() {
     if (!nameButton_) return;
     nameButton_->setStyleSheet(QStringLiteral("QPushButton { border: none; padding: 0; text-align: left; color: %1; }")
                                    .arg(Theme::primary(palette()).name(QColor::HexArgb)));
+}
+
+// The facts take no more room than the line they show: the chip follows that
+// line, and the room left stays after it. Which line fits depends only on the
+// room the other parts leave, so the choice is made from that.
+void TargetIdentity::fitFacts() {
+    if (!facts_) return;
+    int others = 0, shown = 0;
+    for (int i = 0; i < row_->count(); ++i) {
+        QWidget* w = row_->itemAt(i)->widget();
+        // Parts just added are shown a turn later; only those hidden on purpose stay out.
+        if (!w || (w->isHidden() && w->testAttribute(Qt::WA_WState_ExplicitShowHide))) continue;
+        ++shown;
+        if (w != facts_) others += w->sizeHint().width();
+    }
+    const int room = contentsRect().width() - others - row_->spacing() * std::max(0, shown - 1);
+    facts_->setMaximumWidth(std::max(0, facts_->widthFor(room)));
+}
+
+void TargetIdentity::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    fitFacts();
+}
+
+bool TargetIdentity::event(QEvent* event) {
+    const bool handled = QWidget::event(event);
+    // A part that changed its size (the chip with its update badge) changes the room.
+    if (event->type() == QEvent::LayoutRequest) fitFacts();
+    return handled;
 }
 
 void TargetIdentity::changeEvent(QEvent* event) {
@@ -228,7 +259,6 @@ void TargetIdentity::line(const std::string& symbol, const std::string& title,
     auto* name = headline(title_, this);
     row_->addWidget(name, 0, Qt::AlignVCenter);
     facts_ = new ProbeFacts(variants, this);
-    facts_->setMaximumWidth(facts_->sizeHint().width());
     row_->addWidget(facts_, 1, Qt::AlignVCenter);
     if (badge) {
         badge_ = badge;
@@ -238,15 +268,15 @@ void TargetIdentity::line(const std::string& symbol, const std::string& title,
 }
 
 QWidget* TargetIdentity::manualBadge() {
-    // As for a discovered probe: no "pronto" during our own run, nor beside a problem card.
-    if (model_.isRunning()) return nullptr;
-    if (const auto& problem = model_.probeProblem())
-        return ProbeStatusBadge::chip(ProbeStatusBadge::afterProblem(*problem), this);
-    if (const auto d = model_.manualDetectedProbe())
-        return d->busy ? new QualityBadge(Quality::fair, QStringLiteral("ocupado"), this)
-                       : new QualityBadge(Quality::excellent, QStringLiteral("pronto"), this);
-    if (model_.manualBlockedProbe()) return new QualityBadge(Quality::poor, QStringLiteral("firewall"), this);
-    return nullptr;
+    // The same rule as for a discovered probe; a typed address is usable once a probe answered there.
+    const auto detected = model_.manualDetectedProbe();
+    ProbeReadiness::Facts facts;
+    facts.ownRun = model_.isRunning();
+    facts.busy = detected && detected->busy;
+    facts.tcpBlocked = model_.manualBlockedProbe().has_value();
+    if (const auto& problem = model_.probeProblem()) facts.lastContact = ProbeStatusBadge::contact(*problem);
+    facts.usable = detected.has_value();
+    return ProbeStatusBadge::chip(ProbeReadiness::state(facts), this);
 }
 
 }  // namespace kestrava

@@ -46,9 +46,12 @@ public:
 
 protected:
     void changeEvent(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    bool event(QEvent* event) override;
 
 private:
     void styleName();
+    void fitFacts();
     void rebuild();
     void clear();
     void discovered();

@@ -2,6 +2,8 @@
 
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
@@ -49,8 +51,9 @@ AdvancedPopover::AdvancedPopover(LANSpeedModel& model, std::vector<HostSuggestio
     useDiscovered_ = new QPushButton(QStringLiteral("Usar os Probes da rede"), body);
     ButtonStyle::apply(*useDiscovered_, ButtonStyle::Kind::link);
     header->addWidget(useDiscovered_);
+    // The popover's default action, in the design's prominent look (Return: keyPressEvent).
     done_ = new QPushButton(QStringLiteral("Pronto"), body);
-    done_->setDefault(true);
+    ButtonStyle::apply(*done_, ButtonStyle::Kind::prominent);
     header->addWidget(done_);
     column->addLayout(header);
     section_ = new AdvancedTargetSection(model_, std::move(suggestions), std::move(context), std::move(start), body);
@@ -83,6 +86,25 @@ void AdvancedPopover::open() {
     fitToScreen();
     present();
     setFocus(Qt::PopupFocusReason);
+}
+
+void AdvancedPopover::keyPressEvent(QKeyEvent* event) {
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (!enter || (event->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier) {
+        Popover::keyPressEvent(event);
+        return;
+    }
+    // As in a dialog: a field has started the test already, a focused button
+    // is pressed, and anywhere else Return is "Pronto".
+    QWidget* focus = focusWidget();
+    if (focus && isAncestorOf(focus)) {
+        if (qobject_cast<QLineEdit*>(focus)) return;
+        if (auto* button = qobject_cast<QPushButton*>(focus); button && button->isEnabled()) {
+            button->click();
+            return;
+        }
+    }
+    done_->click();
 }
 
 bool AdvancedPopover::eventFilter(QObject* watched, QEvent* event) {

@@ -361,30 +361,33 @@ void AdvancedTargetSection::rebuildDevices() {
         const auto& d = sorted[i];
         const QFont font = Typography::font(TextStyle::callout);
         const QString name = QString::fromStdString(d.name);
+        const QString address = QString::fromStdString(d.ip.description());
         const QString shownName = ElidedText::fit(name, font, rowNameWidth, Qt::ElideRight);
         bool cut = shownName != name;
-        QString text = shownName + QStringLiteral("   ") + QString::fromStdString(d.ip.description());
+        // The row as drawn, and the row whole for the screen reader.
+        QString text = shownName + QStringLiteral("   ") + address;
+        QString spoken = name + QStringLiteral(", ") + address;
         QString whole = name;
         if (d.detail) {
             const QString detail = QString::fromStdString(*d.detail);
             const QString shownDetail = ElidedText::fit(detail, font, rowDetailWidth, Qt::ElideRight);
             cut = cut || shownDetail != detail;
             text += QStringLiteral("   ") + shownDetail;
+            spoken += QStringLiteral(", ") + detail;
             whole += QStringLiteral(" · ") + detail;
         }
-        if (auto badge = DeviceSuggestions::badge(d)) text += QStringLiteral("   · ") + QString::fromStdString(*badge);
-        DeviceRowButton::Content content{DeviceSuggestions::symbol(d),
-                                         DeviceSuggestions::tinted(d),
-                                         name,
-                                         QString::fromStdString(d.ip.description()),
-                                         std::nullopt,
-                                         std::nullopt};
+        if (auto badge = DeviceSuggestions::badge(d)) {
+            text += QStringLiteral("   · ") + QString::fromStdString(*badge);
+            spoken += QStringLiteral(", ") + QString::fromStdString(*badge);
+        }
+        DeviceRowButton::Content content{
+            DeviceSuggestions::symbol(d), DeviceSuggestions::tinted(d), name, address, std::nullopt, std::nullopt};
         if (d.detail) content.detail = QString::fromStdString(*d.detail);
         if (auto badge = DeviceSuggestions::badge(d)) content.badge = QString::fromStdString(*badge);
         auto* b = new DeviceRowButton(std::move(content), devices_);
-        // The whole row, for the screen reader; the picture cuts only where it lacks room.
-        b->setText(text.replace(QLatin1Char('&'), QStringLiteral("&&")));
-        b->setAccessibleName(text);
+        // A button's text takes "&" for a mnemonic; the spoken name is read as it stands.
+        b->setText(QString(text).replace(QLatin1Char('&'), QStringLiteral("&&")));
+        b->setAccessibleName(spoken.left(300));
         const QString help = QString::fromStdString(DeviceSuggestions::help(d));
         b->setToolTip(cut ? whole + QLatin1Char('\n') + help : help);
         connect(b, &QPushButton::clicked, this, [this, d] {

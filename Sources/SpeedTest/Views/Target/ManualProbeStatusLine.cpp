@@ -77,7 +77,8 @@ void ManualProbeStatusLine::refresh() {
         detail_->setText(QString::fromStdString(ProbeText::peerLine(found->info)));
         detail_->setLabelFont(Typography::font(TextStyle::callout));
         detail_->setMaxLines(1);
-        detail_->show();
+        // A probe that says nothing of itself gets no empty second line.
+        detail_->setVisible(!detail_->text().isEmpty());
         busy_->setVisible(found->busy);
     } else if (auto blocked = model_.manualBlockedProbe()) {
         state_ = State::blocked;

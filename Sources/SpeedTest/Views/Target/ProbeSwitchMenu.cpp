@@ -1,12 +1,13 @@
 #include "SpeedTest/Views/Target/ProbeSwitchMenu.hpp"
 
+#include <QEvent>
 #include <QIcon>
 #include <QMenu>
 
-#include "DesignSystem/SymbolIcon.hpp"
 #include "DesignSystem/Theme.hpp"
 #include "SpeedTest/Model/LAN/LANSpeedModel.hpp"
 #include "SpeedTest/Probe/Discovery/ProbeSystem.hpp"
+#include "SpeedTest/Views/Probe/ControlSymbol.hpp"
 #include "SpeedTest/Views/Target/ElidedText.hpp"
 #include "SpeedTest/Views/Target/Logic/ProbeSwitchMenuText.hpp"
 #include "SpeedTest/Views/Target/ModelWatch.hpp"
@@ -34,13 +35,21 @@ ProbeSwitchMenu::ProbeSwitchMenu(LANSpeedModel& model, QWidget* parent)
 
 ProbeSwitchMenu::~ProbeSwitchMenu() = default;
 
+// The entries' symbols are drawn for the window's look: again when it turns light or dark.
+void ProbeSwitchMenu::changeEvent(QEvent* event) {
+    MenuButton::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange) refresh();
+}
+
 void ProbeSwitchMenu::refresh() {
     const auto mode = model_.targetMode();
     setText(QString::fromStdString(ProbeSwitchMenuText::label(mode, model_.selectedProbe().has_value())));
     setEnabled(!model_.isRunning());
     menu_->clear();
     const QColor ink = Theme::primary(palette());
-    auto icon = [&](const std::string& name) { return QIcon(SymbolIcon::pixmap(name, ink, 16, devicePixelRatioF())); };
+    auto icon = [&](const std::string& name) {
+        return ControlSymbol::icon(name, ink, palette(), 16, devicePixelRatioF());
+    };
     if (mode != LANTargetMode::discovered) {
         menu_->addAction(icon("antenna.radiowaves.left.and.right"), QStringLiteral("Usar os Probes da rede"), this,
                          [this] { model_.setTargetMode(LANTargetMode::discovered, true); });

@@ -20,6 +20,9 @@ public:
     QMenu* entries() const { return menu_; }
     void refresh();
 
+protected:
+    void changeEvent(QEvent* event) override;
+
 private:
     LANSpeedModel& model_;
     QMenu* menu_;

@@ -13,10 +13,10 @@
 #include "DesignSystem/ActivitySpinner.hpp"
 #include "DesignSystem/ButtonStyle.hpp"
 #include "DesignSystem/Logic/Feature.hpp"
-#include "DesignSystem/SymbolIcon.hpp"
 #include "DesignSystem/Theme.hpp"
 #include "DesignSystem/Typography.hpp"
 #include "SpeedTest/Model/LAN/LANSpeedModel.hpp"
+#include "SpeedTest/Views/Probe/ControlSymbol.hpp"
 #include "SpeedTest/Views/Probe/OriginMenu.hpp"
 #include "SpeedTest/Views/Probe/ProbeSetupPanel.hpp"
 #include "SpeedTest/Views/Probe/TargetIdentity.hpp"
@@ -240,9 +240,10 @@ void ProbeTargetCard::syncPopover() {
     }
 }
 
-// Tinted for the window's look, again when it turns light or dark.
+// Tinted for the window's look, again when it turns light or dark; faint while locked.
 void ProbeTargetCard::paintSearchIcon() {
-    search_->setIcon(QIcon(SymbolIcon::pixmap("arrow.clockwise", Theme::primary(palette()), 16, devicePixelRatioF())));
+    search_->setIcon(
+        ControlSymbol::icon("arrow.clockwise", Theme::primary(palette()), palette(), 16, devicePixelRatioF()));
 }
 
 void ProbeTargetCard::changeEvent(QEvent* event) {

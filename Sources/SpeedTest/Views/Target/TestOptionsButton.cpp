@@ -9,11 +9,11 @@
 
 #include "DesignSystem/ButtonStyle.hpp"
 #include "DesignSystem/ReadingOrder.hpp"
-#include "DesignSystem/SymbolIcon.hpp"
 #include "DesignSystem/TextLabel.hpp"
 #include "DesignSystem/Theme.hpp"
 #include "DesignSystem/Typography.hpp"
 #include "SpeedTest/Model/LAN/LANSpeedModel.hpp"
+#include "SpeedTest/Views/Probe/ControlSymbol.hpp"
 #include "SpeedTest/Views/Probe/Popover.hpp"
 #include "SpeedTest/Views/Target/ModelWatch.hpp"
 #include "SpeedTest/Views/Target/TestOptionsPanel.hpp"
@@ -60,9 +60,9 @@ void TestOptionsButton::toggleOptions() {
     panel_->duration()->setFocus(Qt::PopupFocusReason);
 }
 
-// Tinted for the window's look, again when it turns light or dark.
+// Tinted for the window's look, again when it turns light or dark; faint while locked.
 void TestOptionsButton::paintIcon() {
-    button_->setIcon(QIcon(SymbolIcon::pixmap("gearshape", Theme::secondary(palette()), 14, devicePixelRatioF())));
+    button_->setIcon(ControlSymbol::icon("gearshape", Theme::secondary(palette()), palette(), 14, devicePixelRatioF()));
 }
 
 void TestOptionsButton::changeEvent(QEvent* event) {
@@ -71,7 +71,9 @@ void TestOptionsButton::changeEvent(QEvent* event) {
 }
 
 void TestOptionsButton::refresh() {
-    auto text = TestOptionsSummary::text(TestOptionsPanel::values(model_));
+    // An OpenSpeedTest server is measured over TCP only.
+    auto text =
+        TestOptionsSummary::text(TestOptionsPanel::values(model_), model_.targetMode() != LANTargetMode::openSpeedTest);
     summary_->setText(QString::fromStdString(text.value_or("")));
     summary_->setVisible(text.has_value());
     button_->setEnabled(!model_.isRunning());

@@ -103,7 +103,7 @@ std::unique_ptr<ModelWatch> TestOptionsPanel::watchOptions(LANSpeedModel& model,
     return std::make_unique<ModelWatch>(
         model,
         std::initializer_list<P>{P::durationSeconds, P::connectionCount, P::udpEnabled, P::udpRateMbps,
-                                 P::udpPacketSize, P::udpDurationSeconds, P::isRunning},
+                                 P::udpPacketSize, P::udpDurationSeconds, P::isRunning, P::targetMode},
         callback);
 }
 

@@ -22,7 +22,7 @@ public:
     ~TestOptionsPanel() override;
 
     static TestOptionValues values(const LANSpeedModel& model);
-    // Calls back whenever an option or the running state changes.
+    // Calls back whenever an option, the running state or the target mode changes.
     static std::unique_ptr<ModelWatch> watchOptions(LANSpeedModel& model, const std::function<void()>& callback);
     void restoreDefaults();
 

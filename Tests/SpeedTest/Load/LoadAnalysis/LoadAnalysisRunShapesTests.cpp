@@ -148,9 +148,33 @@ const std::vector<Shape>& shapes() {
              EXPECT_TRUE(a.tipTriggers.empty());
              EXPECT_FALSE(a.breakingPoint);
              EXPECT_FALSE(a.stressContext);
+             EXPECT_EQ(a.rupture, LoadAnalysis::Rupture::notJudged);
+             EXPECT_FALSE(a.sustained);
+             EXPECT_FALSE(a.loadLossPercent);
+             EXPECT_EQ(a.ran, (LoadAnalysis::Ran{true, true, true, false})) << "stopped while filling";
              EXPECT_EQ(LoadNarrative::headline(r, a),
                        "O Bombardeio foi interrompido durante a calibração, antes de abrir as conexões (parado por "
                        "você).");
+         }},
+        {"stopped while measuring the upload, a fill asked for",
+         [] {
+             Run run;
+             run.r.peakDownloadMbps = 80100;
+             run.r.backgroundTargetRxMbps.reset();
+             auto s = run.sample(0, LoadStage::peakDownload);
+             s.rxMbps = 80100;
+             run.r.samples = {s, s, s};
+             s.stage = LoadStage::peakUpload;
+             s.rxMbps = 0;
+             run.r.samples.push_back(s);
+             auto r = run.done();
+             r.peakLevel = 1000;
+             return r;
+         },
+         [](const LoadRunSummary&, const LoadAnalysis& a) {
+             EXPECT_FALSE(a.graded);
+             EXPECT_EQ(a.ran, (LoadAnalysis::Ran{true, false, false, false}));
+             for (const auto& f : a.findings) EXPECT_EQ(f.title.find("Rede no limite"), std::string::npos);
          }},
         {"probe-side drops of planned closes with no local failure",
          [] {
@@ -181,6 +205,7 @@ const std::vector<Shape>& shapes() {
          [](const LoadRunSummary&, const LoadAnalysis& a) {
              ASSERT_TRUE(a.breakingPoint);
              EXPECT_EQ(a.breakingPoint->level, 3000);
+             EXPECT_EQ(a.rupture, LoadAnalysis::Rupture::confirmed);
              EXPECT_TRUE(hasTitle(a, Kind::negative, "Ponto de ruptura em 3.000 conexões"));
              EXPECT_FALSE(hasTitle(a, Kind::attention, "Piora não confirmada"));
              EXPECT_TRUE(a.tipTriggers.contains(LoadTipTrigger::connectTimeouts));
@@ -269,10 +294,103 @@ const std::vector<Shape>& shapes() {
              return run.done();
          },
          [](const LoadRunSummary&, const LoadAnalysis& a) {
-             const auto* f = finding(a, "No limite, perda de 3,0%");
+             // Not "No limite, …": the limit did not cause it.
+             const auto* f = finding(a, "Perda de 3,0% nos pacotes de teste, já sem carga");
              ASSERT_TRUE(f);
+             EXPECT_EQ(f->kind, Kind::negative);
              EXPECT_EQ(f->detail.value_or("").find("vem da saturação"), std::string::npos);
              EXPECT_NE(f->detail.value_or("").find("Sem carga, com a rede livre, já era 3,0%"), std::string::npos);
+             EXPECT_EQ(f->recommendation.value_or("").find("quando a rede enche"), std::string::npos);
+             EXPECT_FALSE(hasTitle(a, Kind::negative, "No limite, perda"));
+         }},
+        {"3 % loss at all times, 2 % of it seen at idle",
+         [] {
+             Run run;
+             run.calibrate(10, 3).step(1000, 10, [](LoadSample& s) {
+                 s.echoSent = 100;
+                 s.echoLost = s.t == 10 ? 5 : 3;  // 3,2 % under load
+             });
+             run.r.idleEchoLossPercent = 2;
+             return run.done();
+         },
+         [](const LoadRunSummary& r, const LoadAnalysis& a) {
+             EXPECT_NE(a.verdict.find("merecem correção"), std::string::npos) << a.verdict;
+             EXPECT_EQ(a.verdict.find("efeitos da rede levada ao limite"), std::string::npos);
+             ASSERT_TRUE(a.stressContext);
+             EXPECT_NE(a.stressContext->find("menos a perda de pacotes, que já aparecia sem carga"), std::string::npos);
+             // One loss under load, one value wherever it is named.
+             ASSERT_TRUE(a.loadLossPercent);
+             EXPECT_NEAR(*a.loadLossPercent, 3.2, 1e-9);
+             EXPECT_TRUE(hasTitle(a, Kind::negative, "Perda de 3,2% nos pacotes de teste, já sem carga"));
+             const auto loss = std::find_if(a.components.begin(), a.components.end(),
+                                            [](const auto& c) { return c.name == "Perda de pacotes"; });
+             ASSERT_NE(loss, a.components.end());
+             EXPECT_EQ(loss->detail, "eco UDP durante a carga: 3,2%");
+             for (const auto& f : a.findings) EXPECT_EQ(f.title.find("3,0%"), std::string::npos) << f.title;
+             // The score keeps the Parts' weighting: the loss under load, whatever its source, weighs 15 %.
+             EXPECT_LT(loss->score, 80);
+             (void)r;
+         }},
+        {"a little loss at idle, the same under load",
+         [] {
+             Run run;
+             run.calibrate(10, 1).step(1000, 10, [](LoadSample& s) {
+                 s.rxMbps = 100;  // the fill held: nothing else to correct
+                 s.echoSent = 100;
+                 s.echoLost = 1;
+             });
+             run.r.idleEchoLossPercent = 1;
+             return run.done();
+         },
+         [](const LoadRunSummary&, const LoadAnalysis& a) {
+             const auto* f = finding(a, "Perda de 1,0% nos pacotes de teste durante a carga");
+             ASSERT_TRUE(f);
+             EXPECT_EQ(f->kind, Kind::attention);
+             EXPECT_NE(f->detail.value_or("").find("Sem carga, com a rede livre, já era 1,0%"), std::string::npos);
+             EXPECT_EQ(a.verdict,
+                       "As conexões aguentaram bem, mas a rede já perde pacotes sem carga: isso aparece também no uso "
+                       "do dia a dia (veja a análise).");
+         }},
+        {"a ramp that asked for more than it opened",
+         [] {
+             Run run;
+             run.calibrate().step(1000, 10).step(2000, 10).step(6000, 10, [](LoadSample& s) { s.active = 3483; });
+             return run.done();
+         },
+         [](const LoadRunSummary&, const LoadAnalysis& a) {
+             ASSERT_TRUE(a.stressContext);
+             EXPECT_NE(a.stressContext->find("3.483 conexões ao mesmo tempo"), std::string::npos) << *a.stressContext;
+             EXPECT_EQ(a.stressContext->find("6.000"), std::string::npos);
+         }},
+        {"within 2 % of its target: reached, and the count is the one that opened",
+         [] {
+             Run run;
+             run.calibrate().step(1000, 10).step(3000, 10, [](LoadSample& s) { s.active = 2990; });
+             return run.done();
+         },
+         [](const LoadRunSummary&, const LoadAnalysis& a) {
+             EXPECT_TRUE(hasTitle(a, Kind::positive, "2.990 das 3.000 conexões foram abertas e mantidas"));
+             EXPECT_FALSE(hasTitle(a, Kind::positive, "As 3.000"));
+         }},
+        {"churn held to the path's clear level, its busiest second above it",
+         [] {
+             Run run;
+             run.r.settings.mode = LoadModeChoice::churn;
+             run.calibrate()
+                 .step(100, 10, [](LoadSample& s) { s.attempts = 100; })
+                 .step(200, 10, [](LoadSample& s) { s.attempts = 200; })
+                 .step(300, 10, [](LoadSample& s) {
+                     s.attempts = 290;
+                     s.failures.reset = 60;
+                 });
+             return run.done();
+         },
+         [](const LoadRunSummary&, const LoadAnalysis& a) {
+             ASSERT_TRUE(a.path);
+             ASSERT_EQ(a.path->clearUpTo, 200);
+             EXPECT_EQ(a.sustained, 200);
+             EXPECT_TRUE(hasTitle(a, Kind::positive, "Sustentou 200 conexões novas por segundo"));
+             EXPECT_FALSE(hasTitle(a, Kind::positive, "Sustentou 290"));
          }},
         {"more time-outs than attempts in the window",
          [] {
@@ -309,13 +427,13 @@ const std::vector<Shape>& shapes() {
              ASSERT_TRUE(a.path);
              const auto* c = a.path->levels.back().item(LoadPath::Metric::connections);
              ASSERT_TRUE(c && c->effect);
-             EXPECT_EQ(*c->effect, "não chegou a 2.000 (máximo 100)");
+             EXPECT_EQ(*c->effect, "não chegou a 2.000, no máximo 100");
              const auto share =
                  LoadPath::connections(reachedStep(2000, 2032, 1559), a.path->reference(), LoadModeChoice::concurrent);
-             EXPECT_EQ(share.effect, "1.559 de 2.032 conexões novas falharam (76,7%)");
+             EXPECT_EQ(share.effect, "1.559 de 2.032 conexões novas falharam, 76,7%");
              const auto clamped =
                  LoadPath::connections(reachedStep(5000, 4560, 4562), a.path->reference(), LoadModeChoice::concurrent);
-             EXPECT_EQ(clamped.effect, "4.560 de 4.560 conexões novas falharam (100,0%)");
+             EXPECT_EQ(clamped.effect, "4.560 de 4.560 conexões novas falharam, 100,0%");
              EXPECT_EQ(clamped.value, "4.560 (100,0%)");
          }},
         {"a breaking point on a run that otherwise scores at the top",
@@ -353,10 +471,15 @@ const std::vector<Shape>& shapes() {
              r.referenceLatencyMs = 2;
              return r;
          },
-         [](const LoadRunSummary&, const LoadAnalysis& a) {
+         [](const LoadRunSummary& r, const LoadAnalysis& a) {
              EXPECT_FALSE(a.breakingPoint);
              EXPECT_EQ(a.score, 100);
              EXPECT_EQ(a.grade, LoadAnalysis::Grade::excellent);
+             // Marked only: no rupture. Had the ramp stopped on it, an unconfirmed one.
+             EXPECT_EQ(a.rupture, LoadAnalysis::Rupture::none);
+             auto stopped = r;
+             stopped.settings.stopAction = LoadStopAction::stop;
+             EXPECT_EQ(LoadAnalysis::analyze(stopped).rupture, LoadAnalysis::Rupture::unconfirmed);
          }},
         {"stopped within the first second of load: no claim that nothing dropped",
          [] {
@@ -418,11 +541,35 @@ const std::vector<Shape>& shapes() {
     return rows;
 }
 
+// How deep the brackets of a text go.
+int bracketDepth(const std::string& text) {
+    int depth = 0, deepest = 0;
+    for (char c : text) {
+        if (c == '(') deepest = std::max(deepest, ++depth);
+        if (c == ')') --depth;
+    }
+    return deepest;
+}
+
 TEST(LoadAnalysisRunShapes, EachShapeReadsAsWhatHappened) {
     for (const auto& shape : shapes()) {
         SCOPED_TRACE(shape.name);
         const auto run = shape.make();
-        shape.check(run, LoadAnalysis::analyze(run));
+        const auto analysis = LoadAnalysis::analyze(run);
+        shape.check(run, analysis);
+        // No text of any shape puts brackets inside brackets.
+        std::vector<std::string> texts{analysis.verdict, LoadNarrative::headline(run, analysis),
+                                       analysis.stressContext.value_or("")};
+        for (const auto& f : analysis.findings) {
+            texts.push_back(f.title);
+            texts.push_back(f.detail.value_or(""));
+            texts.push_back(f.recommendation.value_or(""));
+        }
+        if (analysis.path) {
+            for (const auto& sentence : analysis.path->narrative()) texts.push_back(sentence);
+            for (const auto& level : analysis.path->levels) texts.push_back(level.description());
+        }
+        for (const auto& text : texts) EXPECT_LE(bracketDepth(text), 1) << text;
     }
 }
 

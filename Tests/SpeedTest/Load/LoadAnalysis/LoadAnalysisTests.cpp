@@ -22,10 +22,13 @@ LoadRunSummary fixture(const std::string& name) {
     return nlohmann::json::parse(in).get<LoadRunSummary>();
 }
 
-const std::string connectionsStress =
-    "Este é um teste de estresse: a rede foi levada ao limite de propósito (2.000 conexões ao mesmo tempo). Os "
-    "pontos de atenção mostram como ela se comporta no extremo e podem não aparecer no uso do dia a dia; as medidas "
-    "de uso normal, feitas antes da carga, ficam no quadro \"No uso normal\".";
+// The stress context names the connections the run reached.
+std::string connectionsStress(const std::string& reached) {
+    return "Este é um teste de estresse: a rede foi levada ao limite de propósito (" + reached +
+           " conexões ao mesmo tempo). Os pontos de atenção mostram como ela se comporta no extremo e podem não "
+           "aparecer no uso do dia a dia; as medidas de uso normal, feitas antes da carga, ficam no quadro \"No uso "
+           "normal\".";
+}
 
 struct Row {
     std::string name;
@@ -53,7 +56,7 @@ const std::vector<Row> rows{
      "A rede aguentou as conexões e a carga sem problemas relevantes.",
      "Sem perda perceptível até 2.000 conexões (o alvo).",
      {T::allGood},
-     connectionsStress,
+     connectionsStress("2.000"),
      {"Latência sem carga|1,0 ms|Excelente|ida e volta até o PC do Probe",
       "Perda sem carga|0%|Excelente|pacotes perdidos com a rede livre",
       "Velocidade máxima|↓ 940 Mbps · ↑ 920 Mbps|Excelente|link do PC do Probe: 1 Gbps"}},
@@ -72,9 +75,10 @@ const std::vector<Row> rows{
       "attentionAbrir conexão passou de 1 s em parte dos casos (p95 1.200 ms)",
       "positiveOs dois computadores sobraram"},
      "Houve falhas nas próprias conexões (veja os pontos de atenção).",
-     "Sustentou 1.500 conexões sem problema; a partir de 1.900 conexões começaram os problemas (falhas ao abrir 1,4%).",
+     "Sustentou 1.500 conexões sem problema; a partir de 1.900 conexões começaram os problemas: falhas ao abrir 1,4%.",
      {T::connectTimeouts, T::connectionDrops, T::stalledConnections, T::slowResponses},
-     connectionsStress,
+     // 2,000 were asked for, 1,900 opened.
+     connectionsStress("1.900"),
      {"Latência sem carga|2,0 ms|Excelente|ida e volta até o PC do Probe"}},
     // Its components average 93, but the run broke: at most "Boa". One load
     // sample held no time, so nothing is said of connections that stayed up.
@@ -82,13 +86,14 @@ const std::vector<Row> rows{
      89,
      G::good,
      {{"Conexões", 96}, {"Latência", 89.5}},
-     {"positiveSustentou 480 conexões novas por segundo", "positiveNenhuma falha ao abrir conexões",
+     // What it sustained is the ramp's figure of the tiles, not the busiest second (480).
+     {"positiveSustentou 300 conexões novas por segundo", "positiveNenhuma falha ao abrir conexões",
       "negativePonto de ruptura em 400 conexões/s", "attentionA CPU deste computador chegou a 95%",
       "infoTeste feito pelo Wi-Fi"},
      // Churn runs keep the 0.98 reach of the first verdict rule.
      "Houve falhas nas próprias conexões (veja os pontos de atenção).",
-     "Sustentou 300 conexões/s sem problema; a partir de 400 conexões/s começaram os problemas (tempo de resposta 3× "
-     "a referência).",
+     "Sustentou 300 conexões/s sem problema; a partir de 400 conexões/s começaram os problemas: tempo de resposta 3× "
+     "a referência.",
      {T::wifiTest, T::macCPU},
      std::nullopt,
      {"Latência sem carga|1,5 ms|Excelente|ida e volta até o PC do Probe"}},
@@ -179,6 +184,13 @@ TEST(LoadAnalysisTest, FindingTextsCarryTheFigures) {
     EXPECT_EQ(wifi.components[3].detail,
               "download sustentado 390 Mbps de 400 Mbps · upload sustentado 120 Mbps de 200 Mbps");
 
+    // A churn run that reached its rate without holding a level says so, and
+    // no figure is called sustained.
+    auto unheld = fixture("churn-break");
+    ASSERT_FALSE(LoadAnalysis::analyze(unheld).path);
+    unheld.maxStableLevel.reset();
+    EXPECT_EQ(LoadAnalysis::analyze(unheld).findings[0].id(), "positiveChegou a 480 conexões novas por segundo");
+
     // Negatives first, then attention, whatever the order of the findings.
     std::vector<LoadAnalysis::Finding::Kind> kinds;
     for (const auto& f : drops.problems()) kinds.push_back(f.kind);
@@ -263,7 +275,11 @@ TEST(LoadNarrativeTest, FallbackForms) {
     auto r = concurrent(3000);
     r.peakActive = 0;
     r.breakingPoint = LoadBreakingPoint{12, 3000, "latência +120 ms"};
-    EXPECT_EQ(LoadNarrative::headline(r), "A partir de 3.000 conexões começaram os problemas (latência +120 ms).");
+    EXPECT_EQ(LoadNarrative::headline(r), "A partir de 3.000 conexões começaram os problemas: latência +120 ms.");
+    // A cause keeps its own brackets; none are put around them.
+    r.breakingPoint->cause = "falhas ao abrir 4,0% (conexão recusada)";
+    EXPECT_EQ(LoadNarrative::headline(r),
+              "A partir de 3.000 conexões começaram os problemas: falhas ao abrir 4,0% (conexão recusada).");
     r.breakingPoint.reset();
     r.endReason = LoadEndReason::time;
     EXPECT_EQ(LoadNarrative::headline(r), "O Bombardeio terminou antes de sustentar um nível (limite de tempo).");

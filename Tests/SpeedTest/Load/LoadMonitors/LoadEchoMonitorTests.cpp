@@ -116,7 +116,14 @@ TEST(LoadEchoMonitorRules, ANonPositiveIntervalIsRefusedAndNothingIsSentBeforeSt
     monitor.close();
 }
 
-class LoadEchoMonitorProbeTest : public OriginFixture {};
+class LoadEchoMonitorProbeTest : public OriginFixture {
+protected:
+    // The monitor's threads have left /proc: a joined thread's entry can
+    // outlive the join by a moment, one left running never goes.
+    static bool echoThreadsGone() {
+        return eventually([] { return threadsNamed("load.echo.tx") + threadsNamed("load.echo.rx") == 0; }, 2000ms);
+    }
+};
 
 TEST_F(LoadEchoMonitorProbeTest, DirectEchoesRunAtFiftyASecondAndCloseJoinsBothThreadsQuickly) {
     LoadEchoMonitor monitor(originAddress, port, std::nullopt);
@@ -129,7 +136,7 @@ TEST_F(LoadEchoMonitorProbeTest, DirectEchoesRunAtFiftyASecondAndCloseJoinsBothT
     });
     const auto total = expectFiftyASecondThenAQuickClose(monitor);
     watcher.join();
-    EXPECT_EQ(threadsNamed("load.echo.tx") + threadsNamed("load.echo.rx"), 0);
+    EXPECT_TRUE(echoThreadsGone()) << threadsNamed("load.echo.tx") << " tx, " << threadsNamed("load.echo.rx") << " rx";
     EXPECT_GE(static_cast<double>(total.rtts.size()), 0.9 * static_cast<double>(total.sent) - 3);
     EXPECT_EQ(monitor.collect(), (LoadEchoMonitor::Interval{{}, 0, 0})) << "nothing is sent after the close";
 }
@@ -153,7 +160,8 @@ TEST_F(LoadEchoMonitorProbeTest, RelayedEchoesRunAtFiftyASecondThroughTheOrigin)
             std::lock_guard lock(mutex);
             answeredBeforeClose = answered.size();
         });
-        EXPECT_EQ(threadsNamed("load.echo.tx") + threadsNamed("load.echo.rx"), 0);
+        EXPECT_TRUE(echoThreadsGone()) << threadsNamed("load.echo.tx") << " tx, " << threadsNamed("load.echo.rx")
+                                       << " rx";
         const auto sent = static_cast<std::uint32_t>(total.sent);
         const auto all = [&] {
             std::lock_guard lock(mutex);

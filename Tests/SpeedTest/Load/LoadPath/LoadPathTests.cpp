@@ -166,13 +166,15 @@ TEST(LoadPathRuns, ChurnShortOfItsRate) {
     const auto p = evaluate(run, 200, LoadModeChoice::churn);
     EXPECT_EQ(statuses(p), (std::vector<Status>{Status::ok, Status::ok, Status::worse, Status::worse}));
     EXPECT_EQ(healths(p), (std::vector<std::optional<std::int64_t>>{100, 100, 59, 59}));
-    EXPECT_EQ(p.levels[2].item(Metric::connections)->effect, "não chegou a 150 (máximo 100)");
+    EXPECT_EQ(p.levels[2].item(Metric::connections)->effect, "não chegou a 150, no máximo 100");
     EXPECT_EQ(p.levels[2].item(Metric::connections)->value, "0 (0) · chegou a 100");
     EXPECT_EQ(p.headline(), "Sem perda perceptível até 100 conexões/s");
     const auto n = p.narrative();
     ASSERT_EQ(n.size(), 3u);
+    // The effect sits in brackets of the sentence: it brings none of its own.
     EXPECT_EQ(n[1],
-              "Depois: em 150, 59% (não chegou a 150 (máximo 100)); em 200, 59% (não chegou a 200 (máximo 100)).");
+              "Depois: em 150, 59% (não chegou a 150, no máximo 100); em 200, 59% (não chegou a 200, no máximo "
+              "100).");
     EXPECT_EQ(n[2], "Ponto de ruptura em 150 conexões/s: algum uso deixou de funcionar bem.");
 }
 
@@ -215,7 +217,7 @@ TEST(LoadPathRules, ConnectionsScore) {
     s.openingFailures = 20;  // w = 0.02
     auto worse = LoadPath::connections(s, ref, LoadModeChoice::concurrent);
     EXPECT_EQ(worse.score, 0);
-    EXPECT_EQ(worse.effect, "20 de 1.000 conexões novas falharam (1 em cada 50)");
+    EXPECT_EQ(worse.effect, "20 de 1.000 conexões novas falharam, 1 em cada 50");
     EXPECT_EQ(worse.value, "20 (2,0%)");
     s.openingFailures = 0;
     s.drops = 1;
@@ -326,6 +328,11 @@ TEST(LoadPathRules, LossAndBandwidth) {
     EXPECT_EQ(LoadPath::bandwidth(s, ref).status, LoadPath::Item::Status::ok);
     ref.downMbps = 0.5;
     EXPECT_EQ(LoadPath::bandwidth(s, ref).status, LoadPath::Item::Status::noData);
+
+    // Slower answers: the effect is read inside brackets, so it has none.
+    ref.responseP95Ms = 10;
+    s.responseP95Ms = 500;
+    EXPECT_EQ(LoadPath::response(s, ref).effect, "as respostas ficaram 490 ms mais lentas, p95 de 500 ms");
 }
 
 TEST(LoadPathRules, FailureFloorText) {

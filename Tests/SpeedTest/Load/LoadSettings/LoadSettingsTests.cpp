@@ -76,12 +76,12 @@ TEST(LoadSettings, SummaryTexts) {
     EXPECT_EQ(s.summary(), "Conexões simultâneas · fluxo computador → Probe de 5 Mbit/s por conexão");
     s.traffic = LoadTrafficChoice::requests;
     s.requestsPerSecond = 0.2;
-    EXPECT_EQ(s.summary(), "Conexões simultâneas · 0,2 requisição/s por conexão, resposta de 1 KB");
+    EXPECT_EQ(s.summary(), "Conexões simultâneas · 0,2 requisição/s por conexão, resposta de 1 kB");
     s.mode = LoadModeChoice::churn;
     s.backgroundEnabled = true;
     s.backgroundDirection = LoadStreamDirection::download;
     EXPECT_EQ(s.summary(),
-              "Conexões por segundo · cada uma faz uma requisição (resposta de 1 KB) e fecha · rede a 80% do pico "
+              "Conexões por segundo · cada uma faz uma requisição (resposta de 1 kB) e fecha · rede a 80% do pico "
               "(download)");
     EXPECT_EQ(LoadStreamDirectionTexts::title(LoadStreamDirection::both), "Os dois");
     EXPECT_EQ(LoadStreamDirectionTexts::label(LoadStreamDirection::both), "nos dois sentidos");

@@ -4,6 +4,7 @@
 
 #include "LoadTestModelFixture.hpp"
 #include "ProbeServer/Server/ServerFixture.hpp"
+#include "SpeedTest/Load/LoadAnalysis/LoadAnalysis.hpp"
 #include "Support/NetworkNamespace.hpp"
 
 using namespace std::chrono_literals;
@@ -100,6 +101,12 @@ TEST_F(LoadRunNamespaceTest, TheRampBreaksWhereOnePacketInFiveIsLost) {
     EXPECT_EQ(run.interface, "Ethernet (pc0)");
     ASSERT_TRUE(run.probeResult);
     EXPECT_EQ(run.probeResult->reason, "client");
+    // The echoes lost since 300 are the loss under load, one figure in the
+    // record and in its analysis (the clean peak seconds do not water it down).
+    const auto analysis = LoadAnalysis::analyze(run);
+    ASSERT_TRUE(run.echoLossPercent && analysis.loadLossPercent);
+    EXPECT_GT(*run.echoLossPercent, 0);
+    EXPECT_NEAR(*run.echoLossPercent, *analysis.loadLossPercent, 1e-9);
 }
 
 }  // namespace

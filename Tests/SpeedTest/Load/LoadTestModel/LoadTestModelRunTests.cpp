@@ -3,6 +3,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <netinet/in.h>
+#include <set>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <thread>
@@ -10,6 +11,7 @@
 
 #include "LoadTestModelFixture.hpp"
 #include "ProbeServer/Server/ServerFixture.hpp"
+#include "SpeedTest/Load/LoadAnalysis/LoadAnalysis.hpp"
 #include "SpeedTest/Probe/Control/KVTPControl.hpp"
 #include "SpeedTest/Probe/Origin/OriginFixture.hpp"
 #include "SpeedTest/Probe/Protocol/KVTP.hpp"
@@ -131,6 +133,13 @@ TEST_F(LoadRunTest, ExpertRunRampsAgainstARealProbeAndStoresItsRecord) {
     EXPECT_TRUE(hasEvent(run.events, "Conectado a "));
     EXPECT_TRUE(hasEvent(run.events, "Início das conexões: 50 conexões"));
     EXPECT_TRUE(hasEvent(run.events, "Rede a 50% do pico (os dois sentidos)"));
+    // Every event of the run is told apart by an id of its own.
+    std::set<Uuid> ids;
+    for (const auto& e : run.events) {
+        EXPECT_NE(e.id, Uuid{}) << e.text;
+        ids.insert(e.id);
+    }
+    EXPECT_EQ(ids.size(), run.events.size());
     EXPECT_EQ(run.peakLevel, 200);
     EXPECT_EQ(run.panelMode, LoadPanelMode::expert);
     EXPECT_EQ(run.backgroundPercent, 50);
@@ -365,6 +374,31 @@ private:
     std::mutex mutex_;
     load::LoadSnapshot snapshot_;
 };
+
+// Stopped while the upload peak is measured, with a fill asked for: the
+// record holds what ran, no fill and no upload peak.
+TEST_F(LoadRunTest, AStopDuringTheUploadPeakRecordsOnlyWhatRan) {
+    model->tickInterval = 20ms;
+    model->driverFactory = [](std::int64_t) { return std::make_shared<FakeDriver>(); };
+    LoadSettings s = quietSettings();
+    s.backgroundEnabled = true;
+    s.backgroundPercent = 80;
+    expertRun(s);
+    model->observe(Model::Property::state, [&] {
+        if (model->state() == State::peakUpload) model->stop();
+    });
+    model->start(probeAt(IPv4Address(127, 0, 0, 1), port), std::nullopt, loopback());
+    finished();
+    ASSERT_TRUE(model->lastSummary());
+    const auto& run = *model->lastSummary();
+    EXPECT_EQ(run.endReason, LoadEndReason::user);
+    EXPECT_TRUE(run.peakDownloadMbps);
+    EXPECT_FALSE(run.peakUploadMbps);
+    EXPECT_FALSE(run.backgroundPercent) << "no fill ran";
+    EXPECT_FALSE(run.backgroundTargetRxMbps || run.backgroundTargetTxMbps);
+    const auto ran = LoadAnalysis::whatRan(run);
+    EXPECT_EQ(ran, (LoadAnalysis::Ran{true, false, false, false}));
+}
 
 TEST_F(LoadRunTest, TheLiveSamplesThinTheirOlderHalf) {
     model->baselineSeconds = 0;

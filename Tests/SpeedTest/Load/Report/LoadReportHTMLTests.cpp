@@ -90,6 +90,23 @@ TEST(LoadReportHTML, ACalibrationStopIsReportedAsSuch) {
     EXPECT_NE(html.find("interrompido durante a calibração, antes de abrir as conexões de carga"), std::string::npos);
     EXPECT_EQ(html.find(">Ruptura</div><div class=\"hv\">não houve"), std::string::npos);
     EXPECT_NE(html.find(">Ruptura</div><div class=\"hv\">—"), std::string::npos);
+    // Nothing was judged: the tiles carry no grade colour, and no connection was opened.
+    const std::string tiles = LoadReportSections::highlights(run, analysis);
+    EXPECT_EQ(tiles.find("#1f8f4e"), std::string::npos) << tiles;
+    EXPECT_EQ(tiles.find("#c0392b"), std::string::npos) << tiles;
+    EXPECT_NE(tiles.find(">Pico de abertas</div><div class=\"hv\">— <span></span>"), std::string::npos) << tiles;
+
+    // Stopped while measuring the upload, with a fill asked for: the method and
+    // the title say only what ran.
+    run.backgroundPercent = 80;
+    run.peakUploadMbps.reset();
+    const LoadAnalysis upload = LoadAnalysis::analyze(run);
+    const std::string stopped =
+        LoadReportHTML::make(run, upload, {}, {}, std::nullopt, std::nullopt, LoadReportIdentity::standard(), issued);
+    EXPECT_EQ(stopped.find("manteve a rede"), std::string::npos);
+    EXPECT_EQ(stopped.find("rede no limite"), std::string::npos);
+    EXPECT_NE(stopped.find("a velocidade máxima de download entre os dois."), std::string::npos);
+    EXPECT_EQ(stopped.find("de download e de upload"), std::string::npos);
 }
 
 // Arrows and units stay with their numbers; headings with their leads.

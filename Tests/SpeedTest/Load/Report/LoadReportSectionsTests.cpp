@@ -91,6 +91,7 @@ TEST(LoadReportSections, HighlightsFollowTheModeAndThePath) {
     LoadAnalysis analysis = LoadAnalysis::analyze(run);
     analysis.path.reset();
     analysis.breakingPoint.reset();
+    analysis.rupture = LoadAnalysis::Rupture::none;
     std::string boxes = S::highlights(run, analysis);
     EXPECT_TRUE(has(boxes, "Sustentado</div><div class=\"hv\">2.000 <span>conexões</span>"));
     EXPECT_TRUE(has(boxes, "#1f8f4e\">Ruptura</div><div class=\"hv\">não houve <span></span>"));
@@ -104,7 +105,42 @@ TEST(LoadReportSections, HighlightsFollowTheModeAndThePath) {
     EXPECT_TRUE(has(boxes, "#c0392b\">Sem perda até</div><div class=\"hv\">— <span></span>"));
     EXPECT_TRUE(has(boxes, "Ruptura</div><div class=\"hv\">3.000 <span>conexões/s</span>"));
     EXPECT_TRUE(has(boxes, "Maior ritmo</div>"));
-    EXPECT_TRUE(has(report(run), " conexões por segundo</h1>") || has(report(run), " conexões por segundo<br>"));
+    // The title names the rate reached (the busiest second's 10), not the ramp's 3,000.
+    EXPECT_TRUE(has(report(run), "<h1>Teste de carga com 10&nbsp;conexões por segundo"));
+
+    // A breach the ramp stopped on that the analysis does not confirm.
+    analysis.breakingPoint.reset();
+    analysis.rupture = LoadAnalysis::Rupture::unconfirmed;
+    EXPECT_TRUE(has(S::highlights(run, analysis), "#c0392b\">Ruptura</div><div class=\"hv\">não confirmada"));
+}
+
+// A title that says how many connections were open says what was reached.
+TEST(LoadReportSections, TheTitleNamesTheConnectionsReached) {
+    LoadRunSummary run = testing::fullRun();
+    run.peakActive = 3483;
+    run.peakLevel = 6000;
+    const std::string html = report(run);
+    EXPECT_TRUE(has(html, "<h1>Teste de carga com 3.483&nbsp;conexões simultâneas")) << html.substr(0, 200);
+    EXPECT_FALSE(has(html, "<h1>Teste de carga com 6.000"));
+}
+
+// A number and its unit never part at the end of a line; words, tags and the
+// style sheet stay as they are.
+TEST(LoadReportHTML, NumbersKeepTheirUnits) {
+    const std::vector<std::pair<std::string, std::string>> cases{
+        {"p95 0,14 ms", "p95 0,14&nbsp;ms"},
+        {"resposta de 1 kB e 1 KB", "resposta de 1&nbsp;kB e 1&nbsp;KB"},
+        {"até 3.483 conexões e 50 conexões/s", "até 3.483&nbsp;conexões e 50&nbsp;conexões/s"},
+        {"por 7,0 s, 1 min 05 s, 2 h", "por 7,0&nbsp;s, 1&nbsp;min 05&nbsp;s, 2&nbsp;h"},
+        {"↓ 900 Mbps · ↑ 1,2 Gbps", "↓&nbsp;900&nbsp;Mbps · ↑&nbsp;1,2&nbsp;Gbps"},
+        {"(0 a 100 %)", "(0 a 100&nbsp;%)"},
+        {"10 sistemas, 3 horas, 2 Bom", "10 sistemas, 3 horas, 2 Bom"},
+        {"2 minutos e 5 msegs", "2 minutos e 5 msegs"},
+        {"<i style=\"width:50 ms\">5 ms</i>", "<i style=\"width:50 ms\">5&nbsp;ms</i>"},
+        {"<style>a { margin: 0 42px 1 s; }</style>3 s", "<style>a { margin: 0 42px 1 s; }</style>3&nbsp;s"},
+        {"2 conexõesx", "2 conexõesx"},
+    };
+    for (const auto& [in, out] : cases) EXPECT_EQ(LoadReportHTML::glueUnits(in), out) << in;
 }
 
 TEST(LoadReportSections, SpeedBoxWritesBothPeaksInOneUnit) {
@@ -277,6 +313,13 @@ TEST(LoadReportSections, NumbersLeaveOutWhatTheRunLacks) {
     EXPECT_EQ(value("Conexões"), "5.000 tentativas · 4.900 aceitas · 70 falhas");
     EXPECT_EQ(value("No Probe"), "4.900 aceitas · 0 fechadas pelo computador · 0 caíram");
     EXPECT_EQ(value("Perda de pacotes (eco)"), "0,50%");
+    // The analysis's loss under load, when given, is the one figure shown.
+    const auto analysed = S::numbers(run, 3.2);
+    EXPECT_TRUE(std::any_of(analysed.begin(), analysed.end(),
+                            [](const auto& r) { return r.first == "Perda de pacotes (eco)" && r.second == "3,2%"; }));
+    const std::string html = report(run);
+    EXPECT_TRUE(has(html, "eco UDP durante a carga: 0%"));
+    EXPECT_TRUE(has(html, "<th>Perda de pacotes (eco)</th><td>0%</td>")) << "the record's 0,50% is the whole run's";
     EXPECT_TRUE(has(value("Falhas por tipo"), ": 50 · "));
     EXPECT_TRUE(has(value("CPU"), "este computador: pico 40%"));
     run.failures = {};

@@ -3,6 +3,7 @@
 // export menu and the setup panel.
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLabel>
@@ -116,6 +117,61 @@ TEST_F(ProbeViewsTest, OriginMenuListsTheOtherProbesAndChoosesThroughTheModel) {
     EXPECT_EQ(menu->entries()->actions().size(), 5);  // every probe is a candidate
 }
 
+TEST_F(ProbeViewsTest, NamesFromTheNetworkReadAsTheyStandAndKeepTheMenusNarrow) {
+    fleet.start(one);
+    const IPv4Address four(127, 0, 0, 4);
+    const std::string longName(90, 'N');
+    auto announce = [&](const IPv4Address& at, const std::string& name) {
+        return std::make_unique<UDPResponder>(at, fleet.port(),
+                                              R"({"name":")" + name + R"(","version":"1.3.0","features":["peer"],)" +
+                                                  R"("tcpPort":)" + std::to_string(fleet.port()) + "}");
+    };
+    auto sala = announce(three, "Sala & Cozinha");
+    auto longOne = announce(four, longName);
+    auto m = makeModel();
+    m->probePort = fleet.port();
+    m->discoveryDuration = 0.4s;
+    m->discoveryTargets = std::vector<IPv4Address>{one, three, four};
+    bool done = false;
+    m->refreshProbes(loopbackContext(), false, [&] { done = true; });
+    ASSERT_TRUE(until([&] { return done; }));
+    ASSERT_EQ(m->probes().size(), 3U);
+    auto probeAt = [&](const IPv4Address& a) {
+        return *std::find_if(m->probes().begin(), m->probes().end(), [&](auto& p) { return p.address == a; });
+    };
+
+    auto* menu = new OriginMenu(*m, one, false);
+    ViewHost host(menu, 420);
+    // A menu entry reads "&" as a mnemonic unless it is doubled; a long name is cut in the middle.
+    EXPECT_NE(entry(*menu->entries(), "Sala && Cozinha — 127.0.0.3"), nullptr)
+        << entryTexts(*menu->entries()).join("|").toStdString();
+    QAction* cut = nullptr;
+    for (auto* a : menu->entries()->actions())
+        if (a->text().endsWith("— 127.0.0.4")) cut = a;
+    ASSERT_NE(cut, nullptr);
+    EXPECT_LT(menu->entries()->fontMetrics().horizontalAdvance(cut->text()), 400);
+    EXPECT_EQ(cut->toolTip().toStdString(), longName + " — 127.0.0.4");
+    // The button draws its label as it stands, cut when long; a screen reader hears it whole.
+    m->selectOrigin(probeAt(three));
+    pump();
+    EXPECT_EQ(menu->text(), "De: Sala & Cozinha");
+    EXPECT_EQ(menu->accessibleName(), "De: Sala & Cozinha");
+    m->selectOrigin(probeAt(four));
+    pump();
+    EXPECT_LE(menu->sizeHint().width(), 320);
+    EXPECT_EQ(menu->accessibleName().toStdString(), "De: " + longName);
+    m->selectOrigin(std::nullopt);
+
+    // The identity line's name button shows the name, "&" included.
+    m->selectProbe(probeAt(three));
+    auto* identity = new TargetIdentity(*m, loopbackContext());
+    ViewHost line(identity, 900);
+    line.layOut();
+    ASSERT_TRUE(identity->nameButton());
+    EXPECT_EQ(identity->nameButton()->text(), "Sala && Cozinha");
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(identity->nameButton())->text(QAccessible::Name), "Sala & Cozinha");
+}
+
 TEST_F(ProbeViewsTest, OnlyTheDestinationLeavesJustThisComputer) {
     fleet.start(one);
     auto m = makeModel();
@@ -139,6 +195,24 @@ TEST_F(ProbeViewsTest, TheDetailsPopoverShowsTheProbesOwnDescription) {
     EXPECT_EQ(rows[0], (std::pair<std::string, std::string>{"Sistema", *info.os}));
     EXPECT_EQ(rows[1], (std::pair<std::string, std::string>{"Kestrava Probe", "versão " + *info.version}));
     EXPECT_EQ(rows[2].first, "IP");
+    // Facts a probe sent empty leave their rows out, as missing ones do: no "versão " on nothing.
+    SpeedTestResult::ProbeInfo blank;
+    blank.name = "Sala";
+    blank.os = "";
+    blank.version = " ";
+    blank.cpuModel = "";
+    blank.cpuCount = 4;
+    blank.address = IPv4Address(10, 0, 0, 7);
+    SpeedTestResult::ProbeInfo::NetworkInterface card;
+    card.ip = "10.0.0.7";
+    card.adapter = "";
+    card.name = "eth0";
+    card.mac = "";
+    card.kind = SpeedTestResult::ProbeInfo::NetworkInterface::Kind::ethernet;
+    blank.interfaces = {card};
+    EXPECT_EQ(ProbeDetailsPopover::rows(blank),
+              (std::vector<std::pair<std::string, std::string>>{
+                  {"IP", "10.0.0.7"}, {"Placa", "eth0"}, {"Link", "cabo"}, {"Processador", "4 núcleos lógicos"}}));
 
     auto* identity = new TargetIdentity(*m, loopbackContext());
     ViewHost host(identity, 900);
@@ -244,6 +318,12 @@ TEST_F(ProbeViewsTest, TheIdentityLineAtThreeWidthsAndAMarkupName) {
                     return l;
                 }(),
                 identity->facts()->findChild<QLabel*>()->font(), identity->facts()->width() - 2));
+        // The chip follows the line shown, not the room a longer line would take.
+        const QFontMetrics metrics(identity->facts()->findChild<QLabel*>()->font());
+        const int shown = metrics.horizontalAdvance(identity->facts()->shownText());
+        EXPECT_LE(identity->facts()->width(), shown + 2)
+            << width << ": " << identity->facts()->shownText().toStdString();
+        EXPECT_LE(identity->badge()->x() - identity->facts()->geometry().right(), 9) << width;
         host.shootBoth(shots, QString("identity-%1").arg(width));
     }
 
@@ -339,6 +419,27 @@ TEST_F(ProbeViewsTest, TheReadinessChipAgreesWithOurOwnRunAndTheProblemCard) {
     auto* chip = qobject_cast<QualityBadge*>(identity->badge());
     ASSERT_TRUE(chip);
     EXPECT_EQ(chip->text(), "sem resposta");
+}
+
+// Another screen (the path map, the load test) hands in what it knows and gets the LAN screen's chip.
+TEST_F(ProbeViewsTest, AnotherScreensChipFollowsTheSameRule) {
+    auto m = discovered(false);
+    const auto probe = *m->selectedProbe();
+    using C = ProbeReadiness::Contact;
+    const struct {
+        ProbeReadiness::Facts facts;
+        QString chip;
+    } cases[] = {
+        {{}, "pronto"},
+        {{.lastContact = C::silent}, "sem resposta"},
+        {{.ownRun = true}, ""},
+        {{.usable = false}, ""},
+    };
+    for (const auto& c : cases) {
+        ProbeStatusBadge badge(c.facts, probe, nullptr);
+        auto* chip = qobject_cast<QualityBadge*>(badge.tagged()->tag());
+        EXPECT_EQ(chip ? chip->text() : QString(), c.chip);
+    }
 }
 
 TEST_F(ProbeViewsTest, TheCountOfProbesNotChosenAgreesWithTheNumber) {

@@ -2,6 +2,7 @@
 // addresses, the settings file, both popovers by keyboard, screenshots.
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -202,6 +203,72 @@ TEST_F(TargetCardTest, TCPBlockedNoticeAgesOutWithoutAModelChange) {
     const auto since = std::chrono::steady_clock::now();
     ASSERT_TRUE(wait([&] { return notices.shown().empty(); }, 15s));
     EXPECT_LT(std::chrono::steady_clock::now() - since, 11s);
+}
+
+// The colour in `area` that stands out most from `background`: what is drawn there.
+QColor inkOf(const QImage& image, const QRect& area, const QColor& background) {
+    QColor best = background;
+    int distance = -1;
+    const QRect r = area.intersected(image.rect());
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            const int d = std::abs(c.red() - background.red()) + std::abs(c.green() - background.green()) +
+                          std::abs(c.blue() - background.blue());
+            if (d > distance) distance = d, best = c;
+        }
+    return best;
+}
+
+TEST_F(TargetCardTest, TheControlsARunLocksStayLightOnADarkCard) {
+    fleet.start(one);
+    auto m = model({one});
+    m->setDurationSeconds(5);
+    m->setUdpEnabled(false);
+    m->setConnectionCount(1);
+    discover(*m);
+    ASSERT_TRUE(m->selectedProbe());
+    auto& card = *new ProbeTargetCard(*m, {}, loopbackContext(), {}, [] {});
+    ViewHost host(&card, 1100);
+    Theme::apply(host.window(), Appearance::dark);
+    host.layOut();
+    const QColor fill = DS::cardFill(card.palette());
+    auto inWindow = [&](QWidget* w) { return QRect(w->mapTo(&host.window(), QPoint(0, 0)), w->size()); };
+    auto searchInk = [&] {
+        return inkOf(host.shoot(shots, "card-running", Appearance::dark), inWindow(card.searchButton()), fill);
+    };
+    // The gear beside "Opções", as the button's style draws it live or locked.
+    auto gearInk = [&](QIcon::Mode mode) {
+        const QImage gear = card.options()->button()->icon().pixmap(QSize(16, 16), 1.0, mode).toImage();
+        QColor ink(0, 0, 0, 0);
+        for (int y = 0; y < gear.height(); ++y)
+            for (int x = 0; x < gear.width(); ++x)
+                if (gear.pixelColor(x, y).alpha() > ink.alpha()) ink = gear.pixelColor(x, y);
+        return QColor::fromRgbF(fill.redF() + (ink.redF() - fill.redF()) * ink.alphaF(),
+                                fill.greenF() + (ink.greenF() - fill.greenF()) * ink.alphaF(),
+                                fill.blueF() + (ink.blueF() - fill.blueF()) * ink.alphaF());
+    };
+    const QColor liveSearch = searchInk();
+    const QColor liveGear = gearInk(QIcon::Normal);
+    m->start(loopbackContext());
+    ASSERT_TRUE(wait([&] { return m->isRunning(); }));
+    QCoreApplication::processEvents();
+    ASSERT_FALSE(card.searchButton()->isEnabled());
+    ASSERT_FALSE(card.options()->button()->isEnabled());
+    // Faint, as locked controls are, but in the light ink of a dark card, never black.
+    const struct {
+        const char* what;
+        QColor live, locked;
+    } symbols[] = {{"the search symbol", liveSearch, searchInk()}, {"the gear", liveGear, gearInk(QIcon::Disabled)}};
+    for (const auto& s : symbols) {
+        EXPECT_GT(s.locked.lightness(), fill.lightness() + 30)
+            << s.what << " locked in " << s.locked.name().toStdString();
+        EXPECT_LT(s.locked.lightness(), s.live.lightness() - 30)
+            << s.what << " locked in " << s.locked.name().toStdString() << ", live in " << s.live.name().toStdString();
+    }
+    host.shoot(shots, "card-running", Appearance::light);
+    m->cancel();
+    ASSERT_TRUE(wait([&] { return !m->isRunning(); }, 30s));
 }
 
 TEST_F(TargetCardTest, AFinishedTestAddsARecentChip) {
@@ -450,6 +517,11 @@ TEST_F(TargetCardTest, LongNamesAreCutWithTheWholeNameInTheTooltip) {
     s->setSuggestions(amp);
     ASSERT_EQ(s->deviceRows().size(), 1U);
     EXPECT_TRUE(s->deviceRows()[0]->text().startsWith("Sala && Cozinha"));
+    // A screen reader reads the name as it stands, the long one whole.
+    auto spoken = [](QWidget* w) { return QAccessible::queryAccessibleInterface(w)->text(QAccessible::Name); };
+    EXPECT_EQ(spoken(s->deviceRows()[0]), "Sala & Cozinha, 10.0.0.8");
+    s->setSuggestions(devices);
+    EXPECT_EQ(spoken(s->deviceRows()[0]), QString::fromStdString(longName + ", 10.0.0.9"));
 }
 
 TEST_F(TargetCardTest, APopoverTallerThanTheScreenScrolls) {
@@ -508,7 +580,22 @@ TEST_F(TargetCardTest, OptionsReachTheSettingsAndAFreshModel) {
 
     panel->restore()->click();
     pick(panel->packet(), "1.400 bytes");
-    EXPECT_EQ(button.summary()->text(), "UDP 50,0 Mbps");
+    // The rate reads as the defaults line under the form writes it.
+    EXPECT_EQ(button.summary()->text(), "UDP 50 Mbps");
+    EXPECT_EQ(panel->rate()->currentText(), "50 Mbps");
+    panel->restore()->click();
+    EXPECT_FALSE(button.summary()->isVisibleTo(&button));
+
+    // An OpenSpeedTest server is measured over TCP alone: the UDP options say nothing of it.
+    pick(panel->rate(), "10 Mbps");
+    EXPECT_EQ(button.summary()->text(), "UDP 10 Mbps");
+    m->setTargetMode(LANTargetMode::openSpeedTest, true);
+    EXPECT_FALSE(button.summary()->isVisibleTo(&button)) << button.summary()->text().toStdString();
+    EXPECT_TRUE(panel->restore()->isEnabled()) << "the form still holds a rate to restore";
+    pick(panel->duration(), "20 s");
+    EXPECT_EQ(button.summary()->text(), "20 s");
+    m->setTargetMode(LANTargetMode::manualProbe, true);
+    EXPECT_EQ(button.summary()->text(), "20 s · UDP 10 Mbps");
     panel->restore()->click();
     EXPECT_FALSE(button.summary()->isVisibleTo(&button));
     auto fresh = model({});
@@ -565,7 +652,55 @@ TEST_F(TargetCardTest, BothPopoversOpenAndCloseFromTheKeyboard) {
     ASSERT_FALSE(card.notices()->shown().empty());
     EXPECT_EQ(card.notices()->shown().back().text, *m->startIssue(lan24()));
     EXPECT_FALSE(card.startButton()->isEnabled());
+    // The controls take their new places on the next turn of the event loop.
+    auto* holder = card.switchMenu()->parentWidget();
+    ASSERT_TRUE(wait([&] { return holder->width() == holder->sizeHint().width(); }, 5s));
     host.shootBoth(shots, "card-manual");
+}
+
+TEST_F(TargetCardTest, ProntoIsTheDesignsButtonAndReturnDoesWhatTheFocusSays) {
+    fleet.start(two);
+    auto m = model({});
+    int starts = 0;
+    auto& card = *new ProbeTargetCard(*m, {{IPv4Address(10, 0, 0, 30), "Servidor", std::nullopt, {3000}}}, lan24(), {},
+                                      [&] { ++starts; });
+    ViewHost host(&card, 900);
+    host.layOut();
+    host.window().activateWindow();
+    m->setShowsAdvanced(true);
+    auto* popover = card.advanced();
+    ASSERT_TRUE(popover && popover->isVisible());
+
+    // Filled like the design's prominent buttons, in either look, not the platform's default button.
+    for (auto a : {Appearance::light, Appearance::dark}) {
+        Theme::apply(*popover, a);
+        QCoreApplication::processEvents();
+        const QImage picture = popover->done()->grab().toImage();
+        const QColor fill = Theme::fillUnderWhiteText(Theme::accent(popover->palette()));
+        const QColor inside = picture.pixelColor(4, picture.height() / 2);
+        EXPECT_LT(colorDistance(inside, fill), 8)
+            << inside.name().toStdString() << " for " << fill.name().toStdString();
+    }
+
+    auto enter = [&](QWidget* at) {
+        at->setFocus(Qt::TabFocusReason);
+        ASSERT_EQ(popover->focusWidget(), at);
+        key(at, Qt::Key_Return);
+    };
+    // In a field Return starts the test and leaves the popover open.
+    enter(popover->section()->manualField());
+    EXPECT_EQ(starts, 1);
+    EXPECT_TRUE(m->showsAdvanced());
+    // On a button Return presses that button.
+    enter(popover->section()->deviceRows().front());
+    EXPECT_EQ(m->targetMode(), LANTargetMode::openSpeedTest);
+    EXPECT_TRUE(m->showsAdvanced());
+    EXPECT_EQ(starts, 1);
+    // Elsewhere it is "Pronto".
+    enter(popover->section()->https());
+    EXPECT_FALSE(m->showsAdvanced());
+    EXPECT_FALSE(popover->isVisible());
+    EXPECT_EQ(starts, 1);
 }
 
 }  // namespace

@@ -69,15 +69,19 @@ std::string LoadController::mainCause(const load::LoadFailureCounts& counts, boo
 
 std::optional<std::string> LoadController::openingCause(const std::vector<LoadSample>& samples) const {
     if (!settings.stopOnFailures) return std::nullopt;
-    double attempts = 0;
+    double attempts = 0, accepted = 0;
     load::LoadFailureCounts sums;
     for (const auto& s : samples) {
         attempts += s.attempts;
+        accepted += s.accepted;
         sums.add(s.failures);
     }
     if (attempts < 20) return std::nullopt;
     const auto failed = sums.opening() - sums.localPorts - sums.localDescriptors;
-    const double rate = 100.0 * static_cast<double>(failed) / attempts;
+    // Time-outs of openings made before the window land in it too: the share
+    // is of the openings that could have ended here, never above 100 %.
+    const double ended = std::max(attempts, static_cast<double>(failed) + accepted);
+    const double rate = 100.0 * static_cast<double>(failed) / ended;
     if (rate > settings.failurePercent)
         return "falhas ao abrir " + Fmt::percent(rate, 1) + " (" + mainCause(sums, false) + ")";
     return std::nullopt;

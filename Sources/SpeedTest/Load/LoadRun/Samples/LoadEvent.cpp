@@ -12,6 +12,8 @@ constexpr detail::LoadEnumText<LoadEvent::Kind, 5> texts{{"info", "step", "stabl
                                                          "Tipo de evento"};
 }
 
+LoadEvent::LoadEvent() : id(Uuid::random()) {}
+
 LoadEvent::LoadEvent(double t, Kind kind, std::string text)
     : id(Uuid::random()), t(t), kind(kind), text(std::move(text)) {}
 

@@ -17,7 +17,8 @@ struct LoadEvent {
     Kind kind = Kind::info;
     std::string text;
 
-    LoadEvent() = default;
+    // Every event made gets its own id: views tell events apart by it.
+    LoadEvent();
     // A new event with a fresh random id.
     LoadEvent(double t, Kind kind, std::string text);
 

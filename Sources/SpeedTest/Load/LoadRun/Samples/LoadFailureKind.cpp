@@ -20,7 +20,8 @@ constexpr std::array<Row, 12> rows{{
      "O pedido de conexão (SYN) não teve resposta: fila cheia no Probe, tabela de conexões cheia no roteador ou "
      "firewall, ou perda de pacotes."},
     {"refused", Engine::refused, "Conexão recusada",
-     "O sistema do Probe respondeu com recusa: fila de conexões pendentes cheia ou porta fechada."},
+     "O sistema do Probe ou um firewall no caminho respondeu com recusa: fila de conexões pendentes cheia, porta "
+     "fechada ou uma regra que rejeita a conexão."},
     {"unreachable", Engine::unreachable, "Destino inalcançável",
      "Sem rota ou sem resposta de ARP para o Probe: o cabo, o Wi-Fi ou o switch deixou de entregar."},
     {"acceptTimeout", Engine::acceptTimeout, "Probe não confirmou a tempo",

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_set>
 
 #include "Base/DecodingError.hpp"
 #include "LanCore/Formatting/Fmt.hpp"
@@ -14,6 +15,50 @@ namespace kestrava {
 using detail::JsonFields;
 using json = nlohmann::json;
 
+namespace {
+
+std::uint64_t mixed(std::uint64_t x) {
+    x += 0x9E3779B97F4A7C15ULL;
+    x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ULL;
+    x = (x ^ (x >> 27)) * 0x94D049BB133111EBULL;
+    return x ^ (x >> 31);
+}
+
+// An id made from the run's id and a number: the same on every read of the record.
+Uuid derivedId(const Uuid& run, std::uint64_t number) {
+    std::uint64_t high = 0, low = 0;
+    for (std::size_t i = 0; i < 8; ++i) {
+        high = high << 8 | run.bytes[i];
+        low = low << 8 | run.bytes[i + 8];
+    }
+    const std::uint64_t a = mixed(high ^ mixed(number));
+    const std::uint64_t b = mixed(low ^ mixed(a + number));
+    Uuid id;
+    for (std::size_t k = 0; k < 8; ++k) {
+        id.bytes[k] = static_cast<std::uint8_t>(a >> (56 - 8 * k));
+        id.bytes[k + 8] = static_cast<std::uint8_t>(b >> (56 - 8 * k));
+    }
+    id.bytes[6] = static_cast<std::uint8_t>((id.bytes[6] & 0x0F) | 0x40);
+    id.bytes[8] = static_cast<std::uint8_t>((id.bytes[8] & 0x3F) | 0x80);
+    return id;
+}
+
+// Older records gave every event the nil id: such an event, or one whose id
+// an earlier event of the record already holds, gets an id of its own.
+void giveEventsTheirOwnIds(const Uuid& run, std::vector<LoadEvent>& events) {
+    std::unordered_set<Uuid> taken;
+    taken.reserve(events.size());
+    std::uint64_t number = 0;
+    for (LoadEvent& e : events) {
+        if (e.id != Uuid{} && taken.insert(e.id).second) continue;
+        do {
+            e.id = derivedId(run, number++);
+        } while (!taken.insert(e.id).second);
+    }
+}
+
+}  // namespace
+
 std::string LoadRunSummary::title() const {
     if (settings.mode == LoadModeChoice::churn)
         return "Conexões por segundo até " + Fmt::integer(peakLevel) + " conexões/s";
@@ -22,7 +67,8 @@ std::string LoadRunSummary::title() const {
 
 std::optional<double> LoadRunSummary::failureRatePercent() const {
     if (attempts == 0) return std::nullopt;
-    return static_cast<double>(failures.opening()) / static_cast<double>(attempts) * 100.0;
+    // Time-outs of the last attempts can come after the count of attempts.
+    return std::min(static_cast<double>(failures.opening()) / static_cast<double>(attempts) * 100.0, 100.0);
 }
 
 std::int64_t LoadRunSummary::peakRate() const {
@@ -195,6 +241,7 @@ void from_json(const json& j, LoadRunSummary& r) {
     o.localLimit = JsonFields::optional<load::LoadLocalLimit>(j, "localLimit");
     o.samples = JsonFields::requiredList<LoadSample>(j, "samples");
     o.events = JsonFields::requiredList<LoadEvent>(j, "events");
+    giveEventsTheirOwnIds(o.id, o.events);
     o.peakDownloadMbps = JsonFields::optional<double>(j, "peakDownloadMbps");
     o.peakUploadMbps = JsonFields::optional<double>(j, "peakUploadMbps");
     o.backgroundTargetRxMbps = JsonFields::optional<double>(j, "backgroundTargetRxMbps");

@@ -121,9 +121,17 @@ std::vector<Figure> timelineFigures(const std::shared_ptr<const LoadRunSummary>&
                        "Eco UDP (mediana e faixa até o p95), tempo de resposta (p95) e tempo para conectar (pontos), "
                        "em milissegundos.");
     });
-    out.emplace_back([run] {
-        return drawing(LoadChartPresenters::throughput(run->samples, run->peakDownloadMbps, run->peakUploadMbps), h,
-                       "Vazão", "Recebido e enviado por este computador; tracejado: o pico medido antes das conexões.");
+    // Only a peak that was measured is drawn, and the caption says what ran.
+    const LoadAnalysis::Ran ran = LoadAnalysis::whatRan(summary);
+    const std::optional<double> peakDown = ran.downloadPeak ? summary.peakDownloadMbps : std::nullopt;
+    const std::optional<double> peakUp = ran.uploadPeak ? summary.peakUploadMbps : std::nullopt;
+    std::string throughputCaption =
+        loaded ? "Recebido e enviado por este computador; tracejado: o pico medido antes das conexões."
+        : peakDown || peakUp
+            ? "Recebido e enviado por este computador enquanto media a velocidade; tracejado: o pico medido."
+            : "Recebido e enviado por este computador enquanto media a velocidade.";
+    out.emplace_back([run, peakDown, peakUp, caption = std::move(throughputCaption)] {
+        return drawing(LoadChartPresenters::throughput(run->samples, peakDown, peakUp), h, "Vazão", caption);
     });
     const bool failed = std::any_of(summary.samples.begin(), summary.samples.end(),
                                     [](const LoadSample& s) { return s.failures.total() != 0; });

@@ -65,6 +65,10 @@ bool isHalfYearTag(std::string_view piece) {
 
 }  // namespace
 
+// A fact the probe sent empty (or as white space) is as good as missing: no
+// text is built on it.
+bool ProbeText::said(const std::optional<std::string>& fact) { return fact && !trimSpacesAndTabs(*fact).empty(); }
+
 std::string ProbeText::joined(const std::vector<std::string>& parts, std::string_view with) {
     std::string out;
     for (std::size_t i = 0; i < parts.size(); ++i) {
@@ -84,13 +88,13 @@ std::optional<std::string> ProbeText::link(const Interface& interface) {
 
 std::string ProbeText::detailsHelp(const Info& info) {
     std::vector<std::string> facts{info.displayName()};
-    if (info.os) facts.push_back(*info.os);
-    if (info.version) facts.push_back("Kestrava Probe " + *info.version);
+    if (said(info.os)) facts.push_back(*info.os);
+    if (said(info.version)) facts.push_back("Kestrava Probe " + *info.version);
     if (const auto facing = info.facingInterface()) {
-        if (facing->adapter) facts.push_back(*facing->adapter);
+        if (said(facing->adapter)) facts.push_back(*facing->adapter);
         if (auto l = link(*facing)) facts.push_back(std::move(*l));
     }
-    if (info.cpuModel) facts.push_back(*info.cpuModel);
+    if (said(info.cpuModel)) facts.push_back(*info.cpuModel);
     return joined(facts) + ". Clique para ver os detalhes.";
 }
 
@@ -140,19 +144,18 @@ std::vector<std::vector<std::string>> ProbeText::factVariants(const Info& info, 
 
 std::string ProbeText::peerLine(const Info& info) {
     std::vector<std::string> parts;
-    if (info.os && !info.os->empty()) parts.push_back(*info.os);
+    if (said(info.os)) parts.push_back(*info.os);
     if (const auto facing = info.facingInterface()) {
-        if (facing->adapter)
+        if (said(facing->adapter))
             parts.push_back(*facing->adapter);
-        else if (facing->name)
+        else if (said(facing->name))
             parts.push_back(*facing->name);
         const auto bits = facing->linkBitsPerSecond();
         const std::string speed = bits ? Fmt::linkSpeed(*bits) : std::string();
         std::string text = speed;
-        if (facing->kind) {
-            const char* word = *facing->kind == Kind::ethernet ? "cabo"
-                               : *facing->kind == Kind::wifi   ? "Wi-Fi"
-                                                               : "outra";
+        // A link of another kind is named by its speed alone: "outra" says nothing of it.
+        if (facing->kind && *facing->kind != Kind::other) {
+            const char* word = *facing->kind == Kind::ethernet ? "cabo" : "Wi-Fi";
             text = speed.empty() ? std::string(word) : speed + " (" + word + ")";
         }
         if (!text.empty()) parts.push_back(std::move(text));

@@ -17,6 +17,8 @@ struct ProbeText {
     using Info = speedresult::ProbeInfo;
     using Interface = speedresult::ProbeInfo::NetworkInterface;
 
+    // Whether a probe's text fact holds something to show (not empty, not only white space).
+    static bool said(const std::optional<std::string>& fact);
     // "Wi-Fi", "cabo 1 Gbps", "cabo", "100 Mbps", or nothing.
     static std::optional<std::string> link(const Interface& interface);
     // The help text of the button that opens the probe's details.

@@ -38,7 +38,9 @@ ProbeUpdateBadgeContent ProbeUpdateBadgeContent::of(const ProbeUpdateStatus& sta
     } else if (const auto* s = status.get<ProbeUpdateStatus::Manual>()) {
         c.shape = Shape::badge;
         c.quality = Quality::fair;
-        c.text = s->installed + " · atualize";
+        // A probe that did not say its version gets no sentence about it.
+        const bool known = !s->installed.empty() && s->installed != "?";
+        c.text = known ? s->installed + " · atualize" : std::string("atualize");
         c.help = s->reason;
     } else if (const auto* s = status.get<ProbeUpdateStatus::Failed>()) {
         c.shape = Shape::badge;

@@ -20,8 +20,11 @@ struct TestOptionsSummary {
     TestOptionsSummary() = delete;
 
     // "20 s · 1 conexão · sem UDP"; none when every option is at its default.
-    static std::optional<std::string> text(const TestOptionValues& options);
+    // A target that runs no UDP test (an OpenSpeedTest server) leaves the UDP
+    // options out.
+    static std::optional<std::string> text(const TestOptionValues& options, bool runsUDP = true);
     static std::string durationChoice(int seconds);
+    // A rate chosen from the list: whole, as the defaults line names it ("50 Mbps", "1 Gbps").
     static std::string rateChoice(double mbps);
     static std::string packetChoice(int bytes);
 };

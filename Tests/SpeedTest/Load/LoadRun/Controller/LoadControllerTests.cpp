@@ -63,6 +63,22 @@ TEST(LoadControllerBreach, OpeningFailureThresholds) {
     LoadController lc(settingsWith(LoadStopAction::mark, 1000), 0);
     for (int i = 0; i < 5; ++i) lc.window.push_back(second(i, 1000, 5, i == 0 ? 1 : 0));
     EXPECT_EQ(lc.breachCause(), "falhas ao abrir 4,0% (conexão recusada)");
+
+    // A capped firewall: every opening times out, the time-outs of the
+    // seconds before the window arriving in it; the share stops at all of them.
+    LoadController capped(settingsWith(LoadStopAction::mark, 6000), 0);
+    for (int i = 0; i < 5; ++i) {
+        LoadSample s = second(i, 3483, 500);
+        s.failures.connectTimeout = i == 4 ? 503 : 500;
+        capped.window.push_back(s);
+    }
+    EXPECT_EQ(capped.breachCause(), "falhas ao abrir 100,0% (tempo esgotado ao conectar)");
+    // Half of what ended failed, whatever the attempts of the window.
+    for (auto& s : capped.window) {
+        s.attempts = 100;
+        s.accepted = 500;
+    }
+    EXPECT_EQ(capped.breachCause(), "falhas ao abrir 50,0% (tempo esgotado ao conectar)");
 }
 
 TEST(LoadControllerBreach, OtherConditions) {

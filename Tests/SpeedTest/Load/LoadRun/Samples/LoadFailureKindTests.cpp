@@ -66,6 +66,10 @@ TEST(LoadFailureKind, Texts) {
     EXPECT_EQ(title(LoadFailureKind::localPorts), "Portas deste computador esgotadas");
     EXPECT_EQ(meaning(LoadFailureKind::localDescriptors), "O sistema não deixou abrir mais conexões neste app.");
     EXPECT_EQ(title(LoadFailureKind::acceptTimeout), "Probe não confirmou a tempo");
+    // A firewall that resets the opening counts as a refusal: the text names both.
+    EXPECT_EQ(meaning(LoadFailureKind::refused),
+              "O sistema do Probe ou um firewall no caminho respondeu com recusa: fila de conexões pendentes cheia, "
+              "porta fechada ou uma regra que rejeita a conexão.");
 }
 
 }  // namespace

@@ -102,6 +102,10 @@ TEST(LoadEvent, IdentityAndStrictReading) {
     const LoadEvent a(5, LoadEvent::Kind::step, "Rampa: 200 conexões.");
     const LoadEvent b(5, LoadEvent::Kind::step, "Rampa: 200 conexões.");
     EXPECT_NE(a, b);
+    // However an event is made, it has an id of its own.
+    const LoadEvent blank, other;
+    EXPECT_NE(blank.id, Uuid{});
+    EXPECT_NE(blank.id, other.id);
     testing::TempFolder folder;
     JSONStore<std::vector<LoadEvent>> store(folder.path(), "events.json", {});
     store.save({a, b});

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
+#include <set>
 
 #include "LanCore/Storage/JSONStore.hpp"
 #include "SpeedTest/Load/LoadRun/Summary/RunRecords.hpp"
@@ -20,6 +21,10 @@ TEST(LoadRunSummary, DerivedFigures) {
     r.failures.refused = 20;
     r.failures.reset = 50;
     EXPECT_DOUBLE_EQ(*r.failureRatePercent(), 2);
+    // Time-outs counted after the last attempts never make it more than all of them.
+    auto late = r;
+    late.attempts = 10;
+    EXPECT_DOUBLE_EQ(*late.failureRatePercent(), 100);
     EXPECT_EQ(r.peakRate(), 0);
     for (double a : {10.4, 12.5, 12.49}) {
         LoadSample s;
@@ -101,6 +106,38 @@ TEST(LoadRunSummary, RoundTripsThroughTheStore) {
     const json bare = bareRun();
     EXPECT_EQ(bare.size(), 19u);
     EXPECT_EQ(json(fullRun()).size(), 52u);
+}
+
+// Records stored while every event had the nil id read back whole, each event
+// with an id of its own that stays the same from one read to the next.
+TEST(LoadRunSummary, EventsStoredWithoutTheirOwnIdsGetOne) {
+    auto run = fullRun();
+    run.events = {LoadEvent(0, LoadEvent::Kind::info, "Início."), LoadEvent(1, LoadEvent::Kind::step, "Rampa."),
+                  LoadEvent(2, LoadEvent::Kind::stable, "Sustentado."), LoadEvent(3, LoadEvent::Kind::info, "Fim.")};
+    json stored = run;
+    const std::string nil = "00000000-0000-0000-0000-000000000000";
+    stored["events"][0]["id"] = nil;
+    stored["events"][1]["id"] = nil;
+    stored["events"][3]["id"] = stored["events"][2]["id"];
+    const auto read = stored.get<LoadRunSummary>();
+    ASSERT_EQ(read.events.size(), 4u);
+    std::set<Uuid> ids;
+    for (std::size_t i = 0; i < read.events.size(); ++i) {
+        EXPECT_EQ(read.events[i].t, run.events[i].t);
+        EXPECT_EQ(read.events[i].kind, run.events[i].kind);
+        EXPECT_EQ(read.events[i].text, run.events[i].text);
+        EXPECT_NE(read.events[i].id, Uuid{});
+        ids.insert(read.events[i].id);
+    }
+    EXPECT_EQ(ids.size(), 4u);
+    EXPECT_EQ(read.events[2].id, run.events[2].id) << "the first holder of an id keeps it";
+    EXPECT_EQ(stored.get<LoadRunSummary>(), read);
+    EXPECT_EQ(json(read).get<LoadRunSummary>(), read);
+    // Another run's events with the same stored ids get other ones.
+    json another = stored;
+    another["id"] = Uuid::random();
+    const auto second = another.get<LoadRunSummary>();
+    for (const auto& e : second.events) EXPECT_FALSE(ids.contains(e.id) && e.id != run.events[2].id);
 }
 
 TEST(LoadRunSummary, StrictReading) {

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -105,31 +106,46 @@ TEST(LoadReportLayout, HeadingsStayWithTheirContentAndArrowsWithTheirNumbers) {
 
     const std::string plain = test::run("pdftotext '" + file.string() + "' -");
     std::istringstream in(plain);
+    std::string previous;
     for (std::string line; std::getline(in, line);) {
         while (!line.empty() && (line.back() == ' ' || line.back() == '\xa0' || line.back() == '\xc2')) line.pop_back();
         const bool arrowLast = line.ends_with("↓") || line.ends_with("↑");
         EXPECT_FALSE(arrowLast) << line;
+        // A line that opens with a unit after one that ended on a number split the pair.
+        const bool numberLast = !previous.empty() && previous.back() >= '0' && previous.back() <= '9';
+        if (numberLast) {
+            for (const std::string unit :
+                 {"ms", "s", "min", "kB", "KB", "MB", "B", "Mbps", "Gbps", "Kbps", "conexões", "%", "h"}) {
+                const bool opens =
+                    line.rfind(unit, 0) == 0 &&
+                    (line.size() == unit.size() || !std::isalpha(static_cast<unsigned char>(line[unit.size()])));
+                EXPECT_FALSE(opens) << previous << " / " << line;
+            }
+        }
+        if (!line.empty()) previous = line;
     }
     EXPECT_NE(plain.find("956"), std::string::npos);
 }
 
-// Stopped while measuring the peaks: the printed report says so, shows no
-// grade and draws no connections that never opened.
+// Stopped while measuring the upload peak, with a fill asked for: the printed
+// report says so, shows no grade and draws no connections that never opened,
+// and claims no fill and no upload peak that never ran.
 TEST(LoadReportLayout, ACalibrationStopPrintsAsSuch) {
     LoadRunSummary run = testing::bareRun();
     run.endReason = LoadEndReason::user;
     run.settings = LoadSettings::normal(1000);
     run.peakLevel = 1000;
-    run.peakDownloadMbps = 900;
-    run.peakUploadMbps = 800;
+    run.peakDownloadMbps = 80100;
+    run.backgroundPercent = 80;  // as the records of this stop were stored
     run.idleEchoMs = 0.5;
+    run.peakRxMbps = 80100;
     for (int i = 0; i < 6; ++i) {
         LoadSample s;
         s.t = i;
         s.stage = i < 3 ? LoadStage::peakDownload : LoadStage::peakUpload;
         s.echoMs = 0.5;
-        s.rxMbps = i < 3 ? 900 : 0;
-        s.txMbps = i < 3 ? 0 : 800;
+        s.rxMbps = i < 3 ? 80100 : 0;
+        s.txMbps = 0;
         run.samples.push_back(s);
     }
     testing::TempFolder folder;
@@ -142,6 +158,12 @@ TEST(LoadReportLayout, ACalibrationStopPrintsAsSuch) {
     EXPECT_EQ(text->find("1.000 conexões"), std::string::npos);
     EXPECT_EQ(text->find("Conexões abertas"), std::string::npos);
     EXPECT_EQ(text->find("Como a nota foi calculada"), std::string::npos);
+    EXPECT_EQ(text->find("manteve a rede"), std::string::npos) << *text;
+    EXPECT_EQ(text->find("rede no limite"), std::string::npos);
+    EXPECT_EQ(text->find("de download e de upload"), std::string::npos);
+    EXPECT_NE(text->find("velocidade máxima de download entre os dois"), std::string::npos);
+    EXPECT_EQ(text->find("antes das conexões"), std::string::npos) << "no connection came after";
+    EXPECT_EQ(text->find("↑ 0"), std::string::npos) << "no upload figure was measured";
 }
 
 }  // namespace

@@ -142,6 +142,7 @@ TEST(LoadReportPrinter, PrintsTheReportDocumentWithItsChartAtFullResolution) {
     ASSERT_TRUE(image.save(&buffer, "PNG"));
     LoadRunSummary record;
     record.peakLevel = 2000;
+    record.peakActive = 2000;
     const std::string html =
         LoadReportHTML::make(record, {}, {"Cliente <X>", "", "", ""}, {{"Latência", "Eco UDP", png.toStdString()}},
                              LoadReportIdentity::standard(), std::chrono::system_clock::now());

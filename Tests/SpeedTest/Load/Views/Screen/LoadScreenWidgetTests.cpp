@@ -47,8 +47,8 @@ TEST_F(LoadScreenWidgetTest, ExpertPickersReachTheSavedSettings) {
     EXPECT_TRUE(e->requestRateMenu()->isVisible());
     EXPECT_FALSE(e->holdCheckMenu()->isVisible());
     choose(e->requestRateMenu(), "0,5 por segundo");
-    choose(e->responseSizeMenu(), "4 KB");
-    EXPECT_EQ(items(e->requestSizeMenu()).back(), "64 KB") << "a request is never larger";
+    choose(e->responseSizeMenu(), "4 kB");
+    EXPECT_EQ(items(e->requestSizeMenu()).back(), "64 kB") << "a request is never larger";
     EXPECT_EQ(items(e->responseSizeMenu()).back(), "1 MB");
     EXPECT_EQ(items(e->responseSizeMenu()).front(), "vazia");
     EXPECT_EQ(e->requestsTotalLabel()->text().toStdString().rfind("No alvo: 50 pedidos/s · ≈ ", 0), 0u);

@@ -77,10 +77,12 @@ TEST(ProbeText, DetailsHelpKeepsTheWholeSystemText) {
     onlyAddress.address = IPv4Address(10, 0, 0, 7);
     EXPECT_EQ(ProbeText::detailsHelp(onlyAddress), "10.0.0.7. Clique para ver os detalhes.");
     EXPECT_EQ(ProbeText::detailsHelp(Info{}), "PC do Probe. Clique para ver os detalhes.");
+    // Sent but empty: nothing to say, so nothing is joined for it.
     Info empty;
     empty.name = " \t";
-    empty.os = "";  // present though empty: it counts
-    EXPECT_EQ(ProbeText::detailsHelp(empty), "PC do Probe · . Clique para ver os detalhes.");
+    empty.os = "";
+    empty.version = "";
+    EXPECT_EQ(ProbeText::detailsHelp(empty), "PC do Probe. Clique para ver os detalhes.");
 }
 
 TEST(ProbeText, ShortSystem) {
@@ -163,6 +165,17 @@ TEST(ProbeText, PeerLine) {
     wifi.os = "";
     wifi.interfaces[0] = card(Kind::wifi, std::nullopt);
     EXPECT_EQ(ProbeText::peerLine(wifi), "Realtek PCIe GbE · Wi-Fi · 192.168.1.20");
+    Info blankAdapter = sala();
+    blankAdapter.os = " ";
+    blankAdapter.interfaces[0].adapter = "";
+    EXPECT_EQ(ProbeText::peerLine(blankAdapter), "eth0 · 1 Gbps (cabo) · 192.168.1.20");
+    // A link of another kind reads as its speed, or not at all; never "outra".
+    Info other = sala();
+    other.os.reset();
+    other.interfaces[0] = card(Kind::other, 2500);
+    EXPECT_EQ(ProbeText::peerLine(other), "Realtek PCIe GbE · 2,5 Gbps · 192.168.1.20");
+    other.interfaces[0] = card(Kind::other, std::nullopt);
+    EXPECT_EQ(ProbeText::peerLine(other), "Realtek PCIe GbE · 192.168.1.20");
 }
 
 TEST(ProbePackage, CasesInOrderWithTheirTexts) {
@@ -199,6 +212,8 @@ TEST(ProbeUpdateBadgeContent, EveryStatus) {
     EXPECT_EQ(manual.text, "1.0.0 · atualize");
     EXPECT_EQ(manual.help, "Instale a 1.3.0 uma vez.");
     EXPECT_EQ(manual.quality, Quality::fair);
+    // A probe that never said its version: no " · atualize" hanging on nothing.
+    for (const char* unknown : {"", "?"}) EXPECT_EQ(C::of(S::Manual{unknown, "r"}).text, "atualize") << unknown;
     auto failed = C::of(S::Failed{"sem espaço"});
     EXPECT_EQ(failed.text, "atualização falhou");
     EXPECT_EQ(failed.help, "sem espaço");

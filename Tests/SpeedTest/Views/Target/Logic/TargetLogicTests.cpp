@@ -1,3 +1,4 @@
+#include "SpeedTest/Model/LAN/LANSpeedModel.hpp"
 #include "SpeedTest/Probe/Engine/ProbeProblem.hpp"
 #include "SpeedTest/Views/Target/Logic/AddressEntryShape.hpp"
 #include "SpeedTest/Views/Target/Logic/DeviceSuggestions.hpp"
@@ -26,22 +27,32 @@ TEST(TestOptionsSummaryTest, NamesOnlyWhatDiffersFromTheDefaults) {
     struct Case {
         TestOptionValues options;
         std::optional<std::string> text;
+        bool runsUDP = true;
     };
     const Case cases[] = {
         {{}, std::nullopt},
         {{10, 6, false, 50, 1200, 5}, "sem UDP"},
         {{20, 1, false, 50, 1200, 5}, "20 s · 1 conexão · sem UDP"},
         {{10, 2, true, 50, 1200, 5}, "2 conexões"},
-        {{10, 6, true, 50, 1400, 5}, "UDP 50,0 Mbps"},
-        {{10, 6, true, 50, 1200, 10}, "UDP 50,0 Mbps"},
-        {{10, 6, true, 25, 1200, 5}, "UDP 25,0 Mbps"},
-        {{30, 16, true, 1000, 1200, 5}, "30 s · 16 conexões · UDP 1,00 Gbps"},
+        {{10, 6, true, 50, 1400, 5}, "UDP 50 Mbps"},
+        {{10, 6, true, 50, 1200, 10}, "UDP 50 Mbps"},
+        {{10, 6, true, 25, 1200, 5}, "UDP 25 Mbps"},
+        {{30, 16, true, 1000, 1200, 5}, "30 s · 16 conexões · UDP 1 Gbps"},
         {{10, 6, false, 100, 64, 2}, "sem UDP"},  // UDP off hides its own settings
+        // An OpenSpeedTest server runs no UDP test: its UDP settings say nothing of it.
+        {{10, 6, true, 10, 1200, 5}, std::nullopt, false},
+        {{10, 6, false, 50, 1200, 5}, std::nullopt, false},
+        {{20, 1, true, 10, 64, 2}, "20 s · 1 conexão", false},
     };
-    for (const auto& c : cases) EXPECT_EQ(TestOptionsSummary::text(c.options), c.text);
+    for (const auto& c : cases) EXPECT_EQ(TestOptionsSummary::text(c.options, c.runsUDP), c.text);
     EXPECT_EQ(TestOptionsSummary::packetChoice(1472), "1.472 bytes");
-    EXPECT_EQ(TestOptionsSummary::rateChoice(100), "100 Mbps");
     EXPECT_EQ(TestOptionsSummary::durationChoice(5), "5 s");
+    // Each rate on the list reads as the defaults line writes 50 Mbps: whole.
+    std::vector<std::string> rates;
+    for (double r : LANSpeedModel::udpRateOptions) rates.push_back(TestOptionsSummary::rateChoice(r));
+    EXPECT_EQ(rates, (std::vector<std::string>{"1 Mbps", "5 Mbps", "10 Mbps", "25 Mbps", "50 Mbps", "100 Mbps",
+                                               "200 Mbps", "500 Mbps", "1 Gbps"}));
+    EXPECT_EQ(TestOptionsSummary::rateChoice(12.5), "12,5 Mbps");
 }
 
 TEST(ProbeSwitchMenuTextTest, TitlesLabelAndPresence) {
