@@ -194,7 +194,8 @@ QColor Theme::readable(const QColor& color, const QPalette& p, double ratio, dou
     // A translucent colour (a tone) is measured as it is drawn, laid over each surface.
     const QColor base = color;
     const QColor card = DS::cardFill(p);
-    std::vector<QColor> surfaces{card, over(DS::insetFill(p), card), windowBackground(p)};
+    const QColor page = windowBackground(p);
+    std::vector<QColor> surfaces{card, over(DS::insetFill(p), card), page, over(DS::insetFill(p), page)};
     if (wash > 0)
         for (std::size_t i = 0, n = surfaces.size(); i < n; ++i)
             surfaces.push_back(over(withOpacity(base, wash), surfaces[i]));

@@ -54,8 +54,8 @@ struct Theme {
     // laid over `background` (which is taken as opaque).
     static double contrast(const QColor& foreground, const QColor& background) noexcept;
     // `color` as text: darkened (light appearance) or lightened (dark) just
-    // enough to reach `ratio` against the card, inset and page fills of `p`,
-    // and against `color`'s wash of opacity `wash` over each of them.
+    // enough to reach `ratio` against the card and page fills of `p` and an
+    // inset on either, and against `color`'s wash of opacity `wash` over each.
     static QColor readable(const QColor& color, const QPalette& p, double ratio = 4.5, double wash = 0);
     // The text variant of a grade's colour: `text` of the grade's hue.
     static QColor qualityText(Quality quality, const QPalette& p, double wash = 0);

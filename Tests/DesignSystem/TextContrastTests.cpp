@@ -34,9 +34,6 @@ namespace {
 
 const char* name(Appearance a) { return a == Appearance::dark ? "dark" : "light"; }
 
-// Where `w` lies in a picture of `window` drawn at twice its size.
-QRect sharpRect(const QWidget* w, const QWidget* window) { return {w->mapTo(window, QPoint(0, 0)) * 2, w->size() * 2}; }
-
 void show(QWidget& window, int width) {
     window.resize(width, window.heightForWidth(width) > 0 ? window.heightForWidth(width) : window.sizeHint().height());
     window.show();
@@ -79,9 +76,10 @@ std::vector<Hue> hues() {
 
 }  // namespace
 
-// One table: each hue as text on the card, the inset, the page (which is also
-// the pop-ups' fill), the hue's own wash (chips) and, for grades, in the
-// grade badge; then in the gauge's title. Each reaches 4.5:1 as drawn.
+// One table: each hue as text on the card, an inset on the card and on the
+// page, the page (which is also the pop-ups' fill), the hue's own wash
+// (chips) and, for grades, in the grade badge; then in the gauge's title.
+// Each reaches 4.5:1 as drawn.
 TEST(TextContrast, EveryHueReadsAsTextOnEverySurfaceInBothAppearances) {
     const double wash = 0.14;
     for (auto appearance : {Appearance::light, Appearance::dark}) {
@@ -101,6 +99,12 @@ TEST(TextContrast, EveryHueReadsAsTextOnEverySurfaceInBothAppearances) {
             };
             auto* onPage = text(&window);
             column->addWidget(onPage);
+            auto* pageInset = new SurfaceBox(SurfaceBox::Kind::inset, DS::Radius::inner);
+            auto* pageInsetRow = new QHBoxLayout(pageInset);
+            pageInsetRow->setContentsMargins(8, 8, 8, 8);
+            auto* onPageInset = text(pageInset);
+            pageInsetRow->addWidget(onPageInset);
+            column->addWidget(pageInset);
             auto* card = new Card(QStringLiteral("Cartão"));
             auto* onCard = text(card);
             card->addContent(onCard);
@@ -135,6 +139,7 @@ TEST(TextContrast, EveryHueReadsAsTextOnEverySurfaceInBothAppearances) {
                 QRect rect;
             };
             std::vector<Place> places{{"page", sharpRect(onPage, &window)},
+                                      {"inset on the page", sharpRect(onPageInset, &window)},
                                       {"card", sharpRect(onCard, &window)},
                                       {"inset", sharpRect(onInset, &window)},
                                       {"wash", sharpRect(onWash, &window)}};

@@ -84,6 +84,10 @@ QImage renderSharp(QWidget& widget) {
     return image.convertToFormat(QImage::Format_ARGB32);
 }
 
+QRect sharpRect(const QWidget* widget, const QWidget* window) {
+    return {widget->mapTo(window, QPoint(0, 0)) * 2, widget->size() * 2};
+}
+
 TextInk textInk(const QImage& image, const QRect& rect) {
     const QRect r = rect.intersected(image.rect());
     QHash<QRgb, int> counts;

@@ -37,5 +37,7 @@ struct TextInk {
     double contrast = 1;  // WCAG ratio of the two
 };
 TextInk textInk(const QImage& image, const QRect& rect);
+// Where `widget` lies in the picture renderSharp made of `window`, its ancestor.
+QRect sharpRect(const QWidget* widget, const QWidget* window);
 
 }  // namespace kestrava::test
