@@ -12,6 +12,7 @@
 #include <QPainter>
 #include <QVBoxLayout>
 #include <cmath>
+#include <optional>
 
 namespace kestrava {
 
@@ -30,13 +31,18 @@ public:
         const double w = 8 + 12 + 4 + m.horizontalAdvance(QString::fromStdString(chip_.text)) + 8;
         return {static_cast<int>(std::ceil(w)) + 1, static_cast<int>(std::ceil(m.height())) + 6};
     }
-    QColor color() const {
+    std::optional<Quality> grade() const {
         switch (chip_.state) {
-        case ComparisonChip::State::equal: return Theme::secondary(palette());
-        case ComparisonChip::State::good: return Theme::qualityText(Quality::excellent, palette(), washOpacity);
-        case ComparisonChip::State::bad: return Theme::qualityText(Quality::poor, palette(), washOpacity);
+        case ComparisonChip::State::equal: break;
+        case ComparisonChip::State::good: return Quality::excellent;
+        case ComparisonChip::State::bad: return Quality::poor;
         }
-        return Theme::secondary(palette());
+        return std::nullopt;
+    }
+    QColor color() const {
+        const auto g = grade();
+        return g ? Theme::qualityText(*g, palette(), washOpacity)
+                 : Theme::readable(Theme::secondary(palette()), palette(), 4.5, washOpacity);
     }
 
 protected:
@@ -46,7 +52,9 @@ protected:
         const QColor c = color();
         const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
         p.setPen(Qt::NoPen);
-        p.setBrush(Theme::withOpacity(c, washOpacity));
+        // The grade's own wash, which its text colour is made to read on.
+        const auto g = grade();
+        p.setBrush(g ? Theme::mark(QualityStyle::color(*g), washOpacity) : Theme::withOpacity(c, washOpacity));
         p.drawRoundedRect(r, r.height() / 2, r.height() / 2);
         SymbolIcon::paint(p, QRectF(8, 0, 12, height()), chip_.symbol, c, 12);
         p.setPen(c);

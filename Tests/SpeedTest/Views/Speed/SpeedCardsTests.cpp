@@ -22,6 +22,7 @@
 #include "SpeedTest/Views/Speed/SpeedSummaryCard.hpp"
 #include "SpeedTest/Views/Speed/ThroughputChart.hpp"
 #include "SpeedTest/Views/Speed/ViewSupport.hpp"
+#include "Support/Qt/OffscreenRender.hpp"
 
 #include <QApplication>
 #include <QLabel>
@@ -309,6 +310,58 @@ TEST(SpeedStartButton, TheFocusRingAndTheDisabledLookFollowTheWindow) {
         const Shown off = look(switched, true);
         EXPECT_LT(off.fill.hsvSaturationF(), 0.5) << "a disabled fill " << off.fill.name().toStdString();
         EXPECT_LT(off.brightest.lightnessF(), 0.7) << "a disabled label " << off.brightest.name().toStdString();
+    }
+}
+
+// The coloured texts of the result cards, measured as drawn in both
+// appearances: the bufferbloat letter, every cell of its scale (the chosen
+// one white on its grade, 2.2 to 2.6:1 before) and the comparison chips on
+// their own wash.
+TEST(SpeedCards, ColouredTextsReadInBothAppearances) {
+    const auto current = fx::probeFromWifi();
+    auto previous = fx::probeWired(30);
+    previous.download->mbps *= 2;
+    previous.upload->mbps /= 2;
+    for (auto appearance : {Appearance::light, Appearance::dark}) {
+        QWidget window;
+        Theme::apply(window, appearance);
+        auto* column = new QVBoxLayout(&window);
+        auto* bufferbloat = new BufferbloatCard(current);
+        auto* comparison = new ComparisonRow(current, previous);
+        column->addWidget(bufferbloat);
+        column->addWidget(comparison);
+        window.resize(640, window.heightForWidth(640) > 0 ? window.heightForWidth(640) : 400);
+        window.show();
+        QCoreApplication::processEvents();
+        const QImage image = renderSharp(window);
+        const char* shade = appearance == Appearance::dark ? "dark" : "light";
+        struct Text {
+            std::string what;
+            QRect rect;
+        };
+        std::vector<Text> texts;
+        ASSERT_TRUE(bufferbloat->letter() && bufferbloat->strip());
+        texts.push_back({"the grade letter", sharpRect(bufferbloat->letter(), &window)});
+        const QRect strip = sharpRect(bufferbloat->strip(), &window);
+        const int cells = 6;
+        const double cell = (strip.width() - 2 * 3.0 * (cells - 1)) / cells;
+        for (int i = 0; i < cells; ++i)
+            texts.push_back({"scale cell " + std::to_string(i),
+                             QRect(strip.left() + static_cast<int>(i * (cell + 6)) + 4, strip.top() + 2,
+                                   static_cast<int>(cell) - 8, strip.height() - 4)});
+        int chips = 0;
+        for (const auto& chip : comparison->chips())
+            for (QWidget* w : comparison->findChildren<QWidget*>())
+                if (w->accessibleName() == QString::fromStdString(chip.text)) {
+                    texts.push_back({chip.text, sharpRect(w, &window).adjusted(44, 4, -8, -4)});
+                    ++chips;
+                }
+        EXPECT_GE(chips, 2);
+        for (const Text& t : texts) {
+            const TextInk ink = textInk(image, t.rect);
+            EXPECT_GE(ink.contrast, 4.5) << t.what << ", " << shade << ": " << ink.ink.name().toStdString() << " on "
+                                         << ink.background.name().toStdString();
+        }
     }
 }
 
