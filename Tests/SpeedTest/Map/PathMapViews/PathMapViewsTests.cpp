@@ -6,6 +6,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QToolButton>
+#include <QVBoxLayout>
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -117,6 +118,48 @@ TEST(PathMapViews, ASegmentHeadlineFollowsTheWindowItIsIn) {
         EXPECT_EQ(view->headlineLabel()->effectiveColor(), Theme::secondary(Theme::palette(first)));
         window.setPalette(Theme::palette(second));
         EXPECT_EQ(view->headlineLabel()->effectiveColor(), Theme::secondary(Theme::palette(second)));
+    }
+}
+
+// A stretch's figure reads on the map in both appearances, in the hue of its
+// grade, its medium or the secondary tone (2.2:1 green, 3.2:1 teal before).
+TEST(PathMapViews, ASegmentHeadlineReadsInBothAppearances) {
+    std::vector<PathMap::Segment> segments;
+    for (auto medium : {PathMap::Medium::cable, PathMap::Medium::wifi, PathMap::Medium::routed}) {
+        PathMap::Segment s;
+        s.medium = medium;
+        s.title = "Trecho";
+        s.headline = "941 Mbps";
+        segments.push_back(s);
+    }
+    for (Quality q : Quality::allCases()) {
+        PathMap::Segment s;
+        s.title = "Trecho";
+        s.headline = "0,50 ms";
+        s.quality = q;
+        segments.push_back(s);
+    }
+    for (auto appearance : {Appearance::light, Appearance::dark}) {
+        QWidget window;
+        Theme::apply(window, appearance);
+        auto* column = new QVBoxLayout(&window);
+        std::vector<PathSegmentView*> views;
+        for (const auto& s : segments) {
+            views.push_back(new PathSegmentView(s));
+            column->addWidget(views.back());
+        }
+        window.resize(240, window.sizeHint().height());
+        window.show();
+        QCoreApplication::processEvents();
+        const QImage image = test::renderSharp(window);
+        for (PathSegmentView* view : views) {
+            ASSERT_TRUE(view->headlineLabel());
+            const test::TextInk ink = test::textInk(image, test::sharpRect(view->headlineLabel(), &window));
+            EXPECT_GE(ink.contrast, 4.5) << view->headlineLabel()->effectiveColor().name().toStdString() << ", "
+                                         << (appearance == Appearance::dark ? "dark" : "light") << ": "
+                                         << ink.ink.name().toStdString() << " on "
+                                         << ink.background.name().toStdString();
+        }
     }
 }
 
