@@ -31,6 +31,14 @@ const QPalette& surroundings(const QAbstractButton& button) {
     return around->palette();
 }
 
+QPixmap inked(const QPixmap& symbol, const QColor& ink) {
+    QPixmap out = symbol;
+    QPainter p(&out);
+    p.setCompositionMode(QPainter::CompositionMode_SourceIn);
+    p.fillRect(QRect(QPoint(0, 0), out.size()), ink);
+    return out;
+}
+
 // Sets the style sheet again whenever the palette around the button changes.
 // The button's own palette is the style sheet's, so the parent is watched.
 class Follower : public QObject {
@@ -83,21 +91,19 @@ private:
         const int gap = DesignStyle::iconGap;
         const int x = std::max(r.left(), r.left() + (r.width() - (icon.width() + gap + textWidth)) / 2);
         const bool enabled = opt.state & QStyle::State_Enabled;
-        const QPixmap pixmap = opt.icon.pixmap(icon, b.devicePixelRatioF(), enabled ? QIcon::Normal : QIcon::Disabled,
-                                               b.isChecked() ? QIcon::On : QIcon::Off);
+        QPixmap pixmap =
+            opt.icon.pixmap(icon, b.devicePixelRatioF(), QIcon::Normal, b.isChecked() ? QIcon::On : QIcon::Off);
+        // Disabled, the symbol takes the disabled text's tone (Qt's own
+        // disabled form of a white symbol stays white, as if available).
+        if (!enabled) pixmap = inked(pixmap, ButtonStyle::disabledFilledText(surroundings(b)));
         p.drawPixmap(QRect(QPoint(x, r.top() + (r.height() - icon.height()) / 2), icon), pixmap);
         // The text through the sheet, so its colour follows hover, pressed and disabled.
         QStyleOptionButton text = opt;
         text.icon = QIcon();
         const int left = x + icon.width() + gap;
         text.rect = QRect(left, r.top(), std::max(0, std::min(textWidth + 2, r.right() - left + 1)), r.height());
+        // No focus box around the label: the sheet's border is the one ring.
         p.drawControl(QStyle::CE_PushButtonLabel, text);
-        if (opt.state & QStyle::State_HasFocus) {
-            QStyleOptionFocusRect focus;
-            focus.QStyleOption::operator=(opt);
-            focus.rect = b.style()->subElementRect(QStyle::SE_PushButtonFocusRect, &opt, &b);
-            p.drawPrimitive(QStyle::PE_FrameFocusRect, focus);
-        }
         return true;
     }
     void watchParent() {
@@ -130,18 +136,21 @@ QPalette tinted(QPalette palette, const QColor& tint) {
 QString ButtonStyle::styleSheet(Kind kind, const QPalette& palette) {
     const QColor text = Theme::primary(palette);
     const QColor accent = Theme::accent(palette);
+    // The accent as text: the blue that reads on cards, insets and the page.
+    const QColor link = palette.color(QPalette::Link);
     // Style-sheet borders overlap at rounded corners: a translucent ring
     // would show darker ticks there, so the rings here are opaque.
     const QColor ring = Theme::focusRing(palette);
     const int radius = static_cast<int>(DS::Radius::small);
     const QString shape = QStringLiteral("border-radius: %1px; padding: 4px 12px; min-height: 16px;").arg(radius);
     // The focus ring takes the border's place and one pixel of the padding, so
-    // the label does not move when focus arrives.
-    const QString focusShape = QStringLiteral("border-width: 2px; padding: 3px 11px;");
+    // the label does not move when focus arrives. It is the control's one
+    // ring: "outline: none" keeps Qt from drawing a second box around the label.
+    const QString focusShape = QStringLiteral("border-width: 2px; padding: 3px 11px; outline: none;");
     switch (kind) {
     case Kind::bordered:
         return QStringLiteral(
-                   "QPushButton { color: %1; background: %2; border: 1px solid %3; %4 }"
+                   "QPushButton { color: %1; background: %2; border: 1px solid %3; %4 outline: none; }"
                    "QPushButton:hover { background: %5; }"
                    "QPushButton:pressed { background: %6; }"
                    "QPushButton:focus { border-color: %7; %8 }"
@@ -153,26 +162,26 @@ QString ButtonStyle::styleSheet(Kind kind, const QPalette& palette) {
         // White text reads at 4.5:1 on the fill, whatever the tint, and on hover and pressed.
         const QColor fill = Theme::fillUnderWhiteText(accent);
         return QStringLiteral(
-                   "QPushButton { color: white; background: %1; border: 1px solid %1; %2 }"
+                   "QPushButton { color: white; background: %1; border: 1px solid %1; %2 outline: none; }"
                    "QPushButton:hover { background: %3; border-color: %3; }"
                    "QPushButton:pressed { background: %4; border-color: %4; }"
                    "QPushButton:focus { border-color: %5; %6 }"
-                   // Disabled: a faded accent, never a grey that reads as a live button.
-                   "QPushButton:disabled { color: rgba(255,255,255,140); background: %7; border-color: %7; }")
+                   "QPushButton:disabled { color: %7; background: %8; border-color: %8; }")
             .arg(css(fill), shape, css(Theme::mix(fill, Qt::black, 0.1)), css(Theme::mix(fill, Qt::black, 0.2)),
-                 css(Theme::focusRingOn(fill, palette)), focusShape, css(Theme::withOpacity(accent, 0.32)));
+                 css(Theme::focusRingOn(fill, palette)), focusShape, css(disabledFilledText(palette)),
+                 css(disabledFill(fill, palette)));
     }
     case Kind::link:
         return QStringLiteral(
                    "QPushButton { color: %1; background: transparent; border: 2px solid transparent; border-radius: %2px;"
-                   " padding: 1px 3px; }"
+                   " padding: 1px 3px; outline: none; }"
                    "QPushButton:hover { text-decoration: underline; }"
                    "QPushButton:pressed { color: %3; }"
                    "QPushButton:focus { border-color: %4; }"
                    "QPushButton:disabled { color: %5; }")
-            .arg(css(accent))
+            .arg(css(link))
             .arg(radius)
-            .arg(css(Theme::mix(accent, Qt::black, 0.25)), css(ring), css(Theme::withOpacity(text, 0.35)));
+            .arg(css(Theme::mix(link, Theme::primary(palette), 0.3)), css(ring), css(Theme::withOpacity(text, 0.35)));
     }
     return {};
 }
@@ -195,7 +204,7 @@ QString ButtonStyle::disclosureSheet(const QPalette& palette) {
                // Open or pressed, it stays a flat label: the chevron says which.
                "QToolButton, QToolButton:checked, QToolButton:pressed, QToolButton:hover"
                " { border: 2px solid transparent; border-radius: 4px; background: transparent; padding: 0px;"
-               " color: %1; }"
+               " color: %1; outline: none; }"
                "QToolButton:focus { border-color: %2; }")
         .arg(Theme::secondary(palette).name(), focusRingColor(palette).name());
 }
@@ -216,14 +225,23 @@ void ButtonStyle::apply(QAbstractButton& button, Kind kind) {
     button.setFocusPolicy(Qt::StrongFocus);
 }
 
-void ButtonStyle::applyTinted(QAbstractButton& button, const QColor& tint) {
-    follow(button, [tint](const QPalette& palette) { return tintedSheet(tint, palette); });
+void ButtonStyle::applyTinted(QAbstractButton& button, const QColor& tint, const QString& shape) {
+    follow(button, [tint, shape](const QPalette& palette) { return tintedSheet(tint, palette, shape); });
     button.setAttribute(Qt::WA_Hover, true);
     button.setFocusPolicy(Qt::StrongFocus);
 }
 
-QString ButtonStyle::tintedSheet(const QColor& tint, const QPalette& palette) {
-    return styleSheet(Kind::prominent, tinted(palette, tint));
+QString ButtonStyle::tintedSheet(const QColor& tint, const QPalette& palette, const QString& shape) {
+    return styleSheet(Kind::prominent, tinted(palette, tint)) + shape;
 }
+
+QColor ButtonStyle::disabledFill(const QColor& fill, const QPalette& palette) {
+    // The tint faded most of the way into the surface: no longer a strong
+    // colour that reads as a live button, in either appearance.
+    return Theme::mix(Theme::controlBackground(palette), fill,
+                      Theme::appearance(palette) == Appearance::dark ? 0.22 : 0.3);
+}
+
+QColor ButtonStyle::disabledFilledText(const QPalette& palette) { return Theme::tertiary(palette); }
 
 }  // namespace kestrava

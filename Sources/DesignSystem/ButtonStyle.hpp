@@ -21,9 +21,15 @@ struct ButtonStyle {
     enum class Kind { bordered, prominent, link };
 
     static void apply(QAbstractButton& button, Kind kind);
-    // The prominent look filled with a feature's tint instead of the accent.
-    static void applyTinted(QAbstractButton& button, const QColor& tint);
-    static QString tintedSheet(const QColor& tint, const QPalette& palette);
+    // The prominent look filled with a feature's tint instead of the accent;
+    // `shape` adds style-sheet rules after the look's (corners, padding).
+    // Applied again, it replaces the earlier tint.
+    static void applyTinted(QAbstractButton& button, const QColor& tint, const QString& shape = {});
+    static QString tintedSheet(const QColor& tint, const QPalette& palette, const QString& shape = {});
+    // A disabled filled button: its fill faded into the surface and its text
+    // (and symbol) in the tertiary tone, so it never reads as available.
+    static QColor disabledFill(const QColor& fill, const QPalette& palette);
+    static QColor disabledFilledText(const QPalette& palette);
     // The style sheet of one look under one palette.
     static QString styleSheet(Kind kind, const QPalette& palette);
     // The keyboard-focus ring of controls that paint themselves: two pixels

@@ -1,22 +1,39 @@
 #include "DesignSystem/DesignStyle.hpp"
 
+#include "DesignSystem/ComboRowDelegate.hpp"
 #include "DesignSystem/Logic/DesignTokens.hpp"
 #include "DesignSystem/SymbolIcon.hpp"
 #include "DesignSystem/Theme.hpp"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
+#include <QFrame>
 #include <QPainter>
 #include <QPainterPath>
 #include <QStyleFactory>
 #include <QStyleOption>
-#include <QStyledItemDelegate>
 
 namespace kestrava {
 namespace {
 constexpr int scrollBarExtent = 10;
 constexpr int comboChevron = 10;
 constexpr int comboChevronRoom = 26;
+// Of a disabled symbol, about what the disabled texts keep of theirs.
+constexpr double disabledSymbolOpacity = 0.4;
+
+// The window that holds a combo box's list.
+bool isComboList(const QWidget* widget) { return widget && widget->inherits("QComboBoxPrivateContainer"); }
+
+// Pop-ups lie on the page's colour with an edge that stands out from what they open over.
+void paintPopup(QPainter& painter, const QRect& rect, const QPalette& palette) {
+    painter.save();
+    painter.fillRect(rect, Theme::windowBackground(palette));
+    painter.setPen(QPen(Theme::popupEdge(palette), 1));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRect(QRectF(rect).adjusted(0.5, 0.5, -0.5, -0.5));
+    painter.restore();
+}
 }  // namespace
 
 DesignStyle::DesignStyle() : QProxyStyle(QStyleFactory::create(QStringLiteral("Fusion"))) {}
@@ -29,13 +46,17 @@ void DesignStyle::install() {
 
 void DesignStyle::polish(QWidget* widget) {
     QProxyStyle::polish(widget);
-    // Qt's menu-like delegate of a combo list paints with the application's
-    // palette, not the window's: light rows in a dark window. The plain item
-    // delegate paints with the list's own palette.
+    // A combo list takes the design's rows. (Qt's menu-like delegate also
+    // paints with the application's palette, not the window's: light rows in
+    // a dark window; the design's paints with the list's own palette.)
     if (auto* combo = qobject_cast<QComboBox*>(widget)) {
         QAbstractItemDelegate* delegate = combo->itemDelegate();
-        if (delegate && qstrcmp(delegate->metaObject()->className(), "QComboMenuDelegate") == 0)
-            combo->setItemDelegate(new QStyledItemDelegate(combo));
+        const char* kind = delegate ? delegate->metaObject()->className() : "";
+        if (qstrcmp(kind, "QComboMenuDelegate") == 0 || qstrcmp(kind, "QComboBoxDelegate") == 0)
+            combo->setItemDelegate(new ComboRowDelegate(combo));
+        // The rows lie on the pop-up's fill, the page's colour, like menus and popovers.
+        combo->view()->viewport()->setBackgroundRole(QPalette::Window);
+        combo->view()->setBackgroundRole(QPalette::Window);
     }
 }
 
@@ -44,12 +65,16 @@ int DesignStyle::styleHint(StyleHint hint, const QStyleOption* option, const QWi
     // A menu-like combo list takes a fresh menu's palette, the application's,
     // whatever window it opens from; a plain list takes the combo's.
     if (hint == SH_ComboBox_Popup) return 0;
+    // The list's frame is drawn as a pop-up's edge (see drawControl).
+    if (hint == SH_ComboBox_PopupFrameStyle) return QFrame::StyledPanel | QFrame::Plain;
     return QProxyStyle::styleHint(hint, option, widget, data);
 }
 
 int DesignStyle::pixelMetric(PixelMetric metric, const QStyleOption* option, const QWidget* widget) const {
     if (metric == PM_ScrollBarExtent) return scrollBarExtent;
     if (metric == PM_ScrollBarSliderMin) return 24;
+    // A combo list's frame: the pop-up's edge and the room around its rows.
+    if (metric == PM_DefaultFrameWidth && isComboList(widget)) return ComboRowDelegate::inset;
     return QProxyStyle::pixelMetric(metric, option, widget);
 }
 
@@ -196,6 +221,10 @@ void DesignStyle::drawControl(ControlElement element, const QStyleOption* option
             return;
         }
     }
+    if (element == CE_ShapedFrame && isComboList(widget)) {
+        paintPopup(*painter, option->rect, option->palette);
+        return;
+    }
     if (element == CE_ShapedFrame) {
         const auto* frame = qstyleoption_cast<const QStyleOptionFrame*>(option);
         if (frame && (frame->frameShape == QFrame::HLine || frame->frameShape == QFrame::VLine)) {
@@ -210,8 +239,23 @@ void DesignStyle::drawControl(ControlElement element, const QStyleOption* option
     QProxyStyle::drawControl(element, option, painter, widget);
 }
 
+QPixmap DesignStyle::generatedIconPixmap(QIcon::Mode mode, const QPixmap& pixmap, const QStyleOption* option) const {
+    if (mode != QIcon::Disabled || pixmap.isNull()) return QProxyStyle::generatedIconPixmap(mode, pixmap, option);
+    QPixmap faded(pixmap.size());
+    faded.setDevicePixelRatio(pixmap.devicePixelRatio());
+    faded.fill(Qt::transparent);
+    QPainter painter(&faded);
+    painter.setOpacity(disabledSymbolOpacity);
+    painter.drawPixmap(0, 0, pixmap);
+    return faded;
+}
+
 void DesignStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
                                 const QWidget* widget) const {
+    if (element == PE_PanelMenu) {
+        paintPopup(*painter, option->rect, option->palette);
+        return;
+    }
     if (element == PE_FrameFocusRect) {
         painter->save();
         painter->setRenderHint(QPainter::Antialiasing);

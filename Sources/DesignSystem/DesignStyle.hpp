@@ -28,6 +28,10 @@ public:
                     const QWidget* widget = nullptr) const override;
     QSize sizeFromContents(ContentsType type, const QStyleOption* option, const QSize& size,
                            const QWidget* widget = nullptr) const override;
+    // A disabled symbol is the symbol itself, faded: it keeps the colour its
+    // owner gave it for the window's appearance (Qt's own form is worked out
+    // from the application's palette and can turn a light symbol dark).
+    QPixmap generatedIconPixmap(QIcon::Mode mode, const QPixmap& pixmap, const QStyleOption* option) const override;
     // Between a button's symbol and its text.
     static constexpr int iconGap = 6;
     QRect subControlRect(ComplexControl control, const QStyleOptionComplex* option, SubControl sub,

@@ -29,7 +29,7 @@ QRectF FeatureIcon::squareRect() const { return {double(margin()), double(margin
 
 void FeatureIcon::paintEvent(QPaintEvent*) {
     auto m = metrics();
-    QColor tint = Theme::toQColor(FeatureCatalog::tint(feature_));
+    QColor tint = Theme::mark(FeatureCatalog::tint(feature_));
     QRectF square = squareRect();
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);

@@ -19,7 +19,7 @@ namespace kestrava {
 
 QColor InlineNotice::color(Kind kind, const QPalette& palette) {
     auto fixed = NoticeStyle::fixedColor(kind);
-    return fixed ? Theme::toQColor(*fixed) : Theme::systemBlue(palette);
+    return fixed ? Theme::mark(*fixed) : Theme::systemBlue(palette);
 }
 
 InlineNotice::InlineNotice(Kind kind, const QString& title, std::optional<QString> message,

@@ -36,13 +36,13 @@ QSize QualityBadge::sizeHint() const {
 }
 
 void QualityBadge::paintEvent(QPaintEvent*) {
-    const QColor color = Theme::toQColor(QualityStyle::color(quality_));
-    // The capsule in the grade's colour, the text in its readable variant.
-    const QColor ink = Theme::qualityText(quality_, palette());
+    constexpr double wash = 0.14;
+    // The capsule in the grade's colour, the text in its variant that reads on it.
+    const QColor ink = Theme::qualityText(quality_, palette(), wash);
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(Qt::NoPen);
-    p.setBrush(Theme::withOpacity(color, 0.14));
+    p.setBrush(Theme::mark(QualityStyle::color(quality_), wash));
     QRectF r = QRectF(rect());
     p.drawRoundedRect(r, r.height() / 2, r.height() / 2);
     QFont f = badgeFont();

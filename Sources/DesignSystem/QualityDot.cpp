@@ -24,7 +24,7 @@ void QualityDot::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(Qt::NoPen);
-    p.setBrush(Theme::toQColor(QualityStyle::color(quality_)));
+    p.setBrush(Theme::mark(QualityStyle::color(quality_)));
     p.drawEllipse(QRectF(0, 0, 8, 8));
 }
 

@@ -16,7 +16,7 @@ SignalBars::SignalBars(int level, QColor tint, QWidget* parent)
 
 SignalBars* SignalBars::fromRSSI(double dBm, QWidget* parent) {
     int level = SignalLevel::fromRSSI(dBm);
-    return new SignalBars(level, Theme::toQColor(QualityStyle::color(SignalLevel::grade(level))), parent);
+    return new SignalBars(level, Theme::mark(QualityStyle::color(SignalLevel::grade(level))), parent);
 }
 
 void SignalBars::paintEvent(QPaintEvent*) {

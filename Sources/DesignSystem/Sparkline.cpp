@@ -59,7 +59,7 @@ void Sparkline::paintEvent(QPaintEvent*) {
         p.fillPath(area, g);
         p.strokePath(line, QPen(tint_, 1.6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
     }
-    QPen gap(Theme::withOpacity(Theme::toQColor(DS::Metric::loss), 0.7), 1.5);
+    QPen gap(Theme::mark(DS::Metric::loss, 0.7), 1.5);
     p.setPen(gap);
     for (std::size_t i = 0; i < values_.size(); ++i) {
         if (values_[i]) continue;

@@ -231,7 +231,7 @@ void SpeedGauge::paintEvent(QPaintEvent*) {
         SymbolIcon::paint(p, QRectF(x, top, symbolSize, tm.height()), systemImage_, tint_, symbolSize);
         p.restore();
         p.setFont(titleFont);
-        p.setPen(tint_);
+        p.setPen(Theme::readable(tint_, pal));
         p.drawText(QPointF(x + symbolSize + gap, top + tm.ascent()), title_);
         boxes.title = QRectF(x, top + tm.ascent() - tm.capHeight(), rowWidth, tm.capHeight() + tm.descent());
     };

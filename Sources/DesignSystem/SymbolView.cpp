@@ -24,8 +24,11 @@ void SymbolView::setSymbolSize(double size) {
     update();
 }
 
+// A colour, a grade and a hue replace one another, as on TextLabel.
 void SymbolView::setColor(std::optional<QColor> color) {
     color_ = color;
+    quality_.reset();
+    tint_.reset();
     update();
 }
 
@@ -33,17 +36,29 @@ void SymbolView::setTone(TextLabel::Tone tone) {
     tone_ = tone;
     color_.reset();
     quality_.reset();
+    tint_.reset();
     update();
 }
 
 void SymbolView::setQuality(std::optional<Quality> quality) {
     quality_ = quality;
+    color_.reset();
+    tint_.reset();
+    update();
+}
+
+void SymbolView::setTint(std::optional<RgbColor> tint, double wash) {
+    tint_ = tint;
+    wash_ = wash;
+    color_.reset();
+    quality_.reset();
     update();
 }
 
 QColor SymbolView::effectiveColor() const {
     if (color_) return *color_;
     if (quality_) return Theme::qualityText(*quality_, palette());
+    if (tint_) return Theme::text(*tint_, palette(), wash_);
     switch (tone_) {
     case TextLabel::Tone::primary: return Theme::primary(palette());
     case TextLabel::Tone::secondary: return Theme::secondary(palette());

@@ -23,6 +23,8 @@ public:
     void setTone(TextLabel::Tone tone);
     // A grade's readable text colour, resolved at paint time (as TextLabel's).
     void setQuality(std::optional<Quality> quality);
+    // A hue's text colour, for a symbol drawn beside a text in that hue (as TextLabel's).
+    void setTint(std::optional<RgbColor> tint, double wash = 0);
     QColor effectiveColor() const;
     void setPulsing(bool on);
     bool isPulsing() const { return pulsing_; }
@@ -40,6 +42,8 @@ private:
     std::optional<QColor> color_;
     TextLabel::Tone tone_ = TextLabel::Tone::primary;
     std::optional<Quality> quality_;
+    std::optional<RgbColor> tint_;
+    double wash_ = 0;
     bool pulsing_ = false;
     SymbolPulse pulse_{this};
 };

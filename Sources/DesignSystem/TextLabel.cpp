@@ -36,19 +36,34 @@ void TextLabel::setTone(Tone tone) {
     update();
 }
 
+// A fixed colour, a grade and a hue each stand in for the tone alone: setting
+// one, or clearing it, drops the others.
 void TextLabel::setColor(std::optional<QColor> color) {
     color_ = color;
+    quality_.reset();
+    tint_.reset();
     update();
 }
 
 void TextLabel::setQuality(std::optional<Quality> quality) {
     quality_ = quality;
+    color_.reset();
+    tint_.reset();
+    update();
+}
+
+void TextLabel::setTint(std::optional<RgbColor> tint, double wash) {
+    tint_ = tint;
+    wash_ = wash;
+    color_.reset();
+    quality_.reset();
     update();
 }
 
 QColor TextLabel::effectiveColor() const {
     if (color_) return *color_;
     if (quality_) return Theme::qualityText(*quality_, palette());
+    if (tint_) return Theme::text(*tint_, palette(), wash_);
     switch (tone_) {
     case Tone::primary: return Theme::primary(palette());
     case Tone::secondary: return Theme::secondary(palette());
@@ -97,7 +112,23 @@ double TextLabel::naturalWidth() const {
     if (tabular_) return TabularText::width(text_, font_);
     QFontMetricsF m(font_);
     double w = 0;
-    for (const auto& line : text_.split('\n')) w = std::max(w, m.horizontalAdvance(line));
+    for (const auto& line : text_.split('\n')) {
+        if (maxLines_ == 1) {
+            w = std::max(w, m.horizontalAdvance(line));
+            continue;
+        }
+        // Wrapped text is laid out by QTextLayout, which needs a little more
+        // than the advance for a line to stay whole: measured the same way,
+        // a text given its natural width keeps to one line.
+        QTextLayout layout(line, font_);
+        layout.beginLayout();
+        QTextLine one = layout.createLine();
+        if (one.isValid()) {
+            one.setLineWidth(1e6);
+            w = std::max(w, one.naturalTextWidth());
+        }
+        layout.endLayout();
+    }
     return w;
 }
 

@@ -5,6 +5,7 @@
 #include <QWidget>
 #include <optional>
 
+#include "DesignSystem/Logic/RgbColor.hpp"
 #include "LanCore/Formatting/Quality.hpp"
 
 namespace kestrava {
@@ -25,8 +26,15 @@ public:
     QFont labelFont() const { return font_; }
     void setTone(Tone tone);
     Tone tone() const { return tone_; }
-    // A fixed colour instead of a tone.
+    // A fixed colour instead of a tone (not a design hue: those take `setTint`).
+    // A colour, a grade and a hue replace one another; clearing any of them
+    // goes back to the tone.
     void setColor(std::optional<QColor> color);
+    // A design hue (a figure's, a section's) instead of a tone, as text read
+    // from the palette at paint time; `wash` is the opacity of the hue's own
+    // wash behind the label (a badge, a chip), 0 when it sits on a plain surface.
+    void setTint(std::optional<RgbColor> tint, double wash = 0);
+    std::optional<RgbColor> tint() const { return tint_; }
     // A grade's text colour instead of a tone, read from the palette at
     // paint time: the grade's hue at 4.5:1 on cards in either appearance.
     void setQuality(std::optional<Quality> quality);
@@ -68,6 +76,8 @@ private:
     Tone tone_ = Tone::primary;
     std::optional<QColor> color_;
     std::optional<Quality> quality_;
+    std::optional<RgbColor> tint_;
+    double wash_ = 0;
     int maxLines_ = 1;
     bool tabular_ = false;
     double minimumScale_ = 1;

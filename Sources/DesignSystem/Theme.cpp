@@ -9,6 +9,7 @@
 #include <QWidget>
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace kestrava {
 namespace {
@@ -60,7 +61,9 @@ QPalette Theme::palette(Appearance appearance) {
     QColor window = dark ? rgba(50, 50, 50) : rgba(236, 236, 236);
     QColor base = dark ? rgba(30, 30, 30) : rgba(255, 255, 255);
     QColor text = dark ? rgba(255, 255, 255, 0.85) : rgba(0, 0, 0, 0.85);
-    QColor accent = dark ? rgba(10, 132, 255) : rgba(0, 122, 255);
+    // The system blue as it is reads as a mark but not under white text:
+    // selected rows, chosen items and filled controls take it darkened.
+    QColor accent = fillUnderWhiteText(dark ? rgba(10, 132, 255) : rgba(0, 122, 255));
     QColor button = dark ? rgba(85, 85, 85) : rgba(255, 255, 255);
     for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
         p.setColor(group, QPalette::Window, window);
@@ -82,6 +85,10 @@ QPalette Theme::palette(Appearance appearance) {
         p.setColor(group, QPalette::Shadow, rgba(0, 0, 0));
         p.setColor(group, QPalette::Link, accent);
     }
+    // Links are text: the blue readable on the card, the inset and the page.
+    const QColor link = readable(systemBlue(p), p);
+    for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+        p.setColor(group, QPalette::Link, link);
     p.setColor(QPalette::Disabled, QPalette::WindowText, withOpacity(text, 0.25));
     p.setColor(QPalette::Disabled, QPalette::Text, withOpacity(text, 0.25));
     p.setColor(QPalette::Disabled, QPalette::ButtonText, withOpacity(text, 0.25));
@@ -99,12 +106,18 @@ void Theme::apply(QWidget& widget, Appearance appearance) {
     widget.setAutoFillBackground(true);
 }
 
-QColor Theme::toQColor(const RgbColor& c) noexcept {
+QColor Theme::mark(const RgbColor& c, double opacity) noexcept {
     QColor q;
     q.setRgbF(static_cast<float>(c.red), static_cast<float>(c.green), static_cast<float>(c.blue),
-              static_cast<float>(c.opacity));
+              static_cast<float>(std::clamp(c.opacity * opacity, 0.0, 1.0)));
     return q;
 }
+
+QColor Theme::text(const RgbColor& tint, const QPalette& p, double wash) {
+    return readable(mark(tint.withOpacity(1)), p, 4.5, wash);
+}
+
+QColor Theme::fillUnderWhiteText(const RgbColor& tint) { return fillUnderWhiteText(mark(tint)); }
 
 QColor Theme::withOpacity(QColor color, double opacity) noexcept {
     color.setAlphaF(static_cast<float>(std::clamp(color.alphaF() * opacity, 0.0, 1.0)));
@@ -177,24 +190,28 @@ QColor Theme::fillUnderWhiteText(const QColor& fill) {
     return c;
 }
 
-QColor Theme::readable(const QColor& color, const QPalette& p, double ratio) {
+QColor Theme::readable(const QColor& color, const QPalette& p, double ratio, double wash) {
+    // A translucent colour (a tone) is measured as it is drawn, laid over each surface.
+    const QColor base = color;
     const QColor card = DS::cardFill(p);
-    const QColor inset = over(DS::insetFill(p), card);
+    const QColor page = windowBackground(p);
+    std::vector<QColor> surfaces{card, over(DS::insetFill(p), card), page, over(DS::insetFill(p), page)};
+    if (wash > 0)
+        for (std::size_t i = 0, n = surfaces.size(); i < n; ++i)
+            surfaces.push_back(over(withOpacity(base, wash), surfaces[i]));
     const QColor toward = isDark(p) ? QColor(Qt::white) : QColor(Qt::black);
     // A small margin over the bound, so that rounding to 8 bits never drops below it.
     const double wanted = ratio + 0.1;
-    QColor c = color;
-    c.setAlphaF(1);
-    for (int step = 1; step <= 40; ++step) {
-        if (contrast(c, card) >= wanted && contrast(c, inset) >= wanted) break;
-        c = mix(color, toward, step * 0.025);
-        c.setAlphaF(1);
-    }
+    const auto reads = [&](const QColor& c) {
+        return std::all_of(surfaces.begin(), surfaces.end(), [&](const QColor& s) { return contrast(c, s) >= wanted; });
+    };
+    QColor c = base;
+    for (int step = 1; step <= 40 && !reads(c); ++step) c = mix(base, toward, step * 0.025);
     return c;
 }
 
-QColor Theme::qualityText(Quality quality, const QPalette& p) {
-    return readable(toQColor(QualityStyle::color(quality)), p, 4.5);
+QColor Theme::qualityText(Quality quality, const QPalette& p, double wash) {
+    return text(QualityStyle::color(quality), p, wash);
 }
 
 QColor Theme::focusRing(const QPalette& p) {
@@ -215,6 +232,23 @@ QColor Theme::focusRingOn(const QColor& fill, const QPalette& p) {
     // accent fill too, in both appearances.
     QColor strong = isDark(p) ? QColor(Qt::white) : QColor(Qt::black);
     return strong;
+}
+
+QColor Theme::popupEdge(const QPalette& p) {
+    const QColor fill = windowBackground(p);
+    QColor ink = primary(p);
+    ink = over(ink, fill);
+    const QColor card = DS::cardFill(p);
+    const QColor around[] = {card, over(DS::insetFill(p), card), fill};
+    QColor edge = fill;
+    for (int step = 1; step <= 40; ++step) {
+        if (std::all_of(std::begin(around), std::end(around),
+                        [&](const QColor& s) { return contrast(edge, s) >= 3.1; }))
+            break;
+        edge = mix(fill, ink, step * 0.025);
+        edge.setAlphaF(1);
+    }
+    return edge;
 }
 
 namespace DS {

@@ -30,6 +30,7 @@
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
 #include <QPushButton>
@@ -97,7 +98,7 @@ TEST(Palette, FilledButtonsCarryWhiteTextAt4_5) {
     for (auto appearance : {Appearance::light, Appearance::dark}) {
         std::vector<std::pair<std::string, QColor>> fills{{"accent", Theme::accent(Theme::palette(appearance))}};
         for (Feature f : FeatureCatalog::allCases)
-            fills.push_back({std::string(FeatureCatalog::rawValue(f)), Theme::toQColor(FeatureCatalog::tint(f))});
+            fills.push_back({std::string(FeatureCatalog::rawValue(f)), Theme::mark(FeatureCatalog::tint(f))});
         for (const auto& [what, tint] : fills) {
             QPalette p = Theme::palette(appearance);
             p.setColor(QPalette::Highlight, tint);
@@ -124,8 +125,8 @@ TEST(Palette, FocusRingStandsOutFromPageCardAndFill) {
         EXPECT_GE(Theme::contrast(ring, Theme::windowBackground(p)), 3.0) << name(appearance);
         EXPECT_GE(Theme::contrast(ring, DS::cardFill(p)), 3.0) << name(appearance);
         // Filled controls: the accent ("Iniciar teste") and the stop red.
-        for (const QColor& fill : {Theme::accent(p), Theme::toQColor(QualityStyle::color(Quality::critical)),
-                                   Theme::toQColor(RgbColor{0.12, 0.55, 0.95})}) {
+        for (const QColor& fill : {Theme::accent(p), Theme::mark(QualityStyle::color(Quality::critical)),
+                                   Theme::mark(RgbColor{0.12, 0.55, 0.95})}) {
             const QColor on = Theme::focusRingOn(fill, p);
             EXPECT_GE(Theme::contrast(on, fill), 3.0) << fill.name().toStdString() << ", " << name(appearance);
             EXPECT_GE(Theme::contrast(on, Theme::windowBackground(p)), 3.0)
@@ -226,16 +227,16 @@ TEST(DesignWidgets, FollowAWindowThatTurnsDark) {
     auto* card = new Card(QStringLiteral("Resultado"), std::string("gauge"));
     card->addContent(new KeyValueRow(QStringLiteral("Servidor"), QStringLiteral("Kestrava Probe 1.4.0")));
     auto* tile = new MetricTile(QStringLiteral("Download"), QStringLiteral("941"), QStringLiteral("Mbps"),
-                                "arrow.down.circle.fill", Theme::toQColor(DS::Metric::download),
+                                "arrow.down.circle.fill", Theme::mark(DS::Metric::download),
                                 QStringLiteral("4 conexões"), Quality::excellent);
     auto* header = new PageHeader(Feature::lan);
     auto* title = new SectionTitle(QStringLiteral("Detalhes"), QStringLiteral("do último teste"));
     auto* steps =
-        new PhaseSteps({{"latency", QStringLiteral("Latência"), "timer", Theme::toQColor(DS::Metric::latency)},
-                        {"download", QStringLiteral("Download"), "arrow.down", Theme::toQColor(DS::Metric::download)}},
+        new PhaseSteps({{"latency", QStringLiteral("Latência"), "timer", Theme::mark(DS::Metric::latency)},
+                        {"download", QStringLiteral("Download"), "arrow.down", Theme::mark(DS::Metric::download)}},
                        std::string("download"), {"latency"});
-    auto* gauge = new SpeedGauge(250, QStringLiteral("Download"), "arrow.down.circle.fill",
-                                 Theme::toQColor(DS::Metric::download));
+    auto* gauge =
+        new SpeedGauge(250, QStringLiteral("Download"), "arrow.down.circle.fill", Theme::mark(DS::Metric::download));
     const std::initializer_list<QWidget*> more{card, tile, header, title, steps, gauge};
     for (QWidget* w : more) column->addWidget(w);
     window.resize(420, 900);
@@ -466,4 +467,144 @@ TEST(DesignWidgets, ControlFamilySweep) {
         column->addStretch(1);
         return sheet;
     });
+}
+
+// A style-sheet button shows one focus ring, its border: no second box is
+// drawn around its label (which cut the last letter of "Opções"). Focus
+// changes nothing but the pixels at the button's edges.
+TEST(ButtonStyle, AFocusedButtonShowsOneRing) {
+    for (auto appearance : {Appearance::light, Appearance::dark}) {
+        QWidget window;
+        Theme::apply(window, appearance);
+        auto* row = new QHBoxLayout(&window);
+        auto* options = new QPushButton(QStringLiteral("Opções"));
+        options->setIcon(QIcon(SymbolIcon::pixmap("gearshape", Theme::secondary(Theme::palette(appearance)), 14)));
+        ButtonStyle::apply(*options, ButtonStyle::Kind::bordered);
+        auto* cancel = new QPushButton(QStringLiteral("Cancelar"));
+        ButtonStyle::apply(*cancel, ButtonStyle::Kind::bordered);
+        auto* start = new QPushButton(QStringLiteral("Iniciar teste"));
+        ButtonStyle::apply(*start, ButtonStyle::Kind::prominent);
+        auto* link = new QPushButton(QStringLiteral("Outro alvo…"));
+        ButtonStyle::apply(*link, ButtonStyle::Kind::link);
+        auto* disclosure = new QToolButton;
+        disclosure->setText(QStringLiteral("Como medimos"));
+        ButtonStyle::makeDisclosure(*disclosure);
+        auto* elsewhere = new QLineEdit;
+        const std::initializer_list<QAbstractButton*> buttons{options, cancel, start, link, disclosure};
+        for (auto* b : buttons) row->addWidget(b);
+        row->addWidget(elsewhere);
+        window.resize(760, 60);
+        window.show();
+        QApplication::setActiveWindow(&window);
+        QCoreApplication::processEvents();
+        for (QAbstractButton* b : buttons) {
+            elsewhere->setFocus(Qt::TabFocusReason);
+            QCoreApplication::processEvents();
+            const QImage before = b->grab().toImage();
+            b->setFocus(Qt::TabFocusReason);
+            QCoreApplication::processEvents();
+            ASSERT_TRUE(b->hasFocus());
+            const QImage after = b->grab().toImage();
+            ASSERT_EQ(before.size(), after.size());
+            int atEdges = 0;
+            for (int y = 0; y < after.height(); ++y)
+                for (int x = 0; x < after.width(); ++x) {
+                    if (colorDistance(before.pixelColor(x, y), after.pixelColor(x, y)) < 30) continue;
+                    // The ring: three pixels along the sides, the rounded corners' squares.
+                    const int fromSide = std::min(x, after.width() - 1 - x),
+                              fromTop = std::min(y, after.height() - 1 - y);
+                    const bool edge = fromSide < 3 || fromTop < 3 || (fromSide < 8 && fromTop < 8);
+                    if (edge) {
+                        ++atEdges;
+                        continue;
+                    }
+                    ADD_FAILURE() << b->text().toStdString() << ": focus drew inside the button at " << x << "," << y
+                                  << " of " << after.width() << "x" << after.height() << ", " << name(appearance);
+                    y = after.height();
+                    break;
+                }
+            EXPECT_GT(atEdges, after.width()) << b->text().toStdString() << ": no ring, " << name(appearance);
+        }
+    }
+}
+
+// A disabled symbol is its enabled self faded: a light symbol in a dark
+// window stays light (Qt's own form, worked out from the application's
+// palette, can make it dark or leave it at full strength).
+TEST(DesignStyle, ADisabledSymbolIsTheSymbolFaded) {
+    QWidget window;
+    Theme::apply(window, Appearance::dark);
+    for (const QColor& ink :
+         {Theme::primary(Theme::palette(Appearance::dark)), Theme::primary(Theme::palette(Appearance::light))}) {
+        const QIcon icon(SymbolIcon::pixmap("arrow.clockwise", ink, 16));
+        const QImage normal = icon.pixmap(16, 16, QIcon::Normal).toImage();
+        const QImage disabled = icon.pixmap(16, 16, QIcon::Disabled).toImage();
+        QColor strongest(0, 0, 0, 0);
+        int normalAlpha = 0;
+        for (int y = 0; y < disabled.height(); ++y)
+            for (int x = 0; x < disabled.width(); ++x) {
+                normalAlpha = std::max(normalAlpha, normal.pixelColor(x, y).alpha());
+                if (disabled.pixelColor(x, y).alpha() > strongest.alpha()) strongest = disabled.pixelColor(x, y);
+            }
+        ASSERT_GT(strongest.alpha(), 0);
+        EXPECT_LT(strongest.alpha(), normalAlpha * 0.6) << "a disabled symbol is not faded";
+        EXPECT_LT(colorDistance(strongest, ink), 40)
+            << "a disabled symbol changes colour: " << strongest.name().toStdString() << " for "
+            << ink.name().toStdString();
+    }
+}
+
+// Opened from a dark window over a dark card, a menu and a combo list have an
+// edge that stands out from the card (3:1), not one a shade off the fill; the
+// combo list's rows take the design's height, padding and rounded selection.
+TEST(PopupAppearance, PopupsHaveAnEdgeAndComboListsTheDesignsRows) {
+    for (auto appearance : {Appearance::dark, Appearance::light}) {
+        QWidget window;
+        Theme::apply(window, appearance);
+        auto* column = new QVBoxLayout(&window);
+        auto* card = new Card(QStringLiteral("Alvo"));
+        auto* button = new MenuButton;
+        button->setText(QStringLiteral("De: este computador"));
+        auto* menu = new QMenu(button);
+        menu->addAction(QStringLiteral("Este computador"));
+        menu->addAction(QStringLiteral("Outro Probe"));
+        button->setMenu(menu);
+        card->addContent(button);
+        auto* combo = new QComboBox;
+        combo->addItems({QStringLiteral("Todas as interfaces"), QStringLiteral("Ethernet (eth0)"),
+                         QStringLiteral("Wi-Fi (wlan0)")});
+        card->addContent(combo);
+        column->addWidget(card);
+        window.resize(420, 260);
+        window.show();
+        QCoreApplication::processEvents();
+        const QColor cardFill = DS::cardFill(window.palette());
+
+        menu->popup(button->mapToGlobal(QPoint(0, button->height())));
+        QCoreApplication::processEvents();
+        const QImage m = menu->grab().toImage();
+        const QColor menuEdge = m.pixelColor(0, m.height() / 2);
+        EXPECT_GE(Theme::contrast(menuEdge, cardFill), 3.0)
+            << "menu edge " << menuEdge.name().toStdString() << " over the card, " << name(appearance);
+        menu->hide();
+
+        combo->showPopup();
+        QCoreApplication::processEvents();
+        QWidget* list = combo->view()->window();
+        const QImage l = list->grab().toImage();
+        const QColor listEdge = l.pixelColor(0, l.height() / 2);
+        EXPECT_GE(Theme::contrast(listEdge, cardFill), 3.0)
+            << "combo list edge " << listEdge.name().toStdString() << ", " << name(appearance);
+        const QRect row = combo->view()->visualRect(combo->model()->index(combo->currentIndex(), 0));
+        EXPECT_GE(row.height(), combo->view()->fontMetrics().height() + 12) << "rows keep the design's height";
+        // The chosen row: a rounded fill inset from the list's sides, its text padded inside it.
+        const QPoint origin = combo->view()->viewport()->mapTo(list, row.topLeft());
+        const QColor selection = Theme::accent(combo->view()->palette());
+        const int middle = origin.y() + row.height() / 2;
+        EXPECT_LT(colorDistance(l.pixelColor(origin.x() + row.width() / 2, middle), selection), 60)
+            << "the chosen row is filled with the selection colour";
+        EXPECT_GT(colorDistance(l.pixelColor(origin.x() + 1, middle), selection), 60) << "no inset around the row";
+        EXPECT_GT(colorDistance(l.pixelColor(origin.x() + 4, origin.y() + 1), selection), 60) << "square corners";
+        combo->hidePopup();
+    }
 }

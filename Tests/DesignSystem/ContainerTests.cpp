@@ -135,6 +135,25 @@ TEST(Card, ATitleBesideAWideAccessoryWrapsInsteadOfBeingCut) {
     EXPECT_LE(inWindow(picker, &page).right(), 420);
 }
 
+// A title with room beside it stays on one line: it is given the width it
+// asks for, and that width holds it whole ("Como / usar" broke at exactly it).
+TEST(Card, ATitleWithRoomKeepsToOneLine) {
+    for (const char* text : {"Como usar", "Como preparar o servidor", "Linha do tempo"})
+        for (int width : {320, 720, 1100}) {
+            QWidget page;
+            auto* stack = new QVBoxLayout(&page);
+            auto* card = new Card(QString::fromUtf8(text), std::string("lightbulb"));
+            card->addContent(
+                bodyText("Escolha o alvo de conexões (padrão 10.000; +1.000 e +10.000 aumentam, "
+                         "Reset volta ao padrão)."));
+            stack->addWidget(card);
+            render(page, "Card-title-room", Appearance::light, QSize(width, 200));
+            auto* title = card->titleLabel();
+            EXPECT_EQ(title->lineCount(title->width()), 1) << text << " at " << width;
+            EXPECT_LT(title->height(), 2 * QFontMetrics(title->labelFont()).lineSpacing()) << text << " at " << width;
+        }
+}
+
 TEST(Card, HeaderRowRules) {
     Card bare;
     EXPECT_FALSE(bare.hasHeaderRow());

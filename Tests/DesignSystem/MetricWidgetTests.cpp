@@ -29,8 +29,8 @@ using namespace kestrava;
 using namespace kestrava::test;
 
 namespace {
-QColor q(Quality quality) { return Theme::toQColor(QualityStyle::color(quality)); }
-QColor metric(const RgbColor& c) { return Theme::toQColor(c); }
+QColor q(Quality quality) { return Theme::mark(QualityStyle::color(quality)); }
+QColor metric(const RgbColor& c) { return Theme::mark(c); }
 }  // namespace
 
 TEST(MetricTile, FullAndMinimalTiles) {
@@ -96,8 +96,8 @@ TEST(QualityBadge, TextAndColours) {
         EXPECT_EQ(badges.back()->quality(), Quality::good);
         for (auto* b : badges) {
             QRect r(b->mapTo(&row, QPoint(0, 0)), b->size());
-            // The symbol and text in the grade's readable variant.
-            EXPECT_TRUE(containsColor(image, r, Theme::qualityText(b->quality(), Theme::palette(appearance)), 25))
+            // The symbol and text in the grade's variant that reads on its capsule.
+            EXPECT_TRUE(containsColor(image, r, Theme::qualityText(b->quality(), Theme::palette(appearance), 0.14), 25))
                 << b->text().toStdString();
         }
     }
@@ -268,7 +268,7 @@ TEST(InlineNotice, ButtonNeedsTitleAndAction) {
 TEST(PhaseSteps, ChipsFollowProgress) {
     for (auto appearance : {Appearance::light, Appearance::dark}) {
         std::vector<PhaseSteps::Step> steps{
-            {"connecting", "Probe", "bolt.horizontal.circle", Theme::toQColor(FeatureCatalog::tint(Feature::lan))},
+            {"connecting", "Probe", "bolt.horizontal.circle", Theme::mark(FeatureCatalog::tint(Feature::lan))},
             {"latency", "Eco", "timer", metric(DS::Metric::latency)},
             {"download", "Download", "arrow.down.circle.fill", metric(DS::Metric::download)},
             {"upload", "Upload", "arrow.up.circle.fill", metric(DS::Metric::upload)},

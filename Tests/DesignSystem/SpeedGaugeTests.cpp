@@ -12,7 +12,7 @@ using namespace kestrava::test;
 
 TEST(SpeedGaugeWidget, RendersValueArcAndLabelsInBothAppearances) {
     for (auto appearance : {Appearance::light, Appearance::dark}) {
-        SpeedGauge gauge(75, "Download", "arrow.down.circle.fill", Theme::toQColor(DS::Metric::download),
+        SpeedGauge gauge(75, "Download", "arrow.down.circle.fill", Theme::mark(DS::Metric::download),
                          SpeedGauge::defaultStops(), QString("12 conexões"), true);
         QImage image = render(gauge, "SpeedGauge-75", appearance, QSize(420, 400));
         auto face = gauge.face();
@@ -37,7 +37,7 @@ TEST(SpeedGaugeWidget, RendersValueArcAndLabelsInBothAppearances) {
             double rad = deg * M_PI / 180;
             return QPoint(int(dial.center().x() + r * std::cos(rad)), int(dial.center().y() + r * std::sin(rad)));
         };
-        QColor tint = Theme::toQColor(DS::Metric::download);
+        QColor tint = Theme::mark(DS::Metric::download);
         QColor bg = Theme::windowBackground(Theme::palette(appearance));
         // Near the start the arc is the tint at 55 %; at 230° it is close to the full tint.
         EXPECT_TRUE(containsColor(image, QRect(at(230) - QPoint(2, 2), QSize(5, 5)), tint, 60));
@@ -49,7 +49,7 @@ TEST(SpeedGaugeWidget, RendersValueArcAndLabelsInBothAppearances) {
 }
 
 TEST(SpeedGaugeWidget, EmptyFullAndSmallDials) {
-    QColor tint = Theme::toQColor(DS::Metric::upload);
+    QColor tint = Theme::mark(DS::Metric::upload);
     for (auto appearance : {Appearance::light, Appearance::dark}) {
         QPalette pal = Theme::palette(appearance);
         SpeedGauge zero(0, "Upload", "arrow.up.circle.fill", tint, SpeedGauge::defaultStops(), std::nullopt, false);
@@ -79,7 +79,7 @@ TEST(SpeedGaugeWidget, EmptyFullAndSmallDials) {
         for (double deg : {160.0, 270.0, 380.0})
             EXPECT_GT(colorDistance(f.pixelColor(at(fd, fr, deg)), track), 60) << deg;
 
-        SpeedGauge small(9400, "Download", "arrow.down.circle.fill", Theme::toQColor(DS::Metric::download),
+        SpeedGauge small(9400, "Download", "arrow.down.circle.fill", Theme::mark(DS::Metric::download),
                          SpeedGauge::stops(9400.0), QString("10G"), true);
         render(small, "SpeedGauge-small", appearance, QSize(126, 120));
         EXPECT_EQ(small.dialLayout().lineWidth, 10);

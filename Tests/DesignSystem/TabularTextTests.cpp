@@ -10,6 +10,7 @@
 #include <QHBoxLayout>
 #include <algorithm>
 #include <gtest/gtest.h>
+#include <vector>
 
 using namespace kestrava;
 using namespace kestrava::test;
@@ -77,18 +78,33 @@ TEST(TabularText, NoGapsAroundNumbers) {
     }
 }
 
+// Figures drawn in equal-width digits, in both appearances: numbers of the
+// same shape take the same width whatever their digits, and every figure
+// reads in the primary tone on the page.
 TEST(TabularText, FiguresRenderedInBothAppearances) {
     for (auto appearance : {Appearance::light, Appearance::dark}) {
         QWidget sheet;
         auto* row = new QHBoxLayout(&sheet);
         row->setContentsMargins(16, 12, 16, 12);
         row->setSpacing(24);
+        std::vector<TextLabel*> labels;
         for (const char* text : {"47,8", "11,1", "941,2", "1.234", "9,40 Gbps", "CPU 61%", "301,5"}) {
             auto* label = new TextLabel(QString::fromUtf8(text), &sheet);
             label->setLabelFont(Typography::system(34, QFont::DemiBold));
             label->setTabularDigits(true);
             row->addWidget(label);
+            labels.push_back(label);
         }
-        render(sheet, "TabularDigits", appearance);
+        const QImage image = render(sheet, "TabularDigits", appearance);
+        EXPECT_EQ(labels[0]->sizeHint().width(), labels[1]->sizeHint().width()) << "47,8 and 11,1";
+        EXPECT_EQ(labels[2]->sizeHint().width(), labels[6]->sizeHint().width()) << "941,2 and 301,5";
+        for (TextLabel* label : labels) {
+            const QRect r(label->mapTo(&sheet, QPoint(0, 0)), label->size());
+            EXPECT_TRUE(containsColor(
+                image, r, over(Theme::primary(sheet.palette()), Theme::windowBackground(sheet.palette())), 40))
+                << label->text().toStdString() << " is not drawn in the primary tone";
+            EXPECT_GE(textInk(image, r).contrast, 4.5) << label->text().toStdString();
+            EXPECT_FALSE(label->isTruncated(label->width())) << label->text().toStdString();
+        }
     }
 }

@@ -26,10 +26,10 @@ TEST(Theme, ColoursFollowTheAppearance) {
     EXPECT_NEAR(DS::cardStroke(light).alphaF(), Theme::separator(light).alphaF() * 0.55, 0.005);
     EXPECT_EQ(DS::Metric::noise(light), Theme::secondary(light));
     EXPECT_NE(DS::Metric::noise(light), DS::Metric::noise(dark));
-    QColor loss = Theme::toQColor(DS::Metric::loss);
+    QColor loss = Theme::mark(DS::Metric::loss);
     EXPECT_EQ(loss.green(), loss.blue());
     // Mixing with white by 25 % lightens without changing the hue much.
-    QColor tint = Theme::toQColor(DS::Metric::download);
+    QColor tint = Theme::mark(DS::Metric::download);
     QColor mixed = Theme::mix(tint, Qt::white, 0.25);
     EXPECT_GT(mixed.lightnessF(), tint.lightnessF());
     EXPECT_EQ(Theme::mix(tint, Qt::white, 0), tint.toRgb());
@@ -103,7 +103,7 @@ TEST(FeatureIcon, DrawsTheTintedSquareWithAWhiteSymbol) {
         QImage image = render(row, "FeatureIcons", appearance);
         for (auto* icon : icons) {
             QRect square = icon->squareRect().toRect().translated(icon->pos());
-            QColor tint = Theme::toQColor(FeatureCatalog::tint(icon->feature()));
+            QColor tint = Theme::mark(FeatureCatalog::tint(icon->feature()));
             // Bottom-left inside the corner radius is the plain tint (the gradient ends there).
             QColor bottom = image.pixelColor(square.left() + 14, square.bottom() - 3);
             EXPECT_LT(colorDistance(bottom, tint), 40) << FeatureCatalog::rawValue(icon->feature());

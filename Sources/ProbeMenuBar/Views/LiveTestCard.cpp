@@ -26,14 +26,14 @@ LiveTestCard::KindStyle LiveTestCard::style(ProbeTestKind kind) {
     if (!name.isEmpty()) name[0] = name[0].toUpper();
     switch (kind) {
     case ProbeTestKind::tcpDownload:
-    case ProbeTestKind::udpDownload: return {name, "arrow.down.circle.fill", Theme::toQColor(DS::Metric::download)};
+    case ProbeTestKind::udpDownload: return {name, "arrow.down.circle.fill", Theme::mark(DS::Metric::download)};
     case ProbeTestKind::tcpUpload:
-    case ProbeTestKind::udpUpload: return {name, "arrow.up.circle.fill", Theme::toQColor(DS::Metric::upload)};
-    case ProbeTestKind::tcpBidir: return {name, "arrow.up.arrow.down.circle.fill", Theme::toQColor(DS::Metric::signal)};
+    case ProbeTestKind::udpUpload: return {name, "arrow.up.circle.fill", Theme::mark(DS::Metric::upload)};
+    case ProbeTestKind::tcpBidir: return {name, "arrow.up.arrow.down.circle.fill", Theme::mark(DS::Metric::signal)};
     case ProbeTestKind::load: return {name, "bolt.horizontal.circle.fill", ProbeTint::load()};
-    case ProbeTestKind::peer: return {name, "arrow.triangle.swap", Theme::toQColor(DS::Metric::signal)};
+    case ProbeTestKind::peer: return {name, "arrow.triangle.swap", Theme::mark(DS::Metric::signal)};
     }
-    return {name, "arrow.down.circle.fill", Theme::toQColor(DS::Metric::download)};
+    return {name, "arrow.down.circle.fill", Theme::mark(DS::Metric::download)};
 }
 
 QString LiveTestCard::streamsText(const std::optional<std::int64_t>& streams) {
@@ -105,8 +105,8 @@ LiveTestCard::LiveTestCard(const ProbeLiveTest& live, QWidget* parent) : Surface
     figures->setContentsMargins(0, 0, 0, 0);
     figures->setSpacing(12);
     single_ = new SpeedFigure(28, std::nullopt, {}, figures_);
-    down_ = new SpeedFigure(22, "arrow.down", Theme::toQColor(DS::Metric::download), figures_);
-    up_ = new SpeedFigure(22, "arrow.up", Theme::toQColor(DS::Metric::upload), figures_);
+    down_ = new SpeedFigure(22, "arrow.down", Theme::mark(DS::Metric::download), figures_);
+    up_ = new SpeedFigure(22, "arrow.up", Theme::mark(DS::Metric::upload), figures_);
     figures->addWidget(single_, 0, Qt::AlignBottom);
     figures->addWidget(down_, 0, Qt::AlignBottom);
     figures->addWidget(up_, 0, Qt::AlignBottom);

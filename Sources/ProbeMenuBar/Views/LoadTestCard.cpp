@@ -72,7 +72,7 @@ QString LoadTestCard::countsText(const ProbeLiveLoad& load) {
 QString LoadTestCard::countsRichText(const ProbeLiveLoad& load, const QPalette& palette) {
     CountRuns runs = countRuns(load);
     const QString secondary = Theme::secondary(palette).name(QColor::HexArgb);
-    const QString attention = ProbeTint::attention().name(QColor::HexArgb);
+    const QString attention = Theme::readable(ProbeTint::attention(), palette).name(QColor::HexArgb);
     auto span = [](const QString& color, const QString& text) {
         return QStringLiteral("<span style=\"color:%1\">%2</span>").arg(color, text.toHtmlEscaped());
     };

@@ -68,14 +68,14 @@ ProbeMenuContent::RecordMark ProbeMenuContent::recordMark(const ProbeTestRecord&
     if (record.failure) return {"exclamationmark.circle", ProbeTint::attention()};
     switch (record.kind) {
     case ProbeTestKind::tcpUpload:
-    case ProbeTestKind::udpUpload: return {"arrow.up.circle.fill", Theme::toQColor(DS::Metric::upload)};
-    case ProbeTestKind::tcpBidir: return {"arrow.up.arrow.down.circle.fill", Theme::toQColor(DS::Metric::signal)};
+    case ProbeTestKind::udpUpload: return {"arrow.up.circle.fill", Theme::mark(DS::Metric::upload)};
+    case ProbeTestKind::tcpBidir: return {"arrow.up.arrow.down.circle.fill", Theme::mark(DS::Metric::signal)};
     case ProbeTestKind::load: return {"bolt.horizontal.circle.fill", ProbeTint::load()};
-    case ProbeTestKind::peer: return {"arrow.triangle.swap", Theme::toQColor(DS::Metric::signal)};
+    case ProbeTestKind::peer: return {"arrow.triangle.swap", Theme::mark(DS::Metric::signal)};
     case ProbeTestKind::tcpDownload:
     case ProbeTestKind::udpDownload: break;
     }
-    return {"arrow.down.circle.fill", Theme::toQColor(DS::Metric::download)};
+    return {"arrow.down.circle.fill", Theme::mark(DS::Metric::download)};
 }
 
 std::optional<QString> ProbeMenuContent::detail(const ProbeTestRecord& record) {
@@ -431,7 +431,7 @@ void ProbeMenuContent::showPermissions() {
 void ProbeMenuContent::showLoginItem() {
     if (state_.loginItemError) {
         loginDetail_->setText(QString::fromStdString(*state_.loginItemError));
-        loginDetail_->setColor(ProbeTint::problem());
+        loginDetail_->setQuality(Quality::critical);
         loginDetail_->setVisible(true);
     } else if (auto detailText = state_.loginItem.detail()) {
         loginDetail_->setText(QString::fromStdString(*detailText));

@@ -7,27 +7,27 @@
 namespace kestrava {
 
 const QColor& ProbeTint::ready() {
-    static const QColor color = Theme::toQColor(QualityStyle::color(Quality::excellent));
+    static const QColor color = Theme::mark(QualityStyle::color(Quality::excellent));
     return color;
 }
 
 const QColor& ProbeTint::testing() {
-    static const QColor color = Theme::toQColor(DS::Metric::download);
+    static const QColor color = Theme::mark(DS::Metric::download);
     return color;
 }
 
 const QColor& ProbeTint::load() {
-    static const QColor color = Theme::toQColor(DS::Metric::latency);
+    static const QColor color = Theme::mark(DS::Metric::latency);
     return color;
 }
 
 const QColor& ProbeTint::attention() {
-    static const QColor color = Theme::toQColor(QualityStyle::color(Quality::fair));
+    static const QColor color = Theme::mark(QualityStyle::color(Quality::fair));
     return color;
 }
 
 const QColor& ProbeTint::problem() {
-    static const QColor color = Theme::toQColor(QualityStyle::color(Quality::critical));
+    static const QColor color = Theme::mark(QualityStyle::color(Quality::critical));
     return color;
 }
 

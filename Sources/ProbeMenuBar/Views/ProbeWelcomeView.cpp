@@ -60,7 +60,7 @@ protected:
         p.setPen(Qt::NoPen);
         p.setBrush(Theme::withOpacity(accent, 0.15));
         p.drawEllipse(QRectF(rect()));
-        p.setPen(accent);
+        p.setPen(Theme::readable(accent, palette(), 4.5, 0.15));
         p.setFont(Typography::font(TextStyle::callout, QFont::Bold));
         p.drawText(rect(), Qt::AlignCenter, text_);
     }

@@ -29,8 +29,8 @@ TEST(LiveTestCard, EachKindHasItsTitleSymbolColourAndFigure) {
         QString value;  // the single figure's value text, empty for the two figures
         QString unit;
     };
-    const QColor download = Theme::toQColor(DS::Metric::download), upload = Theme::toQColor(DS::Metric::upload),
-                 signal = Theme::toQColor(DS::Metric::signal);
+    const QColor download = Theme::mark(DS::Metric::download), upload = Theme::mark(DS::Metric::upload),
+                 signal = Theme::mark(DS::Metric::signal);
     const Case cases[] = {
         {ProbeTestKind::tcpDownload, "Download", "arrow.down.circle.fill", download, "942", "Mbps"},
         {ProbeTestKind::tcpUpload, "Upload", "arrow.up.circle.fill", upload, "312", "Mbps"},
@@ -201,9 +201,11 @@ TEST(LoadTestCard, CountsResourcesAndBarEdgeCases) {
     EXPECT_EQ(LoadTestCard::countsText(load), QStringLiteral("1 aceitas · 1 fechadas pelo app · 0 quedas"));
     const QPalette palette = Theme::palette(Appearance::light);
     const QString rich = LoadTestCard::countsRichText(load, palette);
-    EXPECT_FALSE(rich.contains(ProbeTint::attention().name(QColor::HexArgb)));  // no drops: all secondary
+    // Drops read in the attention hue, as text that reads on the card.
+    const QString attention = Theme::readable(ProbeTint::attention(), palette).name(QColor::HexArgb);
+    EXPECT_FALSE(rich.contains(attention));  // no drops: all secondary
     load.dropped = 2;
-    EXPECT_TRUE(LoadTestCard::countsRichText(load, palette).contains(ProbeTint::attention().name(QColor::HexArgb)));
+    EXPECT_TRUE(LoadTestCard::countsRichText(load, palette).contains(attention));
 
     load.accepted = std::numeric_limits<std::uint64_t>::max();
     EXPECT_TRUE(LoadTestCard::countsText(load).startsWith(QStringLiteral("9.223.372.036.854.775.807 aceitas")));

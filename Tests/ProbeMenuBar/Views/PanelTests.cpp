@@ -402,7 +402,8 @@ TEST(ProbeMenuContent, AddressPlaceholdersIssuesAndTheLoginRow) {
     s.loginItemError = "Não foi possível escrever ~/.config/autostart/kestrava-probe.desktop";
     panel.apply(s);
     EXPECT_EQ(panel.loginDetailLabel()->text(), QString::fromStdString(*s.loginItemError));
-    EXPECT_EQ(panel.loginDetailLabel()->effectiveColor(), ProbeTint::problem());
+    EXPECT_EQ(panel.loginDetailLabel()->effectiveColor(),
+              Theme::qualityText(Quality::critical, panel.loginDetailLabel()->palette()));
 
     // The switch asks the model and then shows what the model reports.
     panel.loginSwitch()->click();
@@ -473,8 +474,8 @@ TEST(ProbeMenuContent, ANoticeForWhatCouldNotBeOpened) {
 
 TEST(ProbeMenuContent, RecordRowsMarksAndDetails) {
     using K = ProbeTestKind;
-    const QColor download = Theme::toQColor(DS::Metric::download), upload = Theme::toQColor(DS::Metric::upload),
-                 signal = Theme::toQColor(DS::Metric::signal);
+    const QColor download = Theme::mark(DS::Metric::download), upload = Theme::mark(DS::Metric::upload),
+                 signal = Theme::mark(DS::Metric::signal);
     struct Case {
         K kind;
         bool failed;

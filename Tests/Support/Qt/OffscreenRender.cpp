@@ -6,6 +6,8 @@
 #include <QApplication>
 #include <QDir>
 #include <QEvent>
+#include <QHash>
+#include <QWidget>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -71,6 +73,42 @@ double darkShare(const QImage& image) {
         for (int x = 0; x < image.width(); x += 2, ++all)
             if (image.pixelColor(x, y).lightnessF() < 0.6) ++dark;
     return all ? static_cast<double>(dark) / static_cast<double>(all) : 0;
+}
+
+QImage renderSharp(QWidget& widget) {
+    QImage image(widget.size() * 2, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(2);
+    image.fill(Qt::transparent);
+    widget.render(&image);
+    image.setDevicePixelRatio(1);
+    return image.convertToFormat(QImage::Format_ARGB32);
+}
+
+QRect sharpRect(const QWidget* widget, const QWidget* window) {
+    return {widget->mapTo(window, QPoint(0, 0)) * 2, widget->size() * 2};
+}
+
+TextInk textInk(const QImage& image, const QRect& rect) {
+    const QRect r = rect.intersected(image.rect());
+    QHash<QRgb, int> counts;
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x) ++counts[image.pixel(x, y) | 0xff000000u];
+    TextInk out;
+    int most = 0;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+        if (it.value() > most) {
+            most = it.value();
+            out.background = QColor::fromRgb(it.key());
+        }
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
+        const QColor c = QColor::fromRgb(it.key());
+        const double ratio = Theme::contrast(c, out.background);
+        if (ratio > out.contrast) {
+            out.contrast = ratio;
+            out.ink = c;
+        }
+    }
+    return out;
 }
 
 QColor iconInk(const QIcon& icon) {

@@ -10,6 +10,8 @@
 #include <QRect>
 #include <QString>
 
+class QWidget;
+
 namespace kestrava::test {
 
 // Writes $KESTRAVA_SCREENSHOTS/<folder>/<name>-<light|dark>.png; a failed write fails the test.
@@ -23,5 +25,19 @@ bool containsColor(const QImage& image, const QRect& rect, const QColor& color, 
 double darkShare(const QImage& image);
 // The most opaque pixel of the icon at 16 px: the colour its symbol is drawn in.
 QColor iconInk(const QIcon& icon);
+
+// A shown, laid-out widget drawn at twice its size (so that glyph stems cover
+// whole pixels and reach their ink), with its children and background.
+QImage renderSharp(QWidget& widget);
+// Text as a reader sees it in `rect` of `image`: the background is the
+// region's most common colour, the ink the pixel that stands out most from it.
+struct TextInk {
+    QColor background;
+    QColor ink;
+    double contrast = 1;  // WCAG ratio of the two
+};
+TextInk textInk(const QImage& image, const QRect& rect);
+// Where `widget` lies in the picture renderSharp made of `window`, its ancestor.
+QRect sharpRect(const QWidget* widget, const QWidget* window);
 
 }  // namespace kestrava::test

@@ -18,6 +18,15 @@
 namespace kestrava {
 namespace {
 
+// Text in an ink: a fixed hue takes its variant that reads on the palette
+// (keeping the ink's opacity); the palette's tones are text colours already.
+QColor textInk(const LoadChartModel::Ink& i, const QColor& asMark, const QPalette& palette) {
+    if (i.role != LoadChartModel::Ink::Role::fixed) return asMark;
+    QColor c = Theme::text(i.color, palette);
+    c.setAlphaF(asMark.alphaF());
+    return c;
+}
+
 constexpr double labelGap = 4;
 
 QFont caption(const QFont& base, double size = 10) {
@@ -103,7 +112,7 @@ LoadChartPainter::LoadChartPainter(const LoadChartModel& model, const QPalette& 
 
 QColor LoadChartPainter::ink(const LoadChartModel::Ink& i) const {
     using R = LoadChartModel::Ink::Role;
-    QColor c = i.role == R::fixed     ? Theme::toQColor(i.color)
+    QColor c = i.role == R::fixed     ? Theme::mark(i.color)
                : i.role == R::primary ? Theme::primary(palette_)
                                       : Theme::secondary(palette_);
     c.setAlphaF(static_cast<float>(std::clamp(c.alphaF() * i.opacity, 0.0, 1.0)));
@@ -479,7 +488,7 @@ void LoadChartPainter::paintAnnotations(QPainter& p, const QRectF& plot) const {
         if (box.isEmpty()) continue;
         const QString text = QString::fromStdString(*r.annotation);
         p.fillRect(box, Theme::withOpacity(Theme::windowBackground(palette_), 0.75));
-        p.setPen(ink(r.annotationInk));
+        p.setPen(textInk(r.annotationInk, ink(r.annotationInk), palette_));
         p.drawText(box, Qt::AlignCenter, text);
     }
 }
@@ -488,7 +497,7 @@ void LoadChartPainter::paintOverlay(QPainter& p, const QRectF& plot) const {
     if (!model_.overlay) return;
     const QFont f = caption(p.font(), 12);
     p.setFont(f);
-    p.setPen(ink(model_.overlayInk));
+    p.setPen(textInk(model_.overlayInk, ink(model_.overlayInk), palette_));
     QString text = QString::fromStdString(*model_.overlay);
     if (model_.overlayCheckmark) text = QStringLiteral("✓ ") + text;
     p.drawText(plot, Qt::AlignCenter | Qt::TextWordWrap, text);

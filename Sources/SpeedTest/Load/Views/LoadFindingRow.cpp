@@ -19,7 +19,7 @@ LoadFindingRow::LoadFindingRow(const LoadAnalysis::Finding& finding, QWidget* pa
     auto* symbol = new SymbolView(mark.symbol, 13, this);
     symbol->setFixedWidth(16);
     if (mark.ink.role == LoadChartModel::Ink::Role::fixed)
-        symbol->setColor(Theme::toQColor(mark.ink.color));
+        symbol->setColor(Theme::mark(mark.ink.color));
     else
         symbol->setTone(TextLabel::Tone::secondary);
     row->addWidget(symbol, 0, Qt::AlignTop);

@@ -55,7 +55,7 @@ LoadNormalUsePanel::LoadNormalUsePanel(const std::vector<LoadAnalysis::NormalUse
 void LoadNormalUsePanel::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    const QColor green = Theme::toQColor(QualityStyle::color(Quality::excellent));
+    const QColor green = Theme::mark(QualityStyle::color(Quality::excellent));
     const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     QPainterPath shape;
     shape.addRoundedRect(r, 10, 10);

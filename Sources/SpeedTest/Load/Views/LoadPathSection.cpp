@@ -57,7 +57,7 @@ LoadPathSection::LoadPathSection(const LoadPath& path, QWidget* parent) : QWidge
     auto* title = new QHBoxLayout;
     title->setSpacing(8);
     auto* stairs = new SymbolView("stairs", 13, this);
-    stairs->setColor(Theme::toQColor(FeatureCatalog::tint(Feature::load)));
+    stairs->setColor(Theme::mark(FeatureCatalog::tint(Feature::load)));
     title->addWidget(stairs);
     title->addWidget(
         new LoadViewText(QStringLiteral("Caminho da carga"), TextStyle::subheadline, QFont::DemiBold, this));
@@ -68,7 +68,7 @@ LoadPathSection::LoadPathSection(const LoadPath& path, QWidget* parent) : QWidge
     title->addWidget(subtitle, 1);
     col->addLayout(title);
 
-    headlineColor_ = Theme::toQColor(QualityStyle::color(LoadPathViewTexts::headlineQuality(path)));
+    headlineColor_ = QualityStyle::color(LoadPathViewTexts::headlineQuality(path));
     auto* headline =
         new LoadViewText(QString::fromStdString(path.headline()), TextStyle::title3, QFont::Bold, this, headlineColor_);
     headline->setObjectName(QStringLiteral("headline"));
@@ -110,9 +110,9 @@ LoadPathSection::LoadPathSection(const LoadPath& path, QWidget* parent) : QWidge
         row->addWidget(label);
         legend->addLayout(row);
     };
-    item(Theme::toQColor(QualityStyle::color(Quality::excellent)), QStringLiteral("dentro da margem"));
-    item(Theme::toQColor(QualityStyle::color(Quality::fair)), QStringLiteral("piorou"));
-    item(Theme::toQColor(QualityStyle::color(Quality::critical)), QStringLiteral("piorou muito"));
+    item(Theme::mark(QualityStyle::color(Quality::excellent)), QStringLiteral("dentro da margem"));
+    item(Theme::mark(QualityStyle::color(Quality::fair)), QStringLiteral("piorou"));
+    item(Theme::mark(QualityStyle::color(Quality::critical)), QStringLiteral("piorou muito"));
     if (!path.noReading().empty()) item(std::nullopt, QStringLiteral("sem leitura (a base já estava no limite)"));
     legend->addStretch();
     tableCol->addLayout(legend);

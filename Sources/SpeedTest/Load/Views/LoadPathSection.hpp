@@ -14,7 +14,8 @@ class LoadPathSection : public QWidget {
 public:
     explicit LoadPathSection(const LoadPath& path, QWidget* parent = nullptr);
 
-    QColor headlineColor() const { return headlineColor_; }
+    // The headline's hue; it is drawn as text readable on the palette.
+    RgbColor headlineColor() const { return headlineColor_; }
     bool showsTable() const;
     DisclosureToggle* toggle() const { return toggle_; }
 
@@ -22,7 +23,7 @@ protected:
     void paintEvent(QPaintEvent*) override;
 
 private:
-    QColor headlineColor_;
+    RgbColor headlineColor_;
     DisclosureToggle* toggle_ = nullptr;
     QWidget* table_ = nullptr;
 };

@@ -60,7 +60,7 @@ protected:
                           : dot_ == D::fair    ? Quality::fair
                                                : Quality::critical;
         p.setPen(Qt::NoPen);
-        p.setBrush(Theme::toQColor(QualityStyle::color(q)));
+        p.setBrush(Theme::mark(QualityStyle::color(q)));
         p.drawEllipse(QRectF(0, 0, 6, 6));
     }
 
@@ -101,7 +101,7 @@ LoadPathTable::LoadPathTable(const LoadPath& path, QWidget* parent) : QWidget(pa
         if (auto q = LoadPath::quality(l.health)) {
             auto* cell = new QHBoxLayout;
             cell->setSpacing(6);
-            QColor c = Theme::toQColor(QualityStyle::color(*q));
+            QColor c = Theme::mark(QualityStyle::color(*q));
             if (l.status == LoadPath::Level::Status::oscillation) c = Theme::withOpacity(c, 0.45);
             cell->addWidget(new HealthBar(LoadPathViewTexts::healthBarWidth(*l.health), c, this));
             cell->addWidget(
@@ -138,7 +138,7 @@ LoadPathTable::LoadPathTable(const LoadPath& path, QWidget* parent) : QWidget(pa
             const QString text = QString::fromStdString(LoadFormat::upperFirst(l.description()));
             auto* explanation = l.status == LoadPath::Level::Status::worse
                                     ? new LoadViewText(text, TextStyle::caption, QFont::Normal, this,
-                                                       Theme::toQColor(QualityStyle::color(Quality::poor)))
+                                                       QualityStyle::color(Quality::poor))
                                     : new LoadViewText(text, TextStyle::caption, QFont::Normal, this, Tone::secondary);
             grid->addWidget(explanation, row, 1, 1, 6);
             ++row;

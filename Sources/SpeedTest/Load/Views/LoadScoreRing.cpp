@@ -64,7 +64,7 @@ void LoadScoreRing::paint(QPainter& p, const QRectF& rect, const LoadScoreRingPr
                           const QPalette& palette) {
     p.save();
     p.setRenderHint(QPainter::Antialiasing);
-    const QColor c = Theme::toQColor(ring.color());
+    const QColor c = Theme::mark(ring.color());
     const double w = ring.lineWidth();
     const QRectF circle = rect.adjusted(w / 2, w / 2, -w / 2, -w / 2);
     QPen track(Theme::withOpacity(c, 0.15), w);

@@ -46,11 +46,11 @@ LoadSpeedTable::LoadSpeedTable(const std::vector<LoadRateStats>& rates, QWidget*
     };
     for (const auto& r : rates) {
         const bool down = r.direction == load::LoadStreamDirection::download;
-        const QColor tint = Theme::toQColor(down ? DS::Metric::download : DS::Metric::upload);
+        const RgbColor tint = down ? DS::Metric::download : DS::Metric::upload;
         auto* label = new QHBoxLayout;
         label->setSpacing(4);
         auto* arrow = new SymbolView(down ? "arrow.down" : "arrow.up", 12, this);
-        arrow->setColor(tint);
+        arrow->setColor(Theme::mark(tint));
         label->addWidget(arrow);
         auto* name = new LoadViewText(down ? QStringLiteral("Download") : QStringLiteral("Upload"), TextStyle::callout,
                                       QFont::Normal, this, tint);
@@ -66,7 +66,7 @@ LoadSpeedTable::LoadSpeedTable(const std::vector<LoadRateStats>& rates, QWidget*
         const auto quality = LoadResultTexts::sustainedQuality(r);
         const QString sustainedText = QString::fromStdString(speeds[2]);
         auto* sustained = quality ? new LoadViewText(sustainedText, TextStyle::callout, QFont::DemiBold, this,
-                                                     Theme::toQColor(QualityStyle::color(*quality)))
+                                                     QualityStyle::color(*quality))
                                   : new LoadViewText(sustainedText, TextStyle::callout, QFont::DemiBold, this);
         sustained->setWordWrap(false);
         if (quality) sustained->setProperty("quality", quality->raw());
@@ -78,7 +78,7 @@ LoadSpeedTable::LoadSpeedTable(const std::vector<LoadRateStats>& rates, QWidget*
         const auto below = LoadResultTexts::belowHalf(r);
         if (below.poor) {
             auto* l = new LoadViewText(QString::fromStdString(below.text), TextStyle::callout, QFont::Normal, this,
-                                       Theme::toQColor(QualityStyle::color(Quality::poor)));
+                                       QualityStyle::color(Quality::poor));
             l->setWordWrap(false);
             grid->addWidget(l, row, 7, Qt::AlignRight);
         } else {

@@ -10,7 +10,7 @@ namespace kestrava {
 
 namespace {
 
-QColor loadTint() { return Theme::toQColor(FeatureCatalog::tint(Feature::load)); }
+QColor loadTint() { return Theme::mark(FeatureCatalog::tint(Feature::load)); }
 
 }  // namespace
 

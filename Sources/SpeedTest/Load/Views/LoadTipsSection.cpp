@@ -32,7 +32,7 @@ LoadTipsSection::LoadTipsSection(const std::vector<LoadTip>& tips, QWidget* pare
     auto* entries = new QVBoxLayout(content_);
     entries->setContentsMargins(0, 0, 0, 0);
     entries->setSpacing(12);
-    const QColor tint = Theme::toQColor(FeatureCatalog::tint(Feature::load));
+    const QColor tint = Theme::mark(FeatureCatalog::tint(Feature::load));
     for (const auto& tip : tips) {
         auto* entry = new QHBoxLayout;
         entry->setSpacing(8);

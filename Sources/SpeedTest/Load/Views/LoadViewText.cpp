@@ -17,9 +17,9 @@ LoadViewText::LoadViewText(const QString& text, TextStyle style, QFont::Weight w
 }
 
 LoadViewText::LoadViewText(const QString& text, TextStyle style, QFont::Weight weight, QWidget* parent,
-                           const QColor& color)
+                           const RgbColor& tint)
     : LoadViewText(text, style, weight, parent) {
-    color_ = color;
+    tint_ = tint;
     applyColor();
 }
 
@@ -44,7 +44,7 @@ void LoadViewText::applyColor() {
     // is the one being set.
     const QPalette base = parentWidget() ? parentWidget()->palette() : QPalette();
     QPalette p = palette();
-    const QColor c = color_                     ? *color_
+    const QColor c = tint_                      ? Theme::text(*tint_, base)
                      : tone_ == Tone::secondary ? Theme::secondary(base)
                      : tone_ == Tone::tertiary  ? Theme::tertiary(base)
                                                 : Theme::primary(base);

@@ -60,7 +60,7 @@ PathMapScreen::PathMapScreen(PathMapModel& model, LANSpeedModel& lan, NetworkSel
     row_->setContentsMargins(0, 0, 0, 0);
     row_->setSpacing(12);
     auto* computer = new SymbolView("desktopcomputer", 20, rowBox);
-    computer->setColor(Theme::toQColor(FeatureCatalog::tint(Feature::lan)));
+    computer->setColor(Theme::mark(FeatureCatalog::tint(Feature::lan)));
     row_->addWidget(computer);
     status_ = new TextLabel({}, rowBox);
     status_->setLabelFont(Typography::font(TextStyle::callout));

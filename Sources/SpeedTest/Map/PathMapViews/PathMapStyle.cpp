@@ -7,7 +7,7 @@
 namespace kestrava {
 
 namespace {
-QColor tint(Feature feature) { return Theme::toQColor(FeatureCatalog::tint(feature)); }
+QColor tint(Feature feature) { return Theme::mark(FeatureCatalog::tint(feature)); }
 }  // namespace
 
 std::string_view PathMapStyle::symbol(PathMap::NodeKind kind) noexcept {
@@ -42,7 +42,7 @@ std::string_view PathMapStyle::symbol(PathMap::Medium medium) noexcept {
 }
 
 QColor PathMapStyle::color(const PathMap::Segment& segment, const QPalette& palette) {
-    if (segment.quality) return Theme::toQColor(QualityStyle::color(*segment.quality));
+    if (segment.quality) return Theme::mark(QualityStyle::color(*segment.quality));
     switch (segment.medium) {
     case PathMap::Medium::wifi: return tint(Feature::wifi);
     case PathMap::Medium::cable: return pathMapTint();

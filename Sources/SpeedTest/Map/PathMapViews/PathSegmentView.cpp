@@ -44,7 +44,7 @@ PathSegmentView::PathSegmentView(PathMap::Segment segment, QWidget* parent)
 // The headline's colour may come from the palette (a routed stretch), so it
 // follows the window's appearance rather than the one it was built in.
 void PathSegmentView::applyColors() {
-    if (headline_) headline_->setColor(PathMapStyle::color(segment_, palette()));
+    if (headline_) headline_->setColor(Theme::readable(PathMapStyle::color(segment_, palette()), palette()));
 }
 
 void PathSegmentView::changeEvent(QEvent* event) {

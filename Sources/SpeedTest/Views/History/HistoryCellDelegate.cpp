@@ -17,11 +17,11 @@ QColor inkOf(const QModelIndex& index, const QPalette& palette) {
     const auto tone = static_cast<Tone>(index.data(HistoryCellDelegate::toneRole).toInt());
     switch (tone) {
     case Tone::secondary: return Theme::secondary(palette);
-    case Tone::download: return Theme::toQColor(DS::Metric::download);
-    case Tone::upload: return Theme::toQColor(DS::Metric::upload);
+    case Tone::download: return Theme::text(DS::Metric::download, palette);
+    case Tone::upload: return Theme::text(DS::Metric::upload, palette);
     case Tone::quality: {
         const QVariant colour = index.data(Qt::ForegroundRole);
-        return colour.canConvert<QColor>() ? colour.value<QColor>() : Theme::primary(palette);
+        return colour.canConvert<QColor>() ? Theme::readable(colour.value<QColor>(), palette) : Theme::primary(palette);
     }
     case Tone::primary: break;
     }

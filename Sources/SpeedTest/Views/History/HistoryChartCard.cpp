@@ -80,8 +80,8 @@ QWidget* accessoryRow(TextLabel*& note) {
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(12);
-    layout->addWidget(new ChartLegend({{QStringLiteral("Download"), Theme::toQColor(DS::Metric::download)},
-                                       {QStringLiteral("Upload"), Theme::toQColor(DS::Metric::upload)}}));
+    layout->addWidget(new ChartLegend({{QStringLiteral("Download"), Theme::mark(DS::Metric::download)},
+                                       {QStringLiteral("Upload"), Theme::mark(DS::Metric::upload)}}));
     note = new TextLabel(QStringLiteral("tracejado = rede local"));
     note->setLabelFont(Typography::font(TextStyle::caption));
     note->setTone(TextLabel::Tone::secondary);
@@ -195,7 +195,7 @@ ChartContent HistoryChartCard::makeSpec(const std::vector<SpeedTestResult>& resu
             ChartContent::Series series;
             series.name = QString::fromStdString(HistoryChartData::seriesName(kind, direction));
             const QColor full =
-                Theme::toQColor(direction == SpeedDirection::download ? DS::Metric::download : DS::Metric::upload);
+                Theme::mark(direction == SpeedDirection::download ? DS::Metric::download : DS::Metric::upload);
             series.color = Theme::withOpacity(full, 0.65);
             series.lineWidth = 1.5;
             series.smooth = false;

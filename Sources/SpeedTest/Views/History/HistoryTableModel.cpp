@@ -82,11 +82,11 @@ QVariant HistoryTableModel::data(const QModelIndex& index, int role) const {
         return font;
     }
     case Qt::ForegroundRole:
-        // The grade's colour is the same in both appearances; the others
-        // are picked from the table's palette when painted.
+        // The grade's hue, the same in both appearances; the delegate draws it
+        // as text readable on the table's palette, as it picks the others.
         if (column == Column::bufferbloat)
             if (const auto increase = r.loadedLatencyIncreaseMs())
-                return Theme::toQColor(QualityStyle::color(BufferbloatGrade::fromIncrease(*increase).quality()));
+                return Theme::mark(QualityStyle::color(BufferbloatGrade::fromIncrease(*increase).quality()));
         return {};
     case Delegate::toneRole: {
         using Tone = Delegate::Tone;

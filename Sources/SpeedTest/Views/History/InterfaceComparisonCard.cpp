@@ -92,8 +92,8 @@ InterfaceComparisonCard::InterfaceComparisonCard(const std::vector<InterfaceComp
             QString::fromStdString(Fmt::relative(row.last, now))};
         auto style = [&](TextLabel* label, int c) {
             if (c == 1 || c == 6) label->setTone(TextLabel::Tone::secondary);
-            if (c == 2) label->setColor(Theme::toQColor(DS::Metric::download));
-            if (c == 3) label->setColor(Theme::toQColor(DS::Metric::upload));
+            if (c == 2) label->setTint(DS::Metric::download);
+            if (c == 3) label->setTint(DS::Metric::upload);
             return label;
         };
         grid_->addWidget(interfaceCell(row), r, 0);

@@ -41,25 +41,25 @@ namespace {
 
 using P = LANSpeedModel::Property;
 
-QColor lanTint() { return Theme::toQColor(FeatureCatalog::tint(Feature::lan)); }
+QColor lanTint() { return Theme::mark(FeatureCatalog::tint(Feature::lan)); }
 
 std::vector<PhaseSteps::Step> probeSteps(bool udp) {
     std::vector<PhaseSteps::Step> steps{
         {"connecting", QStringLiteral("Probe"), "bolt.horizontal.circle", lanTint()},
-        {"latency", QStringLiteral("Eco"), "timer", Theme::toQColor(DS::Metric::latency)},
-        {"download", QStringLiteral("Download"), "arrow.down.circle.fill", Theme::toQColor(DS::Metric::download)},
-        {"upload", QStringLiteral("Upload"), "arrow.up.circle.fill", Theme::toQColor(DS::Metric::upload)},
+        {"latency", QStringLiteral("Eco"), "timer", Theme::mark(DS::Metric::latency)},
+        {"download", QStringLiteral("Download"), "arrow.down.circle.fill", Theme::mark(DS::Metric::download)},
+        {"upload", QStringLiteral("Upload"), "arrow.up.circle.fill", Theme::mark(DS::Metric::upload)},
     };
-    if (udp) steps.push_back({"udp", QStringLiteral("UDP"), "waveform", Theme::toQColor(DS::Metric::jitter)});
+    if (udp) steps.push_back({"udp", QStringLiteral("UDP"), "waveform", Theme::mark(DS::Metric::jitter)});
     return steps;
 }
 
 const std::vector<PhaseSteps::Step>& serverSteps() {
     static const std::vector<PhaseSteps::Step> steps{
         {"connecting", QStringLiteral("Servidor"), "server.rack", lanTint()},
-        {"latency", QStringLiteral("Ping"), "timer", Theme::toQColor(DS::Metric::latency)},
-        {"download", QStringLiteral("Download"), "arrow.down.circle.fill", Theme::toQColor(DS::Metric::download)},
-        {"upload", QStringLiteral("Upload"), "arrow.up.circle.fill", Theme::toQColor(DS::Metric::upload)},
+        {"latency", QStringLiteral("Ping"), "timer", Theme::mark(DS::Metric::latency)},
+        {"download", QStringLiteral("Download"), "arrow.down.circle.fill", Theme::mark(DS::Metric::download)},
+        {"upload", QStringLiteral("Upload"), "arrow.up.circle.fill", Theme::mark(DS::Metric::upload)},
     };
     return steps;
 }

@@ -28,7 +28,7 @@ SetupHelpBlock::SetupHelpBlock(std::optional<QString> heading, QWidget* content,
 }
 
 void SetupHelpBlock::paintEvent(QPaintEvent*) {
-    const QColor tint = Theme::toQColor(FeatureCatalog::tint(Feature::lan));
+    const QColor tint = Theme::mark(FeatureCatalog::tint(Feature::lan));
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     // The outline lies inside the edge: half a pixel in.

@@ -36,7 +36,7 @@ std::string ResultText::receiver(const SpeedTestResult& r, SpeedDirection d) {
 }
 
 QColor ResultText::metricColor(SpeedDirection d) {
-    return Theme::toQColor(d == SpeedDirection::download ? DS::Metric::download : DS::Metric::upload);
+    return Theme::mark(d == SpeedDirection::download ? DS::Metric::download : DS::Metric::upload);
 }
 
 std::string ResultText::directionSymbol(SpeedDirection d) {
@@ -60,7 +60,7 @@ QWidget* ResultText::directionLabel(const QString& text, SpeedDirection d, const
     symbol->setColor(metricColor(d));
     auto* title = new TextLabel(text, box);
     title->setLabelFont(font);
-    title->setColor(metricColor(d));
+    title->setTint(d == SpeedDirection::download ? DS::Metric::download : DS::Metric::upload);
     row->addWidget(symbol);
     row->addWidget(title);
     return box;

@@ -60,7 +60,7 @@ void Popover::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     p.fillRect(rect(), Theme::windowBackground(palette()));
-    p.setPen(DS::cardStroke(palette()));
+    p.setPen(Theme::popupEdge(palette()));
     p.setBrush(Qt::NoBrush);
     p.drawRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5));
 }

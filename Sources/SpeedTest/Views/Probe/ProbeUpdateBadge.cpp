@@ -16,7 +16,9 @@ namespace kestrava {
 
 namespace {
 
-QColor lanTint() { return Theme::toQColor(FeatureCatalog::tint(Feature::lan)); }
+QColor lanTint() { return Theme::mark(FeatureCatalog::tint(Feature::lan)); }
+// The badge's wash of the tint, which its text reads on.
+constexpr double washOpacity = 0.14;
 
 }  // namespace
 
@@ -52,7 +54,7 @@ ProbeUpdateBadge::ProbeUpdateBadge(const ProbeUpdateStatus& status, QWidget* par
     }
     auto* label = new TextLabel(text, this);
     label->setLabelFont(Typography::font(TextStyle::caption, QFont::DemiBold));
-    label->setColor(lanTint());
+    label->setTint(FeatureCatalog::tint(Feature::lan), washOpacity);
     label->setTabularDigits(true);
     row->addWidget(label, 0, Qt::AlignVCenter);
     setAccessibleName(text);
@@ -63,7 +65,7 @@ void ProbeUpdateBadge::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(Qt::NoPen);
-    p.setBrush(Theme::withOpacity(lanTint(), 0.14));
+    p.setBrush(Theme::withOpacity(lanTint(), washOpacity));
     const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     p.drawRoundedRect(r, r.height() / 2, r.height() / 2);
 }

@@ -17,7 +17,7 @@ void StepNumber::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(Qt::NoPen);
-    p.setBrush(Theme::toQColor(FeatureCatalog::tint(Feature::lan)));
+    p.setBrush(Theme::fillUnderWhiteText(FeatureCatalog::tint(Feature::lan)));
     p.drawEllipse(QRectF(rect()));
     p.setPen(Qt::white);
     p.setFont(Typography::font(TextStyle::caption, QFont::Bold));

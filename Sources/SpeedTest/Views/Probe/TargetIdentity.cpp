@@ -100,7 +100,7 @@ void TargetIdentity::clear() {
 
 void TargetIdentity::addSymbol(const std::string& name) {
     auto* symbol = new SymbolView(name, Typography::pointSize(TextStyle::title3), this);
-    symbol->setColor(Theme::toQColor(FeatureCatalog::tint(Feature::lan)));
+    symbol->setColor(Theme::mark(FeatureCatalog::tint(Feature::lan)));
     symbol->setFixedWidth(symbolColumn);
     row_->addWidget(symbol, 0, Qt::AlignVCenter);
 }

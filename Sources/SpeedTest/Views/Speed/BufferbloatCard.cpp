@@ -51,9 +51,10 @@ protected:
             const BufferbloatGrade g(all[i]);
             const bool now = g == current_;
             const QRectF cell(i * (w + gap), 0, w, height());
-            const QColor color = Theme::toQColor(QualityStyle::color(g.quality()));
+            // The chosen grade carries white text: its fill is darkened until that reads.
+            const RgbColor hue = QualityStyle::color(g.quality());
             p.setPen(Qt::NoPen);
-            p.setBrush(now ? color : Theme::withOpacity(color, 0.14));
+            p.setBrush(now ? Theme::fillUnderWhiteText(hue) : Theme::mark(hue, 0.14));
             p.drawRoundedRect(cell, 5, 5);
             QFont f = Typography::font(TextStyle::caption, now ? QFont::Bold : QFont::Normal);
             p.setFont(f);

@@ -12,12 +12,15 @@
 #include <QPainter>
 #include <QVBoxLayout>
 #include <cmath>
+#include <optional>
 
 namespace kestrava {
 
 // A capsule with the change's arrow and text, in the colour of its state.
 class ComparisonRow::Chip : public QWidget {
 public:
+    // The capsule's wash of its colour, which its text reads on.
+    static constexpr double washOpacity = 0.12;
     Chip(ComparisonChip chip, QWidget* parent) : QWidget(parent), chip_(std::move(chip)) {
         setAccessibleName(QString::fromStdString(chip_.text));
         PlainTooltip::set(*this, chip_.tooltip);
@@ -28,13 +31,18 @@ public:
         const double w = 8 + 12 + 4 + m.horizontalAdvance(QString::fromStdString(chip_.text)) + 8;
         return {static_cast<int>(std::ceil(w)) + 1, static_cast<int>(std::ceil(m.height())) + 6};
     }
-    QColor color() const {
+    std::optional<Quality> grade() const {
         switch (chip_.state) {
-        case ComparisonChip::State::equal: return Theme::secondary(palette());
-        case ComparisonChip::State::good: return Theme::qualityText(Quality::excellent, palette());
-        case ComparisonChip::State::bad: return Theme::qualityText(Quality::poor, palette());
+        case ComparisonChip::State::equal: break;
+        case ComparisonChip::State::good: return Quality::excellent;
+        case ComparisonChip::State::bad: return Quality::poor;
         }
-        return Theme::secondary(palette());
+        return std::nullopt;
+    }
+    QColor color() const {
+        const auto g = grade();
+        return g ? Theme::qualityText(*g, palette(), washOpacity)
+                 : Theme::readable(Theme::secondary(palette()), palette(), 4.5, washOpacity);
     }
 
 protected:
@@ -44,7 +52,9 @@ protected:
         const QColor c = color();
         const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
         p.setPen(Qt::NoPen);
-        p.setBrush(Theme::withOpacity(c, 0.12));
+        // The grade's own wash, which its text colour is made to read on.
+        const auto g = grade();
+        p.setBrush(g ? Theme::mark(QualityStyle::color(*g), washOpacity) : Theme::withOpacity(c, washOpacity));
         p.drawRoundedRect(r, r.height() / 2, r.height() / 2);
         SymbolIcon::paint(p, QRectF(8, 0, 12, height()), chip_.symbol, c, 12);
         p.setPen(c);

@@ -36,9 +36,9 @@ using P = InternetSpeedModel::Property;
 constexpr int stackBelow = 700;
 
 std::vector<PhaseSteps::Step> steps() {
-    return {{"latency", QStringLiteral("Latência"), "timer", Theme::toQColor(DS::Metric::latency)},
-            {"download", QStringLiteral("Download"), "arrow.down.circle.fill", Theme::toQColor(DS::Metric::download)},
-            {"upload", QStringLiteral("Upload"), "arrow.up.circle.fill", Theme::toQColor(DS::Metric::upload)}};
+    return {{"latency", QStringLiteral("Latência"), "timer", Theme::mark(DS::Metric::latency)},
+            {"download", QStringLiteral("Download"), "arrow.down.circle.fill", Theme::mark(DS::Metric::download)},
+            {"upload", QStringLiteral("Upload"), "arrow.up.circle.fill", Theme::mark(DS::Metric::upload)}};
 }
 
 QWidget* makePlaceholder(const std::string& serviceName, QWidget* parent) {
@@ -89,8 +89,8 @@ InternetSpeedView::InternetSpeedView(InternetSpeedModel& model, NetworkSelection
     addContent(notices_);
 
     button_ = new SpeedStartButton(
-        QStringLiteral("Iniciar teste"), Theme::toQColor(FeatureCatalog::tint(Feature::internet)),
-        [this] { startTest(); }, [this] { model_.cancel(); });
+        QStringLiteral("Iniciar teste"), Theme::mark(FeatureCatalog::tint(Feature::internet)), [this] { startTest(); },
+        [this] { model_.cancel(); });
     hero_ = new SpeedHeroCard(steps(), button_);
     addContent(hero_);
 

@@ -105,11 +105,11 @@ SpeedHeroCard::SpeedHeroCard(std::vector<PhaseSteps::Step> steps, QWidget* butto
 void SpeedHeroCard::rebuildGauge() {
     const auto& g = content_.gauge;
     QWidget* old = gauge_;
-    gauge_ = new SpeedGauge(
-        g.mbps, QString::fromStdString(g.title.empty() ? std::string("Download") : g.title),
-        g.symbol.empty() ? std::string("arrow.down.circle.fill") : g.symbol,
-        Theme::toQColor(g.title.empty() ? DS::Metric::download : g.tint), SpeedGauge::stops(linkMbps_),
-        g.caption ? std::optional(QString::fromStdString(*g.caption)) : std::nullopt, g.running, gaugeHolder_);
+    gauge_ = new SpeedGauge(g.mbps, QString::fromStdString(g.title.empty() ? std::string("Download") : g.title),
+                            g.symbol.empty() ? std::string("arrow.down.circle.fill") : g.symbol,
+                            Theme::mark(g.title.empty() ? DS::Metric::download : g.tint), SpeedGauge::stops(linkMbps_),
+                            g.caption ? std::optional(QString::fromStdString(*g.caption)) : std::nullopt, g.running,
+                            gaugeHolder_);
     gaugeHolder_->layout()->addWidget(gauge_);
     if (old) old->deleteLater();
     if (old) old->hide();

@@ -50,7 +50,7 @@ void SpeedMetricsGrid::setFigures(const SpeedFigures& figures) {
         auto* tile =
             new MetricTile(QString::fromStdString(c.title), QString::fromStdString(c.value),
                            c.unit ? std::optional(QString::fromStdString(*c.unit)) : std::nullopt, c.systemImage,
-                           Theme::toQColor(c.tint), QString::fromStdString(c.footnote), c.quality, c.isActive, this);
+                           Theme::mark(c.tint), QString::fromStdString(c.footnote), c.quality, c.isActive, this);
         tile->setObjectName(QString::fromStdString(c.id));
         PlainTooltip::set(*tile, c.help);
         // Up to two lines where a column is narrow; every tile takes as many

@@ -6,7 +6,6 @@
 #include "DesignSystem/Theme.hpp"
 #include "DesignSystem/Typography.hpp"
 
-#include <QEvent>
 #include <QIcon>
 #include <QShortcut>
 
@@ -53,31 +52,19 @@ void SpeedStartButton::setState(bool isRunning, bool disabled) {
 }
 
 void SpeedStartButton::restyle() {
-    const QColor fill = running_ ? Theme::toQColor(QualityStyle::color(Quality::critical)) : tint_;
-    // The page's palette: the button's own is the style sheet's.
-    const QPalette& around = parentWidget() ? parentWidget()->palette() : palette();
-    const QColor ring = Theme::focusRingOn(fill, around);
+    const QColor fill = running_ ? Theme::mark(QualityStyle::color(Quality::critical)) : tint_;
     const int radius = compact_ ? 8 : 10;
-    const QString sheet =
-        QStringLiteral(
-            "QPushButton { background: %1; color: white; border: none; border-radius: %2px; "
-            "padding: 6px 18px; }"
-            "QPushButton:hover { background: %3; }"
-            "QPushButton:pressed { background: %4; }"
-            "QPushButton:disabled { background: %5; color: rgba(255,255,255,150); }"
-            "QPushButton:focus { border: 2px solid %6; }")
-            .arg(fill.name(), QString::number(radius), fill.lighter(110).name(), fill.darker(115).name(),
-                 Theme::withOpacity(fill, 0.45).name(QColor::HexArgb), ring.name());
-    // A style sheet changes the palette itself: set it only when it differs.
-    if (sheet != styleSheet()) setStyleSheet(sheet);
+    // The design's filled look (its ring and disabled state taken from the
+    // window around it, again whenever that turns light or dark), in this
+    // button's shape (its height given again: a sheet's minimum replaces the widget's).
+    ButtonStyle::applyTinted(*this, fill,
+                             QStringLiteral("QPushButton { border-radius: %1px; padding: 6px 18px; min-height: %2px; }"
+                                            "QPushButton:focus { padding: 5px 17px; }")
+                                 .arg(radius)
+                                 .arg(compact_ ? 18 : 26));
     setIcon(QIcon(SymbolIcon::pixmap(running_ ? "stop.fill" : "play.fill", QColor(Qt::white), compact_ ? 16 : 20,
                                      devicePixelRatioF())));
     setIconSize(QSize(compact_ ? 16 : 20, compact_ ? 16 : 20));
-}
-
-void SpeedStartButton::changeEvent(QEvent* event) {
-    if (event->type() == QEvent::PaletteChange) restyle();
-    QPushButton::changeEvent(event);
 }
 
 }  // namespace kestrava

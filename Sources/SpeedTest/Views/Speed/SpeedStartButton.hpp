@@ -19,9 +19,6 @@ public:
     // Start or stop, as a click does.
     void trigger();
 
-protected:
-    void changeEvent(QEvent* event) override;
-
 private:
     void restyle();
 

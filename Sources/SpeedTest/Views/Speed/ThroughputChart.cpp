@@ -17,8 +17,8 @@ ThroughputChart::ThroughputChart(QWidget* parent) : ChartView({}, parent) {
 }
 
 std::vector<ChartLegend::Item> ThroughputChart::legendItems() {
-    return {{QStringLiteral("Download"), Theme::toQColor(DS::Metric::download)},
-            {QStringLiteral("Upload"), Theme::toQColor(DS::Metric::upload)}};
+    return {{QStringLiteral("Download"), Theme::mark(DS::Metric::download)},
+            {QStringLiteral("Upload"), Theme::mark(DS::Metric::upload)}};
 }
 
 ChartContent ThroughputChart::makeSpec(const std::vector<ThroughputPoint>& points, double elapsed, const QPalette&) {
@@ -38,7 +38,7 @@ ChartContent ThroughputChart::makeSpec(const std::vector<ThroughputPoint>& point
         ChartContent::Series s;
         const bool down = direction == SpeedDirection::download;
         s.name = down ? QStringLiteral("Download") : QStringLiteral("Upload");
-        s.color = Theme::toQColor(down ? DS::Metric::download : DS::Metric::upload);
+        s.color = Theme::mark(down ? DS::Metric::download : DS::Metric::upload);
         s.area = true;
         s.areaTopOpacity = 0.3;
         s.areaBottomOpacity = 0.03;

@@ -30,7 +30,7 @@ DeviceRowButton::DeviceRowButton(Content content, QWidget* parent) : QPushButton
 }
 
 QColor DeviceRowButton::symbolColor() const {
-    return content_.tinted ? Theme::toQColor(FeatureCatalog::tint(Feature::lan)) : Theme::secondary(palette());
+    return content_.tinted ? Theme::mark(FeatureCatalog::tint(Feature::lan)) : Theme::secondary(palette());
 }
 
 DeviceRowButton::Geometry DeviceRowButton::lay() const {

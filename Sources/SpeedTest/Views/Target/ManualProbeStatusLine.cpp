@@ -57,8 +57,8 @@ QString ManualProbeStatusLine::text() const {
 }
 
 void ManualProbeStatusLine::refresh() {
-    const QColor lan = Theme::toQColor(FeatureCatalog::tint(Feature::lan));
-    const QColor fair = Theme::toQColor(QualityStyle::color(Quality::fair));
+    const QColor lan = Theme::mark(FeatureCatalog::tint(Feature::lan));
+    const QColor fair = Theme::mark(QualityStyle::color(Quality::fair));
     auto typed = IPv4Address::parse(model_.manualProbeText());
     const auto& d = model_.detection();
     symbol_->show();
@@ -89,7 +89,7 @@ void ManualProbeStatusLine::refresh() {
         symbol_->setColor(fair);
         title_->setText(QString::fromStdString(advice.title));
         title_->setLabelFont(Typography::font(TextStyle::callout, QFont::DemiBold));
-        title_->setColor(fair);
+        title_->setQuality(Quality::fair);
         detail_->setText(QString::fromStdString(advice.message));
         detail_->setLabelFont(Typography::font(TextStyle::caption));
         detail_->setMaxLines(0);

@@ -28,7 +28,7 @@ ModeHeaderButton::ModeHeaderButton(const QString& title, std::string symbol, QWi
 std::string ModeHeaderButton::radioSymbol() const { return isChecked() ? "largecircle.fill.circle" : "circle"; }
 
 QColor ModeHeaderButton::radioColor() const {
-    return isChecked() ? Theme::toQColor(FeatureCatalog::tint(Feature::lan)) : Theme::secondary(palette());
+    return isChecked() ? Theme::mark(FeatureCatalog::tint(Feature::lan)) : Theme::secondary(palette());
 }
 
 QSize ModeHeaderButton::sizeHint() const {

@@ -18,7 +18,7 @@ ProbeSetupBlock::ProbeSetupBlock(std::function<void(ProbePackage)> onExportProbe
 }
 
 void ProbeSetupBlock::paintEvent(QPaintEvent*) {
-    const QColor tint = Theme::toQColor(FeatureCatalog::tint(Feature::lan));
+    const QColor tint = Theme::mark(FeatureCatalog::tint(Feature::lan));
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     // The outline lies inside the edge: half a pixel in.

@@ -98,7 +98,7 @@ ProbeTargetCard::ProbeTargetCard(LANSpeedModel& model, std::vector<HostSuggestio
     options_ = new TestOptionsButton(model_, actions_);
     act->addWidget(options_);
     startButton_ = new SpeedStartButton(
-        QStringLiteral("Testar"), Theme::toQColor(FeatureCatalog::tint(Feature::lan)),
+        QStringLiteral("Testar"), Theme::mark(FeatureCatalog::tint(Feature::lan)),
         [this] {
             if (start_) start_();
         },

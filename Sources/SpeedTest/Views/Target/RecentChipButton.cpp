@@ -27,7 +27,7 @@ RecentChipButton::RecentChipButton(std::optional<std::string> symbol, bool tinte
 QFont RecentChipButton::textFont() const { return font(); }
 
 QColor RecentChipButton::symbolColor() const {
-    return tinted_ ? Theme::toQColor(FeatureCatalog::tint(Feature::lan)) : Theme::primary(palette());
+    return tinted_ ? Theme::mark(FeatureCatalog::tint(Feature::lan)) : Theme::primary(palette());
 }
 
 QSize RecentChipButton::sizeHint() const {

@@ -89,7 +89,7 @@ void TargetNotices::refresh() {
         }
         delete item;
     }
-    const QColor fair = Theme::toQColor(QualityStyle::color(Quality::fair));
+    const QColor fair = Theme::mark(QualityStyle::color(Quality::fair));
     firewall_.reset();
     for (const auto& n : shown_) {
         auto* row = new QWidget(this);

@@ -107,7 +107,7 @@ TEST(LoadChartImagesTest, ReportImagesInBothAppearances) {
         // The red breach rule, a solid column at t = 120 from top to bottom.
         const QRectF plot = LoadChartPainter(conn, Theme::palette(a)).plotRect(QRectF(0, 0, 640, 190));
         const double x = plot.left() + plot.width() * (120.0 - 100) / 29;
-        const QColor red = Theme::toQColor(QualityStyle::color(Quality::critical));
+        const QColor red = Theme::mark(QualityStyle::color(Quality::critical));
         const int px = static_cast<int>(std::lround(x * 2.5));
         const int rows = static_cast<int>(plot.height() * 2.5);
         const QRect column(px - 3, static_cast<int>(plot.top() * 2.5), 7, rows);
@@ -125,7 +125,7 @@ TEST(LoadChartImagesTest, ReportImagesInBothAppearances) {
         const QRectF pp = LoadChartPainter(pm, Theme::palette(a)).plotRect(QRectF(0, 0, 640, 190));
         const double bx = pp.left() + pp.width() * (3 + 0.5) / 6;
         const double by = pp.bottom() - pp.height() * 20 / 112;
-        const QColor band = Theme::toQColor(QualityStyle::color(Quality::critical));
+        const QColor band = Theme::mark(QualityStyle::color(Quality::critical));
         const QColor bg = Theme::windowBackground(Theme::palette(a));
         const QColor expected =
             QColor::fromRgbF(0.45F * band.redF() + 0.55F * bg.redF(), 0.45F * band.greenF() + 0.55F * bg.greenF(),
@@ -252,7 +252,7 @@ TEST(LoadScoreRingTest, NameColourAndArc) {
         EXPECT_DOUBLE_EQ(ring.shown(), 73) << "motion is off offscreen";
         QImage img = ring.grab().toImage();
         test::saveScreenshot(img, QStringLiteral("Load"), QStringLiteral("load-score-ring"), a);
-        const QColor good = Theme::toQColor(QualityStyle::color(Quality::good));
+        const QColor good = Theme::mark(QualityStyle::color(Quality::good));
         const double dpr = img.devicePixelRatio();
         // The arc passes the right-hand side (25 %) but not the top-left (87 %).
         const int w = static_cast<int>(132 * dpr);

@@ -1,16 +1,18 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QLabel>
 #include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "DesignSystem/DisclosureToggle.hpp"
 #include "DesignSystem/Logic/QualityStyle.hpp"
 #include "DesignSystem/Theme.hpp"
-#include "DesignSystem/DisclosureToggle.hpp"
 #include "SpeedTest/Load/Views/LoadPathSection.hpp"
 #include "SpeedTest/Load/Views/LoadPathTable.hpp"
+#include "SpeedTest/Load/Views/LoadSpeedTable.hpp"
 #include "SpeedTest/Load/Views/LoadViewsFixtures.hpp"
 #include "SpeedTest/Load/Views/Logic/LoadPathViewTexts.hpp"
 #include "Support/Qt/OffscreenRender.hpp"
@@ -21,6 +23,44 @@ namespace {
 using S = LoadPath::Level::Status;
 
 LoadPath sample() { return test::steppedLoadPath(); }
+
+// The load results' coloured texts read as drawn, in both appearances: the
+// path headline in each of its grades (1.4:1 yellow and 2.3:1 green before)
+// and every text of the speed table, its names, sustained speeds and time
+// below half among them (2.3 to 3.6:1 before).
+TEST(LoadPathViewsTest, ColouredTextsReadInBothAppearances) {
+    std::vector<LoadPath> paths{sample(), sample(), sample()};
+    paths[1].clearUpTo.reset();
+    paths[2].clearUpTo = 3000;
+    paths[2].limited.reset();
+    for (auto appearance : {Appearance::light, Appearance::dark}) {
+        QWidget window;
+        Theme::apply(window, appearance);
+        auto* column = new QVBoxLayout(&window);
+        std::vector<QLabel*> texts;
+        for (const auto& path : paths) {
+            auto* section = new LoadPathSection(path);
+            column->addWidget(section);
+            texts.push_back(section->findChild<QLabel*>(QStringLiteral("headline")));
+        }
+        auto* table = new LoadSpeedTable(test::loadAnalysisOf("wifi-filled").rates);
+        column->addWidget(table);
+        for (QLabel* label : table->findChildren<QLabel*>())
+            if (!label->text().isEmpty()) texts.push_back(label);
+        window.resize(900, 1600);
+        window.show();
+        QCoreApplication::processEvents();
+        const QImage image = test::renderSharp(window);
+        for (QLabel* label : texts) {
+            ASSERT_TRUE(label);
+            const test::TextInk ink = test::textInk(image, test::sharpRect(label, &window));
+            EXPECT_GE(ink.contrast, 4.5) << label->text().toStdString() << ", "
+                                         << (appearance == Appearance::dark ? "dark" : "light") << ": "
+                                         << ink.ink.name().toStdString() << " on "
+                                         << ink.background.name().toStdString();
+        }
+    }
+}
 
 TEST(LoadPathViewsTest, HeadlineColours) {
     auto p = sample();
@@ -34,9 +74,10 @@ TEST(LoadPathViewsTest, HeadlineColours) {
     EXPECT_EQ(LoadPathViewTexts::headlineQuality(p), Quality::fair);
     p.limited.reset();
     LoadPathSection section(p);
-    EXPECT_EQ(section.headlineColor(), Theme::toQColor(QualityStyle::color(Quality::excellent)));
+    EXPECT_EQ(section.headlineColor(), QualityStyle::color(Quality::excellent));
+    // Drawn in the grade's variant that reads as text on the section's palette.
     EXPECT_EQ(section.findChild<QLabel*>(QStringLiteral("headline"))->palette().color(QPalette::WindowText),
-              section.headlineColor());
+              Theme::text(section.headlineColor(), section.palette()));
 }
 
 TEST(LoadPathViewsTest, TableCellsAndSection) {

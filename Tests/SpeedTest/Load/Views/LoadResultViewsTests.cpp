@@ -104,8 +104,9 @@ TEST(LoadResultViewsTest, SpeedColoursAtTheirThresholds) {
         ASSERT_TRUE(table.sustainedCell(1));
         EXPECT_EQ(table.sustainedCell(0)->property("quality").toInt(), Quality(Quality::excellent).raw());
         EXPECT_EQ(table.sustainedCell(1)->property("quality").toInt(), Quality(Quality::critical).raw());
+        // The grade as text: its variant that reads on the table's palette.
         EXPECT_EQ(table.sustainedCell(1)->palette().color(QPalette::WindowText),
-                  Theme::toQColor(QualityStyle::color(Quality::critical)));
+                  Theme::qualityText(Quality::critical, table.palette()));
         LoadNormalUsePanel panel(a.normalUse);
         shot(panel, "load-normal-use", ap, 760);
     }
@@ -206,7 +207,7 @@ TEST(LoadResultViewsTest, TintedButtonKeepsTheLoadTintAcrossAppearances) {
     window.resize(300, 80);
     window.show();
     QApplication::processEvents();
-    const QColor tint = Theme::fillUnderWhiteText(Theme::toQColor(FeatureCatalog::tint(Feature::load)));
+    const QColor tint = Theme::fillUnderWhiteText(Theme::mark(FeatureCatalog::tint(Feature::load)));
     EXPECT_GE(Theme::contrast(Qt::white, tint), 4.5);
     for (auto ap : {Appearance::light, Appearance::dark, Appearance::light}) {
         Theme::apply(window, ap);

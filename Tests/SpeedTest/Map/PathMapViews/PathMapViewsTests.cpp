@@ -6,6 +6,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QToolButton>
+#include <QVBoxLayout>
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -120,6 +121,48 @@ TEST(PathMapViews, ASegmentHeadlineFollowsTheWindowItIsIn) {
     }
 }
 
+// A stretch's figure reads on the map in both appearances, in the hue of its
+// grade, its medium or the secondary tone (2.2:1 green, 3.2:1 teal before).
+TEST(PathMapViews, ASegmentHeadlineReadsInBothAppearances) {
+    std::vector<PathMap::Segment> segments;
+    for (auto medium : {PathMap::Medium::cable, PathMap::Medium::wifi, PathMap::Medium::routed}) {
+        PathMap::Segment s;
+        s.medium = medium;
+        s.title = "Trecho";
+        s.headline = "941 Mbps";
+        segments.push_back(s);
+    }
+    for (Quality q : Quality::allCases()) {
+        PathMap::Segment s;
+        s.title = "Trecho";
+        s.headline = "0,50 ms";
+        s.quality = q;
+        segments.push_back(s);
+    }
+    for (auto appearance : {Appearance::light, Appearance::dark}) {
+        QWidget window;
+        Theme::apply(window, appearance);
+        auto* column = new QVBoxLayout(&window);
+        std::vector<PathSegmentView*> views;
+        for (const auto& s : segments) {
+            views.push_back(new PathSegmentView(s));
+            column->addWidget(views.back());
+        }
+        window.resize(240, window.sizeHint().height());
+        window.show();
+        QCoreApplication::processEvents();
+        const QImage image = test::renderSharp(window);
+        for (PathSegmentView* view : views) {
+            ASSERT_TRUE(view->headlineLabel());
+            const test::TextInk ink = test::textInk(image, test::sharpRect(view->headlineLabel(), &window));
+            EXPECT_GE(ink.contrast, 4.5) << view->headlineLabel()->effectiveColor().name().toStdString() << ", "
+                                         << (appearance == Appearance::dark ? "dark" : "light") << ": "
+                                         << ink.ink.name().toStdString() << " on "
+                                         << ink.background.name().toStdString();
+        }
+    }
+}
+
 // A squeezed title breaks between words, never between a figure and its unit.
 TEST(PathMapViews, ASegmentTitleKeepsItsFigureWithItsUnit) {
     EXPECT_EQ(PathSegmentView::shown("Cabo · 2,5 Gbps"), QString::fromUtf8("Cabo · 2,5\u00A0Gbps"));
@@ -182,9 +225,9 @@ TEST(PathMapViews, InferredCableIsDashedMeasuredCableSolidAndWiFiAlwaysDashed) {
     EXPECT_GE(lineRuns(1).size(), 2U);
     EXPECT_GE(lineRuns(2).size(), 2U);
     // The Wi-Fi segment takes its quality's colour for the symbol.
-    const QColor quality = Theme::toQColor(QualityStyle::color(Quality::good));
+    const QColor quality = Theme::mark(QualityStyle::color(Quality::good));
     EXPECT_TRUE(test::containsColor(image, QRect(2 * step + 112 + 30, 10, 24, 24), quality, 30));
-    const QColor wifiTint = Theme::toQColor(FeatureCatalog::tint(Feature::wifi));
+    const QColor wifiTint = Theme::mark(FeatureCatalog::tint(Feature::wifi));
     EXPECT_FALSE(test::containsColor(image, QRect(2 * step + 112 + 30, 10, 24, 24), wifiTint, 10));
     EXPECT_EQ(PathMapDiagram::accessibleText(map).toStdString(),
               "Caminho: Este computador \xE2\x86\x92 Switch \xE2\x86\x92 Roteador \xE2\x86\x92 PC do Probe");

@@ -31,6 +31,7 @@
 #include "SpeedTest/Views/History/SelectedResultView.hpp"
 #include "SpeedTest/Views/History/SpeedHistoryView.hpp"
 #include "SpeedTest/Views/ViewShots.hpp"
+#include "Support/Qt/OffscreenRender.hpp"
 
 namespace kestrava {
 namespace {
@@ -191,7 +192,7 @@ TEST(HistoryChartCard, LanSeriesDashedWithSquares) {
     // a solid one does not. The LAN download sits alone at the top.
     const QImage image = host.shoot(QStringLiteral("history"), QStringLiteral("chart"), Appearance::light);
     const QRect chartRect(card.chart()->mapTo(&host.window(), QPoint(0, 0)), card.chart()->size());
-    const QColor download = Theme::toQColor(DS::Metric::download);
+    const QColor download = Theme::mark(DS::Metric::download);
     int markers = 0;
     for (int y = chartRect.top(); y < chartRect.bottom(); ++y)
         for (int x = chartRect.left(); x < chartRect.right(); ++x)
@@ -450,6 +451,34 @@ TEST(SpeedHistoryView, TheHistoryIsReadWhenTheScreenIsShown) {
     host.layOut();
     EXPECT_TRUE(waitFor([&] { return unread.isLoaded(); }));
     EXPECT_TRUE(waitFor([&] { return view->countLabel()->text() == QStringLiteral("30 testes"); }));
+}
+
+// Download, Upload and the bufferbloat grade read in their hues on the table,
+// in both appearances (B 1.8:1, A+ 2.6:1, Download 2.9:1 before).
+TEST(HistoryTable, ColouredFiguresReadInBothAppearances) {
+    std::vector<SpeedTestResult> three{internetAt(1, 0, 100), lanAt(101, 60, 500), internetAt(2, 120, 90)};
+    HistoryScreen screen(three);
+    auto [seeded, dialog, view, host] = screen.parts();
+    host.layOut();
+    auto* table = view.table();
+    using Column = HistorySort::Column;
+    for (auto appearance : {Appearance::light, Appearance::dark}) {
+        Theme::apply(host.window(), appearance);
+        QCoreApplication::processEvents();
+        const QImage image = test::renderSharp(host.window());
+        const auto& model = table->rowsModel();
+        for (int row = 0; row < 3; ++row)
+            for (auto c : {Column::download, Column::upload, Column::bufferbloat}) {
+                const QModelIndex index = model.index(row, static_cast<int>(c));
+                const QRect cell = table->visualRect(index);
+                const QRect at(table->viewport()->mapTo(&host.window(), cell.topLeft()) * 2, cell.size() * 2);
+                const test::TextInk ink = test::textInk(image, at.adjusted(2, 2, -2, -2));
+                EXPECT_GE(ink.contrast, 4.5)
+                    << index.data().toString().toStdString() << ", "
+                    << (appearance == Appearance::dark ? "dark" : "light") << ": " << ink.ink.name().toStdString()
+                    << " on " << ink.background.name().toStdString();
+            }
+    }
 }
 
 // The table is one of the screen's cards: no grid, titles placed like their

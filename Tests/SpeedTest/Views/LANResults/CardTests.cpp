@@ -1,11 +1,14 @@
 // The LAN result cards over fixed records: what each shows and hides.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QFontMetricsF>
 #include <QLabel>
 #include <QTextLayout>
+#include <QVBoxLayout>
 #include <tuple>
 
+#include "DesignSystem/Card.hpp"
 #include "DesignSystem/InlineNotice.hpp"
 #include "DesignSystem/KeyValueRow.hpp"
 #include "DesignSystem/QualityBadge.hpp"
@@ -18,12 +21,14 @@
 #include "SpeedTest/Views/LANResults/LinkUsageCard.hpp"
 #include "SpeedTest/Views/LANResults/ProbeCPUNotice.hpp"
 #include "SpeedTest/Views/LANResults/ProbePeerCard.hpp"
+#include "SpeedTest/Views/LANResults/ResultText.hpp"
 #include "SpeedTest/Views/LANResults/TCPRetransmissionsCard.hpp"
 #include "SpeedTest/Views/LANResults/UDPQualityCard.hpp"
 #include "SpeedTest/Views/Speed/BufferbloatCard.hpp"
 #include "SpeedTest/Views/Speed/LANDetailsCard.hpp"
 #include "SpeedTest/Views/Speed/SpeedSummaryCard.hpp"
 #include "SpeedTest/Views/ViewShots.hpp"
+#include "Support/Qt/OffscreenRender.hpp"
 
 namespace kestrava::test {
 namespace {
@@ -229,6 +234,38 @@ TEST(LANResultSections, BufferbloatCardTextsFitTheirRow) {
                 EXPECT_FALSE(ra.intersects(QRect(b->mapTo(card, QPoint(0, 0)), b->size())))
                     << width << ": " << a->text().toStdString() << " / " << b->text().toStdString();
             }
+        }
+    }
+}
+
+// The Download and Upload headings of the LAN results read in their hues, on
+// the card in both appearances (2.9:1 and 3.8:1 before).
+TEST(ResultText, DirectionHeadingsReadInBothAppearances) {
+    for (auto appearance : {Appearance::light, Appearance::dark}) {
+        QWidget window;
+        Theme::apply(window, appearance);
+        auto* column = new QVBoxLayout(&window);
+        auto* card = new Card(QStringLiteral("Uso do link"));
+        std::vector<TextLabel*> titles;
+        for (auto d : {SpeedDirection::download, SpeedDirection::upload}) {
+            QWidget* heading = detail::ResultText::directionLabel(
+                d == SpeedDirection::download ? QStringLiteral("Download") : QStringLiteral("Upload"), d,
+                Typography::font(TextStyle::callout, QFont::DemiBold), card);
+            card->addContent(heading);
+            titles.push_back(heading->findChild<TextLabel*>());
+        }
+        column->addWidget(card);
+        window.resize(360, 160);
+        window.show();
+        QCoreApplication::processEvents();
+        const QImage image = renderSharp(window);
+        for (TextLabel* title : titles) {
+            ASSERT_TRUE(title);
+            const TextInk ink = textInk(image, sharpRect(title, &window));
+            EXPECT_GE(ink.contrast, 4.5) << title->text().toStdString() << ", "
+                                         << (appearance == Appearance::dark ? "dark" : "light") << ": "
+                                         << ink.ink.name().toStdString() << " on "
+                                         << ink.background.name().toStdString();
         }
     }
 }

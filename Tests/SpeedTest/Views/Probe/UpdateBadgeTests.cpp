@@ -6,10 +6,15 @@
 #include <map>
 #include <set>
 #include <thread>
+#include <vector>
+
+#include <QCoreApplication>
+#include <QVBoxLayout>
 
 #include "Base/SHA256.hpp"
 #include "DesignSystem/ActivitySpinner.hpp"
 #include "DesignSystem/QualityBadge.hpp"
+#include "DesignSystem/Theme.hpp"
 #include "Platform/MainExecutor.hpp"
 #include "Platform/UserDefaults.hpp"
 #include "SpeedTest/Probe/UpdateCenter/ProbeUpdateCenter.hpp"
@@ -17,6 +22,7 @@
 #include "SpeedTest/Views/Probe/ProbeTagWithUpdate.hpp"
 #include "SpeedTest/Views/Probe/ProbeUpdateBadge.hpp"
 #include "SpeedTest/Views/ViewShots.hpp"
+#include "Support/Qt/OffscreenRender.hpp"
 #include "Support/TempFolder.hpp"
 
 namespace kestrava::test {
@@ -165,6 +171,38 @@ TEST(ProbeUpdateBadge, ChipParts) {
     ASSERT_TRUE(badge);
     EXPECT_EQ(badge->quality(), Quality::excellent);
     EXPECT_EQ(badge->text(), "atualizado · 1.3.0");
+}
+
+// The chips beside a probe's tag read on their own wash in both appearances:
+// "disponível" (2.5:1 before), the badges of every state and the version tags.
+TEST(ProbeUpdateBadge, TextsReadOnTheirChipsInBothAppearances) {
+    for (auto appearance : {Appearance::light, Appearance::dark}) {
+        QWidget window;
+        Theme::apply(window, appearance);
+        auto* column = new QVBoxLayout(&window);
+        std::vector<QWidget*> chips{new ProbeUpdateBadge(Status(Status::Waiting{"1.4.0"})),
+                                    new ProbeUpdateBadge(Status(Status::Updating{"1.4.0", 0.5})),
+                                    new ProbeUpdateBadge(Status(Status::Updated{"1.4.0"})),
+                                    new ProbeUpdateBadge(Status(Status::Manual{"1.0.0", "Atualize à mão."})),
+                                    new ProbeUpdateBadge(Status(Status::Failed{"Sem resposta."})),
+                                    versionTag(nullptr),
+                                    new QualityBadge(Quality::critical, QStringLiteral("incompatível")),
+                                    new QualityBadge(Quality::poor, QStringLiteral("firewall"))};
+        for (QWidget* chip : chips) column->addWidget(chip, 0, Qt::AlignLeft);
+        window.resize(320, window.sizeHint().height());
+        window.show();
+        QCoreApplication::processEvents();
+        const QImage image = renderSharp(window);
+        for (QWidget* chip : chips) {
+            // The text, past the leading symbol.
+            const QRect r = sharpRect(chip, &window).adjusted(44, 4, -8, -4);
+            const TextInk ink = textInk(image, r);
+            EXPECT_GE(ink.contrast, 4.5) << chip->accessibleName().toStdString() << ", "
+                                         << (appearance == Appearance::dark ? "dark" : "light") << ": "
+                                         << ink.ink.name().toStdString() << " on "
+                                         << ink.background.name().toStdString();
+        }
+    }
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
+#include "DesignSystem/Card.hpp"
 #include "DesignSystem/Charts/ChartPainter.hpp"
 #include "DesignSystem/CopyButton.hpp"
 #include "DesignSystem/KeyValueRow.hpp"
 #include "DesignSystem/Logic/DesignTokens.hpp"
+#include "DesignSystem/Logic/Feature.hpp"
 #include "DesignSystem/Logic/QualityStyle.hpp"
 #include "DesignSystem/MetricTile.hpp"
 #include "DesignSystem/SpeedGauge.hpp"
@@ -22,8 +24,11 @@
 #include "SpeedTest/Views/Speed/ThroughputChart.hpp"
 #include "SpeedTest/Views/Speed/ViewSupport.hpp"
 #include "SpeedTest/Views/Speed/WordJoin.hpp"
+#include "Support/Qt/OffscreenRender.hpp"
 
+#include <QApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QRegularExpression>
 #include <QTextLayout>
 #include <QToolButton>
@@ -38,11 +43,11 @@ namespace fx = testing::speed;
 using R = SpeedTestResult;
 
 std::vector<PhaseSteps::Step> probeSteps() {
-    return {{"connecting", "Conexão", "network", Theme::toQColor(DS::Metric::signal)},
-            {"latency", "Latência", "timer", Theme::toQColor(DS::Metric::latency)},
-            {"download", "Download", "arrow.down.circle.fill", Theme::toQColor(DS::Metric::download)},
-            {"upload", "Upload", "arrow.up.circle.fill", Theme::toQColor(DS::Metric::upload)},
-            {"udp", "UDP", "waveform", Theme::toQColor(DS::Metric::jitter)}};
+    return {{"connecting", "Conexão", "network", Theme::mark(DS::Metric::signal)},
+            {"latency", "Latência", "timer", Theme::mark(DS::Metric::latency)},
+            {"download", "Download", "arrow.down.circle.fill", Theme::mark(DS::Metric::download)},
+            {"upload", "Upload", "arrow.up.circle.fill", Theme::mark(DS::Metric::upload)},
+            {"udp", "UDP", "waveform", Theme::mark(DS::Metric::jitter)}};
 }
 
 SpeedProgress progress(SpeedPhase phase, double t, double mbps, std::uint64_t bytes, int connections) {
@@ -180,9 +185,9 @@ TEST(SpeedHeroCard, EachPhaseInLightAndDark) {
         EXPECT_EQ(host.grid->tiles().size(), 9u);
         // The download curve is drawn, the red stop button is.
         const QRect chartRect(host.hero->chart()->mapTo(&host.window, QPoint(0, 0)), host.hero->chart()->size());
-        EXPECT_GT(countNear(image, chartRect, Theme::toQColor(DS::Metric::download), 40), 30);
+        EXPECT_GT(countNear(image, chartRect, Theme::mark(DS::Metric::download), 40), 30);
         const QRect buttonRect(host.button->mapTo(&host.window, QPoint(0, 0)), host.button->size());
-        EXPECT_GT(countNear(image, buttonRect, Theme::toQColor(QualityStyle::color(Quality::critical)), 40), 100);
+        EXPECT_GT(countNear(image, buttonRect, Theme::mark(QualityStyle::color(Quality::critical)), 40), 100);
         const auto y = axisLabels(*host.hero->chart(), false);
         // 1,15 × 940 Mbps reaches past 1000: labels and unit in Gbps, one number of decimals.
         EXPECT_EQ(y, (std::vector<QString>{"0,00", "0,25", "0,50", "0,75", "1,00"}));
@@ -252,6 +257,117 @@ TEST(SpeedStartButton, StopsEvenWhenStartingIsNotPossible) {
                       "gauge.with.dots.needle.67percent", "waveform", "waveform.path", "xmark.octagon", "xmark.circle",
                       "arrow.triangle.2.circlepath", "timer", "network"})
         EXPECT_TRUE(SymbolIcon::isKnown(name)) << name;
+}
+
+// The compact "Testar" of the target card: its focus ring is taken from the
+// window it is in when painting, so a window that turns dark draws the same
+// light ring as one dark from the start, never the black one of its light
+// days; disabled in dark, it no longer reads as available (no saturated fill,
+// no white symbol).
+TEST(SpeedStartButton, TheFocusRingAndTheDisabledLookFollowTheWindow) {
+    const QColor lan = Theme::mark(FeatureCatalog::tint(Feature::lan));
+    struct Shown {
+        QColor ring;
+        QColor fill;
+        QColor brightest;  // of the symbol and text
+    };
+    auto look = [&](bool switched, bool disabled) {
+        QWidget window;
+        Theme::apply(window, switched ? Appearance::light : Appearance::dark);
+        auto* column = new QVBoxLayout(&window);
+        auto* card = new Card;
+        auto* button = new SpeedStartButton(
+            QStringLiteral("Testar"), lan, [] {}, [] {}, true);
+        card->addContent(button);
+        auto* other = new QLineEdit;
+        card->addContent(other);
+        column->addWidget(card);
+        button->setState(false, disabled);
+        window.resize(360, 160);
+        window.show();
+        QApplication::setActiveWindow(&window);
+        QCoreApplication::processEvents();
+        if (switched) {
+            Theme::apply(window, Appearance::dark);
+            QCoreApplication::processEvents();
+        }
+        if (!disabled) button->setFocus(Qt::TabFocusReason);
+        QCoreApplication::processEvents();
+        EXPECT_GE(button->height(), 32) << "the compact button keeps its height";
+        const QImage image = button->grab().toImage();
+        Shown shown;
+        shown.ring = image.pixelColor(0, image.height() / 2);
+        shown.fill = image.pixelColor(image.width() / 2, 3);
+        QColor brightest = shown.fill;
+        for (int y = 4; y < image.height() - 4; ++y)
+            for (int x = 4; x < image.width() - 4; ++x)
+                if (image.pixelColor(x, y).lightnessF() > brightest.lightnessF()) brightest = image.pixelColor(x, y);
+        shown.brightest = brightest;
+        return shown;
+    };
+    const QColor darkCard = DS::cardFill(Theme::palette(Appearance::dark));
+    const Shown fromStart = look(false, false), turned = look(true, false);
+    EXPECT_GE(Theme::contrast(turned.ring, darkCard), 3.0) << "ring " << turned.ring.name().toStdString();
+    EXPECT_LT(colorDistance(turned.ring, fromStart.ring), 20)
+        << turned.ring.name().toStdString() << " vs " << fromStart.ring.name().toStdString();
+    EXPECT_GE(Theme::contrast(Qt::white, turned.fill), 4.5) << "white on " << turned.fill.name().toStdString();
+    for (bool switched : {false, true}) {
+        const Shown off = look(switched, true);
+        EXPECT_LT(off.fill.hsvSaturationF(), 0.5) << "a disabled fill " << off.fill.name().toStdString();
+        EXPECT_LT(off.brightest.lightnessF(), 0.7) << "a disabled label " << off.brightest.name().toStdString();
+    }
+}
+
+// The coloured texts of the result cards, measured as drawn in both
+// appearances: the bufferbloat letter, every cell of its scale (the chosen
+// one white on its grade, 2.2 to 2.6:1 before) and the comparison chips on
+// their own wash.
+TEST(SpeedCards, ColouredTextsReadInBothAppearances) {
+    const auto current = fx::probeFromWifi();
+    auto previous = fx::probeWired(30);
+    previous.download->mbps *= 2;
+    previous.upload->mbps /= 2;
+    for (auto appearance : {Appearance::light, Appearance::dark}) {
+        QWidget window;
+        Theme::apply(window, appearance);
+        auto* column = new QVBoxLayout(&window);
+        auto* bufferbloat = new BufferbloatCard(current);
+        auto* comparison = new ComparisonRow(current, previous);
+        column->addWidget(bufferbloat);
+        column->addWidget(comparison);
+        window.resize(640, window.heightForWidth(640) > 0 ? window.heightForWidth(640) : 400);
+        window.show();
+        QCoreApplication::processEvents();
+        const QImage image = renderSharp(window);
+        const char* shade = appearance == Appearance::dark ? "dark" : "light";
+        struct Text {
+            std::string what;
+            QRect rect;
+        };
+        std::vector<Text> texts;
+        ASSERT_TRUE(bufferbloat->letter() && bufferbloat->strip());
+        texts.push_back({"the grade letter", sharpRect(bufferbloat->letter(), &window)});
+        const QRect strip = sharpRect(bufferbloat->strip(), &window);
+        const int cells = 6;
+        const double cell = (strip.width() - 2 * 3.0 * (cells - 1)) / cells;
+        for (int i = 0; i < cells; ++i)
+            texts.push_back({"scale cell " + std::to_string(i),
+                             QRect(strip.left() + static_cast<int>(i * (cell + 6)) + 4, strip.top() + 2,
+                                   static_cast<int>(cell) - 8, strip.height() - 4)});
+        int chips = 0;
+        for (const auto& chip : comparison->chips())
+            for (QWidget* w : comparison->findChildren<QWidget*>())
+                if (w->accessibleName() == QString::fromStdString(chip.text)) {
+                    texts.push_back({chip.text, sharpRect(w, &window).adjusted(44, 4, -8, -4)});
+                    ++chips;
+                }
+        EXPECT_GE(chips, 2);
+        for (const Text& t : texts) {
+            const TextInk ink = textInk(image, t.rect);
+            EXPECT_GE(ink.contrast, 4.5) << t.what << ", " << shade << ": " << ink.ink.name().toStdString() << " on "
+                                         << ink.background.name().toStdString();
+        }
+    }
 }
 
 TEST(SpeedCards, SummaryBufferbloatDetailsAndMethod) {

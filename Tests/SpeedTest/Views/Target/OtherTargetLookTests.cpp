@@ -118,7 +118,7 @@ TEST_F(OtherTargetLookTest, ModeHeadersCarryARadioMarkAndTheFieldsAreMonospaced)
     EXPECT_EQ(manual->radioColor(), Theme::secondary(popover.palette()));
     type(s->manualField(), "10.0.0.21");
     EXPECT_EQ(manual->radioSymbol(), "largecircle.fill.circle");
-    EXPECT_EQ(manual->radioColor(), Theme::toQColor(FeatureCatalog::tint(Feature::lan)));
+    EXPECT_EQ(manual->radioColor(), Theme::mark(FeatureCatalog::tint(Feature::lan)));
     EXPECT_EQ(ost->radioSymbol(), "circle");
     for (auto* field : {s->manualField(), s->addressField(), s->portField()})
         EXPECT_TRUE(QFontInfo(field->font()).fixedPitch()) << field->accessibleName().toStdString();

@@ -7,6 +7,7 @@
 #include <net/if.h>
 
 #include "DesignSystem/QualityBadge.hpp"
+#include "DesignSystem/TextLabel.hpp"
 #include "SpeedTest/Probe/Engine/ProbeProblem.hpp"
 #include "SpeedTest/Views/Probe/TargetIdentity.hpp"
 #include "SpeedTest/Views/Target/AdvancedPopover.hpp"
@@ -17,6 +18,7 @@
 #include "SpeedTest/Views/Target/TargetNotices.hpp"
 #include "SpeedTest/Views/ViewShots.hpp"
 #include "Support/NetworkNamespace.hpp"
+#include "Support/Qt/OffscreenRender.hpp"
 
 namespace kestrava::test {
 namespace {
@@ -151,10 +153,17 @@ TEST_F(TargetCardLANTest, TypedAddressesAcrossTheLink) {
     const auto advice = ProbeFirewallAdvice::blocked(ProbeFirewallAdvice::Port::udp, info.os);
     EXPECT_EQ(section->statusLine()->text().toStdString(), advice.title + " " + advice.message);
     EXPECT_NE(advice.message.find("UDP"), std::string::npos);
+    TextLabel* title = nullptr;
+    for (auto* label : section->statusLine()->findChildren<TextLabel*>())
+        if (label->text().toStdString() == advice.title) title = label;
+    ASSERT_TRUE(title);
     for (auto a : {Appearance::light, Appearance::dark}) {
         Theme::apply(popover, a);
         popover.fitToScreen();
         saveScreenshot(popover.grab().toImage(), shots, "lan-popover-udp", a);
+        // Its title, in the grade's colour, reads on the popover (1.56:1 before).
+        const TextInk ink = textInk(renderSharp(popover), sharpRect(title, &popover));
+        EXPECT_GE(ink.contrast, 4.5) << ink.ink.name().toStdString() << " on " << ink.background.name().toStdString();
     }
 }
 

@@ -69,7 +69,7 @@ TEST_F(TargetCardTest, SwitchMenuAndSearchFollowTheProbesOfTheNetwork) {
     // The setup panel sits inset on a faint LAN tint with a fine outline of it, in both looks.
     auto* block = card.setupBlock();
     EXPECT_EQ(card.setupPanel()->geometry().topLeft(), QPoint(ProbeSetupBlock::inset, ProbeSetupBlock::inset));
-    const QColor tint = Theme::toQColor(FeatureCatalog::tint(Feature::lan));
+    const QColor tint = Theme::mark(FeatureCatalog::tint(Feature::lan));
     for (auto a : {Appearance::light, Appearance::dark}) {
         Theme::apply(host.window(), a);
         const QImage picture = card.grab(block->geometry()).toImage();

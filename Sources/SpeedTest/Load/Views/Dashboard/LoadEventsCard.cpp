@@ -27,10 +27,10 @@ constexpr int textLeft = clockWidth + gap + symbolWidth + gap;
 
 void colour(SymbolView& symbol, LoadEvent::Kind kind) {
     switch (kind) {
-    case LoadEvent::Kind::step: symbol.setColor(Theme::toQColor(FeatureCatalog::tint(Feature::load))); return;
-    case LoadEvent::Kind::stable: symbol.setColor(Theme::toQColor(QualityStyle::color(Quality::excellent))); return;
-    case LoadEvent::Kind::warning: symbol.setColor(Theme::toQColor(QualityStyle::color(Quality::poor))); return;
-    case LoadEvent::Kind::breach: symbol.setColor(Theme::toQColor(QualityStyle::color(Quality::critical))); return;
+    case LoadEvent::Kind::step: symbol.setColor(Theme::mark(FeatureCatalog::tint(Feature::load))); return;
+    case LoadEvent::Kind::stable: symbol.setColor(Theme::mark(QualityStyle::color(Quality::excellent))); return;
+    case LoadEvent::Kind::warning: symbol.setColor(Theme::mark(QualityStyle::color(Quality::poor))); return;
+    case LoadEvent::Kind::breach: symbol.setColor(Theme::mark(QualityStyle::color(Quality::critical))); return;
     case LoadEvent::Kind::info: break;
     }
     symbol.setTone(TextLabel::Tone::secondary);

@@ -48,7 +48,7 @@ void LoadFailuresCard::rebuild() {
     if (rows_.empty()) {
         auto* row = new QHBoxLayout;
         row->setSpacing(6);
-        const QColor excellent = Theme::toQColor(QualityStyle::color(Quality::excellent));
+        const QColor excellent = Theme::mark(QualityStyle::color(Quality::excellent));
         auto* symbol = new SymbolView("checkmark.circle", callout.pixelSize(), body_);
         symbol->setColor(excellent);
         auto* text = new TextLabel(QString(LoadRunCardsContent::noFailuresText.data()), body_);
@@ -60,7 +60,7 @@ void LoadFailuresCard::rebuild() {
         row->addWidget(text, 1);
         stack->addLayout(row);
     } else {
-        const QColor critical = Theme::toQColor(QualityStyle::color(Quality::critical));
+        const QColor critical = Theme::mark(QualityStyle::color(Quality::critical));
         for (const auto& r : rows_) {
             auto* line = new QWidget(body_);
             line->setObjectName(QStringLiteral("failureRow"));

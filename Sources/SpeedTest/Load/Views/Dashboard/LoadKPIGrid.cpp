@@ -18,12 +18,12 @@ namespace {
 QColor tintOf(LoadFigureTile::Tint tint, const QPalette& palette) {
     using T = LoadFigureTile::Tint;
     switch (tint) {
-    case T::load: return Theme::toQColor(FeatureCatalog::tint(Feature::load));
-    case T::critical: return Theme::toQColor(QualityStyle::color(Quality::critical));
-    case T::latency: return Theme::toQColor(DS::Metric::latency);
-    case T::jitter: return Theme::toQColor(DS::Metric::jitter);
-    case T::upload: return Theme::toQColor(DS::Metric::upload);
-    case T::download: return Theme::toQColor(DS::Metric::download);
+    case T::load: return Theme::mark(FeatureCatalog::tint(Feature::load));
+    case T::critical: return Theme::mark(QualityStyle::color(Quality::critical));
+    case T::latency: return Theme::mark(DS::Metric::latency);
+    case T::jitter: return Theme::mark(DS::Metric::jitter);
+    case T::upload: return Theme::mark(DS::Metric::upload);
+    case T::download: return Theme::mark(DS::Metric::download);
     case T::secondary: break;
     }
     return Theme::secondary(palette);

@@ -71,13 +71,13 @@ void LoadProbeSideCard::rebuild() {
             auto* row = new QHBoxLayout;
             row->setContentsMargins(0, 4, 0, 0);
             row->setSpacing(6);
-            const QColor poor = Theme::toQColor(QualityStyle::color(Quality::poor));
+            const QColor poor = Theme::mark(QualityStyle::color(Quality::poor));
             const QFont caption = Typography::font(TextStyle::caption);
             auto* symbol = new SymbolView("exclamationmark.triangle.fill", caption.pixelSize(), body_);
             symbol->setColor(poor);
             warning_ = new TextLabel(QString::fromStdString(*content_.warning), body_);
             warning_->setLabelFont(caption);
-            warning_->setColor(poor);
+            warning_->setQuality(Quality::poor);
             warning_->setMaxLines(0);
             row->addWidget(symbol, 0, Qt::AlignTop);
             row->addWidget(warning_, 1);

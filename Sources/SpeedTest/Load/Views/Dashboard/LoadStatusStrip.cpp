@@ -47,7 +47,7 @@ std::optional<Quality> dotOf(const LoadTestModel& m) {
     return Quality::fair;
 }
 
-QColor qualityColor(Quality q) { return Theme::toQColor(QualityStyle::color(q)); }
+RgbColor qualityColor(Quality q) { return QualityStyle::color(q); }
 
 }  // namespace
 
@@ -78,7 +78,7 @@ LoadStatusStrip::LoadStatusStrip(QWidget* parent) : QWidget(parent) {
 
     chips_ = new QBoxLayout(QBoxLayout::LeftToRight);
     chips_->setSpacing(8);
-    background_ = new LoadStatusChip("gauge.with.dots.needle.100percent", Theme::toQColor(DS::Metric::download), this);
+    background_ = new LoadStatusChip("gauge.with.dots.needle.100percent", DS::Metric::download, this);
     stable_ = new LoadStatusChip("checkmark.seal.fill", qualityColor(Quality::excellent), this);
     breach_ = new LoadStatusChip("bolt.trianglebadge.exclamationmark.fill", qualityColor(Quality::critical), this);
     for (auto* chip : {background_, stable_, breach_}) {
@@ -116,7 +116,7 @@ void LoadStatusStrip::refresh(const LoadTestModel& m) {
 }
 
 void LoadStatusStrip::applyDotColor() {
-    dot_->setColor(dotQuality_ ? qualityColor(*dotQuality_) : Theme::secondary(palette()));
+    dot_->setColor(dotQuality_ ? Theme::mark(qualityColor(*dotQuality_)) : Theme::secondary(palette()));
 }
 
 void LoadStatusStrip::placeChips(int width) {

@@ -24,7 +24,7 @@ std::vector<LoadChartSection::LegendEntry> entries(const std::vector<LoadDashboa
         const auto color = item.color;
         const double opacity = item.opacity;
         out.push_back({QString::fromStdString(item.name), [color, opacity](const QPalette& p) {
-                           const QColor c = color ? Theme::toQColor(*color) : Theme::secondary(p);
+                           const QColor c = color ? Theme::mark(*color) : Theme::secondary(p);
                            return Theme::withOpacity(c, opacity * c.alphaF());
                        }});
     }

@@ -51,7 +51,7 @@ public:
         row->setContentsMargins(4, 6, 4, 6);
         row->setSpacing(12);
         auto* mark = new SymbolView(rupture ? "bolt.trianglebadge.exclamationmark" : "checkmark.seal", 14);
-        mark->setColor(Theme::toQColor(QualityStyle::color(rupture ? Quality::critical : Quality::excellent)));
+        mark->setColor(Theme::mark(QualityStyle::color(rupture ? Quality::critical : Quality::excellent)));
         if (Texts::interrupted(analysis)) {
             // Nothing was measured under load: neither a success seal nor a rupture.
             mark->setSymbol("stop.circle");

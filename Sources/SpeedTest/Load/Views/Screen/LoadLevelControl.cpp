@@ -86,7 +86,7 @@ LoadLevelControl::LoadLevelControl(LoadTestModel& model, QWidget* parent) : QWid
     slider_->setAccessibleName("Nível na escala");
     slider_->setFocusPolicy(Qt::StrongFocus);
     QPalette tinted = slider_->palette();
-    tinted.setColor(QPalette::Highlight, Theme::toQColor(FeatureCatalog::tint(Feature::load)));
+    tinted.setColor(QPalette::Highlight, Theme::mark(FeatureCatalog::tint(Feature::load)));
     slider_->setPalette(tinted);
     connect(slider_, &QSlider::valueChanged, this, &LoadLevelControl::sliderMoved);
     connect(slider_, &QSlider::sliderReleased, this, &LoadLevelControl::sliderReleased);

@@ -1,5 +1,6 @@
 #include "SpeedTest/Load/Views/Screen/LoadStartButton.hpp"
 
+#include "DesignSystem/ButtonStyle.hpp"
 #include "DesignSystem/Logic/Feature.hpp"
 #include "DesignSystem/Logic/QualityStyle.hpp"
 #include "DesignSystem/SymbolIcon.hpp"
@@ -12,7 +13,6 @@ namespace kestrava {
 
 namespace {
 QString q(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<int>(s.size())); }
-QString css(const QColor& c) { return c.name(QColor::HexArgb); }
 }  // namespace
 
 LoadStartButton::LoadStartButton(LoadTestModel& model, bool disabled, std::function<void()> start, bool compact,
@@ -56,19 +56,16 @@ void LoadStartButton::refresh() {
     setToolTip(blocked ? QString::fromStdString(*reason_) : q(state_.help));
     setEnabled(state_.enabled);
     const QColor tint =
-        Theme::toQColor(state_.critical ? QualityStyle::color(Quality::critical) : FeatureCatalog::tint(Feature::load));
+        Theme::mark(state_.critical ? QualityStyle::color(Quality::critical) : FeatureCatalog::tint(Feature::load));
     const int radius = compact_ ? 8 : 12;
-    setStyleSheet(QStringLiteral("QPushButton { color: white; background: %1; border: 1px solid %1; border-radius: "
-                                 "%2px; padding: 6px 18px; }"
-                                 "QPushButton:hover { background: %3; }"
-                                 "QPushButton:pressed { background: %4; }"
-                                 "QPushButton:focus { border: 2px solid %5; }"
-                                 "QPushButton:disabled { color: rgba(255,255,255,150); background: %6; border-color: "
-                                 "%6; }")
-                      .arg(css(tint))
-                      .arg(radius)
-                      .arg(css(Theme::mix(tint, Qt::white, 0.15)), css(Theme::mix(tint, Qt::black, 0.2)),
-                           css(Theme::mix(tint, Qt::black, 0.45)), css(Theme::withOpacity(tint, 0.4))));
+    // The design's filled look (white text that reads, one focus ring, a
+    // disabled state that looks it), following the window around it, in this
+    // button's shape (its height given again: a sheet's minimum replaces the widget's).
+    ButtonStyle::applyTinted(*this, tint,
+                             QStringLiteral("QPushButton { border-radius: %1px; padding: 6px 18px; min-height: %2px; }"
+                                            "QPushButton:focus { padding: 5px 17px; }")
+                                 .arg(radius)
+                                 .arg(compact_ ? 18 : 30));
 }
 
 void LoadStartButton::press() {

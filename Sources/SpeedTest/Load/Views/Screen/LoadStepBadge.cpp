@@ -25,7 +25,8 @@ void LoadStepBadge::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(Qt::NoPen);
-    p.setBrush(Theme::toQColor(done_ ? QualityStyle::color(Quality::excellent) : FeatureCatalog::tint(Feature::load)));
+    p.setBrush(Theme::fillUnderWhiteText(done_ ? QualityStyle::color(Quality::excellent)
+                                               : FeatureCatalog::tint(Feature::load)));
     p.drawEllipse(QRectF(rect()));
     if (done_) {
         SymbolIcon::paint(p, QRectF(rect()), "checkmark", Qt::white, 10);

@@ -278,7 +278,7 @@ void LoadTargetCard::runningIdentity() {
     const auto& probe = *model_.probe();
     auto* symbol =
         new SymbolView(ProbeSystem::symbol(probe.os), Typography::pointSize(TextStyle::title3), identityBox_);
-    symbol->setColor(Theme::toQColor(FeatureCatalog::tint(Feature::load)));
+    symbol->setColor(Theme::mark(FeatureCatalog::tint(Feature::load)));
     symbol->setFixedWidth(24);
     identity_->addWidget(symbol);
     identityText_ = QString::fromStdString(probe.displayName());
@@ -310,7 +310,7 @@ void LoadTargetCard::idleIdentity(const DiscoveredProbe& probe) {
     const auto info = lan_.info(probe);
     auto* symbol = new SymbolView(ProbeSystem::symbol(info.os ? info.os : probe.os),
                                   Typography::pointSize(TextStyle::title3), identityBox_);
-    symbol->setColor(Theme::toQColor(FeatureCatalog::tint(Feature::load)));
+    symbol->setColor(Theme::mark(FeatureCatalog::tint(Feature::load)));
     symbol->setFixedWidth(24);
     identity_->addWidget(symbol);
     identityText_ = QString::fromStdString(probe.displayName());

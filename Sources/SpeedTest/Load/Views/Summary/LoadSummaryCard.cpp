@@ -44,21 +44,25 @@ using Texts = LoadSummaryTexts;
 
 QString q(const std::string& text) { return QString::fromStdString(text); }
 
-QColor inkColor(Texts::Highlight::Ink ink) {
+RgbColor inkTint(Texts::Highlight::Ink ink) {
     switch (ink) {
-    case Texts::Highlight::Ink::excellent: return Theme::toQColor(QualityStyle::color(Quality::excellent));
-    case Texts::Highlight::Ink::critical: return Theme::toQColor(QualityStyle::color(Quality::critical));
-    case Texts::Highlight::Ink::download: return Theme::toQColor(DS::Metric::download);
-    case Texts::Highlight::Ink::neutral: return {};
+    case Texts::Highlight::Ink::excellent: return QualityStyle::color(Quality::excellent);
+    case Texts::Highlight::Ink::critical: return QualityStyle::color(Quality::critical);
+    case Texts::Highlight::Ink::download:
+    case Texts::Highlight::Ink::neutral: break;
     }
-    return Theme::toQColor(DS::Metric::download);
+    return DS::Metric::download;
 }
+
+// The tile's wash of its colour, which its title reads on.
+constexpr double highlightWash = 0.08;
 
 // One highlight: title and symbol in its colour, the big value and its unit,
 // on a faint fill of that colour.
 class HighlightTile : public QWidget {
 public:
-    HighlightTile(Texts::Highlight h, QWidget* parent) : QWidget(parent), ink_(h.ink), color_(inkColor(h.ink)) {
+    HighlightTile(Texts::Highlight h, QWidget* parent)
+        : QWidget(parent), ink_(h.ink), color_(Theme::mark(inkTint(h.ink))) {
         // A missing value has no unit to read beside it.
         if (h.value == Fmt::missing) h.unit.reset();
         setObjectName(QStringLiteral("highlight"));
@@ -114,20 +118,18 @@ protected:
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         p.setPen(Qt::NoPen);
-        p.setBrush(Theme::withOpacity(color(), 0.08));
+        p.setBrush(Theme::withOpacity(color(), highlightWash));
         p.drawRoundedRect(QRectF(rect()), 10, 10);
     }
 
 private:
-    // Grade colours read as text through their readable variant, at paint time.
+    // The tile's colour reads as text through its variant for the tile's wash, at paint time.
     template <typename Label>
     void tint(Label& label) const {
-        switch (ink_) {
-        case Texts::Highlight::Ink::excellent: label.setQuality(Quality::excellent); break;
-        case Texts::Highlight::Ink::critical: label.setQuality(Quality::critical); break;
-        case Texts::Highlight::Ink::download: label.setColor(color_); break;
-        case Texts::Highlight::Ink::neutral: label.setTone(TextLabel::Tone::secondary); break;
-        }
+        if (ink_ == Texts::Highlight::Ink::neutral)
+            label.setTone(TextLabel::Tone::secondary);
+        else
+            label.setTint(inkTint(ink_), highlightWash);
     }
     Texts::Highlight::Ink ink_;
     QColor color_;

@@ -4,7 +4,10 @@
 #include <QLabel>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QVBoxLayout>
 
+#include "DesignSystem/Logic/DesignTokens.hpp"
+#include "DesignSystem/Logic/QualityStyle.hpp"
 #include "DesignSystem/MetricTile.hpp"
 #include "DesignSystem/StatusDot.hpp"
 #include "DesignSystem/TextLabel.hpp"
@@ -21,6 +24,7 @@
 #include "SpeedTest/Load/Views/Dashboard/LoadTimelineCard.hpp"
 #include "SpeedTest/Load/Views/LoadChartSection.hpp"
 #include "SpeedTest/Load/Views/LoadChartView.hpp"
+#include "Support/Qt/OffscreenRender.hpp"
 
 namespace kestrava::testing {
 namespace {
@@ -62,6 +66,37 @@ LoadRunSummary storedRun() {
     run.failures.refused = 12345;
     run.probeResult = ProbeLoadResult{.peakActive = 5, .accepted = 40, .cpu = ProbeLoadResult::CPU{}};
     return run;
+}
+
+// The status strip's chips read on their own wash in both appearances, in
+// each of their hues.
+TEST(LoadStatusChip, TextsReadOnTheirWashInBothAppearances) {
+    const std::pair<const char*, RgbColor> hues[] = {{"Sustentado: 10", QualityStyle::color(Quality::excellent)},
+                                                     {"Ruptura em 20", QualityStyle::color(Quality::critical)},
+                                                     {"Rede cheia: 80%", DS::Metric::download}};
+    for (auto appearance : {Appearance::light, Appearance::dark}) {
+        QWidget window;
+        Theme::apply(window, appearance);
+        auto* column = new QVBoxLayout(&window);
+        std::vector<LoadStatusChip*> chips;
+        for (const auto& [text, hue] : hues) {
+            auto* chip = new LoadStatusChip("checkmark.seal.fill", hue);
+            chip->set(QString::fromUtf8(text), {});
+            column->addWidget(chip, 0, Qt::AlignLeft);
+            chips.push_back(chip);
+        }
+        window.resize(300, window.sizeHint().height());
+        window.show();
+        QCoreApplication::processEvents();
+        const QImage image = test::renderSharp(window);
+        for (LoadStatusChip* chip : chips) {
+            const test::TextInk ink = test::textInk(image, test::sharpRect(chip->label(), &window));
+            EXPECT_GE(ink.contrast, 4.5) << chip->text().toStdString() << ", "
+                                         << (appearance == Appearance::dark ? "dark" : "light") << ": "
+                                         << ink.ink.name().toStdString() << " on "
+                                         << ink.background.name().toStdString();
+        }
+    }
 }
 
 TEST(LoadPlainTip, OutsideTextIsShownAsItIsNeverAsMarkup) {

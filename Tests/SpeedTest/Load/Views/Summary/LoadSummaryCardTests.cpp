@@ -233,7 +233,31 @@ TEST_F(CardFixture, ARunStoppedDuringCalibrationShowsNoScore) {
     auto* grade = card->findChild<TextLabel*>(QStringLiteral("gradeLine"));
     ASSERT_TRUE(grade);
     EXPECT_EQ(grade->text(), QStringLiteral("Interrompido durante a calibração"));
-    EXPECT_NE(grade->effectiveColor(), Theme::toQColor(QualityStyle::color(Quality::critical)));
+    EXPECT_NE(grade->effectiveColor(), Theme::mark(QualityStyle::color(Quality::critical)));
+}
+
+// The highlights' titles, in their tile's hue, read on the tile's wash in both
+// appearances (the download title was the raw blue).
+TEST_F(CardFixture, HighlightTitlesReadOnTheirTiles) {
+    for (const char* name : {"wifi-filled", "churn-break"})
+        for (auto appearance : {Appearance::light, Appearance::dark}) {
+            QWidget window;
+            auto* card = new LoadSummaryCard(test::recordedRun(name), false, services());
+            test::hostAtWidth(window, *card, appearance, 900);
+            const QImage image = test::renderSharp(window);
+            int titles = 0;
+            for (QWidget* tile : card->findChildren<QWidget*>(QStringLiteral("highlight"))) {
+                auto* title = tile->findChild<TextLabel*>();
+                ASSERT_TRUE(title);
+                ++titles;
+                const test::TextInk ink = test::textInk(image, test::sharpRect(title, &window));
+                EXPECT_GE(ink.contrast, 4.5)
+                    << name << " " << title->text().toStdString() << ", "
+                    << (appearance == Appearance::dark ? "dark" : "light") << ": " << ink.ink.name().toStdString()
+                    << " on " << ink.background.name().toStdString();
+            }
+            EXPECT_GT(titles, 0) << name;
+        }
 }
 
 // The ring reads its grade as a word inside the sentence: no capital after the comma.
