@@ -19,14 +19,23 @@ TEST_F(PathMapScreenTest, SearchesMapsAndKeepsTheMapWhenTheProbeStops) {
     EXPECT_EQ(screen->mapButton()->text(), "Mapear o caminho");
     shoot("probe-listed");
 
+    // The chip follows the LAN screen's rule: none while we measure the probe.
+    const auto chip = [&]() -> std::string {
+        if (!screen->tag() || !screen->tag()->tag()) return "(nenhum)";
+        auto* b = qobject_cast<QualityBadge*>(screen->tag()->tag());
+        return b ? b->text().toStdString() : "(outro)";
+    };
     press(screen.get(), Qt::Key_Return);
     EXPECT_TRUE(model->isRunning());
     EXPECT_TRUE(screen->mappingText()->isVisible());
     EXPECT_EQ(screen->mappingText()->text(), "Mapeando…");
     EXPECT_FALSE(screen->mapButton()->isEnabled());
+    EXPECT_EQ(chip(), "(nenhum)");
     ASSERT_TRUE(until([&] { return !model->isRunning(); }, 60s));
     ASSERT_TRUE(model->map()) << model->errorMessage().value_or("");
     ASSERT_TRUE(screen->section());
+    EXPECT_TRUE(screen->section()->asCard()) << "the map is a card like the others on the page";
+    EXPECT_EQ(chip(), "pronto");
     EXPECT_FALSE(screen->explanationCard());
     EXPECT_EQ(screen->mapButton()->text(), "Mapear de novo");
     EXPECT_EQ(model->map()->nodes.back().title, "PC do Probe");
@@ -44,6 +53,8 @@ TEST_F(PathMapScreenTest, SearchesMapsAndKeepsTheMapWhenTheProbeStops) {
     EXPECT_EQ(*model->map(), before);
     EXPECT_TRUE(screen->section());
     EXPECT_EQ(screen->mapButton()->text(), "Mapear de novo");
+    // Beside "o Kestrava Probe não está aberto nesse PC", not "pronto".
+    EXPECT_EQ(chip(), "sem resposta");
     shoot("failed");
 }
 
