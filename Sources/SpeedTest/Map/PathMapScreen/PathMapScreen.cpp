@@ -25,6 +25,7 @@
 #include "Platform/UserDefaults.hpp"
 #include "SpeedTest/Map/PathMapModel/PathMapModel.hpp"
 #include "SpeedTest/Map/PathMapViews/PathMapSection.hpp"
+#include "SpeedTest/Map/PathMapViews/PathMapStyle.hpp"
 #include "SpeedTest/Model/LAN/LANSpeedModel.hpp"
 #include "SpeedTest/Views/Probe/OriginMenu.hpp"
 #include "SpeedTest/Views/Probe/ProbeSearchRounds.hpp"
@@ -297,7 +298,8 @@ void PathMapScreen::refreshResult() {
         resultSlot_->addWidget(section_);
     } else if (!running) {
         auto* card = new Card(QString("O que o mapa mostra"), std::string("info.circle"), 16);
-        auto* text = new TextLabel(explanation, card);
+        // "Wi-Fi" kept whole at a line break.
+        auto* text = new TextLabel(PathMapStyle::unbroken(explanation), card);
         text->setLabelFont(Typography::font(TextStyle::callout));
         text->setTone(TextLabel::Tone::secondary);
         text->setMaxLines(0);

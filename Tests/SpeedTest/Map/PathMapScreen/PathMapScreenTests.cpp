@@ -1,5 +1,8 @@
 #include "SpeedTest/Map/PathMapScreen/PathMapScreenFixture.hpp"
 
+#include <QAbstractItemView>
+#include <QTextLayout>
+
 namespace kestrava::testing {
 namespace {
 
@@ -93,6 +96,32 @@ TEST_F(PathMapScreenTest, TwoProbesBringTheOriginMenuAndTheChoiceIsRemembered) {
     EXPECT_NE(screen->picker()->currentText().indexOf("10.2.0.2"), -1);
 }
 
+// Pop-ups are windows of their own: in a window dark from the start, the
+// probe list and the origin menu open dark too.
+TEST_F(PathMapScreenTest, ThePickerListAndTheOriginMenuOpenDarkInADarkWindow) {
+    otherProbe = startProbe(otherAddress, nearProbe->port());
+    model = std::make_unique<PathMapModel>(main, quickMeasure());
+    screen = std::make_unique<PathMapScreen>(*model, *lan, *selection, defaults, nullptr);
+    Theme::apply(*screen, Appearance::dark);
+    screen->resize(900, 600);
+    screen->show();
+    ASSERT_TRUE(until([&] { return screen->picker()->count() == 2 && screen->originMenu()->isVisible(); }));
+    screen->picker()->showPopup();
+    QApplication::processEvents();
+    QWidget* list = screen->picker()->view()->window();
+    const QImage listShot = list->grab().toImage();
+    test::saveScreenshot(listShot, "PathMapScreen", "picker-open", Appearance::dark);
+    EXPECT_GT(test::darkShare(listShot), 0.6) << "the probe list opens light";
+    screen->picker()->hidePopup();
+    QMenu* menu = screen->originMenu()->entries();
+    menu->popup(screen->originMenu()->mapToGlobal(QPoint(0, screen->originMenu()->height())));
+    QApplication::processEvents();
+    const QImage menuShot = menu->grab().toImage();
+    test::saveScreenshot(menuShot, "PathMapScreen", "origin-menu-open", Appearance::dark);
+    EXPECT_GT(test::darkShare(menuShot), 0.6) << "the origin menu opens light";
+    menu->hide();
+}
+
 TEST_F(PathMapScreenTest, DiscoveryKeepsItsPaceAndPausesDuringAMapping) {
     int rounds = 0;
     lan->observe(LANSpeedModel::Property::lastDiscovery, [&] { ++rounds; });
@@ -165,6 +194,22 @@ TEST_F(PathMapScreenTest, ThePageFitsEveryWidthInBothAppearances) {
         EXPECT_TRUE(button.left() >= 0 && button.right() < window->width())
             << window->width() << " px: button at " << button.left() << " to " << button.right();
         if (page->mappingText()->isVisible()) EXPECT_GE(page->mappingText()->width(), 200) << window->width() << " px";
+        // The explanation never breaks "Wi-Fi" at its hyphen.
+        if (QWidget* card = page->explanationCard())
+            for (const TextLabel* label : card->findChildren<TextLabel*>()) {
+                QTextLayout layout(label->text(), label->labelFont());
+                QTextOption wrap;
+                wrap.setWrapMode(QTextOption::WordWrap);
+                layout.setTextOption(wrap);
+                layout.beginLayout();
+                for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+                    line.setLineWidth(label->width());
+                    const QString text = label->text().mid(line.textStart(), line.textLength()).trimmed();
+                    EXPECT_FALSE(text.endsWith("Wi-") || text.endsWith(QString::fromUtf8("Wi\u2011")))
+                        << window->width() << " px: " << text.toStdString();
+                }
+                layout.endLayout();
+            }
     };
     test::sweepScreen("PathMapScreen", "before", make, options);
 
