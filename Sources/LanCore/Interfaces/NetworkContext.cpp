@@ -8,6 +8,13 @@
 
 namespace kestrava {
 
+std::string NetworkContext::label(const std::string& displayName, const std::string& systemName) {
+    if (systemName.empty() || displayName == systemName) return displayName.empty() ? systemName : displayName;
+    if (displayName.empty()) return systemName;
+    if (displayName.find("(" + systemName + ")") != std::string::npos) return displayName;
+    return displayName + " (" + systemName + ")";
+}
+
 namespace {
 const nlohmann::json& required(const nlohmann::json& j, const char* key) {
     auto it = j.find(key);

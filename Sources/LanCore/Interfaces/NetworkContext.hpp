@@ -30,6 +30,12 @@ struct NetworkContext {
         return subnet->address;
     }
 
+    // "Ethernet (enp3s0)": the name shown and the system's name, the latter
+    // only once: a display name that is the system name ("c0") or already
+    // names it ("VPN (o1)") stands alone.
+    std::string label() const { return label(displayName, interfaceName); }
+    static std::string label(const std::string& displayName, const std::string& systemName);
+
     friend bool operator==(const NetworkContext&, const NetworkContext&) = default;
 };
 

@@ -40,8 +40,8 @@ NetworkRoute NetworkRoute::resolve(const NetworkContext& context) {
             break;
         }
     }
-    route.warning = "Não foi possível prender o teste a " + context.displayName + " (" + context.interfaceName +
-                    "); as conexões saem por qualquer interface " + word + " ativa.";
+    route.warning = "Não foi possível prender o teste a " + context.label() +
+                    "; as conexões saem por qualquer interface " + word + " ativa.";
     return route;
 }
 

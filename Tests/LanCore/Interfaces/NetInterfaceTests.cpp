@@ -2,6 +2,7 @@
 #include "Builders.hpp"
 #include "LanCore/Interfaces/HostSuggestion.hpp"
 #include "LanCore/Interfaces/InterfaceCounters.hpp"
+#include "LanCore/Interfaces/InterfaceInventory.hpp"
 #include "LanCore/Interfaces/NetInterface.hpp"
 #include "LanCore/Interfaces/NetworkContext.hpp"
 
@@ -222,6 +223,27 @@ TEST(NetworkContext, StrictDecodingFailures) {
     } catch (const std::exception& e) {
         EXPECT_STREQ(e.what(), "IPv4 inválido: 10.0.0.256");
     }
+}
+
+// The inventory's fallback names already carry the system name: an interface
+// line names it once.
+TEST(NetworkContext, TheLabelNamesTheSystemNameOnce) {
+    const struct {
+        const char *display, *system, *label;
+    } cases[] = {
+        {"Ethernet", "enp3s0", "Ethernet (enp3s0)"},
+        {"VPN (o1)", "o1", "VPN (o1)"},
+        {"Ponte (br0)", "br0", "Ponte (br0)"},
+        {"c0", "c0", "c0"},
+        {"Ethernet (enp3s0)", "enp3s", "Ethernet (enp3s0) (enp3s)"},  // another name, not a repeat
+        {"", "eth1", "eth1"},
+        {"Wi-Fi", "", "Wi-Fi"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(NetworkContext::label(c.display, c.system), c.label) << c.display;
+    NetworkContext context;
+    context.interfaceName = "o1";
+    context.displayName = InterfaceInventory::fallbackDisplayName("o1", NetInterface::Kind::vpn);
+    EXPECT_EQ(context.label(), "VPN (o1)");
 }
 
 TEST(InterfaceCounters, JsonNeedsAllEightKeys) {

@@ -117,8 +117,7 @@ void LoadTestModel::start(const DiscoveredProbe& probe, const std::optional<Disc
     assign(summaryIsFromHistory_, false, Property::summaryIsFromHistory);
     startedAt_ = std::chrono::system_clock::now();
 
-    assign(interfaceLabel_, std::optional<std::string>(context.displayName + " (" + context.interfaceName + ")"),
-           Property::interfaceLabel);
+    assign(interfaceLabel_, std::optional<std::string>(context.label()), Property::interfaceLabel);
     assign(probe_, std::optional<ProbeInfo>(describe(probe)), Property::probe);
     assign(origin_, std::optional<ProbeInfo>{}, Property::origin);
     if (origin && (origin->address != probe.address || origin->tcpPort != probe.tcpPort)) {

@@ -66,10 +66,18 @@ double PathMap::Latency::lossPercent() const {
 std::string PathMap::Latency::text() const { return Fmt::ms(medianMs) + " (p95 " + Fmt::ms(p95Ms) + ")"; }
 
 std::string PathMap::summaryLine() const {
+    static constexpr std::string_view arrow = " \xE2\x86\x92 ";
     std::string line;
     for (std::size_t i = 0; i < nodes.size(); ++i) {
-        if (i > 0) line += " \xE2\x86\x92 ";
+        if (i > 0) line += arrow;
         line += nodes[i].title;
+        // A route deduced, not traced, is no device: it reads in parentheses.
+        if (i + 1 < nodes.size() && i < segments.size() && segments[i].medium == Medium::routed &&
+            segments[i].inferred && !segments[i].title.empty()) {
+            std::string stretch = segments[i].title;
+            if (stretch[0] >= 'A' && stretch[0] <= 'Z') stretch[0] = static_cast<char>(stretch[0] - 'A' + 'a');
+            line += std::string(arrow) + "(" + stretch + ")";
+        }
     }
     return line;
 }

@@ -93,7 +93,9 @@ struct PathMap {
     std::optional<Latency> toProbe;
     std::optional<WiredEstimate> wired;
 
-    // The node titles in path order joined by " → ".
+    // The node titles in path order joined by " → "; a stretch of route that
+    // was deduced rather than traced stands between its nodes in parentheses
+    // ("Roteador → (rota não medida) → PC do Probe").
     std::string summaryLine() const;
 
     static const std::string_view footnote;

@@ -123,7 +123,7 @@ PathMap PathMapBuilder::build(const PathMapInputs& in, PathMap::Date date) {
     {
         auto& first = layout.node(PathMap::NodeKind::mac, in.fromOrigin ? "Probe de origem" : "Este computador");
         first.name = in.computerName;
-        first.details.emplace_back("Interface", in.context.displayName + " (" + in.context.interfaceName + ")");
+        first.details.emplace_back("Interface", in.context.label());
         if (in.context.subnet) {
             first.address = in.context.subnet->address.description();
             first.details.emplace_back("Endereço", *first.address);
@@ -268,8 +268,11 @@ PathMap PathMapBuilder::build(const PathMapInputs& in, PathMap::Date date) {
     }
     last->details = probeLinkDetails;
     // Without a trace the routers beyond the first are unknown: the stretch
-    // is deduced, not seen.
+    // is a route, deduced, not the probe's cable.
     if (!d.sameNetwork && in.icmp != PathMapInputs::ICMP::used) {
+        last->medium = PathMap::Medium::routed;
+        last->title = "Rota não medida";
+        last->headline = medianHeadline(in.toProbe);
         last->inferred = true;
         const std::string unknown = "Rota não medida: pode haver outros roteadores antes do Probe.";
         last->note = last->note ? unknown + " " + *last->note : unknown;

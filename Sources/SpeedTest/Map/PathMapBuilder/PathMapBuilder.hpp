@@ -25,6 +25,9 @@ struct PathMapBuilder {
     static std::string cableTitle(std::optional<double> mbps);
     // The speed text of a link in Mbps: "—" when unknown, not positive or out of range.
     static std::string speed(std::optional<double> mbps);
+    // How a sentence ends on a link's speed: ", de 1 Gbps." or, for one that
+    // reads "—", ", que não informa a velocidade.".
+    static std::string speedClause(std::optional<double> mbps);
 
     static std::vector<std::string> findings(const PathMapInputs& inputs, std::optional<double> macLinkMbps,
                                              std::optional<double> probeLink,

@@ -11,7 +11,38 @@ namespace {
 
 bool contains(const std::string& text, std::string_view part) { return text.find(part) != std::string::npos; }
 
+// A sentence never rests on a dash: a known link whose speed reads "—" (one
+// that came up at 0 bit/s) is said to report none instead.
+bool reads(std::optional<double> mbps) { return PathMapBuilder::speed(mbps) != Fmt::missing; }
+
+std::string sweepCutText(const PathMapInputs::SweepCut& cut, const std::optional<PathMap::WiredEstimate>& wired) {
+    using Reason = PathMapInputs::SweepCut::Reason;
+    std::string consequence;
+    if (!wired)
+        consequence = " Sem amostras suficientes, o mapa não estima os switches.";
+    else if (wired->switches)
+        consequence = " A contagem de switches fica com pouca certeza.";
+    if (cut.reason == Reason::largestUnanswered)
+        return "A varredura de tamanhos de pacote parou na terceira rodada: nenhum pacote de 1472 bytes voltou (o "
+               "caminho pode descartar pacotes grandes)." +
+               consequence;
+    std::string why;
+    switch (cut.reason) {
+    case Reason::silence: why = Fmt::integer(cut.silentRun) + " pacotes seguidos ficaram sem resposta"; break;
+    case Reason::timeLimit: why = "o mapa chegou ao seu limite de tempo"; break;
+    case Reason::relayLost: why = "a conexão do teste entre Probes caiu"; break;
+    case Reason::largestUnanswered: break;
+    }
+    return "A varredura de tamanhos de pacote parou antes do fim, com " + Fmt::integer(cut.answered) +
+           (cut.answered == 1 ? " resposta" : " respostas") + " das " + Fmt::integer(cut.planned) +
+           " previstas: " + why + "." + consequence;
+}
+
 }  // namespace
+
+std::string PathMapBuilder::speedClause(std::optional<double> mbps) {
+    return reads(mbps) ? ", de " + speed(mbps) + "." : ", que não informa a velocidade.";
+}
 
 std::optional<double> PathMapBuilder::adapterCapabilityMbps(const std::optional<std::string>& name) {
     if (!name) return std::nullopt;
@@ -58,37 +89,43 @@ std::vector<std::string> PathMapBuilder::findings(const PathMapInputs& in, std::
                            ". A taxa física é " + phy(*tx) +
                            ", mas no Wi-Fi a vazão real costuma ficar em metade disso ou menos, e download e upload "
                            "dividem o canal.";
-        if (slowest) text += " Depois dele, " + slowest->label + ", de " + speed(slowest->mbps) + ".";
+        if (slowest) text += " Depois dele, " + slowest->label + speedClause(slowest->mbps);
         out.push_back(std::move(text));
     } else if (slowest) {
-        out.push_back("Gargalo provável: " + slowest->label + ", de " + speed(slowest->mbps) + ".");
+        out.push_back("Gargalo provável: " + slowest->label + speedClause(slowest->mbps));
     }
 
     // 2. and 3. The probe's adapter.
     if (probeLink) {
         if (const auto capacity = adapterCapabilityMbps(probeAdapter); capacity && *capacity > 1.2 * *probeLink)
-            out.push_back("A placa do PC do Probe é de " + speed(capacity) + ", mas ligou a " + speed(probeLink) +
-                          ": o aparelho na outra ponta do cabo (switch ou roteador) é de " + speed(probeLink) +
-                          ". Para ir além, ele também precisa ser mais rápido.");
+            out.push_back(reads(probeLink)
+                              ? "A placa do PC do Probe é de " + speed(capacity) + ", mas ligou a " + speed(probeLink) +
+                                    ": o aparelho na outra ponta do cabo (switch ou roteador) é de " +
+                                    speed(probeLink) + ". Para ir além, ele também precisa ser mais rápido."
+                              : "A placa do PC do Probe é de " + speed(capacity) +
+                                    ", mas o link dela não informa a velocidade a que ligou.");
         if (!probeOnWiFi && isVirtualAdapter(probeAdapter))
-            out.push_back("A placa do Probe é uma ponte virtual (" + *probeAdapter + "): o link de " +
-                          speed(probeLink) +
+            out.push_back("A placa do Probe é uma ponte virtual (" + *probeAdapter + "): o link" +
+                          (reads(probeLink) ? " de " + speed(probeLink) : std::string()) +
                           " é o da placa física por trás dela, que não aparece pelo nome. Se a placa física for mais "
                           "rápida, quem limita é o aparelho na outra ponta do cabo (switch ou roteador).");
     }
 
     // 4. This computer's adapter.
     if (macLink && !macOnWiFi) {
+        const std::string adapter = in.fromOrigin ? "O adaptador da origem" : "O adaptador do computador";
         if (const auto capacity = adapterCapabilityMbps(in.context.displayName); capacity && *capacity > 1.2 * *macLink)
-            out.push_back(std::string(in.fromOrigin ? "O adaptador da origem" : "O adaptador do computador") +
-                          " é de " + speed(capacity) + ", mas ligou a " + speed(macLink) +
-                          ": o aparelho na outra ponta do cabo limita.");
+            out.push_back(reads(macLink) ? adapter + " é de " + speed(capacity) + ", mas ligou a " + speed(macLink) +
+                                               ": o aparelho na outra ponta do cabo limita."
+                                         : adapter + " é de " + speed(capacity) +
+                                               ", mas o link dele não informa a velocidade a que ligou.");
     }
 
     // 5. A probe at 100 Mbps or less.
     if (probeLink && *probeLink <= 100 && !probeOnWiFi)
-        out.push_back("O PC do Probe ligou a " + speed(probeLink) +
-                      ". Se a placa e o switch são gigabit, o cabo pode estar com um par rompido ou ser de 4 vias: o "
+        out.push_back((reads(probeLink) ? "O PC do Probe ligou a " + speed(probeLink) + "."
+                                        : std::string("O link do PC do Probe não informa a velocidade.")) +
+                      " Se a placa e o switch são gigabit, o cabo pode estar com um par rompido ou ser de 4 vias: o "
                       "gigabit precisa dos 4 pares.");
 
     // 6. This computer's own link.
@@ -106,10 +143,14 @@ std::vector<std::string> PathMapBuilder::findings(const PathMapInputs& in, std::
             out.push_back("Canal de " + std::to_string(w.widthMHz) +
                           " MHz: estreito para 5 GHz. Com 80 MHz, a taxa física sobe bastante.");
     } else if (!macOnWiFi && macLink) {
+        const std::string side = in.fromOrigin ? "A origem" : "O computador";
         if (*macLink <= 100)
-            out.push_back(std::string(in.fromOrigin ? "A origem" : "O computador") + " ligou a " + speed(macLink) +
-                          ". Se o adaptador e o switch são gigabit, confira o cabo: o gigabit precisa dos 4 pares.");
-        if (sameNetwork && probeLink && std::fabs(*macLink - *probeLink) > 1)
+            out.push_back((reads(macLink) ? side + " ligou a " + speed(macLink) + "."
+                                          : std::string(in.fromOrigin ? "O link da origem" : "O link do computador") +
+                                                " não informa a velocidade.") +
+                          " Se o adaptador e o switch são gigabit, confira o cabo: o gigabit precisa dos 4 pares.");
+        // Two speeds to compare, both shown.
+        if (sameNetwork && probeLink && std::fabs(*macLink - *probeLink) > 1 && reads(macLink) && reads(probeLink))
             out.push_back(std::string(in.fromOrigin ? "A origem" : "O computador") + " (" + speed(macLink) +
                           ") e o Probe (" + speed(probeLink) +
                           ") ligaram em velocidades diferentes: há pelo menos um switch entre eles.");
@@ -140,6 +181,8 @@ std::vector<std::string> PathMapBuilder::findings(const PathMapInputs& in, std::
         else
             out.push_back(what + ": o ICMP não está disponível neste computador.");
     }
+
+    if (in.sweepCut) out.push_back(sweepCutText(*in.sweepCut, in.wired));
 
     // 8. to 10.
     if (probeOnWiFi) out.push_back("O Probe está no Wi-Fi. Para medir a rede com fio, ligue o PC do Probe no cabo.");

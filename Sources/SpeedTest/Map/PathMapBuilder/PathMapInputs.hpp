@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -31,6 +32,21 @@ struct PathMapInputs {
     // Whether the router pings and the route trace could use ICMP at all.
     enum class ICMP { used, refused, unavailable };
     ICMP icmp = ICMP::used;
+    // Why the packet-size sweep ended before its last round, when it did.
+    struct SweepCut {
+        enum class Reason {
+            largestUnanswered,  // no answer of the largest size in the first rounds
+            silence,            // `silentRun` packets in a row went unanswered
+            timeLimit,          // the mapping's time ran out
+            relayLost           // the origin stopped relaying
+        };
+        Reason reason = Reason::timeLimit;
+        std::int64_t answered = 0;  // answers gathered before the cut
+        std::int64_t planned = 0;   // packets of the whole sweep
+        std::int64_t silentRun = 0;
+        friend bool operator==(const SweepCut&, const SweepCut&) = default;
+    };
+    std::optional<SweepCut> sweepCut;
 
     friend bool operator==(const PathMapInputs&, const PathMapInputs&) = default;
 };

@@ -37,6 +37,9 @@ void PathMapModel::setEnvironment(PathMapEnvironment environment) {
 void PathMapModel::run(const DiscoveredProbe& probe, const NetworkContext& context,
                        const std::optional<DiscoveredProbe>& origin) {
     if (isRunning_) return;
+    runningProbe_ = probe.address;
+    failedProbe_.reset();
+    problem_.reset();
     assign(isRunning_, true, Property::isRunning);
     assign(errorMessage_, std::optional<std::string>(), Property::errorMessage);
     assign(phase_, std::optional<std::string>("Mapeando…"), Property::phase);
@@ -55,19 +58,28 @@ void PathMapModel::run(const DiscoveredProbe& probe, const NetworkContext& conte
                 context, origin, environment = std::move(environment)] {
         std::optional<PathMap> result;
         std::optional<std::string> error;
+        std::optional<ProbeProblem> problem;
         try {
             result = measure(probe, context, origin, environment, stop);
         } catch (...) {
             error = failureText(std::current_exception());
+            problem = origin ? ProbeProblem(ProbeProblem::Kind::other, *error, std::string())
+                             : ProbeProblem::from(std::current_exception(), probe.address.description(),
+                                                  probe.displayName(), probe.tcpPort);
         }
         if (stop.stop_requested()) return;
-        main_.post([this, alive, result = std::move(result), error = std::move(error)]() mutable {
-            if (alive.lock()) finish(std::move(result), std::move(error));
+        main_.post([this, alive, result = std::move(result), error = std::move(error),
+                    problem = std::move(problem)]() mutable {
+            if (alive.lock()) finish(std::move(result), std::move(error), std::move(problem));
         });
     });
 }
 
-void PathMapModel::finish(std::optional<PathMap> result, std::optional<std::string> error) {
+void PathMapModel::finish(std::optional<PathMap> result, std::optional<std::string> error,
+                          std::optional<ProbeProblem> problem) {
+    failedProbe_ = result ? std::nullopt : runningProbe_;
+    problem_ = result ? std::nullopt : std::move(problem);
+    runningProbe_.reset();
     if (result)
         assign(map_, std::move(result), Property::map);
     else

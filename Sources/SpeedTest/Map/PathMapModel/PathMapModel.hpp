@@ -11,6 +11,7 @@
 #include "SpeedTest/Map/PathMap/PathMap.hpp"
 #include "SpeedTest/Map/PathMapper/PathMapEnvironment.hpp"
 #include "SpeedTest/Probe/Discovery/DiscoveredProbe.hpp"
+#include "SpeedTest/Probe/Engine/ProbeProblem.hpp"
 
 namespace kestrava {
 
@@ -49,6 +50,13 @@ public:
     const std::optional<std::string>& errorMessage() const noexcept { return errorMessage_; }
     // What the running measurement does now ("Mapeando: …"); none between runs.
     const std::optional<std::string>& phase() const noexcept { return phase_; }
+    // The last failed run's target and what its failure says of that probe
+    // (kind `other` when measured from an origin, which may have failed on
+    // its own account); none after a success. Set with errorMessage.
+    const std::optional<IPv4Address>& failedProbe() const noexcept { return failedProbe_; }
+    const std::optional<ProbeProblem>& problem() const noexcept { return problem_; }
+    // The target of the run under way.
+    const std::optional<IPv4Address>& runningProbe() const noexcept { return runningProbe_; }
 
     // Starts one measurement and returns at once; ignored while one runs.
     void run(const DiscoveredProbe& probe, const NetworkContext& context,
@@ -70,7 +78,7 @@ private:
         notify(property);
     }
     void notify(Property property);
-    void finish(std::optional<PathMap> result, std::optional<std::string> error);
+    void finish(std::optional<PathMap> result, std::optional<std::string> error, std::optional<ProbeProblem> problem);
 
     MainExecutor& main_;
     Measure measure_;
@@ -80,6 +88,8 @@ private:
     bool isRunning_ = false;
     std::optional<std::string> errorMessage_;
     std::optional<std::string> phase_;
+    std::optional<IPv4Address> failedProbe_, runningProbe_;
+    std::optional<ProbeProblem> problem_;
 
     std::shared_ptr<Alive> alive_ = std::make_shared<Alive>();
     std::stop_source stop_;

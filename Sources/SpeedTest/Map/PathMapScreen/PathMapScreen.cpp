@@ -13,7 +13,6 @@
 #include "DesignSystem/InlineNotice.hpp"
 #include "DesignSystem/Logic/Feature.hpp"
 #include "DesignSystem/NetworkRequirementNotice.hpp"
-#include "DesignSystem/QualityBadge.hpp"
 #include "DesignSystem/RouteBadge.hpp"
 #include "DesignSystem/Runtime/ScreenTask.hpp"
 #include "DesignSystem/SymbolIcon.hpp"
@@ -26,9 +25,11 @@
 #include "Platform/UserDefaults.hpp"
 #include "SpeedTest/Map/PathMapModel/PathMapModel.hpp"
 #include "SpeedTest/Map/PathMapViews/PathMapSection.hpp"
+#include "SpeedTest/Map/PathMapViews/PathMapStyle.hpp"
 #include "SpeedTest/Model/LAN/LANSpeedModel.hpp"
 #include "SpeedTest/Views/Probe/OriginMenu.hpp"
 #include "SpeedTest/Views/Probe/ProbeSearchRounds.hpp"
+#include "SpeedTest/Views/Probe/ProbeStatusBadge.hpp"
 #include "SpeedTest/Views/Probe/ProbeTagWithUpdate.hpp"
 
 namespace kestrava {
@@ -122,7 +123,8 @@ PathMapScreen::PathMapScreen(PathMapModel& model, LANSpeedModel& lan, NetworkSel
          {PathMapModel::Property::isRunning, PathMapModel::Property::errorMessage, PathMapModel::Property::phase})
         modelTokens_.emplace_back(static_cast<int>(p), model_.observe(p, [this] { refresh(); }));
     for (auto p : {LANSpeedModel::Property::probes, LANSpeedModel::Property::hasDiscovered,
-                   LANSpeedModel::Property::selectedProbeAddress, LANSpeedModel::Property::busyMessages})
+                   LANSpeedModel::Property::selectedProbeAddress, LANSpeedModel::Property::busyMessages,
+                   LANSpeedModel::Property::tcpChecks})
         lanTokens_.emplace_back(static_cast<int>(p), lan_.observe(p, [this] { refresh(); }));
     // No refresh while a test or a mapping runs.
     rounds_ = std::make_unique<ProbeSearchRounds>(
@@ -239,22 +241,30 @@ void PathMapScreen::refreshPicker() {
         const QSignalBlocker quiet(picker_);
         picker_->setCurrentIndex(index);
     }
-    if (probe != tagged_) {
+    const std::optional<ProbeStatusBadge::State> state = probe ? std::optional(tagState(*probe)) : std::nullopt;
+    if (probe != tagged_ || state != taggedState_) {
         tagged_ = probe;
+        taggedState_ = state;
         delete tag_;
         tag_ = nullptr;
         if (probe) {
-            const bool busy = probe->busy;
             tag_ = new ProbeTagWithUpdate(
-                *probe,
-                [busy](QWidget* parent) -> QWidget* {
-                    return busy ? new QualityBadge(Quality::fair, QString("ocupado"), parent)
-                                : new QualityBadge(Quality::excellent, QString("pronto"), parent);
-                },
-                updates_);
+                *probe, [s = *state](QWidget* parent) { return ProbeStatusBadge::chip(s, parent); }, updates_);
             row_->insertWidget(row_->indexOf(picker_) + 1, tag_);
         }
     }
+}
+
+ProbeStatusBadge::State PathMapScreen::tagState(const DiscoveredProbe& probe) const {
+    using State = ProbeStatusBadge::State;
+    // As on the LAN screen: no "pronto" while our own mapping runs, nor
+    // beside the notice of its failure.
+    if (model_.isRunning() && model_.runningProbe() == probe.address) return State::ownTest;
+    if (probe.busy) return State::busy;
+    if (lan_.tcpBlockedProbes().count(probe.address)) return State::firewall;
+    if (!model_.isRunning() && model_.errorMessage() && model_.problem() && model_.failedProbe() == probe.address)
+        return ProbeStatusBadge::afterProblem(*model_.problem());
+    return State::ready;
 }
 
 void PathMapScreen::refreshError() {
@@ -283,11 +293,13 @@ void PathMapScreen::refreshResult() {
     delete explanationCard_;
     explanationCard_ = nullptr;
     if (map) {
-        section_ = new PathMapSection(*map, true, false);
+        // A card like every other on the page.
+        section_ = new PathMapSection(*map, true, true);
         resultSlot_->addWidget(section_);
     } else if (!running) {
         auto* card = new Card(QString("O que o mapa mostra"), std::string("info.circle"), 16);
-        auto* text = new TextLabel(explanation, card);
+        // "Wi-Fi" kept whole at a line break.
+        auto* text = new TextLabel(PathMapStyle::unbroken(explanation), card);
         text->setLabelFont(Typography::font(TextStyle::callout));
         text->setTone(TextLabel::Tone::secondary);
         text->setMaxLines(0);

@@ -9,6 +9,7 @@
 #include "DesignSystem/PageScaffold.hpp"
 #include "DesignSystem/Runtime/ScreenTask.hpp"
 #include "SpeedTest/Probe/Discovery/DiscoveredProbe.hpp"
+#include "SpeedTest/Views/Probe/ProbeStatusBadge.hpp"
 
 class QComboBox;
 class QPushButton;
@@ -93,6 +94,8 @@ private:
     void refreshPicker();
     void refreshResult();
     void refreshError();
+    // The chosen probe's chip: the LAN screen's rule, with this screen's mapping.
+    ProbeStatusBadge::State tagState(const DiscoveredProbe& probe) const;
 
     PathMapModel& model_;
     LANSpeedModel& lan_;
@@ -124,6 +127,7 @@ private:
     ScreenTask* task_;
     std::vector<DiscoveredProbe> listed_;
     std::optional<DiscoveredProbe> tagged_;
+    std::optional<ProbeStatusBadge::State> taggedState_;
     std::optional<std::string> errorShown_;
     bool mapChanged_ = false;
 };

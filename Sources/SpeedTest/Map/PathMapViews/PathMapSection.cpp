@@ -4,9 +4,9 @@
 #include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QToolButton>
 #include <QVBoxLayout>
 
+#include "DesignSystem/DisclosureToggle.hpp"
 #include "DesignSystem/Logic/Feature.hpp"
 #include "DesignSystem/Surfaces.hpp"
 #include "DesignSystem/SymbolView.hpp"
@@ -58,13 +58,10 @@ PathMapSection::PathMapSection(const PathMap& map, bool detailsExpanded, bool as
     findings_ = new PathMapFindings(map.findings, this);
     stack->addWidget(findings_);
 
-    disclosure_ = new QToolButton(this);
-    disclosure_->setText(detailsTitle);
-    disclosure_->setCheckable(true);
-    disclosure_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    disclosure_->setAutoRaise(true);
-    disclosure_->setFocusPolicy(Qt::StrongFocus);
-    disclosure_->setFont(Typography::font(TextStyle::callout, QFont::Medium));
+    // The flat chevron the other result groups open and close under.
+    disclosure_ = new DisclosureToggle(QString::fromUtf8(detailsTitle), std::string(),
+                                       Typography::font(TextStyle::callout, QFont::Medium), TextLabel::Tone::primary,
+                                       this);
     stack->addWidget(disclosure_, 0, Qt::AlignLeft);
     detailsBox_ = new QWidget(this);
     auto* box = new QVBoxLayout(detailsBox_);
@@ -72,11 +69,7 @@ PathMapSection::PathMapSection(const PathMap& map, bool detailsExpanded, bool as
     details_ = new PathMapDetails(map, detailsBox_);
     box->addWidget(details_);
     stack->addWidget(detailsBox_);
-    connect(disclosure_, &QToolButton::toggled, this, [this](bool on) {
-        disclosure_->setArrowType(on ? Qt::DownArrow : Qt::RightArrow);
-        detailsBox_->setVisible(on);
-    });
-    disclosure_->setArrowType(detailsExpanded ? Qt::DownArrow : Qt::RightArrow);
+    connect(disclosure_, &QToolButton::toggled, this, [this](bool on) { detailsBox_->setVisible(on); });
     disclosure_->setChecked(detailsExpanded);
     detailsBox_->setVisible(detailsExpanded);
 

@@ -1,10 +1,10 @@
 #pragma once
 #include <QWidget>
 
+#include "DesignSystem/DisclosureToggle.hpp"
 #include "SpeedTest/Map/PathMap/PathMap.hpp"
 
 class QScrollArea;
-class QToolButton;
 
 namespace kestrava {
 
@@ -31,7 +31,7 @@ public:
     QScrollArea* strip() const { return strip_; }
     PathMapFindings* findings() const { return findings_; }
     PathMapDetails* details() const { return details_; }
-    QToolButton* disclosure() const { return disclosure_; }
+    DisclosureToggle* disclosure() const { return disclosure_; }
     TextLabel* dateLabel() const { return date_; }
 
 protected:
@@ -45,7 +45,7 @@ private:
     PathMapDiagram* diagram_;
     QScrollArea* strip_;
     PathMapFindings* findings_;
-    QToolButton* disclosure_;
+    DisclosureToggle* disclosure_;
     QWidget* detailsBox_;
     PathMapDetails* details_;
     TextLabel* date_;

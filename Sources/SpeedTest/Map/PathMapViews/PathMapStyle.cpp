@@ -1,5 +1,7 @@
 #include "SpeedTest/Map/PathMapViews/PathMapStyle.hpp"
 
+#include <QRegularExpression>
+
 #include "DesignSystem/Logic/Feature.hpp"
 #include "DesignSystem/Logic/QualityStyle.hpp"
 #include "DesignSystem/Theme.hpp"
@@ -70,6 +72,13 @@ QLabel* PathMapStyle::selectable(const QString& text, const QFont& font, bool se
     label->setFocusPolicy(Qt::NoFocus);
     if (secondary) label->setForegroundRole(QPalette::PlaceholderText);
     return label;
+}
+
+QString PathMapStyle::unbroken(const std::string& text) {
+    static const QRegularExpression figureAndUnit(QStringLiteral("(\\d) (Gbps|Mbps|kbps|ms|MHz|GHz)"));
+    return QString::fromStdString(text)
+        .replace(figureAndUnit, QStringLiteral("\\1\u00A0\\2"))
+        .replace(QStringLiteral("Wi-Fi"), QStringLiteral("Wi\u2011Fi"));
 }
 
 }  // namespace kestrava

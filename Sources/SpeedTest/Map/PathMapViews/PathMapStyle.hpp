@@ -25,6 +25,10 @@ struct PathMapStyle {
     static std::vector<double> dashes(const PathMap::Segment& segment);
     static QColor pathMapTint();
 
+    // A title as the strip draws it: a figure kept with its unit and "Wi-Fi"
+    // with its hyphen, so that no line ends in "1" or "(Wi-".
+    static QString unbroken(const std::string& text);
+
     // Plain text the mouse and keyboard can select, wrapping at its width.
     static QLabel* selectable(const QString& text, const QFont& font, bool secondary, QWidget* parent);
 };

@@ -26,8 +26,8 @@ PathNodeView::PathNodeView(PathMap::Node node, QWidget* parent) : QWidget(parent
     auto* stack = new QVBoxLayout(this);
     stack->setContentsMargins(0, badgeSize + 4, 0, 0);
     stack->setSpacing(4);
-    title_ =
-        centred(QString::fromStdString(node_.title), Typography::font(TextStyle::caption, QFont::DemiBold), 0, this);
+    title_ = centred(PathMapStyle::unbroken(node_.title), Typography::font(TextStyle::caption, QFont::DemiBold), 0,
+                     this);
     stack->addWidget(title_);
     if (node_.name) {
         name_ = centred(QString::fromStdString(*node_.name), Typography::font(TextStyle::caption2), 2, this);

@@ -2,7 +2,6 @@
 
 #include <QEvent>
 #include <QPainter>
-#include <QRegularExpression>
 #include <QVBoxLayout>
 
 #include "DesignSystem/SymbolIcon.hpp"
@@ -13,10 +12,10 @@
 
 namespace kestrava {
 
-// A figure never parts from its unit at a line break ("1" / "Gbps").
-QString PathSegmentView::shown(const std::string& text) {
-    static const QRegularExpression figureAndUnit(QStringLiteral("(\\d) (Gbps|Mbps|kbps|ms|MHz|GHz)"));
-    return QString::fromStdString(text).replace(figureAndUnit, QStringLiteral("\\1\u00A0\\2"));
+QString PathSegmentView::shown(const std::string& text) { return PathMapStyle::unbroken(text); }
+
+bool PathSegmentView::titleCarriesHeadline(const PathMap::Segment& segment) {
+    return segment.headline && !segment.headline->empty() && segment.title.ends_with(" · " + *segment.headline);
 }
 
 PathSegmentView::PathSegmentView(PathMap::Segment segment, QWidget* parent)
@@ -30,10 +29,13 @@ PathSegmentView::PathSegmentView(PathMap::Segment segment, QWidget* parent)
     title_->setMaxLines(2);
     title_->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     stack->addWidget(title_);
-    if (segment_.headline) {
+    // "Cabo · 1 Gbps" needs no "1 Gbps" under it.
+    if (segment_.headline && !titleCarriesHeadline(segment_)) {
         headline_ = new TextLabel(shown(*segment_.headline), this);
         headline_->setLabelFont(Typography::font(TextStyle::caption, QFont::DemiBold));
         headline_->setTabularDigits(true);
+        // A squeezed strip shrinks "867 Mbps" a little before it cuts it.
+        headline_->setMinimumScaleFactor(0.8);
         headline_->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
         stack->addWidget(headline_);
     }

@@ -20,8 +20,10 @@ public:
     const PathMap::Segment& segment() const { return segment_; }
     TextLabel* titleLabel() const { return title_; }
     TextLabel* headlineLabel() const { return headline_; }
-    // The text as drawn: a no-break space between a figure and its unit.
+    // The text as drawn: a figure kept with its unit, "Wi-Fi" whole.
     static QString shown(const std::string& text);
+    // The title already ends with the headline's figure: it is not repeated.
+    static bool titleCarriesHeadline(const PathMap::Segment& segment);
 
 protected:
     void paintEvent(QPaintEvent*) override;

@@ -17,8 +17,14 @@ struct PathMapTiming {
     int maxTTL = 8;
     int sweepRounds = 60;
     Duration sweepPause = std::chrono::microseconds(1'500);
+    // Unanswered sweep packets in a row after which the sweep stops: three
+    // rounds, as many as the first check of the largest size looks at.
+    int sweepSilentRun = 18;
     double infoTimeout = 2;
     double peerEchoTimeout = 0.6;
+    // The longest a whole mapping takes, as the screen promises ("até cerca
+    // de um minuto"): the size sweep stops when it is spent.
+    Duration budget = std::chrono::seconds(60);
 };
 
 }  // namespace kestrava

@@ -29,6 +29,7 @@ struct PathMapper {
     PathMapper() = delete;
 
     using Samples = std::map<int, std::vector<std::uint64_t>>;  // size → round trips, ns
+    using SweepCut = PathMapInputs::SweepCut;
 
     static constexpr std::array<int, 6> sweepSizes{64, 300, 600, 900, 1200, 1472};
     // The relayed sweep's numbers run on from here, above the series' 0 to 29.
@@ -37,8 +38,9 @@ struct PathMapper {
     using Timing = PathMapTiming;
 
     // From this computer through the context's interface. port is the
-    // probe's TCP port, also its UDP port. Throws only what fetching the
-    // probe's description throws, and ProbeCancelled.
+    // probe's TCP port, also its UDP port. Ends within timing.budget of its
+    // start. Throws only what fetching the probe's description throws, and
+    // ProbeCancelled.
     static PathMap map(IPv4Address probe, std::uint16_t port, const NetworkContext& context,
                        const PathMapEnvironment& environment, const std::optional<speedresult::ProbeInfo>& knownInfo,
                        std::stop_token stop = {}, const PathMapTiming& timing = PathMapTiming());
@@ -61,12 +63,24 @@ struct PathMapper {
                                       const PathMapTiming& timing = PathMapTiming(), std::stop_token stop = {},
                                       const PathMapEnvironment::Log& log = {}, PathMapInputs::ICMP* access = nullptr);
     // Up to 60 rounds of the six sizes in random order; empty when the
-    // largest size got no answer in the first three rounds.
+    // largest size got no answer in the first three rounds. It stops early
+    // when timing.sweepSilentRun packets in a row go unanswered and when no
+    // further wait fits before the deadline (by default the timing's budget
+    // from now); cut then says why.
     static Samples sizeSweep(IPv4Address host, std::uint16_t port, std::optional<std::uint32_t> interfaceIndex,
-                             const PathMapTiming& timing = PathMapTiming(), std::stop_token stop = {});
+                             const PathMapTiming& timing = PathMapTiming(), std::stop_token stop = {},
+                             std::optional<UptimeInstant> deadline = std::nullopt,
+                             std::optional<SweepCut>* cut = nullptr);
+    // The longest a whole sweep can take: every packet unanswered.
+    static Duration longestSweep(const PathMapTiming& timing);
+    // A sweep that stopped early: said on the map, and no count it gives is
+    // confident.
+    static void cutShort(PathMapInputs& inputs, const SweepCut& cut);
 
     // From an origin probe to a target probe, over a relaying connection of
-    // its own, closed in every case. Throws ProbeFailure or ProbeCancelled.
+    // its own, closed in every case; ends within timing.budget of its start
+    // as the mapping from this computer does. Throws ProbeFailure or
+    // ProbeCancelled.
     static PathMap mapPeer(IPv4Address origin, std::uint16_t originPort, IPv4Address target, std::uint16_t targetPort,
                            std::optional<std::uint32_t> interfaceIndex, std::stop_token stop = {},
                            const PathMapTiming& timing = PathMapTiming(),
@@ -81,8 +95,12 @@ struct PathMapper {
     // The origin's echoes towards the target, 30 of 64 bytes.
     static std::optional<PathMap::Latency> peerEchoSeries(KVTPControl& control, std::stop_token stop = {},
                                                           const PathMapTiming& timing = PathMapTiming());
+    // The relayed sweep, bounded as the one from this computer; it also
+    // stops when the origin no longer relays.
     static Samples peerSizeSweep(KVTPControl& control, std::stop_token stop = {},
-                                 const PathMapTiming& timing = PathMapTiming());
+                                 const PathMapTiming& timing = PathMapTiming(),
+                                 std::optional<UptimeInstant> deadline = std::nullopt,
+                                 std::optional<SweepCut>* cut = nullptr);
     // One relayed echo: the round trip the origin measured, nothing after 0.6 s.
     static std::optional<std::uint64_t> peerEcho(KVTPControl& control, std::uint32_t seq, int size,
                                                  std::stop_token stop = {}, double timeout = 0.6);
@@ -96,6 +114,13 @@ struct PathMapper {
     static NetworkContext originContext(const speedresult::ProbeInfo& origin);
     // The sizes in a new uniformly random order.
     static std::array<int, 6> shuffledSizes();
+
+private:
+    // The relayed measurement, ending by the deadline of the whole mapping.
+    static PathMap measurePeer(KVTPControl& control, const speedresult::ProbeInfo& origin,
+                               const speedresult::ProbeInfo& target, std::uint16_t targetPort, std::stop_token stop,
+                               const PathMapTiming& timing, const PathMapEnvironment::Progress& progress,
+                               UptimeInstant deadline);
 };
 
 }  // namespace kestrava

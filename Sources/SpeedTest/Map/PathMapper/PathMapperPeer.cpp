@@ -1,17 +1,30 @@
+#include <algorithm>
 #include <cmath>
+#include <string>
 
 #include "LanCore/Address/MACAddress.hpp"
 #include "SpeedTest/Map/PathMapBuilder/PathMapBuilder.hpp"
 #include "SpeedTest/Map/PathMapBuilder/PathMapDerived.hpp"
 #include "SpeedTest/Map/PathMapBuilder/PathSlope.hpp"
 #include "SpeedTest/Map/PathMapper/PathMapPause.hpp"
+#include "SpeedTest/Map/PathMapper/PathMapSweepTally.hpp"
 #include "SpeedTest/Map/PathMapper/PathMapper.hpp"
 #include "SpeedTest/Probe/Protocol/KVTP.hpp"
+#include "SpeedTest/Probe/Protocol/ProbeFailure.hpp"
 
 namespace kestrava {
 
-std::optional<std::uint64_t> PathMapper::peerEcho(KVTPControl& control, std::uint32_t seq, int size,
-                                                  std::stop_token stop, double timeout) {
+namespace {
+
+// One relayed echo: its round trip, or none for a lost echo; and whether the
+// origin no longer relays (its link closed, a send failed, it refused), which
+// ends a series: what follows would only be counted as lost.
+struct Relayed {
+    std::optional<std::uint64_t> rttNs;
+    bool relayLost = false;
+};
+
+Relayed relayedEcho(KVTPControl& control, std::uint32_t seq, int size, std::stop_token stop, double timeout) {
     try {
         const KVTPIncoming reply = control.hub().request(
             timeout, "eco",
@@ -23,32 +36,67 @@ std::optional<std::uint64_t> PathMapper::peerEcho(KVTPControl& control, std::uin
                 return r && r->seq == seq;
             },
             std::move(stop));
-        if (auto* r = reply.get<KVTPIncoming::PeerEchoReply>()) return r->rttNs;
-    } catch (...) {}
-    return std::nullopt;
+        if (auto* r = reply.get<KVTPIncoming::PeerEchoReply>()) return {r->rttNs};
+        return {};
+    } catch (const ProbeFailure& failure) {
+        return {std::nullopt, failure.kind() != ProbeFailure::Kind::noResponse};
+    } catch (const ProbeCancelled&) {
+        return {};
+    } catch (...) {
+        return {std::nullopt, true};
+    }
+}
+
+std::string upTo(Duration longest) {
+    const auto seconds = std::chrono::ceil<std::chrono::seconds>(longest).count();
+    return " (até " + std::to_string(std::max<long long>(seconds, 1)) + " s)";
+}
+
+}  // namespace
+
+std::optional<std::uint64_t> PathMapper::peerEcho(KVTPControl& control, std::uint32_t seq, int size,
+                                                  std::stop_token stop, double timeout) {
+    return relayedEcho(control, seq, size, std::move(stop), timeout).rttNs;
 }
 
 std::optional<PathMap::Latency> PathMapper::peerEchoSeries(KVTPControl& control, std::stop_token stop,
                                                            const Timing& timing) {
     std::vector<std::optional<double>> rtts;
     for (int seq = 0; seq < timing.echoes && !stop.stop_requested(); ++seq) {
-        const auto rtt = peerEcho(control, static_cast<std::uint32_t>(seq), 64, stop, timing.peerEchoTimeout);
-        rtts.push_back(rtt ? std::optional(static_cast<double>(*rtt) / 1'000'000.0) : std::nullopt);
+        const Relayed echo = relayedEcho(control, static_cast<std::uint32_t>(seq), 64, stop, timing.peerEchoTimeout);
+        // Echoes the origin never sent are no loss of the path.
+        if (echo.relayLost) break;
+        rtts.push_back(echo.rttNs ? std::optional(static_cast<double>(*echo.rttNs) / 1'000'000.0) : std::nullopt);
         PathMapPause::sleep(timing.echoPause, stop);
     }
     return PathMap::Latency::make(rtts);
 }
 
-PathMapper::Samples PathMapper::peerSizeSweep(KVTPControl& control, std::stop_token stop, const Timing& timing) {
-    Samples samples;
+PathMapper::Samples PathMapper::peerSizeSweep(KVTPControl& control, std::stop_token stop, const Timing& timing,
+                                              std::optional<UptimeInstant> deadline, std::optional<SweepCut>* cut) {
+    const UptimeInstant until = deadline.value_or(UptimeClock::now() + timing.budget);
+    const Duration wait = durationFromSeconds(timing.peerEchoTimeout);
+    PathMapSweepTally tally(timing, static_cast<int>(sweepSizes.size()), sweepSizes.back());
     std::uint32_t seq = firstPeerSweepSeq;
-    for (int round = 1; round <= timing.sweepRounds && !stop.stop_requested(); ++round) {
-        for (int size : shuffledSizes())
-            if (const auto rtt = peerEcho(control, seq++, size, stop, timing.peerEchoTimeout))
-                samples[size].push_back(*rtt);
-        if (round == 3 && !samples.contains(sweepSizes.back())) return {};
+    for (int round = 1; round <= timing.sweepRounds && !tally.ended() && !stop.stop_requested(); ++round) {
+        for (int size : shuffledSizes()) {
+            if (UptimeClock::now() + wait > until) {
+                tally.end(SweepCut::Reason::timeLimit);
+                break;
+            }
+            const Relayed echo = relayedEcho(control, seq++, size, stop, timing.peerEchoTimeout);
+            if (stop.stop_requested()) break;
+            if (echo.relayLost) {
+                tally.end(SweepCut::Reason::relayLost);
+                break;
+            }
+            tally.add(size, echo.rttNs);
+            if (tally.ended()) break;
+        }
+        if (!stop.stop_requested()) tally.afterRound(round);
     }
-    return samples;
+    if (cut && !stop.stop_requested()) *cut = tally.cut;
+    return std::move(tally.samples);
 }
 
 speedresult::ProbeInfo::NetworkInterface PathMapper::originInterface(
@@ -87,28 +135,40 @@ NetworkContext PathMapper::originContext(const speedresult::ProbeInfo& origin) {
 }
 
 PathMap PathMapper::mapPeer(KVTPControl& control, const speedresult::ProbeInfo& origin,
-                            const speedresult::ProbeInfo& target, std::uint16_t, std::stop_token stop,
+                            const speedresult::ProbeInfo& target, std::uint16_t targetPort, std::stop_token stop,
                             const Timing& timing, const PathMapEnvironment::Progress& progress) {
+    return measurePeer(control, origin, target, targetPort, std::move(stop), timing, progress,
+                       UptimeClock::now() + timing.budget);
+}
+
+PathMap PathMapper::measurePeer(KVTPControl& control, const speedresult::ProbeInfo& origin,
+                                const speedresult::ProbeInfo& target, std::uint16_t, std::stop_token stop,
+                                const Timing& timing, const PathMapEnvironment::Progress& progress,
+                                UptimeInstant deadline) {
     if (!target.address) throw ProbeFailure::noResponse("endereço do destino");
     const auto tell = [&](const std::string& text) {
         if (progress) progress(text);
     };
     PathMapInputs inputs;
     inputs.context = originContext(origin);
-    const auto longest = std::chrono::ceil<std::chrono::seconds>(
-        timing.echoes * (durationFromSeconds(timing.peerEchoTimeout) + timing.echoPause));
-    tell("Mapeando: ecos da origem ao destino (até " + std::to_string(longest.count()) + " s)…");
+    const Duration wait = durationFromSeconds(timing.peerEchoTimeout);
+    tell("Mapeando: ecos da origem ao destino" + upTo(timing.echoes * (wait + timing.echoPause)) + "…");
     inputs.toProbe = peerEchoSeries(control, stop, timing);
     if (stop.stop_requested()) throw ProbeCancelled();
     if (inputs.context.kind != InterfaceKind::wifi && PathMapDerived::inSubnet(inputs.context, *target.address) &&
         target.supportsLargeEcho() && inputs.toProbe) {
-        tell("Mapeando: pacotes de vários tamanhos da origem ao destino, para estimar os switches…");
-        const Samples samples = peerSizeSweep(control, stop, timing);
+        const Duration left = std::max<Duration>(deadline - UptimeClock::now(), Duration::zero());
+        const Duration longest = timing.sweepRounds * static_cast<int>(sweepSizes.size()) * wait;
+        tell("Mapeando: pacotes de vários tamanhos da origem ao destino, para estimar os switches" +
+             upTo(std::min(left, longest)) + "…");
+        std::optional<SweepCut> cut;
+        const Samples samples = peerSizeSweep(control, stop, timing, deadline, &cut);
         if (stop.stop_requested()) throw ProbeCancelled();
         const auto facing = target.facingInterface();
         inputs.wired =
             PathSlope::estimate(samples, origin.interfaces.empty() ? std::nullopt : origin.interfaces.front().linkMbps,
                                 facing ? facing->linkMbps : std::nullopt);
+        if (cut) cutShort(inputs, *cut);
     }
     inputs.computerName = origin.displayName();
     inputs.probe = target;
@@ -120,6 +180,7 @@ PathMap PathMapper::mapPeer(KVTPControl& control, const speedresult::ProbeInfo& 
 PathMap PathMapper::mapPeer(IPv4Address origin, std::uint16_t originPort, IPv4Address target, std::uint16_t targetPort,
                             std::optional<std::uint32_t> interfaceIndex, std::stop_token stop, const Timing& timing,
                             const PathMapEnvironment::Progress& progress) {
+    const UptimeInstant deadline = UptimeClock::now() + timing.budget;
     if (progress) progress("Mapeando: conectando à origem e ao destino…");
     // Connected, introduced to the origin and relaying, or closed and thrown.
     KVTPControl::Peer peer = KVTPControl::openPeer(origin, originPort, interfaceIndex, 4, target, targetPort, stop);
@@ -137,7 +198,7 @@ PathMap PathMapper::mapPeer(IPv4Address origin, std::uint16_t originPort, IPv4Ad
         targetInfo.port = targetPort;
         speedresult::ProbeInfo originInfo = peer.origin;
         if (peer.ready.local) originInfo.interfaces = {originInterface(peer.origin.interfaces, *peer.ready.local)};
-        PathMap map = mapPeer(control, originInfo, targetInfo, targetPort, stop, timing, progress);
+        PathMap map = measurePeer(control, originInfo, targetInfo, targetPort, stop, timing, progress, deadline);
         control.close();
         return map;
     } catch (...) {

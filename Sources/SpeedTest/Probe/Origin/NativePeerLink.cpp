@@ -1,5 +1,4 @@
 #include "SpeedTest/Probe/Origin/NativePeerLink.hpp"
-#include "SpeedTest/Probe/Origin/PeerSentence.hpp"
 
 #include <algorithm>
 #include <arpa/inet.h>
@@ -45,6 +44,23 @@ std::string_view kindWord(InterfaceKind kind) {
 
 }  // namespace
 
+std::string NativePeerLink::unreachableTarget(const std::string& target, const std::exception& failure) {
+    if (const auto* f = dynamic_cast<const ProbeFailure*>(&failure)) {
+        switch (f->kind()) {
+        // These already open with the target ("… recusou a conexão: …").
+        case ProbeFailure::Kind::refused:
+        case ProbeFailure::Kind::timeout: return "O Probe de destino " + std::string(f->what());
+        case ProbeFailure::Kind::unreachable: return "O Probe de destino " + target + " está inalcançável da origem.";
+        default: break;
+        }
+    }
+    std::string detail = failure.what();
+    if (detail.starts_with(target + ": ")) detail.erase(0, target.size() + 2);
+    while (detail.ends_with('.')) detail.pop_back();
+    if (detail.empty()) return "Não foi possível conectar ao Probe de destino " + target + ".";
+    return "Não foi possível conectar ao Probe de destino " + target + " (" + detail + ").";
+}
+
 // ---------------------------------------------------------------- opening
 
 NativePeerLink::NativePeerLink(Private, IPv4Address host, std::uint16_t port, std::shared_ptr<TCPSocket> control,
@@ -63,8 +79,7 @@ std::shared_ptr<NativePeerLink> NativePeerLink::open(IPv4Address host, std::uint
         const auto opening = KVTPPreamble::opening('C');
         writeAll(*control, opening);
     } catch (const std::exception& failure) {
-        throw PeerOriginError("Não foi possível conectar ao Probe de destino " + host.description() + ":" +
-                              std::to_string(port) + ": " + endSentence(failure.what()));
+        throw PeerOriginError(unreachableTarget(host.description() + ":" + std::to_string(port), failure));
     }
 
     auto link =
@@ -213,10 +228,19 @@ bool NativePeerLink::writeToTarget(std::span<const std::uint8_t> body) {
     std::lock_guard lock(sendMutex_);
     try {
         writeAll(*control_, frame);
+        lastWriteNs_ = nanosecondsOf(UptimeClock::now());
         return true;
     } catch (...) {
         return false;
     }
+}
+
+void NativePeerLink::keepTargetAwake() {
+    const UptimeInstant now = UptimeClock::now();
+    if (now - instantFromNanoseconds(lastWriteNs_.load()) < PeerOriginLimits::targetKeepalive) return;
+    static constexpr std::string_view keepalive = R"({"type":"keepalive"})";
+    // A failed write needs nothing here: the reader sees the end and says so.
+    (void)writeToTarget(std::span(reinterpret_cast<const std::uint8_t*>(keepalive.data()), keepalive.size()));
 }
 
 void NativePeerLink::emitObject(const json& object) {

@@ -1,4 +1,5 @@
 #pragma once
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <map>
@@ -58,6 +59,8 @@ public:
     // The "local" object of the ready reply for the source address ip: the
     // first listed interface that carries it, in the welcome's form.
     static std::string localJSON(IPv4Address ip, const std::vector<NetInterface>& inventory);
+    // Why the target could not be reached, naming it once: host:port.
+    static std::string unreachableTarget(const std::string& target, const std::exception& failure);
     // {"type":"peerMessage","message":<frame>}: the frame's bytes unchanged.
     static std::vector<std::uint8_t> relayed(std::span<const std::uint8_t> frame);
 
@@ -102,6 +105,8 @@ private:
     void readLoop();
     void inspect(std::span<const std::uint8_t> frame);
     bool writeToTarget(std::span<const std::uint8_t> body);
+    // A keepalive to the target when nothing went to it for a while.
+    void keepTargetAwake();
     void emitObject(const nlohmann::json& object);
     void error(const std::string& message);
     void background(std::function<void(const std::shared_ptr<NativePeerLink>&)> job);
@@ -132,6 +137,7 @@ private:
     mutable std::mutex stateMutex_;
     State state_;
     std::mutex sendMutex_;
+    std::atomic<std::uint64_t> lastWriteNs_{nanosecondsOf(UptimeClock::now())};
     StopFlag readerStop_;
     std::shared_ptr<StopFlag> closing_ = std::make_shared<StopFlag>();
     std::chrono::system_clock::time_point openedAt_ = std::chrono::system_clock::now();

@@ -341,6 +341,8 @@ void NativePeerLink::tick() {
         sender = state_.udpSender;
         receiver = state_.udpReceiver;
     }
+    // A link in use is not idle, even when its echoes go by UDP alone.
+    keepTargetAwake();
 
     if (tcp) {
         LocalTCPPlane& plane = *tcp->plane;

@@ -18,6 +18,10 @@ struct PeerOriginLimits {
     static constexpr Duration frame = std::chrono::seconds(5);  // rest of a frame once it began
     static constexpr std::uint32_t maxFrame = 65'536;
     static constexpr Duration cpuInterval = std::chrono::milliseconds(500);
+    // The control connection to the target carries nothing while the client
+    // only asks for echoes: a keepalive after this much silence, so that the
+    // target does not end it as idle while the link is in use.
+    static constexpr Duration targetKeepalive = std::chrono::seconds(1);
 
     // Load engines alive at once on one link, each with at most this many workers.
     static constexpr std::size_t maxEngines = 4;

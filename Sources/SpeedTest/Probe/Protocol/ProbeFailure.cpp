@@ -40,6 +40,13 @@ std::string portOf(std::string_view target) {
     return "porta " + std::string(protocol) + " " + number;
 }
 
+// A message that ends its own sentence: a full stop unless it has one (or
+// "!", "?" or an ellipsis).
+std::string ownSentence(std::string text) {
+    if (text.ends_with('.') || text.ends_with('!') || text.ends_with('?') || text.ends_with("\u2026")) return text;
+    return text + ".";
+}
+
 }  // namespace
 
 std::string ProbeFailure::describe() const {
@@ -60,9 +67,12 @@ std::string ProbeFailure::describe() const {
     case Kind::incompatible: return withMessage("Versão do Kestrava Probe incompatível com este app");
     case Kind::limits: return withMessage("O Kestrava Probe recusou os parâmetros do teste");
     case Kind::probeError: {
-        std::string head = "O Kestrava Probe informou um erro";
-        if (code_) head += " (" + *code_ + ")";
-        return withMessage(head);
+        // The probe's message is a sentence of its own; the protocol code
+        // shows only when there is nothing else to go by, named as a code.
+        const std::string head = "O Kestrava Probe informou um erro";
+        if (text_ && !text_->empty()) return head + ". " + ownSentence(*text_);
+        if (code_ && !code_->empty()) return head + " (código " + *code_ + ").";
+        return head + ".";
     }
     case Kind::udpBlocked:
     case Kind::socket: return t;

@@ -6,6 +6,7 @@
 #include "DesignSystem/Typography.hpp"
 #include "LanCore/Formatting/Fmt.hpp"
 #include "LanCore/Interfaces/InterfaceKind.hpp"
+#include "LanCore/Interfaces/NetworkContext.hpp"
 #include "SpeedTest/Engine/BufferbloatGrade.hpp"
 #include "SpeedTest/Views/History/HistoryCellDelegate.hpp"
 
@@ -72,7 +73,7 @@ QVariant HistoryTableModel::data(const QModelIndex& index, int role) const {
     case Qt::DisplayRole: return text(r, column);
     case Qt::ToolTipRole:
         if (column == Column::interface)
-            return QString::fromStdString(r.interface.displayName + " (" + r.interface.bsdName + ")");
+            return QString::fromStdString(NetworkContext::label(r.interface.displayName, r.interface.bsdName));
         if (column == Column::target) return QString::fromStdString(r.targetDescription());
         return {};
     case Qt::TextAlignmentRole: return alignment(column);

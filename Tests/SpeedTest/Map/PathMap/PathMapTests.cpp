@@ -75,6 +75,16 @@ TEST(PathMap, SummaryLine) {
     for (const char* t : {"Este computador", "Roteador", "PC do Probe"})
         m.nodes.push_back({0, PathMap::NodeKind::hop, t, nullopt, nullopt, {}, false});
     EXPECT_EQ(m.summaryLine(), "Este computador \xE2\x86\x92 Roteador \xE2\x86\x92 PC do Probe");
+    // Measured stretches say nothing; a route deduced, not traced, reads
+    // between its nodes, and a segment past the last node is not read.
+    using M = PathMap::Medium;
+    m.segments = {{0, M::cable, "Cabo · 1 Gbps", nullopt, {}, nullopt, nullopt, false},
+                  {1, M::routed, "Rota não medida", nullopt, {}, nullopt, nullopt, true},
+                  {2, M::routed, "Rota não medida", nullopt, {}, nullopt, nullopt, true}};
+    EXPECT_EQ(m.summaryLine(),
+              "Este computador \xE2\x86\x92 Roteador \xE2\x86\x92 (rota não medida) \xE2\x86\x92 PC do Probe");
+    m.segments[1].inferred = false;  // a traced hop's stretch
+    EXPECT_EQ(m.summaryLine(), "Este computador \xE2\x86\x92 Roteador \xE2\x86\x92 PC do Probe");
 }
 
 TEST(PathMapJSON, RoundTripsThroughTheStore) {

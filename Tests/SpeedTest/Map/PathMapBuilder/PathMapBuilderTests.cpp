@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
 
+#include "LanCore/Formatting/Fmt.hpp"
 #include "PathMapFixtures.hpp"
 #include "SpeedTest/Map/PathMapBuilder/PathHop.hpp"
 #include "SpeedTest/Map/PathMapBuilder/PathMapBuilder.hpp"
@@ -54,6 +56,8 @@ TEST_F(PathMapBuilderTest, EveryFixtureGivesItsGoldenMap) {
         const auto golden = nlohmann::json::parse(in);
         EXPECT_EQ(json, golden) << json.dump(2);
         EXPECT_EQ(golden.get<PathMap>(), map);
+        // A sentence never rests on a missing value.
+        for (const auto& f : map.findings) EXPECT_EQ(f.find(Fmt::missing), std::string::npos) << f;
     }
 }
 
@@ -80,6 +84,15 @@ TEST_F(PathMapBuilderTest, LayoutsReadInPathOrder) {
     EXPECT_EQ(layout("from-origin"),
               (V{"Probe de origem", "Wi-Fi", "Roteador / ponto de acesso", "Cabo · 1 Gbps", "PC do Probe"}));
     EXPECT_EQ(layout("zero-mbps-links"), (V{"Este computador", "Rede com fio", "PC do Probe"}));
+    // Without a trace the stretch past the router is a route not measured,
+    // not the probe's cable, and the summary says so.
+    EXPECT_EQ(layout("icmp-refused"),
+              (V{"Este computador", "Cabo · 1 Gbps", "Roteador", "Rota não medida", "PC do Probe"}));
+    for (const auto& f : fixtures)
+        if (f.name == "icmp-refused" || f.name == "routed-without-router")
+            EXPECT_EQ(PathMapBuilder::build(f.inputs, date()).summaryLine(),
+                      f.name == "icmp-refused" ? "Este computador → Roteador → (rota não medida) → PC do Probe"
+                                               : "Este computador → Roteador → PC do Probe");
 }
 
 TEST_F(PathMapBuilderTest, HelpersFollowTheirRules) {
@@ -191,10 +204,63 @@ TEST_F(PathMapBuilderTest, TextsNameTheMeasuringSideAndOnlyRealFigures) {
             EXPECT_EQ(slopeRow(map), "12,5 ns (ida e volta)");
     }
 
-    in = base(cableContext(0), probeInfo(0));
-    EXPECT_EQ(PathMapBuilder::findings(in, 0, 0, std::nullopt, false, true).size(), 3u);
-    EXPECT_EQ(PathMapBuilder::findings(in, 0, 1000, std::nullopt, false, true).front(),
-              "Gargalo provável: o link do computador, de " + PathMapBuilder::speed(0) + ".");
+    // A link at 0 Mbps counts, yet no sentence shows its dash: it says the
+    // link reports no speed, and no "different speeds" is built on it.
+    in = base(cableContext(0), probeInfo(0, Interface::Kind::ethernet, "Intel I225-V"));
+    in.context.displayName = "Realtek 2.5GbE";
+    EXPECT_EQ(PathMapBuilder::findings(in, 0, 1000, std::nullopt, false, true),
+              (V{"Gargalo provável: o link do computador, que não informa a velocidade.",
+                 "O adaptador do computador é de 2,5 Gbps, mas o link dele não informa a velocidade a que ligou.",
+                 "O link do computador não informa a velocidade. Se o adaptador e o switch são gigabit, confira o "
+                 "cabo: o gigabit precisa dos 4 pares."}));
+    in.context.displayName = "Ethernet";
+    EXPECT_EQ(PathMapBuilder::findings(in, 1000, 0, "Hyper-V Virtual Ethernet I225", false, true),
+              (V{"Gargalo provável: o link do PC do Probe, que não informa a velocidade.",
+                 "A placa do PC do Probe é de 2,5 Gbps, mas o link dela não informa a velocidade a que ligou.",
+                 "A placa do Probe é uma ponte virtual (Hyper-V Virtual Ethernet I225): o link é o da placa física "
+                 "por trás dela, que não aparece pelo nome. Se a placa física for mais rápida, quem limita é o "
+                 "aparelho na outra ponta do cabo (switch ou roteador).",
+                 "O link do PC do Probe não informa a velocidade. Se a placa e o switch são gigabit, o cabo pode "
+                 "estar com um par rompido ou ser de 4 vias: o gigabit precisa dos 4 pares."}));
+}
+
+// A sweep cut short says why, how much it got, and what that leaves.
+TEST_F(PathMapBuilderTest, ACutSweepIsSaidWithItsReasonAndWhatItLeaves) {
+    using Reason = PathMapInputs::SweepCut::Reason;
+    const auto count = PathMap::WiredEstimate{33.1, 1, 1.06, false, 1000, 1000, 150};
+    const auto noCount = PathMap::WiredEstimate{33.1, std::nullopt, std::nullopt, false, std::nullopt, 1000, 150};
+    const struct {
+        Reason reason;
+        std::int64_t answered;
+        std::optional<PathMap::WiredEstimate> wired;
+        std::string text;
+    } cases[] = {
+        {Reason::silence, 54, std::nullopt,
+         "A varredura de tamanhos de pacote parou antes do fim, com 54 respostas das 360 previstas: 18 pacotes "
+         "seguidos ficaram sem resposta. Sem amostras suficientes, o mapa não estima os switches."},
+        {Reason::timeLimit, 1, std::nullopt,
+         "A varredura de tamanhos de pacote parou antes do fim, com 1 resposta das 360 previstas: o mapa chegou ao "
+         "seu limite de tempo. Sem amostras suficientes, o mapa não estima os switches."},
+        {Reason::relayLost, 1'176, count,
+         "A varredura de tamanhos de pacote parou antes do fim, com 1.176 respostas das 360 previstas: a conexão "
+         "do teste entre Probes caiu. A contagem de switches fica com pouca certeza."},
+        {Reason::timeLimit, 150, noCount,
+         "A varredura de tamanhos de pacote parou antes do fim, com 150 respostas das 360 previstas: o mapa chegou "
+         "ao seu limite de tempo."},
+    };
+    for (const auto& c : cases) {
+        auto in = base(cableContext(), probeInfo());
+        in.wired = c.wired;
+        in.sweepCut = PathMapInputs::SweepCut{c.reason, c.answered, 360, 18};
+        const auto findings = PathMapBuilder::findings(in, 1000, 1000, std::nullopt, false, true);
+        EXPECT_NE(std::find(findings.begin(), findings.end(), c.text), findings.end())
+            << ::testing::PrintToString(findings);
+    }
+    // Without a cut nothing is said of the sweep.
+    auto in = base(cableContext(), probeInfo());
+    in.wired = count;
+    for (const auto& f : PathMapBuilder::findings(in, 1000, 1000, std::nullopt, false, true))
+        EXPECT_EQ(f.find("varredura"), std::string::npos) << f;
 }
 
 TEST(PathHopTest, JSONLeavesOutWhatIsMissingAndRefusesABadAddress) {

@@ -173,6 +173,32 @@ inline std::vector<PathMapFixture> pathMapFixtures() {
         all.push_back({"zero-mbps-links", in});
     }
     {
+        // The probe went silent mid-sweep: a count from part of it, not sure.
+        auto in = base(cableContext(), probeInfo());
+        in.toProbe = latency(30, 30, 0.3, 0.5, 0.8, 0.05);
+        in.wired = PathMap::WiredEstimate{33.1, 1, 1.06, false, 1000, 1000, 150};
+        in.sweepCut = PathMapInputs::SweepCut{PathMapInputs::SweepCut::Reason::silence, 150, 360, 18};
+        all.push_back({"sweep-cut-silence", in});
+    }
+    {
+        // Large datagrams never came back: no estimate, and the map says why.
+        auto in = base(cableContext(), probeInfo());
+        in.toProbe = latency(30, 30, 0.3, 0.5, 0.8, 0.05);
+        in.sweepCut = PathMapInputs::SweepCut{PathMapInputs::SweepCut::Reason::largestUnanswered, 15, 360, 18};
+        all.push_back({"sweep-cut-largest", in});
+    }
+    {
+        // A VPN named by the inventory's fallback, through which ICMP is refused.
+        auto context = cableContext();
+        context.interfaceName = "o1";
+        context.displayName = "VPN (o1)";
+        context.kind = InterfaceKind::vpn;
+        auto in = base(context, probeInfo(std::nullopt, Interface::Kind::wifi, std::nullopt, "10.2.0.2"));
+        in.toProbe = latency(30, 30, 2.1, 2.4, 3.0, 0.2);
+        in.icmp = PathMapInputs::ICMP::refused;
+        all.push_back({"vpn-probe-on-wifi-icmp-refused", in});
+    }
+    {
         auto context = cableContext(1'000'000'000);
         context.displayName = "Realtek USB 2.5GbE Family Controller";
         auto in = base(context, probeInfo(100, Interface::Kind::ethernet, "Intel(R) Ethernet Controller I225-V"));

@@ -142,6 +142,31 @@ TEST_F(PathMapModelTest, AFailureKeepsTheEarlierMapAndTheNextSuccessReplacesIt) 
     EXPECT_FALSE(model.errorMessage());
 }
 
+// What a failure says of its probe, for the probe's chip: the kind of a
+// direct run's failure; nothing certain of a target measured from an origin.
+TEST_F(PathMapModelTest, AFailureNamesItsProbeAndWhatItSaysOfIt) {
+    model.run(probe(3), context);
+    EXPECT_EQ(model.runningProbe(), IPv4Address(10, 1, 0, 3));
+    script.fail(ProbeFailure::refused("10.1.0.3:47474"));
+    waitForEnd();
+    EXPECT_FALSE(model.runningProbe());
+    EXPECT_EQ(model.failedProbe(), IPv4Address(10, 1, 0, 3));
+    ASSERT_TRUE(model.problem());
+    EXPECT_EQ(model.problem()->kind(), ProbeProblem::Kind::notRunning);
+
+    model.run(probe(4), context, probe(5));
+    EXPECT_FALSE(model.problem()) << "a new run starts without the old failure";
+    script.fail(ProbeFailure::refused("10.1.0.4:47474"));
+    waitForEnd();
+    EXPECT_EQ(model.failedProbe(), IPv4Address(10, 1, 0, 4));
+    ASSERT_TRUE(model.problem());
+    EXPECT_EQ(model.problem()->kind(), ProbeProblem::Kind::other);
+
+    mapOnce(mapNamed("a"));
+    EXPECT_FALSE(model.failedProbe());
+    EXPECT_FALSE(model.problem());
+}
+
 TEST_F(PathMapModelTest, FailureTextsFollowTheKindOfError) {
     const ProbeProblem problem(ProbeProblem::Kind::notRunning, "O Probe não respondeu", "Abra o Kestrava Probe");
     EXPECT_EQ(PathMapModel::failureText(std::make_exception_ptr(problem)),

@@ -1,5 +1,8 @@
 #include "SpeedTest/Map/PathMapScreen/PathMapScreenFixture.hpp"
 
+#include <QAbstractItemView>
+#include <QTextLayout>
+
 namespace kestrava::testing {
 namespace {
 
@@ -19,14 +22,23 @@ TEST_F(PathMapScreenTest, SearchesMapsAndKeepsTheMapWhenTheProbeStops) {
     EXPECT_EQ(screen->mapButton()->text(), "Mapear o caminho");
     shoot("probe-listed");
 
+    // The chip follows the LAN screen's rule: none while we measure the probe.
+    const auto chip = [&]() -> std::string {
+        if (!screen->tag() || !screen->tag()->tag()) return "(nenhum)";
+        auto* b = qobject_cast<QualityBadge*>(screen->tag()->tag());
+        return b ? b->text().toStdString() : "(outro)";
+    };
     press(screen.get(), Qt::Key_Return);
     EXPECT_TRUE(model->isRunning());
     EXPECT_TRUE(screen->mappingText()->isVisible());
     EXPECT_EQ(screen->mappingText()->text(), "Mapeando…");
     EXPECT_FALSE(screen->mapButton()->isEnabled());
+    EXPECT_EQ(chip(), "(nenhum)");
     ASSERT_TRUE(until([&] { return !model->isRunning(); }, 60s));
     ASSERT_TRUE(model->map()) << model->errorMessage().value_or("");
     ASSERT_TRUE(screen->section());
+    EXPECT_TRUE(screen->section()->asCard()) << "the map is a card like the others on the page";
+    EXPECT_EQ(chip(), "pronto");
     EXPECT_FALSE(screen->explanationCard());
     EXPECT_EQ(screen->mapButton()->text(), "Mapear de novo");
     EXPECT_EQ(model->map()->nodes.back().title, "PC do Probe");
@@ -44,6 +56,8 @@ TEST_F(PathMapScreenTest, SearchesMapsAndKeepsTheMapWhenTheProbeStops) {
     EXPECT_EQ(*model->map(), before);
     EXPECT_TRUE(screen->section());
     EXPECT_EQ(screen->mapButton()->text(), "Mapear de novo");
+    // Beside "o Kestrava Probe não está aberto nesse PC", not "pronto".
+    EXPECT_EQ(chip(), "sem resposta");
     shoot("failed");
 }
 
@@ -80,6 +94,32 @@ TEST_F(PathMapScreenTest, TwoProbesBringTheOriginMenuAndTheChoiceIsRemembered) {
     ASSERT_TRUE(until([&] { return screen->picker()->count() == 2; }));
     EXPECT_EQ(screen->selectedProbe()->address, otherAddress);
     EXPECT_NE(screen->picker()->currentText().indexOf("10.2.0.2"), -1);
+}
+
+// Pop-ups are windows of their own: in a window dark from the start, the
+// probe list and the origin menu open dark too.
+TEST_F(PathMapScreenTest, ThePickerListAndTheOriginMenuOpenDarkInADarkWindow) {
+    otherProbe = startProbe(otherAddress, nearProbe->port());
+    model = std::make_unique<PathMapModel>(main, quickMeasure());
+    screen = std::make_unique<PathMapScreen>(*model, *lan, *selection, defaults, nullptr);
+    Theme::apply(*screen, Appearance::dark);
+    screen->resize(900, 600);
+    screen->show();
+    ASSERT_TRUE(until([&] { return screen->picker()->count() == 2 && screen->originMenu()->isVisible(); }));
+    screen->picker()->showPopup();
+    QApplication::processEvents();
+    QWidget* list = screen->picker()->view()->window();
+    const QImage listShot = list->grab().toImage();
+    test::saveScreenshot(listShot, "PathMapScreen", "picker-open", Appearance::dark);
+    EXPECT_GT(test::darkShare(listShot), 0.6) << "the probe list opens light";
+    screen->picker()->hidePopup();
+    QMenu* menu = screen->originMenu()->entries();
+    menu->popup(screen->originMenu()->mapToGlobal(QPoint(0, screen->originMenu()->height())));
+    QApplication::processEvents();
+    const QImage menuShot = menu->grab().toImage();
+    test::saveScreenshot(menuShot, "PathMapScreen", "origin-menu-open", Appearance::dark);
+    EXPECT_GT(test::darkShare(menuShot), 0.6) << "the origin menu opens light";
+    menu->hide();
 }
 
 TEST_F(PathMapScreenTest, DiscoveryKeepsItsPaceAndPausesDuringAMapping) {
@@ -154,6 +194,22 @@ TEST_F(PathMapScreenTest, ThePageFitsEveryWidthInBothAppearances) {
         EXPECT_TRUE(button.left() >= 0 && button.right() < window->width())
             << window->width() << " px: button at " << button.left() << " to " << button.right();
         if (page->mappingText()->isVisible()) EXPECT_GE(page->mappingText()->width(), 200) << window->width() << " px";
+        // The explanation never breaks "Wi-Fi" at its hyphen.
+        if (QWidget* card = page->explanationCard())
+            for (const TextLabel* label : card->findChildren<TextLabel*>()) {
+                QTextLayout layout(label->text(), label->labelFont());
+                QTextOption wrap;
+                wrap.setWrapMode(QTextOption::WordWrap);
+                layout.setTextOption(wrap);
+                layout.beginLayout();
+                for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+                    line.setLineWidth(label->width());
+                    const QString text = label->text().mid(line.textStart(), line.textLength()).trimmed();
+                    EXPECT_FALSE(text.endsWith("Wi-") || text.endsWith(QString::fromUtf8("Wi\u2011")))
+                        << window->width() << " px: " << text.toStdString();
+                }
+                layout.endLayout();
+            }
     };
     test::sweepScreen("PathMapScreen", "before", make, options);
 

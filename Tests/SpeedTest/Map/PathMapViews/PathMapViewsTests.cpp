@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTextLayout>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <filesystem>
@@ -175,6 +176,56 @@ TEST(PathMapViews, ASegmentTitleKeepsItsFigureWithItsUnit) {
     EXPECT_EQ(view.titleLabel()->lineCount(room), 2);
     EXPECT_FALSE(view.titleLabel()->isTruncated(room));
     EXPECT_EQ(view.headlineLabel()->text(), QString::fromUtf8("0,14\u00A0ms"));
+    // A Wi-Fi rate in the narrowest segment shrinks rather than reading "867 Mb…".
+    PathMap::Segment air;
+    air.medium = PathMap::Medium::wifi;
+    air.title = "Wi-Fi 5 · 5 GHz";
+    air.headline = "867 Mbps";
+    PathSegmentView narrow(air);
+    EXPECT_FALSE(narrow.headlineLabel()->isTruncated(room));
+}
+
+// "Cabo · 1 Gbps" is not followed by "1 Gbps"; a figure the title lacks stays.
+TEST(PathMapViews, ASegmentShowsItsFigureOnce) {
+    PathMap::Segment cable;
+    cable.medium = PathMap::Medium::cable;
+    cable.title = "Cabo · 1 Gbps";
+    cable.headline = "1 Gbps";
+    EXPECT_FALSE(PathSegmentView(cable).headlineLabel());
+    cable.headline = "0,50 ms";
+    ASSERT_TRUE(PathSegmentView(cable).headlineLabel());
+    cable.title = "Rede com fio";
+    cable.headline = "1 Gbps";
+    EXPECT_TRUE(PathSegmentView(cable).headlineLabel());
+}
+
+// The lines a title breaks into at a width, as a wrapping label lays it out.
+QStringList linesOf(const QString& text, const QFont& font, int width) {
+    QTextLayout layout(text, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    QStringList out;
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width);
+        out << text.mid(line.textStart(), line.textLength()).trimmed();
+    }
+    layout.endLayout();
+    return out;
+}
+
+// However narrow the node, "(Wi-Fi)" never parts at its hyphen.
+TEST(PathMapViews, ANodeTitleKeepsWiFiWhole) {
+    PathNodeView view(node(PathMap::NodeKind::probe, "Aparelho do Probe (Wi-Fi)"));
+    const TextLabel* title = view.titleLabel();
+    ASSERT_TRUE(title);
+    int broken = 0;
+    for (int width = PathMapDiagram::compactNodeWidth; width <= PathMapDiagram::defaultNodeWidth; ++width)
+        for (const QString& line : linesOf(title->text(), title->labelFont(), width))
+            if (line.endsWith("Wi-") || line.endsWith(QString::fromUtf8("Wi\u2011")) || line.endsWith("(Wi")) ++broken;
+    EXPECT_EQ(broken, 0);
+    EXPECT_EQ(PathSegmentView::shown("Wi-Fi 5 · 5 GHz"), QString::fromUtf8("Wi\u2011Fi 5 · 5\u00A0GHz"));
 }
 
 TEST(PathMapViews, TheReportDiagramHasOneBadgePerNodeAtItsPlace) {
@@ -312,7 +363,7 @@ TEST(PathMapViews, AWidePathScrollsSidewaysAndLongNamesAreCutWithATooltip) {
 namespace kestrava::testing {
 namespace {
 
-// Every golden map as the path-map screen shows it (details open, no card),
+// Every golden map as the path-map screen shows it (details open, on a card),
 // at the four widths in both appearances; from 720 px on the strip squeezes
 // rather than hiding the probe behind a scroll bar.
 TEST(PathMapViewsSweep, EveryMapFitsItsWindowAndTheStripSqueezesBeforeItScrolls) {
@@ -334,7 +385,7 @@ TEST(PathMapViewsSweep, EveryMapFitsItsWindowAndTheStripSqueezesBeforeItScrolls)
         test::sweepScreen(
             "PathMapViews", QString::fromStdString("section-" + name),
             [&](QWidget* parent) {
-                auto* section = new PathMapSection(map, true, false, parent);
+                auto* section = new PathMapSection(map, true, true, parent);
                 return section;
             },
             options);

@@ -9,6 +9,7 @@
 #include "ProbeServer/Server/ServerFixture.hpp"
 #include "SpeedTest/Map/PathMapper/PathMapper.hpp"
 #include "Support/NetworkNamespace.hpp"
+#include "Support/TempFolder.hpp"
 #include "Support/ThreadCapabilities.hpp"
 
 using namespace std::chrono_literals;
@@ -79,6 +80,16 @@ protected:
         return PathMapper::map(probe, port, context, environment, std::nullopt, std::move(stop), quick);
     }
 
+    // Rules on what reaches the router's namespace, where the near probe lives.
+    void drop(const std::string& rules) {
+        testnet::Namespaces::nft(
+            router, "table inet kvmap {\n chain input {\n  type filter hook input priority 0;\n" + rules + "\n }\n}\n",
+            (scratch.path() / "rules.nft").string());
+    }
+    std::string probeEchoes() const {
+        return "ip daddr " + nearAddress.description() + " udp dport " + std::to_string(nearProbe->port());
+    }
+
     static std::vector<std::string> titles(const PathMap& map) {
         std::vector<std::string> out;
         for (const auto& n : map.nodes) out.push_back(n.title);
@@ -93,6 +104,7 @@ protected:
     PathMapper::Timing quick;
     std::mutex logMutex;
     std::vector<std::string> logLines;
+    TempFolder scratch;
 };
 
 TEST_F(PathMapperNamespaceTest, ANearProbeGetsBothLatenciesACableAndAWiredEstimate) {
@@ -135,6 +147,8 @@ TEST_F(PathMapperNamespaceTest, AFarProbeShowsTheRouterAndTheOtherNetworkWithout
 
 TEST_F(PathMapperNamespaceTest, WithoutPingRightsTheMapHasNoRouterLatencyAndTheLogNamesTheSetting) {
     testnet::setSysctl(pc, "net/ipv4/ping_group_range", "1 0");
+    std::vector<std::string> phases;
+    environment.progress = [&](std::string_view text) { phases.emplace_back(text); };
     // Nor a raw ICMP socket, which root would open instead.
     const PathMap map = [&] {
         testnet::WithoutCapability noRaw(CAP_NET_RAW);
@@ -166,6 +180,9 @@ TEST_F(PathMapperNamespaceTest, WithoutPingRightsTheMapHasNoRouterLatencyAndTheL
     std::lock_guard lock(logMutex);
     ASSERT_FALSE(logLines.empty());
     EXPECT_NE(logLines.front().find("net.ipv4.ping_group_range"), std::string::npos) << logLines.front();
+    // The phase names only what runs: ten echoes of 0.3 s and 5 ms.
+    ASSERT_GE(phases.size(), 2u);
+    EXPECT_EQ(phases[1], "Mapeando: ecos ao Probe (até 4 s)…");
 }
 
 TEST_F(PathMapperNamespaceTest, OnWiFiTheLinkAndTheRouterNamesAreAskedForAndNoSweepRuns) {
@@ -220,7 +237,67 @@ TEST_F(PathMapperNamespaceTest, EveryPhaseIsToldWithItsLongestWait) {
     EXPECT_EQ(phases[0], "Mapeando: lendo a descrição do Probe…");
     // Ten echoes of 0.3 s and 5 ms outlast five pings of 0.5 s and 5 ms.
     EXPECT_EQ(phases[1], "Mapeando: pings ao roteador e ecos ao Probe (até 4 s)…");
-    EXPECT_EQ(phases[2], "Mapeando: pacotes de vários tamanhos, para estimar os switches…");
+    // Fifteen rounds of six waits of 0.3 s and 1.5 ms: 27.1 s, well inside the budget.
+    EXPECT_EQ(phases[2], "Mapeando: pacotes de vários tamanhos, para estimar os switches (até 28 s)…");
+}
+
+// The probe stops answering after three rounds of the sweep (a quota drops
+// what follows). At the full pace the sweep would wait out 342 more packets,
+// 0.3 s each; the mapping ends within the minute the screen promises and
+// says what it cut.
+TEST_F(PathMapperNamespaceTest, AProbeThatStopsAnsweringMidSweepEndsTheMappingWithinItsPromise) {
+    if (testnet::run({"nft", "--version"}) != 0) GTEST_SKIP() << "nft (nftables) is missing";
+    // The thirty echoes and three rounds are some 17,000 bytes; the fourth
+    // round passes 19,000.
+    drop(probeEchoes() + " quota over 19000 bytes drop");
+    const PathMapTiming full;
+    std::vector<std::string> phases;
+    environment.progress = [&](std::string_view text) { phases.emplace_back(text); };
+    const auto started = UptimeClock::now();
+    const PathMap map = [&] {
+        testnet::InNamespace in(pc);
+        return PathMapper::map(nearAddress, nearProbe->port(), context, environment, std::nullopt, {}, full);
+    }();
+    const auto took = UptimeClock::now() - started;
+    // The promise and a margin a sanitizer build keeps.
+    EXPECT_LT(took, full.budget + 10s) << secondsOf(took) << " s";
+    ASSERT_TRUE(map.toProbe);
+    EXPECT_EQ(map.toProbe->received, 30);
+    EXPECT_FALSE(map.wired) << "three answers a size make no estimate";
+    const auto cut = std::find_if(map.findings.begin(), map.findings.end(), [](const std::string& f) {
+        return f.starts_with("A varredura de tamanhos de pacote parou antes do fim");
+    });
+    ASSERT_NE(cut, map.findings.end()) << ::testing::PrintToString(map.findings);
+    EXPECT_NE(cut->find("18 pacotes seguidos ficaram sem resposta"), std::string::npos) << *cut;
+    EXPECT_NE(cut->find("das 360 previstas"), std::string::npos) << *cut;
+    // The sweep's phase names its bound: what is left of the minute.
+    ASSERT_EQ(phases.size(), 3u);
+    const std::string head = "Mapeando: pacotes de vários tamanhos, para estimar os switches (até ";
+    ASSERT_TRUE(phases[2].starts_with(head)) << phases[2];
+    const int bound = std::stoi(phases[2].substr(head.size()));
+    EXPECT_GT(bound, 30);
+    EXPECT_LE(bound, 60);
+}
+
+// A router that ignores pings and a lossy probe: the sweep gets what is left
+// of the budget and stops there, saying so.
+TEST_F(PathMapperNamespaceTest, ASlowMappingStopsItsSweepAtTheBudget) {
+    if (testnet::run({"nft", "--version"}) != 0) GTEST_SKIP() << "nft (nftables) is missing";
+    drop("ip daddr " + routerAddress.description() + " icmp type echo-request drop\n" + probeEchoes() +
+         " numgen random mod 10 < 4 drop");
+    quick.sweepRounds = 60;
+    quick.budget = 6s;
+    const auto started = UptimeClock::now();
+    const PathMap map = mapFromPC(nearAddress, nearProbe->port());
+    const auto took = UptimeClock::now() - started;
+    EXPECT_LT(took, quick.budget + 5s) << secondsOf(took) << " s";
+    EXPECT_FALSE(map.toGateway);
+    ASSERT_TRUE(map.toProbe);
+    const bool said = std::any_of(map.findings.begin(), map.findings.end(), [](const std::string& f) {
+        return f.find("o mapa chegou ao seu limite de tempo") != std::string::npos;
+    });
+    EXPECT_TRUE(said) << ::testing::PrintToString(map.findings);
+    if (map.wired) EXPECT_FALSE(map.wired->confident);
 }
 
 TEST_F(PathMapperNamespaceTest, AStoppedFarMapThrowsSoon) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 
 #include "LanCore/Interfaces/InterfaceInventory.hpp"
 #include "SpeedTest/Map/PathMapBuilder/PathMapBuilder.hpp"
@@ -27,6 +28,63 @@ TEST_F(PathMapperPeerTest, MapsFromTheOriginWithThirtyRelayedEchoesAndClosesItsL
         for (const auto& d : s.details) echoRow = echoRow || d.label == "Origem → destino (eco)";
     EXPECT_TRUE(echoRow);
     EXPECT_TRUE(eventually([&] { return server->status().sessions == 0; })) << server->status().sessions;
+}
+
+// The origin's echoes go by UDP and its control session to the target
+// carries nothing else: a map that outlasts the target's idle time (2 s here,
+// a minute by default) still gets every echo and its whole sweep.
+TEST_F(PathMapperPeerTest, APeerMapLongerThanTheTargetsIdleTimeKeepsItsLink) {
+    target->stop();
+    startTarget(2.0);
+    PathMapper::Timing slow;
+    slow.echoPause = std::chrono::milliseconds(120);  // thirty echoes: 3.6 s at least
+    slow.sweepRounds = 20;
+    const auto started = UptimeClock::now();
+    const PathMap map = PathMapper::mapPeer(originAddress, port, targetAddress, targetPort, std::nullopt, {}, slow);
+    const auto took = UptimeClock::now() - started;
+    EXPECT_EQ(logText().find("ociosa"), std::string::npos) << "the target ended the session as idle";
+    ASSERT_TRUE(map.toProbe);
+    EXPECT_EQ(map.toProbe->sent, 30);
+    EXPECT_EQ(map.toProbe->received, 30);
+    ASSERT_TRUE(map.wired);
+    EXPECT_EQ(map.wired->samples, 20 * 6);
+    for (const auto& f : map.findings) EXPECT_EQ(f.find("varredura"), std::string::npos) << f;
+    EXPECT_GT(took, std::chrono::seconds(3)) << "the map did not outlast the idle time";
+}
+
+// A sweep whose relay goes (here the target stops as the sweep begins) is
+// said to have stopped, and its echoes are not counted as lost.
+TEST_F(PathMapperPeerTest, ASweepCutByTheRelaysEndIsSaidSo) {
+    PathMapper::Timing quick;
+    quick.echoes = 5;
+    std::atomic<bool> stopped = false;
+    const auto progress = [&](std::string_view phase) {
+        if (phase.find("pacotes de vários tamanhos") == std::string_view::npos) return;
+        target->stop();
+        stopped = true;
+    };
+    const auto started = UptimeClock::now();
+    const PathMap map =
+        PathMapper::mapPeer(originAddress, port, targetAddress, targetPort, std::nullopt, {}, quick, progress);
+    ASSERT_TRUE(stopped) << "no sweep ran";
+    EXPECT_LT(UptimeClock::now() - started, quick.budget);
+    EXPECT_FALSE(map.wired && map.wired->confident);
+    const auto cut = std::find_if(map.findings.begin(), map.findings.end(), [](const std::string& f) {
+        return f.find("a conexão do teste entre Probes caiu") != std::string::npos;
+    });
+    EXPECT_NE(cut, map.findings.end()) << ::testing::PrintToString(map.findings);
+}
+
+// A relayed sweep with no time left stops before its first echo.
+TEST_F(PathMapperPeerTest, ARelayedSweepStopsAtItsDeadline) {
+    auto peer = openGreetedPeer();
+    std::optional<PathMapper::SweepCut> cut;
+    const auto samples = PathMapper::peerSizeSweep(*peer.control, {}, PathMapper::Timing{}, UptimeClock::now(), &cut);
+    EXPECT_TRUE(samples.empty());
+    ASSERT_TRUE(cut);
+    EXPECT_EQ(cut->reason, PathMapper::SweepCut::Reason::timeLimit);
+    EXPECT_EQ(cut->answered, 0);
+    peer.control->close();
 }
 
 // Either form of the ready reply's interface gives the welcome's names; the

@@ -6,8 +6,10 @@
 
 #include "LanCore/Interfaces/InterfaceInventory.hpp"
 #include "OriginFixture.hpp"
+#include "Platform/SystemErrorText.hpp"
 #include "SpeedTest/Probe/Origin/NativePeerLink.hpp"
 #include "SpeedTest/Probe/Origin/PeerRequestFields.hpp"
+#include "SpeedTest/Probe/Protocol/ProbeFailure.hpp"
 
 using namespace kestrava;
 using namespace kestrava::testing;
@@ -212,13 +214,36 @@ TEST_F(OriginLinkTest, AnUnreachableTargetFailsTheOpenWithItsReason) {
     ASSERT_TRUE(client->until("welcome"));
     client->send({{"type", "peerOpen"}, {"host", targetAddress.description()}, {"port", targetPort}});
     const std::string message = client->peerError();
-    EXPECT_EQ(message.rfind("Não foi possível conectar ao Probe de destino 127.0.0.2:" + std::to_string(targetPort) +
-                                ": 127.0.0.2:" + std::to_string(targetPort) + " recusou a conexão",
-                            0),
-              0u)
-        << message;
-    EXPECT_EQ(message.back(), '.');
-    EXPECT_FALSE(message.ends_with("..")) << message;
+    const std::string port = std::to_string(targetPort);
+    // The target named once, one reason after one colon.
+    EXPECT_EQ(message, "O Probe de destino 127.0.0.2:" + port +
+                           " recusou a conexão: o Kestrava Probe não está aberto nesse PC (porta TCP " + port + ").");
+    EXPECT_EQ(ProbeFailure::probeError("peer", message).errorDescription(),
+              "O Kestrava Probe informou um erro. " + message);
+}
+
+TEST(NativePeerLink, AnUnreachableTargetIsOneSentenceNamingItOnce) {
+    const std::string target = "10.73.2.2:30483";
+    const struct {
+        std::exception_ptr failure;
+        std::string text;
+    } cases[] = {
+        {std::make_exception_ptr(ProbeFailure::timeout(target)),
+         "O Probe de destino 10.73.2.2:30483 não respondeu a tempo."},
+        {std::make_exception_ptr(ProbeFailure::unreachable(target)),
+         "O Probe de destino 10.73.2.2:30483 está inalcançável da origem."},
+        {std::make_exception_ptr(ProbeFailure::connect(EACCES, target)),
+         "Não foi possível conectar ao Probe de destino 10.73.2.2:30483 (" + systemErrorDetail(EACCES) + ")."},
+        {std::make_exception_ptr(std::runtime_error("sem memória.")),
+         "Não foi possível conectar ao Probe de destino 10.73.2.2:30483 (sem memória)."},
+    };
+    for (const auto& c : cases) {
+        try {
+            std::rethrow_exception(c.failure);
+        } catch (const std::exception& e) {
+            EXPECT_EQ(NativePeerLink::unreachableTarget(target, e), c.text);
+        }
+    }
 }
 
 TEST_F(OriginLinkTest, AfterCloseThreadsAndDescriptorsReturnToTheirBaseline) {

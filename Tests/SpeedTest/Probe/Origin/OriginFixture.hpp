@@ -144,8 +144,10 @@ protected:
         ServerFixture::TearDown();
     }
 
-    void startTarget() {
+    // idleTimeout: how long the target keeps a silent control session.
+    void startTarget(std::optional<double> idleTimeout = std::nullopt) {
         auto c = configuration();
+        if (idleTimeout) c.idleTimeout = *idleTimeout;
         c.bindAddress = targetAddress;
         c.udpBufferBytes = 4 * 1024 * 1024;
         target = std::make_unique<ProbeServer>(std::move(c), logger);

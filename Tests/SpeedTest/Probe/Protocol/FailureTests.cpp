@@ -36,9 +36,14 @@ TEST(ProbeFailure, UserTexts) {
         {F::incompatible(std::nullopt), "Versão do Kestrava Probe incompatível com este app."},
         {F::limits("m"), "O Kestrava Probe recusou os parâmetros do teste: m"},
         {F::probeError(std::nullopt, std::nullopt), "O Kestrava Probe informou um erro."},
-        {F::probeError("peer", std::nullopt), "O Kestrava Probe informou um erro (peer)."},
-        {F::probeError(std::nullopt, "m"), "O Kestrava Probe informou um erro: m"},
-        {F::probeError("peer", "m"), "O Kestrava Probe informou um erro (peer): m"},
+        // The code is named as one only when no message says more; a message
+        // stands as its own sentence, never lower-cased after a colon.
+        {F::probeError("peer", std::nullopt), "O Kestrava Probe informou um erro (código peer)."},
+        {F::probeError("peer", ""), "O Kestrava Probe informou um erro (código peer)."},
+        {F::probeError(std::nullopt, "Plano de carga inválido."),
+         "O Kestrava Probe informou um erro. Plano de carga inválido."},
+        {F::probeError("peer", "Sem a apresentação do destino (welcome) ainda"),
+         "O Kestrava Probe informou um erro. Sem a apresentação do destino (welcome) ainda."},
         {F::udpBlocked("bloqueado"), "bloqueado"},
         {F::socket("falhou"), "falhou"},
         {F::closed(),

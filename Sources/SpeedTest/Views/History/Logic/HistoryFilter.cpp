@@ -2,6 +2,8 @@
 
 #include <unordered_set>
 
+#include "LanCore/Interfaces/NetworkContext.hpp"
+
 namespace kestrava {
 
 std::string_view HistoryFilter::rawValue(Kind kind) noexcept {
@@ -48,7 +50,7 @@ std::string HistoryFilter::countText(std::size_t count) {
 }
 
 std::string HistoryFilter::interfaceLabel(const SpeedTestResult::InterfaceInfo& interface) {
-    return interface.displayName + " (" + interface.bsdName + ")";
+    return NetworkContext::label(interface.displayName, interface.bsdName);
 }
 
 }  // namespace kestrava

@@ -1,6 +1,7 @@
 #include "SpeedTest/Views/Speed/Logic/DetailRow.hpp"
 
 #include "LanCore/Formatting/Fmt.hpp"
+#include "LanCore/Interfaces/NetworkContext.hpp"
 #include "SpeedTest/Views/Speed/Logic/FigureText.hpp"
 
 #include <algorithm>
@@ -102,7 +103,7 @@ std::string DetailRow::lossText(const std::vector<SpeedTestResult::PacketLoss>& 
 
 std::vector<DetailRow> DetailRow::commonRows(const SpeedTestResult& r) {
     std::vector<DetailRow> rows;
-    rows.push_back({"Interface", r.interface.displayName + " (" + r.interface.bsdName + ")"});
+    rows.push_back({"Interface", NetworkContext::label(r.interface.displayName, r.interface.bsdName)});
     if (r.interface.localAddress) rows.push_back({"IP local", r.interface.localAddress->description(), true});
     if (r.interface.linkSpeedBitsPerSecond)
         rows.push_back({r.interface.kind == InterfaceKind::wifi ? "Taxa do Wi-Fi" : "Link",
