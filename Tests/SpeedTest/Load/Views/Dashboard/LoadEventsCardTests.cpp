@@ -60,15 +60,23 @@ void expectViewFilled(LoadEventsCard& card, const std::vector<LoadEvent>& events
     }
 }
 
-TEST(LoadEventsCardTest, LongListMakesOnlyTheRowsInViewAndScrollsToTheOldest) {
+// The card at the top of a light window of `width`, shown.
+struct CardWindow {
     QWidget window;
-    auto* layout = new QVBoxLayout(&window);
-    auto* card = new LoadEventsCard;
-    layout->addWidget(card);
-    layout->addStretch();
-    Theme::apply(window, Appearance::light);
-    window.resize(700, 500);
-    window.show();
+    LoadEventsCard* card = new LoadEventsCard;
+    explicit CardWindow(int width) {
+        auto* layout = new QVBoxLayout(&window);
+        layout->addWidget(card);
+        layout->addStretch();
+        Theme::apply(window, Appearance::light);
+        window.resize(width, 500);
+        window.show();
+    }
+};
+
+TEST(LoadEventsCardTest, LongListMakesOnlyTheRowsInViewAndScrollsToTheOldest) {
+    CardWindow shown(700);
+    LoadEventsCard* card = shown.card;
     auto events = manyEvents(3000);
     card->setEvents(events);
     QApplication::processEvents();
@@ -103,7 +111,7 @@ TEST(LoadEventsCardTest, LongListMakesOnlyTheRowsInViewAndScrollsToTheOldest) {
     expectViewFilled(*card, events);
 
     // Narrower: the long texts take more lines and the list stays in order.
-    window.resize(420, 500);
+    shown.window.resize(420, 500);
     QApplication::processEvents();
     expectViewFilled(*card, events);
     EXPECT_EQ(card->rowTop(0), 0);
@@ -224,14 +232,8 @@ TEST(LoadEventsCardTest, RowsShorterThanMeasuredAtTheFootOfTheListStayMadeAndInO
             for (const std::size_t word : {160U, 300U}) {
                 const std::string name =
                     std::to_string(width) + " px, " + std::to_string(count) + " of " + std::to_string(word);
-                QWidget window;
-                auto* layout = new QVBoxLayout(&window);
-                auto* card = new LoadEventsCard;
-                layout->addWidget(card);
-                layout->addStretch();
-                Theme::apply(window, Appearance::light);
-                window.resize(width, 500);
-                window.show();
+                CardWindow shown(width);
+                LoadEventsCard* card = shown.card;
                 std::vector<LoadEvent> events;
                 for (int i = 0; i < count; ++i)
                     events.emplace_back(i, LoadEvent::Kind::step,

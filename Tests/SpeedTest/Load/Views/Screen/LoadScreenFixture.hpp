@@ -122,6 +122,15 @@ protected:
         loadHistory->loadIfNeeded();
         until([&] { return loadHistory->isLoaded(); });
     }
+    // A second probe on 127.0.0.2, at the same port, for the screens that offer a choice.
+    std::unique_ptr<ProbeServer> startSecondProbe() {
+        auto c = configuration();
+        c.bindAddress = IPv4Address(127, 0, 0, 2);
+        c.port = port;
+        auto second = std::make_unique<ProbeServer>(std::move(c), logger);
+        second->start();
+        return second;
+    }
     void open(LoadTestView::Pacing pacing = {}, int width = 1200) {
         screen = std::make_unique<LoadTestView>(*model, *lan, *selection, defaults, nullptr, nullptr, pacing);
         screen->setReportServices({dialog, defaults, opener, {}});

@@ -66,11 +66,7 @@ TEST_F(LoadScreenSweepTest, ExpertPanelIdle) {
 
 // Two probes bring who measures and "Trocar" to the target card, at every width.
 TEST_F(LoadScreenSweepTest, TwoProbesIdle) {
-    auto c = configuration();
-    c.bindAddress = IPv4Address(127, 0, 0, 2);
-    c.port = port;
-    auto second = std::make_unique<ProbeServer>(std::move(c), logger);
-    second->start();
+    auto second = startSecondProbe();
     lan->discoveryTargets = std::vector<IPv4Address>{IPv4Address(127, 0, 0, 1), IPv4Address(127, 0, 0, 2)};
     model->setPanelMode(LoadPanelMode::normal);
     open();

@@ -251,11 +251,7 @@ TEST_F(LoadScreenWidgetTest, DiscoveryPacesItselfAndRestartsOnANewInterface) {
 }
 
 TEST_F(LoadScreenWidgetTest, TwoProbesBringTheMenusAndTheChoiceSurvivesARebuild) {
-    auto c = configuration();
-    c.bindAddress = IPv4Address(127, 0, 0, 2);
-    c.port = port;
-    auto second = std::make_unique<ProbeServer>(std::move(c), logger);
-    second->start();
+    auto second = startSecondProbe();
     // The first probe is busy with another client's load test.
     auto other = KVTPControl::open(IPv4Address(127, 0, 0, 1), port, std::nullopt, 4);
     other->send(KVTPOutgoing::Hello{KVTP::clientDescription()});
@@ -346,11 +342,7 @@ TEST_F(LoadScreenWidgetTest, EveryExpertChoiceFitsItsBox) {
 // In a window dark from the start, the target card's menus and the Expert
 // panel's lists open dark, as the person sees them.
 TEST_F(LoadScreenWidgetTest, MenusAndListsOpenDarkInAWindowDarkFromTheStart) {
-    auto c = configuration();
-    c.bindAddress = IPv4Address(127, 0, 0, 2);
-    c.port = port;
-    auto second = std::make_unique<ProbeServer>(std::move(c), logger);
-    second->start();
+    auto second = startSecondProbe();
     lan->discoveryTargets = std::vector<IPv4Address>{IPv4Address(127, 0, 0, 1), IPv4Address(127, 0, 0, 2)};
     quietExpert(20);
     screen = std::make_unique<LoadTestView>(*model, *lan, *selection, defaults, nullptr, nullptr);
