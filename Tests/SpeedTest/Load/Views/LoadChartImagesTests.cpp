@@ -70,6 +70,25 @@ int near(const QImage& img, const QRect& r, const QColor& c, double tol) {
 
 // A count that sits at 0 (no connection open yet) is drawn whole on the
 // axis' floor, not halved by the plot's edge.
+// A chart's centred text ("Sem dados", "Nenhuma falha") reads as text in both appearances.
+TEST(LoadChartImagesTest, TheCentredTextReads) {
+    for (const auto a : {Appearance::light, Appearance::dark}) {
+        for (const bool failures : {false, true}) {
+            auto clean = run(20);
+            for (auto& sample : clean) sample.failures = {};
+            LoadChartModel m = failures ? P::failures(clean) : P::connections({}, LoadModeChoice::concurrent, {});
+            ASSERT_TRUE(m.overlay);
+            const QImage img = LoadChartPainter::render(m, Theme::palette(a), QSizeF(400, 150), 2);
+            const QRectF plot = LoadChartPainter(m, Theme::palette(a)).plotRect(QRectF(0, 0, 400, 150));
+            const QRectF middle(plot.center() - QPointF(90, 12), QSizeF(180, 24));
+            const auto ink = test::textInk(img, QRect((middle.topLeft() * 2).toPoint(), (middle.size() * 2).toSize()));
+            EXPECT_GE(ink.contrast, 4.5) << *m.overlay << (a == Appearance::dark ? ", dark: " : ", light: ")
+                                         << ink.ink.name().toStdString() << " on "
+                                         << ink.background.name().toStdString();
+        }
+    }
+}
+
 TEST(LoadChartImagesTest, ALineAtZeroIsNotCutByThePlotsEdge) {
     LoadChartModel m;
     m.xLower = 0;

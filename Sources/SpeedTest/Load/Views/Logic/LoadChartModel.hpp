@@ -91,7 +91,8 @@ struct LoadChartModel {
     std::vector<Bar> bars;
     std::vector<Rule> rules;
     std::optional<std::string> overlay;  // centred text
-    Ink overlayInk = Ink::secondary(0.6);
+    // Text: the whole secondary tone, which reads on the card (a faded one does not).
+    Ink overlayInk = Ink::secondary();
     bool overlayCheckmark = false;
     std::string accessibleName;
 };
