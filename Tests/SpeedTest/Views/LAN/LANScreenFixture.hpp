@@ -46,6 +46,19 @@ inline NetInterface wired(const std::string& name, const std::string& cidr, std:
     return i;
 }
 
+// Runs the event loop until `done`, at most `limit`; false when it never came.
+inline bool spinUntil(const std::function<bool()>& done, std::chrono::milliseconds limit) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!done()) {
+        if (timer.elapsed() > limit.count()) return false;
+        QApplication::processEvents(QEventLoop::AllEvents, 5);
+        QTest::qWait(2);
+    }
+    QApplication::processEvents();
+    return true;
+}
+
 class LANScreenFixture : public ServerFixture {
 protected:
     // With `lan`, the namespaces (root only; skipped otherwise).
@@ -138,15 +151,7 @@ protected:
     }
 
     bool spin(const std::function<bool()>& done, std::chrono::milliseconds limit = 30s) {
-        QElapsedTimer timer;
-        timer.start();
-        while (!done()) {
-            if (timer.elapsed() > limit.count()) return false;
-            QApplication::processEvents(QEventLoop::AllEvents, 5);
-            QTest::qWait(2);
-        }
-        QApplication::processEvents();
-        return true;
+        return spinUntil(done, limit);
     }
     void shoot(const QString& name) {
         for (const Appearance a : {Appearance::light, Appearance::dark}) {

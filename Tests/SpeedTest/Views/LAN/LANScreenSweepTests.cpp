@@ -24,19 +24,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// Waits, bounded, for what the pictures are to show; false when it never came.
-bool waitFor(const std::function<bool()>& done, std::chrono::milliseconds limit) {
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() > limit.count()) return false;
-        QApplication::processEvents(QEventLoop::AllEvents, 5);
-        QTest::qWait(2);
-    }
-    QApplication::processEvents();
-    return true;
-}
-
 // A new screen starts a visible search: each picture waits for its end and
 // for the state to show, and fails, naming it, when either never comes. A
 // state that a new screen's search clears (a problem card) is brought back
@@ -49,10 +36,10 @@ test::SweepOptions settled(LANSpeedModel& model, const std::string& state, std::
     // The page scrolls inside itself: it is made as tall as its column, so the picture holds all of it.
     options.prepare = [&model, state, ready, bring](QWidget& screen) {
         auto& page = static_cast<LANSpeedView&>(screen);
-        bool done = waitFor([&] { return !model.isDiscovering() && (ready() || bring); }, 10s);
+        bool done = spinUntil([&] { return !model.isDiscovering() && (ready() || bring); }, 10s);
         if (done && bring && !ready()) {
             bring(page);
-            done = waitFor([&] { return !model.isRunning() && !model.isDiscovering() && ready(); }, 20s);
+            done = spinUntil([&] { return !model.isRunning() && !model.isDiscovering() && ready(); }, 20s);
         }
         EXPECT_TRUE(done) << "the LAN screen never settled " << state
                           << (model.isDiscovering() ? " (its search was still running)" : "")
@@ -186,13 +173,13 @@ TEST_F(LANScreenSweepNet, TheGuidesMenuOpensDarkFromADarkWindow) {
     column->addWidget(page);
     window.resize(1100, 1400);
     window.show();
-    ASSERT_TRUE(waitFor([&] { return !model->isDiscovering() && chosen(); }, 30s)) << "the probe was never chosen";
+    ASSERT_TRUE(spinUntil([&] { return !model->isDiscovering() && chosen(); }, 30s)) << "the probe was never chosen";
     ASSERT_TRUE(page->probeHelp()->isVisibleTo(&window));
     page->probeHelp()->setExpanded(true);
     auto* menu = page->probeHelp()->content()->findChild<ProbeExportMenu*>();
     ASSERT_TRUE(menu);
     menu->entries()->popup(menu->mapToGlobal(QPoint(0, menu->height())));
-    ASSERT_TRUE(waitFor([&] { return menu->entries()->isVisible(); }, 5s));
+    ASSERT_TRUE(spinUntil([&] { return menu->entries()->isVisible(); }, 5s));
     QApplication::processEvents();
     const QImage picture = menu->entries()->grab().toImage();
     test::saveScreenshot(picture, sweepFolder, QStringLiteral("lan-guide-menu"), Appearance::dark);
