@@ -25,6 +25,15 @@ stage() {
   times+=("$(printf '%-10s %5d s' "$name" $(( $(date +%s) - started )))")
 }
 
+# With KESTRAVA_PRUNE_BUILDS=1 (CI), a stage that passed leaves only what
+# later stages read of its tree (tidy: the compile database and generated
+# sources): the trees of every stage at once need more disk than CI has.
+prune() {
+  [ "${KESTRAVA_PRUNE_BUILDS:-0}" = 1 ] || return 0
+  find "build/$1" -type f \( -name '*.o' -o -name '*.a' -o \( -perm -u+x -size +512k \) \) -delete
+  echo "build/$1 pruned: $(du -sh "build/$1" | cut -f1) left"
+}
+
 preset() {
   cmake --preset "$1" >/dev/null
   python3 scripts/check-includes.py "build/$1"
@@ -32,6 +41,7 @@ preset() {
   # Most tests wait on sockets and timers rather than compute: one per core,
   # but no more than eight at once, so timing-bound tests keep their margins.
   ctest --preset "$1" -j "$(( jobs < 8 ? jobs : 8 ))"
+  prune "$1"
 }
 
 stage deps ./scripts/deps.sh --test

@@ -38,6 +38,17 @@ if(KESTRAVA_HAS_LLD)
   add_link_options(-fuse-ld=lld)
 endif()
 
+# Every test program carries the debug sections of most of the tree: kept
+# compressed, a build needs about a third of the disk, and debuggers and the
+# sanitizers' symbolizers read them as they are.
+include(CheckCXXCompilerFlag)
+check_cxx_compiler_flag(-gz KESTRAVA_HAS_GZ)
+check_linker_flag(CXX -gz KESTRAVA_HAS_LINK_GZ)
+if(KESTRAVA_HAS_GZ AND KESTRAVA_HAS_LINK_GZ)
+  add_compile_options(-gz)
+  add_link_options(-gz)
+endif()
+
 # The fuzz build: every library carries libFuzzer's coverage hooks and the
 # sanitizers; only the fuzz targets link the fuzzer's driver.
 if(KESTRAVA_FUZZ)
