@@ -1,5 +1,6 @@
 #include "DesignSystem/DesignStyle.hpp"
 
+#include "DesignSystem/ButtonStyle.hpp"
 #include "DesignSystem/ComboRowDelegate.hpp"
 #include "DesignSystem/Logic/DesignTokens.hpp"
 #include "DesignSystem/SymbolIcon.hpp"
@@ -32,6 +33,52 @@ void paintPopup(QPainter& painter, const QRect& rect, const QPalette& palette) {
     painter.setPen(QPen(Theme::popupEdge(palette), 1));
     painter.setBrush(Qt::NoBrush);
     painter.drawRect(QRectF(rect).adjusted(0.5, 0.5, -0.5, -0.5));
+    painter.restore();
+}
+
+// A check box's or radio button's mark, drawn from the option's palette (Fusion
+// edges it in a shade of the window, lost on a dark page): the box's edge at
+// 3:1 on the card, inset and page, stronger while it is available; chosen, it
+// is filled with the accent under a white mark, faded when disabled.
+void paintIndicator(QPainter& painter, const QStyleOption& option, bool round) {
+    const QPalette& p = option.palette;
+    const bool enabled = option.state & QStyle::State_Enabled;
+    const bool on = option.state & (QStyle::State_On | QStyle::State_NoChange);
+    const QColor accent = Theme::accent(p);
+    const QColor edge = Theme::readable(enabled ? Theme::secondary(p) : Theme::tertiary(p), p, 3.0);
+    const QRectF r = QRectF(option.rect).adjusted(1.5, 1.5, -1.5, -1.5);
+    const double radius = round ? r.width() / 2 : 3;
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    if (on && enabled) {
+        painter.setBrush(accent);
+        painter.setPen(QPen(Theme::focusRing(p), 1));
+    } else {
+        painter.setBrush(on ? ButtonStyle::disabledFill(accent, p) : Theme::controlBackground(p));
+        painter.setPen(QPen(edge, 1));
+    }
+    painter.drawRoundedRect(r, radius, radius);
+    if (on) {
+        const QColor mark = enabled ? QColor(Qt::white) : ButtonStyle::disabledFilledText(p);
+        const double w = r.width();
+        if (round) {
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(mark);
+            painter.drawEllipse(r.center(), w * 0.2, w * 0.2);
+        } else {
+            painter.setPen(QPen(mark, 1.6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+            painter.setBrush(Qt::NoBrush);
+            if (option.state & QStyle::State_NoChange) {
+                painter.drawLine(QPointF(r.left() + w * 0.25, r.center().y()),
+                                 QPointF(r.right() - w * 0.25, r.center().y()));
+            } else {
+                const QPointF tick[] = {{r.left() + w * 0.22, r.top() + w * 0.52},
+                                        {r.left() + w * 0.42, r.top() + w * 0.72},
+                                        {r.left() + w * 0.78, r.top() + w * 0.3}};
+                painter.drawPolyline(tick, 3);
+            }
+        }
+    }
     painter.restore();
 }
 }  // namespace
@@ -221,6 +268,17 @@ void DesignStyle::drawControl(ControlElement element, const QStyleOption* option
             return;
         }
     }
+    if (element == CE_CheckBoxLabel || element == CE_RadioButtonLabel) {
+        // The label in the design's text tones: disabled, the tertiary one
+        // (3:1), like other disabled texts, not Qt's faint disabled group.
+        if (const auto* b = qstyleoption_cast<const QStyleOptionButton*>(option)) {
+            QStyleOptionButton label = *b;
+            label.palette.setColor(QPalette::WindowText, (b->state & State_Enabled) ? Theme::primary(b->palette)
+                                                                                    : Theme::tertiary(b->palette));
+            QProxyStyle::drawControl(element, &label, painter, widget);
+            return;
+        }
+    }
     if (element == CE_ShapedFrame && isComboList(widget)) {
         paintPopup(*painter, option->rect, option->palette);
         return;
@@ -254,6 +312,10 @@ void DesignStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* op
                                 const QWidget* widget) const {
     if (element == PE_PanelMenu) {
         paintPopup(*painter, option->rect, option->palette);
+        return;
+    }
+    if (element == PE_IndicatorCheckBox || element == PE_IndicatorRadioButton) {
+        paintIndicator(*painter, *option, element == PE_IndicatorRadioButton);
         return;
     }
     if (element == PE_FrameFocusRect) {

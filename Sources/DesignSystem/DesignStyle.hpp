@@ -6,7 +6,8 @@ namespace kestrava {
 // The application style: Fusion, with the controls Fusion draws in its own
 // greys drawn from the design's palette instead: scrollbars (a thin rounded
 // thumb on the page), combo boxes (the bordered button look with a chevron),
-// separators (hairlines), and keyboard focus (the design's ring).
+// separators (hairlines), check boxes and radio buttons (marks and labels
+// in the design's tones), and keyboard focus (the design's ring).
 class DesignStyle : public QProxyStyle {
     Q_OBJECT
 public:

@@ -5,9 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QFontInfo>
 #include <QLineEdit>
 #include <QScrollArea>
+#include <QStyleOptionButton>
 #include <cmath>
 
 #include "DesignSystem/Logic/Feature.hpp"
@@ -101,6 +103,52 @@ TEST_F(OtherTargetLookTest, RowsChipsAndHeadersTakeTheColoursOfTheWindowTheyAreI
         EXPECT_EQ(https->symbolColor(), Theme::primary(popover.palette())) << "the lock is drawn in the text colour";
         for (auto mode : {LANTargetMode::manualProbe, LANTargetMode::openSpeedTest})
             EXPECT_GE(inkContrast(picture, where(s->modeHeader(mode), 44), background), 4.5);
+    }
+}
+
+// The "HTTPS" box, ticked or not: its label reads at 4.5:1 (3:1 disabled, during
+// a run) and its box at 3:1 on the popover, light, dark from the start and switched to dark.
+TEST_F(OtherTargetLookTest, TheHTTPSBoxReadsInEachAppearanceEnabledOrNot) {
+    auto m = model({});
+    m->setTargetMode(LANTargetMode::openSpeedTest, true);
+    struct Case {
+        const char* name;
+        Appearance first, shown;
+    };
+    for (const Case& c :
+         {Case{"light", Appearance::light, Appearance::light}, Case{"made-dark", Appearance::dark, Appearance::dark},
+          Case{"switched", Appearance::light, Appearance::dark}}) {
+        AdvancedPopover popover(
+            *m, {}, lan24(), [] {}, nullptr);
+        Theme::apply(popover, c.first);
+        popover.fitToScreen();
+        popover.show();
+        QCoreApplication::processEvents();
+        Theme::apply(popover, c.shown);
+        QCoreApplication::processEvents();
+        QCheckBox* https = popover.section()->https();
+        for (const auto& [enabled, checked] : {std::pair{true, false}, {true, true}, {false, false}, {false, true}}) {
+            popover.section()->setEnabled(enabled);
+            https->setChecked(checked);
+            QCoreApplication::processEvents();
+            const QImage picture = renderSharp(popover);
+            saveScreenshot(picture, shots,
+                           QStringLiteral("https-box-%1-%2%3")
+                               .arg(c.name, enabled ? "enabled" : "disabled", checked ? "-checked" : ""),
+                           c.shown);
+            QStyleOptionButton option;
+            option.initFrom(https);
+            const QRect box = https->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, https);
+            const QRect label = https->style()->subElementRect(QStyle::SE_CheckBoxContents, &option, https);
+            const QRect whole = sharpRect(https, &popover);
+            auto inPicture = [&](const QRect& r) { return QRect(whole.topLeft() + r.topLeft() * 2, r.size() * 2); };
+            const TextInk text = textInk(picture, inPicture(label));
+            const std::string what =
+                std::string(c.name) + (enabled ? ", enabled" : ", disabled") + (checked ? ", checked" : "");
+            EXPECT_GE(text.contrast, enabled ? 4.5 : 3.0) << what << ": label " << text.ink.name().toStdString()
+                                                          << " on " << text.background.name().toStdString();
+            EXPECT_GE(inkContrast(picture, inPicture(box), text.background), 3.0) << what << ": the box's edge";
+        }
     }
 }
 
