@@ -9,6 +9,7 @@
 #include <QKeyEvent>
 #include <QPainter>
 #include <QStyleOptionButton>
+#include <algorithm>
 
 namespace kestrava {
 namespace {
@@ -16,6 +17,19 @@ namespace {
 QColor raisedFill(const QPalette& p) {
     // Light: the card's white; dark: a step lighter than the inset, never the accent.
     return Theme::appearance(p) == Appearance::dark ? Theme::mix(DS::cardFill(p), Qt::white, 0.22) : DS::cardFill(p);
+}
+
+// A disabled segment's text: the tertiary tone of other disabled texts, at
+// 3:1 on the inset (on a card or the page) and on the chosen one's raised fill.
+// (A faded copy of the enabled tone fell to 1.3:1; the disabled palette's
+// text is fainter still.)
+QColor disabledInk(const QPalette& p, bool chosen) {
+    QColor ink = Theme::readable(Theme::tertiary(p), p, 3.0);
+    if (!chosen) return ink;
+    const QColor fill = raisedFill(p);
+    for (int step = 0; step < 30 && Theme::contrast(ink, fill) < 3.1; ++step)
+        ink.setAlphaF(std::min(1.0f, ink.alphaF() + 0.02f));
+    return ink;
 }
 
 class Segment : public QPushButton {
@@ -58,7 +72,7 @@ protected:
         if (isChecked()) f.setWeight(QFont::DemiBold);
         p.setFont(f);
         QColor ink = isChecked() ? base : Theme::secondary(pal);
-        if (!isEnabled()) ink = Theme::withOpacity(ink, 0.5);
+        if (!isEnabled()) ink = disabledInk(pal, isChecked());
         p.setPen(ink);
         p.drawText(rect(), Qt::AlignCenter, text());
         if (hasFocus()) {

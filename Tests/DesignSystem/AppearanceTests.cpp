@@ -430,6 +430,51 @@ TEST(SegmentedControl, TabReachesEverySegment) {
     for (int i = 0; i < control->count(); ++i) EXPECT_EQ(control->button(i)->isChecked(), i == 2) << i;
 }
 
+// Disabled (the load screen's choices during a run), every segment, the chosen
+// one too, still reads, muted: 3:1 on its own fill and below what it has when
+// available. On the page and on a card; light, dark and switched to dark.
+TEST(SegmentedControl, DisabledSegmentsReadMutedInEachAppearance) {
+    struct Case {
+        const char* name;
+        Appearance first, shown;
+    };
+    for (const Case& c :
+         {Case{"light", Appearance::light, Appearance::light}, Case{"dark", Appearance::dark, Appearance::dark},
+          Case{"switched", Appearance::light, Appearance::dark}}) {
+        QWidget window;
+        Theme::apply(window, c.first);
+        auto* column = new QVBoxLayout(&window);
+        auto* onPage = new SegmentedControl({QStringLiteral("Simultâneas"), QStringLiteral("Expert")});
+        column->addWidget(onPage, 0, Qt::AlignLeft);
+        auto* card = new Card;
+        auto* onCard = new SegmentedControl({QStringLiteral("Simultâneas"), QStringLiteral("Expert")});
+        card->addContent(onCard);
+        column->addWidget(card);
+        for (auto* control : {onPage, onCard}) control->setCurrentIndex(0);
+        window.resize(480, 200);
+        window.show();
+        QCoreApplication::processEvents();
+        Theme::apply(window, c.shown);
+        QCoreApplication::processEvents();
+        const QImage enabled = renderSharp(window);
+        for (auto* control : {onPage, onCard}) control->setEnabled(false);
+        QCoreApplication::processEvents();
+        const QImage disabled = renderSharp(window);
+        saveScreenshot(disabled, QStringLiteral("DesignSystem"), QStringLiteral("segments-disabled-%1").arg(c.name),
+                       c.shown);
+        for (auto* control : {onPage, onCard})
+            for (int i = 0; i < control->count(); ++i) {
+                const QRect r = sharpRect(control->button(i), &window);
+                const TextInk before = textInk(enabled, r), after = textInk(disabled, r);
+                const std::string what = std::string(c.name) + (control == onPage ? ", page, " : ", card, ") +
+                                         control->button(i)->text().toStdString();
+                EXPECT_GE(after.contrast, 3.0) << what << ": " << after.ink.name().toStdString() << " on "
+                                               << after.background.name().toStdString();
+                EXPECT_LT(after.contrast, before.contrast) << what << " does not look disabled";
+            }
+    }
+}
+
 // The control family as one small screen, swept like every screen: four
 // widths, light, dark and switched to dark, with no cut, overlapping or
 // escaped control.
