@@ -3,11 +3,13 @@
 #include <QEvent>
 #include <QFontMetrics>
 #include <QHBoxLayout>
+#include <QPainter>
 #include <QPushButton>
 #include <QVBoxLayout>
 
 #include "Base/TextTrim.hpp"
 #include "DesignSystem/ActivitySpinner.hpp"
+#include "DesignSystem/ButtonStyle.hpp"
 #include "DesignSystem/Logic/Feature.hpp"
 #include "DesignSystem/SymbolView.hpp"
 #include "DesignSystem/TextLabel.hpp"
@@ -36,6 +38,26 @@ constexpr P watched[] = {P::probes,    P::selectedProbeAddress, P::hasDiscovered
 constexpr int symbolColumn = 24;
 // Names come from the network: the line keeps a bounded share for them.
 constexpr int longestName = 260;
+
+// Between the probe's name and its focus ring, which is drawn inside the button's edge.
+constexpr int nameRingRoom = 6;
+
+// The probe's name as a button: its keyboard focus is the design's ring around
+// the whole button, clear of the name (Qt's focus frame hugs the text).
+class NameButton : public QPushButton {
+public:
+    using QPushButton::QPushButton;
+
+protected:
+    void paintEvent(QPaintEvent* event) override {
+        QPushButton::paintEvent(event);
+        if (!hasFocus()) return;
+        QPainter p(this);
+        // The window's palette: the button's own is its style sheet's.
+        const QWidget* around = parentWidget() ? parentWidget() : this;
+        ButtonStyle::paintFocusRing(p, QRectF(rect()), 4, around->palette());
+    }
+};
 
 TextLabel* headline(const QString& text, QWidget* parent) {
     auto* label = new TextLabel(text, parent);
@@ -170,7 +192,7 @@ void TargetIdentity::probeLine(const DiscoveredProbe& probe) {
     shownProbe_ = probe;
     addSymbol(ProbeSystem::symbol(info.os ? info.os : probe.os));
     title_ = q(probe.displayName());
-    nameButton_ = new QPushButton(this);
+    nameButton_ = new NameButton(this);
     nameButton_->setFlat(true);
     nameButton_->setFont(Typography::font(TextStyle::headline));
     // A button reads "&" as a keyboard mnemonic: the name is shown as it stands.
@@ -195,8 +217,11 @@ void TargetIdentity::probeLine(const DiscoveredProbe& probe) {
 // named, and named again when the window turns light or dark.
 void TargetIdentity::styleName() {
     if (!nameButton_) return;
-    nameButton_->setStyleSheet(QStringLiteral("QPushButton { border: none; padding: 0; text-align: left; color: %1; }")
-                                   .arg(Theme::primary(palette()).name(QColor::HexArgb)));
+    // The padding is the focus ring's room around the name; the sheet draws no ring of its own.
+    nameButton_->setStyleSheet(
+        QStringLiteral("QPushButton { border: none; padding: 3px %1px; text-align: left; color: %2; outline: none; }")
+            .arg(nameRingRoom)
+            .arg(Theme::primary(palette()).name(QColor::HexArgb)));
 }
 
 // The facts take no more room than the line they show: the chip follows that

@@ -11,19 +11,23 @@
 #include <QScrollArea>
 #include <QStyleOptionButton>
 #include <cmath>
+#include <functional>
 
 #include "DesignSystem/Logic/Feature.hpp"
 #include "DesignSystem/QualityBadge.hpp"
 #include "DesignSystem/SymbolView.hpp"
 #include "DesignSystem/TextLabel.hpp"
 #include "DesignSystem/Theme.hpp"
+#include "SpeedTest/Views/Probe/TargetIdentity.hpp"
 #include "SpeedTest/Views/Target/AdvancedPopover.hpp"
 #include "SpeedTest/Views/Target/AdvancedTargetSection.hpp"
 #include "SpeedTest/Views/Target/DeviceRowButton.hpp"
 #include "SpeedTest/Views/Target/ManualProbeStatusLine.hpp"
 #include "SpeedTest/Views/Target/ModeHeaderButton.hpp"
+#include "SpeedTest/Views/Target/ProbeTargetCard.hpp"
 #include "SpeedTest/Views/Target/RecentChipButton.hpp"
 #include "SpeedTest/Views/Target/TargetCardFixture.hpp"
+#include "SpeedTest/Views/ViewShots.hpp"
 #include "Support/Qt/OffscreenRender.hpp"
 
 namespace kestrava::test {
@@ -150,6 +154,87 @@ TEST_F(OtherTargetLookTest, TheHTTPSBoxReadsInEachAppearanceEnabledOrNot) {
             EXPECT_GE(inkContrast(picture, inPicture(box), text.background), 3.0) << what << ": the box's edge";
         }
     }
+}
+
+// The card's text buttons focused from the keyboard ("Outro alvo…", and the
+// chosen probe's name beside it): one ring around the control with room
+// between it and the text, at 3:1 on the card; light, dark from the start and
+// switched to dark, at the sweep's widths.
+TEST_F(OtherTargetLookTest, TheCardsTextButtonsHaveOneRingClearOfTheirText) {
+    fleet.start(one);
+    auto none = model({});
+    auto chosen = model({one});
+    discover(*chosen);
+    ASSERT_EQ(chosen->probes().size(), 1U);
+    chosen->selectProbe(chosen->probes().front());
+    struct Control {
+        const char* name;
+        LANSpeedModel* model;
+        std::function<QWidget*(ProbeTargetCard&)> find;
+    };
+    const Control controls[] = {
+        {"other-target", none.get(), [](ProbeTargetCard& card) { return card.otherTargetLink(); }},
+        {"probe-name", chosen.get(), [](ProbeTargetCard& card) { return card.identity()->nameButton(); }}};
+    struct Case {
+        const char* name;
+        Appearance first, shown;
+    };
+    const auto drawn = [](const QImage& a, const QImage& b, int x, int y) {
+        return colorDistance(a.pixelColor(x, y), b.pixelColor(x, y)) > 40;
+    };
+    for (const Control& control : controls)
+        for (const Case& c : {Case{"light", Appearance::light, Appearance::light},
+                              Case{"made-dark", Appearance::dark, Appearance::dark},
+                              Case{"switched", Appearance::light, Appearance::dark}})
+            for (const int width : {480, 720, 1100, 1400}) {
+                auto* card = new ProbeTargetCard(*control.model, {}, loopbackContext(), {}, [] {});
+                ViewHost host(card, width);
+                Theme::apply(host.window(), c.first);
+                host.layOut();
+                Theme::apply(host.window(), c.shown);
+                host.layOut();
+                host.window().activateWindow();
+                QWidget* button = control.find(*card);
+                ASSERT_TRUE(button && button->isVisibleTo(card)) << control.name;
+                const QImage plain = renderSharp(host.window());
+                button->setFocus(Qt::TabFocusReason);
+                QCoreApplication::processEvents();
+                ASSERT_TRUE(button->hasFocus()) << control.name;
+                const QImage focused = renderSharp(host.window());
+                const std::string what = std::string(control.name) + ", " + c.name + ", " + std::to_string(width);
+                if (width == 720)
+                    saveScreenshot(focused.copy(sharpRect(card, &host.window())), shots,
+                                   QStringLiteral("%1-focus-%2").arg(control.name, c.name), c.shown);
+                // The ring is what focus adds to the picture, looked for a little around the control too.
+                const QRect area = sharpRect(button, &host.window()).adjusted(-8, -8, 8, 8);
+                const QColor background = textInk(plain, area).background;
+                QRect text, ring;
+                for (int y = area.top(); y <= area.bottom(); ++y)
+                    for (int x = area.left(); x <= area.right(); ++x) {
+                        if (contrast(plain.pixelColor(x, y), background) > 1.5) text |= QRect(x, y, 1, 1);
+                        if (drawn(plain, focused, x, y)) ring |= QRect(x, y, 1, 1);
+                    }
+                ASSERT_FALSE(text.isEmpty()) << what;
+                ASSERT_FALSE(ring.isEmpty()) << what << ": no focus ring";
+                EXPECT_GE(inkContrast(focused, ring, background), 3.0) << what << ": the ring is faint";
+                // Around the text on all four sides, and nothing focus draws within 2 px of it.
+                EXPECT_TRUE(ring.contains(text.adjusted(-4, -4, 4, 4))) << what << ": the ring is on the text";
+                const QRect room = text.adjusted(-4, -4, 4, 4);
+                int onText = 0;
+                for (int y = room.top(); y <= room.bottom(); ++y)
+                    for (int x = room.left(); x <= room.right(); ++x) onText += drawn(plain, focused, x, y);
+                EXPECT_EQ(onText, 0) << what << ": focus draws on or next to the text";
+                // One ring: a line across the middle crosses it once on each side of the text.
+                const int middle = text.center().y();
+                int crossings = 0;
+                bool inside = false;
+                for (int x = ring.left(); x <= ring.right(); ++x) {
+                    const bool on = drawn(plain, focused, x, middle);
+                    if (on && !inside) ++crossings;
+                    inside = on;
+                }
+                EXPECT_EQ(crossings, 2) << what;
+            }
 }
 
 TEST_F(OtherTargetLookTest, ModeHeadersCarryARadioMarkAndTheFieldsAreMonospaced) {
