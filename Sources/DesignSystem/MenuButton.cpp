@@ -49,8 +49,12 @@ void MenuButton::paintEvent(QPaintEvent*) {
         p.setPen(QPen(Theme::focusRing(pal), 2));
         p.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), radius, radius);
     }
-    const QColor ink = isEnabled() ? base : Theme::withOpacity(base, 0.35);
-    const QColor mark = isEnabled() ? Theme::secondary(pal) : Theme::withOpacity(base, 0.3);
+    // Disabled, the text and chevron take the tertiary tone of other disabled
+    // texts (3:1). A faded `base` fell to 1.2:1: a disabled widget's palette
+    // already gives the faint disabled text.
+    const QColor muted = Theme::readable(Theme::tertiary(pal), pal, 3.0);
+    const QColor ink = isEnabled() ? base : muted;
+    const QColor mark = isEnabled() ? Theme::secondary(pal) : muted;
     const QFontMetricsF m(font());
     double x = padding;
     const double mid = height() / 2.0;

@@ -40,6 +40,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
+#include <tuple>
 
 using namespace kestrava;
 using namespace kestrava::test;
@@ -472,6 +473,52 @@ TEST(SegmentedControl, DisabledSegmentsReadMutedInEachAppearance) {
                                                << after.background.name().toStdString();
                 EXPECT_LT(after.contrast, before.contrast) << what << " does not look disabled";
             }
+    }
+}
+
+// A disabled menu button (the card's "Trocar" during a run) keeps its text
+// and chevron at 3:1, muted, on the page and on a card, light, dark and
+// switched to dark.
+TEST(MenuButton, DisabledReadsMutedInEachAppearance) {
+    for (const auto& [name, first, shown] : {std::tuple{"light", Appearance::light, Appearance::light},
+                                             std::tuple{"dark", Appearance::dark, Appearance::dark},
+                                             std::tuple{"switched", Appearance::light, Appearance::dark}}) {
+        QWidget window;
+        Theme::apply(window, first);
+        auto* column = new QVBoxLayout(&window);
+        auto* onPage = new MenuButton;
+        onPage->setText(QStringLiteral("Trocar"));
+        column->addWidget(onPage, 0, Qt::AlignLeft);
+        auto* card = new Card;
+        auto* onCard = new MenuButton;
+        onCard->setText(QStringLiteral("De: este computador"));
+        card->addContent(onCard);
+        column->addWidget(card);
+        window.resize(480, 200);
+        window.show();
+        QCoreApplication::processEvents();
+        Theme::apply(window, shown);
+        QCoreApplication::processEvents();
+        const QImage enabled = renderSharp(window);
+        for (auto* button : {onPage, onCard}) button->setEnabled(false);
+        QCoreApplication::processEvents();
+        const QImage disabled = renderSharp(window);
+        saveScreenshot(disabled, QStringLiteral("DesignSystem"), QStringLiteral("menu-buttons-disabled-%1").arg(name),
+                       shown);
+        for (auto* button : {onPage, onCard}) {
+            const QRect whole = sharpRect(button, &window);
+            // The text, then the chevron.
+            const int split = whole.right() - 2 * (MenuButton::padding + MenuButton::chevronSize);
+            for (const QRect part : {QRect(QPoint(whole.left(), whole.top()), QPoint(split, whole.bottom())),
+                                     QRect(QPoint(split, whole.top()), whole.bottomRight())}) {
+                const TextInk before = textInk(enabled, part), after = textInk(disabled, part);
+                const std::string what = std::string(name) + ", " + button->text().toStdString() +
+                                         (part.left() == whole.left() ? ", text" : ", chevron");
+                EXPECT_GE(after.contrast, 3.0) << what << ": " << after.ink.name().toStdString() << " on "
+                                               << after.background.name().toStdString();
+                EXPECT_LT(after.contrast, before.contrast) << what << " does not look disabled";
+            }
+        }
     }
 }
 
