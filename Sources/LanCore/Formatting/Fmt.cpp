@@ -90,18 +90,6 @@ std::pair<std::string, std::string> roundedDigits(double magnitude, int decimals
     return {integerPart, fraction};
 }
 
-// True when `value`, printed with `decimals`, still reads below `limit`. A
-// formatter picks its decimals or unit from the figure as printed, so 9,996
-// shows "10,0" rather than "10,00". Negative values never move up.
-bool staysBelow(double value, int decimals, double limit) {
-    if (!(value < limit)) return false;
-    if (value < 0) return true;
-    const std::string whole = roundedDigits(value, decimals).first;
-    double rounded = 0;
-    std::from_chars(whole.data(), whole.data() + whole.size(), rounded);
-    return rounded < limit;
-}
-
 std::string suffixed(std::optional<double> value, int decimals, std::string_view suffix) {
     if (!value || !std::isfinite(*value)) return std::string(Fmt::missing);
     return Fmt::number(*value, decimals) + std::string(suffix);
@@ -143,10 +131,10 @@ std::pair<std::string, std::string> Fmt::speedParts(double v) {
     if (v == 0) return {"0", "Mbps"};
     if (v >= 9950) return {number(v / 1000, 1), "Gbps"};
     if (v >= 995) return {number(v / 1000, 2), "Gbps"};
-    if (staysBelow(v * 1000, 0, 1000)) return {number(v * 1000, 0), "Kbps"};
-    if (staysBelow(v, 2, 10)) return {number(v, 2), "Mbps"};
-    if (staysBelow(v, 1, 100)) return {number(v, 1), "Mbps"};
-    return {number(v, 0), "Mbps"};
+    if (v >= 100) return {number(v, 0), "Mbps"};
+    if (v >= 10) return {number(v, 1), "Mbps"};
+    if (v >= 1) return {number(v, 2), "Mbps"};
+    return {number(v * 1000, 0), "Kbps"};
 }
 
 std::string Fmt::speed(std::optional<double> mbps) {
@@ -159,18 +147,22 @@ std::string Fmt::linkSpeed(std::optional<std::uint64_t> bitsPerSecond) {
     if (!bitsPerSecond || *bitsPerSecond == 0) return std::string(missing);
     double m = static_cast<double>(*bitsPerSecond) / 1'000'000.0;
     std::string_view unit = " Mbps";
-    if (!staysBelow(m, 1, 1000)) {
+    if (m >= 1000) {
         m /= 1000;
         unit = " Gbps";
     }
-    // Whole as printed: 100,04 Mbps reads "100 Mbps", not "100,0 Mbps".
-    auto [integerPart, fraction] = roundedDigits(m, 1);
-    return (fraction == "0" ? integerPart : number(m, 1)) + std::string(unit);
+    std::string value;
+    if (m == std::round(m) && m < 9.2e18) {
+        value = plainInteger(static_cast<std::int64_t>(m));
+    } else {
+        value = number(m, 1);
+    }
+    return value + std::string(unit);
 }
 
 std::string Fmt::msValue(double milliseconds) {
-    if (staysBelow(milliseconds, 2, 1)) return number(milliseconds, 2);
-    if (staysBelow(milliseconds, 1, 10)) return number(milliseconds, 1);
+    if (milliseconds < 1) return number(milliseconds, 2);
+    if (milliseconds < 10) return number(milliseconds, 1);
     return number(milliseconds, 0);
 }
 
@@ -185,8 +177,7 @@ std::string Fmt::dB(std::optional<double> value, int decimals) { return suffixed
 
 std::string Fmt::duration(double seconds) {
     if (!std::isfinite(seconds) || seconds < 0) return std::string(missing);
-    if (staysBelow(seconds, 1, 10)) return number(seconds, 1) + " s";
-    if (staysBelow(seconds, 0, 60)) return number(seconds, 0) + " s";
+    if (seconds < 60) return number(seconds, seconds < 10 ? 1 : 0) + " s";
     // Whole seconds, halves away from zero; far beyond any real run the count is capped.
     const double capped = std::min(seconds, 9.0e18);
     const long long total = std::llround(capped);

@@ -28,15 +28,13 @@ struct Fmt {
     // Grouped integer; a negative keeps the plain hyphen.
     static std::string integer(std::int64_t value);
 
-    // (value text, unit): "—"/"0"/Kbps/Mbps/Gbps by size. Decimals and unit
-    // follow the figure as printed: 9,996 gives "10,0" Mbps, 0,9996 "1,00" Mbps.
+    // (value text, unit): "—"/"0"/Kbps/Mbps/Gbps by size.
     static std::pair<std::string, std::string> speedParts(double mbps);
     // "94,3 Mbps"; a missing value "—".
     static std::string speed(std::optional<double> mbps);
     // "1 Gbps", "2,5 Gbps", "100 Mbps"; missing or 0 "—".
     static std::string linkSpeed(std::optional<std::uint64_t> bitsPerSecond);
-    // Below 1 with 2 decimals, below 10 with 1, else none, judged on the
-    // rounded figure (0,996 gives "1,0"); no unit.
+    // Below 1 with 2 decimals, below 10 with 1, else none; no unit.
     static std::string msValue(double milliseconds);
     // msValue + " ms"; missing or not finite "—".
     static std::string ms(std::optional<double> milliseconds);

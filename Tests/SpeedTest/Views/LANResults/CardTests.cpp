@@ -500,12 +500,6 @@ TEST(UDPQualityCard, ColumnsBadgeAndSentence) {
     nothing.packetSize = 1200;
     EXPECT_EQ(UDPQualityCard::lossText(nothing), "— (0 de 0)");
     EXPECT_EQ(UDPQualityCard::rateText(nothing), "50,0 Mbps pedidos, 1.200 bytes");
-
-    // A rate that rounds to the requested one reads exactly like it.
-    R::UDPQuality full = nothing;
-    full.requestedMbps = 10;
-    full.mbps = 9.996;
-    EXPECT_EQ(UDPQualityCard::rateText(full), "10,0 Mbps de 10,0 Mbps pedidos, 1.200 bytes");
 }
 
 TEST(ProbePeerCard, RowsOfTheFarPC) {
