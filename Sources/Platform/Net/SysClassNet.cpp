@@ -72,7 +72,11 @@ std::optional<SysNetDevice> SysClassNet::device(std::string_view name) const {
         if (!ec) d.bus = target.filename().string();
     }
     if (auto a = read(name, "address")) d.address = parseAddress(trim(*a));
-    if (auto s = read(name, "speed")) d.speedMbps = parseSpeed(*s);
+    // Only hardware has a link speed: a virtual card (veth, bridge, tun,
+    // dummy, bond…) reports a nominal figure (veth 10000, tun 10) that is no
+    // link at all.
+    if (d.hasDevice)
+        if (auto s = read(name, "speed")) d.speedMbps = parseSpeed(*s);
     readLinkState(name, d);
     return d;
 }

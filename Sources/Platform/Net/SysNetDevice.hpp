@@ -17,7 +17,8 @@ struct SysNetDevice {
     bool hasDevice = false;                              // a "device" link: backed by hardware
     std::string bus;                                     // subsystem of the device: "pci", "usb", "thunderbolt", …
     std::optional<std::array<std::uint8_t, 6>> address;  // "address", when it is six bytes
-    // "speed" in Mb/s; absent when the driver has none (down, -1, unknown).
+    // "speed" in Mb/s; absent when the driver has none (down, -1, unknown)
+    // and for a device without a "device" link, whose figure is nominal.
     std::optional<std::uint64_t> speedMbps;
     std::optional<std::string> duplex;  // "full" or "half"; absent for "unknown" or unreadable
     std::optional<bool> carrier;        // absent while the interface is down

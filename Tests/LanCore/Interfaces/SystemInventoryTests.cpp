@@ -90,7 +90,7 @@ TEST(SystemInventory, SnapshotOfANamespaceWithVethBridgeAndTap) {
     EXPECT_EQ(va["gateway"], "10.77.0.1");
     EXPECT_EQ(va["dns"], nlohmann::json::array());
     EXPECT_EQ(va["link"], true);
-    EXPECT_EQ(va["speed"], 10'000'000'000ull);
+    EXPECT_EQ(va["speed"], 0) << "a veth's nominal 10 Gb/s is no link speed";
     EXPECT_EQ(va["duplex"], "full");
     EXPECT_EQ(va["mtu"], 1400);
     EXPECT_EQ(va["mac"], "3C:22:FB:00:00:01");

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <optional>
 
 namespace kestrava {
 namespace {
@@ -98,6 +99,50 @@ TEST(SysClassNet, ReadsTheFoldersOfWirelessBridgeTunnelAndUsbEthernet) {
     EXPECT_FALSE(sys.device("missing"));
     EXPECT_FALSE(sys.device("../net"));
     EXPECT_FALSE(sys.device(".."));
+}
+
+// Only a card backed by hardware (a "device" link) has a link speed; the
+// figure a virtual card reports is nominal (veth 10000, tun 10) and no link.
+TEST(SysClassNet, OnlyHardwareHasALinkSpeed) {
+    testing::TempFolder root;
+    const auto net = root / "class/net";
+    struct Case {
+        const char* name;
+        const char* speed;
+        const char* bus;  // the device's subsystem; nullptr: no "device" link
+        std::optional<std::uint64_t> mbps;
+    };
+    const Case cases[] = {
+        {"veth0", "10000", nullptr, std::nullopt}, {"tun0", "10", nullptr, std::nullopt},
+        {"dummy0", "1000", nullptr, std::nullopt}, {"br0", "10000", nullptr, std::nullopt},
+        {"bond0", "2000", nullptr, std::nullopt},  {"eth0", "2500", "pci", 2500},
+        {"ens3", "10000", "virtio", 10000},        {"enx1", "100", "usb", 100},
+        {"eth1", "-1", "pci", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        write(net / c.name / "type", "1\n");
+        write(net / c.name / "speed", std::string(c.speed) + "\n");
+        write(net / c.name / "duplex", "full\n");
+        if (c.bus) {
+            const auto device = root / "devices" / c.name;
+            fs::create_directories(device);
+            fs::create_directories(root / "bus" / c.bus);
+            fs::create_directory_symlink(root / "bus" / c.bus, device / "subsystem");
+            fs::create_directory_symlink(device, net / c.name / "device");
+        }
+    }
+    write(net / "tun0/tun_flags", "0x1001\n");
+    fs::create_directories(net / "br0/bridge");
+    fs::create_directories(net / "bond0/bonding");
+
+    const SysClassNet sys(net);
+    for (const auto& c : cases) {
+        const auto d = sys.device(c.name);
+        ASSERT_TRUE(d) << c.name;
+        EXPECT_EQ(d->speedMbps, c.mbps) << c.name;
+        EXPECT_EQ(d->hasDevice, c.bus != nullptr) << c.name;
+        EXPECT_EQ(d->duplex, "full") << c.name;  // the rest of the folder is read as before
+    }
 }
 
 TEST(SysClassNet, ValueParsers) {

@@ -85,18 +85,19 @@ TEST(SystemReaders, VethBridgeAndTapInsideANamespace) {
     EXPECT_EQ(permanent->index, va);
     EXPECT_TRUE(permanent->state & NUD_PERMANENT);
 
-    // The namespace's own /sys: veth reports 10 Gb/s full duplex with link.
+    // The namespace's own /sys: veth says full duplex with link; its nominal
+    // 10 Gb/s is no link speed.
     auto sys = ns.inChild([] {
         auto d = SysClassNet().device("va");
         auto b = SysClassNet().device("br0");
         auto t = SysClassNet().device("tap7");
         if (!d || !b || !t) return std::string("missing");
-        return std::to_string(d->speedMbps.value_or(0)) + " " + d->duplex.value_or("-") + " " +
-               (d->carrier.value_or(false) ? "carrier" : "none") + " " + (b->bridge ? "bridge" : "-") + " " +
-               std::to_string(t->tunFlags.value_or(0) & 0x3);
+        return (d->speedMbps ? std::to_string(*d->speedMbps) : std::string("no-speed")) + " " +
+               d->duplex.value_or("-") + " " + (d->carrier.value_or(false) ? "carrier" : "none") + " " +
+               (b->bridge ? "bridge" : "-") + " " + std::to_string(t->tunFlags.value_or(0) & 0x3);
     });
     ASSERT_TRUE(sys);
-    EXPECT_EQ(*sys, "10000 full carrier bridge 2");
+    EXPECT_EQ(*sys, "no-speed full carrier bridge 2");
 }
 
 TEST(SystemReaders, WatcherReportsAnAddressChangeInTheNamespace) {

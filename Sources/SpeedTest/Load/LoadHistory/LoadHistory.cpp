@@ -102,10 +102,17 @@ void LoadHistory::add(LoadRunSummary run) {
     });
 }
 
-void LoadHistory::deleteRun(const Uuid& id) {
-    whenLoaded([this, id] {
+void LoadHistory::deleteRun(std::size_t position, const Uuid& id) {
+    whenLoaded([this, position, id] {
         auto list = runs_;
-        std::erase_if(list, [&](const LoadRunSummary& r) { return r.id == id; });
+        const auto hasId = [&](const LoadRunSummary& r) { return r.id == id; };
+        auto at = list.end();
+        if (position < list.size() && hasId(list[position])) {
+            at = list.begin() + static_cast<std::ptrdiff_t>(position);
+        } else if (std::count_if(list.begin(), list.end(), hasId) == 1) {
+            at = std::find_if(list.begin(), list.end(), hasId);
+        }
+        if (at != list.end()) list.erase(at);
         setRuns(std::move(list));
         persist();
     });

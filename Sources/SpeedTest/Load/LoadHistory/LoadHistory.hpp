@@ -57,8 +57,12 @@ public:
     // seconds, as the file holds them. A record the file cannot hold (NaN,
     // text that is not UTF-8) is refused and reported in lastError.
     void add(LoadRunSummary run);
-    // Every run with that id; saves even when none had it.
-    void deleteRun(const Uuid& id);
+    // One run: the one at that place in runs(), as a row shows it. Copied
+    // files can repeat ids, so the id alone does not name a run; it checks
+    // that the place still holds it. When the list moved under the row, the
+    // one run with that id goes, and nothing when several share it. Saves
+    // even when nothing went.
+    void deleteRun(std::size_t position, const Uuid& id);
 
     // Blocks until the file work queued so far is done (quit, tests).
     void waitForFileWork();

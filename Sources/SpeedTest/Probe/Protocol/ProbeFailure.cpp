@@ -1,5 +1,6 @@
 #include "SpeedTest/Probe/Protocol/ProbeFailure.hpp"
 
+#include "LanCore/Formatting/SentenceText.hpp"
 #include "Platform/SystemErrorText.hpp"
 #include "SpeedTest/Probe/Protocol/KVTP.hpp"
 
@@ -52,7 +53,8 @@ std::string ownSentence(std::string text) {
 std::string ProbeFailure::describe() const {
     const std::string t = text_.value_or("");
     auto withMessage = [&](const std::string& head) {
-        if (text_) return head + ": " + *text_;
+        // The probe's reason continues the sentence: "ocupado…: já há um teste…".
+        if (text_) return SentenceText::continued(head + ": " + *text_);
         return head + ".";
     };
     switch (kind_) {

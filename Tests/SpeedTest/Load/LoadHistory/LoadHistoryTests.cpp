@@ -135,7 +135,7 @@ TEST_F(LoadHistoryTest, ChangesBeforeTheFirstLoadWaitForIt) {
     auto history = open();
     auto added = bareRun(1'767'000'000);
     history->add(added);
-    history->deleteRun(older.id);
+    history->deleteRun(2, older.id);  // its place once loaded and added to
     settle(*history);
     ASSERT_TRUE(history->isLoaded());
     ASSERT_EQ(history->runs().size(), 2u);
@@ -155,11 +155,45 @@ TEST_F(LoadHistoryTest, DatesAreKeptAtWholeSecondsAndObserversHearRealChanges) {
     settle(*history);
     EXPECT_EQ(changes, 1);
     EXPECT_EQ(history->runs()[0], fixedRun());
-    history->deleteRun(Uuid::random());  // nothing removed: no notice, still a save
+    history->deleteRun(0, Uuid::random());  // nothing removed: no notice, still a save
     std::filesystem::remove(file());
     settle(*history);
     EXPECT_EQ(changes, 1);
     EXPECT_EQ(fileDocument().size(), 1u);
+}
+
+// Copied files can repeat ids: a row's delete takes that one run, and the
+// copies sharing its id stay, in the list and in the file.
+TEST_F(LoadHistoryTest, DeletingARowTakesThatOneRunOnly) {
+    auto a = bareRun(1'767'225'900), b = bareRun(1'767'225'800), c = bareRun(1'767'225'700), d = bareRun(1'767'225'600);
+    b.id = a.id;
+    d.id = a.id;
+    AtomicFile::write(file(), json::array({json(a), json(b), json(c), json(d)}).dump(2));
+    auto history = loaded();
+    ASSERT_EQ(history->runs(), (std::vector{a, b, c, d}));
+
+    history->deleteRun(1, a.id);
+    settle(*history);
+    EXPECT_EQ(history->runs(), (std::vector{a, c, d}));
+    EXPECT_EQ(fileDocument(), json::array({json(a), json(c), json(d)}));
+
+    // A place that no longer holds that id (the list moved under the row):
+    // with several runs sharing it, none can be told apart, so none goes.
+    history->deleteRun(1, a.id);
+    settle(*history);
+    EXPECT_EQ(history->runs(), (std::vector{a, c, d}));
+    // With one run holding it, that run goes.
+    history->deleteRun(0, c.id);
+    settle(*history);
+    EXPECT_EQ(history->runs(), (std::vector{a, d}));
+    history->deleteRun(7, d.id);  // past the end
+    settle(*history);
+    EXPECT_EQ(history->runs(), (std::vector{a, d}));
+    history->deleteRun(1, d.id);
+    settle(*history);
+    EXPECT_EQ(history->runs(), (std::vector{a}));
+    EXPECT_EQ(fileDocument(), json::array({json(a)}));
+    EXPECT_FALSE(history->lastError());
 }
 
 TEST_F(LoadHistoryTest, AFailedSaveIsReportedAndKeepsTheList) {

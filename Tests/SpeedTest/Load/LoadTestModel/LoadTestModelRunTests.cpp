@@ -278,6 +278,52 @@ TEST_F(LoadRunTest, AProbeWithoutTheLoadTestIsOutdated) {
     EXPECT_TRUE(history->runs().empty());
 }
 
+// A run that is connecting shows the probe it is connecting to, never the
+// one the last run talked to (here one that described itself as "Velho").
+TEST_F(LoadRunTest, AConnectingRunShowsItsOwnProbe) {
+    {
+        OldProbe old;
+        expertRun(quietSettings());
+        model->start(probeAt(IPv4Address(127, 0, 0, 1), old.port), std::nullopt, loopback());
+        finished();
+        ASSERT_TRUE(model->probe());
+        ASSERT_EQ(model->probe()->name, "Velho");
+    }
+    // Takes the connection and never answers it: the run stays connecting
+    // until its welcome wait ends.
+    const int silent = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::bind(silent, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    socklen_t size = sizeof address;
+    ::getsockname(silent, reinterpret_cast<sockaddr*>(&address), &size);
+    ASSERT_EQ(::listen(silent, 4), 0);
+    const std::uint16_t silentPort = ntohs(address.sin_port);
+
+    auto target = probeAt(IPv4Address(127, 0, 0, 1), silentPort);
+    target.name = "Silenciosa";
+    std::vector<std::optional<std::string>> shownWhileConnecting;
+    const auto note = [&] {
+        if (model->state() == State::connecting)
+            shownWhileConnecting.push_back(model->probe() ? model->probe()->name : std::nullopt);
+    };
+    const auto stateToken = model->observe(Model::Property::state, note);
+    const auto probeToken = model->observe(Model::Property::probe, note);
+    model->start(target, std::nullopt, loopback());
+    ASSERT_EQ(model->state(), State::connecting);
+    ASSERT_TRUE(model->probe());
+    EXPECT_EQ(model->probe()->name, "Silenciosa");
+    EXPECT_EQ(model->probe()->port, silentPort);
+    finished();
+    model->removeObserver(Model::Property::state, stateToken);
+    model->removeObserver(Model::Property::probe, probeToken);
+    ::close(silent);
+    ASSERT_TRUE(model->problem()) << "no welcome ever came";
+    for (const auto& name : shownWhileConnecting) EXPECT_EQ(name, std::optional<std::string>("Silenciosa"));
+    EXPECT_FALSE(shownWhileConnecting.empty());
+}
+
 // Not a test of its own: the probe of the test below, in a process of its
 // own (this program started again), serving until it is killed.
 TEST_F(LoadRunTest, DISABLED_ChildProbe) {

@@ -76,7 +76,9 @@ TEST_F(RealProbe, InfoDescribesTheProbeAndSaysWhenItIsBusy) {
         ASSERT_TRUE(f.text());
         EXPECT_TRUE(f.text()->starts_with("O Kestrava Probe está ocupado com ")) << *f.text();
         EXPECT_TRUE(f.text()->ends_with(". Tente de novo em instantes.")) << *f.text();
-        EXPECT_EQ(std::string(f.what()), "O Kestrava Probe está ocupado com o teste de outro aparelho: " + *f.text());
+        // The probe's sentence continues after the colon, in lower case.
+        EXPECT_EQ(std::string(f.what()),
+                  "O Kestrava Probe está ocupado com o teste de outro aparelho: o" + f.text()->substr(1));
     }
     second->close();
     holder->sendQuietly(O::Stop{});

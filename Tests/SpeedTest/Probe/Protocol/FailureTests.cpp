@@ -32,9 +32,30 @@ TEST(ProbeFailure, UserTexts) {
         {F::noResponse("informações do Probe"), "O Kestrava Probe não respondeu a tempo (informações do Probe)."},
         {F::protocolViolation("x"), "Resposta inesperada do Kestrava Probe: x."},
         {F::busy(std::nullopt), "O Kestrava Probe está ocupado com o teste de outro aparelho."},
-        {F::busy("Tente já"), "O Kestrava Probe está ocupado com o teste de outro aparelho: Tente já"},
+        // A probe's reason after the colon continues the sentence: a small
+        // first word goes to lower case, names and acronyms keep theirs.
+        {F::busy("Tente já"), "O Kestrava Probe está ocupado com o teste de outro aparelho: tente já"},
+        {F::busy("Já há um Bombardeio em andamento nesta sessão."),
+         "O Kestrava Probe está ocupado com o teste de outro aparelho: já há um Bombardeio em andamento nesta sessão."},
+        {F::busy("Há um Bombardeio em andamento nesta sessão: O teste TCP fica para depois dele."),
+         "O Kestrava Probe está ocupado com o teste de outro aparelho: há um Bombardeio em andamento nesta sessão: o "
+         "teste TCP fica para depois dele."},
+        {F::busy("O Kestrava Probe já atende 8 sessões de controle, o limite dele. Tente de novo em instantes."),
+         "O Kestrava Probe está ocupado com o teste de outro aparelho: o Kestrava Probe já atende 8 sessões de "
+         "controle, o limite dele. Tente de novo em instantes."},
+        {F::busy("Bombardeio em andamento"),
+         "O Kestrava Probe está ocupado com o teste de outro aparelho: Bombardeio em andamento"},
         {F::incompatible(std::nullopt), "Versão do Kestrava Probe incompatível com este app."},
+        {F::incompatible("UDP 2 não é aceito"),
+         "Versão do Kestrava Probe incompatível com este app: UDP 2 não é aceito"},
         {F::limits("m"), "O Kestrava Probe recusou os parâmetros do teste: m"},
+        {F::limits("Este computador não tem descritores de arquivo suficientes para o Bombardeio."),
+         "O Kestrava Probe recusou os parâmetros do teste: este computador não tem descritores de arquivo suficientes "
+         "para o Bombardeio."},
+        {F::limits("Campo streams negativo."),
+         "O Kestrava Probe recusou os parâmetros do teste: campo streams negativo."},
+        {F::limits("Kestrava 2 pede outro limite"),
+         "O Kestrava Probe recusou os parâmetros do teste: Kestrava 2 pede outro limite"},
         {F::probeError(std::nullopt, std::nullopt), "O Kestrava Probe informou um erro."},
         // The code is named as one only when no message says more; a message
         // stands as its own sentence, never lower-cased after a colon.

@@ -238,7 +238,7 @@ QMenu* LoadHistoryList::menuFor(std::size_t line) {
     menu->addSeparator();
     auto* remove = menu->addAction(QStringLiteral("Apagar do histórico"));
     remove->setObjectName(QStringLiteral("delete"));
-    connect(remove, &QAction::triggered, this, [this, id] { model_.history().deleteRun(id); });
+    connect(remove, &QAction::triggered, this, [this, line, id] { model_.history().deleteRun(line, id); });
     return menu;
 }
 

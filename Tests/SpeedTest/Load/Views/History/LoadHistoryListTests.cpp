@@ -196,6 +196,29 @@ TEST_F(HistoryFixture, DeletingFromTheMenuReachesTheFile) {
     for (const auto& run : fresh.runs()) EXPECT_NE(run.id, gone);
 }
 
+// Runs copied between files can share an id: deleting a row takes that row's
+// run, and the others with its id stay, on screen and in the file.
+TEST_F(HistoryFixture, DeletingARowOfRunsSharingAnIdTakesThatRowOnly) {
+    std::vector<LoadRunSummary> runs{storedRun(1), storedRun(2), storedRun(3)};
+    for (auto& run : runs) run.id = runs[0].id;
+    store(runs);
+    auto l = list();
+    ASSERT_EQ(l->lines().size(), 3u);
+    const auto kept = std::vector{history->runs()[0], history->runs()[2]};
+    QMenu* menu = l->menuFor(1);
+    ASSERT_TRUE(menu);
+    action(*menu, QStringLiteral("Apagar do histórico"))->trigger();
+    delete menu;
+    EXPECT_EQ(history->runs(), kept);
+    EXPECT_EQ(l->heading()->text(), QStringLiteral("Bombardeios anteriores (2)"));
+    history->waitForFileWork();
+
+    LoadHistory fresh(folder.path(), LoadHistory::filename, main);
+    fresh.loadIfNeeded();
+    ASSERT_TRUE(testing::waitFor([&] { return fresh.isLoaded(); }));
+    EXPECT_EQ(fresh.runs(), kept);
+}
+
 TEST_F(HistoryFixture, TheRevealGetsTheHistoryFileAndAFailureShowsTheText) {
     store(1);
     auto l = list();
@@ -246,7 +269,7 @@ TEST_F(HistoryFixture, AHistoryThatCannotBeSavedSaysSo) {
     const auto file = folder.path() / LoadHistory::filename;
     std::filesystem::remove(file);
     std::filesystem::create_directories(file / "dentro");
-    history->deleteRun(history->runs()[0].id);
+    history->deleteRun(0, history->runs()[0].id);
     history->waitForFileWork();
     ASSERT_TRUE(testing::waitFor([&] { return history->lastError().has_value(); }));
     ASSERT_EQ(l->notices().size(), 1u);
