@@ -105,6 +105,9 @@ ProbeTargetCard::ProbeTargetCard(LANSpeedModel& model, std::vector<HostSuggestio
         [this] { model_.cancel(); }, true, actions_);
     act->addWidget(startButton_);
     addContent(top_);
+    // The identity line grows on its own (the probe's facts arrive, the window
+    // turns dark): the arrangement is chosen again whenever a line asks for room.
+    top_->installEventFilter(this);
     notices_ = new TargetNotices(model_, context_, this);
     addContent(notices_);
     setup_ = new ProbeSetupBlock(std::move(onExportProbe), this);
@@ -217,6 +220,11 @@ void ProbeTargetCard::arrange() {
     auto* third = line();
     third->addWidget(actions_, 0, Qt::AlignVCenter);
     third->addStretch(1);
+}
+
+bool ProbeTargetCard::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == top_ && event->type() == QEvent::LayoutRequest) arrange();
+    return Card::eventFilter(watched, event);
 }
 
 void ProbeTargetCard::resizeEvent(QResizeEvent* event) {
