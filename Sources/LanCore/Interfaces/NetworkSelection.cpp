@@ -71,7 +71,14 @@ std::optional<NetworkContext> NetworkSelection::context() const {
 std::string NetworkSelection::routeDescription() const {
     auto interface = selected();
     if (!interface) return "Sem interface";
-    return interface->displayName + " \u00B7 " + interface->bsdName;
+    const std::string& shown = interface->displayName;
+    const std::string& system = interface->bsdName;
+    // The system name only once: a display name that is it ("c0") or already
+    // names it ("VPN (o1)") stands alone.
+    if (system.empty() || shown == system) return shown.empty() ? system : shown;
+    if (shown.empty()) return system;
+    if (shown.find("(" + system + ")") != std::string::npos) return shown;
+    return shown + " \u00B7 " + system;
 }
 
 void NetworkSelection::setLocalNetwork(Status status) {

@@ -75,6 +75,31 @@ TEST(NetworkSelection, AutomaticChoiceIsThePrimaryAndStartsNoCheck) {
     EXPECT_EQ(s->localNetwork(), Status::unknown);
 }
 
+TEST(NetworkSelection, RouteDescriptionNamesTheInterfaceOnce) {
+    const struct {
+        const char* system;
+        Kind kind;
+        std::string shown;
+        std::string route;
+    } cases[] = {
+        {"wlan0", Kind::wifi, "Wi-Fi", "Wi-Fi \u00B7 wlan0"},
+        {"o1", Kind::vpn, "VPN (o1)", "VPN (o1)"},
+        {"br0", Kind::bridge, "Ponte (br0)", "Ponte (br0)"},
+        {"c0", Kind::other, "c0", "c0"},
+        {"c0", Kind::other, "", "c0"},
+        // Only the name in full counts as named: "tun1" is not "tun10".
+        {"tun1", Kind::vpn, "VPN (tun10)", "VPN (tun10) \u00B7 tun1"},
+    };
+    for (const auto& c : cases) {
+        Fixture f;
+        auto r = record(c.system, c.kind, true, {subnet("10.0.0.2/24")}, true);
+        r.displayName = c.shown;
+        f.publish({r});
+        auto s = f.selection();
+        EXPECT_EQ(s->routeDescription(), c.route) << c.system << " / " << c.shown;
+    }
+}
+
 TEST(NetworkSelection, AVanishedStoredNameFallsBackWithoutBeingCleared) {
     Fixture f;
     f.defaults.set("selectedInterface", "en7");

@@ -36,6 +36,25 @@ std::optional<std::uint32_t> boundIndex(const NetworkContext& context) {
     return context.interfaceIndex;
 }
 
+// A probe as it describes itself, with what was known before where it says
+// nothing: probes do not name their own address, and the card must keep
+// showing the one being connected to.
+speedresult::ProbeInfo welcomed(speedresult::ProbeInfo probe, const speedresult::ProbeInfo& known) {
+    const auto blank = [](const std::optional<std::string>& text) {
+        return !text || text->find_first_not_of(" \t") == std::string::npos;
+    };
+    if (blank(probe.name) && !blank(known.name)) probe.name = known.name;
+    if (blank(probe.version)) probe.version = known.version;
+    if (blank(probe.os)) probe.os = known.os;
+    if (!probe.address) probe.address = known.address;
+    if (!probe.port) probe.port = known.port;
+    return probe;
+}
+
+speedresult::ProbeInfo known(const DiscoveredProbe& p) {
+    return speedresult::ProbeInfo(p.name, p.version, p.os, std::nullopt, std::nullopt, {}, p.address, p.tcpPort);
+}
+
 // The jobs of the end: skipped once the model has gone.
 template <typename Job>
 void quietly(MainThreadLink& link, Job job) {
@@ -115,7 +134,7 @@ void LoadTestModel::setUp(Run& run) {
                                           run.target.address, run.target.tcpPort, stop);
         run.control = peer.control;
         link.run([this, &peer] {
-            ProbeInfo described = peer.origin;
+            ProbeInfo described = origin_ ? welcomed(peer.origin, *origin_) : peer.origin;
             if (peer.ready.local) described.interfaces = {*peer.ready.local};
             assign(origin_, std::optional<ProbeInfo>(described), Property::origin);
             if (const auto& c = peer.ready.loadCapacity)
@@ -141,9 +160,10 @@ void LoadTestModel::setUp(Run& run) {
         if (std::chrono::steady_clock::now() >= deadline) throw ProbeFailure::noResponse(awaited);
     }
     run.session = welcome->session;
-    const ProbeInfo target = welcome->probe;
+    const ProbeInfo target = welcomed(welcome->probe, known(run.target));
     link.run([this, &target] { assign(probe_, std::optional<ProbeInfo>(target), Property::probe); });
-    if (!target.supportsLoad()) throw LoadRunError::outdated(target.version);
+    // What the probe itself says it speaks, never what discovery guessed.
+    if (!welcome->probe.supportsLoad()) throw LoadRunError::outdated(target.version);
 
     // A map only through an origin, or when the application gave hooks for it.
     struct MapPlan {
@@ -161,11 +181,9 @@ void LoadTestModel::setUp(Run& run) {
     });
     if (plan.origin || plan.environment) {
         std::optional<PathMap> map;
-        // Probes do not name their own address; the origin must be told where the target is.
-        ProbeInfo located = target;
-        if (!located.address) located.address = run.target.address;
         try {
-            map = plan.origin ? PathMapper::mapPeer(control, *plan.origin, located, run.target.tcpPort, stop)
+            // The origin is told where the target is: the merged description has its address.
+            map = plan.origin ? PathMapper::mapPeer(control, *plan.origin, target, run.target.tcpPort, stop)
                               : PathMapper::map(run.target.address, run.target.tcpPort, run.context, *plan.environment,
                                                 target, stop);
         } catch (const std::exception&) {

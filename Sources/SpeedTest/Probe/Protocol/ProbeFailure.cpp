@@ -54,8 +54,11 @@ std::string ProbeFailure::describe() const {
     const std::string t = text_.value_or("");
     auto withMessage = [&](const std::string& head) {
         // The probe's reason continues the sentence: "ocupado…: já há um teste…".
-        if (text_) return SentenceText::continued(head + ": " + *text_);
-        return head + ".";
+        // Ends with one full stop whether or not the probe gave one.
+        std::string reason = text_.value_or("");
+        reason.erase(reason.find_last_not_of(" \t\r\n") + 1);
+        if (reason.empty()) return head + ".";
+        return ownSentence(SentenceText::continued(head + ": " + reason));
     };
     switch (kind_) {
     case Kind::refused: return t + " recusou a conexão: o Kestrava Probe não está aberto nesse PC (" + portOf(t) + ").";

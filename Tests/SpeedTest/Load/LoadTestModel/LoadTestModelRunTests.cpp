@@ -11,6 +11,7 @@
 
 #include "LoadTestModelFixture.hpp"
 #include "ProbeServer/Server/ServerFixture.hpp"
+#include "ScriptedProbe.hpp"
 #include "SpeedTest/Load/LoadAnalysis/LoadAnalysis.hpp"
 #include "SpeedTest/Probe/Control/KVTPControl.hpp"
 #include "SpeedTest/Probe/Origin/OriginFixture.hpp"
@@ -215,53 +216,9 @@ TEST_F(LoadRunTest, AProbeHoldingAnotherLoadTestIsBusy) {
 }
 
 // Answers a welcome without the load test, like probes before it.
-class OldProbe {
+class OldProbe : public ScriptedProbe {
 public:
-    OldProbe() {
-        listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        EXPECT_EQ(::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-        socklen_t size = sizeof address;
-        ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &size);
-        port = ntohs(address.sin_port);
-        ::listen(listener_, 4);
-        thread_ = std::thread([this] { serve(); });
-    }
-    ~OldProbe() {
-        ::shutdown(listener_, SHUT_RDWR);
-        thread_.join();
-        ::close(listener_);
-    }
-    OldProbe(const OldProbe&) = delete;
-    OldProbe& operator=(const OldProbe&) = delete;
-    std::uint16_t port = 0;
-
-private:
-    void serve() {
-        const int client = ::accept(listener_, nullptr, nullptr);
-        if (client < 0) return;
-        char opening[9];
-        std::uint8_t header[4];
-        if (::recv(client, opening, sizeof opening, MSG_WAITALL) == 9 &&
-            ::recv(client, header, sizeof header, MSG_WAITALL) == 4) {
-            std::string hello((std::size_t{header[2]} << 8) | header[3], '\0');
-            ::recv(client, hello.data(), hello.size(), MSG_WAITALL);
-            const std::string welcome = R"({"type":"welcome","protocol":1,"session":")" + std::string(32, 'a') +
-                                        R"(","agent":{"name":"Velho","version":"1.0.3","features":["echoMtu"]}})";
-            const auto n = static_cast<std::uint32_t>(welcome.size());
-            const std::uint8_t length[4] = {static_cast<std::uint8_t>(n >> 24), static_cast<std::uint8_t>(n >> 16),
-                                            static_cast<std::uint8_t>(n >> 8), static_cast<std::uint8_t>(n)};
-            ::send(client, length, 4, MSG_NOSIGNAL);
-            ::send(client, welcome.data(), welcome.size(), MSG_NOSIGNAL);
-            char rest[256];
-            while (::recv(client, rest, sizeof rest, 0) > 0) {}
-        }
-        ::close(client);
-    }
-    int listener_ = -1;
-    std::thread thread_;
+    OldProbe() : ScriptedProbe(R"({"name":"Velho","version":"1.0.3","features":["echoMtu"]})") {}
 };
 
 TEST_F(LoadRunTest, AProbeWithoutTheLoadTestIsOutdated) {
@@ -274,8 +231,42 @@ TEST_F(LoadRunTest, AProbeWithoutTheLoadTestIsOutdated) {
     EXPECT_EQ(model->problem()->message,
               "O Probe desse PC (versão 1.0.3) não tem o Bombardeio. Instale o Kestrava "
               "Probe 1.1.0 ou mais novo nele e tente de novo.");
-    EXPECT_EQ(model->probe()->name, "Velho") << "the welcome's description replaces the discovered one";
+    EXPECT_EQ(model->probe()->name, "Velho") << "the welcome's description goes over the discovered one";
+    EXPECT_EQ(model->probe()->version, "1.0.3");
+    EXPECT_EQ(model->probe()->address, IPv4Address(127, 0, 0, 1)) << "the welcome names no address";
+    EXPECT_EQ(model->probe()->port, old.port);
     EXPECT_TRUE(history->runs().empty());
+}
+
+// A real probe's welcome names no address: the probe shown from the start to
+// the record keeps the one connected to, with the welcome's own facts.
+TEST_F(LoadRunTest, TheWelcomedProbeKeepsItsAddress) {
+    expertRun(quietSettings());
+    auto target = probeAt(IPv4Address(127, 0, 0, 1), port);
+    target.version = "1.1.0";
+    target.os = "Sistema antigo";
+    std::vector<speedresult::ProbeInfo> shown;
+    const auto token = model->observe(Model::Property::probe, [&] {
+        if (model->probe()) shown.push_back(*model->probe());
+    });
+    model->start(target, std::nullopt, loopback());
+    ASSERT_TRUE(pump([&] { return model->state() == State::running || model->state() == State::idle; }, 60s));
+    model->stop();
+    finished();
+    model->removeObserver(Model::Property::probe, token);
+    EXPECT_EQ(model->problem(), std::nullopt);
+    ASSERT_GE(shown.size(), 2u) << "the discovered probe, then the welcomed one";
+    for (const auto& p : shown) {
+        EXPECT_EQ(p.address, IPv4Address(127, 0, 0, 1)) << p.displayName();
+        EXPECT_EQ(p.port, port) << p.displayName();
+        EXPECT_EQ(p.nameAndAddress(), p.displayName() + " (127.0.0.1)");
+    }
+    EXPECT_EQ(shown.back().version, "9.9.9") << "the welcome's facts go over the discovered ones";
+    EXPECT_NE(shown.back().os, "Sistema antigo");
+    ASSERT_TRUE(model->lastSummary());
+    EXPECT_EQ(model->lastSummary()->probe.address, IPv4Address(127, 0, 0, 1));
+    ASSERT_EQ(history->runs().size(), 1u);
+    EXPECT_EQ(history->runs().front().probe.address, IPv4Address(127, 0, 0, 1));
 }
 
 // A run that is connecting shows the probe it is connecting to, never the

@@ -34,7 +34,7 @@ TEST(ProbeFailure, UserTexts) {
         {F::busy(std::nullopt), "O Kestrava Probe está ocupado com o teste de outro aparelho."},
         // A probe's reason after the colon continues the sentence: a small
         // first word goes to lower case, names and acronyms keep theirs.
-        {F::busy("Tente já"), "O Kestrava Probe está ocupado com o teste de outro aparelho: tente já"},
+        {F::busy("Tente já"), "O Kestrava Probe está ocupado com o teste de outro aparelho: tente já."},
         {F::busy("Já há um Bombardeio em andamento nesta sessão."),
          "O Kestrava Probe está ocupado com o teste de outro aparelho: já há um Bombardeio em andamento nesta sessão."},
         {F::busy("Há um Bombardeio em andamento nesta sessão: O teste TCP fica para depois dele."),
@@ -44,18 +44,26 @@ TEST(ProbeFailure, UserTexts) {
          "O Kestrava Probe está ocupado com o teste de outro aparelho: o Kestrava Probe já atende 8 sessões de "
          "controle, o limite dele. Tente de novo em instantes."},
         {F::busy("Bombardeio em andamento"),
-         "O Kestrava Probe está ocupado com o teste de outro aparelho: Bombardeio em andamento"},
+         "O Kestrava Probe está ocupado com o teste de outro aparelho: Bombardeio em andamento."},
+        // Exactly one full stop at the end; "?", "!" and an ellipsis stay.
+        {F::busy(""), "O Kestrava Probe está ocupado com o teste de outro aparelho."},
+        {F::busy("  \n"), "O Kestrava Probe está ocupado com o teste de outro aparelho."},
+        {F::busy("Tente já. "), "O Kestrava Probe está ocupado com o teste de outro aparelho: tente já."},
+        {F::busy("Tente de novo?"), "O Kestrava Probe está ocupado com o teste de outro aparelho: tente de novo?"},
+        {F::busy("Espere!"), "O Kestrava Probe está ocupado com o teste de outro aparelho: Espere!"},
+        {F::busy("Aguarde\u2026"), "O Kestrava Probe está ocupado com o teste de outro aparelho: Aguarde\u2026"},
+        {F::limits("Aguarde..."), "O Kestrava Probe recusou os parâmetros do teste: Aguarde..."},
         {F::incompatible(std::nullopt), "Versão do Kestrava Probe incompatível com este app."},
         {F::incompatible("UDP 2 não é aceito"),
-         "Versão do Kestrava Probe incompatível com este app: UDP 2 não é aceito"},
-        {F::limits("m"), "O Kestrava Probe recusou os parâmetros do teste: m"},
+         "Versão do Kestrava Probe incompatível com este app: UDP 2 não é aceito."},
+        {F::limits("m"), "O Kestrava Probe recusou os parâmetros do teste: m."},
         {F::limits("Este computador não tem descritores de arquivo suficientes para o Bombardeio."),
          "O Kestrava Probe recusou os parâmetros do teste: este computador não tem descritores de arquivo suficientes "
          "para o Bombardeio."},
         {F::limits("Campo streams negativo."),
          "O Kestrava Probe recusou os parâmetros do teste: campo streams negativo."},
         {F::limits("Kestrava 2 pede outro limite"),
-         "O Kestrava Probe recusou os parâmetros do teste: Kestrava 2 pede outro limite"},
+         "O Kestrava Probe recusou os parâmetros do teste: Kestrava 2 pede outro limite."},
         {F::probeError(std::nullopt, std::nullopt), "O Kestrava Probe informou um erro."},
         // The code is named as one only when no message says more; a message
         // stands as its own sentence, never lower-cased after a colon.

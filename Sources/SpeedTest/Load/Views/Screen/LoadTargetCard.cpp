@@ -208,9 +208,14 @@ void LoadTargetCard::setLastStart(std::optional<IPv4Address> address) {
 }
 
 std::string LoadTargetCard::identityKey() const {
-    if (model_.isRunning() && model_.probe())
-        return "run|" + model_.probe()->displayName() + "|" + model_.interfaceLabel().value_or("") + "|" +
+    if (model_.isRunning() && model_.probe()) {
+        // Everything the running line shows: a change of the address or the
+        // system alone must redraw it too.
+        const auto& probe = *model_.probe();
+        return "run|" + probe.displayName() + "|" + (probe.address ? probe.address->description() : "") + "|" +
+               probe.os.value_or("") + "|" + model_.interfaceLabel().value_or("") + "|" +
                (model_.origin() ? model_.origin()->displayName() : "");
+    }
     if (!lan_.probes().empty()) {
         if (!selected_) return "none";
         const auto tcpBlocked = lan_.tcpBlockedProbes().contains(selected_->address);

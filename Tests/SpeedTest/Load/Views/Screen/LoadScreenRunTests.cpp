@@ -1,6 +1,8 @@
 #include "LoadScreenFixture.hpp"
+#include "SpeedTest/Load/LoadTestModel/ScriptedProbe.hpp"
 #include "SpeedTest/Load/Views/Dashboard/LoadKPIGrid.hpp"
 #include "SpeedTest/Load/Views/Dashboard/LoadStatusStrip.hpp"
+#include "SpeedTest/Views/Probe/ProbeFacts.hpp"
 
 namespace kestrava::testing {
 namespace {
@@ -66,6 +68,42 @@ TEST_F(LoadScreenRunTest, NormalRunStartsStopsWithEscapeAndOffersANewTest) {
     press(screen.get(), Qt::Key_Escape);
     EXPECT_EQ(model->state(), State::idle);
     shoot(*screen, "normal-finished");
+}
+
+// The running line follows the welcome even when only the address changes:
+// a stand-in probe welcomes under the same name from another address, then
+// leaves the run waiting for the load to start.
+TEST_F(LoadScreenRunTest, TheRunningCardFollowsAWelcomeThatMovesTheAddress) {
+    ScriptedProbe moved(R"({"name":"Bancada","version":"9.9.9","features":["load"],"address":"127.0.0.3"})");
+    quietExpert(5);
+    open();
+    DiscoveredProbe target;
+    target.address = IPv4Address(127, 0, 0, 1);
+    target.tcpPort = moved.port;
+    target.name = "Bancada";
+    target.version = "9.9.9";
+    target.features = std::vector<std::string>{"load"};
+    NetworkContext context;
+    context.displayName = "Loopback";
+    context.interfaceName = "lo";
+    model->start(target, std::nullopt, context);
+    auto* card = screen->targetCard();
+    const auto shownFacts = [&] { return card->facts() ? card->facts()->shownText().toStdString() : std::string(); };
+    ASSERT_TRUE(until([&] {
+        return card->identityText() == "Bancada" && shownFacts().find("127.0.0.1") != std::string::npos;
+    })) << "connecting shows the discovered probe: "
+        << shownFacts();
+    ASSERT_TRUE(until([&] {
+        return (model->probe() && model->probe()->address == IPv4Address(127, 0, 0, 3)) || !model->isRunning();
+    })) << "no welcome came";
+    ASSERT_TRUE(model->isRunning()) << "the run ended before the welcome was shown";
+    EXPECT_TRUE(until([&] { return shownFacts().find("127.0.0.3") != std::string::npos || !model->isRunning(); }));
+    EXPECT_NE(shownFacts().find("127.0.0.3"), std::string::npos)
+        << (model->isRunning() ? "" : "the run ended first; ") << shownFacts();
+    EXPECT_EQ(card->identityText().toStdString(), "Bancada");
+    shoot(*screen, "connecting-welcomed");
+    model->stop();
+    ASSERT_TRUE(until([&] { return model->state() == State::idle; }, 60s));
 }
 
 TEST_F(LoadScreenRunTest, ExpertLocksHoldDuringARunAndTheRampIsHeldOnRequest) {
