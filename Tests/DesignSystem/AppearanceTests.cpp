@@ -522,10 +522,10 @@ TEST(MenuButton, DisabledReadsMutedInEachAppearance) {
     }
 }
 
-// Text Qt draws disabled from the palette (a field's value, "3000" during a
-// run, a combo box's choice, a plain button's label) reads muted: 3:1 on the
-// page and on a card, below what it has when available; light, dark and
-// switched to dark.
+// Text Qt draws disabled from the palette (a field's value, a combo box's
+// choice, a plain button's label) and a disabled link ("Outra sub-rede?"
+// during a run) or bordered button read muted: 3:1 on the page and on a card, below what they
+// have when available; light, dark and switched to dark.
 TEST(DisabledText, PaletteTextAndLinksReadMutedInEachAppearance) {
     for (const auto& [name, first, shown] : {std::tuple{"light", Appearance::light, Appearance::light},
                                              std::tuple{"dark", Appearance::dark, Appearance::dark},
@@ -547,14 +547,20 @@ TEST(DisabledText, PaletteTextAndLinksReadMutedInEachAppearance) {
             auto* combo = new QComboBox;
             combo->addItem(QStringLiteral("Simultâneas"));
             auto* plain = new QPushButton(QStringLiteral("Exportar"));
+            auto* link = new QPushButton(QStringLiteral("Outra sub-rede? Digitar o IP completo"));
+            ButtonStyle::apply(*link, ButtonStyle::Kind::link);
+            auto* bordered = new QPushButton(QStringLiteral("Copiar"));
+            ButtonStyle::apply(*bordered, ButtonStyle::Kind::bordered);
             auto* row = new QHBoxLayout;
-            for (QWidget* w : std::initializer_list<QWidget*>{field, combo, plain}) row->addWidget(w);
+            for (QWidget* w : std::initializer_list<QWidget*>{field, combo, plain, link, bordered}) row->addWidget(w);
             row->addStretch(1);
             if (auto* box = qobject_cast<QBoxLayout*>(into)) box->addLayout(row);
             const std::string at = std::string(", ") + where;
             shownWidgets.push_back({field, {3, 3, 3, 3}, "field" + at});
             shownWidgets.push_back({combo, {6, 3, 26, 3}, "combo box" + at});
             shownWidgets.push_back({plain, {4, 4, 4, 4}, "button" + at});
+            shownWidgets.push_back({link, {3, 3, 3, 3}, "link" + at});
+            shownWidgets.push_back({bordered, {4, 4, 4, 4}, "bordered button" + at});
         };
         fill(column, "page");
         auto* card = new Card;
@@ -581,7 +587,8 @@ TEST(DisabledText, PaletteTextAndLinksReadMutedInEachAppearance) {
             const std::string what = std::string(name) + ", " + s.what;
             EXPECT_GE(after.contrast, 3.0)
                 << what << ": " << after.ink.name().toStdString() << " on " << after.background.name().toStdString();
-            EXPECT_LT(after.contrast, before.contrast) << what << " does not look disabled";
+            // Below what it has when available, and below what available text needs.
+            EXPECT_LT(after.contrast, std::min(before.contrast, 4.5)) << what << " does not look disabled";
         }
     }
 }
