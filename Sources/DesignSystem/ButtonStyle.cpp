@@ -15,6 +15,7 @@
 #include <QToolButton>
 #include <algorithm>
 #include <functional>
+#include <iterator>
 
 namespace kestrava {
 
@@ -126,6 +127,25 @@ void follow(QAbstractButton& button, Follower::Sheet sheet) {
     new Follower(button, std::move(sheet));
 }
 
+// The disabled text's tone, at 3:1 on a faint `fill` laid over the card and the page too.
+QColor disabledOn(const QColor& fill, const QPalette& palette) {
+    const auto laid = [&](const QColor& surface) {
+        const double a = fill.alphaF();
+        QColor c;
+        c.setRgbF(static_cast<float>(fill.redF() * a + surface.redF() * (1 - a)),
+                  static_cast<float>(fill.greenF() * a + surface.greenF() * (1 - a)),
+                  static_cast<float>(fill.blueF() * a + surface.blueF() * (1 - a)));
+        return c;
+    };
+    const QColor under[] = {laid(DS::cardFill(palette)), laid(Theme::windowBackground(palette))};
+    QColor ink = Theme::disabledText(palette);
+    for (int step = 0; step < 30 && std::any_of(std::begin(under), std::end(under),
+                                                [&](const QColor& c) { return Theme::contrast(ink, c) < 3.1; });
+         ++step)
+        ink.setAlphaF(std::min(1.0f, ink.alphaF() + 0.02f));
+    return ink;
+}
+
 QPalette tinted(QPalette palette, const QColor& tint) {
     palette.setColor(QPalette::Highlight, tint);
     return palette;
@@ -157,7 +177,7 @@ QString ButtonStyle::styleSheet(Kind kind, const QPalette& palette) {
                    "QPushButton:disabled { color: %9; background: %2; border-color: %3; }")
             .arg(css(text), css(Theme::withOpacity(text, 0.06)), css(Theme::withOpacity(text, 0.22)), shape,
                  css(Theme::withOpacity(text, 0.11)), css(Theme::withOpacity(text, 0.18)), css(ring), focusShape,
-                 css(Theme::withOpacity(text, 0.35)));
+                 css(disabledOn(Theme::withOpacity(text, 0.06), palette)));
     case Kind::prominent: {
         // White text reads at 4.5:1 on the fill, whatever the tint, and on hover and pressed.
         const QColor fill = Theme::fillUnderWhiteText(accent);
@@ -181,7 +201,7 @@ QString ButtonStyle::styleSheet(Kind kind, const QPalette& palette) {
                    "QPushButton:disabled { color: %5; }")
             .arg(css(link))
             .arg(radius)
-            .arg(css(Theme::mix(link, Theme::primary(palette), 0.3)), css(ring), css(Theme::withOpacity(text, 0.35)));
+            .arg(css(Theme::mix(link, Theme::primary(palette), 0.3)), css(ring), css(Theme::disabledText(palette)));
     }
     return {};
 }

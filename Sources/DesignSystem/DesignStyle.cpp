@@ -279,6 +279,17 @@ void DesignStyle::drawControl(ControlElement element, const QStyleOption* option
             return;
         }
     }
+    if (element == CE_ComboBoxLabel && !(option->state & State_Enabled)) {
+        // Qt takes the label from the button text, which a plain button's
+        // lighter face makes stronger: the combo's own fill takes other
+        // disabled texts' tone.
+        if (const auto* combo = qstyleoption_cast<const QStyleOptionComboBox*>(option); combo && !combo->editable) {
+            QStyleOptionComboBox label = *combo;
+            label.palette.setColor(QPalette::ButtonText, Theme::disabledText(combo->palette));
+            QProxyStyle::drawControl(element, &label, painter, widget);
+            return;
+        }
+    }
     if (element == CE_ShapedFrame && isComboList(widget)) {
         paintPopup(*painter, option->rect, option->palette);
         return;

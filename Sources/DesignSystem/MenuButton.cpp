@@ -49,10 +49,9 @@ void MenuButton::paintEvent(QPaintEvent*) {
         p.setPen(QPen(Theme::focusRing(pal), 2));
         p.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), radius, radius);
     }
-    // Disabled, the text and chevron take the tertiary tone of other disabled
-    // texts (3:1). A faded `base` fell to 1.2:1: a disabled widget's palette
-    // already gives the faint disabled text.
-    const QColor muted = Theme::readable(Theme::tertiary(pal), pal, 3.0);
+    // Disabled, the text and chevron take the tone of other disabled texts
+    // (3:1); a faded `base` fell to 1.2:1.
+    const QColor muted = Theme::disabledText(pal);
     const QColor ink = isEnabled() ? base : muted;
     const QColor mark = isEnabled() ? Theme::secondary(pal) : muted;
     const QFontMetricsF m(font());

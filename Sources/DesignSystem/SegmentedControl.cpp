@@ -19,12 +19,11 @@ QColor raisedFill(const QPalette& p) {
     return Theme::appearance(p) == Appearance::dark ? Theme::mix(DS::cardFill(p), Qt::white, 0.22) : DS::cardFill(p);
 }
 
-// A disabled segment's text: the tertiary tone of other disabled texts, at
-// 3:1 on the inset (on a card or the page) and on the chosen one's raised fill.
-// (A faded copy of the enabled tone fell to 1.3:1; the disabled palette's
-// text is fainter still.)
+// A disabled segment's text: the tone of other disabled texts, at 3:1 on the
+// inset (on a card or the page) and on the chosen one's raised fill. (A faded
+// copy of the enabled tone fell to 1.3:1.)
 QColor disabledInk(const QPalette& p, bool chosen) {
-    QColor ink = Theme::readable(Theme::tertiary(p), p, 3.0);
+    QColor ink = Theme::disabledText(p);
     if (!chosen) return ink;
     const QColor fill = raisedFill(p);
     for (int step = 0; step < 30 && Theme::contrast(ink, fill) < 3.1; ++step)

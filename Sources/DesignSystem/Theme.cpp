@@ -89,9 +89,18 @@ QPalette Theme::palette(Appearance appearance) {
     const QColor link = readable(systemBlue(p), p);
     for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
         p.setColor(group, QPalette::Link, link);
-    p.setColor(QPalette::Disabled, QPalette::WindowText, withOpacity(text, 0.25));
-    p.setColor(QPalette::Disabled, QPalette::Text, withOpacity(text, 0.25));
-    p.setColor(QPalette::Disabled, QPalette::ButtonText, withOpacity(text, 0.25));
+    // What Qt draws disabled from the palette (a field's text, a combo box's,
+    // a plain button's) reads muted at 3:1, not faded out of reach.
+    const QColor muted = disabledText(p);
+    p.setColor(QPalette::Disabled, QPalette::WindowText, muted);
+    p.setColor(QPalette::Disabled, QPalette::Text, muted);
+    // A plain button's label lies on Fusion's face of it, lighter than the
+    // button colour in a dark window.
+    QColor onButton = muted;
+    const QColor face = dark ? button.lighter(135) : button;
+    for (int step = 0; step < 30 && contrast(onButton, face) < 3.1; ++step)
+        onButton.setAlphaF(std::min(1.0f, onButton.alphaF() + 0.02f));
+    p.setColor(QPalette::Disabled, QPalette::ButtonText, onButton);
     return p;
 }
 
@@ -144,6 +153,13 @@ QColor Theme::tertiary(const QPalette& p) {
     // 3:1 on the card, inset and window fills: footnotes only.
     c.setAlphaF(isDark(p) ? 0.42f : 0.46f);
     return c;
+}
+
+QColor Theme::disabledText(const QPalette& p) {
+    // From the enabled text, so a palette that already is disabled gives the same tone.
+    QPalette enabled = p;
+    enabled.setCurrentColorGroup(QPalette::Active);
+    return readable(tertiary(enabled), enabled, 3.0);
 }
 
 QColor Theme::controlBackground(const QPalette& p) { return p.color(QPalette::Base); }

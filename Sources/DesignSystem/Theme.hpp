@@ -41,6 +41,9 @@ struct Theme {
     static QColor primary(const QPalette& p);
     static QColor secondary(const QPalette& p);
     static QColor tertiary(const QPalette& p);
+    // Disabled text, muted but legible: the tertiary tone at 3:1 on the card,
+    // inset and page fills. The palette's disabled text roles carry it.
+    static QColor disabledText(const QPalette& p);
     static QColor controlBackground(const QPalette& p);
     static QColor separator(const QPalette& p);
     static QColor windowBackground(const QPalette& p);

@@ -522,6 +522,77 @@ TEST(MenuButton, DisabledReadsMutedInEachAppearance) {
     }
 }
 
+// Text Qt draws disabled from the palette (a field's value, a combo box's
+// choice, a plain button's label) and a disabled link ("Outra sub-rede?"
+// during a run) or bordered button read muted: 3:1 on the page and on a card, below what they
+// have when available; light, dark and switched to dark.
+TEST(DisabledText, PaletteTextAndLinksReadMutedInEachAppearance) {
+    for (const auto& [name, first, shown] : {std::tuple{"light", Appearance::light, Appearance::light},
+                                             std::tuple{"dark", Appearance::dark, Appearance::dark},
+                                             std::tuple{"switched", Appearance::light, Appearance::dark}}) {
+        QWidget window;
+        Theme::apply(window, first);
+        auto* column = new QVBoxLayout(&window);
+        // Where each one's text lies inside it (logical pixels off each edge:
+        // left, top, right, bottom), clear of frames and the combo's chevron.
+        struct Shown {
+            QWidget* widget;
+            QMargins inside;
+            std::string what;
+        };
+        std::vector<Shown> shownWidgets;
+        auto fill = [&](QLayout* into, const char* where) {
+            auto* field = new QLineEdit(QStringLiteral("3000"));
+            field->setFixedWidth(90);
+            auto* combo = new QComboBox;
+            combo->addItem(QStringLiteral("Simultâneas"));
+            auto* plain = new QPushButton(QStringLiteral("Exportar"));
+            auto* link = new QPushButton(QStringLiteral("Outra sub-rede? Digitar o IP completo"));
+            ButtonStyle::apply(*link, ButtonStyle::Kind::link);
+            auto* bordered = new QPushButton(QStringLiteral("Copiar"));
+            ButtonStyle::apply(*bordered, ButtonStyle::Kind::bordered);
+            auto* row = new QHBoxLayout;
+            for (QWidget* w : std::initializer_list<QWidget*>{field, combo, plain, link, bordered}) row->addWidget(w);
+            row->addStretch(1);
+            if (auto* box = qobject_cast<QBoxLayout*>(into)) box->addLayout(row);
+            const std::string at = std::string(", ") + where;
+            shownWidgets.push_back({field, {3, 3, 3, 3}, "field" + at});
+            shownWidgets.push_back({combo, {6, 3, 26, 3}, "combo box" + at});
+            shownWidgets.push_back({plain, {4, 4, 4, 4}, "button" + at});
+            shownWidgets.push_back({link, {3, 3, 3, 3}, "link" + at});
+            shownWidgets.push_back({bordered, {4, 4, 4, 4}, "bordered button" + at});
+        };
+        fill(column, "page");
+        auto* card = new Card;
+        auto* inCard = new QWidget;
+        auto* cardColumn = new QVBoxLayout(inCard);
+        cardColumn->setContentsMargins(0, 0, 0, 0);
+        fill(cardColumn, "card");
+        card->addContent(inCard);
+        column->addWidget(card);
+        window.resize(720, 200);
+        window.show();
+        QCoreApplication::processEvents();
+        Theme::apply(window, shown);
+        QCoreApplication::processEvents();
+        const QImage enabled = renderSharp(window);
+        for (const Shown& s : shownWidgets) s.widget->setEnabled(false);
+        QCoreApplication::processEvents();
+        const QImage disabled = renderSharp(window);
+        saveScreenshot(disabled, QStringLiteral("DesignSystem"), QStringLiteral("palette-text-disabled-%1").arg(name),
+                       shown);
+        for (const Shown& s : shownWidgets) {
+            const QRect text = sharpRect(s.widget, &window).marginsRemoved(s.inside * 2);
+            const TextInk before = textInk(enabled, text), after = textInk(disabled, text);
+            const std::string what = std::string(name) + ", " + s.what;
+            EXPECT_GE(after.contrast, 3.0)
+                << what << ": " << after.ink.name().toStdString() << " on " << after.background.name().toStdString();
+            // Below what it has when available, and below what available text needs.
+            EXPECT_LT(after.contrast, std::min(before.contrast, 4.5)) << what << " does not look disabled";
+        }
+    }
+}
+
 // The control family as one small screen, swept like every screen: four
 // widths, light, dark and switched to dark, with no cut, overlapping or
 // escaped control.

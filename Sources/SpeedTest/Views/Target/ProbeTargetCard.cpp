@@ -123,7 +123,7 @@ ProbeTargetCard::ProbeTargetCard(LANSpeedModel& model, std::vector<HostSuggestio
         std::initializer_list<P>{P::probes, P::selectedProbeAddress, P::targetMode, P::hasDiscovered, P::isDiscovering,
                                  P::isSilentDiscovery, P::isRunning, P::busyMessages, P::manualProbeText,
                                  P::addressText, P::portText, P::useHTTPS, P::usesFullAddress, P::detection,
-                                 P::tcpChecks, P::probeDetails, P::showsAdvanced},
+                                 P::tcpChecks, P::probeDetails, P::showsAdvanced, P::probeProblem},
         [this] { refresh(); });
     refresh();
 }
@@ -164,7 +164,11 @@ void ProbeTargetCard::refresh() {
     searching_->setVisible(busySearch);
     search_->setEnabled(context_.has_value() && !running);
     startButton_->setState(running, model_.startIssue(context_).has_value());
-    setup_->setVisible(discovered && model_.hasDiscovered() && model_.probes().empty());
+    // A stopped probe's problem card carries the guide, next to the failure it
+    // explains: the screen shows it once, there.
+    const auto& problem = model_.probeProblem();
+    const bool problemCardGuides = !running && problem && problem->suggestsSetup();
+    setup_->setVisible(discovered && model_.hasDiscovered() && model_.probes().empty() && !problemCardGuides);
     arrange();
     syncPopover();
 }

@@ -235,6 +235,31 @@ TEST_F(LANScreenNetTest, AStoppedProbeGivesTheProblemCardWithTheSetupPanel) {
     spin([&] { return !model->isRunning(); }, 30s);
 }
 
+// The probe found on the network stops: once the next search finds nothing,
+// the screen shows one setup guide, in the problem card that explains the
+// failure, not a second one in the target card.
+TEST_F(LANScreenNetTest, AFoundProbeThatStoppedShowsOneSetupGuideInItsProblemCard) {
+    open();
+    ASSERT_TRUE(spin([&] { return listed(probeA) && model->selectedProbe(); })) << "the loop never found the probe";
+    probeOnA->stop();
+    probeOnA.reset();
+    screen->startTest();
+    ASSERT_TRUE(spin([&] { return !model->isRunning() && model->probeProblem(); }, 30s))
+        << model->errorMessage().value_or("no probe problem");
+    ASSERT_TRUE(model->probeProblem()->suggestsSetup()) << rawValue(model->probeProblem()->kind());
+    // The quiet searches between tests find the network empty.
+    ASSERT_TRUE(spin([&] { return model->hasDiscovered() && !model->isDiscovering() && model->probes().empty(); }))
+        << "the stopped probe stays listed";
+    ASSERT_TRUE(spin([&] { return screen->probeProblemCard() != nullptr; }, 5s));
+    ASSERT_TRUE(screen->probeProblemCard()->setupPanel());
+    EXPECT_TRUE(screen->probeProblemCard()->setupPanel()->isVisibleTo(screen.get()));
+    EXPECT_FALSE(screen->targetCard()->setupPanel()->isVisibleTo(screen.get())) << "a second guide in the target card";
+    int guides = 0;
+    for (auto* panel : screen->findChildren<ProbeSetupPanel*>()) guides += panel->isVisibleTo(screen.get()) ? 1 : 0;
+    EXPECT_EQ(guides, 1);
+    shoot("probe-stopped-after-search");
+}
+
 TEST_F(LANScreenNetTest, TheIdentityLineShowsTheUpdateBadgeOfAnOutdatedProbe) {
     ProbeUpdateCatalog catalog;
     catalog.version = "10.0.0";  // the probes here are 9.9.9

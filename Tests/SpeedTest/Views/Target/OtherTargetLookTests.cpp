@@ -8,8 +8,10 @@
 #include <QCheckBox>
 #include <QFontInfo>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QStyleOptionButton>
+#include <algorithm>
 #include <cmath>
 #include <functional>
 
@@ -235,6 +237,49 @@ TEST_F(OtherTargetLookTest, TheCardsTextButtonsHaveOneRingClearOfTheirText) {
                 }
                 EXPECT_EQ(crossings, 2) << what;
             }
+}
+
+// During a run the OpenSpeedTest entry is disabled: the port "3000", a typed
+// address "50" and the "Outra sub-rede?" link read muted, at 3:1 and below
+// what they have when available; light, dark from the start and switched to dark.
+TEST_F(OtherTargetLookTest, TheDisabledEntryReadsMutedInEachAppearance) {
+    auto m = model({});
+    m->setTargetMode(LANTargetMode::openSpeedTest, true);
+    m->setAddressText("50");
+    struct Case {
+        const char* name;
+        Appearance first, shown;
+    };
+    for (const Case& c :
+         {Case{"light", Appearance::light, Appearance::light}, Case{"made-dark", Appearance::dark, Appearance::dark},
+          Case{"switched", Appearance::light, Appearance::dark}}) {
+        AdvancedPopover popover(
+            *m, {}, lan24(), [] {}, nullptr);
+        Theme::apply(popover, c.first);
+        popover.fitToScreen();
+        popover.show();
+        QCoreApplication::processEvents();
+        Theme::apply(popover, c.shown);
+        QCoreApplication::processEvents();
+        AdvancedTargetSection* section = popover.section();
+        const QImage enabled = renderSharp(popover);
+        section->setEnabled(false);
+        QCoreApplication::processEvents();
+        const QImage disabled = renderSharp(popover);
+        saveScreenshot(disabled, shots, QStringLiteral("entry-disabled-%1").arg(c.name), c.shown);
+        // Inside each, clear of the field's frame and the link's ring.
+        for (QWidget* w :
+             std::initializer_list<QWidget*>{section->portField(), section->addressField(), section->entrySwitch()}) {
+            const QRect text = sharpRect(w, &popover).adjusted(8, 8, -8, -8);
+            const TextInk before = textInk(enabled, text), after = textInk(disabled, text);
+            const QString label = qobject_cast<QLineEdit*>(w) ? qobject_cast<QLineEdit*>(w)->text()
+                                                              : qobject_cast<QPushButton*>(w)->text();
+            const std::string what = std::string(c.name) + ", " + label.toStdString();
+            EXPECT_GE(after.contrast, 3.0)
+                << what << ": " << after.ink.name().toStdString() << " on " << after.background.name().toStdString();
+            EXPECT_LT(after.contrast, std::min(before.contrast, 4.5)) << what << " does not look disabled";
+        }
+    }
 }
 
 TEST_F(OtherTargetLookTest, ModeHeadersCarryARadioMarkAndTheFieldsAreMonospaced) {
