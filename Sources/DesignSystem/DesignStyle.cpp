@@ -237,8 +237,9 @@ QSize DesignStyle::sizeFromContents(ContentsType type, const QStyleOption* optio
             out.rwidth() += iconGap - 4;  // Fusion leaves 4
     if (type == CT_ComboBox)
         if (const auto* combo = qstyleoption_cast<const QStyleOptionComboBox*>(option); combo && !combo->editable) {
-            // Room for the text between the left padding and the chevron.
-            const int wanted = size.width() + 8 + comboChevronRoom;
+            // Room for the text between the left padding and the chevron; the
+            // label is drawn one pixel inside the field on each side.
+            const int wanted = size.width() + 8 + comboChevronRoom + 2;
             out.setWidth(std::max(out.width(), wanted));
         }
     return out;

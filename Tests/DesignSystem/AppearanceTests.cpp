@@ -36,6 +36,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScrollBar>
+#include <QStyleOption>
 #include <QTextEdit>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -720,6 +721,30 @@ TEST(DesignStyle, ADisabledSymbolIsTheSymbolFaded) {
 // Opened from a dark window over a dark card, a menu and a combo list have an
 // edge that stands out from the card (3:1), not one a shade off the fill; the
 // combo list's rows take the design's height, padding and rounded selection.
+// A combo box at the width it asks for shows its longest choice whole: the
+// label is drawn inside the field between the padding and the chevron.
+TEST(ComboBoxLook, TheWidthItAsksForHoldsItsLongestChoice) {
+    for (const QString& longest : {QStringLiteral("Simultâneas"), QStringLiteral("24 h (máximo)"),
+                                   QStringLiteral("Todas as interfaces"), QStringLiteral("W")}) {
+        QWidget window;
+        Theme::apply(window, Appearance::light);
+        auto* combo = new QComboBox(&window);
+        combo->addItems({QStringLiteral("a"), longest});
+        combo->setCurrentIndex(1);
+        combo->resize(combo->sizeHint());
+        window.show();
+        QCoreApplication::processEvents();
+        QStyleOptionComboBox option;
+        option.initFrom(combo);
+        option.editable = false;
+        option.currentText = longest;
+        const QRect field =
+            combo->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, combo);
+        EXPECT_GE(field.adjusted(1, 0, -1, 0).width(), combo->fontMetrics().horizontalAdvance(longest))
+            << longest.toStdString() << " in a combo box " << combo->width() << " px wide";
+    }
+}
+
 TEST(PopupAppearance, PopupsHaveAnEdgeAndComboListsTheDesignsRows) {
     for (auto appearance : {Appearance::dark, Appearance::light}) {
         QWidget window;
