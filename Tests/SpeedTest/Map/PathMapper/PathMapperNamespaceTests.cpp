@@ -280,11 +280,12 @@ TEST_F(PathMapperNamespaceTest, AProbeThatStopsAnsweringMidSweepEndsTheMappingWi
 }
 
 // A router that ignores pings and a lossy probe: the sweep gets what is left
-// of the budget and stops there, saying so.
+// of the budget and stops there, saying so. The largest packets are spared:
+// losing three of them in a row is the sweep's other, earlier stop.
 TEST_F(PathMapperNamespaceTest, ASlowMappingStopsItsSweepAtTheBudget) {
     if (testnet::run({"nft", "--version"}) != 0) GTEST_SKIP() << "nft (nftables) is missing";
     drop("ip daddr " + routerAddress.description() + " icmp type echo-request drop\n" + probeEchoes() +
-         " numgen random mod 10 < 4 drop");
+         " ip length < 1400 numgen random mod 10 < 4 drop");
     quick.sweepRounds = 60;
     quick.budget = 6s;
     const auto started = UptimeClock::now();
