@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <future>
 #include <mutex>
@@ -339,6 +340,12 @@ TEST(FakeProbe, CloseJoinsItsThreadsAndReleasesItsDescriptor) {
         control->close();
     }
     { auto dropped = KVTPControl::open(loopback, probe.port(), std::nullopt, 2); }
+    // The client's side is released on close; the fake probe's own side of each
+    // connection ends when its handler sees the close, a moment later.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while ((countEntries("/proc/self/fd") != fds || countEntries("/proc/self/task") != threads) &&
+           std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
     EXPECT_EQ(countEntries("/proc/self/fd"), fds);
     EXPECT_EQ(countEntries("/proc/self/task"), threads);
 }
