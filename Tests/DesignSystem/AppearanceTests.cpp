@@ -436,13 +436,7 @@ TEST(SegmentedControl, TabReachesEverySegment) {
 // one too, still reads, muted: 3:1 on its own fill and below what it has when
 // available. On the page and on a card; light, dark and switched to dark.
 TEST(SegmentedControl, DisabledSegmentsReadMutedInEachAppearance) {
-    struct Case {
-        const char* name;
-        Appearance first, shown;
-    };
-    for (const Case& c :
-         {Case{"light", Appearance::light, Appearance::light}, Case{"dark", Appearance::dark, Appearance::dark},
-          Case{"switched", Appearance::light, Appearance::dark}}) {
+    for (const AppearanceCase& c : appearanceCases) {
         QWidget window;
         Theme::apply(window, c.first);
         auto* column = new QVBoxLayout(&window);
@@ -470,9 +464,7 @@ TEST(SegmentedControl, DisabledSegmentsReadMutedInEachAppearance) {
                 const TextInk before = textInk(enabled, r), after = textInk(disabled, r);
                 const std::string what = std::string(c.name) + (control == onPage ? ", page, " : ", card, ") +
                                          control->button(i)->text().toStdString();
-                EXPECT_GE(after.contrast, 3.0) << what << ": " << after.ink.name().toStdString() << " on "
-                                               << after.background.name().toStdString();
-                EXPECT_LT(after.contrast, before.contrast) << what << " does not look disabled";
+                expectReadsMuted(before, after, what);
             }
     }
 }
@@ -481,9 +473,7 @@ TEST(SegmentedControl, DisabledSegmentsReadMutedInEachAppearance) {
 // and chevron at 3:1, muted, on the page and on a card, light, dark and
 // switched to dark.
 TEST(MenuButton, DisabledReadsMutedInEachAppearance) {
-    for (const auto& [name, first, shown] : {std::tuple{"light", Appearance::light, Appearance::light},
-                                             std::tuple{"dark", Appearance::dark, Appearance::dark},
-                                             std::tuple{"switched", Appearance::light, Appearance::dark}}) {
+    for (const auto& [name, first, shown] : appearanceCases) {
         QWidget window;
         Theme::apply(window, first);
         auto* column = new QVBoxLayout(&window);
@@ -515,9 +505,7 @@ TEST(MenuButton, DisabledReadsMutedInEachAppearance) {
                 const TextInk before = textInk(enabled, part), after = textInk(disabled, part);
                 const std::string what = std::string(name) + ", " + button->text().toStdString() +
                                          (part.left() == whole.left() ? ", text" : ", chevron");
-                EXPECT_GE(after.contrast, 3.0) << what << ": " << after.ink.name().toStdString() << " on "
-                                               << after.background.name().toStdString();
-                EXPECT_LT(after.contrast, before.contrast) << what << " does not look disabled";
+                expectReadsMuted(before, after, what);
             }
         }
     }
@@ -528,9 +516,7 @@ TEST(MenuButton, DisabledReadsMutedInEachAppearance) {
 // during a run) or bordered button read muted: 3:1 on the page and on a card, below what they
 // have when available; light, dark and switched to dark.
 TEST(DisabledText, PaletteTextAndLinksReadMutedInEachAppearance) {
-    for (const auto& [name, first, shown] : {std::tuple{"light", Appearance::light, Appearance::light},
-                                             std::tuple{"dark", Appearance::dark, Appearance::dark},
-                                             std::tuple{"switched", Appearance::light, Appearance::dark}}) {
+    for (const auto& [name, first, shown] : appearanceCases) {
         QWidget window;
         Theme::apply(window, first);
         auto* column = new QVBoxLayout(&window);
@@ -586,10 +572,8 @@ TEST(DisabledText, PaletteTextAndLinksReadMutedInEachAppearance) {
             const QRect text = sharpRect(s.widget, &window).marginsRemoved(s.inside * 2);
             const TextInk before = textInk(enabled, text), after = textInk(disabled, text);
             const std::string what = std::string(name) + ", " + s.what;
-            EXPECT_GE(after.contrast, 3.0)
-                << what << ": " << after.ink.name().toStdString() << " on " << after.background.name().toStdString();
             // Below what it has when available, and below what available text needs.
-            EXPECT_LT(after.contrast, std::min(before.contrast, 4.5)) << what << " does not look disabled";
+            expectReadsMuted(before, after, what, 4.5);
         }
     }
 }

@@ -13,6 +13,8 @@
 #include <cstdlib>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace kestrava::test {
 namespace {
 
@@ -118,6 +120,12 @@ QColor iconInk(const QIcon& icon) {
         for (int x = 0; x < image.width(); ++x)
             if (image.pixelColor(x, y).alpha() > strongest.alpha()) strongest = image.pixelColor(x, y);
     return strongest;
+}
+
+void expectReadsMuted(const TextInk& enabled, const TextInk& disabled, const std::string& what, double ceiling) {
+    EXPECT_GE(disabled.contrast, 3.0) << what << ": " << disabled.ink.name().toStdString() << " on "
+                                      << disabled.background.name().toStdString();
+    EXPECT_LT(disabled.contrast, std::min(enabled.contrast, ceiling)) << what << " does not look disabled";
 }
 
 }  // namespace kestrava::test

@@ -9,6 +9,7 @@
 #include <QImage>
 #include <QRect>
 #include <QString>
+#include <string>
 
 class QWidget;
 
@@ -39,5 +40,20 @@ struct TextInk {
 TextInk textInk(const QImage& image, const QRect& rect);
 // Where `widget` lies in the picture renderSharp made of `window`, its ancestor.
 QRect sharpRect(const QWidget* widget, const QWidget* window);
+
+// The three ways a window comes to an appearance: made light, made dark, and
+// made light, then switched to dark once shown.
+struct AppearanceCase {
+    const char* name;
+    Appearance first, shown;
+};
+inline constexpr AppearanceCase appearanceCases[] = {{"light", Appearance::light, Appearance::light},
+                                                     {"dark", Appearance::dark, Appearance::dark},
+                                                     {"switched", Appearance::light, Appearance::dark}};
+
+// Disabled text that still reads, muted: at least 3:1, and below what it had
+// when available and below `ceiling`.
+void expectReadsMuted(const TextInk& enabled, const TextInk& disabled, const std::string& what,
+                      double ceiling = 21);
 
 }  // namespace kestrava::test

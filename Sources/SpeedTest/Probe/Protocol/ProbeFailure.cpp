@@ -1,5 +1,6 @@
 #include "SpeedTest/Probe/Protocol/ProbeFailure.hpp"
 
+#include "Base/TextTrim.hpp"
 #include "LanCore/Formatting/SentenceText.hpp"
 #include "Platform/SystemErrorText.hpp"
 #include "SpeedTest/Probe/Protocol/KVTP.hpp"
@@ -55,8 +56,7 @@ std::string ProbeFailure::describe() const {
     auto withMessage = [&](const std::string& head) {
         // The probe's reason continues the sentence: "ocupado…: já há um teste…".
         // Ends with one full stop whether or not the probe gave one.
-        std::string reason = text_.value_or("");
-        reason.erase(reason.find_last_not_of(" \t\r\n") + 1);
+        const std::string reason(trimAsciiSpace(text_.value_or("")));
         if (reason.empty()) return head + ".";
         return ownSentence(SentenceText::continued(head + ": " + reason));
     };

@@ -117,13 +117,7 @@ TEST_F(OtherTargetLookTest, RowsChipsAndHeadersTakeTheColoursOfTheWindowTheyAreI
 TEST_F(OtherTargetLookTest, TheHTTPSBoxReadsInEachAppearanceEnabledOrNot) {
     auto m = model({});
     m->setTargetMode(LANTargetMode::openSpeedTest, true);
-    struct Case {
-        const char* name;
-        Appearance first, shown;
-    };
-    for (const Case& c :
-         {Case{"light", Appearance::light, Appearance::light}, Case{"made-dark", Appearance::dark, Appearance::dark},
-          Case{"switched", Appearance::light, Appearance::dark}}) {
+    for (const AppearanceCase& c : appearanceCases) {
         AdvancedPopover popover(
             *m, {}, lan24(), [] {}, nullptr);
         Theme::apply(popover, c.first);
@@ -177,17 +171,11 @@ TEST_F(OtherTargetLookTest, TheCardsTextButtonsHaveOneRingClearOfTheirText) {
     const Control controls[] = {
         {"other-target", none.get(), [](ProbeTargetCard& card) { return card.otherTargetLink(); }},
         {"probe-name", chosen.get(), [](ProbeTargetCard& card) { return card.identity()->nameButton(); }}};
-    struct Case {
-        const char* name;
-        Appearance first, shown;
-    };
     const auto drawn = [](const QImage& a, const QImage& b, int x, int y) {
         return colorDistance(a.pixelColor(x, y), b.pixelColor(x, y)) > 40;
     };
     for (const Control& control : controls)
-        for (const Case& c : {Case{"light", Appearance::light, Appearance::light},
-                              Case{"made-dark", Appearance::dark, Appearance::dark},
-                              Case{"switched", Appearance::light, Appearance::dark}})
+        for (const AppearanceCase& c : appearanceCases)
             for (const int width : {480, 720, 1100, 1400}) {
                 auto* card = new ProbeTargetCard(*control.model, {}, loopbackContext(), {}, [] {});
                 ViewHost host(card, width);
@@ -246,13 +234,7 @@ TEST_F(OtherTargetLookTest, TheDisabledEntryReadsMutedInEachAppearance) {
     auto m = model({});
     m->setTargetMode(LANTargetMode::openSpeedTest, true);
     m->setAddressText("50");
-    struct Case {
-        const char* name;
-        Appearance first, shown;
-    };
-    for (const Case& c :
-         {Case{"light", Appearance::light, Appearance::light}, Case{"made-dark", Appearance::dark, Appearance::dark},
-          Case{"switched", Appearance::light, Appearance::dark}}) {
+    for (const AppearanceCase& c : appearanceCases) {
         AdvancedPopover popover(
             *m, {}, lan24(), [] {}, nullptr);
         Theme::apply(popover, c.first);
@@ -275,9 +257,7 @@ TEST_F(OtherTargetLookTest, TheDisabledEntryReadsMutedInEachAppearance) {
             const QString label = qobject_cast<QLineEdit*>(w) ? qobject_cast<QLineEdit*>(w)->text()
                                                               : qobject_cast<QPushButton*>(w)->text();
             const std::string what = std::string(c.name) + ", " + label.toStdString();
-            EXPECT_GE(after.contrast, 3.0)
-                << what << ": " << after.ink.name().toStdString() << " on " << after.background.name().toStdString();
-            EXPECT_LT(after.contrast, std::min(before.contrast, 4.5)) << what << " does not look disabled";
+            expectReadsMuted(before, after, what, 4.5);
         }
     }
 }
