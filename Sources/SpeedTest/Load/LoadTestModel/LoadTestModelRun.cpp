@@ -512,6 +512,9 @@ void LoadTestModel::finish(Run& run, LoadEndReason reason, std::optional<std::st
         backgroundDown_.reset();
         backgroundUp_.reset();
     });
+    // The echo monitor sends on the control connection when relayed: it stops
+    // before that connection closes under it.
+    if (run.monitor) run.monitor->close();
     if (run.control) {
         // Without the model the probe is still told to stop; its answer is not awaited.
         bool haveResult = false;
@@ -534,7 +537,6 @@ void LoadTestModel::finish(Run& run, LoadEndReason reason, std::optional<std::st
         }
         run.control->close();
     }
-    if (run.monitor) run.monitor->close();
     quietly(link, [this, hadSamples, reason, &error] {
         if (hadSamples) {
             addEvent(Kind::info, "Fim: " + std::string(label(reason)) + ".");
