@@ -138,7 +138,7 @@ void KVTPControl::readLoop(const std::shared_ptr<Shared>& s) {
                 cancelled();
                 return false;
             }
-            const ssize_t n = ::recv(socket.fd(), out + have, size - have, 0);
+            const ssize_t n = socket.receive(out + have, size - have);
             if (n > 0) {
                 if (!firstByteAt) firstByteAt = UptimeClock::now();
                 have += static_cast<std::size_t>(n);

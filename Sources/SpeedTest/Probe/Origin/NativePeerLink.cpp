@@ -151,14 +151,13 @@ std::vector<std::uint8_t> NativePeerLink::relayed(std::span<const std::uint8_t> 
 }
 
 void NativePeerLink::readLoop() {
-    const int fd = control_->fd();
     // Exactly size bytes; false on end of stream, an error or an overdue frame.
     const auto readExactly = [&](std::uint8_t* out, std::size_t size) {
         std::size_t have = 0;
         UptimeInstant firstAt{};
         while (have < size) {
             if (readerStop_.isSet()) return false;
-            const ssize_t n = ::recv(fd, out + have, size - have, 0);
+            const ssize_t n = control_->receive(out + have, size - have);
             if (n > 0) {
                 if (have == 0) firstAt = UptimeClock::now();
                 have += static_cast<std::size_t>(n);

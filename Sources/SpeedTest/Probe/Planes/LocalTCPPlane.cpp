@@ -218,7 +218,7 @@ void LocalTCPPlane::sendLoop(TCPSocket& socket, ByteCounter& counter, const Stop
 void LocalTCPPlane::receiveLoop(TCPSocket& socket, ByteCounter& counter, const StopFlag& stop, TCPStreamState& state) {
     std::vector<std::uint8_t> buffer(receiveBuffer);
     for (;;) {
-        const ssize_t n = ::recv(socket.fd(), buffer.data(), buffer.size(), 0);
+        const ssize_t n = socket.receive(buffer.data(), buffer.size());
         if (n > 0) {
             counter.add(static_cast<std::uint64_t>(n));
             state.lastByteAt.store(nanosecondsOf(UptimeClock::now()));

@@ -10,7 +10,7 @@
 
 namespace kestrava {
 
-DatagramSocket::DatagramSocket(UniqueFd fd) noexcept : owner_(std::move(fd)), raw_(owner_.get()) {}
+DatagramSocket::DatagramSocket(UniqueFd fd) noexcept : fd_(std::move(fd)) {}
 
 std::shared_ptr<DatagramSocket> DatagramSocket::open(std::optional<std::uint32_t> interfaceIndex) {
     UniqueFd fd(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, IPPROTO_UDP));
@@ -27,17 +27,26 @@ std::shared_ptr<DatagramSocket> DatagramSocket::open(std::optional<std::uint32_t
 
 int DatagramSocket::send(std::span<const std::uint8_t> bytes, IPv4Address address, std::uint16_t port) noexcept {
     const sockaddr_in to = address.socketAddress(port);
-    if (::sendto(raw_, bytes.data(), bytes.size(), MSG_NOSIGNAL, reinterpret_cast<const sockaddr*>(&to), sizeof to) < 0)
-        return errno;
-    return 0;
+    return fd_.use(
+        [&](int fd) {
+            return ::sendto(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL, reinterpret_cast<const sockaddr*>(&to),
+                            sizeof to) < 0
+                       ? errno
+                       : 0;
+        },
+        int{EBADF});
 }
 
 ReceiveOutcome DatagramSocket::receive(std::span<std::uint8_t> buffer) noexcept {
     for (;;) {
         sockaddr_in from{};
         socklen_t length = sizeof from;
-        const ssize_t n =
-            ::recvfrom(raw_, buffer.data(), buffer.size(), 0, reinterpret_cast<sockaddr*>(&from), &length);
+        const ssize_t n = fd_.use(
+            [&](int fd) {
+                return ::recvfrom(fd, buffer.data(), buffer.size(), 0, reinterpret_cast<sockaddr*>(&from), &length);
+            },
+            ssize_t{-1});
+        if (n == 0 && fd_.isShutdown()) return {ReceiveOutcome::Nothing{}};  // woken by the close
         if (n >= 0)
             return {ReceiveOutcome::Received{static_cast<std::size_t>(n), IPv4Address(from.sin_addr),
                                              ntohs(from.sin_port)}};
@@ -47,9 +56,6 @@ ReceiveOutcome DatagramSocket::receive(std::span<std::uint8_t> buffer) noexcept 
     }
 }
 
-void DatagramSocket::close() noexcept {
-    if (closed_.exchange(true)) return;
-    owner_.reset();
-}
+void DatagramSocket::close() noexcept { fd_.close(); }
 
 }  // namespace kestrava

@@ -1,5 +1,4 @@
 #pragma once
-#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -7,6 +6,7 @@
 #include <variant>
 
 #include "LanCore/Address/IPv4Address.hpp"
+#include "Platform/GuardedFd.hpp"
 #include "Platform/UniqueFd.hpp"
 
 namespace kestrava {
@@ -31,7 +31,8 @@ struct ReceiveOutcome {
     friend bool operator==(const ReceiveOutcome&, const ReceiveOutcome&) = default;
 };
 
-// One IPv4 UDP socket, closed once by close() or by the last holder.
+// One IPv4 UDP socket, closed once by close() or by the last holder; a close
+// waits for a send or receive in flight on another thread.
 class DatagramSocket {
 public:
     // Bound to the interface when an index other than 0 is given. Throws
@@ -42,19 +43,18 @@ public:
     DatagramSocket(const DatagramSocket&) = delete;
     DatagramSocket& operator=(const DatagramSocket&) = delete;
 
-    int fd() const noexcept { return raw_; }
-    bool isClosed() const noexcept { return closed_.load(); }
+    // Borrowed, for options set before other threads use the socket.
+    int fd() const noexcept { return fd_.raw(); }
+    bool isClosed() const noexcept { return fd_.isClosed(); }
 
-    // One datagram: 0, or the errno of the failed send.
+    // One datagram: 0, or the errno of the failed send (EBADF once closed).
     int send(std::span<const std::uint8_t> bytes, IPv4Address address, std::uint16_t port) noexcept;
     // One receive into the whole buffer, blocking up to the receive time-out.
     ReceiveOutcome receive(std::span<std::uint8_t> buffer) noexcept;
     void close() noexcept;
 
 private:
-    UniqueFd owner_;
-    int raw_;
-    std::atomic<bool> closed_{false};
+    GuardedFd fd_;
 };
 
 }  // namespace kestrava

@@ -25,19 +25,15 @@ UptimeInstant deadlineAfter(double timeout) {
 
 }  // namespace
 
-TCPSocket::TCPSocket(UniqueFd fd, std::string peer) noexcept
-    : owner_(std::move(fd)), raw_(owner_.get()), peer_(std::move(peer)) {}
+TCPSocket::TCPSocket(UniqueFd fd, std::string peer) noexcept : fd_(std::move(fd)), peer_(std::move(peer)) {}
 
-void TCPSocket::shutdown() noexcept {
-    if (shutdown_.exchange(true)) return;
-    if (closed_.load()) return;
-    (void)::shutdown(raw_, SHUT_RDWR);
+ssize_t TCPSocket::receive(void* buffer, std::size_t size, int flags) const noexcept {
+    return use([&](int fd) { return ::recv(fd, buffer, size, flags); }, ssize_t{-1});
 }
 
-void TCPSocket::close() noexcept {
-    if (closed_.exchange(true)) return;
-    owner_.reset();
-}
+void TCPSocket::shutdown() noexcept { fd_.shutdown(); }
+
+void TCPSocket::close() noexcept { fd_.close(); }
 
 std::shared_ptr<TCPSocket> TCPSocket::connect(IPv4Address address, std::uint16_t port,
                                               std::optional<std::uint32_t> interfaceIndex, double timeout,
@@ -87,8 +83,10 @@ std::shared_ptr<TCPSocket> TCPSocket::connect(IPv4Address address, std::uint16_t
 }
 
 void writeAll(TCPSocket& socket, std::span<const std::uint8_t> bytes) {
-    const int error = sendEverything(socket.fd(), bytes.data(), bytes.size());
+    const int error =
+        socket.use([&](int fd) { return sendEverything(fd, bytes.data(), bytes.size()); }, int{EBADF});
     if (error == 0) return;
+    if (error == EBADF) throw ProbeFailure::closed();
     if (error == EAGAIN) throw socket.isShutdown() ? ProbeFailure::closed() : ProbeFailure::stalled(5);
     throw ProbeFailure::transfer(error);
 }

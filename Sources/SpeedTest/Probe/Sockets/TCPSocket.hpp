@@ -1,5 +1,5 @@
 #pragma once
-#include <atomic>
+#include <sys/types.h>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -8,12 +8,15 @@
 
 #include "Base/StopFlag.hpp"
 #include "LanCore/Address/IPv4Address.hpp"
+#include "Platform/GuardedFd.hpp"
 #include "Platform/UniqueFd.hpp"
 
 namespace kestrava {
 
-// One connected IPv4 TCP socket in blocking mode. Shut down and closed at most
-// once each, whichever thread asks first; the last holder's release closes it.
+// One connected IPv4 TCP socket in blocking mode, shared by the threads that
+// read and write it. Shut down and closed at most once each, whichever thread
+// asks first; the last holder's release closes it. Calls that may overlap a
+// close go through use(): the close waits for them.
 class TCPSocket {
 public:
     // Connects with a deadline of max(timeout, 0.05 s), testing it and the
@@ -28,24 +31,30 @@ public:
     TCPSocket(const TCPSocket&) = delete;
     TCPSocket& operator=(const TCPSocket&) = delete;
 
-    // Borrowed: valid until close().
-    int fd() const noexcept { return raw_; }
+    // Borrowed, for options set before other threads use the socket.
+    int fd() const noexcept { return fd_.raw(); }
     // "address:port".
     const std::string& peer() const noexcept { return peer_; }
-    bool isClosed() const noexcept { return closed_.load(); }
-    bool isShutdown() const noexcept { return shutdown_.load(); }
+    bool isClosed() const noexcept { return fd_.isClosed(); }
+    bool isShutdown() const noexcept { return fd_.isShutdown(); }
+
+    // call(fd) unless closed; closedResult (errno EBADF) once it is.
+    template <typename Call, typename Result = std::invoke_result_t<Call, int>>
+    Result use(Call&& call, Result closedResult) const {
+        return fd_.use(std::forward<Call>(call), closedResult);
+    }
+    // One recv(); -1 with EBADF once closed.
+    ssize_t receive(void* buffer, std::size_t size, int flags = 0) const noexcept;
 
     // Both directions, once, never after close: a receive blocked on another
     // thread then sees end of stream.
     void shutdown() noexcept;
+    // Shuts down, waits for the calls in flight, then closes.
     void close() noexcept;
 
 private:
-    UniqueFd owner_;
-    int raw_;
+    GuardedFd fd_;
     std::string peer_;
-    std::atomic<bool> closed_{false};
-    std::atomic<bool> shutdown_{false};
 };
 
 // Writes every byte before the socket's send time-out. Throws ProbeFailure:

@@ -412,3 +412,48 @@ TEST(FakeProbe, AHandlerMayDropTheLastHolderOnTheReaderThread) {
     for (int i = 0; i < 500 && countEntries("/proc/self/task") != threads; ++i) std::this_thread::sleep_for(10ms);
     EXPECT_EQ(countEntries("/proc/self/task"), threads);
 }
+
+// The shape of a load run's end: the echo monitor's send loop still inside
+// sendRaw on the control connection while another thread closes it.
+TEST(FakeProbe, ACloseRacingASendLoopWaitsForItAndLeavesTheNumberAlone) {
+    FakeProbe probe([](ScriptedConnection& c) {
+        while (c.read(10s)) {
+        }
+    });
+    for (int round = 0; round < 5; ++round) {
+        auto control = KVTPControl::open(loopback, probe.port(), std::nullopt, 2);
+        const int number = control->socket()->fd();
+        std::atomic<bool> started{false}, ended{false};
+        std::atomic<std::size_t> sent{0};
+        std::thread sender([&] {
+            while (!ended) {
+                started = true;
+                try {
+                    control->sendRaw(O::PeerEcho{static_cast<std::uint32_t>(sent.load()), 16});
+                    ++sent;
+                } catch (const ProbeFailure&) {
+                    ended = true;
+                }
+            }
+        });
+        while (!started) std::this_thread::yield();
+        std::this_thread::sleep_for(2ms);
+        control->close();
+
+        // The number may go to the next socket at once: a send that still
+        // comes must fail, not write there.
+        int ends[2];
+        ASSERT_EQ(::socketpair(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0, ends), 0);
+        UniqueFd a(ends[0]), b(ends[1]);
+        EXPECT_THROW(control->sendRaw(O::Keepalive{}), ProbeFailure);
+        ended = true;
+        sender.join();
+        EXPECT_GT(sent.load(), 0u);
+        for (int end : {ends[0], ends[1]}) {
+            if (end != number) continue;
+            const int other = end == ends[0] ? ends[1] : ends[0];
+            pollfd p{other, POLLIN, 0};
+            EXPECT_EQ(::poll(&p, 1, 20), 0) << "a frame went to the socket that got the closed number";
+        }
+    }
+}
