@@ -114,8 +114,19 @@ void ServerCore::stop() {
     if (!threads_->waitAll(timeouts_.stopWait))
         logWarning("Algumas threads não terminaram em " + Fmt::seconds(configuration_.timeouts.stopWait) +
                    " ao parar o servidor");
-    listenSocket_.reset();
-    udpSocket_.reset();
+    // Threads that outlived the wait may still call on the two sockets: each
+    // is closed once no call is left on it (the shutdowns have ended them),
+    // and later calls are refused, so that no call reaches a socket opened
+    // afterwards under the same number. One still stuck leaves its socket to
+    // the destructor, which closes it after joining the threads.
+    if (listenCalls_.retire(socketDrain))
+        listenSocket_.reset();
+    else
+        logWarning("O socket TCP de escuta fica aberto até a última thread do servidor terminar");
+    if (udp_.retire(socketDrain))
+        udpSocket_.reset();
+    else
+        logWarning("O socket UDP fica aberto até a última thread do servidor terminar");
     stopped_ = true;
 }
 
@@ -124,7 +135,12 @@ void ServerCore::acceptLoop() {
     std::size_t handedOver = 0;
     while (!isStopping()) {
         pollfd p{listenFD_, POLLIN, 0};
-        const int ready = ::poll(&p, 1, 500);
+        int ready;
+        {
+            const CallGate::Pass pass = listenCalls_.enter();
+            if (!pass) return;
+            ready = ::poll(&p, 1, 500);
+        }
         if (ready < 0) {
             if (errno == EINTR) continue;
             if (isStopping()) return;
@@ -136,14 +152,20 @@ void ServerCore::acceptLoop() {
         for (int attempt = 0; attempt < acceptBurst; ++attempt) {
             sockaddr_in from{};
             socklen_t length = sizeof from;
-            UniqueFd fd(
-                ::accept4(listenFD_, reinterpret_cast<sockaddr*>(&from), &length, SOCK_NONBLOCK | SOCK_CLOEXEC));
+            UniqueFd fd;
+            int code = 0;
+            {
+                const CallGate::Pass pass = listenCalls_.enter();
+                if (!pass) return;
+                fd = UniqueFd(
+                    ::accept4(listenFD_, reinterpret_cast<sockaddr*>(&from), &length, SOCK_NONBLOCK | SOCK_CLOEXEC));
+                code = errno;
+            }
             if (fd) {
                 failures = 0;
                 handOver(std::move(fd), IPv4Address(from.sin_addr), handedOver);
                 continue;
             }
-            const int code = errno;
             if (code == EINTR || code == ECONNABORTED) continue;
             if (code == EAGAIN || code == EWOULDBLOCK) break;
             if (isStopping()) return;

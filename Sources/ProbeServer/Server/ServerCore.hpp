@@ -1,6 +1,7 @@
 #pragma once
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -19,6 +20,7 @@
 #include "ProbeServer/Engine/HostInfo/ProbeLoadCapability.hpp"
 #include "ProbeServer/Engine/Reactor/Reactor.hpp"
 #include "ProbeServer/Engine/Reactor/ReactorHost.hpp"
+#include "ProbeServer/Engine/Sockets/CallGate.hpp"
 #include "ProbeServer/Engine/Sockets/UDPEndpoint.hpp"
 #include "ProbeServer/Server/ProbeServer.hpp"
 #include "ProbeServer/Server/ServerServices.hpp"
@@ -40,6 +42,9 @@ class ServerCore : public ReactorHost {
 public:
     static constexpr std::size_t blockSize = 128 * 1024;
     static constexpr int acceptBurst = 256;
+    // How long stop() waits for calls still inside the listening or the UDP
+    // socket after shutting them down (they return at once then).
+    static constexpr Duration socketDrain = std::chrono::seconds(2);
     // The "busy" text of a session whose thread the system refused.
     static const char* const threadRefusedText;
 
@@ -66,8 +71,9 @@ public:
     // Starts the host-information warm-up, the UDP service, the reactors,
     // the accept loop and the counters loop. Once.
     void start();
-    // Stop flag, shutdown to every session, reactors woken, listener shut,
-    // at most the configured wait for the threads, sockets closed. Once.
+    // Stop flag, shutdown to every session, reactors woken, listener and UDP
+    // socket shut, at most the configured wait for the threads, sockets closed
+    // once no call is left on them. Once.
     void stop();
     // True when every thread of the core has ended.
     bool finished() const { return threads_->running() == 0; }
@@ -176,11 +182,13 @@ private:
     ProbeServer::Configuration configuration_;
     ServerTimeouts timeouts_;
     std::uint16_t port_;
-    // The sockets are closed at the stop, while threads that outlived its wait
-    // may still hold the borrowed numbers (they only fail then).
+    // The sockets are closed at the stop once no call is left on them (the
+    // UDP endpoint counts its own); threads that outlived its wait and call
+    // later are refused.
     UniqueFd listenSocket_;
     UniqueFd udpSocket_;
     const int listenFD_;
+    CallGate listenCalls_;
     UDPEndpoint udp_;
     std::shared_ptr<StatusBoard> board_;
     std::shared_ptr<HostInfoProvider> hostInfo_;

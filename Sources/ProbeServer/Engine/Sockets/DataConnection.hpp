@@ -9,10 +9,12 @@
 
 namespace kestrava {
 
-// One data connection of a TCP test. The session, the server core and the
-// connection's stream thread all may shut it down or close it, so `fd` lives
-// is owned behind a lock and becomes -1 once closed: it is closed exactly once.
-// `rawFD` is for the one stream thread's sends and receives, without the lock.
+// One data connection of a TCP test. The session and the connection's stream
+// thread may shut it down or sample it at once, so the descriptor is owned
+// behind a lock and becomes -1 once closed: it is closed exactly once.
+// `rawFD` is for the one stream thread's sends and receives, without the lock:
+// once that thread runs, it alone closes the connection, after its last call
+// (the session only closes connections no stream thread was given).
 class DataConnection {
 public:
     DataConnection(UniqueFd fd, IPv4Address peer) noexcept : peer(peer), rawFD(fd.get()), fd_(std::move(fd)) {}

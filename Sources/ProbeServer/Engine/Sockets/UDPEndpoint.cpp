@@ -23,7 +23,12 @@ std::optional<ReceivedDatagram> UDPEndpoint::receive(std::span<std::uint8_t> dat
     message.msg_iovlen = 1;
     message.msg_control = control.empty() ? nullptr : control.data();
     message.msg_controllen = control.size();
-    const ssize_t n = ::recvmsg(fd_, &message, 0);
+    ssize_t n;
+    {
+        const CallGate::Pass pass = calls_.enter();
+        if (!pass) return std::nullopt;
+        n = ::recvmsg(fd_, &message, 0);
+    }
     if (n < 0) return std::nullopt;
     ReceivedDatagram datagram;
     datagram.length = static_cast<std::size_t>(n);
@@ -77,6 +82,8 @@ std::int32_t UDPEndpoint::send(std::span<const std::uint8_t> bytes, const sockad
         info.ipi_spec_dst = route.source.inAddr();
         std::memcpy(CMSG_DATA(cm), &info, sizeof info);
     }
+    const CallGate::Pass pass = calls_.enter();
+    if (!pass) return EBADF;
     const ssize_t n = ::sendmsg(fd_, &message, MSG_NOSIGNAL);
     return n < 0 ? errno : 0;
 }

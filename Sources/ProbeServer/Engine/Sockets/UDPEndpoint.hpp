@@ -4,6 +4,8 @@
 #include <optional>
 #include <span>
 
+#include "Platform/UptimeClock.hpp"
+#include "ProbeServer/Engine/Sockets/CallGate.hpp"
 #include "ProbeServer/Engine/Sockets/ReceivedDatagram.hpp"
 #include "ProbeServer/Engine/Sockets/ReplyRoute.hpp"
 
@@ -11,7 +13,8 @@ namespace kestrava {
 
 // The server's one UDP socket, read with packet information (interface and
 // destination address) and answered through a chosen interface and source.
-// Never closes the descriptor: the server core does.
+// The service thread and the download senders call it at once. Never closes
+// the descriptor: the server core does, once retire() says no call is left.
 //
 // Linux stamps received packets on the wall clock only, which can step; the
 // arrival time is the uptime clock read as the receive returns.
@@ -25,13 +28,19 @@ public:
 
     int fd() const noexcept { return fd_; }
 
+    // Refuses every later receive and send and waits at most `wait` for those
+    // in progress (shut the socket down first to end them). True when none
+    // is left, so that the owner may close the descriptor.
+    bool retire(Duration wait) noexcept { return calls_.retire(wait); }
+
     // One blocking receive (the socket's own time-out applies). nullopt when
-    // it fails for any reason.
+    // it fails for any reason or the endpoint is retired.
     std::optional<ReceivedDatagram> receive(std::span<std::uint8_t> data,
                                             std::span<std::uint8_t> control) const noexcept;
 
     // One datagram to `to`; with a route other than automatic it leaves through
-    // route.interfaceIndex from route.source. 0 when the system took it, else errno.
+    // route.interfaceIndex from route.source. 0 when the system took it, else
+    // errno (EBADF once retired).
     std::int32_t send(std::span<const std::uint8_t> bytes, const sockaddr_in& to, ReplyRoute route) const noexcept;
 
     // Reads the control messages the kernel returned into the datagram's
@@ -41,6 +50,7 @@ public:
 
 private:
     int fd_;
+    CallGate calls_;
 };
 
 }  // namespace kestrava

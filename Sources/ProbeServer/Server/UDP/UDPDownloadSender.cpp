@@ -47,6 +47,9 @@ UDPDownloadSender::Outcome UDPDownloadSender::send(const Job& job) {
         if (error == 0) {
             ++outcome.sent;
             if (job.sent) job.sent->bytes.store(static_cast<std::uint64_t>(outcome.sent));
+        } else if (job.serverStop && job.serverStop->isSet()) {
+            // The probe's stop shut the socket: no refusal by the system.
+            break;
         } else {
             ++outcome.failures;
             outcome.lastError = error;

@@ -480,6 +480,37 @@ TEST_F(UDPServerTest, AServerStopMidTestIsRecordedAsTheProbesStop) {
     EXPECT_FALSE(logContains("o app desconectou", 0ms));
 }
 
+// A stop that does not wait for its threads still closes the UDP socket: the
+// download's sender, asleep between two packets, must not wake up and send on
+// the closed number once another socket holds it (its packet would leave from
+// that socket's port), nor race the close, nor count the cut send as refused.
+TEST_F(UDPServerTest, AStopThatOutrunsTheSenderLeavesItNoDescriptorToSendOn) {
+    server->stop();
+    auto c = testing::udpOnly(configuration());
+    c.timeouts.stopWait = 0;
+    startServer(c);
+    ControlClient control(port);
+    const auto token = control.hello();
+    ASSERT_TRUE(token);
+    UDPClient client;
+    registerFrom(client, *token);
+    // 0.1 Mbps of 1472-byte packets: one every 118 ms, asleep in between.
+    ASSERT_TRUE(control.send(udpRequest("download", 0.1, 1472, 30)));
+    ASSERT_TRUE(control.readType("ready"));
+    ASSERT_TRUE(eventually([&] {
+        const auto live = server->status().live;
+        return live && live->packets.value_or(0) >= 2;
+    }));
+    server->stop();
+    // New sockets take the lowest free numbers, the server's among them.
+    std::vector<std::unique_ptr<UDPClient>> others;
+    for (int i = 0; i < 32; ++i) others.push_back(std::make_unique<UDPClient>());
+    for (const testing::Received& packet : client.drain(600ms))
+        EXPECT_EQ(ntohs(packet.from.sin_port), port) << "a packet left through another socket";
+    // A send the stop cut short is no refusal by the system's firewall.
+    EXPECT_FALSE(logContains("o Linux recusou", 0ms));
+}
+
 TEST_F(UDPServerTest, AnUploadOfOnePacketEndedEitherWayCountsTheTimeSinceItsStart) {
     for (const bool disconnect : {false, true}) {
         SCOPED_TRACE(disconnect ? "the app disconnects" : "the app stops");
