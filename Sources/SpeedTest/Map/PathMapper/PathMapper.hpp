@@ -17,6 +17,7 @@
 #include "SpeedTest/Map/PathMapper/PathMapEnvironment.hpp"
 #include "SpeedTest/Map/PathMapper/PathMapTiming.hpp"
 #include "SpeedTest/Probe/Control/KVTPControl.hpp"
+#include "SpeedTest/Probe/Protocol/ProbeFailure.hpp"
 #include "SpeedTest/Results/ProbeInfo.hpp"
 
 namespace kestrava {
@@ -87,14 +88,17 @@ struct PathMapper {
                            const PathMapEnvironment::Progress& progress = {});
     // Over a connection the caller holds, relaying to the target; left open.
     // Throws ProbeFailure::noResponse("endereço do destino") for a target
-    // without an address (nothing sent), and ProbeCancelled.
+    // without an address (nothing sent), the relay's failure when the origin
+    // stops relaying during the echoes, and ProbeCancelled.
     static PathMap mapPeer(KVTPControl& control, const speedresult::ProbeInfo& origin,
                            const speedresult::ProbeInfo& target, std::uint16_t targetPort, std::stop_token stop = {},
                            const PathMapTiming& timing = PathMapTiming(),
                            const PathMapEnvironment::Progress& progress = {});
-    // The origin's echoes towards the target, 30 of 64 bytes.
+    // The origin's echoes towards the target, 30 of 64 bytes. When the
+    // origin stops relaying during the series: nothing, and lost says how.
     static std::optional<PathMap::Latency> peerEchoSeries(KVTPControl& control, std::stop_token stop = {},
-                                                          const PathMapTiming& timing = PathMapTiming());
+                                                          const PathMapTiming& timing = PathMapTiming(),
+                                                          std::optional<ProbeFailure>* lost = nullptr);
     // The relayed sweep, bounded as the one from this computer; it also
     // stops when the origin no longer relays.
     static Samples peerSizeSweep(KVTPControl& control, std::stop_token stop = {},
