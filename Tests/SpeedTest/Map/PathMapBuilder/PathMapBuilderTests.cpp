@@ -256,6 +256,40 @@ TEST_F(PathMapBuilderTest, ACutSweepIsSaidWithItsReasonAndWhatItLeaves) {
         EXPECT_NE(std::find(findings.begin(), findings.end(), c.text), findings.end())
             << ::testing::PrintToString(findings);
     }
+    // Cut at the third round: the large packets are blamed only when the
+    // smaller ones came back, i.e. when losing every large one at the smaller
+    // ones' rate is less likely than one time in twenty.
+    const std::string third = "A varredura de tamanhos de pacote parou na terceira rodada: ";
+    const std::string none = " Sem amostras suficientes, o mapa não estima os switches.";
+    const struct {
+        std::int64_t largestSent, smallerSent, smallerAnswered;
+        std::string text;
+    } thirdRound[] = {
+        {3, 15, 15, third + "nenhum pacote de 1472 bytes voltou (o caminho pode descartar pacotes grandes)." + none},
+        {3, 15, 10, third + "nenhum pacote de 1472 bytes voltou (o caminho pode descartar pacotes grandes)." + none},
+        // 40 % lost each way: three large ones lost one time in four.
+        {3, 15, 5,
+         third + "nenhum pacote de 1472 bytes voltou, e dos menores só voltaram 5 de 15 (o caminho perdeu os pacotes, "
+                 "não só os grandes)." +
+             none},
+        {3, 15, 9,
+         third + "nenhum pacote de 1472 bytes voltou, e dos menores só voltaram 9 de 15 (o caminho perdeu os pacotes, "
+                 "não só os grandes)." +
+             none},
+        {1, 10, 1,
+         third + "nenhum pacote de 1472 bytes voltou, e dos menores só voltou 1 de 10 (o caminho perdeu os pacotes, "
+                 "não só os grandes)." +
+             none},
+        {3, 15, 0, third + "nenhum dos 18 pacotes voltou (o caminho perdeu os pacotes)." + none},
+    };
+    for (const auto& c : thirdRound) {
+        auto in = base(cableContext(), probeInfo());
+        in.sweepCut = PathMapInputs::SweepCut{
+            Reason::largestUnanswered, c.smallerAnswered, 360, 18, c.largestSent, c.smallerSent, c.smallerAnswered};
+        const auto findings = PathMapBuilder::findings(in, 1000, 1000, std::nullopt, false, true);
+        EXPECT_NE(std::find(findings.begin(), findings.end(), c.text), findings.end())
+            << c.smallerAnswered << " of " << c.smallerSent << ": " << ::testing::PrintToString(findings);
+    }
     // Without a cut nothing is said of the sweep.
     auto in = base(cableContext(), probeInfo());
     in.wired = count;

@@ -141,6 +141,11 @@ TEST(PathMapperEchoWait, TheSizeSweepSharesTheWait) {
     ASSERT_TRUE(cut);
     EXPECT_EQ(cut->answered, 0);
     EXPECT_EQ(cut->planned, 18);
+    // Silent to the end of the third round: the third round's rule, with
+    // nothing back of any size.
+    EXPECT_EQ(cut->reason, PathMapper::SweepCut::Reason::largestUnanswered);
+    EXPECT_EQ(cut->largestSent + cut->smallerSent, 18);
+    EXPECT_EQ(cut->smallerAnswered, 0);
 }
 
 // The kernel stamps each datagram as it arrives: an answer that came in time
