@@ -213,8 +213,8 @@ std::vector<std::string> PathMapBuilder::findings(const PathMapInputs& in, std::
             "O Probe está em outra rede: sem a rota, não se sabe por quantos roteadores o caminho passa; "
             "todos eles também entram na medida.");
     } else if (!sameNetwork) {
-        const auto n = std::count_if(in.hops.begin(), in.hops.end(),
-                                     [&](const PathHop& h) { return !h.address || *h.address != in.probeAddress; });
+        // The router the path leaves by and those past it, as the diagram draws them.
+        const std::size_t n = 1 + PathMapDerived::laterRouters(in).size();
         out.push_back("O Probe está em outra rede: o caminho passa por " +
                       (n >= 2 ? std::to_string(n) + " roteadores, que também entram na medida."
                               : std::string("um roteador, que também entra na medida.")));

@@ -321,6 +321,24 @@ TEST_F(PathMapperNamespaceTest, ASweepOnAPathThatLosesEverySizeBlamesThePath) {
         << *cut;
 }
 
+// The router's answer to the first hop is lost: the trace's first hop is
+// that router, drawn once, and the diagram and the sentence count the same
+// routers.
+TEST_F(PathMapperNamespaceTest, ALostFirstHopIsTheRouterAndTheRoutersAreCountedOnce) {
+    if (testnet::run({"nft", "--version"}) != 0) GTEST_SKIP() << "nft (nftables) is missing";
+    testnet::Namespaces::nft(router,
+                             "table inet kvhops {\n chain output {\n  type filter hook output priority 0;\n"
+                             "  icmp type time-exceeded drop\n }\n}\n",
+                             (scratch.path() / "hops.nft").string());
+    const PathMap map = mapFromPC(farAddress, farProbe->port());
+    EXPECT_EQ(titles(map), (std::vector<std::string>{"Este computador", "Roteador", "PC do Probe"}));
+    const auto other = std::find_if(map.findings.begin(), map.findings.end(), [](const std::string& f) {
+        return f.starts_with("O Probe está em outra rede");
+    });
+    ASSERT_NE(other, map.findings.end()) << ::testing::PrintToString(map.findings);
+    EXPECT_EQ(*other, "O Probe está em outra rede: o caminho passa por um roteador, que também entra na medida.");
+}
+
 TEST_F(PathMapperNamespaceTest, AStoppedFarMapThrowsSoon) {
     std::stop_source stop;
     quick = PathMapper::Timing{};  // the full pace: 30 pings, a trace
