@@ -65,9 +65,10 @@ struct PathMapper {
                                       const PathMapEnvironment::Log& log = {}, PathMapInputs::ICMP* access = nullptr);
     // Up to 60 rounds of the six sizes in random order; empty when the
     // largest size got no answer in the first three rounds. It stops early
-    // when timing.sweepSilentRun packets in a row go unanswered and when no
-    // further wait fits before the deadline (by default the timing's budget
-    // from now); cut then says why.
+    // when timing.sweepSilentRun packets in a row go unanswered (before the
+    // third round's end, without a large answer, that is the same empty
+    // result) and when no further wait fits before the deadline (by default
+    // the timing's budget from now); cut then says why.
     static Samples sizeSweep(IPv4Address host, std::uint16_t port, std::optional<std::uint32_t> interfaceIndex,
                              const PathMapTiming& timing = PathMapTiming(), std::stop_token stop = {},
                              std::optional<UptimeInstant> deadline = std::nullopt,
