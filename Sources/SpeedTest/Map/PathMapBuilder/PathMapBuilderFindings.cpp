@@ -43,9 +43,8 @@ std::string sweepCutText(const PathMapInputs::SweepCut& cut, const std::optional
         }
         if (!largeOnesDropped(cut))
             return head + "nenhum pacote de 1472 bytes voltou, e dos menores só " +
-                   (cut.smallerAnswered == 1 ? "voltou 1" : "voltaram " + Fmt::integer(cut.smallerAnswered)) +
-                   " de " + Fmt::integer(cut.smallerSent) + " (o caminho perdeu os pacotes, não só os grandes)." +
-                   consequence;
+                   (cut.smallerAnswered == 1 ? "voltou 1" : "voltaram " + Fmt::integer(cut.smallerAnswered)) + " de " +
+                   Fmt::integer(cut.smallerSent) + " (o caminho perdeu os pacotes, não só os grandes)." + consequence;
         return head + "nenhum pacote de 1472 bytes voltou (o caminho pode descartar pacotes grandes)." + consequence;
     }
     std::string why;

@@ -191,9 +191,13 @@ TEST_F(PathMapBuilderTest, TheDiagramAndTheSentenceCountTheSameRouters) {
         {"the router's answer lost, nothing further", true, {silent, {probe, 2.4}}, {"Roteador"}},
         {"three silent hops", true, {silent, silent, silent}, {"Roteador", "Roteador 2", "Roteador 3"}},
         {"every hop answered", true, {{gateway, 0.5}, {middle, 1.7}, {probe, 2.4}}, {"Roteador", "Roteador 2"}},
-        {"a silent middle hop", true, {{gateway, 0.5}, silent, {middle, 1.7}, {probe, 2.4}},
+        {"a silent middle hop",
+         true,
+         {{gateway, 0.5}, silent, {middle, 1.7}, {probe, 2.4}},
          {"Roteador", "Roteador 2", "Roteador 3"}},
-        {"the router answering from another address", true, {{other, 0.5}, {middle, 1.7}, {probe, 2.4}},
+        {"the router answering from another address",
+         true,
+         {{other, 0.5}, {middle, 1.7}, {probe, 2.4}},
          {"Roteador", "Roteador 2"}},
         {"no router in the context", false, {{other, 0.5}, silent, {probe, 2.4}}, {"Roteador", "Roteador 2"}},
         {"the probe at the first hop", true, {{probe, 0.4}}, {"Roteador"}},
@@ -213,7 +217,8 @@ TEST_F(PathMapBuilderTest, TheDiagramAndTheSentenceCountTheSameRouters) {
         EXPECT_EQ(routers, c.routers);
         const std::string sentence =
             c.routers.size() == 1
-                ? std::string("O Probe está em outra rede: o caminho passa por um roteador, que também entra na medida.")
+                ? std::string(
+                      "O Probe está em outra rede: o caminho passa por um roteador, que também entra na medida.")
                 : "O Probe está em outra rede: o caminho passa por " + std::to_string(c.routers.size()) +
                       " roteadores, que também entram na medida.";
         EXPECT_NE(std::find(map.findings.begin(), map.findings.end(), sentence), map.findings.end())
@@ -315,16 +320,19 @@ TEST_F(PathMapBuilderTest, ACutSweepIsSaidWithItsReasonAndWhatItLeaves) {
         {3, 15, 10, third + "nenhum pacote de 1472 bytes voltou (o caminho pode descartar pacotes grandes)." + none},
         // 40 % lost each way: three large ones lost one time in four.
         {3, 15, 5,
-         third + "nenhum pacote de 1472 bytes voltou, e dos menores só voltaram 5 de 15 (o caminho perdeu os pacotes, "
-                 "não só os grandes)." +
+         third +
+             "nenhum pacote de 1472 bytes voltou, e dos menores só voltaram 5 de 15 (o caminho perdeu os pacotes, "
+             "não só os grandes)." +
              none},
         {3, 15, 9,
-         third + "nenhum pacote de 1472 bytes voltou, e dos menores só voltaram 9 de 15 (o caminho perdeu os pacotes, "
-                 "não só os grandes)." +
+         third +
+             "nenhum pacote de 1472 bytes voltou, e dos menores só voltaram 9 de 15 (o caminho perdeu os pacotes, "
+             "não só os grandes)." +
              none},
         {1, 10, 1,
-         third + "nenhum pacote de 1472 bytes voltou, e dos menores só voltou 1 de 10 (o caminho perdeu os pacotes, "
-                 "não só os grandes)." +
+         third +
+             "nenhum pacote de 1472 bytes voltou, e dos menores só voltou 1 de 10 (o caminho perdeu os pacotes, "
+             "não só os grandes)." +
              none},
         {3, 15, 0, third + "nenhum dos 18 pacotes voltou (o caminho perdeu os pacotes)." + none},
     };

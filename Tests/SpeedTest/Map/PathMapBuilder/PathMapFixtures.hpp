@@ -195,8 +195,7 @@ inline std::vector<PathMapFixture> pathMapFixtures() {
         // map blames the path, not the size.
         auto in = base(cableContext(), probeInfo());
         in.toProbe = latency(30, 11, 0.3, 0.6, 1.1, 0.2);
-        in.sweepCut =
-            PathMapInputs::SweepCut{PathMapInputs::SweepCut::Reason::largestUnanswered, 5, 360, 18, 3, 15, 5};
+        in.sweepCut = PathMapInputs::SweepCut{PathMapInputs::SweepCut::Reason::largestUnanswered, 5, 360, 18, 3, 15, 5};
         all.push_back({"sweep-cut-lossy", in});
     }
     {

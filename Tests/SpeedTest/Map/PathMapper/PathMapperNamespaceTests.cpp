@@ -332,9 +332,8 @@ TEST_F(PathMapperNamespaceTest, ALostFirstHopIsTheRouterAndTheRoutersAreCountedO
                              (scratch.path() / "hops.nft").string());
     const PathMap map = mapFromPC(farAddress, farProbe->port());
     EXPECT_EQ(titles(map), (std::vector<std::string>{"Este computador", "Roteador", "PC do Probe"}));
-    const auto other = std::find_if(map.findings.begin(), map.findings.end(), [](const std::string& f) {
-        return f.starts_with("O Probe está em outra rede");
-    });
+    const auto other = std::find_if(map.findings.begin(), map.findings.end(),
+                                    [](const std::string& f) { return f.starts_with("O Probe está em outra rede"); });
     ASSERT_NE(other, map.findings.end()) << ::testing::PrintToString(map.findings);
     EXPECT_EQ(*other, "O Probe está em outra rede: o caminho passa por um roteador, que também entra na medida.");
 }
