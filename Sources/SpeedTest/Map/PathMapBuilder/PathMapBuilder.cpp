@@ -194,8 +194,7 @@ PathMap PathMapBuilder::build(const PathMapInputs& in, PathMap::Date date) {
             routerNode(PathMap::NodeKind::router, "Roteador", routerDetails, false);
         }
         int number = 2;
-        for (const PathHop& hop : in.hops) {
-            if (hop.address == in.context.gateway || hop.address == std::optional(in.probeAddress)) continue;
+        for (const PathHop& hop : PathMapDerived::laterRouters(in)) {
             auto& routed = layout.segment(PathMap::Medium::routed, "Rede roteada");
             if (hop.rttMs) routed.headline = Fmt::ms(*hop.rttMs);
             auto& node = layout.node(PathMap::NodeKind::hop, "Roteador " + std::to_string(number++));

@@ -15,6 +15,16 @@ bool contains(const std::string& text, std::string_view part) { return text.find
 // that came up at 0 bit/s) is said to report none instead.
 bool reads(std::optional<double> mbps) { return PathMapBuilder::speed(mbps) != Fmt::missing; }
 
+// Whether the large packets' loss is their size's and not the path's: were
+// each lost at the rate the smaller ones were, all of them would be lost by
+// chance less than one time in twenty.
+bool largeOnesDropped(const PathMapInputs::SweepCut& cut) {
+    if (cut.smallerSent <= 0 || cut.largestSent <= 0) return false;
+    const double lostShare =
+        static_cast<double>(cut.smallerSent - cut.smallerAnswered) / static_cast<double>(cut.smallerSent);
+    return std::pow(lostShare, static_cast<double>(cut.largestSent)) < 0.05;
+}
+
 std::string sweepCutText(const PathMapInputs::SweepCut& cut, const std::optional<PathMap::WiredEstimate>& wired) {
     using Reason = PathMapInputs::SweepCut::Reason;
     std::string consequence;
@@ -22,10 +32,21 @@ std::string sweepCutText(const PathMapInputs::SweepCut& cut, const std::optional
         consequence = " Sem amostras suficientes, o mapa não estima os switches.";
     else if (wired->switches)
         consequence = " A contagem de switches fica com pouca certeza.";
-    if (cut.reason == Reason::largestUnanswered)
-        return "A varredura de tamanhos de pacote parou na terceira rodada: nenhum pacote de 1472 bytes voltou (o "
-               "caminho pode descartar pacotes grandes)." +
-               consequence;
+    if (cut.reason == Reason::largestUnanswered) {
+        const std::string head = "A varredura de tamanhos de pacote parou na terceira rodada: ";
+        if (cut.answered == 0) {
+            const std::int64_t sent = cut.largestSent + cut.smallerSent;
+            return head +
+                   (sent == 1 ? std::string("o pacote não voltou")
+                              : "nenhum dos " + Fmt::integer(sent) + " pacotes voltou") +
+                   " (o caminho perdeu os pacotes)." + consequence;
+        }
+        if (!largeOnesDropped(cut))
+            return head + "nenhum pacote de 1472 bytes voltou, e dos menores só " +
+                   (cut.smallerAnswered == 1 ? "voltou 1" : "voltaram " + Fmt::integer(cut.smallerAnswered)) + " de " +
+                   Fmt::integer(cut.smallerSent) + " (o caminho perdeu os pacotes, não só os grandes)." + consequence;
+        return head + "nenhum pacote de 1472 bytes voltou (o caminho pode descartar pacotes grandes)." + consequence;
+    }
     std::string why;
     switch (cut.reason) {
     case Reason::silence: why = Fmt::integer(cut.silentRun) + " pacotes seguidos ficaram sem resposta"; break;
@@ -191,8 +212,8 @@ std::vector<std::string> PathMapBuilder::findings(const PathMapInputs& in, std::
             "O Probe está em outra rede: sem a rota, não se sabe por quantos roteadores o caminho passa; "
             "todos eles também entram na medida.");
     } else if (!sameNetwork) {
-        const auto n = std::count_if(in.hops.begin(), in.hops.end(),
-                                     [&](const PathHop& h) { return !h.address || *h.address != in.probeAddress; });
+        // The router the path leaves by and those past it, as the diagram draws them.
+        const std::size_t n = 1 + PathMapDerived::laterRouters(in).size();
         out.push_back("O Probe está em outra rede: o caminho passa por " +
                       (n >= 2 ? std::to_string(n) + " roteadores, que também entram na medida."
                               : std::string("um roteador, que também entra na medida.")));

@@ -32,6 +32,16 @@ std::optional<double> PathMapDerived::knownLink(std::optional<double> mbps) {
     return mbps;
 }
 
+std::vector<PathHop> PathMapDerived::laterRouters(const PathMapInputs& in) {
+    std::vector<PathHop> out;
+    for (std::size_t i = 1; i < in.hops.size(); ++i) {
+        const PathHop& hop = in.hops[i];
+        if (hop.address && (hop.address == in.context.gateway || *hop.address == in.probeAddress)) continue;
+        out.push_back(hop);
+    }
+    return out;
+}
+
 std::string PathMapDerived::asciiCase(std::string_view text, bool upper) {
     std::string out(text);
     for (char& c : out) {

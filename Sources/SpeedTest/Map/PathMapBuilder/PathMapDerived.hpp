@@ -3,9 +3,11 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "LanCore/Address/IPv4Address.hpp"
 #include "LanCore/Interfaces/NetworkContext.hpp"
+#include "SpeedTest/Map/PathMapBuilder/PathHop.hpp"
 #include "SpeedTest/Map/PathMapBuilder/PathMapInputs.hpp"
 
 namespace kestrava {
@@ -23,6 +25,12 @@ struct PathMapDerived {
     std::optional<double> probeLink;  // Mbps, of the probe's facing interface
     std::optional<std::string> probeAdapter;
 
+    // The routers of the trace past the one the path leaves by, in order. The
+    // first hop is that router, answered or not, drawn as "Roteador"; a later
+    // hop is another router unless it is the probe (or the router again).
+    // The diagram draws these and the findings count them, so both name the
+    // same routers.
+    static std::vector<PathHop> laterRouters(const PathMapInputs& inputs);
     // No subnet counts as the same network.
     static bool inSubnet(const NetworkContext& context, IPv4Address address);
     static std::optional<double> mbps(std::optional<std::uint64_t> bitsPerSecond);

@@ -35,7 +35,7 @@ struct PathMapInputs {
     // Why the packet-size sweep ended before its last round, when it did.
     struct SweepCut {
         enum class Reason {
-            largestUnanswered,  // no answer of the largest size in the first rounds
+            largestUnanswered,  // no answer of the largest size (or none at all) in the first rounds
             silence,            // `silentRun` packets in a row went unanswered
             timeLimit,          // the mapping's time ran out
             relayLost           // the origin stopped relaying
@@ -44,6 +44,12 @@ struct PathMapInputs {
         std::int64_t answered = 0;  // answers gathered before the cut
         std::int64_t planned = 0;   // packets of the whole sweep
         std::int64_t silentRun = 0;
+        // Packets sent before the cut: of the largest size, and of the
+        // smaller ones with how many of those came back. Three lost large
+        // packets blame their size only when the smaller ones came back.
+        std::int64_t largestSent = 0;
+        std::int64_t smallerSent = 0;
+        std::int64_t smallerAnswered = 0;
         friend bool operator==(const SweepCut&, const SweepCut&) = default;
     };
     std::optional<SweepCut> sweepCut;

@@ -5,6 +5,7 @@
 #include "DesignSystem/Logic/Feature.hpp"
 #include "DesignSystem/Logic/QualityStyle.hpp"
 #include "DesignSystem/Theme.hpp"
+#include "SpeedTest/Map/PathMapViews/PathMapText.hpp"
 
 namespace kestrava {
 
@@ -63,15 +64,7 @@ std::vector<double> PathMapStyle::dashes(const PathMap::Segment& segment) {
 QColor PathMapStyle::pathMapTint() { return tint(Feature::pathMap); }
 
 QLabel* PathMapStyle::selectable(const QString& text, const QFont& font, bool secondary, QWidget* parent) {
-    auto* label = new QLabel(parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setText(text);
-    label->setFont(font);
-    label->setWordWrap(true);
-    label->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-    label->setFocusPolicy(Qt::NoFocus);
-    if (secondary) label->setForegroundRole(QPalette::PlaceholderText);
-    return label;
+    return new PathMapText(text, font, secondary, parent);
 }
 
 QString PathMapStyle::unbroken(const std::string& text) {

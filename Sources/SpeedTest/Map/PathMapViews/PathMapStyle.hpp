@@ -29,7 +29,8 @@ struct PathMapStyle {
     // with its hyphen, so that no line ends in "1" or "(Wi-".
     static QString unbroken(const std::string& text);
 
-    // Plain text the mouse and keyboard can select, wrapping at its width.
+    // Plain text the mouse and keyboard can select, wrapping at its width,
+    // in the window's primary or secondary tone.
     static QLabel* selectable(const QString& text, const QFont& font, bool secondary, QWidget* parent);
 };
 

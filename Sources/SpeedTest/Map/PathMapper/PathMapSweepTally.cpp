@@ -9,6 +9,12 @@ PathMapSweepTally::PathMapSweepTally(const PathMapTiming& timing, int sizesPerRo
 
 void PathMapSweepTally::add(int size, std::optional<std::uint64_t> rttNs) {
     if (ended()) return;
+    if (size == largest_) {
+        ++largestSent_;
+    } else {
+        ++smallerSent_;
+        if (rttNs) ++smallerAnswered_;
+    }
     if (rttNs) {
         samples[size].push_back(*rttNs);
         ++answered_;
@@ -19,14 +25,19 @@ void PathMapSweepTally::add(int size, std::optional<std::uint64_t> rttNs) {
 }
 
 void PathMapSweepTally::afterRound(int round) {
-    if (ended() || round != 3 || samples.contains(largest_)) return;
+    constexpr int checkedRound = 3;
+    if (round > checkedRound || samples.contains(largest_)) return;
+    // Silence before the check has the check's answer; other cuts keep theirs.
+    if (ended() && cut->reason != Cut::Reason::silence) return;
+    if (!ended() && round < checkedRound) return;
+    cut.reset();
     end(Cut::Reason::largestUnanswered);
     samples.clear();
 }
 
 void PathMapSweepTally::end(Cut::Reason reason) {
     if (ended()) return;
-    cut = Cut{reason, answered_, planned_, silentLimit_};
+    cut = Cut{reason, answered_, planned_, silentLimit_, largestSent_, smallerSent_, smallerAnswered_};
 }
 
 }  // namespace kestrava

@@ -21,8 +21,10 @@ public:
 
     // One packet's answer, or none; enough unanswered in a row end the sweep.
     void add(int size, std::optional<std::uint64_t> rttNs);
-    // After each round: three rounds without the largest size end the sweep
-    // and drop what it gathered.
+    // After each round, the one of a cut included: three rounds without the
+    // largest size end the sweep and drop what it gathered; so does a sweep
+    // that went silent before its third round ended without an answer of the
+    // largest size.
     void afterRound(int round);
     void end(Cut::Reason reason);
     bool ended() const noexcept { return cut.has_value(); }
@@ -35,6 +37,9 @@ private:
     int silentLimit_;
     int largest_;
     std::int64_t answered_ = 0;
+    std::int64_t largestSent_ = 0;
+    std::int64_t smallerSent_ = 0;
+    std::int64_t smallerAnswered_ = 0;
     int silent_ = 0;
 };
 

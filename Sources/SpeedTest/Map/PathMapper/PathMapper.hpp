@@ -17,6 +17,7 @@
 #include "SpeedTest/Map/PathMapper/PathMapEnvironment.hpp"
 #include "SpeedTest/Map/PathMapper/PathMapTiming.hpp"
 #include "SpeedTest/Probe/Control/KVTPControl.hpp"
+#include "SpeedTest/Probe/Protocol/ProbeFailure.hpp"
 #include "SpeedTest/Results/ProbeInfo.hpp"
 
 namespace kestrava {
@@ -64,9 +65,10 @@ struct PathMapper {
                                       const PathMapEnvironment::Log& log = {}, PathMapInputs::ICMP* access = nullptr);
     // Up to 60 rounds of the six sizes in random order; empty when the
     // largest size got no answer in the first three rounds. It stops early
-    // when timing.sweepSilentRun packets in a row go unanswered and when no
-    // further wait fits before the deadline (by default the timing's budget
-    // from now); cut then says why.
+    // when timing.sweepSilentRun packets in a row go unanswered (before the
+    // third round's end, without a large answer, that is the same empty
+    // result) and when no further wait fits before the deadline (by default
+    // the timing's budget from now); cut then says why.
     static Samples sizeSweep(IPv4Address host, std::uint16_t port, std::optional<std::uint32_t> interfaceIndex,
                              const PathMapTiming& timing = PathMapTiming(), std::stop_token stop = {},
                              std::optional<UptimeInstant> deadline = std::nullopt,
@@ -87,14 +89,17 @@ struct PathMapper {
                            const PathMapEnvironment::Progress& progress = {});
     // Over a connection the caller holds, relaying to the target; left open.
     // Throws ProbeFailure::noResponse("endereço do destino") for a target
-    // without an address (nothing sent), and ProbeCancelled.
+    // without an address (nothing sent), the relay's failure when the origin
+    // stops relaying during the echoes, and ProbeCancelled.
     static PathMap mapPeer(KVTPControl& control, const speedresult::ProbeInfo& origin,
                            const speedresult::ProbeInfo& target, std::uint16_t targetPort, std::stop_token stop = {},
                            const PathMapTiming& timing = PathMapTiming(),
                            const PathMapEnvironment::Progress& progress = {});
-    // The origin's echoes towards the target, 30 of 64 bytes.
+    // The origin's echoes towards the target, 30 of 64 bytes. When the
+    // origin stops relaying during the series: nothing, and lost says how.
     static std::optional<PathMap::Latency> peerEchoSeries(KVTPControl& control, std::stop_token stop = {},
-                                                          const PathMapTiming& timing = PathMapTiming());
+                                                          const PathMapTiming& timing = PathMapTiming(),
+                                                          std::optional<ProbeFailure>* lost = nullptr);
     // The relayed sweep, bounded as the one from this computer; it also
     // stops when the origin no longer relays.
     static Samples peerSizeSweep(KVTPControl& control, std::stop_token stop = {},

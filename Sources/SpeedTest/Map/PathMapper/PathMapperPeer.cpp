@@ -16,12 +16,13 @@ namespace kestrava {
 
 namespace {
 
-// One relayed echo: its round trip, or none for a lost echo; and whether the
-// origin no longer relays (its link closed, a send failed, it refused), which
-// ends a series: what follows would only be counted as lost.
+// One relayed echo: its round trip, or none for a lost echo; and, when the
+// origin no longer relays (its link closed, a send failed, it refused, or
+// the connection's reader ended, so that no answer can come), how it failed.
+// That ends a series: what follows would only be counted as lost.
 struct Relayed {
     std::optional<std::uint64_t> rttNs;
-    bool relayLost = false;
+    std::optional<ProbeFailure> relayLost;
 };
 
 Relayed relayedEcho(KVTPControl& control, std::uint32_t seq, int size, std::stop_token stop, double timeout) {
@@ -36,14 +37,17 @@ Relayed relayedEcho(KVTPControl& control, std::uint32_t seq, int size, std::stop
                 return r && r->seq == seq;
             },
             std::move(stop));
-        if (auto* r = reply.get<KVTPIncoming::PeerEchoReply>()) return {r->rttNs};
+        if (auto* r = reply.get<KVTPIncoming::PeerEchoReply>()) return {r->rttNs, std::nullopt};
         return {};
     } catch (const ProbeFailure& failure) {
-        return {std::nullopt, failure.kind() != ProbeFailure::Kind::noResponse};
+        if (failure.kind() != ProbeFailure::Kind::noResponse) return {std::nullopt, failure};
+        // An origin that went without a word: its answers had no way in.
+        if (control.readerEnded()) return {std::nullopt, ProbeFailure::closed()};
+        return {};
     } catch (const ProbeCancelled&) {
         return {};
     } catch (...) {
-        return {std::nullopt, true};
+        return {std::nullopt, ProbeFailure::closed()};
     }
 }
 
@@ -60,12 +64,15 @@ std::optional<std::uint64_t> PathMapper::peerEcho(KVTPControl& control, std::uin
 }
 
 std::optional<PathMap::Latency> PathMapper::peerEchoSeries(KVTPControl& control, std::stop_token stop,
-                                                           const Timing& timing) {
+                                                           const Timing& timing, std::optional<ProbeFailure>* lost) {
     std::vector<std::optional<double>> rtts;
     for (int seq = 0; seq < timing.echoes && !stop.stop_requested(); ++seq) {
-        const Relayed echo = relayedEcho(control, static_cast<std::uint32_t>(seq), 64, stop, timing.peerEchoTimeout);
-        // Echoes the origin never sent are no loss of the path.
-        if (echo.relayLost) break;
+        Relayed echo = relayedEcho(control, static_cast<std::uint32_t>(seq), 64, stop, timing.peerEchoTimeout);
+        // A series the relay cut is no measure of the path, not even in part.
+        if (echo.relayLost) {
+            if (lost) *lost = std::move(echo.relayLost);
+            return std::nullopt;
+        }
         rtts.push_back(echo.rttNs ? std::optional(static_cast<double>(*echo.rttNs) / 1'000'000.0) : std::nullopt);
         PathMapPause::sleep(timing.echoPause, stop);
     }
@@ -153,8 +160,10 @@ PathMap PathMapper::measurePeer(KVTPControl& control, const speedresult::ProbeIn
     inputs.context = originContext(origin);
     const Duration wait = durationFromSeconds(timing.peerEchoTimeout);
     tell("Mapeando: ecos da origem ao destino" + upTo(timing.echoes * (wait + timing.echoPause)) + "…");
-    inputs.toProbe = peerEchoSeries(control, stop, timing);
+    std::optional<ProbeFailure> lost;
+    inputs.toProbe = peerEchoSeries(control, stop, timing, &lost);
     if (stop.stop_requested()) throw ProbeCancelled();
+    if (lost) throw *lost;
     if (inputs.context.kind != InterfaceKind::wifi && PathMapDerived::inSubnet(inputs.context, *target.address) &&
         target.supportsLargeEcho() && inputs.toProbe) {
         const Duration left = std::max<Duration>(deadline - UptimeClock::now(), Duration::zero());

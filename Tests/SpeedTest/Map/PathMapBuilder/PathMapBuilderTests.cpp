@@ -175,6 +175,57 @@ TEST_F(PathMapBuilderTest, FindingsWeighBothLinksAndTheWiFi) {
               "O Probe está em outra rede: o caminho passa por 2 roteadores, que também entram na medida.");
 }
 
+// The trace's first hop is the router the path leaves by, answered or not;
+// the diagram draws it once, and the sentence counts the routers the diagram
+// draws.
+TEST_F(PathMapBuilderTest, TheDiagramAndTheSentenceCountTheSameRouters) {
+    const IPv4Address gateway(192, 168, 1, 1), probe(10, 2, 0, 2), middle(10, 9, 0, 1), other(192, 168, 9, 1);
+    const PathHop silent{};
+    const struct {
+        const char* name;
+        bool withGateway;
+        std::vector<PathHop> hops;
+        std::vector<std::string> routers;
+    } cases[] = {
+        {"the router's answer lost", true, {silent, {middle, 1.7}, {probe, 2.4}}, {"Roteador", "Roteador 2"}},
+        {"the router's answer lost, nothing further", true, {silent, {probe, 2.4}}, {"Roteador"}},
+        {"three silent hops", true, {silent, silent, silent}, {"Roteador", "Roteador 2", "Roteador 3"}},
+        {"every hop answered", true, {{gateway, 0.5}, {middle, 1.7}, {probe, 2.4}}, {"Roteador", "Roteador 2"}},
+        {"a silent middle hop",
+         true,
+         {{gateway, 0.5}, silent, {middle, 1.7}, {probe, 2.4}},
+         {"Roteador", "Roteador 2", "Roteador 3"}},
+        {"the router answering from another address",
+         true,
+         {{other, 0.5}, {middle, 1.7}, {probe, 2.4}},
+         {"Roteador", "Roteador 2"}},
+        {"no router in the context", false, {{other, 0.5}, silent, {probe, 2.4}}, {"Roteador", "Roteador 2"}},
+        {"the probe at the first hop", true, {{probe, 0.4}}, {"Roteador"}},
+        {"no trace", true, {}, {"Roteador"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto context = cableContext();
+        if (!c.withGateway) context.gateway.reset();
+        auto in = base(context, probeInfo(1000, Interface::Kind::ethernet, "Intel(R) Ethernet", "10.2.0.2"));
+        in.hops = c.hops;
+        const PathMap map = PathMapBuilder::build(in, date());
+        std::vector<std::string> routers;
+        for (const auto& node : map.nodes)
+            if (node.kind == PathMap::NodeKind::router || node.kind == PathMap::NodeKind::hop)
+                routers.push_back(node.title);
+        EXPECT_EQ(routers, c.routers);
+        const std::string sentence =
+            c.routers.size() == 1
+                ? std::string(
+                      "O Probe está em outra rede: o caminho passa por um roteador, que também entra na medida.")
+                : "O Probe está em outra rede: o caminho passa por " + std::to_string(c.routers.size()) +
+                      " roteadores, que também entram na medida.";
+        EXPECT_NE(std::find(map.findings.begin(), map.findings.end(), sentence), map.findings.end())
+            << ::testing::PrintToString(map.findings);
+    }
+}
+
 // Measured from an origin, its own link is the origin's; a slope below zero
 // is no delay per byte; 0 Mbps is a link that came up at nothing.
 TEST_F(PathMapBuilderTest, TextsNameTheMeasuringSideAndOnlyRealFigures) {
@@ -255,6 +306,43 @@ TEST_F(PathMapBuilderTest, ACutSweepIsSaidWithItsReasonAndWhatItLeaves) {
         const auto findings = PathMapBuilder::findings(in, 1000, 1000, std::nullopt, false, true);
         EXPECT_NE(std::find(findings.begin(), findings.end(), c.text), findings.end())
             << ::testing::PrintToString(findings);
+    }
+    // Cut at the third round: the large packets are blamed only when the
+    // smaller ones came back, i.e. when losing every large one at the smaller
+    // ones' rate is less likely than one time in twenty.
+    const std::string third = "A varredura de tamanhos de pacote parou na terceira rodada: ";
+    const std::string none = " Sem amostras suficientes, o mapa não estima os switches.";
+    const struct {
+        std::int64_t largestSent, smallerSent, smallerAnswered;
+        std::string text;
+    } thirdRound[] = {
+        {3, 15, 15, third + "nenhum pacote de 1472 bytes voltou (o caminho pode descartar pacotes grandes)." + none},
+        {3, 15, 10, third + "nenhum pacote de 1472 bytes voltou (o caminho pode descartar pacotes grandes)." + none},
+        // 40 % lost each way: three large ones lost one time in four.
+        {3, 15, 5,
+         third +
+             "nenhum pacote de 1472 bytes voltou, e dos menores só voltaram 5 de 15 (o caminho perdeu os pacotes, "
+             "não só os grandes)." +
+             none},
+        {3, 15, 9,
+         third +
+             "nenhum pacote de 1472 bytes voltou, e dos menores só voltaram 9 de 15 (o caminho perdeu os pacotes, "
+             "não só os grandes)." +
+             none},
+        {1, 10, 1,
+         third +
+             "nenhum pacote de 1472 bytes voltou, e dos menores só voltou 1 de 10 (o caminho perdeu os pacotes, "
+             "não só os grandes)." +
+             none},
+        {3, 15, 0, third + "nenhum dos 18 pacotes voltou (o caminho perdeu os pacotes)." + none},
+    };
+    for (const auto& c : thirdRound) {
+        auto in = base(cableContext(), probeInfo());
+        in.sweepCut = PathMapInputs::SweepCut{
+            Reason::largestUnanswered, c.smallerAnswered, 360, 18, c.largestSent, c.smallerSent, c.smallerAnswered};
+        const auto findings = PathMapBuilder::findings(in, 1000, 1000, std::nullopt, false, true);
+        EXPECT_NE(std::find(findings.begin(), findings.end(), c.text), findings.end())
+            << c.smallerAnswered << " of " << c.smallerSent << ": " << ::testing::PrintToString(findings);
     }
     // Without a cut nothing is said of the sweep.
     auto in = base(cableContext(), probeInfo());

@@ -181,11 +181,22 @@ inline std::vector<PathMapFixture> pathMapFixtures() {
         all.push_back({"sweep-cut-silence", in});
     }
     {
-        // Large datagrams never came back: no estimate, and the map says why.
+        // Large datagrams never came back, the smaller ones all did: no
+        // estimate, and the map blames the size.
         auto in = base(cableContext(), probeInfo());
         in.toProbe = latency(30, 30, 0.3, 0.5, 0.8, 0.05);
-        in.sweepCut = PathMapInputs::SweepCut{PathMapInputs::SweepCut::Reason::largestUnanswered, 15, 360, 18};
+        in.sweepCut =
+            PathMapInputs::SweepCut{PathMapInputs::SweepCut::Reason::largestUnanswered, 15, 360, 18, 3, 15, 15};
         all.push_back({"sweep-cut-largest", in});
+    }
+    {
+        // A path that loses 40 % each way: 19 of 30 echoes lost, and in the
+        // sweep the three large packets with most of the smaller ones. The
+        // map blames the path, not the size.
+        auto in = base(cableContext(), probeInfo());
+        in.toProbe = latency(30, 11, 0.3, 0.6, 1.1, 0.2);
+        in.sweepCut = PathMapInputs::SweepCut{PathMapInputs::SweepCut::Reason::largestUnanswered, 5, 360, 18, 3, 15, 5};
+        all.push_back({"sweep-cut-lossy", in});
     }
     {
         // A VPN named by the inventory's fallback, through which ICMP is refused.

@@ -164,6 +164,49 @@ TEST(PathMapViews, ASegmentHeadlineReadsInBothAppearances) {
     }
 }
 
+// The details' labels ("Interface", "Endereço", "Link", "Placa do Probe") and
+// their italic notes are secondary text: 4.5:1 on the card and on the inset
+// of the page, light, dark from the start and switched to dark.
+TEST(PathMapViews, TheDetailsLabelsAndNotesReadInEveryAppearance) {
+    const QStringList labels = {"Interface", "Endereço", "Link", "Placa do Probe"};
+    const QStringList notes = {QString::fromUtf8(PathMapDetails::inferredNote),
+                               QString::fromUtf8("Estimativa experimental, pelo tempo de pacotes pequenos e grandes.")};
+    const PathMap map = load("cable-two-switches");
+    for (const bool card : {true, false})
+        for (const test::AppearanceCase& c : test::appearanceCases) {
+            const std::string where = std::string(card ? "card" : "inset") + ", " + c.name;
+            SCOPED_TRACE(where);
+            QWidget window;
+            Theme::apply(window, c.first);
+            auto* column = new QVBoxLayout(&window);
+            column->setContentsMargins(16, 16, 16, 16);
+            auto* section = new PathMapSection(map, true, card);
+            column->addWidget(section);
+            window.resize(720, window.heightForWidth(720) > 0 ? window.heightForWidth(720) : 900);
+            window.show();
+            QCoreApplication::processEvents();
+            Theme::apply(window, c.shown);
+            QCoreApplication::processEvents();
+            const QImage picture = test::renderSharp(window);
+            test::saveScreenshot(picture, "PathMapViews",
+                                 QStringLiteral("details-secondary-%1%2")
+                                     .arg(card ? "card" : "inset", c.first != c.shown ? "-switched" : ""),
+                                 c.shown);
+            int measured = 0;
+            for (QLabel* label : section->details()->findChildren<QLabel*>()) {
+                const bool secondary = labels.contains(label->text()) || notes.contains(label->text());
+                if (!secondary) continue;
+                ++measured;
+                const test::TextInk ink = test::textInk(picture, test::sharpRect(label, &window));
+                EXPECT_GE(ink.contrast, 4.5) << label->text().toStdString() << ": " << ink.ink.name().toStdString()
+                                             << " on " << ink.background.name().toStdString();
+                // Secondary, not primary: below what the titles read at.
+                EXPECT_LT(ink.contrast, 12) << label->text().toStdString();
+            }
+            EXPECT_GE(measured, labels.size() + notes.size());
+        }
+}
+
 // A squeezed title breaks between words, never between a figure and its unit.
 TEST(PathMapViews, ASegmentTitleKeepsItsFigureWithItsUnit) {
     EXPECT_EQ(PathSegmentView::shown("Cabo · 2,5 Gbps"), QString::fromUtf8("Cabo · 2,5\u00A0Gbps"));

@@ -2,9 +2,13 @@
 
 #include <arpa/inet.h>
 #include <chrono>
+#include <condition_variable>
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <mutex>
 #include <netinet/in.h>
 #include <string>
 #include <sys/socket.h>
@@ -103,6 +107,38 @@ PathMapTiming longWait() {
 
 double secondsSince(UptimeInstant start) { return secondsOf(UptimeClock::now() - start); }
 
+// The longest a call whose waits add up to `waits` seconds may take: twice
+// that and two seconds more, which no busy machine adds to a few timed waits
+// but a wait that runs on past its deadline does.
+double bound(double waits) { return 2 * waits + 2; }
+
+// Runs the call and returns how long it took. A call that has not returned
+// well past its bound (a wait that never ends) ends the binary, naming it,
+// rather than leaving the run to hang.
+template <class Call>
+double timed(double waits, const char* what, Call&& call) {
+    std::mutex mutex;
+    std::condition_variable ended;
+    bool done = false;
+    std::thread watchdog([&] {
+        std::unique_lock lock(mutex);
+        if (ended.wait_for(lock, std::chrono::duration<double>(bound(waits) + 30), [&] { return done; })) return;
+        std::fprintf(stderr, "%s: still waiting %.0f s past its bound\n", what, 30.0);
+        std::fflush(stderr);
+        std::abort();
+    });
+    const auto start = UptimeClock::now();
+    call();
+    const double took = secondsSince(start);
+    {
+        const std::lock_guard lock(mutex);
+        done = true;
+    }
+    ended.notify_all();
+    watchdog.join();
+    return took;
+}
+
 // What counts is what arrived before the deadline: a stray datagram just
 // before it must not stretch the wait past it, and a late answer to one
 // request is no answer to the next.
@@ -119,12 +155,15 @@ TEST(PathMapperEchoWait, AnAnswerCountsOnlyWhenItArrivesBeforeItsDeadline) {
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.answer.count()) + " ms");
         LateEchoResponder responder(c.decoy, c.answer);
-        const auto start = UptimeClock::now();
-        const auto series = PathMapper::echoSeries(IPv4Address(127, 0, 0, 1), responder.port(), std::nullopt, timing);
+        std::optional<PathMap::Latency> series;
+        const double took = timed(4 * 0.4, "the echo series", [&] {
+            series = PathMapper::echoSeries(IPv4Address(127, 0, 0, 1), responder.port(), std::nullopt, timing);
+        });
         EXPECT_EQ(series ? series->received : 0, c.received);
         if (series) EXPECT_LT(series->p95Ms, 400.0);
-        // Every wait ran to its end before it gave up.
-        if (c.received == 0) EXPECT_GE(secondsSince(start), 4 * 0.4);
+        // Every wait ran to its end before it gave up, and none much past it.
+        if (c.received == 0) EXPECT_GE(took, 4 * 0.4);
+        EXPECT_LT(took, bound(4 * 0.4));
     }
 }
 
@@ -135,12 +174,22 @@ TEST(PathMapperEchoWait, TheSizeSweepSharesTheWait) {
     timing.echoWait = 200ms;
     LateEchoResponder responder(150ms, 300ms);
     std::optional<PathMapper::SweepCut> cut;
-    const auto samples = PathMapper::sizeSweep(IPv4Address(127, 0, 0, 1), responder.port(), std::nullopt, timing, {},
-                                               std::nullopt, &cut);
+    PathMapper::Samples samples;
+    const double took = timed(18 * 0.2, "the size sweep", [&] {
+        samples = PathMapper::sizeSweep(IPv4Address(127, 0, 0, 1), responder.port(), std::nullopt, timing, {},
+                                        std::nullopt, &cut);
+    });
+    EXPECT_GE(took, 18 * 0.2);
+    EXPECT_LT(took, bound(18 * 0.2));
     EXPECT_TRUE(samples.empty()) << samples.size() << " sizes answered after the deadline";
     ASSERT_TRUE(cut);
     EXPECT_EQ(cut->answered, 0);
     EXPECT_EQ(cut->planned, 18);
+    // Silent to the end of the third round: the third round's rule, with
+    // nothing back of any size.
+    EXPECT_EQ(cut->reason, PathMapper::SweepCut::Reason::largestUnanswered);
+    EXPECT_EQ(cut->largestSent + cut->smallerSent, 18);
+    EXPECT_EQ(cut->smallerAnswered, 0);
 }
 
 // The kernel stamps each datagram as it arrives: an answer that came in time
@@ -186,14 +235,17 @@ TEST(PathMapperEchoWait, AnAnswerThatArrivedInTimeCountsWhenItIsReadLate) {
     timing.echoes = 1;
     timing.echoWait = 200ms;
     timing.echoPause = 0ms;
-    const auto start = UptimeClock::now();
-    const auto series = PathMapper::echoSeries(IPv4Address(127, 0, 0, 1), port, std::nullopt, timing);
-    const double took = secondsSince(start);
+    std::optional<PathMap::Latency> series;
+    // The wait, and the 0.7 s the process is held still.
+    const double took = timed(0.2 + 0.7, "the held echo series", [&] {
+        series = PathMapper::echoSeries(IPv4Address(127, 0, 0, 1), port, std::nullopt, timing);
+    });
     int status = 0;
     ::waitpid(child, &status, 0);
     ::close(fd);
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the child responder failed";
     ASSERT_GE(took, 0.7) << "the process was not held past its deadline";
+    EXPECT_LT(took, bound(0.2 + 0.7));
     ASSERT_TRUE(series) << "an answer that arrived in time was not counted";
     EXPECT_EQ(series->received, 1);
     EXPECT_LT(series->medianMs, 200.0);

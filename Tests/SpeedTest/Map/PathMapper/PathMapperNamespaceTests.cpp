@@ -301,6 +301,43 @@ TEST_F(PathMapperNamespaceTest, ASlowMappingStopsItsSweepAtTheBudget) {
     if (map.wired) EXPECT_FALSE(map.wired->confident);
 }
 
+// A path that loses most packets of every size (three in five of the small
+// ones here, and every large one): its sweep stops at the third round, and
+// the map blames the path, not the size of the packets.
+TEST_F(PathMapperNamespaceTest, ASweepOnAPathThatLosesEverySizeBlamesThePath) {
+    if (testnet::run({"nft", "--version"}) != 0) GTEST_SKIP() << "nft (nftables) is missing";
+    drop(probeEchoes() + " ip length > 1400 drop\n" + probeEchoes() + " numgen inc mod 5 < 3 drop");
+    const PathMap map = mapFromPC(nearAddress, nearProbe->port());
+    ASSERT_TRUE(map.toProbe);
+    EXPECT_EQ(map.toProbe->received, 4);
+    EXPECT_FALSE(map.wired);
+    const auto cut = std::find_if(map.findings.begin(), map.findings.end(), [](const std::string& f) {
+        return f.starts_with("A varredura de tamanhos de pacote parou na terceira rodada");
+    });
+    ASSERT_NE(cut, map.findings.end()) << ::testing::PrintToString(map.findings);
+    EXPECT_EQ(cut->find("pacotes grandes"), std::string::npos) << *cut;
+    EXPECT_NE(cut->find("dos menores só voltaram 6 de 15 (o caminho perdeu os pacotes, não só os grandes)"),
+              std::string::npos)
+        << *cut;
+}
+
+// The router's answer to the first hop is lost: the trace's first hop is
+// that router, drawn once, and the diagram and the sentence count the same
+// routers.
+TEST_F(PathMapperNamespaceTest, ALostFirstHopIsTheRouterAndTheRoutersAreCountedOnce) {
+    if (testnet::run({"nft", "--version"}) != 0) GTEST_SKIP() << "nft (nftables) is missing";
+    testnet::Namespaces::nft(router,
+                             "table inet kvhops {\n chain output {\n  type filter hook output priority 0;\n"
+                             "  icmp type time-exceeded drop\n }\n}\n",
+                             (scratch.path() / "hops.nft").string());
+    const PathMap map = mapFromPC(farAddress, farProbe->port());
+    EXPECT_EQ(titles(map), (std::vector<std::string>{"Este computador", "Roteador", "PC do Probe"}));
+    const auto other = std::find_if(map.findings.begin(), map.findings.end(),
+                                    [](const std::string& f) { return f.starts_with("O Probe está em outra rede"); });
+    ASSERT_NE(other, map.findings.end()) << ::testing::PrintToString(map.findings);
+    EXPECT_EQ(*other, "O Probe está em outra rede: o caminho passa por um roteador, que também entra na medida.");
+}
+
 TEST_F(PathMapperNamespaceTest, AStoppedFarMapThrowsSoon) {
     std::stop_source stop;
     quick = PathMapper::Timing{};  // the full pace: 30 pings, a trace

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <thread>
 
 #include "LanCore/Interfaces/InterfaceInventory.hpp"
 #include "SpeedTest/Map/PathMapBuilder/PathMapBuilder.hpp"
@@ -73,6 +74,54 @@ TEST_F(PathMapperPeerTest, ASweepCutByTheRelaysEndIsSaidSo) {
         return f.find("a conexão do teste entre Probes caiu") != std::string::npos;
     });
     EXPECT_NE(cut, map.findings.end()) << ::testing::PrintToString(map.findings);
+}
+
+// The origin goes away during the echoes, before any is answered or after a
+// few: nothing is mapped from a series the relay cut, neither an empty map
+// nor a partial series shown as whole; the mapping fails as a closed
+// connection, soon (one echo's wait at most after the relay went).
+TEST_F(PathMapperPeerTest, AnOriginGoneDuringTheEchoesFailsAsAClosedConnection) {
+    for (const int answeredFirst : {0, 3}) {
+        SCOPED_TRACE(std::to_string(answeredFirst) + " echoes answered first");
+        if (!server) {
+            auto origin = configuration();
+            origin.peerOrigin = std::make_shared<NativePeerOrigin>();
+            startServer(origin);
+        }
+        PathMapper::Timing slow;
+        slow.echoPause = std::chrono::milliseconds(100);  // thirty echoes: 3 s at least
+        std::atomic<bool> echoing = false;
+        const auto progress = [&](std::string_view phase) {
+            if (phase.find("ecos da origem ao destino") == std::string_view::npos) return;
+            echoing = true;
+            if (answeredFirst == 0) server->stop();
+        };
+        const auto echoesBefore = target->status().echoesAnswered;
+        std::jthread cutter([&](std::stop_token stop) {
+            if (answeredFirst == 0) return;
+            while (!stop.stop_requested() && target->status().echoesAnswered < echoesBefore + answeredFirst)
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            if (!stop.stop_requested()) server->stop();
+        });
+        const auto started = UptimeClock::now();
+        try {
+            const PathMap map =
+                PathMapper::mapPeer(originAddress, port, targetAddress, targetPort, std::nullopt, {}, slow, progress);
+            ADD_FAILURE() << "a map came back: " << map.summaryLine() << ", "
+                          << (map.toProbe ? std::to_string(map.toProbe->received) + " of " +
+                                                std::to_string(map.toProbe->sent) + " echoes"
+                                          : std::string("no echo row"))
+                          << ", " << ::testing::PrintToString(map.findings);
+        } catch (const ProbeFailure& failure) {
+            EXPECT_EQ(failure.kind(), ProbeFailure::Kind::closed) << failure.what();
+        }
+        cutter.request_stop();
+        cutter.join();
+        EXPECT_TRUE(echoing);
+        // A bound only a series that went on after the relay can break.
+        EXPECT_LT(UptimeClock::now() - started, std::chrono::seconds(20));
+        server.reset();
+    }
 }
 
 // A relayed sweep with no time left stops before its first echo.
