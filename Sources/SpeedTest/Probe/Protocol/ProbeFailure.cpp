@@ -75,8 +75,10 @@ std::string ProbeFailure::describe() const {
         // The probe's message is a sentence of its own; the protocol code
         // shows only when there is nothing else to go by, named as a code.
         const std::string head = "O Kestrava Probe informou um erro";
-        if (text_ && !text_->empty()) return head + ". " + ownSentence(*text_);
-        if (code_ && !code_->empty()) return head + " (código " + *code_ + ").";
+        const std::string message(trimAsciiSpace(text_.value_or("")));
+        if (!message.empty()) return head + ". " + ownSentence(message);
+        const std::string code(trimAsciiSpace(code_.value_or("")));
+        if (!code.empty()) return head + " (código " + code + ").";
         return head + ".";
     }
     case Kind::udpBlocked:

@@ -83,8 +83,7 @@ std::shared_ptr<TCPSocket> TCPSocket::connect(IPv4Address address, std::uint16_t
 }
 
 void writeAll(TCPSocket& socket, std::span<const std::uint8_t> bytes) {
-    const int error =
-        socket.use([&](int fd) { return sendEverything(fd, bytes.data(), bytes.size()); }, int{EBADF});
+    const int error = socket.use([&](int fd) { return sendEverything(fd, bytes.data(), bytes.size()); }, int{EBADF});
     if (error == 0) return;
     if (error == EBADF) throw ProbeFailure::closed();
     if (error == EAGAIN) throw socket.isShutdown() ? ProbeFailure::closed() : ProbeFailure::stalled(5);

@@ -1,10 +1,10 @@
 #pragma once
-#include <sys/types.h>
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <span>
 #include <string>
+#include <sys/types.h>
 
 #include "Base/StopFlag.hpp"
 #include "LanCore/Address/IPv4Address.hpp"

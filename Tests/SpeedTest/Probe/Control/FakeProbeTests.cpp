@@ -417,8 +417,7 @@ TEST(FakeProbe, AHandlerMayDropTheLastHolderOnTheReaderThread) {
 // sendRaw on the control connection while another thread closes it.
 TEST(FakeProbe, ACloseRacingASendLoopWaitsForItAndLeavesTheNumberAlone) {
     FakeProbe probe([](ScriptedConnection& c) {
-        while (c.read(10s)) {
-        }
+        while (c.read(10s)) {}
     });
     for (int round = 0; round < 5; ++round) {
         auto control = KVTPControl::open(loopback, probe.port(), std::nullopt, 2);

@@ -69,6 +69,12 @@ TEST(ProbeFailure, UserTexts) {
         // stands as its own sentence, never lower-cased after a colon.
         {F::probeError("peer", std::nullopt), "O Kestrava Probe informou um erro (código peer)."},
         {F::probeError("peer", ""), "O Kestrava Probe informou um erro (código peer)."},
+        // A message of blanks is none; so is a code of blanks.
+        {F::probeError(std::nullopt, "    "), "O Kestrava Probe informou um erro."},
+        {F::probeError("peer", " \t "), "O Kestrava Probe informou um erro (código peer)."},
+        {F::probeError("  ", "  "), "O Kestrava Probe informou um erro."},
+        {F::probeError(std::nullopt, "  Plano de carga inválido  "),
+         "O Kestrava Probe informou um erro. Plano de carga inválido."},
         {F::probeError(std::nullopt, "Plano de carga inválido."),
          "O Kestrava Probe informou um erro. Plano de carga inválido."},
         {F::probeError("peer", "Sem a apresentação do destino (welcome) ainda"),

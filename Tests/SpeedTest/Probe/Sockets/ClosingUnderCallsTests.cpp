@@ -39,8 +39,7 @@ struct Sink {
         reader = std::thread([this] {
             UniqueFd c(::accept4(listener.get(), nullptr, nullptr, SOCK_CLOEXEC));
             std::vector<char> buffer(1 << 16);
-            while (::recv(c.get(), buffer.data(), buffer.size(), 0) > 0) {
-            }
+            while (::recv(c.get(), buffer.data(), buffer.size(), 0) > 0) {}
         });
     }
     ~Sink() { reader.join(); }
