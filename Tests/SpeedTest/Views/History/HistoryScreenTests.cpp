@@ -12,6 +12,7 @@
 #include <fstream>
 
 #include "DesignSystem/Charts/ChartView.hpp"
+#include "DesignSystem/ComboRowDelegate.hpp"
 #include "DesignSystem/Desktop/ScriptedSaveDialog.hpp"
 #include "DesignSystem/InlineNotice.hpp"
 #include "DesignSystem/Logic/DesignTokens.hpp"
@@ -758,8 +759,9 @@ TEST(SpeedHistoryView, HeaderSymbolsFollowTheAppearance) {
 }
 
 // The interface picker's entries carry the symbol of their kind in the tones
-// of the window's appearance, from the start and after a switch; its list
-// opens dark in a window dark from the start.
+// of the window's appearance, from the start and after a switch, on the
+// closed picker and in its open list; the list opens dark in a window dark
+// from the start.
 TEST(SpeedHistoryView, InterfacePickerEntriesCarryTheirKindSymbol) {
     SeededHistory seeded(thirty());
     ScriptedSaveDialog dialog;
@@ -784,22 +786,59 @@ TEST(SpeedHistoryView, InterfacePickerEntriesCarryTheirKindSymbol) {
             EXPECT_EQ(shown, expected) << picker->itemText(i).toStdString() << " " << appearance;
         }
     };
+    // The open list draws each entry's symbol before its name, as the closed picker does.
+    auto openList = [&](Appearance appearance, const QString& name) {
+        picker->showPopup();
+        QCoreApplication::processEvents();
+        QWidget* list = picker->view()->window();
+        EXPECT_NE(list, &screen.window);
+        const QImage open = list->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+        test::saveScreenshot(open, QStringLiteral("history"), name, appearance);
+        for (int i = 1; i < picker->count(); ++i) {
+            const QModelIndex index = picker->model()->index(i, 0);
+            const QRect row(picker->view()->viewport()->mapTo(list, picker->view()->visualRect(index).topLeft()),
+                            picker->view()->visualRect(index).size());
+            // The entry's symbol, where the row's padding ends: its strokes as
+            // its icon has them, laid over the row's fill.
+            const int size = SpeedHistoryView::pickerSymbolSize;
+            const QPoint at(row.left() + ComboRowDelegate::inset + ComboRowDelegate::padding,
+                            row.top() + (row.height() - size) / 2);
+            const QColor fill = open.pixelColor(row.left() + 2, row.center().y());
+            const QImage symbol =
+                picker->itemIcon(i).pixmap(QSize(size, size), 1.0).toImage().convertToFormat(QImage::Format_ARGB32);
+            int strongest = 0;
+            for (int y = 0; y < symbol.height(); ++y)
+                for (int x = 0; x < symbol.width(); ++x) strongest = std::max(strongest, symbol.pixelColor(x, y).alpha());
+            int strokes = 0, matching = 0;
+            for (int y = 0; y < symbol.height(); ++y)
+                for (int x = 0; x < symbol.width(); ++x) {
+                    const QColor c = symbol.pixelColor(x, y);
+                    if (c.alpha() < strongest * 9 / 10) continue;
+                    ++strokes;
+                    const double a = c.alphaF();
+                    const QColor expected = QColor::fromRgbF(static_cast<float>(c.redF() * a + fill.redF() * (1 - a)),
+                                                             static_cast<float>(c.greenF() * a + fill.greenF() * (1 - a)),
+                                                             static_cast<float>(c.blueF() * a + fill.blueF() * (1 - a)));
+                    if (test::colorDistance(open.pixelColor(at + QPoint(x, y)), expected) < 30) ++matching;
+                }
+            EXPECT_GT(strokes, 8) << picker->itemText(i).toStdString();
+            EXPECT_GE(matching, strokes * 9 / 10)
+                << picker->itemText(i).toStdString() << ": the symbol is missing from the open list (" << matching
+                << " of " << strokes << " strokes)";
+        }
+        picker->hidePopup();
+        return open;
+    };
     expectSymbols("dark");
     EXPECT_GT(test::iconInk(picker->itemIcon(1)).lightnessF(), 0.6);
-
-    picker->showPopup();
-    QCoreApplication::processEvents();
-    QWidget* list = picker->view()->window();
-    ASSERT_NE(list, &screen.window);
-    const QImage open = list->grab().toImage();
-    test::saveScreenshot(open, QStringLiteral("history"), QStringLiteral("interface-list"), Appearance::dark);
-    EXPECT_GT(test::darkShare(open), 0.6) << "the list is dark in a dark window";
-    picker->hidePopup();
+    EXPECT_GT(test::darkShare(openList(Appearance::dark, QStringLiteral("interface-list"))), 0.6)
+        << "the list is dark in a dark window";
 
     Theme::apply(screen.window, Appearance::light);
     QCoreApplication::processEvents();
     expectSymbols("switched to light");
     EXPECT_LT(test::iconInk(picker->itemIcon(1)).lightnessF(), 0.4);
+    EXPECT_LT(test::darkShare(openList(Appearance::light, QStringLiteral("interface-list-switched"))), 0.4);
 
     // Chosen, the interface shows its symbol and its whole name.
     screen.view->setInterfaceFilter("wlan0");
