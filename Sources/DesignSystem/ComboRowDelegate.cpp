@@ -1,6 +1,7 @@
 #include "DesignSystem/ComboRowDelegate.hpp"
 
 #include "DesignSystem/Logic/DesignTokens.hpp"
+#include "DesignSystem/SymbolIcon.hpp"
 #include "DesignSystem/Theme.hpp"
 
 #include <QComboBox>
@@ -19,19 +20,6 @@ QIcon iconOf(const QModelIndex& index) {
     if (value.canConvert<QIcon>()) return value.value<QIcon>();
     if (value.canConvert<QPixmap>()) return QIcon(value.value<QPixmap>());
     return {};
-}
-
-// The symbol in one colour, for the chosen row's fill: its own colour is
-// meant for the page and need not read on the accent.
-QPixmap tinted(const QPixmap& symbol, const QColor& ink) {
-    QPixmap out(symbol.size());
-    out.setDevicePixelRatio(symbol.devicePixelRatio());
-    out.fill(Qt::transparent);
-    QPainter p(&out);
-    p.drawPixmap(0, 0, symbol);
-    p.setCompositionMode(QPainter::CompositionMode_SourceIn);
-    p.fillRect(out.rect(), ink);
-    return out;
 }
 
 }  // namespace
@@ -78,7 +66,7 @@ void ComboRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
                         size.height());
         const double ratio = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
         QPixmap symbol = icon.pixmap(size, ratio, enabled ? QIcon::Normal : QIcon::Disabled);
-        if (filled) symbol = tinted(symbol, ink);
+        if (filled) symbol = SymbolIcon::tinted(symbol, ink);
         painter->drawPixmap(box, symbol);
         text.setLeft(box.right() + 1 + symbolGap);
     }
