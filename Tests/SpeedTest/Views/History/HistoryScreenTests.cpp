@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <set>
 
 #include "DesignSystem/Charts/ChartView.hpp"
 #include "DesignSystem/ComboRowDelegate.hpp"
@@ -669,6 +670,53 @@ TEST(HistoryTable, FillsThePageWithWholeRowsAndScrollsInsideItsCard) {
     }
 }
 
+// No column title or figure is cut at the table's edge, at any width and at
+// any sideways position: the columns in view are whole and fill the view,
+// each title fits its column, and scrolling brings every column into view.
+TEST(HistoryTable, NoColumnIsCutAtTheEdgeAtAnyWidthOrPosition) {
+    SeededHistory seeded(thirty());
+    ScriptedSaveDialog dialog;
+    using Column = HistorySort::Column;
+    for (const int width : {480, 520, 720, 1100, 1400}) {
+        SizedScreen screen(*seeded.history, dialog, width, 1000, Appearance::light);
+        auto* table = screen.view->table();
+        auto* header = table->horizontalHeader();
+        QScrollBar* bar = table->horizontalScrollBar();
+        const int room = table->viewport()->width();
+        std::set<int> seen;
+        for (int position = bar->minimum(); position <= bar->maximum(); ++position) {
+            bar->setValue(position);
+            QCoreApplication::sendPostedEvents();
+            QCoreApplication::processEvents();
+            const std::string where = std::to_string(width) + " px, position " + std::to_string(position);
+            int end = 0;
+            for (int v = 0; v < header->count(); ++v) {
+                const int c = header->logicalIndex(v);
+                const int left = header->sectionViewportPosition(c);
+                const int right = left + header->sectionSize(c);
+                if (right <= 0 || left >= room) continue;
+                const std::string title = HistoryTableModel::title(static_cast<Column>(c)).toStdString();
+                EXPECT_GE(left, 0) << where << ": \"" << title << "\" cut at the left edge";
+                EXPECT_LE(right, room) << where << ": \"" << title << "\" cut at the right edge";
+                EXPECT_GE(header->sectionSize(c), header->sectionSizeHint(c)) << where << ": \"" << title << "\"";
+                if (c != static_cast<int>(Column::target))
+                    EXPECT_GE(header->sectionSize(c), table->neededWidth(static_cast<Column>(c)))
+                        << where << ": the figures of \"" << title << "\"";
+                end = std::max(end, right);
+                seen.insert(c);
+            }
+            EXPECT_EQ(end, room) << where << ": the columns in view fill it";
+            if (position == bar->minimum() || position == bar->maximum())
+                test::saveScreenshot(table->grab().toImage(), QStringLiteral("history"),
+                                     QStringLiteral("table-columns-%1-%2")
+                                         .arg(width)
+                                         .arg(position == bar->minimum() ? "start" : "end"),
+                                     Appearance::light);
+        }
+        EXPECT_EQ(seen.size(), static_cast<std::size_t>(HistorySort::columnCount)) << width << ": every column in reach";
+    }
+}
+
 // The strongest contrast any pixel of `area` makes with `fill`: antialiased
 // text reaches its own colour in the middle of its strokes.
 double strongestContrast(const QImage& image, const QRect& area, const QColor& fill) {
@@ -866,7 +914,8 @@ TEST(InterfaceComparisonCard, NarrowCardsStackTheRowsAndCutNoText) {
 }
 
 // A narrow window moves the interface picker under the kind filter instead of
-// making the page scroll sideways; a wide one keeps the filters on one line.
+// making the page scroll sideways, also when it was narrowed after it was
+// shown; a wide one keeps the filters on one line.
 TEST(SpeedHistoryView, ANarrowWindowNeverScrollsSideways) {
     SeededHistory seeded(thirty());
     ScriptedSaveDialog dialog;
@@ -887,6 +936,24 @@ TEST(SpeedHistoryView, ANarrowWindowNeverScrollsSideways) {
             EXPECT_FALSE(chart->titleLabel()->isTruncated(chart->titleLabel()->width())) << width;
             EXPECT_NE(chart->dashNote()->isVisibleTo(chart), chart->noteBelow()->isVisibleTo(chart)) << width;
         }
+    }
+    // A window of an ordinary height, whose page scrolls, opened at that
+    // width or made narrow after it was shown: the page is as narrow as the
+    // window (filters first laid out for a wider page must not hold it wide).
+    for (const auto& [width, first] : std::vector<std::pair<int, int>>{
+             {480, 480}, {520, 520}, {720, 720}, {480, 1100}, {520, 1100}, {720, 1100}}) {
+        SizedScreen screen(*seeded.history, dialog, first, 900, Appearance::light);
+        screen.window.resize(width, 900);
+        for (int i = 0; i < 3; ++i) {
+            QCoreApplication::sendPostedEvents();
+            QCoreApplication::processEvents();
+        }
+        auto* page = screen.view->page();
+        EXPECT_TRUE(page->verticalScrollBar()->isVisible()) << width;
+        EXPECT_EQ(screen.view->pickerOnItsOwnLine(), width < 720) << width;
+        EXPECT_LE(page->widget()->width(), page->viewport()->width()) << width << ": the page scrolls sideways";
+        const QRect table(screen.view->table()->mapTo(&screen.window, QPoint()), screen.view->table()->size());
+        EXPECT_LE(table.right(), screen.window.width() - 1) << width << ": the table runs past the window";
     }
 }
 
