@@ -3,6 +3,7 @@
 #include "DesignSystem/ButtonStyle.hpp"
 #include "DesignSystem/ComboRowDelegate.hpp"
 #include "DesignSystem/Logic/DesignTokens.hpp"
+#include "DesignSystem/MenuRows.hpp"
 #include "DesignSystem/SymbolIcon.hpp"
 #include "DesignSystem/Theme.hpp"
 
@@ -26,14 +27,19 @@ constexpr double disabledSymbolOpacity = 0.4;
 // The window that holds a combo box's list.
 bool isComboList(const QWidget* widget) { return widget && widget->inherits("QComboBoxPrivateContainer"); }
 
-// Pop-ups lie on the page's colour with an edge that stands out from what they open over.
-void paintPopup(QPainter& painter, const QRect& rect, const QPalette& palette) {
+// A pop-up's edge: it stands out from what the pop-up opens over.
+void paintPopupEdge(QPainter& painter, const QRect& rect, const QPalette& palette) {
     painter.save();
-    painter.fillRect(rect, Theme::windowBackground(palette));
     painter.setPen(QPen(Theme::popupEdge(palette), 1));
     painter.setBrush(Qt::NoBrush);
     painter.drawRect(QRectF(rect).adjusted(0.5, 0.5, -0.5, -0.5));
     painter.restore();
+}
+
+// Pop-ups lie on the page's colour with an edge that stands out from what they open over.
+void paintPopup(QPainter& painter, const QRect& rect, const QPalette& palette) {
+    painter.fillRect(rect, Theme::windowBackground(palette));
+    paintPopupEdge(painter, rect, palette);
 }
 
 // A check box's or radio button's mark, drawn from the option's palette (Fusion
@@ -122,6 +128,9 @@ int DesignStyle::pixelMetric(PixelMetric metric, const QStyleOption* option, con
     if (metric == PM_ScrollBarSliderMin) return 24;
     // A combo list's frame: the pop-up's edge and the room around its rows.
     if (metric == PM_DefaultFrameWidth && isComboList(widget)) return ComboRowDelegate::inset;
+    // A menu leaves the same room around its rows as a combo list.
+    if (metric == PM_MenuPanelWidth) return MenuRows::panelWidth;
+    if (metric == PM_MenuHMargin || metric == PM_MenuVMargin) return MenuRows::margin;
     return QProxyStyle::pixelMetric(metric, option, widget);
 }
 
@@ -230,6 +239,9 @@ void DesignStyle::drawComplexControl(ComplexControl control, const QStyleOptionC
 
 QSize DesignStyle::sizeFromContents(ContentsType type, const QStyleOption* option, const QSize& size,
                                     const QWidget* widget) const {
+    if (type == CT_MenuItem)
+        if (const auto* item = qstyleoption_cast<const QStyleOptionMenuItem*>(option))
+            return MenuRows::size(*item, size, *this);
     QSize out = QProxyStyle::sizeFromContents(type, option, size, widget);
     if (type == CT_PushButton)
         if (const auto* b = qstyleoption_cast<const QStyleOptionButton*>(option);
@@ -291,6 +303,13 @@ void DesignStyle::drawControl(ControlElement element, const QStyleOption* option
             return;
         }
     }
+    if (element == CE_MenuItem)
+        if (const auto* item = qstyleoption_cast<const QStyleOptionMenuItem*>(option)) {
+            MenuRows::paint(*painter, *item, *this);
+            return;
+        }
+    // The panel's fill lies under a menu's margins and empty area.
+    if (element == CE_MenuEmptyArea || element == CE_MenuHMargin || element == CE_MenuVMargin) return;
     if (element == CE_ShapedFrame && isComboList(widget)) {
         paintPopup(*painter, option->rect, option->palette);
         return;
@@ -324,6 +343,10 @@ void DesignStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* op
                                 const QWidget* widget) const {
     if (element == PE_PanelMenu) {
         paintPopup(*painter, option->rect, option->palette);
+        return;
+    }
+    if (element == PE_FrameMenu) {
+        paintPopupEdge(*painter, option->rect, option->palette);
         return;
     }
     if (element == PE_IndicatorCheckBox || element == PE_IndicatorRadioButton) {

@@ -7,7 +7,8 @@ namespace kestrava {
 // greys drawn from the design's palette instead: scrollbars (a thin rounded
 // thumb on the page), combo boxes (the bordered button look with a chevron),
 // separators (hairlines), check boxes and radio buttons (marks and labels
-// in the design's tones), and keyboard focus (the design's ring).
+// in the design's tones), menus (the combo lists' rows, MenuRows) and
+// keyboard focus (the design's ring).
 class DesignStyle : public QProxyStyle {
     Q_OBJECT
 public:

@@ -67,4 +67,15 @@ QPixmap SymbolIcon::pixmap(std::string_view name, const QColor& color, double si
     return pm;
 }
 
+QPixmap SymbolIcon::tinted(const QPixmap& symbol, const QColor& color) {
+    QPixmap out(symbol.size());
+    out.setDevicePixelRatio(symbol.devicePixelRatio());
+    out.fill(Qt::transparent);
+    QPainter p(&out);
+    p.drawPixmap(0, 0, symbol);
+    p.setCompositionMode(QPainter::CompositionMode_SourceIn);
+    p.fillRect(out.rect(), color);
+    return out;
+}
+
 }  // namespace kestrava

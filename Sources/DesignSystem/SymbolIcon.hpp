@@ -21,6 +21,9 @@ struct SymbolIcon {
     // Draws the symbol centred in `rect`, `size` being the glyph's pixel size.
     static void paint(QPainter& painter, const QRectF& rect, std::string_view name, const QColor& color, double size);
     static QPixmap pixmap(std::string_view name, const QColor& color, double size, double devicePixelRatio = 1);
+    // A symbol's pixmap in one colour, its shape kept: for a symbol laid on a
+    // selection fill, which its own colour (meant for the page) need not read on.
+    static QPixmap tinted(const QPixmap& symbol, const QColor& color);
 };
 
 }  // namespace kestrava

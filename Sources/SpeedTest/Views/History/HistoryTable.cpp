@@ -103,7 +103,8 @@ HistoryTable::HistoryTable(QWidget* parent) : QTableView(parent) {
     setShowGrid(false);
     setFrameShape(QFrame::NoFrame);
     setMouseTracking(true);
-    setHorizontalScrollMode(ScrollPerPixel);
+    // Sideways a whole column at a time, so that the view starts at a column's edge.
+    setHorizontalScrollMode(ScrollPerItem);
     setVerticalScrollMode(ScrollPerPixel);
     // Tab leaves the table for the next control instead of walking its cells.
     setTabKeyNavigation(false);
@@ -121,6 +122,7 @@ HistoryTable::HistoryTable(QWidget* parent) : QTableView(parent) {
     header->setMinimumSectionSize(55);
     // The sideways bar comes and goes with the columns' widths.
     connect(header, &QHeaderView::sectionResized, this, [this] { fitHeight(); });
+    connect(horizontalScrollBar(), &QScrollBar::valueChanged, this, [this] { fillView(); });
     connect(header, &QHeaderView::sectionClicked, this,
             [this](int section) { emit sortClicked(static_cast<HistorySort::Column>(section)); });
     connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
@@ -198,14 +200,57 @@ void HistoryTable::placeColumns() {
         if (header->visualIndex(logical) != i) header->moveSection(header->visualIndex(logical), i);
     }
     figuresFirst_ = narrow;
+    // Narrow, the widths are the table's: a column dragged wider would be cut at the edge.
     for (int c = 0; c < HistorySort::columnCount; ++c)
-        if (c != target) header->resizeSection(c, needed_[c]);
-    if (narrow) {
-        header->setSectionResizeMode(target, QHeaderView::Interactive);
-        header->resizeSection(target, needed_[target]);
-    } else {
-        header->setSectionResizeMode(target, QHeaderView::Stretch);
+        if (c != target) header->setSectionResizeMode(c, narrow ? QHeaderView::Fixed : QHeaderView::Interactive);
+    header->setSectionResizeMode(target, narrow ? QHeaderView::Fixed : QHeaderView::Stretch);
+    for (int c = 0; c < HistorySort::columnCount; ++c)
+        if (narrow || c != target) header->resizeSection(c, needed_[c]);
+    fillView();
+}
+
+int HistoryTable::lastLead() const {
+    const auto* header = horizontalHeader();
+    const int room = viewport()->width();
+    int used = 0;
+    int lead = header->count();
+    while (lead > 0 && used + needed_[header->logicalIndex(lead - 1)] <= room) {
+        --lead;
+        used += needed_[header->logicalIndex(lead)];
     }
+    return std::min(lead, header->count() - 1);
+}
+
+// Narrow: the columns that fit whole from the one leading the view share
+// what room is left, so the view ends at a column's edge; the others keep
+// the width they need.
+void HistoryTable::fillView() {
+    if (!figuresFirst_ || filling_) return;
+    filling_ = true;
+    auto* header = horizontalHeader();
+    const int count = header->count();
+    const int room = viewport()->width();
+    const int lead = std::clamp(horizontalScrollBar()->value(), 0, count - 1);
+    int used = 0;
+    int last = lead;
+    for (int v = lead; v < count; ++v) {
+        const int width = needed_[header->logicalIndex(v)];
+        if (v > lead && used + width > room) break;
+        used += width;
+        last = v;
+    }
+    const int shown = last - lead + 1;
+    const int spare = std::max(0, room - used);
+    for (int v = 0; v < count; ++v) {
+        const int logical = header->logicalIndex(v);
+        int width = needed_[logical];
+        if (v >= lead && v <= last) width += spare / shown + (v - lead < spare % shown ? 1 : 0);
+        if (header->sectionSize(logical) != width) header->resizeSection(logical, width);
+    }
+    // The widths before the lead may have changed under the scroll.
+    header->setOffsetToSectionPosition(lead);
+    viewport()->update();
+    filling_ = false;
 }
 
 void HistoryTable::resizeEvent(QResizeEvent* event) {
@@ -216,6 +261,14 @@ void HistoryTable::resizeEvent(QResizeEvent* event) {
 
 void HistoryTable::updateGeometries() {
     QTableView::updateGeometries();
+    if (figuresFirst_) {
+        // Qt counts the last columns with the widths the view gave them; the
+        // reach is the same whichever columns are widened now.
+        const int lead = lastLead();
+        horizontalScrollBar()->setPageStep(horizontalHeader()->count() - lead);
+        horizontalScrollBar()->setRange(0, lead);
+        fillView();
+    }
     // The card's corners and border lie over the bars too.
     if (frame_) frame_->raise();
 }

@@ -14,7 +14,9 @@ namespace kestrava {
 // It shows whole rows only: as many as it has, up to the room the page
 // offers it and never fewer than `minimumRows`; more rows scroll inside it.
 // Where its columns do not fit, the figures come right after the date and
-// the type, interface and target follow them.
+// the type, interface and target follow them, and the table scrolls sideways
+// a whole column at a time: the columns in view are widened to fill it, so
+// that no title or figure is ever cut at its edge.
 class HistoryTable : public QTableView {
     Q_OBJECT
 public:
@@ -57,11 +59,15 @@ private:
     void fitHeight();
     void fitColumns();
     void placeColumns();
+    void fillView();
+    // The first column (on screen) that may lead the view when scrolled fully right.
+    int lastLead() const;
 
     HistoryTableModel model_;
     QWidget* frame_ = nullptr;
     bool restoring_ = false;
     bool figuresFirst_ = false;
+    bool filling_ = false;
     int room_ = 0;
     int wantedHeight_ = 0;
     int needed_[HistorySort::columnCount] = {};

@@ -232,6 +232,9 @@ void SpeedHistoryView::placeFilters() {
 bool SpeedHistoryView::eventFilter(QObject* watched, QEvent* event) {
     const bool resized = watched == page_->viewport() && event->type() == QEvent::Resize;
     const bool moved = (watched == table_ || watched == results_) && event->type() == QEvent::Move;
+    // The page's width can change without the screen's (its scroll bar comes
+    // and goes, its first layout comes after the screen's): the filters follow it.
+    if (resized) placeFilters();
     if (resized || moved) offerTableRoom();
     return QWidget::eventFilter(watched, event);
 }

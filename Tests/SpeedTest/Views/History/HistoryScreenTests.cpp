@@ -10,8 +10,10 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <set>
 
 #include "DesignSystem/Charts/ChartView.hpp"
+#include "DesignSystem/ComboRowDelegate.hpp"
 #include "DesignSystem/Desktop/ScriptedSaveDialog.hpp"
 #include "DesignSystem/InlineNotice.hpp"
 #include "DesignSystem/Logic/DesignTokens.hpp"
@@ -668,6 +670,53 @@ TEST(HistoryTable, FillsThePageWithWholeRowsAndScrollsInsideItsCard) {
     }
 }
 
+// No column title or figure is cut at the table's edge, at any width and at
+// any sideways position: the columns in view are whole and fill the view,
+// each title fits its column, and scrolling brings every column into view.
+TEST(HistoryTable, NoColumnIsCutAtTheEdgeAtAnyWidthOrPosition) {
+    SeededHistory seeded(thirty());
+    ScriptedSaveDialog dialog;
+    using Column = HistorySort::Column;
+    for (const int width : {480, 520, 720, 1100, 1400}) {
+        SizedScreen screen(*seeded.history, dialog, width, 1000, Appearance::light);
+        auto* table = screen.view->table();
+        auto* header = table->horizontalHeader();
+        QScrollBar* bar = table->horizontalScrollBar();
+        const int room = table->viewport()->width();
+        std::set<int> seen;
+        for (int position = bar->minimum(); position <= bar->maximum(); ++position) {
+            bar->setValue(position);
+            QCoreApplication::sendPostedEvents();
+            QCoreApplication::processEvents();
+            const std::string where = std::to_string(width) + " px, position " + std::to_string(position);
+            int end = 0;
+            for (int v = 0; v < header->count(); ++v) {
+                const int c = header->logicalIndex(v);
+                const int left = header->sectionViewportPosition(c);
+                const int right = left + header->sectionSize(c);
+                if (right <= 0 || left >= room) continue;
+                const std::string title = HistoryTableModel::title(static_cast<Column>(c)).toStdString();
+                EXPECT_GE(left, 0) << where << ": \"" << title << "\" cut at the left edge";
+                EXPECT_LE(right, room) << where << ": \"" << title << "\" cut at the right edge";
+                EXPECT_GE(header->sectionSize(c), header->sectionSizeHint(c)) << where << ": \"" << title << "\"";
+                if (c != static_cast<int>(Column::target))
+                    EXPECT_GE(header->sectionSize(c), table->neededWidth(static_cast<Column>(c)))
+                        << where << ": the figures of \"" << title << "\"";
+                end = std::max(end, right);
+                seen.insert(c);
+            }
+            EXPECT_EQ(end, room) << where << ": the columns in view fill it";
+            if (position == bar->minimum() || position == bar->maximum())
+                test::saveScreenshot(table->grab().toImage(), QStringLiteral("history"),
+                                     QStringLiteral("table-columns-%1-%2")
+                                         .arg(width)
+                                         .arg(position == bar->minimum() ? "start" : "end"),
+                                     Appearance::light);
+        }
+        EXPECT_EQ(seen.size(), static_cast<std::size_t>(HistorySort::columnCount)) << width << ": every column in reach";
+    }
+}
+
 // The strongest contrast any pixel of `area` makes with `fill`: antialiased
 // text reaches its own colour in the middle of its strokes.
 double strongestContrast(const QImage& image, const QRect& area, const QColor& fill) {
@@ -758,8 +807,9 @@ TEST(SpeedHistoryView, HeaderSymbolsFollowTheAppearance) {
 }
 
 // The interface picker's entries carry the symbol of their kind in the tones
-// of the window's appearance, from the start and after a switch; its list
-// opens dark in a window dark from the start.
+// of the window's appearance, from the start and after a switch, on the
+// closed picker and in its open list; the list opens dark in a window dark
+// from the start.
 TEST(SpeedHistoryView, InterfacePickerEntriesCarryTheirKindSymbol) {
     SeededHistory seeded(thirty());
     ScriptedSaveDialog dialog;
@@ -784,22 +834,59 @@ TEST(SpeedHistoryView, InterfacePickerEntriesCarryTheirKindSymbol) {
             EXPECT_EQ(shown, expected) << picker->itemText(i).toStdString() << " " << appearance;
         }
     };
+    // The open list draws each entry's symbol before its name, as the closed picker does.
+    auto openList = [&](Appearance appearance, const QString& name) {
+        picker->showPopup();
+        QCoreApplication::processEvents();
+        QWidget* list = picker->view()->window();
+        EXPECT_NE(list, &screen.window);
+        const QImage open = list->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+        test::saveScreenshot(open, QStringLiteral("history"), name, appearance);
+        for (int i = 1; i < picker->count(); ++i) {
+            const QModelIndex index = picker->model()->index(i, 0);
+            const QRect row(picker->view()->viewport()->mapTo(list, picker->view()->visualRect(index).topLeft()),
+                            picker->view()->visualRect(index).size());
+            // The entry's symbol, where the row's padding ends: its strokes as
+            // its icon has them, laid over the row's fill.
+            const int size = SpeedHistoryView::pickerSymbolSize;
+            const QPoint at(row.left() + ComboRowDelegate::inset + ComboRowDelegate::padding,
+                            row.top() + (row.height() - size) / 2);
+            const QColor fill = open.pixelColor(row.left() + 2, row.center().y());
+            const QImage symbol =
+                picker->itemIcon(i).pixmap(QSize(size, size), 1.0).toImage().convertToFormat(QImage::Format_ARGB32);
+            int strongest = 0;
+            for (int y = 0; y < symbol.height(); ++y)
+                for (int x = 0; x < symbol.width(); ++x) strongest = std::max(strongest, symbol.pixelColor(x, y).alpha());
+            int strokes = 0, matching = 0;
+            for (int y = 0; y < symbol.height(); ++y)
+                for (int x = 0; x < symbol.width(); ++x) {
+                    const QColor c = symbol.pixelColor(x, y);
+                    if (c.alpha() < strongest * 9 / 10) continue;
+                    ++strokes;
+                    const double a = c.alphaF();
+                    const QColor expected = QColor::fromRgbF(static_cast<float>(c.redF() * a + fill.redF() * (1 - a)),
+                                                             static_cast<float>(c.greenF() * a + fill.greenF() * (1 - a)),
+                                                             static_cast<float>(c.blueF() * a + fill.blueF() * (1 - a)));
+                    if (test::colorDistance(open.pixelColor(at + QPoint(x, y)), expected) < 30) ++matching;
+                }
+            EXPECT_GT(strokes, 8) << picker->itemText(i).toStdString();
+            EXPECT_GE(matching, strokes * 9 / 10)
+                << picker->itemText(i).toStdString() << ": the symbol is missing from the open list (" << matching
+                << " of " << strokes << " strokes)";
+        }
+        picker->hidePopup();
+        return open;
+    };
     expectSymbols("dark");
     EXPECT_GT(test::iconInk(picker->itemIcon(1)).lightnessF(), 0.6);
-
-    picker->showPopup();
-    QCoreApplication::processEvents();
-    QWidget* list = picker->view()->window();
-    ASSERT_NE(list, &screen.window);
-    const QImage open = list->grab().toImage();
-    test::saveScreenshot(open, QStringLiteral("history"), QStringLiteral("interface-list"), Appearance::dark);
-    EXPECT_GT(test::darkShare(open), 0.6) << "the list is dark in a dark window";
-    picker->hidePopup();
+    EXPECT_GT(test::darkShare(openList(Appearance::dark, QStringLiteral("interface-list"))), 0.6)
+        << "the list is dark in a dark window";
 
     Theme::apply(screen.window, Appearance::light);
     QCoreApplication::processEvents();
     expectSymbols("switched to light");
     EXPECT_LT(test::iconInk(picker->itemIcon(1)).lightnessF(), 0.4);
+    EXPECT_LT(test::darkShare(openList(Appearance::light, QStringLiteral("interface-list-switched"))), 0.4);
 
     // Chosen, the interface shows its symbol and its whole name.
     screen.view->setInterfaceFilter("wlan0");
@@ -827,7 +914,8 @@ TEST(InterfaceComparisonCard, NarrowCardsStackTheRowsAndCutNoText) {
 }
 
 // A narrow window moves the interface picker under the kind filter instead of
-// making the page scroll sideways; a wide one keeps the filters on one line.
+// making the page scroll sideways, also when it was narrowed after it was
+// shown; a wide one keeps the filters on one line.
 TEST(SpeedHistoryView, ANarrowWindowNeverScrollsSideways) {
     SeededHistory seeded(thirty());
     ScriptedSaveDialog dialog;
@@ -848,6 +936,24 @@ TEST(SpeedHistoryView, ANarrowWindowNeverScrollsSideways) {
             EXPECT_FALSE(chart->titleLabel()->isTruncated(chart->titleLabel()->width())) << width;
             EXPECT_NE(chart->dashNote()->isVisibleTo(chart), chart->noteBelow()->isVisibleTo(chart)) << width;
         }
+    }
+    // A window of an ordinary height, whose page scrolls, opened at that
+    // width or made narrow after it was shown: the page is as narrow as the
+    // window (filters first laid out for a wider page must not hold it wide).
+    for (const auto& [width, first] : std::vector<std::pair<int, int>>{
+             {480, 480}, {520, 520}, {720, 720}, {480, 1100}, {520, 1100}, {720, 1100}}) {
+        SizedScreen screen(*seeded.history, dialog, first, 900, Appearance::light);
+        screen.window.resize(width, 900);
+        for (int i = 0; i < 3; ++i) {
+            QCoreApplication::sendPostedEvents();
+            QCoreApplication::processEvents();
+        }
+        auto* page = screen.view->page();
+        EXPECT_TRUE(page->verticalScrollBar()->isVisible()) << width;
+        EXPECT_EQ(screen.view->pickerOnItsOwnLine(), width < 720) << width;
+        EXPECT_LE(page->widget()->width(), page->viewport()->width()) << width << ": the page scrolls sideways";
+        const QRect table(screen.view->table()->mapTo(&screen.window, QPoint()), screen.view->table()->size());
+        EXPECT_LE(table.right(), screen.window.width() - 1) << width << ": the table runs past the window";
     }
 }
 
