@@ -1,6 +1,7 @@
 #include "SpeedTest/Load/Views/Screen/LoadTestView.hpp"
 
 #include <QBoxLayout>
+#include <QCoreApplication>
 #include <QEvent>
 #include <QKeyEvent>
 #include <QVBoxLayout>
@@ -17,6 +18,7 @@
 #include "SpeedTest/Load/LoadHistory/LoadHistory.hpp"
 #include "SpeedTest/Load/LoadTestModel/LoadTestModel.hpp"
 #include "SpeedTest/Load/Views/Dashboard/LoadDashboard.hpp"
+#include "SpeedTest/Load/Views/Dashboard/LoadStatusStrip.hpp"
 #include "SpeedTest/Load/Views/History/LoadHistoryList.hpp"
 #include "SpeedTest/Load/Views/Report/LoadReportServices.hpp"
 #include "SpeedTest/Load/Views/Screen/LoadControlPanel.hpp"
@@ -84,6 +86,11 @@ LoadTestView::LoadTestView(LoadTestModel& model, LANSpeedModel& lan, NetworkSele
     dashboardView_ = new LoadDashboard(model_, dashboard_);
     dashboardView_->setIdleHintMaker([](LoadPanelMode panel) -> QWidget* { return new LoadIdleHint(panel); });
     dashboardLayout_->addWidget(dashboardView_);
+    // Stacked, the panel and its button lie below the whole dashboard: during
+    // a run a stop stands beside the status as well. Esc stays the panel's.
+    runStop_ = new LoadStartButton(model_, true, {}, true, false);
+    runStop_->hide();
+    dashboardView_->statusStrip()->setAccessory(runStop_);
     work_->installEventFilter(this);
     addContent(work_);
 
@@ -195,6 +202,28 @@ void LoadTestView::refresh() {
     panel_->setCanStart(!issue, issue);
     refreshNotices();
     refreshHistory();
+    refreshRunStop();
+}
+
+void LoadTestView::refreshRunStop() {
+    const bool running = model_.isRunning();
+    runStop_->setVisible(running && !sideBySide_);
+    if (running && !wasRunning_ && !sideBySide_) revealStatus();
+    wasRunning_ = running;
+}
+
+void LoadTestView::revealStatus() {
+    // A run started from the panel at the foot of the page: the status and
+    // its stop come into view once the dashboard has laid the run out.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (!model_.isRunning() || sideBySide_) return;
+            dashboardView_->refresh();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            ensureWidgetVisible(dashboardView_->statusStrip(), 0, 24);
+        },
+        Qt::QueuedConnection);
 }
 
 void LoadTestView::refreshNotices() {
@@ -286,6 +315,7 @@ void LoadTestView::refreshLayout() {
         panel_->setMinimumWidth(0);
         panel_->setMaximumWidth(QWIDGETSIZE_MAX);
     }
+    refreshRunStop();
 }
 
 bool LoadTestView::eventFilter(QObject* watched, QEvent* event) {
