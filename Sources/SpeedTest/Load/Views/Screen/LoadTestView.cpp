@@ -10,6 +10,7 @@
 #include "DesignSystem/InlineNotice.hpp"
 #include "DesignSystem/Logic/Feature.hpp"
 #include "DesignSystem/NetworkRequirementNotice.hpp"
+#include "DesignSystem/ReadingOrder.hpp"
 #include "DesignSystem/RouteBadge.hpp"
 #include "LanCore/Address/IPv4Address.hpp"
 #include "LanCore/Interfaces/InterfaceMonitor.hpp"
@@ -192,7 +193,10 @@ void LoadTestView::setReportServices(const LoadReportServices& services) {
     refreshHistory();
 }
 
-void LoadTestView::refreshHistory() { history_->setVisible(historyView_ && !model_.history().runs().empty()); }
+void LoadTestView::refreshHistory() {
+    history_->setVisible(historyView_ && !model_.history().runs().empty());
+    scheduleReadingOrder();
+}
 
 void LoadTestView::refresh() {
     const auto probe = selectedProbe();
@@ -203,6 +207,22 @@ void LoadTestView::refresh() {
     refreshNotices();
     refreshHistory();
     refreshRunStop();
+    scheduleReadingOrder();
+}
+
+void LoadTestView::scheduleReadingOrder() {
+    // Tab follows the page as drawn: stacked, the dashboard before the panel;
+    // and notices, cards and rows made since then in their places. Once the
+    // dashboard's own redraw of this turn has run.
+    if (orderPending_) return;
+    orderPending_ = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            orderPending_ = false;
+            ReadingOrder::apply(*column());
+        },
+        Qt::QueuedConnection);
 }
 
 void LoadTestView::refreshRunStop() {
@@ -316,6 +336,7 @@ void LoadTestView::refreshLayout() {
         panel_->setMaximumWidth(QWIDGETSIZE_MAX);
     }
     refreshRunStop();
+    scheduleReadingOrder();
 }
 
 bool LoadTestView::eventFilter(QObject* watched, QEvent* event) {

@@ -98,6 +98,7 @@ private:
     void refreshHistory();
     void refreshRunStop();
     void revealStatus();
+    void scheduleReadingOrder();
 
     LoadTestModel& model_;
     LANSpeedModel& lan_;
@@ -120,6 +121,7 @@ private:
     LoadControlPanel* panel_;
     LoadStartButton* runStop_;
     bool wasRunning_ = false;
+    bool orderPending_ = false;
     QWidget* dashboard_;
     QVBoxLayout* dashboardLayout_;
     LoadDashboard* dashboardView_ = nullptr;
