@@ -109,8 +109,9 @@ TEST_F(LoadScreenSweepTest, NormalRunWithTheNetworkHeldNearItsPeak) {
     startButton()->click();
     ASSERT_TRUE(until(
         [&] {
-            return model->state() == State::running && model->level() >= model->normalTarget() &&
-                   model->backgroundTargetRxMbps() &&
+            // All open, so the pictures do not follow a climb.
+            return model->state() == State::running && !model->samples().empty() &&
+                   model->samples().back().active >= model->normalTarget() && model->backgroundTargetRxMbps() &&
                    screen->dashboard()->eventsCard()->rowCount() == model->events().size();
         },
         60s))
