@@ -58,6 +58,7 @@ LoadStatusStrip::LoadStatusStrip(QWidget* parent) : QWidget(parent) {
     outer_->setSpacing(12);
 
     auto* lead = new QHBoxLayout;
+    lead_ = lead;
     lead->setSpacing(12);
     dot_ = new StatusDot(Theme::secondary(palette()), false, this);
     lead->addWidget(dot_, 0, Qt::AlignVCenter);
@@ -115,6 +116,28 @@ void LoadStatusStrip::refresh(const LoadTestModel& m) {
     placeChips(width());
 }
 
+void LoadStatusStrip::setAccessory(QWidget* accessory) {
+    if (accessory_) {
+        accessory_->removeEventFilter(this);
+        outer_->removeWidget(accessory_);
+        lead_->removeWidget(accessory_);
+    }
+    accessory_ = accessory;
+    if (accessory_) {
+        accessory_->setParent(this);
+        accessory_->installEventFilter(this);
+        outer_->addWidget(accessory_, 0, Qt::AlignVCenter);
+    }
+    placeChips(width());
+}
+
+bool LoadStatusStrip::eventFilter(QObject* watched, QEvent* event) {
+    // Shown or hidden by its owner: the room left for the texts changes.
+    if (watched == accessory_ && (event->type() == QEvent::ShowToParent || event->type() == QEvent::HideToParent))
+        placeChips(width());
+    return QWidget::eventFilter(watched, event);
+}
+
 void LoadStatusStrip::applyDotColor() {
     dot_->setColor(dotQuality_ ? Theme::mark(qualityColor(*dotQuality_)) : Theme::secondary(palette()));
 }
@@ -130,11 +153,23 @@ void LoadStatusStrip::placeChips(int width) {
         ++shown;
     }
     chipsWidth += 8 * std::max(0, shown - 1);
+    const bool hasAccessory = accessory_ && accessory_->isVisibleTo(this);
+    const int accessoryWidth = hasAccessory ? accessory_->sizeHint().width() + 12 : 0;
     const int inner = width - 32;
-    const int textRoom = inner - chipsWidth - 12 - 26;
+    const int textRoom = inner - chipsWidth - 12 - 26 - accessoryWidth;
     const bool beside = shown == 0 || textRoom >= 260;
     const auto outerDirection = beside ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom;
     if (outer_->direction() != outerDirection) outer_->setDirection(outerDirection);
+    if (accessory_) {
+        // Last in the row when the chips stand beside the texts, else beside
+        // the texts above the chips' own line.
+        QBoxLayout* home = beside ? outer_ : lead_;
+        if (home->indexOf(accessory_) < 0) {
+            outer_->removeWidget(accessory_);
+            lead_->removeWidget(accessory_);
+            home->addWidget(accessory_, 0, Qt::AlignVCenter);
+        }
+    }
     const auto chipsDirection = beside || chipsWidth <= inner ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom;
     if (chips_->direction() != chipsDirection) chips_->setDirection(chipsDirection);
     chips_->setAlignment(beside ? Qt::AlignRight | Qt::AlignVCenter : Qt::AlignLeft | Qt::AlignTop);

@@ -23,6 +23,11 @@ public:
 
     // Reads the model again.
     void refresh(const LoadTestModel& model);
+    // A control of the owner's at the strip's trailing end, after the chips
+    // (beside the texts when the chips take a line of their own). Its
+    // visibility stays the owner's; the strip takes it over as a child.
+    void setAccessory(QWidget* accessory);
+    QWidget* accessory() const { return accessory_; }
 
     // The grade whose colour the dot takes; none for the secondary colour.
     std::optional<Quality> dotQuality() const { return dotQuality_; }
@@ -34,6 +39,7 @@ public:
     LoadStatusChip* breachChip() const { return breach_; }
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void paintEvent(QPaintEvent*) override;
     void resizeEvent(QResizeEvent* event) override;
     void changeEvent(QEvent* event) override;
@@ -48,7 +54,9 @@ private:
     LoadStatusChip* background_;
     LoadStatusChip* stable_;
     LoadStatusChip* breach_;
+    QWidget* accessory_ = nullptr;
     QBoxLayout* outer_;
+    QBoxLayout* lead_;
     QBoxLayout* chips_;
     std::optional<Quality> dotQuality_;
 };

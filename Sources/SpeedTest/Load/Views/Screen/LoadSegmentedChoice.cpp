@@ -30,14 +30,16 @@ LoadSegmentedChoice::LoadSegmentedChoice(const QString& accessibleName, const st
     connect(control, &SegmentedControl::chosen, this, [this](int id) { onChoose_(id); });
 }
 
-// The look of small bordered buttons elsewhere on the load screens.
+// The look of small bordered buttons elsewhere on the load screens. Focused,
+// the border is the one ring: "outline: none" keeps the style from drawing a
+// second box around the label, over its first and last glyphs.
 QString LoadSegmentedChoice::sheet(const QPalette& p) {
     const QColor text = Theme::primary(p);
     const QColor accent = Theme::accent(p);
     const auto css = [](const QColor& c) { return c.name(QColor::HexArgb); };
     return QStringLiteral(
                "QPushButton { color: %1; background: %2; border: 1px solid %3; border-radius: 6px;"
-               " padding: 3px 8px; min-height: 16px; }"
+               " padding: 3px 8px; min-height: 16px; outline: none; }"
                "QPushButton:hover { background: %4; }"
                "QPushButton:checked { color: white; background: %5; border-color: %5; }"
                "QPushButton:focus { border: 2px solid %6; padding: 2px 7px; }"

@@ -1,6 +1,7 @@
 #include "SpeedTest/Load/Views/Screen/LoadTestView.hpp"
 
 #include <QBoxLayout>
+#include <QCoreApplication>
 #include <QEvent>
 #include <QKeyEvent>
 #include <QVBoxLayout>
@@ -9,6 +10,7 @@
 #include "DesignSystem/InlineNotice.hpp"
 #include "DesignSystem/Logic/Feature.hpp"
 #include "DesignSystem/NetworkRequirementNotice.hpp"
+#include "DesignSystem/ReadingOrder.hpp"
 #include "DesignSystem/RouteBadge.hpp"
 #include "LanCore/Address/IPv4Address.hpp"
 #include "LanCore/Interfaces/InterfaceMonitor.hpp"
@@ -17,6 +19,7 @@
 #include "SpeedTest/Load/LoadHistory/LoadHistory.hpp"
 #include "SpeedTest/Load/LoadTestModel/LoadTestModel.hpp"
 #include "SpeedTest/Load/Views/Dashboard/LoadDashboard.hpp"
+#include "SpeedTest/Load/Views/Dashboard/LoadStatusStrip.hpp"
 #include "SpeedTest/Load/Views/History/LoadHistoryList.hpp"
 #include "SpeedTest/Load/Views/Report/LoadReportServices.hpp"
 #include "SpeedTest/Load/Views/Screen/LoadControlPanel.hpp"
@@ -84,6 +87,11 @@ LoadTestView::LoadTestView(LoadTestModel& model, LANSpeedModel& lan, NetworkSele
     dashboardView_ = new LoadDashboard(model_, dashboard_);
     dashboardView_->setIdleHintMaker([](LoadPanelMode panel) -> QWidget* { return new LoadIdleHint(panel); });
     dashboardLayout_->addWidget(dashboardView_);
+    // Stacked, the panel and its button lie below the whole dashboard: during
+    // a run a stop stands beside the status as well. Esc stays the panel's.
+    runStop_ = new LoadStartButton(model_, true, {}, true, false);
+    runStop_->hide();
+    dashboardView_->statusStrip()->setAccessory(runStop_);
     work_->installEventFilter(this);
     addContent(work_);
 
@@ -185,7 +193,10 @@ void LoadTestView::setReportServices(const LoadReportServices& services) {
     refreshHistory();
 }
 
-void LoadTestView::refreshHistory() { history_->setVisible(historyView_ && !model_.history().runs().empty()); }
+void LoadTestView::refreshHistory() {
+    history_->setVisible(historyView_ && !model_.history().runs().empty());
+    scheduleReadingOrder();
+}
 
 void LoadTestView::refresh() {
     const auto probe = selectedProbe();
@@ -195,6 +206,44 @@ void LoadTestView::refresh() {
     panel_->setCanStart(!issue, issue);
     refreshNotices();
     refreshHistory();
+    refreshRunStop();
+    scheduleReadingOrder();
+}
+
+void LoadTestView::scheduleReadingOrder() {
+    // Tab follows the page as drawn: stacked, the dashboard before the panel;
+    // and notices, cards and rows made since then in their places. Once the
+    // dashboard's own redraw of this turn has run.
+    if (orderPending_) return;
+    orderPending_ = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            orderPending_ = false;
+            ReadingOrder::apply(*column());
+        },
+        Qt::QueuedConnection);
+}
+
+void LoadTestView::refreshRunStop() {
+    const bool running = model_.isRunning();
+    runStop_->setVisible(running && !sideBySide_);
+    if (running && !wasRunning_ && !sideBySide_) revealStatus();
+    wasRunning_ = running;
+}
+
+void LoadTestView::revealStatus() {
+    // A run started from the panel at the foot of the page: the status and
+    // its stop come into view once the dashboard has laid the run out.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (!model_.isRunning() || sideBySide_) return;
+            dashboardView_->refresh();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            ensureWidgetVisible(dashboardView_->statusStrip(), 0, 24);
+        },
+        Qt::QueuedConnection);
 }
 
 void LoadTestView::refreshNotices() {
@@ -286,6 +335,8 @@ void LoadTestView::refreshLayout() {
         panel_->setMinimumWidth(0);
         panel_->setMaximumWidth(QWIDGETSIZE_MAX);
     }
+    refreshRunStop();
+    scheduleReadingOrder();
 }
 
 bool LoadTestView::eventFilter(QObject* watched, QEvent* event) {

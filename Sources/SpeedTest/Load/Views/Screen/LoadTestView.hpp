@@ -25,6 +25,7 @@ class LoadDashboard;
 class LoadHistoryList;
 class LoadIdleHint;
 class LoadModelWatch;
+class LoadStartButton;
 class LoadTargetCard;
 class LoadTestModel;
 class NetworkSelection;
@@ -67,6 +68,9 @@ public:
 
     LoadTargetCard* targetCard() const { return card_; }
     LoadControlPanel* controlPanel() const { return panel_; }
+    // The stop beside the run's status, shown while a run goes on in the
+    // stacked layout, where the panel's own button lies below the dashboard.
+    LoadStartButton* runStopButton() const { return runStop_; }
     QWidget* dashboardSlot() const { return dashboard_; }
     LoadDashboard* dashboard() const { return dashboardView_; }
     // The how-to card the dashboard shows before a run, if shown.
@@ -92,6 +96,9 @@ private:
     void refreshNotices();
     void refreshLayout();
     void refreshHistory();
+    void refreshRunStop();
+    void revealStatus();
+    void scheduleReadingOrder();
 
     LoadTestModel& model_;
     LANSpeedModel& lan_;
@@ -112,6 +119,9 @@ private:
     QWidget* work_;
     QBoxLayout* workLayout_;
     LoadControlPanel* panel_;
+    LoadStartButton* runStop_;
+    bool wasRunning_ = false;
+    bool orderPending_ = false;
     QWidget* dashboard_;
     QVBoxLayout* dashboardLayout_;
     LoadDashboard* dashboardView_ = nullptr;

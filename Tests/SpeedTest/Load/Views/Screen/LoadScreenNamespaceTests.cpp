@@ -106,7 +106,9 @@ TEST_F(LoadScreenNamespaceTest, AProbeWithoutTheLoadTestIsExplainedAndTheChoiceS
     auto* help = dynamic_cast<LoadUpdateProbeHelp*>(screen->updateHelp());
     ASSERT_TRUE(help);
     ASSERT_EQ(help->lines().size(), 3u);
-    EXPECT_TRUE(help->lines()[2]->text().contains("kestrava-probe.deb"));
+    EXPECT_EQ(help->lines()[2]->text().toStdString(),
+              "No Linux: copie o pacote novo para o aparelho e rode sudo sh instalar.sh de novo (troca o programa e "
+              "reinicia o serviço).");
     EXPECT_FALSE(help->exportMenu()) << "the host offers no saving of editions";
     shoot(*screen, "outdated-probe");
 

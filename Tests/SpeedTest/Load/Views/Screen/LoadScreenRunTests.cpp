@@ -180,5 +180,65 @@ TEST_F(LoadScreenRunTest, ExpertLocksHoldDuringARunAndTheRampIsHeldOnRequest) {
     EXPECT_TRUE(expert->timeLimitMenu()->isEnabled());
 }
 
+// A run started from the panel at the foot of the page, in a window of
+// ordinary height: stacked, a stop stands beside the status, both in view
+// without scrolling; side by side the panel's own button is the stop, as before.
+TEST_F(LoadScreenRunTest, DuringARunTheStopStandsBesideTheStatusInView) {
+    quietExpert(10);
+    for (const int width : {480, 720, 1100, 1400}) {
+        open({}, width);
+        ASSERT_TRUE(until([&] { return screen->canStart(); })) << width;
+        ASSERT_TRUE(until([&] { return screen->isSideBySide() == (width > 900); })) << width;
+        screen->ensureWidgetVisible(startButton());
+        startButton()->click();
+        ASSERT_TRUE(until([&] { return model->state() == State::running; }, 60s)) << width;
+        auto* strip = screen->dashboard()->statusStrip();
+        QWidget* viewport = screen->viewport();
+        const auto inView = [&](const QWidget* w) {
+            return w->isVisible() && viewport->rect().contains(QRect(w->mapTo(viewport, QPoint()), w->size()));
+        };
+        // Every stop on the screen now, and whether one is in view beside the status.
+        const auto stops = [&] {
+            std::vector<LoadStartButton*> out;
+            for (auto* b : screen->findChildren<LoadStartButton*>())
+                if (b->isVisible() && b->text() == "Parar") out.push_back(b);
+            return out;
+        };
+        const auto besideStatus = [&](const LoadStartButton* b) {
+            const QRect box(b->mapTo(viewport, QPoint()), b->size());
+            const QRect status(strip->mapTo(viewport, QPoint()), strip->size());
+            return inView(b) && inView(strip->title()) && status.contains(box);
+        };
+        const std::string at = std::to_string(width);
+        if (width < 900) {
+            EXPECT_TRUE(until([&] {
+                const auto shown = stops();
+                return std::any_of(shown.begin(), shown.end(), besideStatus);
+            }))
+                << at << ": no stop in view beside the status";
+            ASSERT_EQ(stops().size(), 2u) << at << ": the panel keeps its own";
+            test::saveScreenshot(screen->grab().toImage(), "LoadTestView", QString("running-in-view-%1").arg(width),
+                                 Appearance::light);
+            // The status's stop stops, and goes with the run.
+            auto* near = screen->runStopButton();
+            EXPECT_TRUE(besideStatus(near)) << at;
+            near->click();
+            ASSERT_TRUE(until([&] { return model->state() == State::idle; }, 60s)) << at;
+            EXPECT_FALSE(near->isVisible()) << at;
+            EXPECT_EQ(startTitle(), "Novo teste") << at;
+        } else {
+            EXPECT_TRUE(screen->isSideBySide()) << at;
+            ASSERT_EQ(stops(), std::vector<LoadStartButton*>{startButton()}) << at << ": one stop, the panel's";
+            EXPECT_LT(screen->controlPanel()->x() + screen->controlPanel()->width(), screen->dashboardSlot()->x());
+            EXPECT_TRUE(inView(strip->title())) << at;
+            test::saveScreenshot(screen->grab().toImage(), "LoadTestView", QString("running-in-view-%1").arg(width),
+                                 Appearance::light);
+            startButton()->click();
+            ASSERT_TRUE(until([&] { return model->state() == State::idle; }, 60s)) << at;
+        }
+        screen.reset();
+    }
+}
+
 }  // namespace
 }  // namespace kestrava::testing

@@ -100,5 +100,28 @@ TEST_F(LoadScreenSweepTest, DashboardDuringARunAndTheResultAfterIt) {
     test::sweepScreen(QStringLiteral("LoadTestView/sweep"), QStringLiteral("expert-result"), makeScreen(), options());
 }
 
+// A Normal run holds the network near its peak: the status carries the
+// background chip and, stacked, the stop beside it.
+TEST_F(LoadScreenSweepTest, NormalRunWithTheNetworkHeldNearItsPeak) {
+    model->setPanelMode(LoadPanelMode::normal);
+    model->addToTarget(-100000);
+    discover();
+    startButton()->click();
+    ASSERT_TRUE(until(
+        [&] {
+            // All open, so the pictures do not follow a climb.
+            return model->state() == State::running && !model->samples().empty() &&
+                   model->samples().back().active >= model->normalTarget() && model->backgroundTargetRxMbps() &&
+                   screen->dashboard()->eventsCard()->rowCount() == model->events().size();
+        },
+        60s))
+        << "the run never reached its target";
+    auto live = options();
+    live.switchedTolerance = 0.03;
+    test::sweepScreen(QStringLiteral("LoadTestView/sweep"), QStringLiteral("normal-running"), makeScreen(), live);
+    model->stop();
+    ASSERT_TRUE(until([&] { return model->state() == State::idle; }, 60s));
+}
+
 }  // namespace
 }  // namespace kestrava::testing

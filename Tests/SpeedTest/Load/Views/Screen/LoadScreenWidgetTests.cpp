@@ -402,6 +402,94 @@ TEST_F(LoadScreenWidgetTest, MenusAndListsOpenDarkInAWindowDarkFromTheStart) {
     second->stop();
 }
 
+// The target card's menus and the Expert panel's lists open in the window's
+// appearance (made light, made dark, switched to dark) at a narrow and a wide
+// width, idle and during a run (when the card's menus are locked).
+TEST_F(LoadScreenWidgetTest, MenusAndListsOpenInTheWindowsAppearanceIdleAndDuringARun) {
+    auto second = startSecondProbe();
+    lan->discoveryTargets = std::vector<IPv4Address>{IPv4Address(127, 0, 0, 1), IPv4Address(127, 0, 0, 2)};
+    quietExpert(10, true);
+    open();
+    ASSERT_TRUE(until([&] { return lan->probes().size() == 2 && !lan->isDiscovering() && screen->canStart(); }));
+    struct Shown {
+        const char* name;
+        bool duringRun;
+        std::function<QWidget*(LoadTestView&)> open;
+        std::function<void(LoadTestView&)> close;
+    };
+    const auto list = [](LoadOptionMenu* (LoadExpertPanel::*menu)() const) {
+        return [menu](LoadTestView& v) {
+            LoadOptionMenu* m = (v.controlPanel()->expertPanel()->*menu)();
+            m->showPopup();
+            return m->view()->window();
+        };
+    };
+    const auto hide = [](LoadOptionMenu* (LoadExpertPanel::*menu)() const) {
+        return [menu](LoadTestView& v) { (v.controlPanel()->expertPanel()->*menu)()->hidePopup(); };
+    };
+    const std::vector<Shown> popups{
+        {"trocar", false,
+         [](LoadTestView& v) {
+             auto* card = v.targetCard();
+             card->switchEntries()->popup(card->switchMenu()->mapToGlobal(QPoint(0, card->switchMenu()->height())));
+             return static_cast<QWidget*>(card->switchEntries());
+         },
+         [](LoadTestView& v) { v.targetCard()->switchEntries()->hide(); }},
+        {"origin", false,
+         [](LoadTestView& v) {
+             auto* o = v.targetCard()->originMenu();
+             o->entries()->popup(o->mapToGlobal(QPoint(0, o->height())));
+             return static_cast<QWidget*>(o->entries());
+         },
+         [](LoadTestView& v) { v.targetCard()->originMenu()->entries()->hide(); }},
+        {"time-limit", false, list(&LoadExpertPanel::timeLimitMenu), hide(&LoadExpertPanel::timeLimitMenu)},
+        {"ramp-interval", true, list(&LoadExpertPanel::rampIntervalMenu), hide(&LoadExpertPanel::rampIntervalMenu)},
+        {"stop-action", true, list(&LoadExpertPanel::stopActionMenu), hide(&LoadExpertPanel::stopActionMenu)},
+    };
+    for (const bool running : {false, true}) {
+        if (running) {
+            startButton()->click();
+            ASSERT_TRUE(until([&] { return model->state() == State::running; }, 60s));
+        }
+        for (const test::AppearanceCase& c : test::appearanceCases)
+            for (const int width : {480, 1400}) {
+                LoadTestView view(*model, *lan, *selection, defaults, nullptr, nullptr);
+                view.setReportServices({dialog, defaults, opener, {}});
+                Theme::apply(view, c.first);
+                view.resize(width, 900);
+                view.show();
+                until([] { return true; }, 50ms);
+                Theme::apply(view, c.shown);
+                until([] { return true; }, 50ms);
+                const QString at = QStringLiteral("%1-%2-%3").arg(running ? "running" : "idle").arg(width).arg(c.name);
+                for (const Shown& shown : popups) {
+                    const std::string what = at.toStdString() + " " + shown.name;
+                    if (running && !shown.duringRun) {
+                        EXPECT_FALSE(view.targetCard()->switchMenu()->isEnabled() &&
+                                     view.controlPanel()->expertPanel()->timeLimitMenu()->isEnabled())
+                            << what << ": open during a run";
+                        continue;
+                    }
+                    QWidget* popup = shown.open(view);
+                    QApplication::processEvents();
+                    ASSERT_TRUE(popup->isVisible()) << what;
+                    const QImage image = popup->grab().toImage();
+                    test::saveScreenshot(image, QStringLiteral("LoadTestView/lists"), at + "-" + shown.name, c.shown);
+                    if (c.shown == Appearance::dark)
+                        EXPECT_GT(test::darkShare(image), 0.6) << what << " opens light";
+                    else
+                        EXPECT_LT(test::darkShare(image), 0.4) << what << " opens dark";
+                    shown.close(view);
+                    QApplication::processEvents();
+                }
+            }
+    }
+    model->stop();
+    ASSERT_TRUE(until([&] { return model->state() == State::idle; }, 60s));
+    screen.reset();
+    second->stop();
+}
+
 TEST_F(LoadScreenWidgetTest, AProbeLostMidRunEndsTheRunAndAnUnreachableOneOffersARetry) {
     quietExpert(10);
     open();

@@ -39,10 +39,13 @@ TEST(LoadStartButtonState, EachSituationHasItsTitleActionAndLock) {
     EXPECT_EQ(LoadStartButtonState::make(false, false, false, false, true).symbol, "burst.fill");
 }
 
+// The Linux line updates the edition the editions screen hands out: the
+// archive with instalar.sh, not a package for apt.
 TEST(LoadScreenNotes, TheTextsSpeakOfThisComputerAndOurPackage) {
     EXPECT_NE(LoadScreenNotes::updateHelp[1].find("No Mac:"), std::string_view::npos);
-    EXPECT_NE(LoadScreenNotes::updateHelp[2].find(".deb"), std::string_view::npos);
-    EXPECT_EQ(LoadScreenNotes::updateHelp[2].find("instalar.sh"), std::string_view::npos);
+    EXPECT_EQ(LoadScreenNotes::updateHelp[2],
+              "No Linux: copie o pacote novo para o aparelho e rode sudo sh instalar.sh de novo (troca o programa e "
+              "reinicia o serviço).");
     EXPECT_EQ(LoadScreenNotes::methodNote.find("Mac"), std::string_view::npos);
 }
 

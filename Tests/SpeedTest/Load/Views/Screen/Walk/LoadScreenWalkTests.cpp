@@ -89,6 +89,12 @@ TEST_F(LoadScreenWalk, ReturnCommitsTheTypedLevelAndTheScreenResizesAcross900InB
     QTest::keyClicks(level->field(), "300");
     QTest::keyClick(level->field(), Qt::Key_Tab);
     EXPECT_EQ(model->settings().connections, 300);
+    // Tab goes on through the step buttons, and Space steps the level.
+    const auto& steps = level->stepButtons();
+    EXPECT_EQ(QApplication::focusWidget(), steps[0]);
+    ASSERT_TRUE(tabTo(steps[5]));
+    QTest::keyClick(steps[5], Qt::Key_Space);
+    EXPECT_EQ(model->settings().connections, 1300);
 
     for (const int width : {700, 1300, 880, 1000}) {
         screen->resize(width, 1000);
@@ -108,6 +114,59 @@ TEST_F(LoadScreenWalk, ReturnCommitsTheTypedLevelAndTheScreenResizesAcross900InB
             test::saveScreenshot(screen->grab().toImage(), "LoadTestViewWalk", QString("expert-%1").arg(width), a);
         }
         Theme::apply(*screen, Appearance::light);
+    }
+}
+
+// Stacked, by keyboard alone: Space on the panel's start at the foot of the
+// page, then the stop beside the status, in view, reached by Tab before the
+// panel (the reading order of the stacked page) and pressed with Space.
+TEST_F(LoadScreenWalk, StackedRunIsStoppedFromBesideTheStatus) {
+    quietExpert(10);
+    for (const Appearance a : {Appearance::light, Appearance::dark}) {
+        showActive(720);
+        Theme::apply(*screen, a);
+        ASSERT_TRUE(until([&] { return screen->canStart(); }));
+        ASSERT_TRUE(until([&] { return !screen->isSideBySide(); }));
+        auto* panel = screen->controlPanel();
+        panel->panelPicker()->button(1)->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(tabTo(startButton()));
+        QTest::keyClick(startButton(), Qt::Key_Space);
+        ASSERT_TRUE(until([&] { return model->state() == State::running; }, 60s));
+        auto* near = screen->runStopButton();
+        QWidget* viewport = screen->viewport();
+        const auto inView = [&](const QWidget* w) {
+            return w->isVisible() && viewport->rect().contains(QRect(w->mapTo(viewport, QPoint()), w->size()));
+        };
+        ASSERT_TRUE(until([&] { return inView(near); })) << "the stop beside the status is out of view";
+
+        // Once round the whole chain from the target card.
+        screen->targetCard()->setFocus(Qt::TabFocusReason);
+        std::vector<QWidget*> passed;
+        for (int i = 0; i < 120; ++i) {
+            QWidget* now = QApplication::focusWidget();
+            ASSERT_TRUE(now) << "the focus got lost";
+            if (std::find(passed.begin(), passed.end(), now) != passed.end()) break;
+            passed.push_back(now);
+            QTest::keyClick(now, Qt::Key_Tab);
+            until([] { return true; }, 5ms);
+        }
+        const int stop = indexOf(passed, near);
+        ASSERT_GE(stop, 0) << "Tab never reaches the stop beside the status";
+        const int level = indexOf(passed, panel->expertPanel()->levelControl()->field());
+        ASSERT_GE(level, 0);
+        EXPECT_LT(stop, level) << "stacked, the dashboard's controls come before the panel's";
+        EXPECT_LT(stop, indexOf(passed, startButton()));
+
+        ASSERT_TRUE(tabTo(near));
+        EXPECT_TRUE(until([&] { return inView(near); }));
+        until([] { return true; }, 50ms);
+        test::saveScreenshot(screen->grab().toImage(), "LoadTestViewWalk", "stacked-run-stop-focused", a);
+        QTest::keyClick(near, Qt::Key_Space);
+        ASSERT_TRUE(until([&] { return model->state() == State::idle; }, 60s));
+        EXPECT_FALSE(near->isVisible());
+        EXPECT_TRUE(QApplication::focusWidget()) << "the focus went with the stop";
+        EXPECT_EQ(startTitle(), "Novo teste");
+        screen.reset();
     }
 }
 

@@ -1,0 +1,101 @@
+// The Expert level control's step buttons ("−1.000" … "+1.000") focused from
+// the keyboard: one ring around the button, clear of its text, in each
+// appearance, in the side-by-side and the stacked panel.
+#include "LoadScreenFixture.hpp"
+
+#include "DesignSystem/Card.hpp"
+
+namespace kestrava::testing {
+namespace {
+
+using LoadLevelStepsLookTest = LoadScreenFixture;
+
+// The card around `w`: what paints the surface the buttons sit on.
+QWidget* cardAround(QWidget* w) {
+    for (QWidget* p = w->parentWidget(); p; p = p->parentWidget())
+        if (qobject_cast<Card*>(p)) return p;
+    return nullptr;
+}
+
+TEST_F(LoadLevelStepsLookTest, EachStepButtonFocusedByTabHasOneRingClearOfItsText) {
+    quietExpert(20);
+    const auto drawn = [](const QImage& a, const QImage& b, int x, int y) {
+        return test::colorDistance(a.pixelColor(x, y), b.pixelColor(x, y)) > 40;
+    };
+    for (const test::AppearanceCase& c : test::appearanceCases)
+        for (const int width : {480, 1100}) {
+            screen = std::make_unique<LoadTestView>(*model, *lan, *selection, defaults, nullptr, nullptr);
+            Theme::apply(*screen, c.first);
+            screen->resize(width, 900);
+            screen->show();
+            until([] { return true; }, 50ms);
+            Theme::apply(*screen, c.shown);
+            until([] { return true; }, 50ms);
+            screen->activateWindow();
+            auto* level = screen->controlPanel()->expertPanel()->levelControl();
+            QWidget* card = cardAround(level);
+            ASSERT_TRUE(card);
+            const auto& steps = level->stepButtons();
+            level->field()->setFocus(Qt::TabFocusReason);
+            ASSERT_TRUE(level->field()->hasFocus());
+            for (std::size_t i = 0; i < steps.size(); ++i) {
+                QPushButton* button = steps[i];
+                const std::string what = button->text().toStdString() + ", " + c.name + ", " + std::to_string(width);
+                ASSERT_TRUE(button->isEnabled()) << what;
+                press(QApplication::focusWidget(), Qt::Key_Tab);
+                ASSERT_EQ(QApplication::focusWidget(), button) << what << ": Tab does not reach it";
+                QApplication::processEvents();
+                const QImage focused = test::renderSharp(*card);
+                button->clearFocus();
+                QApplication::processEvents();
+                const QImage plain = test::renderSharp(*card);
+                button->setFocus(Qt::TabFocusReason);
+                if (i == 0 && width == 480)
+                    test::saveScreenshot(focused.copy(test::sharpRect(level, card)), QStringLiteral("LoadTestView"),
+                                         QStringLiteral("level-step-focus-%1").arg(c.name), c.shown);
+
+                // The text: what stands out from the button's own fill, inside its border.
+                const QRect box = test::sharpRect(button, card);
+                const QRect inside = box.adjusted(6, 6, -6, -6);
+                const QColor fill = test::textInk(plain, inside).background;
+                QRect text;
+                for (int y = inside.top(); y <= inside.bottom(); ++y)
+                    for (int x = inside.left(); x <= inside.right(); ++x)
+                        if (Theme::contrast(plain.pixelColor(x, y), fill) > 2) text |= QRect(x, y, 1, 1);
+                ASSERT_FALSE(text.isEmpty()) << what;
+                // The ring: what focus adds, looked for a little around the button too.
+                const QRect area = box.adjusted(-8, -8, 8, 8);
+                const QColor surface = test::textInk(plain, area.adjusted(0, 0, 0, 0)).background;
+                QRect ring;
+                double strongest = 1;
+                for (int y = area.top(); y <= area.bottom(); ++y)
+                    for (int x = area.left(); x <= area.right(); ++x)
+                        if (drawn(plain, focused, x, y)) {
+                            ring |= QRect(x, y, 1, 1);
+                            strongest = std::max(strongest, Theme::contrast(focused.pixelColor(x, y), surface));
+                        }
+                ASSERT_FALSE(ring.isEmpty()) << what << ": no focus ring";
+                EXPECT_GE(strongest, 3.0) << what << ": the ring is faint";
+                EXPECT_TRUE(ring.contains(text.adjusted(-4, -4, 4, 4))) << what << ": the ring is on the text";
+                // Nothing focus draws within 2 px of the text.
+                const QRect room = text.adjusted(-4, -4, 4, 4);
+                int onText = 0;
+                for (int y = room.top(); y <= room.bottom(); ++y)
+                    for (int x = room.left(); x <= room.right(); ++x) onText += drawn(plain, focused, x, y);
+                EXPECT_EQ(onText, 0) << what << ": focus draws on or next to the text";
+                // One ring: a line through the text crosses it once on each side.
+                int crossings = 0;
+                bool on = false;
+                for (int x = area.left(); x <= area.right(); ++x) {
+                    const bool now = drawn(plain, focused, x, text.center().y());
+                    if (now && !on) ++crossings;
+                    on = now;
+                }
+                EXPECT_EQ(crossings, 2) << what;
+            }
+            screen.reset();
+        }
+}
+
+}  // namespace
+}  // namespace kestrava::testing
