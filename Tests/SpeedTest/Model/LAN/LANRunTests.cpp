@@ -186,6 +186,7 @@ TEST_F(LANRunTest, AProbeTestFromAnOriginProbe) {
 TEST_F(LANRunTest, AProbeBusyWithOurOwnTestIsNotBusy) {
     fleet.start(one);
     auto m = shortModel();
+    m->setDurationSeconds(10);  // a search takes a few seconds at most: it ends inside the test
     discover(*m, {one});
     ASSERT_EQ(m->selectedProbeAddress(), one);
     m->start(loopbackContext());
@@ -234,6 +235,7 @@ TEST_F(LANRunTest, AProbeBusyWithAnotherTestStaysBusy) {
     ASSERT_TRUE(until([&] { return other->live().phase == SpeedPhase::download; }, 30s));
 
     auto m = shortModel();
+    m->setDurationSeconds(10);
     discover(*m, {one, two});
     ASSERT_EQ(m->probes().size(), 2u);
     const auto at = [&](IPv4Address a) {

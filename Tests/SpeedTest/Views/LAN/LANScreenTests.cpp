@@ -172,7 +172,8 @@ TEST_F(LANScreenNetTest, CtrlRAgainStopsTheRunWhichLeavesTheCancellationNoticeAn
 // card says nothing of "ocupado" beside "Parar", and the moment the test ends
 // the probe reads "pronto" and "Testar" is back, with no search in between.
 TEST_F(LANScreenNetTest, AProbeBusyWithItsOwnTestIsReadyTheMomentItEnds) {
-    pause = 60s;  // no quiet search after the first pass
+    pause = 60s;                    // no quiet search after the first pass
+    model->setDurationSeconds(10);  // a search takes a few seconds at most: it ends inside the test
     open();
     ASSERT_TRUE(spin([&] { return model->selectedProbe().has_value(); }));
     pressStart();
