@@ -127,14 +127,15 @@ std::string Fmt::integer(std::int64_t value) {
 }
 
 std::pair<std::string, std::string> Fmt::speedParts(double v) {
-    if (std::isnan(v) || std::isinf(v) || v < 0) return {std::string(missing), "Mbps"};
-    if (v == 0) return {"0", "Mbps"};
-    if (v >= 9950) return {number(v / 1000, 1), "Gbps"};
-    if (v >= 995) return {number(v / 1000, 2), "Gbps"};
-    if (v >= 100) return {number(v, 0), "Mbps"};
-    if (v >= 10) return {number(v, 1), "Mbps"};
-    if (v >= 1) return {number(v, 2), "Mbps"};
-    return {number(v * 1000, 0), "Kbps"};
+    const std::string mbps(Unit::mbps), gbps(Unit::gbps);
+    if (std::isnan(v) || std::isinf(v) || v < 0) return {std::string(missing), mbps};
+    if (v == 0) return {"0", mbps};
+    if (v >= 9950) return {number(v / 1000, 1), gbps};
+    if (v >= 995) return {number(v / 1000, 2), gbps};
+    if (v >= 100) return {number(v, 0), mbps};
+    if (v >= 10) return {number(v, 1), mbps};
+    if (v >= 1) return {number(v, 2), mbps};
+    return {number(v * 1000, 0), std::string(Unit::kbps)};
 }
 
 std::string Fmt::speed(std::optional<double> mbps) {
@@ -146,10 +147,10 @@ std::string Fmt::speed(std::optional<double> mbps) {
 std::string Fmt::linkSpeed(std::optional<std::uint64_t> bitsPerSecond) {
     if (!bitsPerSecond || *bitsPerSecond == 0) return std::string(missing);
     double m = static_cast<double>(*bitsPerSecond) / 1'000'000.0;
-    std::string_view unit = " Mbps";
+    std::string_view unit = Unit::mbps;
     if (m >= 1000) {
         m /= 1000;
-        unit = " Gbps";
+        unit = Unit::gbps;
     }
     std::string value;
     if (m == std::round(m) && m < 9.2e18) {
@@ -157,7 +158,7 @@ std::string Fmt::linkSpeed(std::optional<std::uint64_t> bitsPerSecond) {
     } else {
         value = number(m, 1);
     }
-    return value + std::string(unit);
+    return value + " " + std::string(unit);
 }
 
 std::string Fmt::msValue(double milliseconds) {
@@ -168,36 +169,43 @@ std::string Fmt::msValue(double milliseconds) {
 
 std::string Fmt::ms(std::optional<double> milliseconds) {
     if (!milliseconds || !std::isfinite(*milliseconds)) return std::string(missing);
-    return msValue(*milliseconds) + " ms";
+    return msValue(*milliseconds) + " " + std::string(Unit::ms);
 }
 
 std::string Fmt::percent(std::optional<double> value, int decimals) { return suffixed(value, decimals, "%"); }
-std::string Fmt::dBm(std::optional<double> value, int decimals) { return suffixed(value, decimals, " dBm"); }
-std::string Fmt::dB(std::optional<double> value, int decimals) { return suffixed(value, decimals, " dB"); }
+std::string Fmt::dBm(std::optional<double> value, int decimals) {
+    return suffixed(value, decimals, " " + std::string(Unit::dBm));
+}
+std::string Fmt::dB(std::optional<double> value, int decimals) {
+    return suffixed(value, decimals, " " + std::string(Unit::dB));
+}
 
 std::string Fmt::duration(double seconds) {
     if (!std::isfinite(seconds) || seconds < 0) return std::string(missing);
-    if (seconds < 60) return number(seconds, seconds < 10 ? 1 : 0) + " s";
+    const std::string s = " " + std::string(Unit::s), min = " " + std::string(Unit::min);
+    if (seconds < 60) return number(seconds, seconds < 10 ? 1 : 0) + s;
     // Whole seconds, halves away from zero; far beyond any real run the count is capped.
     const double capped = std::min(seconds, 9.0e18);
     const long long total = std::llround(capped);
-    if (total < 3600) return plainInteger(total / 60) + " min " + twoDigits(total % 60) + " s";
-    return plainInteger(total / 3600) + " h " + twoDigits((total % 3600) / 60) + " min";
+    if (total < 3600) return plainInteger(total / 60) + min + " " + twoDigits(total % 60) + s;
+    return plainInteger(total / 3600) + " " + std::string(Unit::h) + " " + twoDigits((total % 3600) / 60) + min;
 }
 
 std::string Fmt::seconds(double seconds) {
     if (!std::isfinite(seconds) || seconds < 0) return std::string(missing);
     const bool whole = std::nearbyint(seconds * 10) == std::nearbyint(seconds) * 10;
-    return number(seconds, whole ? 0 : 1) + " s";
+    return number(seconds, whole ? 0 : 1) + " " + std::string(Unit::s);
 }
 
 std::string Fmt::bytes(std::uint64_t count) {
     const std::uint64_t limit = static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
     count = std::min(count, limit);
-    if (count < 1000) return plainInteger(static_cast<std::int64_t>(count)) + (count == 1 ? " byte" : " bytes");
-    static constexpr std::string_view units[] = {"kB", "MB", "GB", "TB", "PB", "EB"};
+    if (count < 1000)
+        return plainInteger(static_cast<std::int64_t>(count)) + " " +
+               std::string(count == 1 ? Unit::byte : Unit::bytes);
+    static constexpr auto units = Unit::sizes;
     // Fraction digits by size: none for kB, one for MB, two from GB on; trailing zeros dropped.
-    static constexpr int digits[] = {0, 1, 2, 2, 2, 2};
+    static constexpr std::array<int, units.size()> digits{0, 1, 2, 2, 2, 2};
     double value = static_cast<double>(count) / 1000.0;
     std::size_t unit = 0;
     while (value >= 1000.0 && unit + 1 < std::size(units)) {

@@ -1,4 +1,5 @@
 #pragma once
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <optional>
@@ -19,6 +20,28 @@ struct Fmt {
     static constexpr std::string_view missing = "\xE2\x80\x94";  // U+2014
 
     using Date = std::chrono::system_clock::time_point;
+
+    // The unit words written after a figure, one space apart ("94,3 Mbps",
+    // "15 kB", "1 min 05 s"). A text that keeps a figure on the line of its
+    // unit reads them here, so the two never spell one differently.
+    struct Unit {
+        static constexpr std::string_view kbps = "Kbps";
+        static constexpr std::string_view mbps = "Mbps";
+        static constexpr std::string_view gbps = "Gbps";
+        static constexpr std::string_view ms = "ms";
+        static constexpr std::string_view s = "s";
+        static constexpr std::string_view min = "min";
+        static constexpr std::string_view h = "h";
+        static constexpr std::string_view dBm = "dBm";
+        static constexpr std::string_view dB = "dB";
+        static constexpr std::string_view byte = "byte";
+        static constexpr std::string_view bytes = "bytes";
+        // Powers of 1000 from kilo on.
+        static constexpr std::array<std::string_view, 6> sizes{"kB", "MB", "GB", "TB", "PB", "EB"};
+        static constexpr std::array<std::string_view, 17> all{kbps,     mbps,     gbps,     ms,       s,       min,
+                                                              h,        dBm,      dB,       byte,     bytes,   sizes[0],
+                                                              sizes[1], sizes[2], sizes[3], sizes[4], sizes[5]};
+    };
 
     // Exactly `decimals` fraction digits, halves to even on the shortest
     // decimal text of the double (0.125 -> "0,12", 0.135 -> "0,14"). A value

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 #include <limits>
 #include <locale>
+#include <set>
+#include <sstream>
 
 namespace kestrava {
 namespace {
@@ -198,6 +200,45 @@ TEST(FmtTest, ByteCounts) {
         {std::numeric_limits<std::uint64_t>::max(), "9,22 EB"},
     };
     for (const auto& c : cases) EXPECT_EQ(Fmt::bytes(c.count), c.text) << c.count;
+}
+
+// Every unit a formatter writes is one of the listed units, and each listed
+// unit is written: whatever keeps a figure with its unit reads that list.
+TEST(FmtTest, TheUnitsWrittenAreTheListedOnes) {
+    const std::string texts[] = {
+        Fmt::speed(0.5),
+        Fmt::speed(50),
+        Fmt::speed(5000),
+        Fmt::linkSpeed(100'000'000),
+        Fmt::linkSpeed(2'500'000'000),
+        Fmt::ms(0.4),
+        Fmt::ms(42),
+        Fmt::duration(7.5),
+        Fmt::duration(65),
+        Fmt::duration(7385),
+        Fmt::seconds(3),
+        Fmt::dBm(-67),
+        Fmt::dB(32),
+        Fmt::bytes(1),
+        Fmt::bytes(532),
+        Fmt::bytes(15'400),
+        Fmt::bytes(1'500'000),
+        Fmt::bytes(2'345'678'901),
+        Fmt::bytes(1'000'000'000'000),
+        Fmt::bytes(2'000'000'000'000'000),
+        Fmt::bytes(std::numeric_limits<std::uint64_t>::max()),
+    };
+    const std::set<std::string> listed(Fmt::Unit::all.begin(), Fmt::Unit::all.end());
+    std::set<std::string> written;
+    for (const auto& text : texts) {
+        std::istringstream words(text);
+        for (std::string word; words >> word;) {
+            if (std::isdigit(static_cast<unsigned char>(word.front())) || word.starts_with(M)) continue;
+            EXPECT_TRUE(listed.contains(word)) << "\"" << word << "\" in \"" << text << "\"";
+            written.insert(word);
+        }
+    }
+    EXPECT_EQ(written, listed);
 }
 
 class FmtDateTest : public ::testing::Test {

@@ -290,7 +290,25 @@ private:
     void loadSettings();
     void loadLastFromHistory();
 
-    void applyDiscovery(const std::vector<DiscoveredProbe>& found);
+    // The last probe test: the probes it runs against (the destination, and
+    // the origin of a test between probes) and the clients they see it come
+    // from (this computer on the test's interface; for the destination, the
+    // origin). Their busy notice, when it names one of those or no one, is
+    // this very test and no reason to call them busy.
+    struct OwnRun {
+        std::uint64_t serial = 0;
+        bool active = false;
+        std::vector<IPv4Address> probes;
+        std::set<IPv4Address> clients;
+    };
+    // The first run a search starting now overlaps: the running one, or the next.
+    std::uint64_t firstOverlappedRun() const;
+    // The last run, when it overlapped a search that started with `since`.
+    const OwnRun* overlappedRun(std::uint64_t since) const;
+    // Marks free the run's probes whose busy state is this run's own.
+    void freeFromOwnRun(const OwnRun& run);
+
+    void applyDiscovery(const std::vector<DiscoveredProbe>& found, std::uint64_t since);
     void discoveryFailed(std::exception_ptr error);
     struct DetailReply {
         std::optional<SpeedTestResult::ProbeInfo> info;
@@ -299,8 +317,9 @@ private:
     };
     static DetailReply details(IPv4Address host, std::uint16_t port, bool busy,
                                std::optional<std::uint32_t> interfaceIndex, double timeout, std::stop_token stop);
-    void checkProbes(const std::vector<DiscoveredProbe>& found, std::optional<std::uint32_t> interfaceIndex, Done done);
-    void applyDetails(const std::vector<std::pair<IPv4Address, DetailReply>>& replies);
+    void checkProbes(const std::vector<DiscoveredProbe>& found, std::optional<std::uint32_t> interfaceIndex,
+                     std::uint64_t since, Done done);
+    void applyDetails(const std::vector<std::pair<IPv4Address, DetailReply>>& replies, std::uint64_t since);
     void rememberChoice(const DiscoveredProbe& probe);
     void clearProblems();
     void finish(SpeedTestOutcome outcome, LANTargetMode mode, IPv4Address host, std::optional<LANTarget> ostTarget);
@@ -360,6 +379,8 @@ private:
     std::optional<LANServerKind> activeServer_;
 
     std::optional<IPv4Address> preparedHost_;
+    std::optional<OwnRun> ownRun_;
+    std::uint64_t runSerial_ = 0;
     std::map<IPv4Address, int> misses_;
     std::optional<NetworkContext> lastContext_;
     std::shared_ptr<std::stop_source> prepareTask_;

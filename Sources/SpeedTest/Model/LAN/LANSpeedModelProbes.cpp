@@ -32,6 +32,7 @@ void LANSpeedModel::refreshProbes(const std::optional<NetworkContext>& context, 
         assign(hasDiscovered_, false, Property::hasDiscovered);
     }
     lastContext_ = context;
+    const std::uint64_t since = firstOverlappedRun();
     assign(isDiscovering_, true, Property::isDiscovering);
     assign(isSilentDiscovery_, silent, Property::isSilentDiscovery);
     if (!silent) assign(discoveryError_, std::optional<std::string>{}, Property::discoveryError);
@@ -41,7 +42,7 @@ void LANSpeedModel::refreshProbes(const std::optional<NetworkContext>& context, 
     const auto port = probePort;
     const std::optional<std::uint32_t> index =
         targets ? std::nullopt : std::optional<std::uint32_t>(context->interfaceIndex);
-    jobs_->run([this, ctx = *context, targets, duration, port, index, stop = stop_.get_token(), done]() mutable {
+    jobs_->run([this, ctx = *context, targets, duration, port, index, since, stop = stop_.get_token(), done]() mutable {
         std::vector<DiscoveredProbe> found;
         std::exception_ptr error;
         try {
@@ -50,7 +51,7 @@ void LANSpeedModel::refreshProbes(const std::optional<NetworkContext>& context, 
         } catch (...) {
             error = std::current_exception();
         }
-        post([found = std::move(found), error, index, done = std::move(done)](LANSpeedModel& self) mutable {
+        post([found = std::move(found), error, index, since, done = std::move(done)](LANSpeedModel& self) mutable {
             self.assign(self.isDiscovering_, false, Property::isDiscovering);
             self.assign(self.isSilentDiscovery_, false, Property::isSilentDiscovery);
             self.assign(self.lastDiscovery_, std::optional<Date>(self.now()), Property::lastDiscovery);
@@ -62,8 +63,8 @@ void LANSpeedModel::refreshProbes(const std::optional<NetworkContext>& context, 
             }
             self.assign(self.localNetworkBlocked_, false, Property::localNetworkBlocked);
             self.assign(self.discoveryError_, std::optional<std::string>{}, Property::discoveryError);
-            self.applyDiscovery(found);
-            self.checkProbes(found, index, std::move(done));
+            self.applyDiscovery(found, since);
+            self.checkProbes(found, index, since, std::move(done));
         });
     });
 }
@@ -98,12 +99,39 @@ void LANSpeedModel::discoveryFailed(std::exception_ptr error) {
     }
 }
 
-void LANSpeedModel::applyDiscovery(const std::vector<DiscoveredProbe>& found) {
+std::uint64_t LANSpeedModel::firstOverlappedRun() const {
+    return ownRun_ && ownRun_->active ? ownRun_->serial : runSerial_ + 1;
+}
+
+const LANSpeedModel::OwnRun* LANSpeedModel::overlappedRun(std::uint64_t since) const {
+    if (!ownRun_ || !(ownRun_->active || ownRun_->serial >= since)) return nullptr;
+    return &*ownRun_;
+}
+
+void LANSpeedModel::freeFromOwnRun(const OwnRun& run) {
+    auto probes = probes_;
+    auto busy = busyMessages_;
+    for (auto& p : probes) {
+        if (!p.busy || std::find(run.probes.begin(), run.probes.end(), p.address) == run.probes.end()) continue;
+        const auto text = busy.find(p.address);
+        if (!ProbeSelection::busyWithOneOf(text == busy.end() ? std::nullopt : std::optional(text->second),
+                                           run.clients))
+            continue;
+        p.busy = false;
+        busy.erase(p.address);
+    }
+    assign(probes_, std::move(probes), Property::probes);
+    assign(busyMessages_, std::move(busy), Property::busyMessages);
+}
+
+void LANSpeedModel::applyDiscovery(const std::vector<DiscoveredProbe>& found, std::uint64_t since) {
     assign(hasDiscovered_, true, Property::hasDiscovered);
     const auto previous = selectedProbe();
     auto merged = ProbeSelection::merge(probes_, misses_, found, missesToVanish);
     assign(probes_, std::move(merged.probes), Property::probes);
     misses_ = std::move(merged.misses);
+    // A search during our own test finds its probes busy with it.
+    if (const OwnRun* run = overlappedRun(since)) freeFromOwnRun(*run);
 
     const auto listed = [&](IPv4Address a) {
         return std::any_of(probes_.begin(), probes_.end(), [&](const DiscoveredProbe& p) { return p.address == a; });
@@ -142,7 +170,7 @@ void LANSpeedModel::applyDiscovery(const std::vector<DiscoveredProbe>& found) {
 }
 
 void LANSpeedModel::checkProbes(const std::vector<DiscoveredProbe>& found, std::optional<std::uint32_t> interfaceIndex,
-                                Done done) {
+                                std::uint64_t since, Done done) {
     if (found.empty()) {
         if (done) done();
         return;
@@ -160,13 +188,13 @@ void LANSpeedModel::checkProbes(const std::vector<DiscoveredProbe>& found, std::
         const auto& p = found[i];
         const std::uint16_t port = p.tcpPort == 0 ? probePort : p.tcpPort;
         jobs_->run([this, host = p.address, port, busy = p.busy, interfaceIndex, timeout = env_.queryTimeout,
-                    stop = stop_.get_token(), gather, finish] {
+                    stop = stop_.get_token(), gather, finish, since] {
             auto reply = details(host, port, busy, interfaceIndex, timeout, stop);
             std::lock_guard lock(gather->mutex);
             gather->replies.emplace_back(host, std::move(reply));
             if (--gather->remaining > 0) return;
-            post([gather, finish](LANSpeedModel& self) {
-                self.applyDetails(gather->replies);
+            post([gather, finish, since](LANSpeedModel& self) {
+                self.applyDetails(gather->replies, since);
                 if (*finish) (*finish)();
             });
         });
@@ -207,22 +235,34 @@ LANSpeedModel::DetailReply LANSpeedModel::details(IPv4Address host, std::uint16_
     return reply;
 }
 
-void LANSpeedModel::applyDetails(const std::vector<std::pair<IPv4Address, DetailReply>>& replies) {
+void LANSpeedModel::applyDetails(const std::vector<std::pair<IPv4Address, DetailReply>>& replies, std::uint64_t since) {
     const Date at = now();
+    const OwnRun* run = overlappedRun(since);
+    auto probes = probes_;
     auto details = probeDetails_;
     auto busy = busyMessages_;
     auto checks = tcpChecks_;
     for (const auto& [address, reply] : replies) {
-        const bool listed = std::any_of(probes_.begin(), probes_.end(),
-                                        [&wanted = address](const DiscoveredProbe& p) { return p.address == wanted; });
-        if (!listed) continue;
+        const auto listed = std::find_if(probes.begin(), probes.end(),
+                                         [&wanted = address](const DiscoveredProbe& p) { return p.address == wanted; });
+        if (listed == probes.end()) continue;
         if (reply.info) details.insert_or_assign(address, *reply.info);
-        if (reply.busyMessage) busy.insert_or_assign(address, *reply.busyMessage);
+        if (reply.busyMessage) {
+            const bool ours = run && std::find(run->probes.begin(), run->probes.end(), address) != run->probes.end();
+            if (!ours) {
+                busy.insert_or_assign(address, *reply.busyMessage);
+            } else if (!ProbeSelection::busyWithOneOf(reply.busyMessage, run->clients)) {
+                // Taken for our own test at the discovery, it names another client.
+                listed->busy = true;
+                busy.insert_or_assign(address, *reply.busyMessage);
+            }
+        }
         if (reply.tcpOpen)
             checks.insert_or_assign(address, TCPCheck{*reply.tcpOpen, at});
         else
             checks.erase(address);
     }
+    assign(probes_, std::move(probes), Property::probes);
     assign(probeDetails_, std::move(details), Property::probeDetails);
     assign(busyMessages_, std::move(busy), Property::busyMessages);
     assign(tcpChecks_, std::move(checks), Property::tcpChecks);

@@ -17,6 +17,17 @@ namespace kestrava {
 
 namespace {
 
+// The probe itself turned the test away as busy with another one.
+bool turnedAwayBusy(const SpeedTestOutcome& outcome) {
+    if (!outcome.error) return false;
+    try {
+        std::rethrow_exception(outcome.error);
+    } catch (const ProbeProblem& problem) {
+        return problem.kind() == ProbeProblem::Kind::busy;
+    } catch (...) {}
+    return false;
+}
+
 bool sameRecent(const LANTarget& a, const LANTarget& b) {
     const bool probe = a.isProbe.value_or(false);
     if (a.host != b.host || probe != b.isProbe.value_or(false)) return false;
@@ -138,6 +149,15 @@ void LANSpeedModel::start(const NetworkContext& context) {
         engine = [probe](const SpeedEventSink& events, std::stop_token stop) { return probe->run(events, stop); };
     }
 
+    if (!ostTarget) {
+        OwnRun run{++runSerial_, true, {host}, {}};
+        if (const auto local = context.localAddress()) run.clients.insert(*local);
+        if (origin) {
+            run.probes.push_back(origin->host);
+            run.clients.insert(origin->host);
+        }
+        ownRun_ = std::move(run);
+    }
     assign(activeServer_, std::optional<LANServerKind>(ostTarget ? LANServerKind::openSpeedTest : LANServerKind::probe),
            Property::activeServer);
     assign(isRunning_, true, Property::isRunning);
@@ -164,6 +184,12 @@ void LANSpeedModel::start(const NetworkContext& context) {
 
 void LANSpeedModel::finish(SpeedTestOutcome outcome, LANTargetMode mode, IPv4Address host,
                            std::optional<LANTarget> ostTarget) {
+    if (ownRun_ && ownRun_->active) {
+        ownRun_->active = false;
+        // A probe that was busy with this test is free again the moment it
+        // ends, unless it turned the test away as busy with another.
+        if (!turnedAwayBusy(outcome)) freeFromOwnRun(*ownRun_);
+    }
     assign(isRunning_, false, Property::isRunning);
     const auto rememberProbe = [&](const std::optional<std::string>& name) {
         remember(LANTarget(host, probePort, std::nullopt, name, true));

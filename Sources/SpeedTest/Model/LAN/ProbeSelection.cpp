@@ -118,4 +118,10 @@ std::optional<IPv4Address> ProbeSelection::busyPeer(std::string_view text) {
     return std::nullopt;
 }
 
+bool ProbeSelection::busyWithOneOf(const std::optional<std::string>& text, const std::set<IPv4Address>& clients) {
+    if (!text) return true;
+    const auto peer = busyPeer(*text);
+    return !peer || clients.contains(*peer);
+}
+
 }  // namespace kestrava

@@ -5,6 +5,8 @@
 
 #include <map>
 #include <optional>
+#include <set>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -39,6 +41,10 @@ struct ProbeSelection {
     // The client a busy probe is testing with: the first dotted group of four
     // in its busy text, when that is a valid address.
     static std::optional<IPv4Address> busyPeer(std::string_view text);
+    // Whether a busy probe's notice leaves its test to one of these clients:
+    // it names one of them, or it names no one (no notice yet, or a notice
+    // without an address). A notice naming anyone else is another's test.
+    static bool busyWithOneOf(const std::optional<std::string>& text, const std::set<IPv4Address>& clients);
 
     // Equal with letter case and Latin accents ignored.
     static bool namesMatch(std::string_view a, std::string_view b);

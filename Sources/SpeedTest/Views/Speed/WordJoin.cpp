@@ -2,16 +2,21 @@
 
 #include <QStringList>
 
+#include "LanCore/Formatting/Fmt.hpp"
+
 namespace kestrava {
 
 namespace {
 
-// The units the speed screens write after a figure.
+// The units the formatter writes after a figure, and the byte sign the link
+// card's own text writes for header sizes ("20 B").
 bool isUnit(const QString& word) {
-    static const QStringList units{QStringLiteral("ms"),   QStringLiteral("s"),    QStringLiteral("kbps"),
-                                   QStringLiteral("Mbps"), QStringLiteral("Gbps"), QStringLiteral("B"),
-                                   QStringLiteral("KB"),   QStringLiteral("MB"),   QStringLiteral("GB"),
-                                   QStringLiteral("TB"),   QStringLiteral("bytes")};
+    static const QStringList units = [] {
+        QStringList list{QStringLiteral("B")};
+        for (const std::string_view unit : Fmt::Unit::all)
+            list.push_back(QString::fromUtf8(unit.data(), static_cast<qsizetype>(unit.size())));
+        return list;
+    }();
     return units.contains(word);
 }
 

@@ -18,6 +18,7 @@
 #include "SpeedTest/Model/LAN/LANSpeedModel.hpp"
 #include "SpeedTest/Views/Probe/ControlSymbol.hpp"
 #include "SpeedTest/Views/Probe/OriginMenu.hpp"
+#include "SpeedTest/Views/Probe/ProbeFacts.hpp"
 #include "SpeedTest/Views/Probe/ProbeSetupPanel.hpp"
 #include "SpeedTest/Views/Probe/TargetIdentity.hpp"
 #include "SpeedTest/Views/Speed/SpeedStartButton.hpp"
@@ -173,9 +174,23 @@ void ProbeTargetCard::refresh() {
     syncPopover();
 }
 
+int ProbeTargetCard::shortestFacts() const {
+    const ProbeFacts* facts = identity_->facts();
+    if (!facts || facts->widthFor(facts->sizeHint().width()) == 0) return 0;
+    // The least room in which some line of facts fits whole.
+    int none = 0, some = facts->sizeHint().width();
+    while (some - none > 1) {
+        const int mid = none + (some - none) / 2;
+        (facts->widthFor(mid) > 0 ? some : none) = mid;
+    }
+    return facts->widthFor(some);
+}
+
 int ProbeTargetCard::arrangement(int width) const {
-    // The identity line asks for its name and chip; its facts ask for nothing and give way.
-    const int identity = identity_->sizeHint().width();
+    // The identity line asks for its name and chip, and for room for its
+    // shortest line of facts, which holds the address: without it two probes
+    // of one name look the same. The longer lines give way first.
+    const int identity = identity_->sizeHint().width() + shortestFacts();
     const int pickers = pickers_->sizeHint().width();
     const int actions = actions_->sizeHint().width();
     if (identity + 32 + pickers + 8 + actions <= width) return 1;

@@ -4,6 +4,7 @@
 #include "SpeedTest/Model/LAN/LANFixture.hpp"
 #include "SpeedTest/Model/LAN/ProbeFleet.hpp"
 #include "SpeedTest/Model/LAN/UDPResponder.hpp"
+#include "SpeedTest/Probe/Discovery/ProbeDiscovery.hpp"
 #include "SpeedTest/Results/Records.hpp"
 
 namespace kestrava::test {
@@ -177,6 +178,89 @@ TEST_F(LANRunTest, AProbeTestFromAnOriginProbe) {
                                  << (m->problem() ? m->problem()->what() : "");
     EXPECT_TRUE(m->lastResult()->origin);
     EXPECT_EQ(stored(), 1u);
+}
+
+// A search while our own test runs finds the probe busy with that very test:
+// the model keeps it free (no "ocupado", no notice), and when the test ends
+// "Testar" can start again at once, without waiting for the next search.
+TEST_F(LANRunTest, AProbeBusyWithOurOwnTestIsNotBusy) {
+    fleet.start(one);
+    auto m = shortModel();
+    m->setDurationSeconds(10);  // a search takes a few seconds at most: it ends inside the test
+    discover(*m, {one});
+    ASSERT_EQ(m->selectedProbeAddress(), one);
+    m->start(loopbackContext());
+    ASSERT_TRUE(until([&] { return m->live().phase == SpeedPhase::download; }, 30s));
+    const auto heard = ProbeDiscovery::discover(std::vector<IPv4Address>{one}, std::nullopt,
+                                                std::chrono::milliseconds(400), fleet.port());
+    ASSERT_EQ(heard.size(), 1u);
+    ASSERT_TRUE(heard[0].busy) << "the probe announces our test";
+
+    bool searched = false;
+    m->refreshProbes(loopbackContext(), false, [&] { searched = true; });
+    ASSERT_TRUE(until([&] { return searched; }));
+    ASSERT_TRUE(m->isRunning()) << "the search ended during the test";
+    ASSERT_TRUE(m->selectedProbe());
+    EXPECT_FALSE(m->selectedProbe()->busy);
+    EXPECT_TRUE(m->busyMessages().empty());
+
+    bool freeAtTheEnd = false;
+    const auto token = m->observe(LANSpeedModel::Property::isRunning, [&] {
+        freeAtTheEnd =
+            !m->isRunning() && m->selectedProbe() && !m->selectedProbe()->busy && !m->startIssue(loopbackContext());
+    });
+    ASSERT_TRUE(runToEnd(*m));
+    m->removeObserver(LANSpeedModel::Property::isRunning, token);
+    ASSERT_TRUE(m->lastResult()) << m->errorMessage().value_or("");
+    EXPECT_TRUE(freeAtTheEnd) << m->startIssue(loopbackContext()).value_or("");
+
+    // Searched again, the probe is as free as it says.
+    searched = false;
+    m->refreshProbes(loopbackContext(), true, [&] { searched = true; });
+    ASSERT_TRUE(until([&] { return searched; }));
+    EXPECT_FALSE(m->selectedProbe()->busy);
+    EXPECT_EQ(m->startIssue(loopbackContext()), std::nullopt);
+}
+
+// Another client's test keeps its probe busy, with its notice, while ours runs
+// elsewhere; and after ours.
+TEST_F(LANRunTest, AProbeBusyWithAnotherTestStaysBusy) {
+    fleet.start(one);
+    fleet.start(two);
+    auto other = shortModel();
+    other->setDurationSeconds(30);
+    other->setTargetMode(LANTargetMode::manualProbe, true);
+    other->setManualProbeText("127.0.0.1");
+    other->start(loopbackContext());
+    ASSERT_TRUE(until([&] { return other->live().phase == SpeedPhase::download; }, 30s));
+
+    auto m = shortModel();
+    m->setDurationSeconds(10);
+    discover(*m, {one, two});
+    ASSERT_EQ(m->probes().size(), 2u);
+    const auto at = [&](IPv4Address a) {
+        for (const auto& p : m->probes())
+            if (p.address == a) return p;
+        return DiscoveredProbe{};
+    };
+    ASSERT_TRUE(at(one).busy);
+    m->selectProbe(at(two));
+    m->start(loopbackContext());
+    ASSERT_TRUE(until([&] { return m->live().phase == SpeedPhase::download; }, 30s));
+    bool searched = false;
+    m->refreshProbes(loopbackContext(), false, [&] { searched = true; });
+    ASSERT_TRUE(until([&] { return searched; }));
+    ASSERT_TRUE(m->isRunning());
+    EXPECT_TRUE(at(one).busy) << "busy with another test";
+    EXPECT_FALSE(at(two).busy) << "busy with ours";
+    ASSERT_TRUE(m->busyMessages().contains(one));
+    EXPECT_EQ(m->busyPeer(at(one)), one) << m->busyMessages().at(one);
+    ASSERT_TRUE(runToEnd(*m));
+    EXPECT_TRUE(at(one).busy);
+    EXPECT_FALSE(at(two).busy);
+    ASSERT_TRUE(other->isRunning());
+    other->cancel();
+    ASSERT_TRUE(runToEnd(*other));
 }
 
 TEST_F(LANRunTest, StartIssuesAndRecentTargets) {

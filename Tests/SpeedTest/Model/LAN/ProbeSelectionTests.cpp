@@ -1,7 +1,9 @@
 #include "SpeedTest/Model/LAN/ProbeSelection.hpp"
 
 #include <gtest/gtest.h>
+
 #include <nlohmann/json.hpp>
+#include <set>
 
 namespace kestrava {
 namespace {
@@ -103,6 +105,23 @@ TEST(ProbeSelection, TheBusyPeerIsTheFirstDottedGroupOfFour) {
                          Case{"1.2.3.4567 e 10.0.0.2", std::nullopt},  // reads 1.2.3.456, which is no address
                          Case{"versão 1.3.0 de 10.0.0.9", ip("10.0.0.9")}, Case{"sem endereço", std::nullopt}})
         EXPECT_EQ(ProbeSelection::busyPeer(c.text), c.peer) << c.text;
+}
+
+// A busy probe is busy with one of our own clients when its notice names one
+// of them or no one; a notice naming anyone else is another client's test.
+TEST(ProbeSelection, ABusyNoticeNamingNoOneOrOneOfOursIsOurOwnTest) {
+    const std::set<IPv4Address> ours{ip("10.61.0.2"), ip("10.61.0.7")};
+    struct Case {
+        std::optional<std::string> text;
+        bool ours;
+    };
+    for (const Case& c : {Case{std::nullopt, true}, Case{"", true}, Case{"Tente de novo em instantes.", true},
+                          Case{"O Kestrava Probe está ocupado com teste de velocidade de 10.61.0.2.", true},
+                          Case{"ocupado com 10.61.0.7", true},
+                          Case{"O Kestrava Probe está ocupado com teste de velocidade de 10.61.0.9.", false},
+                          Case{"ocupado com 127.0.0.1", false}})
+        EXPECT_EQ(ProbeSelection::busyWithOneOf(c.text, ours), c.ours) << c.text.value_or("(no notice)");
+    EXPECT_FALSE(ProbeSelection::busyWithOneOf("de 10.61.0.2", {})) << "no client of ours: anyone named is another";
 }
 
 TEST(ProbeChoice, ReadsAnAddressAndAnOptionalName) {

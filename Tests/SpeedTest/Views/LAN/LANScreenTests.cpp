@@ -24,6 +24,7 @@
 #include "SpeedTest/Views/Speed/SpeedStartButton.hpp"
 #include "SpeedTest/Views/Target/ProbeSetupBlock.hpp"
 #include "SpeedTest/Views/Target/ProbeTargetCard.hpp"
+#include "SpeedTest/Views/Target/TargetNotices.hpp"
 
 namespace kestrava::testing {
 namespace {
@@ -164,6 +165,52 @@ TEST_F(LANScreenNetTest, CtrlRAgainStopsTheRunWhichLeavesTheCancellationNoticeAn
     // No last result: the grid keeps the cancelled run's live figures.
     EXPECT_TRUE(screen->figures().download || screen->figures().ping);
     EXPECT_TRUE(stored().empty());
+}
+
+// Shown again while its own test runs, the screen searches at once, and the
+// probe answers busy with this very test, from 10.61.0.2, this computer: the
+// card says nothing of "ocupado" beside "Parar", and the moment the test ends
+// the probe reads "pronto" and "Testar" is back, with no search in between.
+TEST_F(LANScreenNetTest, AProbeBusyWithItsOwnTestIsReadyTheMomentItEnds) {
+    pause = 60s;                    // no quiet search after the first pass
+    model->setDurationSeconds(10);  // a search takes a few seconds at most: it ends inside the test
+    open();
+    ASSERT_TRUE(spin([&] { return model->selectedProbe().has_value(); }));
+    pressStart();
+    ASSERT_TRUE(spin([&] { return model->live().phase == SpeedPhase::download; }, 20s));
+    const auto before = model->lastDiscovery();
+    screen->hide();
+    screen->show();
+    // The pass is over once its probe query has answered.
+    ASSERT_TRUE(spin([&] {
+        const auto check = model->tcpChecks().find(probeA);
+        return model->lastDiscovery() != before && !model->isDiscovering() && check != model->tcpChecks().end() &&
+               check->second.at >= *model->lastDiscovery();
+    }));
+    ASSERT_TRUE(model->isRunning()) << "the search ended during the test";
+    auto* card = screen->targetCard();
+    const auto busyNotice = [&] {
+        for (const auto& n : card->notices()->shown())
+            if (n.kind == TargetNotice::Kind::busy) return n.text;
+        return std::string();
+    };
+    EXPECT_EQ(busyNotice(), "");
+    EXPECT_FALSE(model->selectedProbe()->busy);
+    EXPECT_TRUE(card->startButton()->isRunning());
+    EXPECT_TRUE(card->startButton()->isEnabled()) << "the running test can be stopped";
+    shoot("own-test-searched");
+
+    const auto searched = model->lastDiscovery();
+    ASSERT_TRUE(spin([&] { return !model->isRunning(); }, 60s));
+    ASSERT_TRUE(model->lastResult()) << model->errorMessage().value_or("");
+    EXPECT_EQ(model->lastDiscovery(), searched) << "no search since";
+    EXPECT_FALSE(card->startButton()->isRunning());
+    EXPECT_TRUE(card->startButton()->isEnabled()) << model->startIssue(selection->context()).value_or("");
+    EXPECT_EQ(busyNotice(), "");
+    auto* badge = qobject_cast<ProbeStatusBadge*>(card->identity()->badge());
+    ASSERT_TRUE(badge);
+    EXPECT_EQ(badge->shownState(), ProbeStatusBadge::State::ready);
+    shoot("own-test-ended");
 }
 
 TEST_F(LANScreenNetTest, AnInterfaceChangeRestartsDiscoveryOnTheNewInterface) {

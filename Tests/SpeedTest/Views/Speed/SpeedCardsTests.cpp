@@ -10,6 +10,7 @@
 #include "DesignSystem/SymbolIcon.hpp"
 #include "DesignSystem/TextLabel.hpp"
 #include "DesignSystem/Typography.hpp"
+#include "LanCore/Formatting/Fmt.hpp"
 #include "SpeedTest/Views/Speed/BufferbloatCard.hpp"
 #include "SpeedTest/Views/Speed/CommonDetails.hpp"
 #include "SpeedTest/Views/Speed/ComparisonRow.hpp"
@@ -510,6 +511,40 @@ TEST(SpeedCards, WordsAndFiguresStayWholeWhereTheParagraphWraps) {
     };
     for (const QString& shown : {QStringLiteral("(Wi-Fi) e lab-pc"), QStringLiteral("ping de 0,42 ms, < 1 ms")})
         EXPECT_EQ(picture(shown), picture(WordJoin::keepWhole(shown))) << shown.toStdString();
+}
+
+// Each unit the formatter writes keeps its figure at a line end, spelt as the
+// formatter spells it ("Kbps", "kB"), in its own texts and in a sentence.
+TEST(SpeedCards, EveryUnitOfTheFormatterStaysWithItsFigure) {
+    for (const std::string_view unit : Fmt::Unit::all) {
+        const QString word = QString::fromUtf8(unit.data(), static_cast<qsizetype>(unit.size()));
+        EXPECT_EQ(WordJoin::keepWhole(QStringLiteral("de 12 ") + word + QStringLiteral(" e")),
+                  QStringLiteral("de 12") + QChar(WordJoin::noBreakSpace) + word + QStringLiteral(" e"))
+            << word.toStdString();
+    }
+    const std::string texts[] = {Fmt::speed(0.5),
+                                 Fmt::speed(50),
+                                 Fmt::speed(5000),
+                                 Fmt::linkSpeed(1'000'000'000),
+                                 Fmt::ms(0.42),
+                                 Fmt::duration(7.5),
+                                 Fmt::duration(65),
+                                 Fmt::duration(7385),
+                                 Fmt::seconds(3),
+                                 Fmt::dBm(-67),
+                                 Fmt::dB(32),
+                                 Fmt::bytes(1),
+                                 Fmt::bytes(532),
+                                 Fmt::bytes(15'400),
+                                 Fmt::bytes(1'500'000),
+                                 Fmt::bytes(2'345'678'901),
+                                 Fmt::bytes(1'000'000'000'000)};
+    for (const auto& text : texts) {
+        const QString kept = WordJoin::keepWhole(QString::fromStdString(text));
+        for (qsizetype i = 1; i < kept.size(); ++i)
+            EXPECT_FALSE(kept[i] == u' ' && kept[i - 1].isDigit()) << text << " breaks after its figure";
+        EXPECT_EQ(WordJoin::plain(kept).toStdString(), text);
+    }
 }
 
 }  // namespace

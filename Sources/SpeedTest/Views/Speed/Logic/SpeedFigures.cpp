@@ -177,16 +177,17 @@ Quality SpeedFigures::latencyQuality(double ms) const {
 
 std::optional<Quality> SpeedFigures::speedQuality(std::optional<double> mbps) const {
     if (!mbps || !(*mbps > 0)) return std::nullopt;
-    if (kind == SpeedTestKind::lan)
-        return LinkEfficiency::quality(*mbps, linkShare(mbps) ? linkBitsPerSecond : std::nullopt, interfaceKind);
+    if (kind == SpeedTestKind::lan) {
+        const auto share = linkShare(mbps);
+        const bool credible = share && *share <= FigureText::credibleLinkShare;
+        return LinkEfficiency::quality(*mbps, credible ? linkBitsPerSecond : std::nullopt, interfaceKind);
+    }
     return Quality::internetSpeed(*mbps);
 }
 
 std::optional<double> SpeedFigures::linkShare(std::optional<double> mbps) const {
     if (!mbps) return std::nullopt;
-    const auto share = SpeedMath::linkUtilization(*mbps, linkBitsPerSecond);
-    if (!share || *share > FigureText::credibleLinkShare) return std::nullopt;
-    return share;
+    return SpeedMath::linkUtilization(*mbps, linkBitsPerSecond);
 }
 
 Quality SpeedFigures::retransmitQuality(double percent) const {

@@ -65,9 +65,8 @@ struct SpeedFigures {
     // Graded against the link when its share is credible, else by the
     // absolute bounds.
     std::optional<Quality> speedQuality(std::optional<double> mbps) const;
-    // The speed as a percentage of the link; none without a link rate, and
-    // none past what a payload can take of a real link (the link's rate is
-    // then no capacity).
+    // The speed as a percentage of the link; none without a link rate. Not
+    // capped: a speed above the link shows more than 100 %.
     std::optional<double> linkShare(std::optional<double> mbps) const;
     // At most 0 excellent, at most the limit (0.1 % wired, else 1 %) good,
     // above it poor.

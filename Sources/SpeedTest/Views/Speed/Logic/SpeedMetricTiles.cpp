@@ -72,8 +72,10 @@ std::optional<std::string> SpeedMetricTiles::speedFootnote(const SpeedFigures& f
     const auto connections = down ? f.downloadConnections : f.uploadConnections;
     const auto bytes = down ? f.downloadBytes : f.uploadBytes;
     std::vector<std::string> parts;
+    // Whole percent, uncapped: a real link that shows more than 100 % says so
+    // here; the link card gives the decimal and the TCP maximum.
     if (f.kind == SpeedTestKind::lan)
-        if (const auto share = f.linkShare(speed)) parts.push_back(FigureText::linkShare(*share) + " do link");
+        if (const auto share = f.linkShare(speed)) parts.push_back(Fmt::percent(*share, 0) + " do link");
     if (connections && *connections > 0) parts.push_back(connectionsText(*connections));
     if (bytes && *bytes != 0) parts.push_back(Fmt::bytes(*bytes));
     if (parts.empty()) return std::nullopt;

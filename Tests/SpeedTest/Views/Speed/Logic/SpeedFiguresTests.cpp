@@ -78,13 +78,12 @@ TEST(SpeedFigures, SavedFixturesReadBackGiveTheirTilesAndSummary) {
          "Latência com carga|50 ms|↓ 38 ms · ↑ 50 ms · bufferbloat B|Regular",
          "Jitter|1,2 ms|variação entre pings seguidos|Excelente",
          "Perda de pacotes|0,5 %|ICMP a 1.1.1.1 · gateway 0,0%|Bom"},
-        {"Download|600 Mbps|60,0% do link · 6 conexões · 750 MB|Regular",
-         "Upload|580 Mbps|58,1% do link · 6 conexões · 725 MB|Regular",
-         "Ping sem carga|0,80 ms|média 0,90 ms|Excelente",
+        {"Download|600 Mbps|60% do link · 6 conexões · 750 MB|Regular",
+         "Upload|580 Mbps|58% do link · 6 conexões · 725 MB|Regular", "Ping sem carga|0,80 ms|média 0,90 ms|Excelente",
          "Latência com carga|2,5 ms|↓ 2,0 ms · ↑ 2,5 ms · bufferbloat A+|Excelente",
          "Jitter|0,30 ms|fórmula do OpenSpeedTest|Excelente", "Perda de pacotes|0,0 %|ICMP ao alvo|Excelente"},
-        {"Download|941 Mbps|94,1% do link · 4 conexões · 1,18 GB|Excelente",
-         "Upload|935 Mbps|93,5% do link · 4 conexões · 1,17 GB|Excelente",
+        {"Download|941 Mbps|94% do link · 4 conexões · 1,18 GB|Excelente",
+         "Upload|935 Mbps|94% do link · 4 conexões · 1,17 GB|Excelente",
          "Ping sem carga|0,42 ms|média 0,50 ms|Excelente",
          "Latência com carga|3,3 ms|↓ 2,1 ms · ↑ 3,3 ms · bufferbloat A+|Excelente",
          "Jitter|0,08 ms|variação entre ecos seguidos|Excelente",
@@ -97,8 +96,8 @@ TEST(SpeedFigures, SavedFixturesReadBackGiveTheirTilesAndSummary) {
          "Jitter|0,08 ms|variação entre ecos seguidos|Excelente",
          "Perda de pacotes|0,8 %|só durante a carga (filas cheias)|Regular", "Retransmissões TCP|0,500 %|↑ 0,500%|Bom",
          "Jitter UDP|3,2 ms|↑ 3,2 ms|Bom", "Perda UDP|2,00 %|↑ 2,00%|Regular"},
-        {"Download|941 Mbps|94,1% do link · 4 conexões · 1,18 GB|Excelente",
-         "Upload|935 Mbps|93,5% do link · 4 conexões · 1,17 GB|Excelente",
+        {"Download|941 Mbps|94% do link · 4 conexões · 1,18 GB|Excelente",
+         "Upload|935 Mbps|94% do link · 4 conexões · 1,17 GB|Excelente",
          "Ping sem carga|0,42 ms|média 0,50 ms|Excelente",
          "Latência com carga|3,3 ms|↓ 2,1 ms · ↑ 3,3 ms · bufferbloat A+|Excelente",
          "Jitter|0,08 ms|variação entre ecos seguidos|Excelente",
@@ -108,8 +107,8 @@ TEST(SpeedFigures, SavedFixturesReadBackGiveTheirTilesAndSummary) {
         {"Download|350 Mbps|8 conexões · 438 MB|Excelente", "Upload|95,4 Mbps|5 conexões · 119 MB|Regular",
          "Ping sem carga|—| |-", "Latência com carga|50 ms|↓ 38 ms · ↑ 50 ms|-", "Jitter|—| |-",
          "Perda de pacotes|0,5 %|ICMP a 1.1.1.1 · gateway 0,0%|Bom"},
-        {"Download|941 Mbps|94,1% do link · 4 conexões · 1,18 GB|Excelente",
-         "Upload|935 Mbps|93,5% do link · 4 conexões · 1,17 GB|Excelente",
+        {"Download|941 Mbps|94% do link · 4 conexões · 1,18 GB|Excelente",
+         "Upload|935 Mbps|94% do link · 4 conexões · 1,17 GB|Excelente",
          "Ping sem carga|0,42 ms|média 0,50 ms|Excelente",
          "Latência com carga|3,3 ms|↓ 2,1 ms · ↑ 3,3 ms · bufferbloat A+|Excelente",
          "Jitter|0,08 ms|variação entre ecos seguidos|Excelente",
@@ -216,23 +215,27 @@ TEST(SpeedFigures, QualityBoundsIncludeTheirValue) {
     EXPECT_EQ(r.retransmitQuality(1.01), Quality::poor);
 }
 
-// A payload cannot cross a link faster than the link: past 105 % the link's
-// rate is no capacity (a virtual card's nominal 10 Gbps under a 29,7 Gbps
-// test), so the tile claims no share of it and grades by the absolute bounds,
-// as the record's link use and the link card do.
-TEST(SpeedFigures, AShareBeyondWhatTheLinkCarriesIsNoFigure) {
+// The tile's share of the link has no upper cap, in whole percent: a speed
+// above the link shows more than 100 %. Grading keeps its own rule: past 105 %
+// the link's rate is no capacity, so the speed is graded by the absolute
+// bounds, and the record's link use (the link card's bars) has no share.
+TEST(SpeedFigures, TheTileShowsTheShareOfTheLinkUncappedAndGradesByItsOwnRule) {
     struct Case {
         double mbps;
         std::uint64_t link;
         std::string footnote;
         Quality quality;
+        bool recordShare;
     };
     for (const auto& c : std::vector<Case>{
-             {29'700, 10'000'000'000, "2 conexões", Quality::excellent},
-             {1'050, 1'000'000'000, "105,0% do link · 2 conexões", Quality::excellent},
-             {1'050.1, 1'000'000'000, "2 conexões", Quality::excellent},
-             {600, 1'000'000'000, "60,0% do link · 2 conexões", Quality::fair},
-             {600, 500'000'000, "2 conexões", Quality::good},
+             {29'700, 10'000'000'000, "297% do link · 2 conexões", Quality::excellent, false},
+             {1'050, 1'000'000'000, "105% do link · 2 conexões", Quality::excellent, true},
+             {1'050.1, 1'000'000'000, "105% do link · 2 conexões", Quality::excellent, false},
+             {1'100, 1'000'000'000, "110% do link · 2 conexões", Quality::excellent, false},
+             {600, 1'000'000'000, "60% do link · 2 conexões", Quality::fair, true},
+             {604.9, 1'000'000'000, "60% do link · 2 conexões", Quality::fair, true},
+             {600, 500'000'000, "120% do link · 2 conexões", Quality::good, false},
+             {0, 1'000'000'000, "0% do link · 2 conexões", Quality::critical, true},
          }) {
         auto r = fx::openSpeedTest();
         r.interface.linkSpeedBitsPerSecond = c.link;
@@ -242,9 +245,9 @@ TEST(SpeedFigures, AShareBeyondWhatTheLinkCarriesIsNoFigure) {
         const SpeedFigures f(r);
         const auto tile = SpeedMetricTiles::speedTile(f, SpeedDirection::download);
         EXPECT_EQ(tile.footnote, c.footnote) << c.mbps << " on " << c.link;
-        EXPECT_EQ(tile.quality, c.quality) << c.mbps << " on " << c.link;
-        EXPECT_EQ(f.linkShare(c.mbps).has_value(), r.linkUtilizationPercent(SpeedDirection::download).has_value())
-            << "the tile and the record agree on what is a share";
+        if (c.mbps > 0) EXPECT_EQ(tile.quality, c.quality) << c.mbps << " on " << c.link;
+        EXPECT_EQ(r.linkUtilizationPercent(SpeedDirection::download).has_value(), c.recordShare)
+            << c.mbps << " on " << c.link;
     }
     // The live figures of the same test read the same.
     LiveSpeedState live;
@@ -254,9 +257,14 @@ TEST(SpeedFigures, AShareBeyondWhatTheLinkCarriesIsNoFigure) {
     context.kind = InterfaceKind::ethernet;
     context.linkSpeedBitsPerSecond = 10'000'000'000;
     const SpeedFigures running(live, SpeedTestKind::lan, context);
-    EXPECT_EQ(running.linkShare(29'700), std::nullopt);
+    ASSERT_TRUE(running.linkShare(29'700));
+    EXPECT_DOUBLE_EQ(*running.linkShare(29'700), 297);
     EXPECT_EQ(running.speedQuality(29'700), Quality::excellent);
     EXPECT_EQ(running.speedQuality(990), Quality::critical) << "a credible share is graded against the link";
+    EXPECT_EQ(SpeedMetricTiles::speedFootnote(running, SpeedDirection::download), "297% do link");
+    // No link rate, no share.
+    context.linkSpeedBitsPerSecond.reset();
+    EXPECT_EQ(SpeedFigures(live, SpeedTestKind::lan, context).linkShare(29'700), std::nullopt);
 }
 
 TEST(SpeedFigures, ALinkSpeedBeyondSixtyFourBitsIsAbsent) {
@@ -329,7 +337,7 @@ TEST(SpeedFigures, TheActiveTileFollowsTheLiveStateAndGradesWaitForTheirPhase) {
     EXPECT_TRUE(t[0].isActive);
     EXPECT_EQ(t[0].value, "930");
     EXPECT_EQ(t[0].quality, std::nullopt) << "no grade while the download runs";
-    EXPECT_EQ(t[0].footnote, "93,0% do link · 4 conexões · 116 MB");
+    EXPECT_EQ(t[0].footnote, "93% do link · 4 conexões · 116 MB");
     EXPECT_EQ(t[1].value, "—");
     EXPECT_EQ(t[1].unit, std::nullopt);
     EXPECT_EQ(t[2].quality, Quality::excellent) << "the ping is graded once its phase ended";
