@@ -149,6 +149,9 @@ TEST_F(LoadRunTest, ExpertRunRampsAgainstARealProbeAndStoresItsRecord) {
     EXPECT_NEAR(run.backgroundTargetRxMbps.value_or(-1), *run.peakDownloadMbps / 2, 1e-9);
     EXPECT_NEAR(run.backgroundTargetTxMbps.value_or(-1), *run.peakUploadMbps / 2, 1e-9);
     EXPECT_TRUE(model->hasFreshResult());
+    // The run shown is the record stored, so its history line is the one marked.
+    ASSERT_EQ(history->runs().size(), 1u);
+    EXPECT_EQ(history->runs().front(), run);
 
     // The probe's own account of the run.
     ASSERT_TRUE(run.probeResult);
@@ -435,6 +438,34 @@ TEST_F(LoadRunTest, AStopDuringTheUploadPeakRecordsOnlyWhatRan) {
     EXPECT_FALSE(run.backgroundTargetRxMbps || run.backgroundTargetTxMbps);
     const auto ran = LoadAnalysis::whatRan(run);
     EXPECT_EQ(ran, (LoadAnalysis::Ran{true, false, false, false}));
+}
+
+// Stopped during the fill, its control group of connections open: a stop in
+// calibration, whose record counts no load connection reached.
+TEST_F(LoadRunTest, AStopDuringTheFillIsAStopInCalibration) {
+    model->tickInterval = 20ms;
+    model->peakSeconds = 1;
+    model->driverFactory = [](std::int64_t) { return std::make_shared<FakeDriver>(); };
+    LoadSettings s = quietSettings();
+    s.backgroundEnabled = true;
+    s.backgroundPercent = 80;
+    expertRun(s);
+    model->observe(Model::Property::samples, [&] {
+        if (model->latest() && model->latest()->stage == LoadStage::filling) model->stop();
+    });
+    model->start(probeAt(IPv4Address(127, 0, 0, 1), port), std::nullopt, loopback());
+    finished();
+    ASSERT_TRUE(model->lastSummary());
+    const auto& run = *model->lastSummary();
+    ASSERT_EQ(run.samples.back().stage, LoadStage::filling);
+    EXPECT_EQ(run.samples.back().active, 10) << "the control group was open";
+    EXPECT_GT(run.attempts, 0u);
+    EXPECT_EQ(run.peakActive, 0) << "the control group is no load";
+    EXPECT_TRUE(LoadAnalysis::stoppedInCalibration(run));
+    EXPECT_TRUE(LoadAnalysis::countsControlGroup(run));
+    const auto a = LoadAnalysis::analyze(run);
+    EXPECT_FALSE(a.graded);
+    EXPECT_EQ(a.ran, (LoadAnalysis::Ran{true, true, true, false}));
 }
 
 TEST_F(LoadRunTest, TheLiveSamplesThinTheirOlderHalf) {
