@@ -111,9 +111,16 @@ std::vector<LoadAnalysis::Finding> ofKind(const std::vector<LoadAnalysis::Findin
 }  // namespace
 
 bool LoadAnalysis::stoppedInCalibration(const LoadRunSummary& run) {
-    if (run.attempts > 0 || run.peakActive > 0) return false;
+    // The samples say how far the run got: the fill's control group opens
+    // connections too, and they are no load. A record without samples has
+    // only its counters to go by.
+    if (run.samples.empty()) return run.attempts == 0 && run.peakActive == 0;
     return std::none_of(run.samples.begin(), run.samples.end(),
                         [](const auto& s) { return s.stage ? *s.stage == LoadStage::load : s.level > 0; });
+}
+
+bool LoadAnalysis::countsControlGroup(const LoadRunSummary& run) {
+    return run.attempts > 0 && stoppedInCalibration(run) && whatRan(run).fill;
 }
 
 LoadAnalysis::Rupture LoadAnalysis::ruptureOf(const LoadRunSummary& run,

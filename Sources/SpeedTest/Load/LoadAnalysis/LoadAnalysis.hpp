@@ -97,8 +97,12 @@ struct LoadAnalysis {
     static Ran whatRan(const LoadRunSummary& run);
     // The rupture of a graded run with the breaking point its analysis judged.
     static Rupture ruptureOf(const LoadRunSummary& run, const std::optional<LoadBreakingPoint>& judged);
-    // No load connection was ever opened: the run ended during calibration.
+    // No sample reached the load stage: the run ended during calibration,
+    // whatever the fill's control group opened.
     static bool stoppedInCalibration(const LoadRunSummary& run);
+    // The record's connection counters are the fill's control group's: the
+    // run stopped during the fill, before its load.
+    static bool countsControlGroup(const LoadRunSummary& run);
 
     std::vector<Finding> positives() const;
     // Negatives first, then the points of attention.

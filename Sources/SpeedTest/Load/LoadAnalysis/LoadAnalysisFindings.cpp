@@ -42,7 +42,7 @@ std::vector<Finding> reachFindings(const LoadMetrics& m, const LoadRunSummary& r
             return {{K::positive,
                      held ? "Sustentou " + num(*held) + " conexões novas por segundo"
                           : "Chegou a " + num(m.peakRate) + " conexões novas por segundo",
-                     "Alvo de " + num(m.target) + "/s; " + num(run.attempts) + " conexões abertas e fechadas no teste.",
+                     "Alvo de " + num(m.target) + "/s; " + num(run.accepted) + " conexões abertas e fechadas no teste.",
                      std::nullopt}};
         }
         return {{K::negative, "Não chegou ao ritmo pedido: " + num(m.peakRate) + " de " + num(m.target) + " conexões/s",
@@ -385,7 +385,7 @@ std::vector<Finding> latencyFindings(const LoadMetrics& m) {
         } else {
             std::string detail = "Eco UDP do Probe.";
             // Blame the saturation only for loss the fill added over the idle network.
-            if (m.filledLossPercent && *m.filledLossPercent > idle + 1)
+            if (m.filledLossPercent && m.fillAddedLoss())
                 detail += " Com a rede cheia, antes das conexões, já era " + percent(*m.filledLossPercent) +
                           ": vem da saturação, não das conexões.";
             else if (m.filledLossPercent)

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 
 #include "LanCore/Formatting/Fmt.hpp"
 #include "SpeedTest/Load/LoadAnalysis/LoadAnalysis.hpp"
@@ -11,14 +12,28 @@
 namespace kestrava {
 namespace {
 
-std::optional<double> echoLoss(const std::vector<const LoadSample*>& samples) {
-    std::int64_t sent = 0, lost = 0;
-    for (const auto* s : samples) {
-        sent += s->echoSent;
-        lost += s->echoLost;
-    }
-    if (sent < 20) return std::nullopt;
-    return static_cast<double>(lost) / static_cast<double>(sent) * 100;
+// None below 20 echoes sent: too few to name a loss.
+std::optional<LoadEchoCount> echoes(const std::vector<const LoadSample*>& samples) {
+    LoadEchoCount c;
+    for (const auto* s : samples) c += {s->echoSent, s->echoLost};
+    if (c.sent < 20) return std::nullopt;
+    return c;
+}
+
+std::optional<double> percentOf(const std::optional<LoadEchoCount>& c) {
+    if (!c) return std::nullopt;
+    return static_cast<double>(c->lost) / static_cast<double>(c->sent) * 100;
+}
+
+// Records that did not keep the count took their idle reference over 3 s at
+// one echo every 20 ms.
+constexpr std::int64_t standardIdleEchoes = 150;
+
+std::optional<LoadEchoCount> idleEchoCount(const LoadRunSummary& run) {
+    if (!run.idleEchoLossPercent) return std::nullopt;
+    const std::int64_t sent = run.idleEchoSent && *run.idleEchoSent > 0 ? *run.idleEchoSent : standardIdleEchoes;
+    const double lost = std::clamp(*run.idleEchoLossPercent, 0.0, 100.0) * static_cast<double>(sent) / 100;
+    return LoadEchoCount{sent, std::llround(lost)};
 }
 
 std::uint64_t sum(const load::LoadFailureCounts& f, std::initializer_list<LoadFailureKind> kinds) {
@@ -86,10 +101,15 @@ LoadMetrics LoadMetrics::make(const LoadRunSummary& run) {
     m.idleMs = run.idleEchoMs;
     if (filled) m.filledReferenceMs = run.referenceLatencyMs;
     m.typicalP95Ms = run.typicalEchoP95Ms;
-    m.loadLossPercent = echoLoss(loadSamples);
+    m.loadEchoes = echoes(loadSamples);
+    m.loadLossPercent = percentOf(m.loadEchoes);
     if (!m.loadLossPercent) m.loadLossPercent = run.echoLossPercent;
-    if (filled) m.filledLossPercent = echoLoss(filling);
+    if (filled) {
+        m.fillEchoes = echoes(filling);
+        m.filledLossPercent = percentOf(m.fillEchoes);
+    }
     m.idleLossPercent = run.idleEchoLossPercent;
+    m.idleEchoes = idleEchoCount(run);
     m.responseP95Ms = run.typicalResponseP95Ms;
     m.responseP99Ms = run.worstResponseP99Ms;
     m.connectP95Ms = run.typicalConnectP95Ms;
@@ -117,10 +137,20 @@ std::string LoadMetrics::sustainDetail() const {
 }
 
 bool LoadMetrics::lossFromIdle() const {
-    if (!loadLossPercent || !idleLossPercent || *idleLossPercent <= 0.5) return false;
-    // The idle figure comes from a few seconds of echoes: one point, or twice
-    // it, is still the same loss.
-    return *loadLossPercent <= std::max(*idleLossPercent + 1, 2 * *idleLossPercent);
+    if (!loadLossPercent || !idleEchoes || !idleLossPercent || *idleLossPercent <= 0.5) return false;
+    // A few seconds of idle echoes say little on their own: the counts, not
+    // the shares, say what chance allows.
+    LoadEchoCount before = *idleEchoes;
+    if (fillEchoes && !fillAddedLoss()) before += *fillEchoes;
+    // A loss without its count (an older record) is taken as exact.
+    const double lowest = loadEchoes ? loadEchoes->lowest() : *loadLossPercent / 100;
+    return lowest <= before.highest();
+}
+
+bool LoadMetrics::fillAddedLoss() const {
+    if (!fillEchoes) return false;
+    if (!idleEchoes) return *filledLossPercent > 1;
+    return fillEchoes->above(*idleEchoes);
 }
 
 std::string LoadMetrics::unit() const { return isChurn ? "conexões/s" : "conexões"; }

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "SpeedTest/Load/LoadAnalysis/LoadEchoCount.hpp"
 #include "SpeedTest/Load/LoadRun/Throughput/LoadRateStats.hpp"
 
 namespace kestrava {
@@ -32,6 +33,10 @@ struct LoadMetrics {
     std::optional<double> loadLossPercent;
     std::optional<double> filledLossPercent;
     std::optional<double> idleLossPercent;
+    // The echo counts behind the idle, fill and load losses, where known.
+    std::optional<LoadEchoCount> idleEchoes;
+    std::optional<LoadEchoCount> fillEchoes;
+    std::optional<LoadEchoCount> loadEchoes;
     std::optional<double> responseP95Ms;
     std::optional<double> responseP99Ms;
     std::optional<double> connectP95Ms;
@@ -43,8 +48,12 @@ struct LoadMetrics {
     std::optional<double> worstSustainRatio() const;
     std::string sustainDetail() const;
     // The loss under load was already there at idle: the idle figure is
-    // itself notable and the load adds no more than its few echoes allow for.
+    // itself notable, and the load lost no more than chance allows beside the
+    // echoes taken before any connection (the idle ones, and the fill's when
+    // the fill added none of its own).
     bool lossFromIdle() const;
+    // The fill lost more echoes than chance allows beside the idle network.
+    bool fillAddedLoss() const;
     // "conexões/s" for churn, else "conexões".
     std::string unit() const;
 };

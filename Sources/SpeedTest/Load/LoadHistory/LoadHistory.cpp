@@ -79,11 +79,16 @@ void LoadHistory::whenLoaded(std::function<void()> change) {
     if (firstLoad_.after(std::move(change))) readFile();
 }
 
-void LoadHistory::add(LoadRunSummary run) {
+LoadRunSummary LoadHistory::stored(LoadRunSummary run) {
     using std::chrono::floor;
     using std::chrono::seconds;
     run.date = floor<seconds>(run.date);
     if (run.pathMap) run.pathMap->date = floor<seconds>(run.pathMap->date);
+    return run;
+}
+
+void LoadHistory::add(LoadRunSummary run) {
+    run = stored(std::move(run));
     // A record the file cannot hold would make every later save fail.
     try {
         (void)nlohmann::json(run).dump();

@@ -53,10 +53,13 @@ public:
     // Reads the file once; callers during the read share it. `done` runs on
     // the main thread once the runs are set.
     void loadIfNeeded(std::function<void()> done = {});
-    // At the front; the oldest beyond 100 go. Dates are kept at whole
-    // seconds, as the file holds them. A record the file cannot hold (NaN,
-    // text that is not UTF-8) is refused and reported in lastError.
+    // At the front; the oldest beyond 100 go. The record kept is
+    // `stored(run)`. A record the file cannot hold (NaN, text that is not
+    // UTF-8) is refused and reported in lastError.
     void add(LoadRunSummary run);
+    // The record as the history keeps it: dates at whole seconds, as the
+    // file holds them. Shown beside the list, this is the record of its line.
+    static LoadRunSummary stored(LoadRunSummary run);
     // One run: the one at that place in runs(), as a row shows it. Copied
     // files can repeat ids, so the id alone does not name a run; it checks
     // that the place still holds it. When the list moved under the row, the

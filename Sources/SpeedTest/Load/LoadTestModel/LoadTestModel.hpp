@@ -306,14 +306,13 @@ private:
     std::optional<load::LoadLocalLimit> localLimitSeen_;
     std::vector<double> allEchoP95_;
     std::pair<std::int64_t, std::int64_t> echoTotals_{0, 0};
-    // The same over the load stage alone: the loss under load.
-    std::pair<std::int64_t, std::int64_t> loadEchoTotals_{0, 0};
     load::LoadSnapshot previousMain_;
     load::LoadSnapshot previousDown_;
     load::LoadSnapshot previousUp_;
     load::LoadFailureCounts backgroundFailures_;
     std::map<load::LoadStreamDirection, bool> dropActive_;
     std::optional<double> idleEchoLossPercent_;
+    std::optional<std::int64_t> idleEchoSent_;
     std::vector<LoadSample> pathSamples_;
     double loadStartT_ = 0;
     std::chrono::steady_clock::time_point clockStart_ = std::chrono::steady_clock::now();

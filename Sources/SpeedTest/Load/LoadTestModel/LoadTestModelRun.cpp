@@ -278,8 +278,10 @@ void LoadTestModel::calibrate(Run& run) {
     run.idleP95 = link.run([this, &run] {
         const auto interval = run.monitor->collect();
         assign(idleEchoMs_, LoadController::percentile(interval.rtts, 50), Property::idleEchoMs);
-        if (interval.sent >= 10)
+        if (interval.sent >= 10) {
             idleEchoLossPercent_ = static_cast<double>(interval.lost) / static_cast<double>(interval.sent) * 100;
+            idleEchoSent_ = interval.sent;
+        }
         if (!idleEchoMs_)
             addEvent(Kind::warning,
                      "O eco UDP não respondeu: a latência da rede não vai aparecer (firewall do PC do "
@@ -540,7 +542,8 @@ void LoadTestModel::finish(Run& run, LoadEndReason reason, std::optional<std::st
     quietly(link, [this, hadSamples, reason, &error] {
         if (hadSamples) {
             addEvent(Kind::info, "Fim: " + std::string(label(reason)) + ".");
-            LoadRunSummary summary = makeSummary(reason, error);
+            // The record shown is the one stored, so its history line is marked.
+            LoadRunSummary summary = LoadHistory::stored(makeSummary(reason, error));
             history_.add(summary);
             assign(lastSummary_, std::optional<LoadRunSummary>(std::move(summary)), Property::lastSummary);
             assign(summaryIsFromHistory_, false, Property::summaryIsFromHistory);

@@ -106,7 +106,8 @@ LoadSample LoadTestModel::finishSample(const Sampled& s, LoadStage stage) {
         sample.checkMs = now.checkTime;
         previousMain_ = now;
         assign(totals_, now, Property::totals);
-        peakActive_ = std::max(peakActive_, now.active);
+        // The fill's control group is no load: only the load stage's connections count.
+        if (stage == LoadStage::load) peakActive_ = std::max(peakActive_, now.active);
     } else {
         sample.failures = backgroundDelta;
         sample.rxMbps = backgroundRx;
@@ -123,10 +124,6 @@ LoadSample LoadTestModel::finishSample(const Sampled& s, LoadStage stage) {
     if (stage == LoadStage::load && sample.echoP95Ms) allEchoP95_.push_back(*sample.echoP95Ms);
     echoTotals_.first += s.echo.sent;
     echoTotals_.second += s.echo.lost;
-    if (stage == LoadStage::load) {
-        loadEchoTotals_.first += s.echo.sent;
-        loadEchoTotals_.second += s.echo.lost;
-    }
 
     if (probeCounters_) {
         sample.probeActive = probeCounters_->active;
@@ -171,7 +168,9 @@ void LoadTestModel::checkThroughput() {
     const auto watch = [&](load::LoadStreamDirection direction, const std::optional<double>& target, bool download) {
         if (!target || *target <= 0) return;
         double sum = 0;
-        for (const auto* sample : recent) sum += download ? sample->rxMbps : sample->txMbps;
+        // The fill's own traffic against its target, not the load connections' bytes.
+        for (const auto* sample : recent)
+            sum += (download ? sample->backgroundRxMbps : sample->backgroundTxMbps).value_or(0);
         const double average = sum / static_cast<double>(recent.size());
         const std::string percent = std::to_string(static_cast<std::int64_t>(std::round(average / *target * 100)));
         const std::string word = download ? "download" : "upload";
@@ -261,11 +260,10 @@ LoadRunSummary LoadTestModel::makeSummary(LoadEndReason reason, const std::optio
     r.idleEchoMs = idleEchoMs_;
     r.worstEchoP95Ms = largest(allEchoP95_);
     r.typicalEchoP95Ms = LoadController::percentile(allEchoP95_, 50);
-    // The loss under load is one figure: the load stage's, as the analysis
-    // reads it; the whole run's only when the load never began.
-    const auto& echoes = loadEchoTotals_.first > 0 ? loadEchoTotals_ : echoTotals_;
-    if (echoes.first > 0)
-        r.echoLossPercent = static_cast<double>(echoes.second) / static_cast<double>(echoes.first) * 100;
+    // The whole run's echo loss; the loss under load is the analysis's, read
+    // from the load samples.
+    if (echoTotals_.first > 0)
+        r.echoLossPercent = static_cast<double>(echoTotals_.second) / static_cast<double>(echoTotals_.first) * 100;
     std::vector<double> p50, p95, p99, connect, rx, tx, all, allTx, mac;
     for (const auto& s : samples_) {
         all.push_back(s.rxMbps);
@@ -308,6 +306,7 @@ LoadRunSummary LoadTestModel::makeSummary(LoadEndReason reason, const std::optio
     r.meanTxMbpsUnderLoad = mean(tx);
     r.panelMode = runPanel_;
     r.idleEchoLossPercent = idleEchoLossPercent_;
+    r.idleEchoSent = idleEchoSent_;
     r.downloadStats =
         LoadRateStats::make(samples_, load::LoadStreamDirection::download, backgroundTargetRxMbps_, peakDownloadMbps_);
     r.uploadStats =

@@ -97,7 +97,6 @@ void LoadTestModel::start(const DiscoveredProbe& probe, const std::optional<Disc
     localLimitSeen_.reset();
     allEchoP95_.clear();
     echoTotals_ = {0, 0};
-    loadEchoTotals_ = {0, 0};
     backgroundFailures_ = {};
     for (auto* field : {&peakDownloadMbps_, &peakUploadMbps_, &backgroundTargetRxMbps_, &backgroundTargetTxMbps_,
                         &referenceLatencyMs_}) {
@@ -111,6 +110,7 @@ void LoadTestModel::start(const DiscoveredProbe& probe, const std::optional<Disc
     assign(throughputAlert_, std::optional<std::string>{}, Property::throughputAlert);
     dropActive_.clear();
     idleEchoLossPercent_.reset();
+    idleEchoSent_.reset();
     pathSamples_.clear();
     assign(pathMap_, std::optional<PathMap>{}, Property::pathMap);
     assign(lastSummary_, std::optional<LoadRunSummary>{}, Property::lastSummary);

@@ -6,7 +6,7 @@
 
 namespace kestrava {
 
-// The parts of the report that come from the run's analysis, charts and path
+// The blocks of the report that come from the run's analysis, charts and path
 // map, already written as HTML by their builders; the document places them.
 // An absent optional part leaves its section (and its number) out.
 struct LoadReportParts {

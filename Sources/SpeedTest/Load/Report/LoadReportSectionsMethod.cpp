@@ -189,7 +189,9 @@ std::string LoadReportSections::mapSection(const std::optional<PathMap>& map,
 
 LoadReportSections::Rows LoadReportSections::numbers(const LoadRunSummary& s, std::optional<double> loadLossPercent) {
     Rows rows;
-    rows.emplace_back("Conexões", Fmt::integer(static_cast<std::int64_t>(s.attempts)) + " tentativas · " +
+    // Stopped during the fill, the counters are its control group's, not a load's.
+    const bool control = LoadAnalysis::countsControlGroup(s);
+    rows.emplace_back(control ? "Grupo de controle" : "Conexões", Fmt::integer(static_cast<std::int64_t>(s.attempts)) + " tentativas · " +
                                       Fmt::integer(static_cast<std::int64_t>(s.accepted)) + " aceitas · " +
                                       Fmt::integer(static_cast<std::int64_t>(s.failures.total())) + " falhas");
     if (s.probeResult) {
@@ -203,7 +205,7 @@ LoadReportSections::Rows LoadReportSections::numbers(const LoadRunSummary& s, st
         const std::string drops = dropped > seenHere ? count(dropped) + " contadas como quedas pelo Probe (" +
                                                            count(seenHere) + " vistas por este computador)"
                                                      : count(dropped) + " caíram";
-        rows.emplace_back("No Probe", count(s.probeResult->accepted) + " aceitas · " +
+        rows.emplace_back(control ? "No Probe (grupo de controle)" : "No Probe", count(s.probeResult->accepted) + " aceitas · " +
                                           count(s.probeResult->closedByClient) + " fechadas pelo computador · " +
                                           drops);
     }
@@ -213,13 +215,17 @@ LoadReportSections::Rows LoadReportSections::numbers(const LoadRunSummary& s, st
     }
     // The full network's figures only where a fill ran.
     const bool filled = LoadAnalysis::whatRan(s).fill;
-    if (s.meanRxMbpsUnderLoad && s.meanTxMbpsUnderLoad && filled) {
-        std::string value = "média " + speedPair(*s.meanRxMbpsUnderLoad, *s.meanTxMbpsUnderLoad);
-        if (s.backgroundTargetRxMbps && s.backgroundTargetTxMbps) {
-            value += " (pedido " + speedPair(*s.backgroundTargetRxMbps, *s.backgroundTargetTxMbps) + ")";
-        }
-        rows.emplace_back("Vazão durante as conexões", value);
+    // The fill's own traffic beside its request, as the speed section counts it.
+    std::vector<std::string> means, asked;
+    for (const LoadRateStats& r : s.rateStats()) {
+        if (!r.requestedMbps || !filled) continue;
+        const std::string arrow = r.direction == load::LoadStreamDirection::download ? "↓ " : "↑ ";
+        means.push_back(arrow + Fmt::speed(r.meanMbps));
+        asked.push_back(arrow + Fmt::speed(*r.requestedMbps));
     }
+    if (!means.empty())
+        rows.emplace_back("Vazão durante as conexões",
+                          "média " + joined(means, " · ") + " (pedido " + joined(asked, " · ") + ")");
     std::vector<std::string> latency;
     if (s.idleEchoMs) latency.push_back("sem carga " + Fmt::ms(s.idleEchoMs));
     if (s.referenceLatencyMs && filled) latency.push_back("rede cheia " + Fmt::ms(s.referenceLatencyMs));

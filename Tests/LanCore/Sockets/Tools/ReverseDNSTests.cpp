@@ -91,7 +91,7 @@ ChildRun runChild(const std::string& test, const std::string& ns, const std::str
     return run;
 }
 
-// The parts of a child's test that run in the child process only.
+// The steps of a child's test that run in the child process only.
 class ReverseDNSChild : public ::testing::Test {
 protected:
     void SetUp() override {

@@ -327,7 +327,7 @@ const std::vector<Shape>& shapes() {
              ASSERT_NE(loss, a.components.end());
              EXPECT_EQ(loss->detail, "eco UDP durante a carga: 3,2%");
              for (const auto& f : a.findings) EXPECT_EQ(f.title.find("3,0%"), std::string::npos) << f.title;
-             // The score keeps the Parts' weighting: the loss under load, whatever its source, weighs 15 %.
+             // The score weighs the loss under load at 15 %, whatever its source.
              EXPECT_LT(loss->score, 80);
              (void)r;
          }},
@@ -377,10 +377,10 @@ const std::vector<Shape>& shapes() {
              Run run;
              run.r.settings.mode = LoadModeChoice::churn;
              run.calibrate()
-                 .step(100, 10, [](LoadSample& s) { s.attempts = 100; })
-                 .step(200, 10, [](LoadSample& s) { s.attempts = 200; })
+                 .step(100, 10, [](LoadSample& s) { s.attempts = s.accepted = 100; })
+                 .step(200, 10, [](LoadSample& s) { s.attempts = s.accepted = 200; })
                  .step(300, 10, [](LoadSample& s) {
-                     s.attempts = 290;
+                     s.attempts = s.accepted = 290;
                      s.failures.reset = 60;
                  });
              return run.done();
@@ -496,7 +496,7 @@ const std::vector<Shape>& shapes() {
          [] {
              Run run;
              run.r.settings.mode = LoadModeChoice::churn;
-             run.calibrate().step(500, 1, [](LoadSample& s) { s.attempts = 480; });
+             run.calibrate().step(500, 1, [](LoadSample& s) { s.attempts = s.accepted = 480; });
              return run.done();
          },
          [](const LoadRunSummary&, const LoadAnalysis& a) {
@@ -520,7 +520,7 @@ const std::vector<Shape>& shapes() {
              Run run;
              run.r.settings.mode = LoadModeChoice::churn;
              run.calibrate().step(500, 10, [](LoadSample& s) {
-                 s.attempts = 500;
+                 s.attempts = s.accepted = 500;
                  s.failures.reset = 100;
              });
              return run.done();
@@ -529,6 +529,80 @@ const std::vector<Shape>& shapes() {
              EXPECT_FALSE(hasTitle(a, Kind::positive, "Só "));
              EXPECT_TRUE(hasTitle(a, Kind::negative, "1.000 conexões caíram durante o teste (20,0%)"));
              EXPECT_LT(a.score, 90);
+         }},
+        {"stopped during the fill, its control group open",
+         [] {
+             Run run;
+             run.r.peakDownloadMbps = 900;
+             run.r.peakUploadMbps = 800;
+             run.calibrate(4);
+             // The control group: 100 connections opened in the fill's first second.
+             for (auto& s : run.r.samples) s.active = 100;
+             run.r.samples.front().attempts = run.r.samples.front().accepted = 100;
+             auto r = run.done();
+             r.peakLevel = 1000;
+             return r;
+         },
+         [](const LoadRunSummary& r, const LoadAnalysis& a) {
+             ASSERT_EQ(r.peakActive, 100);
+             ASSERT_EQ(r.attempts, 100u);
+             EXPECT_FALSE(a.graded);
+             ASSERT_EQ(a.findings.size(), 1u);
+             EXPECT_EQ(a.findings[0].title, "Interrompido durante a calibração");
+             EXPECT_EQ(a.verdict, "Sem nota: nenhuma conexão de carga chegou a ser aberta, então não há o que avaliar.");
+             EXPECT_EQ(a.ran, (LoadAnalysis::Ran{true, true, true, false}));
+             EXPECT_TRUE(a.components.empty());
+             EXPECT_TRUE(a.tipTriggers.empty());
+             EXPECT_FALSE(a.stressContext);
+             EXPECT_EQ(a.rupture, LoadAnalysis::Rupture::notJudged);
+             EXPECT_TRUE(LoadAnalysis::countsControlGroup(r));
+             EXPECT_EQ(LoadNarrative::headline(r, a),
+                       "O Bombardeio foi interrompido durante a calibração, antes de abrir as conexões (parado por "
+                       "você).");
+         }},
+        {"churn whose attempts ran past what the wire let open",
+         [] {
+             Run run;
+             run.r.settings = LoadSettings::normal(1000);
+             run.r.settings.mode = LoadModeChoice::churn;
+             run.calibrate()
+                 .step(500, 10, [](LoadSample& s) { s.attempts = s.accepted = 500; })
+                 .step(1000, 10, [](LoadSample& s) {
+                     s.attempts = s.t == 25 ? 1002 : 1000;
+                     s.accepted = s.t == 27 ? 547 : 540;
+                     s.failures.refused = static_cast<std::uint64_t>(s.attempts - s.accepted);
+                 });
+             return run.done();
+         },
+         [](const LoadRunSummary& r, const LoadAnalysis& a) {
+             EXPECT_EQ(r.peakRate(), 547);
+             ASSERT_TRUE(a.stressContext);
+             EXPECT_NE(a.stressContext->find("547 conexões novas por segundo"), std::string::npos) << *a.stressContext;
+             EXPECT_EQ(a.components[0].detail.rfind("547/s de 1.000/s", 0), 0u) << a.components[0].detail;
+             for (const auto& f : a.findings) {
+                 EXPECT_EQ(f.title.find("1.002"), std::string::npos) << f.title;
+                 EXPECT_EQ(f.detail.value_or("").find("1.002"), std::string::npos) << *f.detail;
+             }
+             EXPECT_EQ(a.verdict, "Houve falhas nas próprias conexões (veja os pontos de atenção).");
+         }},
+        {"a fill squeezed by the load, the load's own bytes beside it",
+         [] {
+             Run run;
+             run.r.backgroundTargetRxMbps = 22.9;
+             run.r.peakDownloadMbps = 28.6;
+             run.calibrate().step(1000, 10, [](LoadSample& s) {
+                 s.backgroundRxMbps = 14.1;
+                 s.rxMbps = 24.2;  // the fill and the load connections together
+             });
+             return run.done();
+         },
+         [](const LoadRunSummary&, const LoadAnalysis& a) {
+             ASSERT_FALSE(a.rates.empty());
+             ASSERT_EQ(a.rates[0].requestedMbps, 22.9);
+             EXPECT_DOUBLE_EQ(a.rates[0].sustainedMbps, 14.1);
+             EXPECT_DOUBLE_EQ(a.rates[0].meanMbps, 14.1);
+             EXPECT_TRUE(hasTitle(a, Kind::negative, "No limite, o download caiu: sustentado 14,1 Mbps"));
+             EXPECT_FALSE(hasTitle(a, Kind::positive, "Download sustentou"));
          }},
         {"a few drops in under a second of load earn no praise",
          [] {

@@ -101,12 +101,25 @@ TEST_F(LoadRunNamespaceTest, TheRampBreaksWhereOnePacketInFiveIsLost) {
     EXPECT_EQ(run.interface, "Ethernet (pc0)");
     ASSERT_TRUE(run.probeResult);
     EXPECT_EQ(run.probeResult->reason, "client");
-    // The echoes lost since 300 are the loss under load, one figure in the
-    // record and in its analysis (the clean peak seconds do not water it down).
+    // The record's echo loss is the whole run's, from the totals of every
+    // stage; the loss under load, since 300, is the analysis's, which the
+    // clean peak seconds do not water down.
+    std::int64_t sent = 0, lost = 0, loadSent = 0, loadLost = 0;
+    for (const auto& sample : run.samples) {
+        sent += sample.echoSent;
+        lost += sample.echoLost;
+        if (sample.stage != LoadStage::load) continue;
+        loadSent += sample.echoSent;
+        loadLost += sample.echoLost;
+    }
     const auto analysis = LoadAnalysis::analyze(run);
     ASSERT_TRUE(run.echoLossPercent && analysis.loadLossPercent);
-    EXPECT_GT(*run.echoLossPercent, 0);
-    EXPECT_NEAR(*run.echoLossPercent, *analysis.loadLossPercent, 1e-9);
+    ASSERT_GT(sent, loadSent) << "the peak seconds sent echoes too";
+    EXPECT_GT(lost, 0);
+    EXPECT_NEAR(*run.echoLossPercent, 100.0 * static_cast<double>(lost) / static_cast<double>(sent), 1e-9);
+    EXPECT_NEAR(*analysis.loadLossPercent, 100.0 * static_cast<double>(loadLost) / static_cast<double>(loadSent),
+                1e-9);
+    EXPECT_LT(*run.echoLossPercent, *analysis.loadLossPercent);
 }
 
 }  // namespace

@@ -149,6 +149,9 @@ TEST_F(LoadRunTest, ExpertRunRampsAgainstARealProbeAndStoresItsRecord) {
     EXPECT_NEAR(run.backgroundTargetRxMbps.value_or(-1), *run.peakDownloadMbps / 2, 1e-9);
     EXPECT_NEAR(run.backgroundTargetTxMbps.value_or(-1), *run.peakUploadMbps / 2, 1e-9);
     EXPECT_TRUE(model->hasFreshResult());
+    // The run shown is the record stored, so its history line is the one marked.
+    ASSERT_EQ(history->runs().size(), 1u);
+    EXPECT_EQ(history->runs().front(), run);
 
     // The probe's own account of the run.
     ASSERT_TRUE(run.probeResult);
@@ -435,6 +438,92 @@ TEST_F(LoadRunTest, AStopDuringTheUploadPeakRecordsOnlyWhatRan) {
     EXPECT_FALSE(run.backgroundTargetRxMbps || run.backgroundTargetTxMbps);
     const auto ran = LoadAnalysis::whatRan(run);
     EXPECT_EQ(ran, (LoadAnalysis::Ran{true, false, false, false}));
+}
+
+// Stopped during the fill, its control group of connections open: a stop in
+// calibration, whose record counts no load connection reached.
+TEST_F(LoadRunTest, AStopDuringTheFillIsAStopInCalibration) {
+    model->tickInterval = 20ms;
+    model->peakSeconds = 1;
+    model->driverFactory = [](std::int64_t) { return std::make_shared<FakeDriver>(); };
+    LoadSettings s = quietSettings();
+    s.backgroundEnabled = true;
+    s.backgroundPercent = 80;
+    expertRun(s);
+    model->observe(Model::Property::samples, [&] {
+        if (model->latest() && model->latest()->stage == LoadStage::filling) model->stop();
+    });
+    model->start(probeAt(IPv4Address(127, 0, 0, 1), port), std::nullopt, loopback());
+    finished();
+    ASSERT_TRUE(model->lastSummary());
+    const auto& run = *model->lastSummary();
+    ASSERT_EQ(run.samples.back().stage, LoadStage::filling);
+    EXPECT_EQ(run.samples.back().active, 10) << "the control group was open";
+    EXPECT_GT(run.attempts, 0u);
+    EXPECT_EQ(run.peakActive, 0) << "the control group is no load";
+    EXPECT_TRUE(LoadAnalysis::stoppedInCalibration(run));
+    EXPECT_TRUE(LoadAnalysis::countsControlGroup(run));
+    const auto a = LoadAnalysis::analyze(run);
+    EXPECT_FALSE(a.graded);
+    EXPECT_EQ(a.ran, (LoadAnalysis::Ran{true, true, true, false}));
+}
+
+// A driver that receives at a set rate, a second of it per snapshot: its
+// first plan (a peak) at `peak` Mbit/s, every later one at `after`.
+class RateDriver final : public LoadDriver {
+public:
+    RateDriver(double peak, double after) : peak_(peak), after_(after) {}
+    void start() override {}
+    void apply(const load::LoadPlan&) override {
+        const std::lock_guard lock(mutex_);
+        ++plans_;
+    }
+    load::LoadSnapshot snapshot() override {
+        const std::lock_guard lock(mutex_);
+        snapshot_.elapsed += 1;
+        snapshot_.bytesReceived += static_cast<std::uint64_t>((plans_ <= 1 ? peak_ : after_) * 1e6 / 8);
+        return snapshot_;
+    }
+    void stop() override {}
+    std::optional<double> originCPU() const override { return std::nullopt; }
+
+private:
+    const double peak_, after_;
+    std::mutex mutex_;
+    int plans_ = 0;
+    load::LoadSnapshot snapshot_;
+};
+
+// The fill held 2 of its 8 Mbit/s while the load connections carried 50: the
+// live alert watches the fill's own rate, not the load's bytes beside it.
+TEST_F(LoadRunTest, TheThroughputAlertWatchesTheFillsOwnRate) {
+    model->tickInterval = 20ms;
+    int made = 0;
+    model->driverFactory = [&made](std::int64_t) -> std::shared_ptr<LoadDriver> {
+        // Download fill, upload fill, then the engine of the control group and the load.
+        ++made;
+        if (made == 1) return std::make_shared<RateDriver>(10, 2);
+        if (made == 2) return std::make_shared<RateDriver>(0, 0);
+        return std::make_shared<RateDriver>(50, 50);
+    };
+    LoadSettings s = quietSettings();
+    s.backgroundEnabled = true;
+    s.backgroundPercent = 80;
+    s.backgroundDirection = load::LoadStreamDirection::download;
+    expertRun(s);
+    int loaded = 0;
+    model->observe(Model::Property::samples, [&] {
+        if (model->latest() && model->latest()->stage == LoadStage::load && ++loaded == 6) model->stop();
+    });
+    model->start(probeAt(IPv4Address(127, 0, 0, 1), port), std::nullopt, loopback());
+    finished();
+    ASSERT_TRUE(model->lastSummary());
+    const auto& run = *model->lastSummary();
+    ASSERT_NEAR(run.backgroundTargetRxMbps.value_or(0), 8, 1e-9);
+    EXPECT_NEAR(run.samples.back().rxMbps, 52, 1e-9) << "the fill and the load together";
+    EXPECT_TRUE(hasEvent(run.events, "O download caiu para 2,00 Mbps (25% do pedido de 8,00 Mbps)."));
+    ASSERT_TRUE(run.downloadStats);
+    EXPECT_NEAR(run.downloadStats->sustainedMbps, 2, 1e-9);
 }
 
 TEST_F(LoadRunTest, TheLiveSamplesThinTheirOlderHalf) {

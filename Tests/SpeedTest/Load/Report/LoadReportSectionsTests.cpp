@@ -254,7 +254,121 @@ TEST(LoadReportSections, SpeedSectionRatesTheSustainedSpeed) {
     EXPECT_TRUE(has(html, "<td style=\"color:#c98a06\"><b>80,0 Mbps</b> <span class=\"pct\">80%</span></td>"));
     EXPECT_TRUE(has(html, "<td>—</td><td>—</td><td style=\"color:#1b2430\"><b>50,0 Mbps</b></td>"));
     EXPECT_TRUE(has(html, "<td>nunca</td></tr>"));
+
+    // One figure in the table and the words: a fill that held its request
+    // held all of it, 100 % in both.
+    LoadRateStats above;
+    above.requestedMbps = 22.9;
+    above.sustainedMbps = 24;
+    analysis.rates = {above};
+    const std::string held = S::speedSection(analysis);
+    EXPECT_TRUE(has(held, "<span class=\"pct\">100%</span>")) << held;
+    EXPECT_FALSE(has(held, "105%"));
+    EXPECT_TRUE(has(held, "o download se manteve firme (100% do pedido)"));
     EXPECT_TRUE(has(html, "</tbody></table><div class=\"plain\"><b>Em palavras simples:</b> "));
+}
+
+// A filled run's samples: `fill` seconds of fill with the control group
+// open, then `load` seconds at 1,000 connections; each second the fill
+// carries 14,1 Mbps of its 22,9 and the load connections 10 Mbps more.
+LoadRunSummary filledRun(int fill, int load) {
+    LoadRunSummary r = testing::bareRun();
+    r.settings.backgroundEnabled = true;
+    r.backgroundPercent = 80;
+    r.peakDownloadMbps = 28.6;
+    r.peakUploadMbps = 20;
+    r.backgroundTargetRxMbps = 22.9;
+    r.peakLevel = 1000;
+    for (int i = 0; i < 6; ++i) {
+        LoadSample s;
+        s.t = i;
+        s.stage = i < 3 ? LoadStage::peakDownload : LoadStage::peakUpload;
+        s.rxMbps = i < 3 ? 28.6 : 0;
+        s.txMbps = i < 3 ? 0 : 20;
+        r.samples.push_back(s);
+    }
+    for (int i = 0; i < fill + load; ++i) {
+        LoadSample s;
+        s.t = static_cast<double>(r.samples.size());
+        const bool loaded = i >= fill;
+        s.stage = loaded ? LoadStage::load : LoadStage::filling;
+        s.level = loaded ? 1000 : 0;
+        s.active = loaded ? 1000 : 100;
+        s.attempts = s.accepted = i == 0 || i == fill ? (loaded ? 1000 : 100) : 0;
+        s.backgroundRxMbps = 14.1;
+        s.rxMbps = 14.1 + 10;
+        r.samples.push_back(s);
+    }
+    for (const auto& s : r.samples) {
+        r.attempts += static_cast<std::uint64_t>(s.attempts);
+        if (s.stage == LoadStage::load) r.peakActive = std::max(r.peakActive, s.active);
+    }
+    r.accepted = r.attempts;
+    return r;
+}
+
+// Stopped during the fill with its control group open: titled, tiled and
+// told as a stop in calibration, its counters named as the control group's.
+TEST(LoadReportSections, AStopDuringTheFillReadsAsACalibrationStop) {
+    LoadRunSummary run = filledRun(4, 0);
+    run.peakActive = 100;  // as records kept it before the control group was told apart
+    ProbeLoadResult probe;
+    probe.accepted = 100;
+    run.probeResult = probe;
+    const LoadAnalysis analysis = LoadAnalysis::analyze(run);
+    ASSERT_FALSE(analysis.graded);
+    const std::string html = report(run);
+    EXPECT_TRUE(has(html, "<h1>Teste de carga interrompido durante a calibração")) << html.substr(0, 300);
+    EXPECT_FALSE(has(html, "100&nbsp;conexões simultâneas"));
+    const std::string method = S::method(run);
+    EXPECT_TRUE(has(method, "interrompido durante a calibração, antes de abrir as conexões de carga")) << method;
+    EXPECT_FALSE(has(method, "abriu conexões em degraus"));
+    const std::string boxes = S::highlights(run, analysis);
+    EXPECT_TRUE(has(boxes, "Pico de abertas</div><div class=\"hv\">— <span></span>"));
+    EXPECT_FALSE(has(boxes, "100"));
+    const auto rows = S::numbers(run, analysis.loadLossPercent);
+    std::vector<std::string> keys;
+    for (const auto& [k, v] : rows) keys.push_back(k);
+    EXPECT_EQ(keys[0], "Grupo de controle");
+    EXPECT_EQ(rows[0].second, "100 tentativas · 100 aceitas · 0 falhas");
+    EXPECT_EQ(keys[1], "No Probe (grupo de controle)");
+    EXPECT_TRUE(std::none_of(keys.begin(), keys.end(), [](const auto& k) { return k == "Conexões"; }));
+    // A graded run keeps its names.
+    EXPECT_EQ(S::numbers(filledRun(4, 10))[0].first, "Conexões");
+}
+
+// A churn run names the connections the probe accepted per second, not its
+// attempts: the title, the tile and the method alike.
+TEST(LoadReportSections, ChurnNamesTheConnectionsAccepted) {
+    LoadRunSummary run = filledRun(4, 10);
+    run.settings.mode = LoadModeChoice::churn;
+    for (auto& s : run.samples)
+        if (s.stage == LoadStage::load) {
+            s.attempts = 1002;
+            s.accepted = 547;
+            s.failures.refused = 455;
+        }
+    const LoadAnalysis analysis = LoadAnalysis::analyze(run);
+    EXPECT_TRUE(has(report(run), "<h1>Teste de carga com 547&nbsp;conexões por segundo"));
+    EXPECT_TRUE(has(S::highlights(run, analysis), "Maior ritmo</div><div class=\"hv\">547 <span>conexões/s</span>"));
+    EXPECT_TRUE(has(S::method(run), "chegando a 547 por segundo."));
+    EXPECT_FALSE(has(report(run), "1.002"));
+}
+
+// The fill's bandwidth is the fill's traffic: squeezed from 22,9 to 14,1 Mbps
+// by the load, it fell, in the table and in the words alike.
+TEST(LoadReportSections, TheFillsSpeedIsTheFillsOwnTraffic) {
+    const LoadRunSummary run = filledRun(4, 10);
+    const LoadAnalysis analysis = LoadAnalysis::analyze(run);
+    ASSERT_EQ(analysis.rates.size(), 2u) << "the upload, with no request, is the load's own";
+    const std::string html = S::speedSection(analysis);
+    EXPECT_TRUE(has(html, "<b>14,1 Mbps</b> <span class=\"pct\">62%</span>")) << html;
+    EXPECT_TRUE(has(html, "o download caiu bastante (só 62% do pedido)"));
+    EXPECT_FALSE(has(html, "se manteve firme"));
+    const auto rows = S::numbers(run, analysis.loadLossPercent);
+    EXPECT_TRUE(std::any_of(rows.begin(), rows.end(), [](const auto& r) {
+        return r.first == "Vazão durante as conexões" && r.second == "média ↓ 14,1 Mbps (pedido ↓ 22,9 Mbps)";
+    }));
 }
 
 TEST(LoadReportSections, TipsNameEachSourceHostOnce) {

@@ -1,5 +1,5 @@
-// TCP data planes against the real probe on loopback, and the parts of a
-// plane that need a peer of the test's own.
+// TCP data planes against the real probe on loopback, and what of a plane
+// needs a peer of the test's own.
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>

@@ -78,6 +78,8 @@ struct LoadRunSummary {
     std::optional<double> meanTxMbpsUnderLoad;
     std::optional<LoadPanelMode> panelMode;
     std::optional<double> idleEchoLossPercent;
+    // The echoes of the idle reference that idleEchoLossPercent counts.
+    std::optional<std::int64_t> idleEchoSent;
     std::optional<LoadRateStats> downloadStats;
     std::optional<LoadRateStats> uploadStats;
     std::optional<LoadPathData> pathData;
@@ -87,7 +89,9 @@ struct LoadRunSummary {
     std::string title() const;
     // Opening failures per attempt, in percent; none without attempts.
     std::optional<double> failureRatePercent() const;
-    // The most connection attempts in one second, rounded.
+    // The most connections the probe accepted in one second of the load,
+    // rounded: the rate a churn run reached (a failed attempt reached nothing,
+    // and the fill's control group is no load).
     std::int64_t peakRate() const;
     // Download first; rebuilt from the samples when not stored.
     std::vector<LoadRateStats> rateStats() const;

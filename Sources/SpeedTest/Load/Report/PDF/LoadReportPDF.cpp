@@ -104,11 +104,9 @@ std::vector<Figure> timelineFigures(const std::shared_ptr<const LoadRunSummary>&
              : "Conexões abertas pelo computador (área), alvo da rampa (tracejado) e as vistas pelo Probe (linha "
                "fina). Linhas verticais: níveis sustentados (verde) e ruptura (vermelho).";
     constexpr double h = LoadReportPDF::timelineHeight;
-    // Stopped during calibration: no connection was opened, so no chart of them.
-    const bool loaded = summary.attempts > 0 || summary.peakActive > 0 ||
-                        std::any_of(summary.samples.begin(), summary.samples.end(), [](const LoadSample& s) {
-                            return s.stage ? *s.stage == LoadStage::load : s.level > 0;
-                        });
+    // Stopped during calibration: no load connection was opened (the fill's
+    // control group is none), so no chart of them.
+    const bool loaded = !LoadAnalysis::stoppedInCalibration(summary);
     if (loaded)
         out.emplace_back([run, marks = std::move(marks), churn, caption = std::move(connectionsCaption)] {
             return drawing(LoadChartPresenters::connections(run->samples, run->settings.mode, marks), h,

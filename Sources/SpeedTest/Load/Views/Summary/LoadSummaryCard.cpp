@@ -271,7 +271,7 @@ LoadSummaryCard::LoadSummaryCard(LoadRunSummary summary, bool isFromHistory, Loa
     grid->setHorizontalSpacing(24);
     grid->setVerticalSpacing(4);
     int line = 0;
-    for (const auto& row : Texts::rows(summary_)) {
+    for (const auto& row : Texts::rows(summary_, analysis_)) {
         auto* label =
             new LoadViewText(q(row.label), TextStyle::callout, QFont::Normal, content, LoadViewText::Tone::secondary);
         label->setWordWrap(false);

@@ -31,7 +31,7 @@ struct ProbeText {
     // One line about a probe found at a typed address.
     static std::string peerLine(const Info& info);
 
-    // " · ": what joins the parts of a fact line.
+    // " · ": what joins the facts of one line.
     static constexpr std::string_view separator = " \xC2\xB7 ";
     static std::string joined(const std::vector<std::string>& parts, std::string_view with = separator);
 };

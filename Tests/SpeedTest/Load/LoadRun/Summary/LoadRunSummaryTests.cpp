@@ -26,11 +26,26 @@ TEST(LoadRunSummary, DerivedFigures) {
     late.attempts = 10;
     EXPECT_DOUBLE_EQ(*late.failureRatePercent(), 100);
     EXPECT_EQ(r.peakRate(), 0);
+    // The rate reached is the busiest second's accepted connections, of the
+    // load alone: not its attempts, nor the fill's control group.
     for (double a : {10.4, 12.5, 12.49}) {
         LoadSample s;
-        s.attempts = a;
+        s.stage = LoadStage::load;
+        s.level = 20;
+        s.attempts = 20;
+        s.accepted = a;
         r.samples.push_back(s);
     }
+    LoadSample control;
+    control.stage = LoadStage::filling;
+    control.attempts = control.accepted = 100;
+    r.samples.push_back(control);
+    LoadSample older;  // no stage: a load second when it has a level
+    older.level = 20;
+    older.accepted = 14.4;
+    r.samples.push_back(older);
+    EXPECT_EQ(r.peakRate(), 14);
+    r.samples.pop_back();
     EXPECT_EQ(r.peakRate(), 13);
     r.peakLevel = 10000;
     EXPECT_EQ(r.title(), "Conexões simultâneas até 10.000 conexões");
@@ -105,7 +120,7 @@ TEST(LoadRunSummary, RoundTripsThroughTheStore) {
     EXPECT_EQ(store.load(), runs);
     const json bare = bareRun();
     EXPECT_EQ(bare.size(), 19u);
-    EXPECT_EQ(json(fullRun()).size(), 52u);
+    EXPECT_EQ(json(fullRun()).size(), 53u);
 }
 
 // Records stored while every event had the nil id read back whole, each event

@@ -166,5 +166,56 @@ TEST(LoadReportLayout, ACalibrationStopPrintsAsSuch) {
     EXPECT_EQ(text->find("↑ 0"), std::string::npos) << "no upload figure was measured";
 }
 
+// Stopped during the fill, its control group of 100 connections open: the
+// printed report is a calibration stop's, not a failed load test's, and the
+// control group's figures are named as its own.
+TEST(LoadReportLayout, AStopDuringTheFillPrintsAsACalibrationStop) {
+    LoadRunSummary run = testing::bareRun();
+    run.endReason = LoadEndReason::user;
+    run.settings = LoadSettings::normal(1000);
+    run.settings.backgroundEnabled = true;
+    run.peakLevel = 1000;
+    run.peakActive = 100;  // as records kept the control group before it was told apart
+    run.attempts = 100;
+    run.accepted = 100;
+    run.peakDownloadMbps = 28.6;
+    run.peakUploadMbps = 20;
+    run.backgroundPercent = 80;
+    run.backgroundTargetRxMbps = 22.9;
+    run.backgroundTargetTxMbps = 16;
+    run.idleEchoMs = 0.5;
+    run.peakRxMbps = 28.6;
+    run.peakTxMbps = 20;
+    for (int i = 0; i < 10; ++i) {
+        LoadSample s;
+        s.t = i;
+        s.stage = i < 3 ? LoadStage::peakDownload : (i < 6 ? LoadStage::peakUpload : LoadStage::filling);
+        s.echoMs = 0.5;
+        s.rxMbps = i < 3 ? 28.6 : (i < 6 ? 0 : 22.9);
+        s.txMbps = i < 3 ? 0 : (i < 6 ? 20 : 16);
+        if (s.stage == LoadStage::filling) {
+            s.active = 100;
+            s.attempts = s.accepted = i == 6 ? 100 : 0;
+            s.backgroundRxMbps = 22.9;
+            s.backgroundTxMbps = 16;
+        }
+        run.samples.push_back(s);
+    }
+    testing::TempFolder folder;
+    const auto text = printed(run, folder / "enchendo.pdf");
+    ASSERT_TRUE(text.has_value());
+    std::filesystem::copy_file(folder / "enchendo.pdf", std::filesystem::current_path() / "report-fill-stop.pdf",
+                               std::filesystem::copy_options::overwrite_existing);
+    EXPECT_NE(text->find("Teste de carga interrompido durante a calibração"), std::string::npos) << *text;
+    EXPECT_NE(text->find("sem nota"), std::string::npos);
+    EXPECT_EQ(text->find("100 conexões simultâneas"), std::string::npos);
+    EXPECT_EQ(text->find("Houve falhas nas próprias conexões"), std::string::npos);
+    EXPECT_EQ(text->find("abriu conexões em degraus"), std::string::npos);
+    EXPECT_EQ(text->find("Como a nota foi calculada"), std::string::npos);
+    EXPECT_NE(text->find("Grupo de controle"), std::string::npos);
+    EXPECT_EQ(text->find("Conexões abertas"), std::string::npos) << "no chart of load connections";
+    EXPECT_NE(text->find("Depois manteve a rede a 80%"), std::string::npos) << "the fill ran";
+}
+
 }  // namespace
 }  // namespace kestrava

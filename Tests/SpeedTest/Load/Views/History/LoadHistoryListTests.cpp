@@ -277,11 +277,34 @@ TEST_F(HistoryFixture, AHistoryThatCannotBeSavedSaysSo) {
     EXPECT_EQ(l->heading()->text(), QStringLiteral("Bombardeios anteriores (2)"));
 }
 
-// The open list at the four widths, made light, made dark and switched.
+// The open list at the four widths, made light, made dark and switched; the
+// second one holds a churn run, the newest, and a stop during the fill.
 TEST_F(HistoryFixture, SweepsCleanAtEveryWidthAndAppearance) {
     store(4);
     auto l = list();
     test::sweepScreen(QStringLiteral("LoadHistory/sweep"), QStringLiteral("history-open"), [&](QWidget* parent) {
+        auto* shown = new LoadHistoryList(*model, dialog, parent);
+        shown->setExpanded(true);
+        return shown;
+    });
+}
+
+TEST_F(HistoryFixture, SweepsEachKindOfRunClean) {
+    auto stopped = test::calibrationStopRun();
+    stopped.date = storedRun(2).date + std::chrono::hours(1);
+    auto churn = storedRun(3);
+    churn.date = stopped.date + std::chrono::hours(1);
+    churn.settings.mode = LoadModeChoice::churn;
+    LoadSample second;
+    second.stage = LoadStage::load;
+    second.level = 1000;
+    second.attempts = 1002;
+    second.accepted = 547;
+    churn.samples = {second};
+    store({storedRun(1), storedRun(2), stopped, churn});
+    auto kinds = list();
+    ASSERT_TRUE(testing::waitFor([&] { return kinds->markedLine() == 0u; }));
+    test::sweepScreen(QStringLiteral("LoadHistory/sweep"), QStringLiteral("history-kinds"), [&](QWidget* parent) {
         auto* shown = new LoadHistoryList(*model, dialog, parent);
         shown->setExpanded(true);
         return shown;

@@ -24,24 +24,44 @@ inline LoadRunSummary recordedRun(const std::string& name) {
     return nlohmann::json::parse(in).get<LoadRunSummary>();
 }
 
-// A run stopped while it filled the network: samples of the fill only, no
-// load connection ever opened, the ramp's first step never reached.
+// A run stopped while it filled the network: samples of the fill only, the
+// fill's control group of 100 connections open (counted as records kept it
+// before it was told apart from the load), no load connection ever opened,
+// the ramp's first step never reached.
 inline LoadRunSummary calibrationStopRun() {
     LoadRunSummary r;
     r.settings = LoadSettings::normal(1000);
     r.settings.mode = LoadModeChoice::concurrent;
     r.peakLevel = 1000;
+    r.peakActive = 100;
+    r.attempts = 100;
+    r.accepted = 100;
+    r.responses = 400;
+    r.bytesReceived = 409'600;
+    r.bytesSent = 25'600;
     r.duration = 6;
     r.idleEchoMs = 1;
     r.peakDownloadMbps = 900;
     r.peakUploadMbps = 800;
+    r.backgroundPercent = 80;
+    r.backgroundTargetRxMbps = 720;
+    r.backgroundTargetTxMbps = 640;
     for (int i = 0; i < 4; ++i) {
         LoadSample s;
         s.t = i;
         s.stage = LoadStage::filling;
+        s.active = 100;
+        s.attempts = s.accepted = i == 0 ? 100 : 0;
+        s.responses = 100;
+        s.rxMbps = 720;
+        s.txMbps = 640;
+        s.backgroundRxMbps = 719;
+        s.backgroundTxMbps = 639;
         s.echoMs = 1;
         r.samples.push_back(s);
     }
+    r.peakRxMbps = 720;
+    r.peakTxMbps = 640;
     return r;
 }
 

@@ -83,6 +83,11 @@ std::array<LoadSummaryTexts::Highlight, 3> LoadSummaryTexts::highlights(const Lo
                                         "arrow.triangle.2.circlepath"}
                             : Highlight{"Pico de abertas", Fmt::integer(run.peakActive), "conexões", Ink::download,
                                         "point.3.connected.trianglepath.dotted"};
+    // No load connection opened: nothing reached, as the report prints it.
+    if (rupture.kind == LoadRupture::Kind::notMeasured) {
+        third.value = std::string(Fmt::missing);
+        third.ink = Ink::neutral;
+    }
     std::array<Highlight, 3> out{first, second, third};
     // A missing value has no unit to read beside it ("— conexões" says nothing).
     for (auto& h : out)
@@ -110,9 +115,14 @@ std::optional<std::string> LoadSummaryTexts::backgroundText(const LoadRunSummary
     if (run.backgroundTargetRxMbps) targets.push_back("↓ " + Fmt::speed(run.backgroundTargetRxMbps));
     if (run.backgroundTargetTxMbps) targets.push_back("↑ " + Fmt::speed(run.backgroundTargetTxMbps));
     if (auto parts = joined(targets)) text += " (" + *parts + ")";
-    if (run.meanRxMbpsUnderLoad && run.meanTxMbpsUnderLoad)
-        text += " · média durante as conexões ↓ " + Fmt::speed(run.meanRxMbpsUnderLoad) + dot + "↑ " +
-                Fmt::speed(run.meanTxMbpsUnderLoad);
+    // What the fill itself carried, beside what it asked for: the load
+    // connections' own bytes are no part of it.
+    std::vector<std::string> means;
+    for (const auto& r : run.rateStats())
+        if (r.requestedMbps)
+            means.push_back((r.direction == load::LoadStreamDirection::download ? "↓ " : "↑ ") +
+                            Fmt::speed(r.meanMbps));
+    if (auto parts = joined(means)) text += " · média durante as conexões " + *parts;
     return text;
 }
 
@@ -128,15 +138,16 @@ std::optional<std::string> LoadSummaryTexts::peakThroughputText(const LoadRunSum
     return joined(parts);
 }
 
-std::optional<std::string> LoadSummaryTexts::latencyText(const LoadRunSummary& run) {
+std::optional<std::string> LoadSummaryTexts::latencyText(const LoadRunSummary& run, const LoadAnalysis& analysis) {
     std::vector<std::string> parts;
     if (run.idleEchoMs) parts.push_back("sem carga " + Fmt::ms(run.idleEchoMs));
     if (run.referenceLatencyMs && run.backgroundPercent)
         parts.push_back("com a rede cheia " + Fmt::ms(run.referenceLatencyMs));
     if (run.typicalEchoP95Ms) parts.push_back("p95 típico sob carga " + Fmt::ms(run.typicalEchoP95Ms));
     if (run.worstEchoP95Ms) parts.push_back("pior " + Fmt::ms(run.worstEchoP95Ms));
-    if (run.echoLossPercent)
-        parts.push_back("perda " + Fmt::percent(run.echoLossPercent, *run.echoLossPercent < 1 ? 2 : 1));
+    // The loss under load; a run stopped before it has only its whole echo loss.
+    if (const auto loss = analysis.loadLossPercent ? analysis.loadLossPercent : run.echoLossPercent)
+        parts.push_back("perda " + Fmt::percent(loss, *loss < 1 ? 2 : 1));
     return joined(parts);
 }
 
@@ -156,7 +167,7 @@ std::optional<std::string> LoadSummaryTexts::cpuText(const LoadRunSummary& run) 
     return joined(parts);
 }
 
-std::vector<LoadSummaryTexts::Row> LoadSummaryTexts::rows(const LoadRunSummary& run) {
+std::vector<LoadSummaryTexts::Row> LoadSummaryTexts::rows(const LoadRunSummary& run, const LoadAnalysis& analysis) {
     std::vector<Row> rows;
     const auto add = [&rows](std::string label, const std::optional<std::string>& value) {
         if (value) rows.push_back({std::move(label), *value});
@@ -172,16 +183,19 @@ std::vector<LoadSummaryTexts::Row> LoadSummaryTexts::rows(const LoadRunSummary& 
                               Fmt::integer(static_cast<std::int64_t>(run.failures.total())) + " falhas";
     if (const auto rate = run.failureRatePercent())
         connections += " (" + Fmt::percent(std::min(*rate, 100.0), 2) + " ao abrir)";
-    add("Conexões", connections);
+    // Stopped during the fill, the counters are its control group's, not a load's.
+    const bool control = LoadAnalysis::countsControlGroup(run);
+    add(control ? "Grupo de controle" : "Conexões", connections);
     add("Velocidade medida", peakText(run));
     add("Rede no limite", backgroundText(run));
-    add("Latência da rede", latencyText(run));
+    add("Latência da rede", latencyText(run, analysis));
     add("Tempo de resposta", responseText(run));
     if (run.typicalConnectP95Ms) add("Tempo para conectar", "p95 típico " + Fmt::ms(run.typicalConnectP95Ms));
     add("Vazão de pico", peakThroughputText(run));
     // Only the load connections count their bytes: none of them, nothing counted.
     if (run.bytesReceived + run.bytesSent > 0)
-        add("Dados", Fmt::bytes(run.bytesReceived) + " recebidos · " + Fmt::bytes(run.bytesSent) + " enviados");
+        add(control ? "Dados do grupo de controle" : "Dados",
+            Fmt::bytes(run.bytesReceived) + " recebidos · " + Fmt::bytes(run.bytesSent) + " enviados");
     add("CPU do Probe", cpuText(run));
     if (run.macCPUPeak) add("CPU deste computador", "pico " + Fmt::percent(run.macCPUPeak, 0));
     if (run.localLimit)

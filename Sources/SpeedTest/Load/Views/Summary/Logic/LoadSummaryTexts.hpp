@@ -44,7 +44,7 @@ struct LoadSummaryTexts {
         friend bool operator==(const Row&, const Row&) = default;
     };
     // The figures grid, only the lines whose value is present.
-    static std::vector<Row> rows(const LoadRunSummary& run);
+    static std::vector<Row> rows(const LoadRunSummary& run, const LoadAnalysis& analysis);
 
     static std::optional<std::string> peakText(const LoadRunSummary& run);
     // Only when the network was filled: a target exists.
@@ -52,7 +52,8 @@ struct LoadSummaryTexts {
     // "↓ 94,3 Mbps · ↑ 88,8 Mbps"; a run stopped during calibration names
     // only the directions that carried something.
     static std::optional<std::string> peakThroughputText(const LoadRunSummary& run);
-    static std::optional<std::string> latencyText(const LoadRunSummary& run);
+    // The loss is the analysis's, the one figure of it the findings read.
+    static std::optional<std::string> latencyText(const LoadRunSummary& run, const LoadAnalysis& analysis);
     static std::optional<std::string> responseText(const LoadRunSummary& run);
     static std::optional<std::string> cpuText(const LoadRunSummary& run);
 };

@@ -57,10 +57,18 @@ TEST(LoadHistoryTexts, LinesOfEachKindOfRun) {
     EXPECT_TRUE(LoadHistoryTexts::hadRupture(r, a));
     EXPECT_EQ(LoadHistoryTexts::line(r, a), "pico 1.200 conexões · sustentado 800 · ruptura 900 · 2 min 05 s");
 
-    // A churn run: its rate per second.
+    // A churn run: its rate per second, the most connections accepted in
+    // one second, not attempted.
     r.settings.mode = LoadModeChoice::churn;
     EXPECT_EQ(LoadHistoryTexts::title(r).rfind("Conexões por segundo · ", 0), 0u);
     EXPECT_EQ(LoadHistoryTexts::line(r, a).rfind("até 0/s · ", 0), 0u);
+    LoadSample s;
+    s.stage = LoadStage::load;
+    s.level = 1000;
+    s.attempts = 1002;
+    s.accepted = 547;
+    r.samples.push_back(s);
+    EXPECT_EQ(LoadHistoryTexts::line(r, a).rfind("até 547/s · ", 0), 0u) << LoadHistoryTexts::line(r, a);
 }
 
 // Stopped while it filled the network: no load connection ever opened, so
@@ -74,6 +82,9 @@ TEST(LoadHistoryTexts, ARunStoppedDuringCalibrationSaysSo) {
     r.settings.mode = LoadModeChoice::churn;
     EXPECT_EQ(LoadHistoryTexts::line(r, LoadAnalysis::analyze(r)), "interrompido durante a calibração · 6,0 s");
 
+    // The control group's figures make no load run.
+    EXPECT_GT(r.attempts, 0u);
+    EXPECT_GT(r.peakActive, 0);
     // One load sample is enough to be a load run.
     LoadSample s;
     s.t = 4;

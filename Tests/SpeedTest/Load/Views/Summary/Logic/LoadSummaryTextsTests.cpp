@@ -14,7 +14,7 @@ using Texts = LoadSummaryTexts;
 using Ink = Texts::Highlight::Ink;
 
 std::optional<std::string> row(const LoadRunSummary& run, const std::string& label) {
-    for (const auto& r : Texts::rows(run))
+    for (const auto& r : Texts::rows(run, LoadAnalysis::analyze(run)))
         if (r.label == label) return r.value;
     return std::nullopt;
 }
@@ -142,8 +142,7 @@ TEST(LoadSummaryTexts, FiguresGridLeavesOutWhatWasNotMeasured) {
     r.attempts = 0;
     EXPECT_EQ(row(r, "Vazão de pico"), "↓ 10 Kbps · ↑ 20 Kbps");
     EXPECT_EQ(row(r, "Velocidade medida"), "↓ 94,3 Mbps · ↑ 40,0 Mbps (pico, antes das conexões)");
-    EXPECT_EQ(row(r, "Rede no limite"),
-              "80% do pico (↓ 80,0 Mbps · ↑ 30,0 Mbps) · média durante as conexões ↓ 70,0 Mbps · ↑ 25,0 Mbps");
+    EXPECT_EQ(row(r, "Rede no limite"), "80% do pico (↓ 80,0 Mbps · ↑ 30,0 Mbps)") << "no load second to average";
     EXPECT_EQ(row(r, "Latência da rede"), "sem carga 2,0 ms · com a rede cheia 12 ms · perda 1,0%");
     EXPECT_EQ(row(r, "Conexões"), "0 tentativas · 11.990 aceitas · 0 falhas");
     EXPECT_EQ(row(r, "Tempo de resposta"), "p50 3,0 ms · pior p99 40 ms");
@@ -194,12 +193,80 @@ TEST(LoadSummaryTexts, ARunStoppedDuringCalibrationSaysOnlyWhatRan) {
     EXPECT_EQ(row(graded, "Dados"), "2,5 MB recebidos · 1,2 MB enviados");
 }
 
+// A stretch of a filled run: `seconds` samples of one stage, each with 50
+// echoes of which `lost` lost, the fill at 60 Mbps under 70 Mbps in all.
+void addSeconds(LoadRunSummary& r, LoadStage stage, int seconds, std::int64_t lost = 0) {
+    for (int i = 0; i < seconds; ++i) {
+        LoadSample s;
+        s.t = static_cast<double>(r.samples.size());
+        s.stage = stage;
+        s.level = stage == LoadStage::load ? 1000 : 0;
+        s.active = stage == LoadStage::filling ? 100 : s.level;
+        s.attempts = s.accepted = stage == LoadStage::load ? 100 : 0;
+        s.rxMbps = 70;
+        s.backgroundRxMbps = 60;
+        s.echoSent = 50;
+        s.echoLost = lost;
+        r.samples.push_back(s);
+    }
+}
+
+LoadRunSummary filledRun() {
+    auto r = run();
+    r.settings.backgroundEnabled = true;
+    r.backgroundPercent = 80;
+    r.peakDownloadMbps = 100;
+    r.backgroundTargetRxMbps = 80;
+    return r;
+}
+
+// The fill's mean is what the fill carried, not the load's bytes with it; the
+// loss is the load stage's, read from the analysis, whatever the record's
+// whole-run figure says.
+TEST(LoadSummaryTexts, TheFillsFiguresAreTheFillsAndTheLossTheLoads) {
+    auto r = filledRun();
+    addSeconds(r, LoadStage::filling, 10, 5);  // 10 % lost while filling
+    addSeconds(r, LoadStage::load, 10, 1);     // 2 % under load
+    r.echoLossPercent = 6;                     // the whole run's
+    EXPECT_EQ(row(r, "Rede no limite"), "80% do pico (↓ 80,0 Mbps) · média durante as conexões ↓ 60,0 Mbps");
+    EXPECT_EQ(row(r, "Latência da rede"), "perda 2,0%");
+    EXPECT_EQ(row(r, "Conexões"), "12.000 tentativas · 11.990 aceitas · 0 falhas (0,00% ao abrir)");
+}
+
+// Stopped during the fill: a calibration stop, whatever the fill's control
+// group opened. Its tiles read a dash, and its counters are named as the
+// control group's.
+TEST(LoadSummaryTexts, ARunStoppedDuringTheFillIsACalibrationStop) {
+    auto r = filledRun();
+    r.peakActive = 100;
+    r.attempts = 100;
+    r.accepted = 100;
+    r.bytesReceived = 102'400;
+    r.bytesSent = 6'400;
+    addSeconds(r, LoadStage::peakDownload, 6);
+    addSeconds(r, LoadStage::filling, 4);
+    const auto a = LoadAnalysis::analyze(r);
+    ASSERT_FALSE(a.graded);
+    for (const auto& tile : Texts::highlights(r, a)) {
+        EXPECT_EQ(tile.value, "—") << tile.title;
+        EXPECT_FALSE(tile.unit) << tile.title;
+        EXPECT_EQ(tile.ink, Ink::neutral) << tile.title;
+    }
+    EXPECT_FALSE(row(r, "Conexões"));
+    EXPECT_EQ(row(r, "Grupo de controle"), "100 tentativas · 100 aceitas · 0 falhas (0,00% ao abrir)");
+    EXPECT_FALSE(row(r, "Dados"));
+    EXPECT_EQ(row(r, "Dados do grupo de controle"), "102 kB recebidos · 6 kB enviados");
+    // The same stop in churn mode: no rate reached either.
+    r.settings.mode = LoadModeChoice::churn;
+    EXPECT_EQ(Texts::highlights(r, LoadAnalysis::analyze(r))[2].value, "—");
+}
+
 TEST(LoadSummaryTexts, FiguresGridOrderAndProbeLine) {
     auto r = run();
     r.probe.os = "Linux";
     r.interface = "Wi-Fi (wlan0)";
     r.errorMessage = "a conexão caiu";
-    const auto rows = Texts::rows(r);
+    const auto rows = Texts::rows(r, LoadAnalysis::analyze(r));
     std::vector<std::string> labels;
     for (const auto& x : rows) labels.push_back(x.label);
     EXPECT_EQ(labels, (std::vector<std::string>{"Probe", "Por", "Teste", "Duração", "Conexões", "Dados", "Erro"}));
