@@ -20,7 +20,7 @@
 #include "ProbeServer/Engine/HostInfo/ProbeLoadCapability.hpp"
 #include "ProbeServer/Engine/Reactor/Reactor.hpp"
 #include "ProbeServer/Engine/Reactor/ReactorHost.hpp"
-#include "ProbeServer/Engine/Sockets/CallGate.hpp"
+#include "Platform/CallGate.hpp"
 #include "ProbeServer/Engine/Sockets/UDPEndpoint.hpp"
 #include "ProbeServer/Server/ProbeServer.hpp"
 #include "ProbeServer/Server/ServerServices.hpp"

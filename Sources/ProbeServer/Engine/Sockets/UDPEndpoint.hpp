@@ -5,7 +5,7 @@
 #include <span>
 
 #include "Platform/UptimeClock.hpp"
-#include "ProbeServer/Engine/Sockets/CallGate.hpp"
+#include "Platform/CallGate.hpp"
 #include "ProbeServer/Engine/Sockets/ReceivedDatagram.hpp"
 #include "ProbeServer/Engine/Sockets/ReplyRoute.hpp"
 

@@ -1,4 +1,4 @@
-#include "ProbeServer/Engine/Sockets/CallGate.hpp"
+#include "Platform/CallGate.hpp"
 
 #include <chrono>
 #include <thread>
@@ -29,6 +29,11 @@ bool CallGate::retire(Duration wait) noexcept {
         std::this_thread::sleep_for(std::chrono::microseconds(200));
     }
     return true;
+}
+
+void CallGate::retire() noexcept {
+    retired_.store(true);
+    while (inside_.load() != 0) std::this_thread::sleep_for(std::chrono::microseconds(200));
 }
 
 }  // namespace kestrava

@@ -6,7 +6,7 @@
 #include <optional>
 #include <thread>
 
-#include "ProbeServer/Engine/Sockets/CallGate.hpp"
+#include "Platform/CallGate.hpp"
 
 namespace kestrava {
 namespace {

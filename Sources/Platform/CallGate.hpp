@@ -39,6 +39,8 @@ public:
     // Refuses every later call and waits at most `wait` for the calls inside
     // to end. True when none is left: the descriptor may be closed.
     bool retire(Duration wait) noexcept;
+    // The same, for as long as the calls inside take.
+    void retire() noexcept;
     bool retired() const noexcept { return retired_.load(); }
 
 private:
