@@ -51,16 +51,21 @@ bool asciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z
 
 // The unit that starts at `at` after a number: its length, or 0. A unit is a
 // whole word: a letter or any non-ASCII byte after it makes it another word.
+// The formatter's units come from the formatter; beside them, the words the
+// report and the load texts write after a count ("3.483 conexões",
+// "50 conexões/s", "100 %", "512 B", "999 kbit/s") and "KB", the kilobyte
+// as other programs spell it.
 size_t unitAt(std::string_view text, size_t at) {
-    static constexpr std::string_view units[] = {
-        "conexões/s", "conexões", "kbit/s", "Mbit/s", "bytes", "byte", "Kbps", "Mbps", "Gbps", "dBm", "min",
-        "ms",         "kB",       "KB",     "MB",     "GB",    "TB",   "dB",   "B",    "s",    "h",   "%"};
-    for (const std::string_view unit : units) {
-        if (text.compare(at, unit.size(), unit) != 0) continue;
+    static constexpr std::string_view reportWords[] = {"conexões/s", "conexões", "kbit/s", "Mbit/s", "KB", "B", "%"};
+    const auto matches = [&](std::string_view unit) {
+        if (text.compare(at, unit.size(), unit) != 0) return false;
         const size_t end = at + unit.size();
-        if (end < text.size() && (asciiLetter(text[end]) || static_cast<unsigned char>(text[end]) >= 0x80)) continue;
-        return unit.size();
-    }
+        return end >= text.size() || !(asciiLetter(text[end]) || static_cast<unsigned char>(text[end]) >= 0x80);
+    };
+    for (const std::string_view unit : Fmt::Unit::all)
+        if (matches(unit)) return unit.size();
+    for (const std::string_view unit : reportWords)
+        if (matches(unit)) return unit.size();
     return 0;
 }
 

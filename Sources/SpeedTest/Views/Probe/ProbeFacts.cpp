@@ -3,20 +3,16 @@
 #include <QFontMetrics>
 #include <QLabel>
 
-#include "DesignSystem/Theme.hpp"
+#include "DesignSystem/SelectableText.hpp"
+#include "DesignSystem/TextLabel.hpp"
 #include "DesignSystem/Typography.hpp"
 #include "SpeedTest/Views/Probe/Logic/ProbeText.hpp"
 
 namespace kestrava {
 
 ProbeFacts::ProbeFacts(const std::vector<std::vector<std::string>>& variants, QWidget* parent)
-    : QWidget(parent), label_(new QLabel(this)) {
-    QFont font = Typography::font(TextStyle::callout);
-    label_->setFont(font);
-    label_->setTextFormat(Qt::PlainText);
-    label_->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    label_->setWordWrap(false);
-    label_->setForegroundRole(QPalette::PlaceholderText);
+    : QWidget(parent),
+      label_(new detail::SelectableText({}, Typography::font(TextStyle::callout), TextLabel::Tone::secondary, this)) {
     setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     setVariants(variants);
 }

@@ -22,7 +22,6 @@ MethodNote::MethodNote(SpeedTestKind kind, bool probe, MethodText::Service servi
     toggle_ = new QToolButton(this);
     toggle_->setText(QStringLiteral("Como medimos"));
     ButtonStyle::makeDisclosure(*toggle_);
-    toggle_->setForegroundRole(QPalette::PlaceholderText);
     toggle_->setArrowType(Qt::NoArrow);
     column->addWidget(toggle_, 0, Qt::AlignLeft);
     text_ = detail::SelectableText::make(QString::fromStdString(MethodText::text(kind_, probe_, service_)),

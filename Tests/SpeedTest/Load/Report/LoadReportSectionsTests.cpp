@@ -1,3 +1,4 @@
+#include "LanCore/Formatting/Fmt.hpp"
 #include "SpeedTest/Load/LoadAnalysis/LoadAnalysis.hpp"
 #include "SpeedTest/Load/LoadRun/Summary/RunRecords.hpp"
 #include "SpeedTest/Load/Report/LoadReportHTML.hpp"
@@ -141,6 +142,42 @@ TEST(LoadReportHTML, NumbersKeepTheirUnits) {
         {"2 conexõesx", "2 conexõesx"},
     };
     for (const auto& [in, out] : cases) EXPECT_EQ(LoadReportHTML::glueUnits(in), out) << in;
+}
+
+// Every unit the formatter writes keeps its figure, as the formatter writes
+// it: the largest byte counts ("2 PB", "2 EB") too.
+TEST(LoadReportHTML, EveryUnitOfTheFormatterKeepsItsFigure) {
+    for (const std::string_view unit : Fmt::Unit::all) {
+        const std::string word(unit);
+        EXPECT_EQ(LoadReportHTML::glueUnits("de 12 " + word + " a"), "de 12&nbsp;" + word + " a") << word;
+        EXPECT_EQ(LoadReportHTML::glueUnits("(1,5 " + word + ")"), "(1,5&nbsp;" + word + ")") << word;
+    }
+    const std::string written[] = {Fmt::speed(0.5),
+                                   Fmt::speed(94.3),
+                                   Fmt::speed(2500),
+                                   Fmt::ms(0.14),
+                                   Fmt::dBm(-61),
+                                   Fmt::dB(32),
+                                   Fmt::duration(7.5),
+                                   Fmt::duration(65),
+                                   Fmt::duration(7380),
+                                   Fmt::seconds(3),
+                                   Fmt::bytes(1),
+                                   Fmt::bytes(532),
+                                   Fmt::bytes(15'000),
+                                   Fmt::bytes(1'500'000),
+                                   Fmt::bytes(2'350'000'000),
+                                   Fmt::bytes(4'000'000'000'000),
+                                   Fmt::bytes(2'000'000'000'000'000),
+                                   Fmt::bytes(2'000'000'000'000'000'000)};
+    // No figure is left with a plain space before its unit ("1 min 05 s" keeps
+    // the space between its two figures).
+    const std::regex parted("[0-9] ");
+    for (const std::string& text : written) {
+        ASSERT_TRUE(std::regex_search(text, parted)) << text;
+        const std::string glued = LoadReportHTML::glueUnits(text);
+        EXPECT_FALSE(std::regex_search(glued, parted)) << text << " -> " << glued;
+    }
 }
 
 TEST(LoadReportSections, SpeedBoxWritesBothPeaksInOneUnit) {
