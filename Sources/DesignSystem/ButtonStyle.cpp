@@ -226,7 +226,7 @@ QString ButtonStyle::disclosureSheet(const QPalette& palette) {
                " { border: 2px solid transparent; border-radius: 4px; background: transparent; padding: 0px;"
                " color: %1; outline: none; }"
                "QToolButton:focus { border-color: %2; }")
-        .arg(Theme::secondary(palette).name(), focusRingColor(palette).name());
+        .arg(css(Theme::secondary(palette)), css(focusRingColor(palette)));
 }
 
 void ButtonStyle::paintFocusRing(QPainter& painter, const QRectF& bounds, double radius, const QPalette& palette) {

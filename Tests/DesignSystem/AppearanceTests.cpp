@@ -780,3 +780,30 @@ TEST(PopupAppearance, PopupsHaveAnEdgeAndComboListsTheDesignsRows) {
         combo->hidePopup();
     }
 }
+
+// A disclosure ("Como medimos") reads in the secondary tone: weaker than the
+// window's text, yet readable. Its colour keeps the tone's transparency
+// (a colour written without it drew the label in full black or white).
+TEST(ButtonStyle, ADisclosureReadsInTheSecondaryTone) {
+    for (auto appearance : {Appearance::light, Appearance::dark}) {
+        QWidget window;
+        Theme::apply(window, appearance);
+        auto* row = new QHBoxLayout(&window);
+        auto* disclosure = new QToolButton;
+        disclosure->setText(QStringLiteral("Como medimos"));
+        ButtonStyle::makeDisclosure(*disclosure);
+        row->addWidget(disclosure);
+        window.resize(300, 60);
+        window.show();
+        QCoreApplication::processEvents();
+        const QImage shot = disclosure->grab().toImage();
+        const QColor page = window.palette().color(QPalette::Window);
+        double strongest = 1;
+        for (int y = 0; y < shot.height(); ++y)
+            for (int x = 0; x < shot.width(); ++x)
+                strongest = std::max(strongest, Theme::contrast(shot.pixelColor(x, y), page));
+        const double primary = Theme::contrast(Theme::primary(window.palette()), page);
+        EXPECT_GE(strongest, 4.5) << name(appearance);
+        EXPECT_LT(strongest, primary * 0.8) << "the disclosure is as strong as the text, " << name(appearance);
+    }
+}
