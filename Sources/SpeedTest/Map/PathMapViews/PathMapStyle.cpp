@@ -4,8 +4,9 @@
 
 #include "DesignSystem/Logic/Feature.hpp"
 #include "DesignSystem/Logic/QualityStyle.hpp"
+#include "DesignSystem/SelectableText.hpp"
 #include "DesignSystem/Theme.hpp"
-#include "SpeedTest/Map/PathMapViews/PathMapText.hpp"
+#include "LanCore/Formatting/Fmt.hpp"
 
 namespace kestrava {
 
@@ -64,11 +65,23 @@ std::vector<double> PathMapStyle::dashes(const PathMap::Segment& segment) {
 QColor PathMapStyle::pathMapTint() { return tint(Feature::pathMap); }
 
 QLabel* PathMapStyle::selectable(const QString& text, const QFont& font, bool secondary, QWidget* parent) {
-    return new PathMapText(text, font, secondary, parent);
+    auto* label = new detail::SelectableText(text, font,
+                                             secondary ? TextLabel::Tone::secondary : TextLabel::Tone::primary, parent);
+    label->setWordWrap(true);
+    label->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    label->setFocusPolicy(Qt::NoFocus);
+    return label;
 }
 
 QString PathMapStyle::unbroken(const std::string& text) {
-    static const QRegularExpression figureAndUnit(QStringLiteral("(\\d) (Gbps|Mbps|kbps|ms|MHz|GHz)"));
+    // The formatter's units (one list for every view) and the Wi-Fi band's.
+    static const QRegularExpression figureAndUnit([] {
+        QStringList units{QStringLiteral("MHz"), QStringLiteral("GHz")};
+        for (const std::string_view unit : Fmt::Unit::all)
+            units << QRegularExpression::escape(QString::fromUtf8(unit.data(), static_cast<qsizetype>(unit.size())));
+        return QRegularExpression(QStringLiteral("(\\d) (") + units.join(u'|') + QStringLiteral(")(?!\\w)"),
+                                  QRegularExpression::UseUnicodePropertiesOption);
+    }());
     return QString::fromStdString(text)
         .replace(figureAndUnit, QStringLiteral("\\1\u00A0\\2"))
         .replace(QStringLiteral("Wi-Fi"), QStringLiteral("Wi\u2011Fi"));

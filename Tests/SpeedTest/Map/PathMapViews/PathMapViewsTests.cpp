@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QRegularExpression>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTextLayout>
@@ -16,6 +17,7 @@
 #include "DesignSystem/Logic/QualityStyle.hpp"
 #include "DesignSystem/TextLabel.hpp"
 #include "DesignSystem/Theme.hpp"
+#include "LanCore/Formatting/Fmt.hpp"
 #include "SpeedTest/Map/PathMapViews/PathMapDetails.hpp"
 #include "SpeedTest/Map/PathMapViews/PathMapDiagram.hpp"
 #include "SpeedTest/Map/PathMapViews/PathMapFindings.hpp"
@@ -211,6 +213,15 @@ TEST(PathMapViews, TheDetailsLabelsAndNotesReadInEveryAppearance) {
 TEST(PathMapViews, ASegmentTitleKeepsItsFigureWithItsUnit) {
     EXPECT_EQ(PathSegmentView::shown("Cabo · 2,5 Gbps"), QString::fromUtf8("Cabo · 2,5\u00A0Gbps"));
     EXPECT_EQ(PathSegmentView::shown("Rede roteada"), "Rede roteada");
+    // Every unit the formatter writes stays with its figure, as it writes it.
+    for (const std::string& figure : {Fmt::speed(0.5), Fmt::speed(94.3), Fmt::linkSpeed(2'500'000'000), Fmt::ms(0.42),
+                                      Fmt::duration(65), Fmt::dBm(-67), Fmt::bytes(15'400)}) {
+        const QString shown = PathSegmentView::shown("até " + figure + " aqui");
+        EXPECT_FALSE(shown.contains(QRegularExpression(QStringLiteral("\\d [^\\d]"))))
+            << figure << " can part from its unit: " << shown.toStdString();
+    }
+    // A word that only begins like a unit is no unit.
+    EXPECT_EQ(PathSegmentView::shown("3 saltos"), "3 saltos");
     PathMap::Segment cable;
     cable.title = "Cabo · 1 Gbps";
     cable.headline = "0,14 ms";
