@@ -9,6 +9,8 @@
 #include <set>
 #include <sstream>
 
+#include "Support/FormattedUnits.hpp"
+
 namespace kestrava {
 namespace {
 
@@ -205,29 +207,7 @@ TEST(FmtTest, ByteCounts) {
 // Every unit a formatter writes is one of the listed units, and each listed
 // unit is written: whatever keeps a figure with its unit reads that list.
 TEST(FmtTest, TheUnitsWrittenAreTheListedOnes) {
-    const std::string texts[] = {
-        Fmt::speed(0.5),
-        Fmt::speed(50),
-        Fmt::speed(5000),
-        Fmt::linkSpeed(100'000'000),
-        Fmt::linkSpeed(2'500'000'000),
-        Fmt::ms(0.4),
-        Fmt::ms(42),
-        Fmt::duration(7.5),
-        Fmt::duration(65),
-        Fmt::duration(7385),
-        Fmt::seconds(3),
-        Fmt::dBm(-67),
-        Fmt::dB(32),
-        Fmt::bytes(1),
-        Fmt::bytes(532),
-        Fmt::bytes(15'400),
-        Fmt::bytes(1'500'000),
-        Fmt::bytes(2'345'678'901),
-        Fmt::bytes(1'000'000'000'000),
-        Fmt::bytes(2'000'000'000'000'000),
-        Fmt::bytes(std::numeric_limits<std::uint64_t>::max()),
-    };
+    const std::vector<std::string> texts = testing::figuresOfEveryUnit();
     const std::set<std::string> listed(Fmt::Unit::all.begin(), Fmt::Unit::all.end());
     std::set<std::string> written;
     for (const auto& text : texts) {

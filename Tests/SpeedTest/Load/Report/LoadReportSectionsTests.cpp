@@ -5,6 +5,7 @@
 #include "SpeedTest/Load/Report/LoadReportSections.hpp"
 
 #include "SpeedTest/Load/Report/ReportHTMLSupport.hpp"
+#include "Support/FormattedUnits.hpp"
 
 #include <gtest/gtest.h>
 #include <regex>
@@ -152,24 +153,7 @@ TEST(LoadReportHTML, EveryUnitOfTheFormatterKeepsItsFigure) {
         EXPECT_EQ(LoadReportHTML::glueUnits("de 12 " + word + " a"), "de 12&nbsp;" + word + " a") << word;
         EXPECT_EQ(LoadReportHTML::glueUnits("(1,5 " + word + ")"), "(1,5&nbsp;" + word + ")") << word;
     }
-    const std::string written[] = {Fmt::speed(0.5),
-                                   Fmt::speed(94.3),
-                                   Fmt::speed(2500),
-                                   Fmt::ms(0.14),
-                                   Fmt::dBm(-61),
-                                   Fmt::dB(32),
-                                   Fmt::duration(7.5),
-                                   Fmt::duration(65),
-                                   Fmt::duration(7380),
-                                   Fmt::seconds(3),
-                                   Fmt::bytes(1),
-                                   Fmt::bytes(532),
-                                   Fmt::bytes(15'000),
-                                   Fmt::bytes(1'500'000),
-                                   Fmt::bytes(2'350'000'000),
-                                   Fmt::bytes(4'000'000'000'000),
-                                   Fmt::bytes(2'000'000'000'000'000),
-                                   Fmt::bytes(2'000'000'000'000'000'000)};
+    const std::vector<std::string> written = testing::figuresOfEveryUnit();
     // No figure is left with a plain space before its unit ("1 min 05 s" keeps
     // the space between its two figures).
     const std::regex parted("[0-9] ");

@@ -25,6 +25,7 @@
 #include "SpeedTest/Map/PathMapViews/PathNodeView.hpp"
 #include "SpeedTest/Map/PathMapViews/PathSegmentView.hpp"
 #include "SpeedTest/Views/ViewShots.hpp"
+#include "Support/FormattedUnits.hpp"
 #include "Support/Qt/OffscreenRender.hpp"
 
 namespace kestrava::testing {
@@ -214,8 +215,7 @@ TEST(PathMapViews, ASegmentTitleKeepsItsFigureWithItsUnit) {
     EXPECT_EQ(PathSegmentView::shown("Cabo · 2,5 Gbps"), QString::fromUtf8("Cabo · 2,5\u00A0Gbps"));
     EXPECT_EQ(PathSegmentView::shown("Rede roteada"), "Rede roteada");
     // Every unit the formatter writes stays with its figure, as it writes it.
-    for (const std::string& figure : {Fmt::speed(0.5), Fmt::speed(94.3), Fmt::linkSpeed(2'500'000'000), Fmt::ms(0.42),
-                                      Fmt::duration(65), Fmt::dBm(-67), Fmt::bytes(15'400)}) {
+    for (const std::string& figure : testing::figuresOfEveryUnit()) {
         const QString shown = PathSegmentView::shown("até " + figure + " aqui");
         EXPECT_FALSE(shown.contains(QRegularExpression(QStringLiteral("\\d [^\\d]"))))
             << figure << " can part from its unit: " << shown.toStdString();

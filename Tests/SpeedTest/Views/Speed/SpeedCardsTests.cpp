@@ -25,6 +25,7 @@
 #include "SpeedTest/Views/Speed/ThroughputChart.hpp"
 #include "SpeedTest/Views/Speed/ViewSupport.hpp"
 #include "SpeedTest/Views/Speed/WordJoin.hpp"
+#include "Support/FormattedUnits.hpp"
 #include "Support/Qt/OffscreenRender.hpp"
 
 #include <QApplication>
@@ -522,23 +523,7 @@ TEST(SpeedCards, EveryUnitOfTheFormatterStaysWithItsFigure) {
                   QStringLiteral("de 12") + QChar(WordJoin::noBreakSpace) + word + QStringLiteral(" e"))
             << word.toStdString();
     }
-    const std::string texts[] = {Fmt::speed(0.5),
-                                 Fmt::speed(50),
-                                 Fmt::speed(5000),
-                                 Fmt::linkSpeed(1'000'000'000),
-                                 Fmt::ms(0.42),
-                                 Fmt::duration(7.5),
-                                 Fmt::duration(65),
-                                 Fmt::duration(7385),
-                                 Fmt::seconds(3),
-                                 Fmt::dBm(-67),
-                                 Fmt::dB(32),
-                                 Fmt::bytes(1),
-                                 Fmt::bytes(532),
-                                 Fmt::bytes(15'400),
-                                 Fmt::bytes(1'500'000),
-                                 Fmt::bytes(2'345'678'901),
-                                 Fmt::bytes(1'000'000'000'000)};
+    const std::vector<std::string> texts = testing::figuresOfEveryUnit();
     for (const auto& text : texts) {
         const QString kept = WordJoin::keepWhole(QString::fromStdString(text));
         for (qsizetype i = 1; i < kept.size(); ++i)
