@@ -172,7 +172,14 @@ void LoadStatusStrip::placeChips(int width) {
     }
     const auto chipsDirection = beside || chipsWidth <= inner ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom;
     if (chips_->direction() != chipsDirection) chips_->setDirection(chipsDirection);
-    chips_->setAlignment(beside ? Qt::AlignRight | Qt::AlignVCenter : Qt::AlignLeft | Qt::AlignTop);
+    // Stacked, each chip keeps its own width at the left: a column as wide
+    // as its widest chip once was would cut a chip whose text grew since.
+    const bool stacked = chipsDirection == QBoxLayout::TopToBottom;
+    for (auto* chip : {background_, stable_, breach_})
+        chips_->setAlignment(chip, stacked ? Qt::AlignLeft | Qt::AlignVCenter : Qt::AlignVCenter);
+    chips_->setAlignment(beside    ? Qt::AlignRight | Qt::AlignVCenter
+                         : stacked ? Qt::Alignment()
+                                   : Qt::AlignLeft | Qt::AlignTop);
 }
 
 void LoadStatusStrip::resizeEvent(QResizeEvent* event) {

@@ -109,9 +109,11 @@ TEST_F(LoadScreenSweepTest, NormalRunWithTheNetworkHeldNearItsPeak) {
     startButton()->click();
     ASSERT_TRUE(until(
         [&] {
-            // All open, so the pictures do not follow a climb.
+            // All open and the target sustained, so the pictures follow no
+            // climb and no "Sustentado" arrives between them.
             return model->state() == State::running && !model->samples().empty() &&
                    model->samples().back().active >= model->normalTarget() && model->backgroundTargetRxMbps() &&
+                   model->maxStableLevel() == model->level() &&
                    screen->dashboard()->eventsCard()->rowCount() == model->events().size();
         },
         60s))
