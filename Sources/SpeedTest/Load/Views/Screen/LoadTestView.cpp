@@ -87,12 +87,17 @@ LoadTestView::LoadTestView(LoadTestModel& model, LANSpeedModel& lan, NetworkSele
     dashboardView_ = new LoadDashboard(model_, dashboard_);
     dashboardView_->setIdleHintMaker([](LoadPanelMode panel) -> QWidget* { return new LoadIdleHint(panel); });
     dashboardLayout_->addWidget(dashboardView_);
-    // Stacked, the panel and its button lie below the whole dashboard: during
-    // a run a stop stands beside the status as well. Esc stays the panel's.
+    // During a run a stop stands beside the status whenever the panel's own
+    // button is out of view (stacked it lies below the whole dashboard).
+    // Esc stays the panel's.
     runStop_ = new LoadStartButton(model_, true, {}, true, false);
     runStop_->hide();
     dashboardView_->statusStrip()->setAccessory(runStop_);
     work_->installEventFilter(this);
+    // Whatever moves the panel's button on the page: the work area below the
+    // card and notices, the panel in it, the button down the panel.
+    panel_->installEventFilter(this);
+    panel_->startButton()->installEventFilter(this);
     addContent(work_);
 
     history_ = new QWidget;
@@ -225,23 +230,35 @@ void LoadTestView::scheduleReadingOrder() {
         Qt::QueuedConnection);
 }
 
+bool LoadTestView::panelStopInView() const {
+    if (!panel_) return false;
+    const QWidget* button = panel_->startButton();
+    const QWidget* port = viewport();
+    if (!button->isVisible() || !port->isVisible()) return false;
+    return port->rect().contains(QRect(button->mapTo(port, QPoint()), button->size()));
+}
+
 void LoadTestView::refreshRunStop() {
+    if (!runStop_) return;  // events of the page before its parts exist
     const bool running = model_.isRunning();
-    runStop_->setVisible(running && !sideBySide_);
-    if (running && !wasRunning_ && !sideBySide_) revealStatus();
+    // Side by side the panel's button is often in view beside the status:
+    // then it is the one stop, not a second one next to it.
+    runStop_->setVisible(running && (!sideBySide_ || !panelStopInView()));
+    if (running && !wasRunning_) revealStatus();
     wasRunning_ = running;
 }
 
 void LoadTestView::revealStatus() {
     // A run started from the panel at the foot of the page: the status and
-    // its stop come into view once the dashboard has laid the run out.
+    // a stop beside it come into view once the dashboard has laid the run out.
     QMetaObject::invokeMethod(
         this,
         [this] {
-            if (!model_.isRunning() || sideBySide_) return;
+            if (!model_.isRunning()) return;
             dashboardView_->refresh();
             QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
             ensureWidgetVisible(dashboardView_->statusStrip(), 0, 24);
+            refreshRunStop();
         },
         Qt::QueuedConnection);
 }
@@ -344,7 +361,19 @@ bool LoadTestView::eventFilter(QObject* watched, QEvent* event) {
         contentWidth_ = work_->width();
         refreshLayout();
     }
+    const bool placesStop = panel_ && (watched == work_ || watched == panel_ || watched == panel_->startButton());
+    if (placesStop && (event->type() == QEvent::Move || event->type() == QEvent::Resize)) refreshRunStop();
     return PageScaffold::eventFilter(watched, event);
+}
+
+void LoadTestView::resizeEvent(QResizeEvent* event) {
+    PageScaffold::resizeEvent(event);
+    refreshRunStop();
+}
+
+void LoadTestView::scrollContentsBy(int dx, int dy) {
+    PageScaffold::scrollContentsBy(dx, dy);
+    refreshRunStop();
 }
 
 void LoadTestView::keyPressEvent(QKeyEvent* event) {

@@ -68,9 +68,13 @@ public:
 
     LoadTargetCard* targetCard() const { return card_; }
     LoadControlPanel* controlPanel() const { return panel_; }
-    // The stop beside the run's status, shown while a run goes on in the
-    // stacked layout, where the panel's own button lies below the dashboard.
+    // The stop beside the run's status, shown while a run goes on whenever
+    // the panel's own button is out of view: always when stacked, where it
+    // lies below the dashboard; side by side when the page is scrolled or
+    // the window too short for it (the Expert panel is taller than most).
     LoadStartButton* runStopButton() const { return runStop_; }
+    // Whether the panel's own button lies wholly within the page's viewport.
+    bool panelStopInView() const;
     QWidget* dashboardSlot() const { return dashboard_; }
     LoadDashboard* dashboard() const { return dashboardView_; }
     // The how-to card the dashboard shows before a run, if shown.
@@ -89,6 +93,8 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void scrollContentsBy(int dx, int dy) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -118,8 +124,8 @@ private:
     std::string noticeKey_;
     QWidget* work_;
     QBoxLayout* workLayout_;
-    LoadControlPanel* panel_;
-    LoadStartButton* runStop_;
+    LoadControlPanel* panel_ = nullptr;
+    LoadStartButton* runStop_ = nullptr;
     bool wasRunning_ = false;
     bool orderPending_ = false;
     QWidget* dashboard_;

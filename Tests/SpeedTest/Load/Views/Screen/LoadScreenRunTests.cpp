@@ -1,4 +1,7 @@
 #include "LoadScreenFixture.hpp"
+
+#include <QScrollBar>
+
 #include "SpeedTest/Load/LoadTestModel/ScriptedProbe.hpp"
 #include "SpeedTest/Load/Views/Dashboard/LoadKPIGrid.hpp"
 #include "SpeedTest/Load/Views/Dashboard/LoadStatusStrip.hpp"
@@ -180,62 +183,129 @@ TEST_F(LoadScreenRunTest, ExpertLocksHoldDuringARunAndTheRampIsHeldOnRequest) {
     EXPECT_TRUE(expert->timeLimitMenu()->isEnabled());
 }
 
+// Where on the page the stops of a run stand, seen through the viewport.
+struct StopsInView {
+    QWidget* viewport;
+    LoadStatusStrip* strip;
+    LoadStartButton* panelStop;
+    LoadStartButton* nearStop;
+
+    bool inView(const QWidget* w) const {
+        return w->isVisible() && viewport->rect().contains(QRect(w->mapTo(viewport, QPoint()), w->size()));
+    }
+    bool besideStatus(const QWidget* w) const {
+        const QRect status(strip->mapTo(viewport, QPoint()), strip->size());
+        return inView(w) && inView(strip->title()) && status.contains(QRect(w->mapTo(viewport, QPoint()), w->size()));
+    }
+    // The stops in view now that read "Parar".
+    std::vector<LoadStartButton*> shown() const {
+        std::vector<LoadStartButton*> out;
+        for (auto* b : {panelStop, nearStop})
+            if (inView(b) && b->text() == "Parar") out.push_back(b);
+        return out;
+    }
+    // Empty when a stop is within reach of the status in view, and only one
+    // is shown where the panel's own is in view; else what is wrong.
+    std::string fault() const {
+        if (!inView(strip->title())) return "the status is out of view";
+        if (inView(panelStop)) {
+            if (nearStop->isVisible()) return "two stops beside each other: the panel's is in view";
+        } else if (!besideStatus(nearStop)) {
+            return "the panel's stop is out of view and none stands beside the status";
+        }
+        return {};
+    }
+};
+
 // A run started from the panel at the foot of the page, in a window of
 // ordinary height: stacked, a stop stands beside the status, both in view
-// without scrolling; side by side the panel's own button is the stop, as before.
+// without scrolling.
 TEST_F(LoadScreenRunTest, DuringARunTheStopStandsBesideTheStatusInView) {
     quietExpert(10);
-    for (const int width : {480, 720, 1100, 1400}) {
+    for (const int width : {480, 720}) {
         open({}, width);
         ASSERT_TRUE(until([&] { return screen->canStart(); })) << width;
-        ASSERT_TRUE(until([&] { return screen->isSideBySide() == (width > 900); })) << width;
+        ASSERT_TRUE(until([&] { return !screen->isSideBySide(); })) << width;
         screen->ensureWidgetVisible(startButton());
         startButton()->click();
         ASSERT_TRUE(until([&] { return model->state() == State::running; }, 60s)) << width;
-        auto* strip = screen->dashboard()->statusStrip();
-        QWidget* viewport = screen->viewport();
-        const auto inView = [&](const QWidget* w) {
-            return w->isVisible() && viewport->rect().contains(QRect(w->mapTo(viewport, QPoint()), w->size()));
-        };
-        // Every stop on the screen now, and whether one is in view beside the status.
-        const auto stops = [&] {
-            std::vector<LoadStartButton*> out;
-            for (auto* b : screen->findChildren<LoadStartButton*>())
-                if (b->isVisible() && b->text() == "Parar") out.push_back(b);
-            return out;
-        };
-        const auto besideStatus = [&](const LoadStartButton* b) {
-            const QRect box(b->mapTo(viewport, QPoint()), b->size());
-            const QRect status(strip->mapTo(viewport, QPoint()), strip->size());
-            return inView(b) && inView(strip->title()) && status.contains(box);
-        };
+        const StopsInView stops{screen->viewport(), screen->dashboard()->statusStrip(), startButton(),
+                                screen->runStopButton()};
         const std::string at = std::to_string(width);
-        if (width < 900) {
-            EXPECT_TRUE(until([&] {
-                const auto shown = stops();
-                return std::any_of(shown.begin(), shown.end(), besideStatus);
-            }))
-                << at << ": no stop in view beside the status";
-            ASSERT_EQ(stops().size(), 2u) << at << ": the panel keeps its own";
-            test::saveScreenshot(screen->grab().toImage(), "LoadTestView", QString("running-in-view-%1").arg(width),
-                                 Appearance::light);
-            // The status's stop stops, and goes with the run.
-            auto* near = screen->runStopButton();
-            EXPECT_TRUE(besideStatus(near)) << at;
-            near->click();
-            ASSERT_TRUE(until([&] { return model->state() == State::idle; }, 60s)) << at;
-            EXPECT_FALSE(near->isVisible()) << at;
-            EXPECT_EQ(startTitle(), "Novo teste") << at;
+        EXPECT_TRUE(until([&] { return stops.besideStatus(stops.nearStop); }))
+            << at << ": no stop in view beside the status";
+        EXPECT_TRUE(stops.panelStop->isVisible()) << at << ": the panel keeps its own";
+        test::saveScreenshot(screen->grab().toImage(), "LoadTestView", QString("running-in-view-%1").arg(width),
+                             Appearance::light);
+        // The status's stop stops, and goes with the run.
+        stops.nearStop->click();
+        ASSERT_TRUE(until([&] { return model->state() == State::idle; }, 60s)) << at;
+        EXPECT_FALSE(stops.nearStop->isVisible()) << at;
+        EXPECT_EQ(startTitle(), "Novo teste") << at;
+        screen.reset();
+    }
+}
+
+// Side by side in a window 900 px tall the Expert panel's own button lies
+// far below the fold: a run started from it brings the status into view
+// with a stop beside it. Scrolled or resized so that the panel's button is
+// in view, that one is the only stop; out of view again, the status's returns.
+TEST_F(LoadScreenRunTest, SideBySideAStopStaysBesideTheStatusWhileThePanelsIsOutOfView) {
+    struct Case {
+        LoadPanelMode panel;
+        int width;
+    };
+    for (const Case c : {Case{LoadPanelMode::normal, 1100}, Case{LoadPanelMode::normal, 1400},
+                         Case{LoadPanelMode::expert, 1100}, Case{LoadPanelMode::expert, 1400}}) {
+        const bool expert = c.panel == LoadPanelMode::expert;
+        const std::string at = std::string(expert ? "Expert " : "Normal ") + std::to_string(c.width);
+        if (expert) {
+            quietExpert(10);
         } else {
-            EXPECT_TRUE(screen->isSideBySide()) << at;
-            ASSERT_EQ(stops(), std::vector<LoadStartButton*>{startButton()}) << at << ": one stop, the panel's";
-            EXPECT_LT(screen->controlPanel()->x() + screen->controlPanel()->width(), screen->dashboardSlot()->x());
-            EXPECT_TRUE(inView(strip->title())) << at;
-            test::saveScreenshot(screen->grab().toImage(), "LoadTestView", QString("running-in-view-%1").arg(width),
-                                 Appearance::light);
-            startButton()->click();
-            ASSERT_TRUE(until([&] { return model->state() == State::idle; }, 60s)) << at;
+            model->setPanelMode(LoadPanelMode::normal);
+            model->addToTarget(-100000);
         }
+        open({}, c.width);
+        ASSERT_TRUE(until([&] { return screen->canStart(); })) << at;
+        ASSERT_TRUE(until([&] { return screen->isSideBySide(); })) << at;
+        screen->ensureWidgetVisible(startButton());
+        startButton()->click();
+        ASSERT_TRUE(until([&] { return model->state() == State::running; }, 60s)) << at;
+        const StopsInView stops{screen->viewport(), screen->dashboard()->statusStrip(), startButton(),
+                                screen->runStopButton()};
+        auto* bar = screen->verticalScrollBar();
+        EXPECT_TRUE(until([&] { return stops.fault().empty(); })) << at << ": " << stops.fault();
+        if (expert) EXPECT_FALSE(stops.inView(stops.panelStop)) << at << ": the Expert panel is taller than the window";
+        test::saveScreenshot(screen->grab().toImage(), "LoadTestView",
+                             QString("running-side-by-side-%1-%2").arg(expert ? "expert" : "normal").arg(c.width),
+                             Appearance::light);
+
+        // Scrolled down to the panel's button: that is the one stop.
+        screen->ensureWidgetVisible(stops.panelStop);
+        EXPECT_TRUE(until([&] { return stops.inView(stops.panelStop) && !stops.nearStop->isVisible(); })) << at;
+        if (expert) {
+            // Back up, the status's stop returns.
+            bar->setValue(0);
+            EXPECT_TRUE(until([&] { return stops.fault().empty() && stops.besideStatus(stops.nearStop); }))
+                << at << ": " << stops.fault();
+            // A window tall enough for the whole panel: one stop again, and
+            // back to 900 px the status's.
+            screen->resize(c.width, 2000);
+            EXPECT_TRUE(until([&] { return stops.inView(stops.panelStop) && stops.fault().empty(); }))
+                << at << ": " << stops.fault();
+            screen->resize(c.width, 900);
+            EXPECT_TRUE(until([&] { return stops.besideStatus(stops.nearStop) && stops.fault().empty(); }))
+                << at << ": " << stops.fault();
+        }
+        bar->setValue(0);
+        ASSERT_TRUE(until([&] { return stops.fault().empty() && stops.shown().size() == 1; }))
+            << at << ": " << stops.fault();
+
+        // The stop in view stops the run.
+        stops.shown().front()->click();
+        ASSERT_TRUE(until([&] { return model->state() == State::idle; }, 60s)) << at;
+        EXPECT_FALSE(stops.nearStop->isVisible()) << at;
+        EXPECT_EQ(startTitle(), "Novo teste") << at;
         screen.reset();
     }
 }

@@ -100,6 +100,45 @@ TEST_F(LoadScreenSweepTest, DashboardDuringARunAndTheResultAfterIt) {
     test::sweepScreen(QStringLiteral("LoadTestView/sweep"), QStringLiteral("expert-result"), makeScreen(), options());
 }
 
+// In a window of ordinary height the Expert panel's own button is below the
+// fold, side by side as well as stacked: the status carries a stop beside
+// its chips (the network held near its peak, the level sustained).
+TEST_F(LoadScreenSweepTest, ExpertRunInAWindowOfOrdinaryHeight) {
+    quietExpert(10, true);
+    auto s = model->settings();
+    s.backgroundEnabled = true;
+    model->setSettings(s);
+    discover();
+    startButton()->click();
+    ASSERT_TRUE(until([&] { return model->state() == State::running && model->level() >= 20; }, 60s));
+    model->pauseRamp();
+    ASSERT_TRUE(until(
+        [&] {
+            return model->maxStableLevel() == model->level() && model->backgroundTargetRxMbps() &&
+                   screen->dashboard()->eventsCard()->rowCount() == model->events().size();
+        },
+        60s))
+        << "the held level was never sustained";
+    auto live = options();
+    live.maxHeight = 900;
+    live.widths = {720, 1100, 1400};
+    live.prepare = [this](QWidget& page) {
+        auto* view = dynamic_cast<LoadTestView*>(&page);
+        ASSERT_TRUE(view);
+        page.setMinimumHeight(900);
+        page.window()->resize(page.window()->width(), 900);
+        ASSERT_TRUE(until([&] {
+            return page.height() == 900 && view->runStopButton()->isVisible() && main.drain() == 0;
+        })) << "no stop beside the status, "
+            << page.width() << " px";
+        EXPECT_FALSE(view->panelStopInView()) << page.width() << " px";
+    };
+    live.switchedTolerance = 0.03;
+    test::sweepScreen(QStringLiteral("LoadTestView/sweep"), QStringLiteral("expert-running-900"), makeScreen(), live);
+    model->stop();
+    ASSERT_TRUE(until([&] { return model->state() == State::idle; }, 60s));
+}
+
 // A Normal run holds the network near its peak: the status carries the
 // background chip and, stacked, the stop beside it.
 TEST_F(LoadScreenSweepTest, NormalRunWithTheNetworkHeldNearItsPeak) {

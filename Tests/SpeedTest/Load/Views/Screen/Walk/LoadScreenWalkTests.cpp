@@ -1,5 +1,6 @@
 #include <QTest>
 
+#include "SpeedTest/Load/Views/Dashboard/LoadStatusStrip.hpp"
 #include "SpeedTest/Load/Views/Screen/LoadScreenFixture.hpp"
 #include "Support/Qt/VirtualDisplay.hpp"
 
@@ -161,6 +162,47 @@ TEST_F(LoadScreenWalk, StackedRunIsStoppedFromBesideTheStatus) {
         EXPECT_TRUE(until([&] { return inView(near); }));
         until([] { return true; }, 50ms);
         test::saveScreenshot(screen->grab().toImage(), "LoadTestViewWalk", "stacked-run-stop-focused", a);
+        QTest::keyClick(near, Qt::Key_Space);
+        ASSERT_TRUE(until([&] { return model->state() == State::idle; }, 60s));
+        EXPECT_FALSE(near->isVisible());
+        EXPECT_TRUE(QApplication::focusWidget()) << "the focus went with the stop";
+        EXPECT_EQ(startTitle(), "Novo teste");
+        screen.reset();
+    }
+}
+
+// Side by side in a window 900 px tall, by keyboard alone: Space on the
+// Expert panel's start far down the page, then the status comes into view
+// with a stop beside it, the next stop after the panel's on Tab, pressed
+// with Space.
+TEST_F(LoadScreenWalk, SideBySideExpertRunIsStoppedFromBesideTheStatus) {
+    quietExpert(10);
+    for (const Appearance a : {Appearance::light, Appearance::dark}) {
+        showActive(1100);
+        Theme::apply(*screen, a);
+        ASSERT_TRUE(until([&] { return screen->canStart(); }));
+        ASSERT_TRUE(until([&] { return screen->isSideBySide(); }));
+        auto* panel = screen->controlPanel();
+        panel->panelPicker()->button(1)->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(tabTo(startButton()));
+        QWidget* viewport = screen->viewport();
+        const auto inView = [&](const QWidget* w) {
+            return w->isVisible() && viewport->rect().contains(QRect(w->mapTo(viewport, QPoint()), w->size()));
+        };
+        ASSERT_TRUE(until([&] { return inView(startButton()); })) << "Tab did not bring the panel's start into view";
+        auto* near = screen->runStopButton();
+        EXPECT_FALSE(near->isVisible());
+        QTest::keyClick(startButton(), Qt::Key_Space);
+        ASSERT_TRUE(until([&] { return model->state() == State::running; }, 60s));
+        auto* strip = screen->dashboard()->statusStrip();
+        ASSERT_TRUE(until([&] { return inView(near) && inView(strip->title()); }))
+            << "the status and a stop beside it are out of view";
+        EXPECT_FALSE(inView(startButton())) << "two stops in view";
+
+        ASSERT_TRUE(tabTo(near, nullptr, 3)) << "the stop beside the status is not next after the panel's";
+        EXPECT_TRUE(inView(near));
+        until([] { return true; }, 50ms);
+        test::saveScreenshot(screen->grab().toImage(), "LoadTestViewWalk", "side-by-side-run-stop-focused", a);
         QTest::keyClick(near, Qt::Key_Space);
         ASSERT_TRUE(until([&] { return model->state() == State::idle; }, 60s));
         EXPECT_FALSE(near->isVisible());
