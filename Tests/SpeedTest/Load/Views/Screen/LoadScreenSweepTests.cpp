@@ -121,7 +121,7 @@ TEST_F(LoadScreenSweepTest, ExpertRunInAWindowOfOrdinaryHeight) {
         << "the held level was never sustained";
     auto live = options();
     live.maxHeight = 900;
-    live.widths = {720, 1100, 1400};
+    live.widths = {480, 720, 1100, 1400};
     live.prepare = [this](QWidget& page) {
         auto* view = dynamic_cast<LoadTestView*>(&page);
         ASSERT_TRUE(view);
