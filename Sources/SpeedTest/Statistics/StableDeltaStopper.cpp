@@ -1,4 +1,4 @@
-#include "SpeedTest/Engine/StableDeltaStopper.hpp"
+#include "SpeedTest/Statistics/StableDeltaStopper.hpp"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "SpeedTest/Engine/SpeedMath.hpp"
+#include "SpeedTest/Statistics/SpeedMath.hpp"
 
 #include <algorithm>
 #include <cmath>

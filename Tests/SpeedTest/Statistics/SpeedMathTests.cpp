@@ -4,11 +4,11 @@
 #include <limits>
 #include <nlohmann/json.hpp>
 
-#include "SpeedTest/Engine/BufferbloatGrade.hpp"
-#include "SpeedTest/Engine/FastLatency.hpp"
-#include "SpeedTest/Engine/SpeedMath.hpp"
-#include "SpeedTest/Engine/StableDeltaStopper.hpp"
-#include "SpeedTest/Engine/StableMovingAverage.hpp"
+#include "SpeedTest/Statistics/BufferbloatGrade.hpp"
+#include "SpeedTest/Statistics/FastLatency.hpp"
+#include "SpeedTest/Statistics/SpeedMath.hpp"
+#include "SpeedTest/Statistics/StableDeltaStopper.hpp"
+#include "SpeedTest/Statistics/StableMovingAverage.hpp"
 
 using namespace kestrava;
 

@@ -1,4 +1,4 @@
-#include "SpeedTest/Engine/BufferbloatGrade.hpp"
+#include "SpeedTest/Statistics/BufferbloatGrade.hpp"
 
 #include <nlohmann/json.hpp>
 #include <string>

@@ -1,4 +1,4 @@
-#include "SpeedTest/Engine/StableMovingAverage.hpp"
+#include "SpeedTest/Statistics/StableMovingAverage.hpp"
 
 #include <algorithm>
 

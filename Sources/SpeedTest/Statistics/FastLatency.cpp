@@ -1,6 +1,6 @@
-#include "SpeedTest/Engine/FastLatency.hpp"
+#include "SpeedTest/Statistics/FastLatency.hpp"
 
-#include "SpeedTest/Engine/SpeedMath.hpp"
+#include "SpeedTest/Statistics/SpeedMath.hpp"
 
 namespace kestrava {
 
