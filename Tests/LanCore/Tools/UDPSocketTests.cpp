@@ -1,6 +1,6 @@
 #include "LanCore/Sockets/SocketError.hpp"
 #include "LanCore/Sockets/SocketSupport.hpp"
-#include "LanCore/Sockets/Tools/UDPSocket.hpp"
+#include "LanCore/Tools/UDPSocket.hpp"
 #include "Support/NetworkNamespace.hpp"
 
 #include <gtest/gtest.h>

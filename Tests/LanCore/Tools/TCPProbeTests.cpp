@@ -1,4 +1,4 @@
-#include "LanCore/Sockets/Tools/TCPProbe.hpp"
+#include "LanCore/Tools/TCPProbe.hpp"
 #include "Support/NetworkNamespace.hpp"
 
 #include <gtest/gtest.h>

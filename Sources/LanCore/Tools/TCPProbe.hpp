@@ -1,6 +1,6 @@
 #pragma once
 #include "LanCore/Address/IPv4Address.hpp"
-#include "LanCore/Sockets/Tools/PortProbeResult.hpp"
+#include "LanCore/Tools/PortProbeResult.hpp"
 
 #include <cstdint>
 #include <functional>

@@ -1,6 +1,6 @@
-#include "LanCore/Sockets/Tools/WakeOnLAN.hpp"
+#include "LanCore/Tools/WakeOnLAN.hpp"
 
-#include "LanCore/Sockets/Tools/UDPSocket.hpp"
+#include "LanCore/Tools/UDPSocket.hpp"
 
 #include <condition_variable>
 #include <mutex>

@@ -1,5 +1,5 @@
 #include "LanCore/Sockets/SocketError.hpp"
-#include "LanCore/Sockets/Tools/WakeOnLAN.hpp"
+#include "LanCore/Tools/WakeOnLAN.hpp"
 #include "Support/NetworkNamespace.hpp"
 
 #include <gtest/gtest.h>

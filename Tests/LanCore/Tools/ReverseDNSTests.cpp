@@ -1,4 +1,4 @@
-#include "LanCore/Sockets/Tools/ReverseDNS.hpp"
+#include "LanCore/Tools/ReverseDNS.hpp"
 #include "Support/NetworkNamespace.hpp"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "LanCore/Sockets/Tools/UDPSocket.hpp"
+#include "LanCore/Tools/UDPSocket.hpp"
 
 #include "LanCore/Sockets/SocketError.hpp"
 #include "LanCore/Sockets/SocketSupport.hpp"
