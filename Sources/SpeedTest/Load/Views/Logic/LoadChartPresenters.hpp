@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "SpeedTest/Load/LoadPath/LoadPath.hpp"
+#include "SpeedTest/Load/LoadRun/Path/LoadPath.hpp"
 #include "SpeedTest/Load/LoadRun/Samples/LoadEvent.hpp"
 #include "SpeedTest/Load/LoadRun/Samples/LoadSample.hpp"
 #include "SpeedTest/Load/LoadSettings/LoadModeChoice.hpp"

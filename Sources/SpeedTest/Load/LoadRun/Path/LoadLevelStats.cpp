@@ -1,4 +1,4 @@
-#include "SpeedTest/Load/LoadPath/LoadLevelStats.hpp"
+#include "SpeedTest/Load/LoadRun/Path/LoadLevelStats.hpp"
 
 #include <algorithm>
 

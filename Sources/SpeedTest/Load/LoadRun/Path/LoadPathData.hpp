@@ -4,8 +4,8 @@
 #include <utility>
 #include <vector>
 
-#include "SpeedTest/Load/LoadPath/LoadLevelStats.hpp"
-#include "SpeedTest/Load/LoadPath/LoadPathReference.hpp"
+#include "SpeedTest/Load/LoadRun/Path/LoadLevelStats.hpp"
+#include "SpeedTest/Load/LoadRun/Path/LoadPathReference.hpp"
 #include "SpeedTest/Load/LoadRun/Samples/LoadSample.hpp"
 #include "SpeedTest/Load/LoadSettings/LoadModeChoice.hpp"
 

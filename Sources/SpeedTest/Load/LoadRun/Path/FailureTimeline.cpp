@@ -1,4 +1,4 @@
-#include "SpeedTest/Load/LoadPath/FailureTimeline.hpp"
+#include "SpeedTest/Load/LoadRun/Path/FailureTimeline.hpp"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "SpeedTest/Load/LoadPath/PathMath.hpp"
+#include "SpeedTest/Load/LoadRun/Path/PathMath.hpp"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "SpeedTest/Load/LoadPath/LoadPathReference.hpp"
+#include "SpeedTest/Load/LoadRun/Path/LoadPathReference.hpp"
 
 #include "SpeedTest/Load/LoadSettings/LoadEnumText.hpp"
 #include "SpeedTest/Results/JsonFields.hpp"

@@ -1,11 +1,11 @@
-#include "SpeedTest/Load/LoadPath/LoadPathData.hpp"
+#include "SpeedTest/Load/LoadRun/Path/LoadPathData.hpp"
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
 
-#include "SpeedTest/Load/LoadPath/FailureTimeline.hpp"
-#include "SpeedTest/Load/LoadPath/PathMath.hpp"
+#include "SpeedTest/Load/LoadRun/Path/FailureTimeline.hpp"
+#include "SpeedTest/Load/LoadRun/Path/PathMath.hpp"
 #include "SpeedTest/Results/JsonFields.hpp"
 
 namespace kestrava {

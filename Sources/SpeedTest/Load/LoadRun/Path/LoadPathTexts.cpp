@@ -4,7 +4,7 @@
 
 #include "LanCore/Formatting/Fmt.hpp"
 #include "SpeedTest/Load/LoadFormat/LoadFormat.hpp"
-#include "SpeedTest/Load/LoadPath/LoadPath.hpp"
+#include "SpeedTest/Load/LoadRun/Path/LoadPath.hpp"
 
 namespace kestrava {
 

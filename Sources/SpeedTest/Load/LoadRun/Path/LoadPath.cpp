@@ -1,10 +1,10 @@
-#include "SpeedTest/Load/LoadPath/LoadPath.hpp"
+#include "SpeedTest/Load/LoadRun/Path/LoadPath.hpp"
 
 #include <algorithm>
 #include <cmath>
 
 #include "LanCore/Formatting/Fmt.hpp"
-#include "SpeedTest/Load/LoadPath/PathMath.hpp"
+#include "SpeedTest/Load/LoadRun/Path/PathMath.hpp"
 
 namespace kestrava {
 

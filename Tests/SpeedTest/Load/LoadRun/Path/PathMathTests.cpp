@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "SpeedTest/Load/LoadPath/PathMath.hpp"
+#include "SpeedTest/Load/LoadRun/Path/PathMath.hpp"
 
 namespace kestrava {
 namespace {

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "SpeedTest/Load/LoadPath/LoadPath.hpp"
-#include "SpeedTest/Load/LoadPath/LoadPathFixtures.hpp"
+#include "SpeedTest/Load/LoadRun/Path/LoadPath.hpp"
+#include "SpeedTest/Load/LoadRun/Path/LoadPathFixtures.hpp"
 
 namespace kestrava {
 namespace {

@@ -2,8 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "SpeedTest/Load/LoadPath/LoadPathData.hpp"
-#include "SpeedTest/Load/LoadPath/LoadPathFixtures.hpp"
+#include "SpeedTest/Load/LoadRun/Path/LoadPathData.hpp"
+#include "SpeedTest/Load/LoadRun/Path/LoadPathFixtures.hpp"
 
 namespace kestrava {
 namespace {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "LanCore/Formatting/Quality.hpp"
-#include "SpeedTest/Load/LoadPath/LoadPathData.hpp"
+#include "SpeedTest/Load/LoadRun/Path/LoadPathData.hpp"
 #include "SpeedTest/Load/LoadRun/Samples/LoadEvent.hpp"
 
 namespace kestrava {
