@@ -29,8 +29,8 @@ CLIENT_ROOTS = ("Sources/SpeedTest", "Sources/LoadEngine")
 SERVER_ROOT = "Sources/ProbeServer"
 DESCRIPTOR_OWNER = "Sources/Platform/UniqueFd.cpp"
 # The layer map, bottom up; the longest matching folder decides. The screens
-# under SpeedTest and the report's print sit on the Qt side, above the design
-# system they use.
+# under SpeedTest, the load charts and the report's print sit on the Qt side,
+# above the design system they use.
 LAYERS = (
     ("Sources/Base", 0),
     ("Sources/Platform", 1),
@@ -41,6 +41,7 @@ LAYERS = (
     ("Sources/DesignSystem", 4),
     ("Sources/SpeedTest/Views", 5),
     ("Sources/SpeedTest/Load/Views", 5),
+    ("Sources/SpeedTest/Load/Charts", 5),
     ("Sources/SpeedTest/Map/PathMapScreen", 5),
     ("Sources/SpeedTest/Map/PathMapViews", 5),
     ("Sources/SpeedTest/Load/Report/PDF", 5),

@@ -7,9 +7,9 @@
 
 #include "DesignSystem/SegmentedControl.hpp"
 #include "DesignSystem/Theme.hpp"
+#include "SpeedTest/Load/Charts/Logic/LoadChartPresenters.hpp"
 #include "SpeedTest/Load/Views/LoadChartSection.hpp"
 #include "SpeedTest/Load/Views/LoadChartView.hpp"
-#include "SpeedTest/Load/Views/Logic/LoadChartPresenters.hpp"
 
 namespace kestrava {
 

@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "DesignSystem/Card.hpp"
+#include "SpeedTest/Load/Charts/Logic/LoadChartAxes.hpp"
 #include "SpeedTest/Load/LoadRun/Samples/LoadEvent.hpp"
 #include "SpeedTest/Load/LoadRun/Samples/LoadSample.hpp"
 #include "SpeedTest/Load/LoadSettings/LoadModeChoice.hpp"
-#include "SpeedTest/Load/Views/Logic/LoadChartAxes.hpp"
 #include "SpeedTest/Load/Views/Screen/Logic/LoadChartWindow.hpp"
 #include "SpeedTest/Load/Views/Screen/Logic/LoadDashboardContent.hpp"
 

@@ -7,7 +7,7 @@
 #include <QString>
 #include <vector>
 
-#include "SpeedTest/Load/Views/Logic/LoadChartModel.hpp"
+#include "SpeedTest/Load/Charts/Logic/LoadChartModel.hpp"
 
 class QPainter;
 

@@ -3,12 +3,12 @@
 #include <string>
 #include <vector>
 
+#include "SpeedTest/Load/Charts/Logic/LoadChartAxes.hpp"
+#include "SpeedTest/Load/Charts/Logic/LoadChartModel.hpp"
 #include "SpeedTest/Load/LoadRun/Path/LoadPath.hpp"
 #include "SpeedTest/Load/LoadRun/Samples/LoadEvent.hpp"
 #include "SpeedTest/Load/LoadRun/Samples/LoadSample.hpp"
 #include "SpeedTest/Load/LoadSettings/LoadModeChoice.hpp"
-#include "SpeedTest/Load/Views/Logic/LoadChartAxes.hpp"
-#include "SpeedTest/Load/Views/Logic/LoadChartModel.hpp"
 
 namespace kestrava {
 

@@ -1,4 +1,4 @@
-#include "SpeedTest/Load/Views/Logic/LoadChartAxes.hpp"
+#include "SpeedTest/Load/Charts/Logic/LoadChartAxes.hpp"
 
 #include <algorithm>
 #include <cmath>

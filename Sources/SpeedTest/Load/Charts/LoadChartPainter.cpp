@@ -1,4 +1,4 @@
-#include "SpeedTest/Load/Views/LoadChartPainter.hpp"
+#include "SpeedTest/Load/Charts/LoadChartPainter.hpp"
 
 #include <QFontMetricsF>
 #include <QLinearGradient>
@@ -13,7 +13,7 @@
 #include "DesignSystem/Charts/ChartPainter.hpp"
 #include "DesignSystem/Logic/ChartScale.hpp"
 #include "DesignSystem/Theme.hpp"
-#include "SpeedTest/Load/Views/Logic/LoadChartAxes.hpp"
+#include "SpeedTest/Load/Charts/Logic/LoadChartAxes.hpp"
 
 namespace kestrava {
 namespace {

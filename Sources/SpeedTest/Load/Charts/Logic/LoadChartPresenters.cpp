@@ -1,4 +1,4 @@
-#include "SpeedTest/Load/Views/Logic/LoadChartPresenters.hpp"
+#include "SpeedTest/Load/Charts/Logic/LoadChartPresenters.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -8,8 +8,8 @@
 #include "DesignSystem/Logic/QualityStyle.hpp"
 #include "DesignSystem/Logic/RateAxis.hpp"
 #include "LanCore/Formatting/Fmt.hpp"
+#include "SpeedTest/Load/Charts/Logic/LoadChartAxes.hpp"
 #include "SpeedTest/Load/LoadRun/Controller/LoadController.hpp"
-#include "SpeedTest/Load/Views/Logic/LoadChartAxes.hpp"
 
 namespace kestrava {
 namespace {

@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "SpeedTest/Load/Charts/Logic/LoadChartModel.hpp"
 #include "SpeedTest/Load/LoadRun/Samples/LoadSample.hpp"
-#include "SpeedTest/Load/Views/Logic/LoadChartModel.hpp"
 
 namespace kestrava {
 

@@ -4,8 +4,8 @@
 #include <limits>
 
 #include "DesignSystem/Logic/QualityStyle.hpp"
-#include "SpeedTest/Load/Views/Logic/LoadChartAxes.hpp"
-#include "SpeedTest/Load/Views/Logic/LoadChartPresenters.hpp"
+#include "SpeedTest/Load/Charts/Logic/LoadChartAxes.hpp"
+#include "SpeedTest/Load/Charts/Logic/LoadChartPresenters.hpp"
 
 namespace kestrava {
 namespace {
