@@ -1,4 +1,4 @@
-#include "SpeedTest/Load/Views/Dashboard/LoadTimelineCard.hpp"
+#include "SpeedTest/Load/Views/Screen/Dashboard/LoadTimelineCard.hpp"
 
 #include <QBoxLayout>
 #include <QEvent>

@@ -1,4 +1,4 @@
-#include "SpeedTest/Load/Views/Dashboard/LoadEventsCard.hpp"
+#include "SpeedTest/Load/Views/Screen/Dashboard/LoadEventsCard.hpp"
 
 #include <QEvent>
 #include <QFontMetrics>

@@ -1,4 +1,4 @@
-#include "SpeedTest/Load/Views/Dashboard/LoadStatusStrip.hpp"
+#include "SpeedTest/Load/Views/Screen/Dashboard/LoadStatusStrip.hpp"
 
 #include <QBoxLayout>
 #include <QEvent>
@@ -13,7 +13,7 @@
 #include "DesignSystem/Theme.hpp"
 #include "DesignSystem/Typography.hpp"
 #include "SpeedTest/Load/LoadTestModel/LoadTestModel.hpp"
-#include "SpeedTest/Load/Views/Dashboard/LoadStatusChip.hpp"
+#include "SpeedTest/Load/Views/Screen/Dashboard/LoadStatusChip.hpp"
 #include "SpeedTest/Load/Views/Screen/Logic/LoadStatusTexts.hpp"
 
 namespace kestrava {

@@ -1,4 +1,4 @@
-#include "SpeedTest/Load/Views/Dashboard/LoadProbeSideCard.hpp"
+#include "SpeedTest/Load/Views/Screen/Dashboard/LoadProbeSideCard.hpp"
 
 #include <QGridLayout>
 #include <QHBoxLayout>

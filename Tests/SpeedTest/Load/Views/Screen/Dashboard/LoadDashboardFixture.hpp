@@ -13,7 +13,7 @@
 #include "ProbeServer/Server/ServerFixture.hpp"
 #include "SpeedTest/Load/LoadHistory/LoadHistory.hpp"
 #include "SpeedTest/Load/LoadTestModel/LoadTestModel.hpp"
-#include "SpeedTest/Load/Views/Dashboard/LoadDashboard.hpp"
+#include "SpeedTest/Load/Views/Screen/Dashboard/LoadDashboard.hpp"
 #include "Support/Qt/OffscreenRender.hpp"
 #include "Support/TempFolder.hpp"
 #include "Support/WaitFor.hpp"

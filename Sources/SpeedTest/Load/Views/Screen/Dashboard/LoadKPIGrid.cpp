@@ -1,4 +1,4 @@
-#include "SpeedTest/Load/Views/Dashboard/LoadKPIGrid.hpp"
+#include "SpeedTest/Load/Views/Screen/Dashboard/LoadKPIGrid.hpp"
 
 #include <QEvent>
 #include <algorithm>

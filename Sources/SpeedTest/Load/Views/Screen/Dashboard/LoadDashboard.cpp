@@ -1,15 +1,15 @@
-#include "SpeedTest/Load/Views/Dashboard/LoadDashboard.hpp"
+#include "SpeedTest/Load/Views/Screen/Dashboard/LoadDashboard.hpp"
 
 #include <QBoxLayout>
 #include <QResizeEvent>
 
 #include "SpeedTest/Load/LoadTestModel/LoadTestModel.hpp"
-#include "SpeedTest/Load/Views/Dashboard/LoadEventsCard.hpp"
-#include "SpeedTest/Load/Views/Dashboard/LoadFailuresCard.hpp"
-#include "SpeedTest/Load/Views/Dashboard/LoadKPIGrid.hpp"
-#include "SpeedTest/Load/Views/Dashboard/LoadProbeSideCard.hpp"
-#include "SpeedTest/Load/Views/Dashboard/LoadStatusStrip.hpp"
-#include "SpeedTest/Load/Views/Dashboard/LoadTimelineCard.hpp"
+#include "SpeedTest/Load/Views/Screen/Dashboard/LoadEventsCard.hpp"
+#include "SpeedTest/Load/Views/Screen/Dashboard/LoadFailuresCard.hpp"
+#include "SpeedTest/Load/Views/Screen/Dashboard/LoadKPIGrid.hpp"
+#include "SpeedTest/Load/Views/Screen/Dashboard/LoadProbeSideCard.hpp"
+#include "SpeedTest/Load/Views/Screen/Dashboard/LoadStatusStrip.hpp"
+#include "SpeedTest/Load/Views/Screen/Dashboard/LoadTimelineCard.hpp"
 #include "SpeedTest/Map/PathMapViews/PathMapSection.hpp"
 
 namespace kestrava {

@@ -1,4 +1,4 @@
-#include "SpeedTest/Load/Views/Dashboard/LoadStatusChip.hpp"
+#include "SpeedTest/Load/Views/Screen/Dashboard/LoadStatusChip.hpp"
 
 #include <QHBoxLayout>
 #include <QPainter>
@@ -8,7 +8,7 @@
 #include "DesignSystem/TextLabel.hpp"
 #include "DesignSystem/Theme.hpp"
 #include "DesignSystem/Typography.hpp"
-#include "SpeedTest/Load/Views/Dashboard/LoadPlainTip.hpp"
+#include "SpeedTest/Load/Views/Screen/Dashboard/LoadPlainTip.hpp"
 
 namespace kestrava {
 

@@ -13,7 +13,7 @@
 #include "DesignSystem/TextLabel.hpp"
 #include "DesignSystem/Theme.hpp"
 #include "SpeedTest/Load/LoadFormat/LoadTime.hpp"
-#include "SpeedTest/Load/Views/Dashboard/LoadEventsCard.hpp"
+#include "SpeedTest/Load/Views/Screen/Dashboard/LoadEventsCard.hpp"
 #include "SpeedTest/Load/Views/Screen/Logic/LoadRunCardsContent.hpp"
 
 namespace kestrava {

@@ -15,10 +15,10 @@
 
 #include "DesignSystem/MetricTile.hpp"
 #include "DesignSystem/TextLabel.hpp"
-#include "SpeedTest/Load/Views/Dashboard/LoadDashboardFixture.hpp"
-#include "SpeedTest/Load/Views/Dashboard/LoadKPIGrid.hpp"
-#include "SpeedTest/Load/Views/Dashboard/LoadStatusStrip.hpp"
-#include "SpeedTest/Load/Views/Dashboard/LoadTimelineCard.hpp"
+#include "SpeedTest/Load/Views/Screen/Dashboard/LoadDashboardFixture.hpp"
+#include "SpeedTest/Load/Views/Screen/Dashboard/LoadKPIGrid.hpp"
+#include "SpeedTest/Load/Views/Screen/Dashboard/LoadStatusStrip.hpp"
+#include "SpeedTest/Load/Views/Screen/Dashboard/LoadTimelineCard.hpp"
 #include "Support/Qt/TabWalk.hpp"
 #include "Support/Qt/VirtualDisplay.hpp"
 

@@ -1,4 +1,4 @@
-#include "SpeedTest/Load/Views/Dashboard/LoadPlainTip.hpp"
+#include "SpeedTest/Load/Views/Screen/Dashboard/LoadPlainTip.hpp"
 
 #include <QTextDocument>
 
