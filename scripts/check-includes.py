@@ -11,6 +11,8 @@ kind, folder, Qt or not, declared DEPS) and fails when
   - a client library (Sources/SpeedTest, Sources/LoadEngine) links a
     ProbeServer library, directly or through another library;
   - the libraries' DEPS form a cycle;
+  - two folders under Sources/, neither inside the other, include each
+    other's headers (a knot: each folder must stand on the ones below it);
   - a file under Sources/ closes a descriptor itself instead of through
     UniqueFd.
 
@@ -29,8 +31,8 @@ CLIENT_ROOTS = ("Sources/SpeedTest", "Sources/LoadEngine")
 SERVER_ROOT = "Sources/ProbeServer"
 DESCRIPTOR_OWNER = "Sources/Platform/UniqueFd.cpp"
 # The layer map, bottom up; the longest matching folder decides. The screens
-# under SpeedTest and the report's print sit on the Qt side, above the design
-# system they use.
+# under SpeedTest, the load charts and the report's print sit on the Qt side,
+# above the design system they use.
 LAYERS = (
     ("Sources/Base", 0),
     ("Sources/Platform", 1),
@@ -41,6 +43,7 @@ LAYERS = (
     ("Sources/DesignSystem", 4),
     ("Sources/SpeedTest/Views", 5),
     ("Sources/SpeedTest/Load/Views", 5),
+    ("Sources/SpeedTest/Load/Charts", 5),
     ("Sources/SpeedTest/Map/PathMapScreen", 5),
     ("Sources/SpeedTest/Map/PathMapViews", 5),
     ("Sources/SpeedTest/Load/Report/PDF", 5),
@@ -115,6 +118,31 @@ def find_cycle(libraries):
     return None
 
 
+def folder_knots():
+    """Pairs of folders under Sources/ whose files include each other's headers,
+    with one include each way. An include counts for the two children of the
+    deepest folder holding both ends, so a knot shows at any depth (two
+    subfolders' files knot their parents too), and a folder using its own
+    subfolders, or its parent's files, is no knot."""
+    arrows = {}
+    for source in sorted((ROOT / "Sources").rglob("*.[ch]pp")):
+        own = relative(source.parent).split("/")
+        for kind, include in INCLUDE.findall(source.read_text(errors="replace")):
+            header = ROOT / "Sources" / include
+            if kind == "<" or not header.is_file():
+                continue
+            theirs = relative(header.parent).split("/")
+            common = 0
+            while common < min(len(own), len(theirs)) and own[common] == theirs[common]:
+                common += 1
+            if common in (len(own), len(theirs)):
+                continue
+            arrow = ("/".join(own[:common + 1]), "/".join(theirs[:common + 1]))
+            arrows.setdefault(arrow, f"{relative(source)} includes \"{include}\"")
+    return [(a, b, arrows[(a, b)], arrows[(b, a)])
+            for a, b in sorted(arrows) if a < b and (b, a) in arrows]
+
+
 def closure(name, libraries):
     seen, todo = set(), [name]
     while todo:
@@ -160,6 +188,9 @@ def main():
     cycle = find_cycle(libraries)
     if cycle:
         problems.append("library cycle: " + " -> ".join(cycle))
+
+    for one, other, there, back in folder_knots():
+        problems.append(f"{one} and {other} include each other (a knot): {there}; {back}")
 
     for source in sorted((ROOT / "Sources").rglob("*.[ch]pp")):
         if relative(source) == DESCRIPTOR_OWNER:

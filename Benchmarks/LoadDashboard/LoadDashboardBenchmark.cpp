@@ -19,9 +19,9 @@
 #include "Platform/UserDefaults.hpp"
 #include "SpeedTest/Load/LoadHistory/LoadHistory.hpp"
 #include "SpeedTest/Load/LoadTestModel/LoadTestModel.hpp"
-#include "SpeedTest/Load/Views/Dashboard/LoadDashboard.hpp"
-#include "SpeedTest/Load/Views/Dashboard/LoadTimelineCard.hpp"
 #include "SpeedTest/Load/Views/LoadChartView.hpp"
+#include "SpeedTest/Load/Views/Screen/Dashboard/LoadDashboard.hpp"
+#include "SpeedTest/Load/Views/Screen/Dashboard/LoadTimelineCard.hpp"
 
 namespace kestrava {
 namespace {

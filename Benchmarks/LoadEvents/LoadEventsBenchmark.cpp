@@ -10,7 +10,7 @@
 
 #include "FrameMedian.hpp"
 #include "OffscreenMain.hpp"
-#include "SpeedTest/Load/Views/Dashboard/LoadEventsCard.hpp"
+#include "SpeedTest/Load/Views/Screen/Dashboard/LoadEventsCard.hpp"
 
 namespace kestrava {
 namespace {

@@ -4,8 +4,8 @@
 #include <cmath>
 
 #include "LanCore/Storage/ISO8601.hpp"
-#include "SpeedTest/Engine/SpeedMath.hpp"
 #include "SpeedTest/Results/JsonFields.hpp"
+#include "SpeedTest/Statistics/SpeedMath.hpp"
 
 namespace kestrava {
 using detail::JsonFields;

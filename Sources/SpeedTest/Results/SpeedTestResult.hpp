@@ -11,12 +11,12 @@
 #include "LanCore/Address/IPv4Address.hpp"
 #include "LanCore/Interfaces/InterfaceKind.hpp"
 #include "LanCore/Interfaces/NetworkContext.hpp"
-#include "SpeedTest/Engine/BufferbloatGrade.hpp"
 #include "SpeedTest/Results/ProbeInfo.hpp"
 #include "SpeedTest/Results/ProbeSideFigures.hpp"
 #include "SpeedTest/Results/SpeedDirection.hpp"
 #include "SpeedTest/Results/SpeedTestKind.hpp"
 #include "SpeedTest/Results/Uuid.hpp"
+#include "SpeedTest/Statistics/BufferbloatGrade.hpp"
 
 namespace kestrava {
 

@@ -5,8 +5,8 @@
 #include <cmath>
 
 #include "LanCore/Formatting/Fmt.hpp"
-#include "SpeedTest/Engine/SpeedMath.hpp"
 #include "SpeedTest/Results/SpeedTestResult.hpp"
+#include "SpeedTest/Statistics/SpeedMath.hpp"
 
 namespace kestrava {
 

@@ -3,7 +3,6 @@
 #include "LanCore/Interfaces/InterfaceInventory.hpp"
 #include "Platform/UptimeClock.hpp"
 #include "Platform/UserDefaults.hpp"
-#include "SpeedTest/Engine/FastLatency.hpp"
 #include "SpeedTest/Engine/Internet/FastAPI.hpp"
 #include "SpeedTest/Engine/Internet/FastRangeSizer.hpp"
 #include "SpeedTest/Engine/Internet/FastServerDirectory.hpp"
@@ -13,10 +12,11 @@
 #include "SpeedTest/Engine/Measurement/StopSleep.hpp"
 #include "SpeedTest/Engine/Measurement/TaskGroup.hpp"
 #include "SpeedTest/Engine/Measurement/TransferPhase.hpp"
-#include "SpeedTest/Engine/SpeedMath.hpp"
 #include "SpeedTest/HTTP/CancellationError.hpp"
 #include "SpeedTest/HTTP/NetworkFailure.hpp"
 #include "SpeedTest/Results/Uuid.hpp"
+#include "SpeedTest/Statistics/FastLatency.hpp"
+#include "SpeedTest/Statistics/SpeedMath.hpp"
 
 #include <cmath>
 #include <limits>

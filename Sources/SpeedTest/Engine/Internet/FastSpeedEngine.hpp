@@ -5,10 +5,10 @@
 #include "SpeedTest/Engine/Internet/FastServiceSettings.hpp"
 #include "SpeedTest/Engine/Measurement/LossMonitor.hpp"
 #include "SpeedTest/Engine/Measurement/SpeedEventSink.hpp"
-#include "SpeedTest/Engine/StableDeltaStopper.hpp"
 #include "SpeedTest/HTTP/NetworkRoute.hpp"
 #include "SpeedTest/Results/SpeedDirection.hpp"
 #include "SpeedTest/Results/SpeedTestResult.hpp"
+#include "SpeedTest/Statistics/StableDeltaStopper.hpp"
 
 #include <chrono>
 #include <cstdint>

@@ -1,8 +1,8 @@
 #pragma once
 #include "SpeedTest/Engine/Measurement/ThroughputPolicy.hpp"
 #include "SpeedTest/Engine/Measurement/WindowAverage.hpp"
-#include "SpeedTest/Engine/StableDeltaStopper.hpp"
-#include "SpeedTest/Engine/StableMovingAverage.hpp"
+#include "SpeedTest/Statistics/StableDeltaStopper.hpp"
+#include "SpeedTest/Statistics/StableMovingAverage.hpp"
 
 #include <cstdint>
 #include <vector>

@@ -4,9 +4,9 @@
 #include "SpeedTest/Engine/Measurement/StopSleep.hpp"
 #include "SpeedTest/Engine/Measurement/TaskGroup.hpp"
 #include "SpeedTest/Engine/Measurement/Timeline.hpp"
-#include "SpeedTest/Engine/SpeedMath.hpp"
 #include "SpeedTest/HTTP/CancellationError.hpp"
 #include "SpeedTest/HTTP/NetworkFailure.hpp"
+#include "SpeedTest/Statistics/SpeedMath.hpp"
 
 #include <cmath>
 #include <limits>

@@ -1,5 +1,4 @@
 #pragma once
-#include "SpeedTest/Engine/FastLatency.hpp"
 #include "SpeedTest/Engine/Measurement/ActivityClock.hpp"
 #include "SpeedTest/Engine/Measurement/LatencyCollector.hpp"
 #include "SpeedTest/Engine/Measurement/SpeedEventSink.hpp"
@@ -7,6 +6,7 @@
 #include "SpeedTest/Engine/Measurement/ThroughputPolicy.hpp"
 #include "SpeedTest/Engine/Measurement/WorkerHealth.hpp"
 #include "SpeedTest/Results/SpeedTestResult.hpp"
+#include "SpeedTest/Statistics/FastLatency.hpp"
 #include "SpeedTest/Transfer/ByteCounter.hpp"
 
 #include <chrono>

@@ -2,7 +2,6 @@
 
 #include "LanCore/Interfaces/InterfaceInventory.hpp"
 #include "Platform/UptimeClock.hpp"
-#include "SpeedTest/Engine/FastLatency.hpp"
 #include "SpeedTest/Engine/Measurement/FixedDurationPolicy.hpp"
 #include "SpeedTest/Engine/Measurement/LossMonitor.hpp"
 #include "SpeedTest/Engine/Measurement/SpeedLoops.hpp"
@@ -10,8 +9,9 @@
 #include "SpeedTest/Engine/Measurement/TaskGroup.hpp"
 #include "SpeedTest/Engine/Measurement/TransferPhase.hpp"
 #include "SpeedTest/Engine/OpenSpeedTest/OpenSpeedTestProblem.hpp"
-#include "SpeedTest/Engine/SpeedMath.hpp"
 #include "SpeedTest/HTTP/CancellationError.hpp"
+#include "SpeedTest/Statistics/FastLatency.hpp"
+#include "SpeedTest/Statistics/SpeedMath.hpp"
 
 #include <algorithm>
 #include <cctype>

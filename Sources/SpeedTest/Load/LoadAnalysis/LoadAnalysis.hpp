@@ -8,7 +8,7 @@
 
 #include "LanCore/Formatting/Quality.hpp"
 #include "SpeedTest/Load/LoadAnalysis/LoadTip.hpp"
-#include "SpeedTest/Load/LoadPath/LoadPath.hpp"
+#include "SpeedTest/Load/LoadRun/Path/LoadPath.hpp"
 #include "SpeedTest/Load/LoadRun/Samples/LoadBreakingPoint.hpp"
 #include "SpeedTest/Load/LoadRun/Throughput/LoadRateStats.hpp"
 

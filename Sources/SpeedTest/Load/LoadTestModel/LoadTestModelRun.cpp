@@ -13,7 +13,7 @@
 #include "SpeedTest/Load/LoadDriver/RemoteLoadEngine.hpp"
 #include "SpeedTest/Load/LoadFormat/LoadFormat.hpp"
 #include "SpeedTest/Load/LoadHistory/LoadHistory.hpp"
-#include "SpeedTest/Load/LoadPath/PathMath.hpp"
+#include "SpeedTest/Load/LoadRun/Path/PathMath.hpp"
 #include "SpeedTest/Load/LoadSettings/LoadStreamDirectionTexts.hpp"
 #include "SpeedTest/Load/LoadTestModel/LoadRunEnded.hpp"
 #include "SpeedTest/Load/LoadTestModel/LoadRunError.hpp"

@@ -1,7 +1,7 @@
 #pragma once
 #include "SpeedTest/Load/LoadAnalysis/LoadAnalysis.hpp"
 #include "SpeedTest/Load/LoadAnalysis/LoadTip.hpp"
-#include "SpeedTest/Load/LoadPath/LoadPath.hpp"
+#include "SpeedTest/Load/LoadRun/Path/LoadPath.hpp"
 #include "SpeedTest/Load/LoadRun/Summary/LoadRunSummary.hpp"
 #include "SpeedTest/Load/Report/LoadReportChart.hpp"
 #include "SpeedTest/Map/PathMap/PathMap.hpp"

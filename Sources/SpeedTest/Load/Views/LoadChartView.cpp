@@ -3,7 +3,7 @@
 #include <QPainter>
 #include <utility>
 
-#include "SpeedTest/Load/Views/LoadChartPainter.hpp"
+#include "SpeedTest/Load/Charts/LoadChartPainter.hpp"
 
 namespace kestrava {
 

@@ -1,7 +1,7 @@
 #pragma once
 #include <QWidget>
 
-#include "SpeedTest/Load/Views/Logic/LoadChartModel.hpp"
+#include "SpeedTest/Load/Charts/Logic/LoadChartModel.hpp"
 
 namespace kestrava {
 

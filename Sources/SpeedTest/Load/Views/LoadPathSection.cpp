@@ -15,7 +15,7 @@
 #include "SpeedTest/Load/Views/LoadPathTable.hpp"
 #include "SpeedTest/Load/Views/LoadSidewaysScroll.hpp"
 #include "SpeedTest/Load/Views/LoadViewText.hpp"
-#include "SpeedTest/Load/Views/Logic/LoadChartPresenters.hpp"
+#include "SpeedTest/Load/Charts/Logic/LoadChartPresenters.hpp"
 #include "SpeedTest/Load/Views/Logic/LoadPathViewTexts.hpp"
 
 namespace kestrava {

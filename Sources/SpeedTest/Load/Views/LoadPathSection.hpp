@@ -3,7 +3,7 @@
 
 #include "DesignSystem/DisclosureToggle.hpp"
 
-#include "SpeedTest/Load/LoadPath/LoadPath.hpp"
+#include "SpeedTest/Load/LoadRun/Path/LoadPath.hpp"
 
 namespace kestrava {
 

@@ -1,7 +1,7 @@
 #pragma once
 #include <QWidget>
 
-#include "SpeedTest/Load/LoadPath/LoadPath.hpp"
+#include "SpeedTest/Load/LoadRun/Path/LoadPath.hpp"
 
 namespace kestrava {
 

@@ -8,9 +8,9 @@
 
 #include "LanCore/Sockets/SocketSupport.hpp"
 #include "Platform/SocketCalls.hpp"
-#include "SpeedTest/Engine/SpeedMath.hpp"
 #include "SpeedTest/Probe/Protocol/KVTP.hpp"
 #include "SpeedTest/Probe/Protocol/KVTPDatagrams.hpp"
+#include "SpeedTest/Statistics/SpeedMath.hpp"
 
 namespace kestrava {
 

@@ -13,9 +13,9 @@
 #include "Platform/RepeatedMemoryFile.hpp"
 #include "Platform/SocketCalls.hpp"
 #include "Platform/UptimeClock.hpp"
-#include "SpeedTest/Engine/SpeedMath.hpp"
 #include "SpeedTest/Probe/Planes/TCPConnectionInfo.hpp"
 #include "SpeedTest/Probe/Protocol/KVTPPreamble.hpp"
+#include "SpeedTest/Statistics/SpeedMath.hpp"
 #include "SpeedTest/Transfer/UploadPayload.hpp"
 
 namespace kestrava {

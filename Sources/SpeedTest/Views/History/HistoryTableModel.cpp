@@ -7,7 +7,7 @@
 #include "LanCore/Formatting/Fmt.hpp"
 #include "LanCore/Interfaces/InterfaceKind.hpp"
 #include "LanCore/Interfaces/NetworkContext.hpp"
-#include "SpeedTest/Engine/BufferbloatGrade.hpp"
+#include "SpeedTest/Statistics/BufferbloatGrade.hpp"
 #include "SpeedTest/Views/History/HistoryCellDelegate.hpp"
 
 namespace kestrava {

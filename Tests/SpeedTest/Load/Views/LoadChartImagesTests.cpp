@@ -5,9 +5,9 @@
 
 #include "DesignSystem/Logic/QualityStyle.hpp"
 #include "DesignSystem/Theme.hpp"
-#include "SpeedTest/Load/Views/LoadChartPainter.hpp"
+#include "SpeedTest/Load/Charts/LoadChartPainter.hpp"
+#include "SpeedTest/Load/Charts/Logic/LoadChartPresenters.hpp"
 #include "SpeedTest/Load/Views/LoadChartView.hpp"
-#include "SpeedTest/Load/Views/Logic/LoadChartPresenters.hpp"
 #include "Support/Qt/OffscreenRender.hpp"
 
 namespace kestrava {

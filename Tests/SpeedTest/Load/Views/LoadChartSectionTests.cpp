@@ -7,11 +7,11 @@
 #include <cmath>
 
 #include "DesignSystem/Theme.hpp"
+#include "SpeedTest/Load/Charts/Logic/LoadChartPresenters.hpp"
 #include "SpeedTest/Load/Views/LoadChartSection.hpp"
 #include "SpeedTest/Load/Views/LoadChartView.hpp"
 #include "SpeedTest/Load/Views/LoadViewText.hpp"
 #include "SpeedTest/Load/Views/LoadViewsFixtures.hpp"
-#include "SpeedTest/Load/Views/Logic/LoadChartPresenters.hpp"
 #include "Support/Qt/OffscreenRender.hpp"
 
 namespace kestrava {

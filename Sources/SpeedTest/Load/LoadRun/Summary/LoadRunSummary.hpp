@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "LoadEngine/Types/LoadFailureCounts.hpp"
-#include "SpeedTest/Load/LoadPath/LoadPath.hpp"
-#include "SpeedTest/Load/LoadPath/LoadPathData.hpp"
+#include "SpeedTest/Load/LoadRun/Path/LoadPath.hpp"
+#include "SpeedTest/Load/LoadRun/Path/LoadPathData.hpp"
 #include "SpeedTest/Load/LoadRun/Samples/LoadBreakingPoint.hpp"
 #include "SpeedTest/Load/LoadRun/Samples/LoadEvent.hpp"
 #include "SpeedTest/Load/LoadRun/Samples/LoadSample.hpp"

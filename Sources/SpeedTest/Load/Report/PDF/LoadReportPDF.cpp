@@ -1,10 +1,10 @@
 #include "SpeedTest/Load/Report/PDF/LoadReportPDF.hpp"
 
 #include "DesignSystem/Theme.hpp"
+#include "SpeedTest/Load/Charts/LoadChartPainter.hpp"
+#include "SpeedTest/Load/Charts/Logic/LoadChartPresenters.hpp"
 #include "SpeedTest/Load/Report/LoadReportHTML.hpp"
 #include "SpeedTest/Load/Report/PDF/LoadReportFooter.hpp"
-#include "SpeedTest/Load/Views/LoadChartPainter.hpp"
-#include "SpeedTest/Load/Views/Logic/LoadChartPresenters.hpp"
 #include "SpeedTest/Map/PathMapViews/PathMapDiagram.hpp"
 
 #include <QBuffer>

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "LanCore/Formatting/Quality.hpp"
-#include "SpeedTest/Load/LoadPath/LoadPath.hpp"
+#include "SpeedTest/Load/LoadRun/Path/LoadPath.hpp"
 
 namespace kestrava {
 

@@ -4,9 +4,9 @@
 #include <vector>
 
 #include "LanCore/Formatting/Quality.hpp"
+#include "SpeedTest/Load/Charts/Logic/LoadChartModel.hpp"
 #include "SpeedTest/Load/LoadAnalysis/LoadAnalysis.hpp"
 #include "SpeedTest/Load/LoadRun/Throughput/LoadRateStats.hpp"
-#include "SpeedTest/Load/Views/Logic/LoadChartModel.hpp"
 
 namespace kestrava {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <limits>
 
-#include "SpeedTest/Engine/BufferbloatGrade.hpp"
+#include "SpeedTest/Statistics/BufferbloatGrade.hpp"
 
 namespace kestrava {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <map>
 
-#include "SpeedTest/Engine/SpeedMath.hpp"
+#include "SpeedTest/Statistics/SpeedMath.hpp"
 
 namespace kestrava {
 

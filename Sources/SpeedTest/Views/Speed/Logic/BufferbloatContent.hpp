@@ -1,6 +1,6 @@
 #pragma once
-#include "SpeedTest/Engine/BufferbloatGrade.hpp"
 #include "SpeedTest/Results/SpeedTestResult.hpp"
+#include "SpeedTest/Statistics/BufferbloatGrade.hpp"
 
 #include <optional>
 #include <string>

@@ -1,6 +1,6 @@
 #include "SpeedTest/Views/Speed/Logic/SpeedFigures.hpp"
 
-#include "SpeedTest/Engine/SpeedMath.hpp"
+#include "SpeedTest/Statistics/SpeedMath.hpp"
 #include "SpeedTest/Views/Speed/Logic/FigureText.hpp"
 #include "SpeedTest/Views/Speed/Logic/LinkEfficiency.hpp"
 

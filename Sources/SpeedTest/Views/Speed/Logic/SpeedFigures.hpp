@@ -2,12 +2,12 @@
 #include "LanCore/Formatting/Quality.hpp"
 #include "LanCore/Interfaces/InterfaceKind.hpp"
 #include "LanCore/Interfaces/NetworkContext.hpp"
-#include "SpeedTest/Engine/BufferbloatGrade.hpp"
 #include "SpeedTest/Engine/Measurement/SpeedPhase.hpp"
 #include "SpeedTest/Model/Live/LiveSpeedState.hpp"
 #include "SpeedTest/Results/SpeedDirection.hpp"
 #include "SpeedTest/Results/SpeedTestKind.hpp"
 #include "SpeedTest/Results/SpeedTestResult.hpp"
+#include "SpeedTest/Statistics/BufferbloatGrade.hpp"
 
 #include <cstdint>
 #include <optional>

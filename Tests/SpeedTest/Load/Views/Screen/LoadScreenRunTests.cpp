@@ -3,8 +3,8 @@
 #include <QScrollBar>
 
 #include "SpeedTest/Load/LoadTestModel/ScriptedProbe.hpp"
-#include "SpeedTest/Load/Views/Dashboard/LoadKPIGrid.hpp"
-#include "SpeedTest/Load/Views/Dashboard/LoadStatusStrip.hpp"
+#include "SpeedTest/Load/Views/Screen/Dashboard/LoadKPIGrid.hpp"
+#include "SpeedTest/Load/Views/Screen/Dashboard/LoadStatusStrip.hpp"
 #include "SpeedTest/Views/Probe/ProbeFacts.hpp"
 
 namespace kestrava::testing {

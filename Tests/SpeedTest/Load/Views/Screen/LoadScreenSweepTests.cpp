@@ -5,7 +5,7 @@
 
 #include "DesignSystem/PageHeader.hpp"
 #include "DesignSystem/PageScaffold.hpp"
-#include "SpeedTest/Load/Views/Dashboard/LoadEventsCard.hpp"
+#include "SpeedTest/Load/Views/Screen/Dashboard/LoadEventsCard.hpp"
 
 namespace kestrava::testing {
 namespace {
