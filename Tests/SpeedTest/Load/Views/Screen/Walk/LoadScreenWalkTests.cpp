@@ -1,6 +1,6 @@
 #include <QTest>
 
-#include "SpeedTest/Load/Views/Dashboard/LoadStatusStrip.hpp"
+#include "SpeedTest/Load/Views/Screen/Dashboard/LoadStatusStrip.hpp"
 #include "SpeedTest/Load/Views/Screen/LoadScreenFixture.hpp"
 #include "Support/Qt/VirtualDisplay.hpp"
 
