@@ -128,4 +128,36 @@ void expectReadsMuted(const TextInk& enabled, const TextInk& disabled, const std
     EXPECT_LT(disabled.contrast, std::min(enabled.contrast, ceiling)) << what << " does not look disabled";
 }
 
+void expectOneFocusRing(const QImage& plain, const QImage& focused, const QRect& area, const QRect& text,
+                        const QColor& surface, const std::string& what) {
+    const auto drawn = [&](int x, int y) {
+        return colorDistance(plain.pixelColor(x, y), focused.pixelColor(x, y)) > 40;
+    };
+    const QRect look = area.intersected(focused.rect());
+    QRect ring;
+    double strongest = 1;
+    for (int y = look.top(); y <= look.bottom(); ++y)
+        for (int x = look.left(); x <= look.right(); ++x)
+            if (drawn(x, y)) {
+                ring |= QRect(x, y, 1, 1);
+                strongest = std::max(strongest, Theme::contrast(focused.pixelColor(x, y), surface));
+            }
+    ASSERT_FALSE(ring.isEmpty()) << what << ": no focus ring";
+    EXPECT_GE(strongest, 3.0) << what << ": the ring is faint";
+    EXPECT_TRUE(ring.contains(text.adjusted(-4, -4, 4, 4))) << what << ": the ring is on the text";
+    const QRect room = text.adjusted(-4, -4, 4, 4).intersected(focused.rect());
+    int onText = 0;
+    for (int y = room.top(); y <= room.bottom(); ++y)
+        for (int x = room.left(); x <= room.right(); ++x) onText += drawn(x, y);
+    EXPECT_EQ(onText, 0) << what << ": focus draws on or next to the text";
+    int crossings = 0;
+    bool inside = false;
+    for (int x = look.left(); x <= look.right(); ++x) {
+        const bool on = drawn(x, text.center().y());
+        if (on && !inside) ++crossings;
+        inside = on;
+    }
+    EXPECT_EQ(crossings, 2) << what << ": not one ring";
+}
+
 }  // namespace kestrava::test

@@ -53,7 +53,13 @@ inline constexpr AppearanceCase appearanceCases[] = {{"light", Appearance::light
 
 // Disabled text that still reads, muted: at least 3:1, and below what it had
 // when available and below `ceiling`.
-void expectReadsMuted(const TextInk& enabled, const TextInk& disabled, const std::string& what,
-                      double ceiling = 21);
+void expectReadsMuted(const TextInk& enabled, const TextInk& disabled, const std::string& what, double ceiling = 21);
+
+// What focus added to a control, from the same picture without (`plain`) and
+// with it (`focused`): one ring around the text's ink `text`, looked for in
+// `area`, at 3:1 or better against `surface`; nothing drawn within 2 px of
+// the text; a line through the text's middle that crosses the ring twice.
+void expectOneFocusRing(const QImage& plain, const QImage& focused, const QRect& area, const QRect& text,
+                        const QColor& surface, const std::string& what);
 
 }  // namespace kestrava::test

@@ -171,9 +171,6 @@ TEST_F(OtherTargetLookTest, TheCardsTextButtonsHaveOneRingClearOfTheirText) {
     const Control controls[] = {
         {"other-target", none.get(), [](ProbeTargetCard& card) { return card.otherTargetLink(); }},
         {"probe-name", chosen.get(), [](ProbeTargetCard& card) { return card.identity()->nameButton(); }}};
-    const auto drawn = [](const QImage& a, const QImage& b, int x, int y) {
-        return colorDistance(a.pixelColor(x, y), b.pixelColor(x, y)) > 40;
-    };
     for (const Control& control : controls)
         for (const AppearanceCase& c : appearanceCases)
             for (const int width : {480, 720, 1100, 1400}) {
@@ -198,32 +195,12 @@ TEST_F(OtherTargetLookTest, TheCardsTextButtonsHaveOneRingClearOfTheirText) {
                 // The ring is what focus adds to the picture, looked for a little around the control too.
                 const QRect area = sharpRect(button, &host.window()).adjusted(-8, -8, 8, 8);
                 const QColor background = textInk(plain, area).background;
-                QRect text, ring;
+                QRect text;
                 for (int y = area.top(); y <= area.bottom(); ++y)
-                    for (int x = area.left(); x <= area.right(); ++x) {
+                    for (int x = area.left(); x <= area.right(); ++x)
                         if (contrast(plain.pixelColor(x, y), background) > 1.5) text |= QRect(x, y, 1, 1);
-                        if (drawn(plain, focused, x, y)) ring |= QRect(x, y, 1, 1);
-                    }
                 ASSERT_FALSE(text.isEmpty()) << what;
-                ASSERT_FALSE(ring.isEmpty()) << what << ": no focus ring";
-                EXPECT_GE(inkContrast(focused, ring, background), 3.0) << what << ": the ring is faint";
-                // Around the text on all four sides, and nothing focus draws within 2 px of it.
-                EXPECT_TRUE(ring.contains(text.adjusted(-4, -4, 4, 4))) << what << ": the ring is on the text";
-                const QRect room = text.adjusted(-4, -4, 4, 4);
-                int onText = 0;
-                for (int y = room.top(); y <= room.bottom(); ++y)
-                    for (int x = room.left(); x <= room.right(); ++x) onText += drawn(plain, focused, x, y);
-                EXPECT_EQ(onText, 0) << what << ": focus draws on or next to the text";
-                // One ring: a line across the middle crosses it once on each side of the text.
-                const int middle = text.center().y();
-                int crossings = 0;
-                bool inside = false;
-                for (int x = ring.left(); x <= ring.right(); ++x) {
-                    const bool on = drawn(plain, focused, x, middle);
-                    if (on && !inside) ++crossings;
-                    inside = on;
-                }
-                EXPECT_EQ(crossings, 2) << what;
+                expectOneFocusRing(plain, focused, area, text, background, what);
             }
 }
 

@@ -19,9 +19,6 @@ QWidget* cardAround(QWidget* w) {
 
 TEST_F(LoadLevelStepsLookTest, EachStepButtonFocusedByTabHasOneRingClearOfItsText) {
     quietExpert(20);
-    const auto drawn = [](const QImage& a, const QImage& b, int x, int y) {
-        return test::colorDistance(a.pixelColor(x, y), b.pixelColor(x, y)) > 40;
-    };
     for (const test::AppearanceCase& c : test::appearanceCases)
         for (const int width : {480, 1100}) {
             screen = std::make_unique<LoadTestView>(*model, *lan, *selection, defaults, nullptr, nullptr);
@@ -65,33 +62,7 @@ TEST_F(LoadLevelStepsLookTest, EachStepButtonFocusedByTabHasOneRingClearOfItsTex
                 ASSERT_FALSE(text.isEmpty()) << what;
                 // The ring: what focus adds, looked for a little around the button too.
                 const QRect area = box.adjusted(-8, -8, 8, 8);
-                const QColor surface = test::textInk(plain, area.adjusted(0, 0, 0, 0)).background;
-                QRect ring;
-                double strongest = 1;
-                for (int y = area.top(); y <= area.bottom(); ++y)
-                    for (int x = area.left(); x <= area.right(); ++x)
-                        if (drawn(plain, focused, x, y)) {
-                            ring |= QRect(x, y, 1, 1);
-                            strongest = std::max(strongest, Theme::contrast(focused.pixelColor(x, y), surface));
-                        }
-                ASSERT_FALSE(ring.isEmpty()) << what << ": no focus ring";
-                EXPECT_GE(strongest, 3.0) << what << ": the ring is faint";
-                EXPECT_TRUE(ring.contains(text.adjusted(-4, -4, 4, 4))) << what << ": the ring is on the text";
-                // Nothing focus draws within 2 px of the text.
-                const QRect room = text.adjusted(-4, -4, 4, 4);
-                int onText = 0;
-                for (int y = room.top(); y <= room.bottom(); ++y)
-                    for (int x = room.left(); x <= room.right(); ++x) onText += drawn(plain, focused, x, y);
-                EXPECT_EQ(onText, 0) << what << ": focus draws on or next to the text";
-                // One ring: a line through the text crosses it once on each side.
-                int crossings = 0;
-                bool on = false;
-                for (int x = area.left(); x <= area.right(); ++x) {
-                    const bool now = drawn(plain, focused, x, text.center().y());
-                    if (now && !on) ++crossings;
-                    on = now;
-                }
-                EXPECT_EQ(crossings, 2) << what;
+                test::expectOneFocusRing(plain, focused, area, text, test::textInk(plain, area).background, what);
             }
             screen.reset();
         }
