@@ -47,6 +47,8 @@ LoadTestModel::~LoadTestModel() {
     stopRequested_ = LoadEndReason::user;
     if (link_) link_->abandon();
     (void)runThreads_->waitAll(Duration::max());
+    // The run's last stretch on the main thread did not come: it ends here.
+    endOwnTest(false);
 }
 
 ObserverList::Token LoadTestModel::observe(Property property, std::function<void()> callback) {

@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -166,6 +167,13 @@ public:
     std::optional<double> peakCapMbps;
     // Makes the run's drivers instead of the local or origin engines (tests).
     std::function<std::shared_ptr<LoadDriver>(std::int64_t workerThreads)> driverFactory;
+    // Told what a run holds as it starts: the probes it runs against (the
+    // target; the origin that generates the load) and the clients they see
+    // it come from (this computer on the run's interface; for the target,
+    // the origin). The call it gives is made as the run ends, with whether
+    // the probe turned the run away as busy with another test.
+    using OwnTestEnd = std::function<void(bool turnedAwayBusy)>;
+    std::function<OwnTestEnd(std::vector<IPv4Address> probes, std::set<IPv4Address> clients)> ownTest;
 
     // ---- Derived ----
     bool isRunning() const noexcept { return isActive(state_); }
@@ -222,6 +230,7 @@ private:
     void changeLevel(std::int64_t n, bool manual);
     void holdRamp(bool held);
     void setState(RunState state) { assign(state_, state, Property::state); }
+    void endOwnTest(bool turnedAwayBusy);
     std::string unitWord() const;
     void applyBackground();
     load::LoadPlan controlPlan() const;
@@ -291,6 +300,7 @@ private:
     std::optional<ProbeInfo> origin_;
     bool summaryIsFromHistory_ = false;
 
+    OwnTestEnd ownTestEnd_;
     std::shared_ptr<LoadDriver> engine_;
     std::shared_ptr<LoadDriver> backgroundDown_;
     std::shared_ptr<LoadDriver> backgroundUp_;

@@ -85,6 +85,7 @@ void LoadTestModel::launch(const DiscoveredProbe& target, std::optional<std::pai
     } catch (const std::exception& error) {
         assign(problem_, std::optional<Problem>(Problem{Problem::Kind::other, "O Bombardeio parou", error.what()}),
                Property::problem);
+        endOwnTest(false);
         setState(RunState::idle);
     }
 }
@@ -550,6 +551,8 @@ void LoadTestModel::finish(Run& run, LoadEndReason reason, std::optional<std::st
         }
         controller_.reset();
         assign(throughputAlert_, std::optional<std::string>{}, Property::throughputAlert);
+        // The probe is free the moment the run is over, unless it turned the run away.
+        endOwnTest(problem_ && problem_->kind == Problem::Kind::busy);
         setState(RunState::idle);
     });
 }

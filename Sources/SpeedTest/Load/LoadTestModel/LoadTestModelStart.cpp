@@ -1,5 +1,6 @@
 // Whether a run may start, the start itself and the problems a run shows.
 #include <algorithm>
+#include <utility>
 
 #include "LoadEngine/Engine/LoadEngine.hpp"
 #include "SpeedTest/Load/LoadTestModel/LoadRunError.hpp"
@@ -61,6 +62,10 @@ LoadTestModel::Problem LoadTestModel::problem(const ProbeFailure& failure) {
         return {Problem::Kind::other, stopped, failure.errorDescription()};
     default: return {Problem::Kind::other, stopped, failure.errorDescription()};
     }
+}
+
+void LoadTestModel::endOwnTest(bool turnedAwayBusy) {
+    if (auto end = std::exchange(ownTestEnd_, {})) end(turnedAwayBusy);
 }
 
 std::int64_t LoadTestModel::maxSecondsFor(std::int64_t maxMinutes) {
@@ -134,6 +139,16 @@ void LoadTestModel::start(const DiscoveredProbe& probe, const std::optional<Disc
         assign(runSettings_, LoadSettings::normal(normalTarget_), Property::runSettings);
     }
     assign(level_, runSettings_.level(), Property::level);
+    if (ownTest) {
+        std::vector<IPv4Address> probes{probe.address};
+        std::set<IPv4Address> clients;
+        if (const auto local = context.localAddress()) clients.insert(*local);
+        if (origin_ && origin_->address) {
+            probes.push_back(*origin_->address);
+            clients.insert(*origin_->address);
+        }
+        ownTestEnd_ = ownTest(std::move(probes), std::move(clients));
+    }
     setState(RunState::connecting);
 
     std::optional<std::pair<IPv4Address, std::uint16_t>> endpoint;

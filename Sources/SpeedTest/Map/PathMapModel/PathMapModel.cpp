@@ -6,7 +6,25 @@
 #include "SpeedTest/Probe/Engine/ProbeProblem.hpp"
 #include "SpeedTest/Probe/Protocol/ProbeFailure.hpp"
 
+#include <utility>
+
 namespace kestrava {
+
+namespace {
+
+// The probe turned the run away as busy with another test.
+bool busyFailure(std::exception_ptr error) {
+    try {
+        std::rethrow_exception(std::move(error));
+    } catch (const ProbeProblem& problem) {
+        return problem.kind() == ProbeProblem::Kind::busy;
+    } catch (const ProbeFailure& failure) {
+        return failure.kind() == ProbeFailure::Kind::busy;
+    } catch (...) {}
+    return false;
+}
+
+}  // namespace
 
 PathMapModel::PathMapModel(MainExecutor& main) : PathMapModel(main, &PathMapModel::measure) {}
 
@@ -17,6 +35,8 @@ PathMapModel::~PathMapModel() {
     alive_.reset();
     stop_.request_stop();
     jobs_.reset();
+    // The run's end did not come back: it ends here.
+    endOwnTest(false);
 }
 
 ObserverList::Token PathMapModel::observe(Property property, std::function<void()> callback) {
@@ -43,6 +63,11 @@ void PathMapModel::run(const DiscoveredProbe& probe, const NetworkContext& conte
     assign(isRunning_, true, Property::isRunning);
     assign(errorMessage_, std::optional<std::string>(), Property::errorMessage);
     assign(phase_, std::optional<std::string>("Mapeando…"), Property::phase);
+    if (origin && ownTest) {
+        std::set<IPv4Address> clients;
+        if (const auto local = context.localAddress()) clients.insert(*local);
+        ownTestEnd_ = ownTest({origin->address}, std::move(clients));
+    }
     PathMapEnvironment environment = environment_;
     // Each phase reaches the screen through the main thread, never a gone model.
     environment.progress = [this, alive = std::weak_ptr<Alive>(alive_), chained = environment_.progress,
@@ -59,24 +84,26 @@ void PathMapModel::run(const DiscoveredProbe& probe, const NetworkContext& conte
         std::optional<PathMap> result;
         std::optional<std::string> error;
         std::optional<ProbeProblem> problem;
+        bool turnedAwayBusy = false;
         try {
             result = measure(probe, context, origin, environment, stop);
         } catch (...) {
+            turnedAwayBusy = busyFailure(std::current_exception());
             error = failureText(std::current_exception());
             problem = origin ? ProbeProblem(ProbeProblem::Kind::other, *error, std::string())
                              : ProbeProblem::from(std::current_exception(), probe.address.description(),
                                                   probe.displayName(), probe.tcpPort);
         }
         if (stop.stop_requested()) return;
-        main_.post([this, alive, result = std::move(result), error = std::move(error),
-                    problem = std::move(problem)]() mutable {
-            if (alive.lock()) finish(std::move(result), std::move(error), std::move(problem));
+        main_.post([this, alive, result = std::move(result), error = std::move(error), problem = std::move(problem),
+                    turnedAwayBusy]() mutable {
+            if (alive.lock()) finish(std::move(result), std::move(error), std::move(problem), turnedAwayBusy);
         });
     });
 }
 
 void PathMapModel::finish(std::optional<PathMap> result, std::optional<std::string> error,
-                          std::optional<ProbeProblem> problem) {
+                          std::optional<ProbeProblem> problem, bool turnedAwayBusy) {
     failedProbe_ = result ? std::nullopt : runningProbe_;
     problem_ = result ? std::nullopt : std::move(problem);
     runningProbe_.reset();
@@ -85,7 +112,13 @@ void PathMapModel::finish(std::optional<PathMap> result, std::optional<std::stri
     else
         assign(errorMessage_, std::move(error), Property::errorMessage);
     assign(phase_, std::optional<std::string>(), Property::phase);
+    // The probe is free the moment the run is over, unless it turned the run away.
+    endOwnTest(turnedAwayBusy);
     assign(isRunning_, false, Property::isRunning);
+}
+
+void PathMapModel::endOwnTest(bool turnedAwayBusy) {
+    if (auto end = std::exchange(ownTestEnd_, {})) end(turnedAwayBusy);
 }
 
 PathMap PathMapModel::measure(const DiscoveredProbe& probe, const NetworkContext& context,

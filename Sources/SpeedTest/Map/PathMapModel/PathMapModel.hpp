@@ -3,8 +3,10 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <stop_token>
 #include <string>
+#include <vector>
 
 #include "Base/ObserverList.hpp"
 #include "LanCore/Interfaces/NetworkContext.hpp"
@@ -58,6 +60,14 @@ public:
     // The target of the run under way.
     const std::optional<IPv4Address>& runningProbe() const noexcept { return runningProbe_; }
 
+    // Told what a run from an origin probe holds as it starts: that probe,
+    // busy with the run, and this computer on the run's interface, the client
+    // it sees. The call it gives is made as the run ends, with whether the
+    // probe turned the run away as busy with another test. A run from this
+    // computer holds no probe.
+    using OwnTestEnd = std::function<void(bool turnedAwayBusy)>;
+    std::function<OwnTestEnd(std::vector<IPv4Address> probes, std::set<IPv4Address> clients)> ownTest;
+
     // Starts one measurement and returns at once; ignored while one runs.
     void run(const DiscoveredProbe& probe, const NetworkContext& context,
              const std::optional<DiscoveredProbe>& origin = std::nullopt);
@@ -78,7 +88,9 @@ private:
         notify(property);
     }
     void notify(Property property);
-    void finish(std::optional<PathMap> result, std::optional<std::string> error, std::optional<ProbeProblem> problem);
+    void finish(std::optional<PathMap> result, std::optional<std::string> error, std::optional<ProbeProblem> problem,
+                bool turnedAwayBusy);
+    void endOwnTest(bool turnedAwayBusy);
 
     MainExecutor& main_;
     Measure measure_;
@@ -90,6 +102,7 @@ private:
     std::optional<std::string> phase_;
     std::optional<IPv4Address> failedProbe_, runningProbe_;
     std::optional<ProbeProblem> problem_;
+    OwnTestEnd ownTestEnd_;
 
     std::shared_ptr<Alive> alive_ = std::make_shared<Alive>();
     std::stop_source stop_;

@@ -87,8 +87,9 @@ public:
         probeProblem,
         wasCancelled,
         activeServer,
+        ownTests,
     };
-    static constexpr std::size_t propertyCount = static_cast<std::size_t>(Property::activeServer) + 1;
+    static constexpr std::size_t propertyCount = static_cast<std::size_t>(Property::ownTests) + 1;
 
     struct TCPCheck {
         bool open = false;
@@ -231,6 +232,27 @@ public:
     void setTargetMode(LANTargetMode mode, bool byUser);
     void dismissVanishedProbe() { assign(vanishedProbe_, std::optional<DiscoveredProbe>{}, Property::vanishedProbe); }
 
+    // ---- This computer's own tests ----
+    // A probe busy with one of our own running tests, its notice naming one
+    // of the clients that test comes from or no one, is that test's own. The
+    // LAN test's probes read free in the list while it runs, for its screen.
+    // A test another model runs (a load run, a path map from an origin probe)
+    // leaves its probes as they announce themselves, the reason the other
+    // screens give for not starting there. Either way, the moment the test
+    // ends they are free, unless the probe turned it away as busy.
+    // Started, such a test gets the call that ends it (once; later calls, or
+    // calls after the model has gone, do nothing).
+    using OwnTestEnd = std::function<void(bool turnedAwayBusy)>;
+    using OwnTestHook = std::function<OwnTestEnd(std::vector<IPv4Address> probes, std::set<IPv4Address> clients)>;
+    OwnTestEnd ownTestStarted(std::vector<IPv4Address> probes, std::set<IPv4Address> clients);
+    // ownTestStarted for the models that run those tests; safe after the model has gone.
+    OwnTestHook ownTestHook();
+    // Whether one of our own running tests holds the probe (observed as ownTests).
+    bool heldByOwnTest(IPv4Address probe) const;
+    // The listed probe as a new test of ours finds it: busy while one of our
+    // running tests holds it, since the probe would turn the new one away.
+    DiscoveredProbe forNewTest(DiscoveredProbe probe) const;
+
     // ---- The test ----
     std::optional<NetworkRoute> routeOverride;  // handed to the OpenSpeedTest engine
     // The reason a test cannot start now, or none.
@@ -290,23 +312,32 @@ private:
     void loadSettings();
     void loadLastFromHistory();
 
-    // The last probe test: the probes it runs against (the destination, and
-    // the origin of a test between probes) and the clients they see it come
-    // from (this computer on the test's interface; for the destination, the
-    // origin). Their busy notice, when it names one of those or no one, is
-    // this very test and no reason to call them busy.
+    // One of our own probe tests: the probes it runs against (the
+    // destination, and the origin of a test between probes) and the clients
+    // they see it come from (this computer on the test's interface; for the
+    // destination, the origin). Kept once ended while a search that
+    // overlapped it is still in flight.
     struct OwnRun {
         std::uint64_t serial = 0;
         bool active = false;
+        std::uint64_t endedAt = 0;  // the count of ended runs, itself included
+        bool lanTest = false;       // this model's own: its probes read free while it runs
         std::vector<IPv4Address> probes;
         std::set<IPv4Address> clients;
     };
-    // The first run a search starting now overlaps: the running one, or the next.
-    std::uint64_t firstOverlappedRun() const;
-    // The last run, when it overlapped a search that started with `since`.
-    const OwnRun* overlappedRun(std::uint64_t since) const;
+    std::uint64_t beginOwnRun(bool lanTest, std::vector<IPv4Address> probes, std::set<IPv4Address> clients);
+    void endOwnRun(std::uint64_t serial, bool turnedAwayBusy);
+    // How many runs have ended: a search that starts now overlaps the runs
+    // running and those that end later, whenever they started.
+    std::uint64_t searchMark() const { return endedRuns_; }
+    // The runs that overlapped a search that started at the mark `since`,
+    // whose busy notices are no reason to call their probes busy now: the
+    // LAN test's, and any that has ended.
+    std::vector<OwnRun> freeingRuns(std::uint64_t since) const;
     // Marks free the run's probes whose busy state is this run's own.
     void freeFromOwnRun(const OwnRun& run);
+    void searchEnded(std::uint64_t since);
+    void dropEndedRuns();
 
     void applyDiscovery(const std::vector<DiscoveredProbe>& found, std::uint64_t since);
     void discoveryFailed(std::exception_ptr error);
@@ -379,8 +410,11 @@ private:
     std::optional<LANServerKind> activeServer_;
 
     std::optional<IPv4Address> preparedHost_;
-    std::optional<OwnRun> ownRun_;
+    std::vector<OwnRun> ownRuns_;
     std::uint64_t runSerial_ = 0;
+    std::uint64_t endedRuns_ = 0;
+    std::uint64_t lanRun_ = 0;               // the serial of the LAN test's run; 0: none
+    std::multiset<std::uint64_t> searches_;  // the mark of each search in flight
     std::map<IPv4Address, int> misses_;
     std::optional<NetworkContext> lastContext_;
     std::shared_ptr<std::stop_source> prepareTask_;

@@ -32,7 +32,8 @@ void LANSpeedModel::refreshProbes(const std::optional<NetworkContext>& context, 
         assign(hasDiscovered_, false, Property::hasDiscovered);
     }
     lastContext_ = context;
-    const std::uint64_t since = firstOverlappedRun();
+    const std::uint64_t since = searchMark();
+    searches_.insert(since);
     assign(isDiscovering_, true, Property::isDiscovering);
     assign(isSilentDiscovery_, silent, Property::isSilentDiscovery);
     if (!silent) assign(discoveryError_, std::optional<std::string>{}, Property::discoveryError);
@@ -58,6 +59,7 @@ void LANSpeedModel::refreshProbes(const std::optional<NetworkContext>& context, 
             self.assign(self.hasDiscovered_, true, Property::hasDiscovered);
             if (error) {
                 self.discoveryFailed(error);
+                self.searchEnded(since);
                 if (done) done();
                 return;
             }
@@ -99,31 +101,6 @@ void LANSpeedModel::discoveryFailed(std::exception_ptr error) {
     }
 }
 
-std::uint64_t LANSpeedModel::firstOverlappedRun() const {
-    return ownRun_ && ownRun_->active ? ownRun_->serial : runSerial_ + 1;
-}
-
-const LANSpeedModel::OwnRun* LANSpeedModel::overlappedRun(std::uint64_t since) const {
-    if (!ownRun_ || !(ownRun_->active || ownRun_->serial >= since)) return nullptr;
-    return &*ownRun_;
-}
-
-void LANSpeedModel::freeFromOwnRun(const OwnRun& run) {
-    auto probes = probes_;
-    auto busy = busyMessages_;
-    for (auto& p : probes) {
-        if (!p.busy || std::find(run.probes.begin(), run.probes.end(), p.address) == run.probes.end()) continue;
-        const auto text = busy.find(p.address);
-        if (!ProbeSelection::busyWithOneOf(text == busy.end() ? std::nullopt : std::optional(text->second),
-                                           run.clients))
-            continue;
-        p.busy = false;
-        busy.erase(p.address);
-    }
-    assign(probes_, std::move(probes), Property::probes);
-    assign(busyMessages_, std::move(busy), Property::busyMessages);
-}
-
 void LANSpeedModel::applyDiscovery(const std::vector<DiscoveredProbe>& found, std::uint64_t since) {
     assign(hasDiscovered_, true, Property::hasDiscovered);
     const auto previous = selectedProbe();
@@ -131,7 +108,7 @@ void LANSpeedModel::applyDiscovery(const std::vector<DiscoveredProbe>& found, st
     assign(probes_, std::move(merged.probes), Property::probes);
     misses_ = std::move(merged.misses);
     // A search during our own test finds its probes busy with it.
-    if (const OwnRun* run = overlappedRun(since)) freeFromOwnRun(*run);
+    for (const OwnRun& run : freeingRuns(since)) freeFromOwnRun(run);
 
     const auto listed = [&](IPv4Address a) {
         return std::any_of(probes_.begin(), probes_.end(), [&](const DiscoveredProbe& p) { return p.address == a; });
@@ -172,6 +149,7 @@ void LANSpeedModel::applyDiscovery(const std::vector<DiscoveredProbe>& found, st
 void LANSpeedModel::checkProbes(const std::vector<DiscoveredProbe>& found, std::optional<std::uint32_t> interfaceIndex,
                                 std::uint64_t since, Done done) {
     if (found.empty()) {
+        searchEnded(since);
         if (done) done();
         return;
     }
@@ -195,6 +173,7 @@ void LANSpeedModel::checkProbes(const std::vector<DiscoveredProbe>& found, std::
             if (--gather->remaining > 0) return;
             post([gather, finish, since](LANSpeedModel& self) {
                 self.applyDetails(gather->replies, since);
+                self.searchEnded(since);
                 if (*finish) (*finish)();
             });
         });
@@ -237,7 +216,7 @@ LANSpeedModel::DetailReply LANSpeedModel::details(IPv4Address host, std::uint16_
 
 void LANSpeedModel::applyDetails(const std::vector<std::pair<IPv4Address, DetailReply>>& replies, std::uint64_t since) {
     const Date at = now();
-    const OwnRun* run = overlappedRun(since);
+    const auto runs = freeingRuns(since);
     auto probes = probes_;
     auto details = probeDetails_;
     auto busy = busyMessages_;
@@ -248,10 +227,15 @@ void LANSpeedModel::applyDetails(const std::vector<std::pair<IPv4Address, Detail
         if (listed == probes.end()) continue;
         if (reply.info) details.insert_or_assign(address, *reply.info);
         if (reply.busyMessage) {
-            const bool ours = run && std::find(run->probes.begin(), run->probes.end(), address) != run->probes.end();
+            bool ours = false, named = false;
+            for (const OwnRun& run : runs) {
+                if (std::find(run.probes.begin(), run.probes.end(), address) == run.probes.end()) continue;
+                ours = true;
+                named = named || ProbeSelection::busyWithOneOf(reply.busyMessage, run.clients);
+            }
             if (!ours) {
                 busy.insert_or_assign(address, *reply.busyMessage);
-            } else if (!ProbeSelection::busyWithOneOf(reply.busyMessage, run->clients)) {
+            } else if (!named) {
                 // Taken for our own test at the discovery, it names another client.
                 listed->busy = true;
                 busy.insert_or_assign(address, *reply.busyMessage);

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <nlohmann/json.hpp>
+#include <utility>
 
 namespace kestrava {
 
@@ -150,13 +151,14 @@ void LANSpeedModel::start(const NetworkContext& context) {
     }
 
     if (!ostTarget) {
-        OwnRun run{++runSerial_, true, {host}, {}};
-        if (const auto local = context.localAddress()) run.clients.insert(*local);
+        std::vector<IPv4Address> probes{host};
+        std::set<IPv4Address> clients;
+        if (const auto local = context.localAddress()) clients.insert(*local);
         if (origin) {
-            run.probes.push_back(origin->host);
-            run.clients.insert(origin->host);
+            probes.push_back(origin->host);
+            clients.insert(origin->host);
         }
-        ownRun_ = std::move(run);
+        lanRun_ = beginOwnRun(true, std::move(probes), std::move(clients));
     }
     assign(activeServer_, std::optional<LANServerKind>(ostTarget ? LANServerKind::openSpeedTest : LANServerKind::probe),
            Property::activeServer);
@@ -184,12 +186,7 @@ void LANSpeedModel::start(const NetworkContext& context) {
 
 void LANSpeedModel::finish(SpeedTestOutcome outcome, LANTargetMode mode, IPv4Address host,
                            std::optional<LANTarget> ostTarget) {
-    if (ownRun_ && ownRun_->active) {
-        ownRun_->active = false;
-        // A probe that was busy with this test is free again the moment it
-        // ends, unless it turned the test away as busy with another.
-        if (!turnedAwayBusy(outcome)) freeFromOwnRun(*ownRun_);
-    }
+    endOwnRun(std::exchange(lanRun_, 0), turnedAwayBusy(outcome));
     assign(isRunning_, false, Property::isRunning);
     const auto rememberProbe = [&](const std::optional<std::string>& name) {
         remember(LANTarget(host, probePort, std::nullopt, name, true));

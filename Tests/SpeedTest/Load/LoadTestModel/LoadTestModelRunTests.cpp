@@ -60,6 +60,26 @@ LoadSettings quietSettings() {
     return s;
 }
 
+// What a model told of the runs it held: the probes, their clients, and how each ended.
+struct HeldRuns {
+    struct Run {
+        std::vector<IPv4Address> probes;
+        std::set<IPv4Address> clients;
+        std::optional<bool> turnedAwayBusy;
+    };
+    std::vector<Run> runs;
+    std::function<LoadTestModel::OwnTestEnd(std::vector<IPv4Address>, std::set<IPv4Address>)> hook() {
+        return [this](std::vector<IPv4Address> probes, std::set<IPv4Address> clients) -> LoadTestModel::OwnTestEnd {
+            runs.push_back({std::move(probes), std::move(clients), std::nullopt});
+            const std::size_t i = runs.size() - 1;
+            return [this, i](bool turnedAwayBusy) {
+                EXPECT_FALSE(runs[i].turnedAwayBusy) << "one end";
+                runs[i].turnedAwayBusy = turnedAwayBusy;
+            };
+        };
+    }
+};
+
 class LoadRunTest : public ServerFixture, public LoadModelFixture {
 protected:
     void SetUp() override {
@@ -216,6 +236,59 @@ TEST_F(LoadRunTest, AProbeHoldingAnotherLoadTestIsBusy) {
     EXPECT_EQ(model->problem()->title, "O Probe está ocupado");
     EXPECT_TRUE(history->runs().empty());
     other->close();
+}
+
+// A run tells what it holds as it starts, and ends it before the model is
+// seen idle: at a stop, when the probe turns it away as busy, and when the
+// model goes mid-run.
+TEST_F(LoadRunTest, ARunTellsWhatItHoldsFromItsStartToItsEnd) {
+    HeldRuns held;
+    model->ownTest = held.hook();
+    std::vector<bool> endedBeforeIdle;
+    model->observe(Model::Property::state, [&] {
+        if (model->state() == State::idle) endedBeforeIdle.push_back(held.runs.back().turnedAwayBusy.has_value());
+    });
+    NetworkContext here = loopback();
+    here.subnet = IPv4Subnet(IPv4Address(127, 0, 0, 1), 8);
+    expertRun(quietSettings());
+
+    model->start(probeAt(IPv4Address(127, 0, 0, 1), port), std::nullopt, here);
+    ASSERT_EQ(held.runs.size(), 1u);
+    EXPECT_EQ(held.runs[0].probes, std::vector<IPv4Address>{IPv4Address(127, 0, 0, 1)});
+    EXPECT_EQ(held.runs[0].clients, std::set<IPv4Address>{IPv4Address(127, 0, 0, 1)});
+    EXPECT_FALSE(held.runs[0].turnedAwayBusy);
+    ASSERT_TRUE(pump([&] { return model->state() == State::running || model->state() == State::idle; }, 60s));
+    model->stop();
+    finished();
+    EXPECT_EQ(held.runs[0].turnedAwayBusy, false);
+
+    auto other = KVTPControl::open(IPv4Address(127, 0, 0, 1), port, std::nullopt, 4);
+    other->send(KVTPOutgoing::Hello{KVTP::clientDescription()});
+    other->expect(5, "welcome", [](const KVTPIncoming& m) -> std::optional<bool> {
+        if (m.is<KVTPIncoming::Welcome>()) return true;
+        return std::nullopt;
+    });
+    other->send(KVTPOutgoing::Load{60});
+    other->expect(5, "ready", [](const KVTPIncoming& m) -> std::optional<bool> {
+        if (m.is<KVTPIncoming::LoadReady>()) return true;
+        return std::nullopt;
+    });
+    model->start(probeAt(IPv4Address(127, 0, 0, 1), port), std::nullopt, here);
+    finished();
+    ASSERT_EQ(held.runs.size(), 2u);
+    ASSERT_TRUE(model->problem());
+    ASSERT_EQ(model->problem()->kind, Model::Problem::Kind::busy);
+    EXPECT_EQ(held.runs[1].turnedAwayBusy, true);
+    other->close();
+    EXPECT_EQ(endedBeforeIdle, (std::vector<bool>{true, true}));
+
+    ASSERT_TRUE(eventually([&] { return !server->status().load; })) << "the other client's load has ended";
+    model->start(probeAt(IPv4Address(127, 0, 0, 1), port), std::nullopt, here);
+    ASSERT_TRUE(pump([&] { return model->state() == State::running || model->state() == State::idle; }, 60s));
+    ASSERT_EQ(held.runs.size(), 3u);
+    EXPECT_FALSE(held.runs[2].turnedAwayBusy);
+    model.reset();
+    EXPECT_EQ(held.runs[2].turnedAwayBusy, false);
 }
 
 // Answers a welcome without the load test, like probes before it.
@@ -638,8 +711,15 @@ TEST_F(OriginLoadRunTest, TheOriginProbeGeneratesTheLoadAndMapsThePath) {
     LoadSettings s = quietSettings();
     s.connections = 20;
     model->setSettings(s);
+    HeldRuns held;
+    model->ownTest = held.hook();
     model->start(probeAt(targetAddress, targetPort), probeAt(originAddress, port, {"load", "peer"}), loopback());
     EXPECT_EQ(model->interfaceLabel(), "Bancada (Probe de origem)");
+    // The target, and the origin that generates its load and is seen by it;
+    // the loopback context names no address of this computer.
+    ASSERT_EQ(held.runs.size(), 1u);
+    EXPECT_EQ(held.runs[0].probes, (std::vector<IPv4Address>{targetAddress, originAddress}));
+    EXPECT_EQ(held.runs[0].clients, std::set<IPv4Address>{originAddress});
     ASSERT_TRUE(pump([&] { return model->state() == State::running || model->state() == State::idle; }, 120s));
     ASSERT_TRUE(eventually(
         [&] {
@@ -670,6 +750,7 @@ TEST_F(OriginLoadRunTest, TheOriginProbeGeneratesTheLoadAndMapsThePath) {
     ASSERT_TRUE(run.probeResult);
     EXPECT_EQ(run.probeResult->reason, "client");
     EXPECT_EQ(inhibitor->counts->held, 0);
+    EXPECT_EQ(held.runs[0].turnedAwayBusy, false);
 }
 
 }  // namespace

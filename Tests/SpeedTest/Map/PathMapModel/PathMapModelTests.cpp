@@ -4,6 +4,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <set>
 #include <thread>
 
 #include "Platform/MainExecutor.hpp"
@@ -54,6 +55,7 @@ public:
         };
     }
     void succeed(PathMap map) { answer({std::move(map), nullptr}); }
+    void answerWith(std::exception_ptr error) { answer({{}, std::move(error)}); }
     template <class E>
     void fail(E error) {
         answer({{}, std::make_exception_ptr(std::move(error))});
@@ -203,6 +205,64 @@ TEST_F(PathMapModelTest, ANewEnvironmentAlwaysNotifies) {
     model.setEnvironment(model.environment());
     model.setEnvironment(model.environment());
     EXPECT_EQ(count(PathMapModel::Property::environment), 2);
+}
+
+// A mapping from an origin probe holds that probe, busy with it, from its
+// start to its end; one from this computer holds none. The end says whether
+// the probe turned the mapping away as busy, and comes before the run is
+// seen to end.
+TEST_F(PathMapModelTest, AMappingFromAnOriginTellsWhatItHoldsUntilItEnds) {
+    struct Told {
+        std::vector<IPv4Address> probes;
+        std::set<IPv4Address> clients;
+        std::optional<bool> ended;
+    };
+    std::vector<Told> told;
+    model.ownTest = [&](std::vector<IPv4Address> probes, std::set<IPv4Address> clients) {
+        told.push_back({std::move(probes), std::move(clients), std::nullopt});
+        const std::size_t i = told.size() - 1;
+        return [&told, i](bool turnedAwayBusy) {
+            EXPECT_FALSE(told[i].ended) << "one end";
+            told[i].ended = turnedAwayBusy;
+        };
+    };
+    std::vector<bool> endedBeforeIdle;
+    model.observe(PathMapModel::Property::isRunning, [&] {
+        if (!model.isRunning()) endedBeforeIdle.push_back(!told.empty() && told.back().ended.has_value());
+    });
+    context.subnet = IPv4Subnet(IPv4Address(10, 1, 0, 9), 24);
+
+    mapOnce(mapNamed("direct"));
+    EXPECT_TRUE(told.empty()) << "a run from this computer holds no probe";
+
+    model.run(probe(3), context, probe(5));
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0].probes, std::vector<IPv4Address>{IPv4Address(10, 1, 0, 5)});
+    EXPECT_EQ(told[0].clients, std::set<IPv4Address>{IPv4Address(10, 1, 0, 9)});
+    EXPECT_FALSE(told[0].ended);
+    script.succeed(mapNamed("from the origin"));
+    waitForEnd();
+    EXPECT_EQ(told[0].ended, false);
+
+    for (const auto& [error, busy] : {std::pair{std::make_exception_ptr(ProbeFailure::busy("ocupado")), true},
+                                      std::pair{std::make_exception_ptr(ProbeFailure::closed()), false}}) {
+        model.run(probe(3), context, probe(5));
+        script.answerWith(error);
+        waitForEnd();
+        EXPECT_EQ(told.back().ended, busy);
+    }
+    EXPECT_EQ(told.size(), 3u);
+    EXPECT_EQ(endedBeforeIdle, (std::vector<bool>{false, true, true, true}));
+
+    // Gone mid-run, the model ends what its run held.
+    {
+        PathMapModel alone(main, script.measure());
+        alone.ownTest = model.ownTest;
+        alone.run(probe(3), context, probe(5));
+        ASSERT_EQ(told.size(), 4u);
+        EXPECT_FALSE(told.back().ended);
+    }
+    EXPECT_EQ(told.back().ended, false);
 }
 
 TEST(PathMapModelLifetime, DestroyingTheModelMidRunStopsTheMeasurementAndReturnsPromptly) {

@@ -98,7 +98,7 @@ LoadTargetCard::LoadTargetCard(LoadTestModel& model, LANSpeedModel& lan, std::op
     for (auto p : {LANSpeedModel::Property::probes, LANSpeedModel::Property::selectedProbeAddress,
                    LANSpeedModel::Property::hasDiscovered, LANSpeedModel::Property::isDiscovering,
                    LANSpeedModel::Property::isSilentDiscovery, LANSpeedModel::Property::tcpChecks,
-                   LANSpeedModel::Property::probeDetails})
+                   LANSpeedModel::Property::probeDetails, LANSpeedModel::Property::ownTests})
         lanTokens_.emplace_back(static_cast<int>(p), lan_.observe(p, [this] { refresh(); }));
     using P = LoadTestModel::Property;
     watch_ = std::make_unique<LoadModelWatch>(
@@ -110,6 +110,11 @@ LoadTargetCard::LoadTargetCard(LoadTestModel& model, LANSpeedModel& lan, std::op
 LoadTargetCard::~LoadTargetCard() {
     for (auto [p, token] : lanTokens_) lan_.removeObserver(static_cast<LANSpeedModel::Property>(p), token);
     if (popover_) popover_->close();
+}
+
+DiscoveredProbe LoadTargetCard::asTarget(const DiscoveredProbe& probe, const LoadTestModel& model,
+                                         const LANSpeedModel& lan) {
+    return model.isRunning() ? probe : lan.forNewTest(probe);
 }
 
 void LoadTargetCard::setSelected(std::optional<DiscoveredProbe> selected) {
@@ -365,7 +370,8 @@ void LoadTargetCard::toggleDetails() {
 }
 
 void LoadTargetCard::refreshMenu() {
-    const auto& probes = lan_.probes();
+    std::vector<DiscoveredProbe> probes;
+    for (const auto& p : lan_.probes()) probes.push_back(asTarget(p, model_, lan_));
     const std::optional<IPv4Address> checked = selected_ ? std::optional(selected_->address) : std::nullopt;
     if (probes == listed_ && checked == checked_) return;
     listed_ = probes;

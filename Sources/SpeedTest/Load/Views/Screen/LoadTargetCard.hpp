@@ -64,6 +64,12 @@ public:
     QMenu* switchEntries() const { return entries_; }
     void toggleDetails();
 
+    // A listed probe as a load run would find it. One another of our tests
+    // holds is busy here, though the list may show it free (it does for our
+    // LAN test, on its own screen): the probe would turn the run away.
+    // During our own run the probe it holds is the run's.
+    static DiscoveredProbe asTarget(const DiscoveredProbe& probe, const LoadTestModel& model, const LANSpeedModel& lan);
+
 protected:
     void paintEvent(QPaintEvent*) override;
     void resizeEvent(QResizeEvent* event) override;

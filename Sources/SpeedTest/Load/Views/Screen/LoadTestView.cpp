@@ -61,6 +61,8 @@ LoadTestView::LoadTestView(LoadTestModel& model, LANSpeedModel& lan, NetworkSele
       pacing_(pacing) {
     addAction(new RouteBadge(selection_));
     addContent(new NetworkRequirementNotice(selection_, true));
+    // The shared probe list learns what our runs hold, and frees it as they end.
+    model_.ownTest = lan_.ownTestHook();
     card_ = new LoadTargetCard(
         model_, lan_, selectedProbe(), selection_.context(), [this](const DiscoveredProbe& p) { chooseProbe(p); },
         updates);
@@ -114,7 +116,8 @@ LoadTestView::LoadTestView(LoadTestModel& model, LANSpeedModel& lan, NetworkSele
     panel_->setFixedWidth(static_cast<int>(LoadScreenNotice::panelWidth));
 
     using LP = LANSpeedModel::Property;
-    for (auto p : {LP::probes, LP::selectedProbeAddress, LP::hasDiscovered, LP::tcpChecks, LP::probeDetails})
+    for (auto p :
+         {LP::probes, LP::selectedProbeAddress, LP::hasDiscovered, LP::tcpChecks, LP::probeDetails, LP::ownTests})
         lanTokens_.emplace_back(static_cast<int>(p), lan_.observe(p, [this] { refresh(); }));
     using P = LoadTestModel::Property;
     watch_ = std::make_unique<LoadModelWatch>(
@@ -152,11 +155,12 @@ LoadTestView::~LoadTestView() {
 std::string LoadTestView::selectedProbeText() const { return defaults_.string(selectedProbeKey).value_or(""); }
 
 std::optional<DiscoveredProbe> LoadTestView::selectedProbe() const {
-    const auto& probes = lan_.probes();
+    std::vector<DiscoveredProbe> probes;
+    for (const auto& p : lan_.probes()) probes.push_back(LoadTargetCard::asTarget(p, model_, lan_));
     if (const auto address = IPv4Address::parse(trimAsciiSpace(selectedProbeText())))
         for (const auto& p : probes)
             if (p.address == *address) return p;
-    if (auto chosen = lan_.selectedProbe()) return chosen;
+    if (auto chosen = lan_.selectedProbe()) return LoadTargetCard::asTarget(*chosen, model_, lan_);
     for (const auto& p : probes)
         if (p.hasFeature("load") && !p.busy) return p;
     if (!probes.empty()) return probes.front();

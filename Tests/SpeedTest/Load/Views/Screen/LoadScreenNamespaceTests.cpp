@@ -138,6 +138,54 @@ TEST_F(LoadScreenNamespaceTest, AProbeWithoutTheLoadTestIsExplainedAndTheChoiceS
     ASSERT_TRUE(until([&] { return model->state() == LoadTestModel::RunState::idle; }, 60s));
 }
 
+// Our run over the cable, searched during it as the LAN screen would: the
+// probe names the pc, 10.1.0.2, which the run comes from; the moment the run
+// ends it is ready here, in the menu and in the shared list, with no search
+// in between.
+TEST_F(LoadScreenNamespaceTest, OurRunsProbeIsReadyTheMomentTheRunEnds) {
+    quietExpert(5);
+    open();
+    ASSERT_TRUE(until([&] { return lan->probes().size() == 2 && !lan->isDiscovering() && screen->canStart(); }));
+    ASSERT_EQ(screen->selectedProbe()->address, readyAddress);
+    auto* card = screen->targetCard();
+    const auto listed = [&] {
+        for (const auto& p : lan->probes())
+            if (p.address == readyAddress) return p;
+        return DiscoveredProbe{};
+    };
+    const auto menuText = [&] {
+        for (QAction* a : card->switchEntries()->actions())
+            if (a->text().contains("10.1.0.3")) return a->text().toStdString();
+        return std::string();
+    };
+    startButton()->click();
+    ASSERT_TRUE(until([&] { return model->state() == LoadTestModel::RunState::running || !model->isRunning(); }, 60s));
+    ASSERT_TRUE(model->isRunning()) << (model->problem() ? model->problem()->message : "");
+
+    bool searched = false;
+    lan->refreshProbes(selection->context(), true, [&] { searched = true; });
+    ASSERT_TRUE(until([&] { return searched; }));
+    ASSERT_TRUE(model->isRunning()) << "the search ended during the run";
+    ASSERT_TRUE(listed().busy);
+    EXPECT_EQ(lan->busyPeer(listed()), IPv4Address(10, 1, 0, 2)) << lan->busyMessages().at(readyAddress);
+    ASSERT_TRUE(card->badge());
+    EXPECT_EQ(card->badge()->text(), "bombardeando");
+
+    bool readyAtTheEnd = false;
+    const auto token = model->observe(LoadTestModel::Property::state, [&] {
+        if (model->state() != LoadTestModel::RunState::idle) return;
+        readyAtTheEnd = !listed().busy && card->badge() && card->badge()->text() == "pronto" && screen->canStart() &&
+                        menuText().find("ocupado") == std::string::npos;
+    });
+    const auto last = lan->lastDiscovery();
+    model->stop();
+    ASSERT_TRUE(until([&] { return model->state() == LoadTestModel::RunState::idle; }, 60s));
+    model->removeObserver(LoadTestModel::Property::state, token);
+    EXPECT_TRUE(readyAtTheEnd) << menuText();
+    EXPECT_EQ(lan->lastDiscovery(), last) << "no search in between";
+    EXPECT_TRUE(startButton()->isEnabled());
+}
+
 // 100.64/10 is no local range: such a probe answers, but a load test
 // against it is refused before it starts.
 class LoadScreenOutsideTest : public LoadScreenNamespaceTest {
