@@ -122,9 +122,11 @@ PathMapScreen::PathMapScreen(PathMapModel& model, LANSpeedModel& lan, NetworkSel
     for (auto p :
          {PathMapModel::Property::isRunning, PathMapModel::Property::errorMessage, PathMapModel::Property::phase})
         modelTokens_.emplace_back(static_cast<int>(p), model_.observe(p, [this] { refresh(); }));
+    // A mapping from an origin holds that probe until it ends, as our other tests do.
+    model_.ownTest = lan_.ownTestHook();
     for (auto p : {LANSpeedModel::Property::probes, LANSpeedModel::Property::hasDiscovered,
                    LANSpeedModel::Property::selectedProbeAddress, LANSpeedModel::Property::busyMessages,
-                   LANSpeedModel::Property::tcpChecks})
+                   LANSpeedModel::Property::tcpChecks, LANSpeedModel::Property::ownTests})
         lanTokens_.emplace_back(static_cast<int>(p), lan_.observe(p, [this] { refresh(); }));
     // No refresh while a test or a mapping runs.
     rounds_ = std::make_unique<ProbeSearchRounds>(
@@ -260,7 +262,8 @@ ProbeStatusBadge::State PathMapScreen::tagState(const DiscoveredProbe& probe) co
     // As on the LAN screen: no "pronto" while our own mapping runs, nor
     // beside the notice of its failure.
     if (model_.isRunning() && model_.runningProbe() == probe.address) return State::ownTest;
-    if (probe.busy) return State::busy;
+    // Busy too while another test of ours holds it: the probe would turn the mapping away.
+    if (lan_.forNewTest(probe).busy) return State::busy;
     if (lan_.tcpBlockedProbes().count(probe.address)) return State::firewall;
     if (!model_.isRunning() && model_.errorMessage() && model_.problem() && model_.failedProbe() == probe.address)
         return ProbeStatusBadge::afterProblem(*model_.problem());

@@ -61,6 +61,25 @@ TEST_F(PathMapScreenTest, SearchesMapsAndKeepsTheMapWhenTheProbeStops) {
     shoot("failed");
 }
 
+// A probe another test of ours holds (a load run, say) reads "ocupado" here,
+// for the probe would turn a mapping away, and is ready the moment that test
+// ends; the screen also tells the LAN model what its own mappings hold.
+TEST_F(PathMapScreenTest, AProbeOurOtherTestHoldsIsBusyUntilThatTestEnds) {
+    open();
+    ASSERT_TRUE(until([&] { return screen->picker()->count() == 1 && screen->tag(); }));
+    EXPECT_TRUE(model->ownTest) << "the mappings' hold is not told to the LAN model";
+    const auto chip = [&]() -> std::string {
+        if (!screen->tag() || !screen->tag()->tag()) return "(nenhum)";
+        auto* b = qobject_cast<QualityBadge*>(screen->tag()->tag());
+        return b ? b->text().toStdString() : "(outro)";
+    };
+    EXPECT_EQ(chip(), "pronto");
+    auto end = lan->ownTestStarted({lan->probes().front().address}, {});
+    ASSERT_TRUE(until([&] { return chip() == "ocupado"; })) << chip();
+    end(false);
+    ASSERT_TRUE(until([&] { return chip() == "pronto"; })) << chip();
+}
+
 TEST_F(PathMapScreenTest, TwoProbesBringTheOriginMenuAndTheChoiceIsRemembered) {
     otherProbe = startProbe(otherAddress, nearProbe->port());
     open();
