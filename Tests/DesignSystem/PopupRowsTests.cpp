@@ -90,9 +90,9 @@ TEST(ComboRowDelegate, TheOpenListDrawsEachItemsSymbol) {
         EXPECT_EQ(Theme::appearance(palette), appearance.shown) << appearance.name;
         const QColor chosenInk = palette.color(QPalette::HighlightedText);
         for (int i = 0; i < combo->count(); ++i) {
-            const QRect row(view->viewport()->mapTo(view->window(), view->visualRect(combo->model()->index(i, 0))
-                                                                        .topLeft()),
-                            view->visualRect(combo->model()->index(i, 0)).size());
+            const QRect row(
+                view->viewport()->mapTo(view->window(), view->visualRect(combo->model()->index(i, 0)).topLeft()),
+                view->visualRect(combo->model()->index(i, 0)).size());
             const int left = row.left() + ComboRowDelegate::inset + ComboRowDelegate::padding;
             const QRect symbol(left, row.center().y() - symbolSize / 2, symbolSize, symbolSize);
             const std::string what = combo->itemText(i).toStdString() + ", " + appearance.name;
@@ -177,9 +177,9 @@ TEST(MenuLook, MenusTakeTheRowsOfComboLists) {
         // The combo list's second row (not the chosen one): its height and text inset.
         const QImage list = grabList(*combo);
         QAbstractItemView* view = combo->view();
-        const QRect comboRow(view->viewport()->mapTo(view->window(), view->visualRect(combo->model()->index(1, 0))
-                                                                         .topLeft()),
-                             view->visualRect(combo->model()->index(1, 0)).size());
+        const QRect comboRow(
+            view->viewport()->mapTo(view->window(), view->visualRect(combo->model()->index(1, 0)).topLeft()),
+            view->visualRect(combo->model()->index(1, 0)).size());
         const QColor listFill = Theme::windowBackground(view->palette());
         const int comboInset = inkExtent(list, comboRow.adjusted(0, 2, 0, -2), listFill).left();
         combo->hidePopup();
@@ -190,10 +190,10 @@ TEST(MenuLook, MenusTakeTheRowsOfComboLists) {
         menu->setActiveAction(entry);
         QCoreApplication::processEvents();
         const QImage shot = menu->grab().toImage().convertToFormat(QImage::Format_ARGB32);
-        saveScreenshot(shot, QStringLiteral("DesignSystem"),
-                       appearance.first == appearance.shown ? QStringLiteral("menu-rows")
-                                                            : QStringLiteral("menu-rows-switched"),
-                       appearance.shown);
+        saveScreenshot(
+            shot, QStringLiteral("DesignSystem"),
+            appearance.first == appearance.shown ? QStringLiteral("menu-rows") : QStringLiteral("menu-rows-switched"),
+            appearance.shown);
         const QPalette& palette = menu->palette();
         EXPECT_EQ(Theme::appearance(palette), appearance.shown) << where;
         const QColor fill = Theme::windowBackground(palette);
