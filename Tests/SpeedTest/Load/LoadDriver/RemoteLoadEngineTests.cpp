@@ -7,6 +7,7 @@
 #include "Platform/UptimeClock.hpp"
 #include "SpeedTest/Load/LoadDriver/LocalLoadDriver.hpp"
 #include "SpeedTest/Load/LoadDriver/RemoteLoadEngine.hpp"
+#include "SpeedTest/Probe/Control/LoadTestHolder.hpp"
 #include "SpeedTest/Probe/Origin/OriginFixture.hpp"
 #include "SpeedTest/Probe/Protocol/KVTP.hpp"
 
@@ -20,16 +21,7 @@ protected:
     // Relaying to the target, introduced to it and with its load test ready.
     KVTPControl::Peer openLoadLink() {
         auto peer = KVTPControl::openPeer(originAddress, port, std::nullopt, 4, targetAddress, targetPort);
-        peer.control->send(KVTPOutgoing::Hello{KVTP::clientDescription()});
-        peer.control->expect(5, "welcome", [](const KVTPIncoming& m) -> std::optional<bool> {
-            if (m.is<KVTPIncoming::Welcome>()) return true;
-            return std::nullopt;
-        });
-        peer.control->send(KVTPOutgoing::Load{60});
-        peer.control->expect(5, "ready", [](const KVTPIncoming& m) -> std::optional<bool> {
-            if (m.is<KVTPIncoming::LoadReady>()) return true;
-            return std::nullopt;
-        });
+        takeLoadTest(*peer.control);
         return peer;
     }
     static load::LoadEngineConfiguration configurationFor(std::int64_t workers) {

@@ -14,6 +14,7 @@
 #include "ScriptedProbe.hpp"
 #include "SpeedTest/Load/LoadAnalysis/LoadAnalysis.hpp"
 #include "SpeedTest/Probe/Control/KVTPControl.hpp"
+#include "SpeedTest/Probe/Control/LoadTestHolder.hpp"
 #include "SpeedTest/Probe/Origin/OriginFixture.hpp"
 #include "SpeedTest/Probe/Protocol/KVTP.hpp"
 #include "Support/FreePort.hpp"
@@ -217,17 +218,7 @@ TEST_F(LoadRunTest, AClosedPortIsUnreachableAndLeavesNoRecord) {
 }
 
 TEST_F(LoadRunTest, AProbeHoldingAnotherLoadTestIsBusy) {
-    auto other = KVTPControl::open(IPv4Address(127, 0, 0, 1), port, std::nullopt, 4);
-    other->send(KVTPOutgoing::Hello{KVTP::clientDescription()});
-    other->expect(5, "welcome", [](const KVTPIncoming& m) -> std::optional<bool> {
-        if (m.is<KVTPIncoming::Welcome>()) return true;
-        return std::nullopt;
-    });
-    other->send(KVTPOutgoing::Load{60});
-    other->expect(5, "ready", [](const KVTPIncoming& m) -> std::optional<bool> {
-        if (m.is<KVTPIncoming::LoadReady>()) return true;
-        return std::nullopt;
-    });
+    auto other = holdLoadTest(port);
     expertRun(quietSettings());
     model->start(probeAt(IPv4Address(127, 0, 0, 1), port), std::nullopt, loopback());
     finished();
@@ -262,17 +253,7 @@ TEST_F(LoadRunTest, ARunTellsWhatItHoldsFromItsStartToItsEnd) {
     finished();
     EXPECT_EQ(held.runs[0].turnedAwayBusy, false);
 
-    auto other = KVTPControl::open(IPv4Address(127, 0, 0, 1), port, std::nullopt, 4);
-    other->send(KVTPOutgoing::Hello{KVTP::clientDescription()});
-    other->expect(5, "welcome", [](const KVTPIncoming& m) -> std::optional<bool> {
-        if (m.is<KVTPIncoming::Welcome>()) return true;
-        return std::nullopt;
-    });
-    other->send(KVTPOutgoing::Load{60});
-    other->expect(5, "ready", [](const KVTPIncoming& m) -> std::optional<bool> {
-        if (m.is<KVTPIncoming::LoadReady>()) return true;
-        return std::nullopt;
-    });
+    auto other = holdLoadTest(port);
     model->start(probeAt(IPv4Address(127, 0, 0, 1), port), std::nullopt, here);
     finished();
     ASSERT_EQ(held.runs.size(), 2u);

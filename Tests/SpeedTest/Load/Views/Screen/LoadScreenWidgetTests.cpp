@@ -1,5 +1,6 @@
 #include "LoadScreenFixture.hpp"
 #include "SpeedTest/Probe/Control/KVTPControl.hpp"
+#include "SpeedTest/Probe/Control/LoadTestHolder.hpp"
 #include "SpeedTest/Probe/Protocol/KVTP.hpp"
 
 #include <QAbstractItemView>
@@ -253,17 +254,7 @@ TEST_F(LoadScreenWidgetTest, DiscoveryPacesItselfAndRestartsOnANewInterface) {
 TEST_F(LoadScreenWidgetTest, TwoProbesBringTheMenusAndTheChoiceSurvivesARebuild) {
     auto second = startSecondProbe();
     // The first probe is busy with another client's load test.
-    auto other = KVTPControl::open(IPv4Address(127, 0, 0, 1), port, std::nullopt, 4);
-    other->send(KVTPOutgoing::Hello{KVTP::clientDescription()});
-    other->expect(5, "welcome", [](const KVTPIncoming& m) -> std::optional<bool> {
-        if (m.is<KVTPIncoming::Welcome>()) return true;
-        return std::nullopt;
-    });
-    other->send(KVTPOutgoing::Load{60});
-    other->expect(5, "ready", [](const KVTPIncoming& m) -> std::optional<bool> {
-        if (m.is<KVTPIncoming::LoadReady>()) return true;
-        return std::nullopt;
-    });
+    auto other = holdLoadTest(port);
     lan->discoveryTargets = std::vector<IPv4Address>{IPv4Address(127, 0, 0, 1), IPv4Address(127, 0, 0, 2)};
     open();
     ASSERT_TRUE(until([&] { return lan->probes().size() == 2; }));
