@@ -139,6 +139,9 @@ void LoadTestModel::start(const DiscoveredProbe& probe, const std::optional<Disc
         assign(runSettings_, LoadSettings::normal(normalTarget_), Property::runSettings);
     }
     assign(level_, runSettings_.level(), Property::level);
+    setState(RunState::connecting);
+    // Told once the run is seen running: a screen that saw the probe held
+    // by us while still idle would lock its own start, and the focus on it.
     if (ownTest) {
         std::vector<IPv4Address> probes{probe.address};
         std::set<IPv4Address> clients;
@@ -149,7 +152,6 @@ void LoadTestModel::start(const DiscoveredProbe& probe, const std::optional<Disc
         }
         ownTestEnd_ = ownTest(std::move(probes), std::move(clients));
     }
-    setState(RunState::connecting);
 
     std::optional<std::pair<IPv4Address, std::uint16_t>> endpoint;
     if (origin_ && origin_->address) endpoint.emplace(*origin_->address, origin_->port.value_or(47474));
