@@ -5,13 +5,13 @@
 #include "LanCore/Interfaces/InterfaceInventory.hpp"
 #include "LanCore/Interfaces/SystemSettings.hpp"
 #include "LanCore/Sockets/SocketSupport.hpp"
+#include "Platform/Desktop/DesktopOpener.hpp"
 #include "Platform/MainExecutor.hpp"
 #include "Platform/Process/ProcessRunner.hpp"
 #include "Platform/Threads/BackgroundJobs.hpp"
 #include "Platform/UserDefaults.hpp"
 #include "ProbeMenuBar/Model/ProbeTexts.hpp"
 #include "ProbeMenuBar/Permissions/AutostartEntry.hpp"
-#include "Platform/Desktop/DesktopOpener.hpp"
 #include "ProbeMenuBar/Permissions/FirewallChecker.hpp"
 #include "ProbeMenuBar/Permissions/InstallLocation.hpp"
 #include "ProbeMenuBar/Permissions/InstanceChannel.hpp"
@@ -312,7 +312,19 @@ void ProbeAppModel::startServer() {
         server_->start();
         setServerState(ServerState::listening(server_->port()));
     } catch (const ProbeServer::StartError& error) {
-        if (error.kind() == ProbeServer::StartError::Kind::portInUse) {
+        if (error.kind() == ProbeServer::StartError::Kind::portInUse && error.heldByPreviousRun()) {
+            // Our own socket, kept by a call that outlived the stop: no other
+            // program to name (the lookup would find this one), only a wait.
+            const std::string p = std::to_string(server_->configuration().port);
+            setServerState(ServerState::failed("A porta " + p + " já está em uso",
+                                               "O socket " + error.transport() +
+                                                   " da execução anterior do Probe ainda prende a porta " + p +
+                                                   ": uma thread do servidor parado não terminou. Aguarde alguns "
+                                                   "segundos e clique em Tentar de novo."));
+            if (logger_)
+                logger_->error("Porta " + p + " em uso pelo socket " + error.transport() +
+                               " da execução anterior: o Probe não pôde abrir");
+        } else if (error.kind() == ProbeServer::StartError::Kind::portInUse) {
             const std::uint16_t port = server_->configuration().port;
             const std::string p = std::to_string(port);
             const std::string title = "A porta " + p + " já está em uso";

@@ -26,8 +26,13 @@ namespace kestrava {
 
 // ---------------------------------------------------------------- StartError
 
-ProbeServer::StartError::StartError(Kind kind, std::uint16_t port, std::string transport, const std::string& text)
-    : std::runtime_error(text), kind_(kind), port_(port), transport_(std::move(transport)) {}
+ProbeServer::StartError::StartError(Kind kind, std::uint16_t port, std::string transport, const std::string& text,
+                                    bool heldByPreviousRun)
+    : std::runtime_error(text),
+      kind_(kind),
+      port_(port),
+      transport_(std::move(transport)),
+      heldByPreviousRun_(heldByPreviousRun) {}
 
 ProbeServer::StartError ProbeServer::StartError::portInUse(std::uint16_t port, std::string transport) {
     const std::string text = "A porta " + transport + " " + std::to_string(port) +
@@ -36,13 +41,21 @@ ProbeServer::StartError ProbeServer::StartError::portInUse(std::uint16_t port, s
     return StartError(Kind::portInUse, port, std::move(transport), text);
 }
 
+ProbeServer::StartError ProbeServer::StartError::portHeldByPreviousRun(std::uint16_t port, std::string transport) {
+    const std::string text = "A porta " + transport + " " + std::to_string(port) +
+                             " ainda está presa pelo socket da execução anterior do Kestrava Probe (uma thread do "
+                             "servidor parado ainda não terminou). Tente de novo em instantes.";
+    return StartError(Kind::portInUse, port, std::move(transport), text, true);
+}
+
 ProbeServer::StartError ProbeServer::StartError::socket(const std::string& text) {
     return StartError(Kind::socket, 0, {}, text);
 }
 
 bool operator==(const ProbeServer::StartError& a, const ProbeServer::StartError& b) noexcept {
     if (a.kind_ != b.kind_) return false;
-    if (a.kind_ == ProbeServer::StartError::Kind::portInUse) return a.port_ == b.port_ && a.transport_ == b.transport_;
+    if (a.kind_ == ProbeServer::StartError::Kind::portInUse)
+        return a.port_ == b.port_ && a.transport_ == b.transport_ && a.heldByPreviousRun_ == b.heldByPreviousRun_;
     return std::strcmp(a.what(), b.what()) == 0;
 }
 
@@ -190,12 +203,23 @@ void ProbeServer::start() {
     // also carries MSG_NOSIGNAL.
     std::signal(SIGPIPE, SIG_IGN);
     {
+        // A stopped core whose threads have all ended goes, and with it any
+        // socket it kept; one still running lets go of each socket no call
+        // is inside any more.
         std::lock_guard lock(mutex_);
         std::erase_if(retired_, [](const std::shared_ptr<ServerCore>& core) { return core->finished(); });
+        for (const auto& core : retired_) core->closeDrainedSockets();
     }
 
     const std::int64_t limit = LoadCapacity::raiseDescriptorLimit();
-    BoundPair bound = bindPair(configuration_);
+    BoundPair bound;
+    try {
+        bound = bindPair(configuration_);
+    } catch (const StartError& error) {
+        if (error.kind() == StartError::Kind::portInUse && keptByPreviousRun(error.port(), error.transport()))
+            throw StartError::portHeldByPreviousRun(error.port(), error.transport());
+        throw;
+    }
 
     std::int64_t reactorCount;
     if (configuration_.reactorThreads) {
@@ -305,6 +329,14 @@ void ProbeServer::stop() {
         status.sessions = 0;
     });
     if (logger_) logger_->info("Kestrava Probe parado");
+}
+
+bool ProbeServer::keptByPreviousRun(std::uint16_t port, const std::string& transport) const {
+    std::lock_guard lock(mutex_);
+    return std::any_of(retired_.begin(), retired_.end(), [&](const std::shared_ptr<ServerCore>& core) {
+        if (core->port() != port) return false;
+        return transport == "TCP" ? core->keepsListenSocket() : core->keepsUDPSocket();
+    });
 }
 
 bool ProbeServer::stopLoad() {

@@ -115,6 +115,10 @@ public:
 
         // "A porta TCP 47474 já está em uso por outro programa (…)."
         static StartError portInUse(std::uint16_t port, std::string transport);
+        // The port is still taken by this server's own socket of that
+        // transport, kept by the previous run: a call on it outlived the
+        // stop. Of kind portInUse: no other program holds it.
+        static StartError portHeldByPreviousRun(std::uint16_t port, std::string transport);
         // The text itself.
         static StartError socket(const std::string& text);
 
@@ -122,15 +126,18 @@ public:
         // portInUse only.
         std::uint16_t port() const noexcept { return port_; }
         const std::string& transport() const noexcept { return transport_; }
+        bool heldByPreviousRun() const noexcept { return heldByPreviousRun_; }
         std::string errorDescription() const { return what(); }
 
         friend bool operator==(const StartError& a, const StartError& b) noexcept;
 
     private:
-        StartError(Kind kind, std::uint16_t port, std::string transport, const std::string& text);
+        StartError(Kind kind, std::uint16_t port, std::string transport, const std::string& text,
+                   bool heldByPreviousRun = false);
         Kind kind_;
         std::uint16_t port_ = 0;
         std::string transport_;
+        bool heldByPreviousRun_ = false;
     };
 
     // The logger may be null: the server then logs nothing.
@@ -165,7 +172,10 @@ public:
 
     // Binds TCP and UDP on the port and starts the server's threads. Throws
     // StartError; a failed start leaves nothing open. Starting a running
-    // server returns at once and changes nothing.
+    // server returns at once and changes nothing. A socket the previous run
+    // still keeps (a call on it outlived the stop) is closed first once its
+    // calls have left; while one is still inside, the port is reported as
+    // held by the previous run.
     void start();
     // Stops the threads (waiting at most the stop wait), closes the sockets
     // and publishes a stopped status. Nothing when not running.
@@ -185,6 +195,8 @@ public:
 
 private:
     std::shared_ptr<ServerCore> runningCore() const;
+    // Whether a stopped core still keeps its socket of that transport on the port.
+    bool keptByPreviousRun(std::uint16_t port, const std::string& transport) const;
 
     Configuration configuration_;
     std::shared_ptr<ProbeLogger> logger_;

@@ -119,15 +119,27 @@ void ServerCore::stop() {
     // and later calls are refused, so that no call reaches a socket opened
     // afterwards under the same number. One still stuck leaves its socket to
     // the destructor, which closes it after joining the threads.
+    // While one is kept the port stays taken, and a new start on it fails.
+    const std::string drain = Fmt::seconds(std::chrono::duration<double>(socketDrain).count());
+    const std::string kept = " fica aberto: uma chamada nele não terminou em " + drain +
+                             ", e até ela terminar o Probe não consegue abrir essa porta de novo";
     if (listenCalls_.retire(socketDrain))
         listenSocket_.reset();
     else
-        logWarning("O socket TCP de escuta fica aberto até a última thread do servidor terminar");
+        logWarning("O socket TCP de escuta da porta " + std::to_string(port_) + kept);
     if (udp_.retire(socketDrain))
         udpSocket_.reset();
     else
-        logWarning("O socket UDP fica aberto até a última thread do servidor terminar");
+        logWarning("O socket UDP da porta " + std::to_string(port_) + kept);
     stopped_ = true;
+}
+
+void ServerCore::closeDrainedSockets() noexcept {
+    if (!stopped_) return;
+    // Both gates were retired at the stop: no call enters any more, so none
+    // inside means none ever again.
+    if (listenSocket_ && listenCalls_.retire(Duration::zero())) listenSocket_.reset();
+    if (udpSocket_ && udp_.retire(Duration::zero())) udpSocket_.reset();
 }
 
 void ServerCore::acceptLoop() {

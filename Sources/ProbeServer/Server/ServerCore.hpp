@@ -16,11 +16,11 @@
 
 #include "Base/Locked.hpp"
 #include "Base/StopFlag.hpp"
+#include "Platform/CallGate.hpp"
 #include "Platform/Threads/ThreadTracker.hpp"
 #include "ProbeServer/Engine/HostInfo/ProbeLoadCapability.hpp"
 #include "ProbeServer/Engine/Reactor/Reactor.hpp"
 #include "ProbeServer/Engine/Reactor/ReactorHost.hpp"
-#include "Platform/CallGate.hpp"
 #include "ProbeServer/Engine/Sockets/UDPEndpoint.hpp"
 #include "ProbeServer/Server/ProbeServer.hpp"
 #include "ProbeServer/Server/ServerServices.hpp"
@@ -77,6 +77,12 @@ public:
     void stop();
     // True when every thread of the core has ended.
     bool finished() const { return threads_->running() == 0; }
+    // After the stop: whether a call that outlived its wait still keeps the
+    // listening or the UDP socket open, and so the port taken.
+    bool keepsListenSocket() const noexcept { return static_cast<bool>(listenSocket_); }
+    bool keepsUDPSocket() const noexcept { return static_cast<bool>(udpSocket_); }
+    // After the stop: closes each kept socket whose calls have all left since.
+    void closeDrainedSockets() noexcept;
 
     const ProbeServer::Configuration& configuration() const noexcept { return configuration_; }
     // The configuration's time-outs as durations.

@@ -1,6 +1,7 @@
 // The model with a real server on loopback.
 #include "ModelFixture.hpp"
 #include "ProbeServer/Server/ProbeTestClient.hpp"
+#include "ProbeServer/Server/StuckUDPCall.hpp"
 #include "ProbeServer/Status/RecentTestsStore.hpp"
 
 #include <arpa/inet.h>
@@ -138,6 +139,53 @@ TEST_F(ProbeAppModelServerTest, APortHeldByAnotherProgramNamesIt) {
     model->perform(ProbeAppIssue::Action::retryServer);
     EXPECT_EQ(model->serverState(), ProbeAppServerState::listening(port));
     EXPECT_TRUE(model->issues().empty() || model->issues().front().id != "server");
+}
+
+// The port is still held by the previous run of the model's own server (a
+// call on its UDP socket outlived the stop): the failure says so and names no
+// program, the one holding the port being this one; once the call has left,
+// retrying opens it.
+TEST_F(ProbeAppModelServerTest, APortThePreviousRunStillHoldsSaysSoAndNamesNoProgram) {
+    const std::uint16_t port = portFreeForBoth();
+    ASSERT_NE(port, 0);
+    auto stuck = std::make_shared<StuckUDPCall>();
+    const StuckUDPCall::Release release{*stuck};
+    auto c = loopbackConfiguration(port);
+    c.timeouts.stopWait = 0.2;
+    c.services.udpService = StuckUDPCall::service(stuck, c.services.udpService);
+    auto env = environment();
+    int lookups = 0;
+    env.portOwnerLookup = [&](std::uint16_t) {
+        ++lookups;
+        return std::optional<PortOwner::Owner>(PortOwner::Owner{4242, "sleep"});
+    };
+    makeModel(c, env);
+    model->server().start();
+    ASSERT_TRUE(stuck->waitInside());
+    model->server().stop();
+
+    model->start();
+    const std::string p = std::to_string(port);
+    const std::string message = "O socket UDP da execução anterior do Probe ainda prende a porta " + p +
+                                ": uma thread do servidor parado não terminou. Aguarde alguns segundos e clique em "
+                                "Tentar de novo.";
+    ASSERT_TRUE(model->serverState().isFailed());
+    EXPECT_EQ(model->serverState().title, "A porta " + p + " já está em uso");
+    EXPECT_EQ(model->serverState().message, message);
+    queue.drain();
+    EXPECT_EQ(lookups, 0);
+    EXPECT_EQ(model->serverState().message, message);
+    ASSERT_FALSE(model->issues().empty());
+    EXPECT_EQ(model->issues().front().id, "server");
+    EXPECT_EQ(model->issues().front().actionTitle, "Tentar de novo");
+    EXPECT_NE(
+        logText().find("[erro] Porta " + p + " em uso pelo socket UDP da execução anterior: o Probe não pôde abrir"),
+        std::string::npos);
+
+    stuck->letGo();
+    ASSERT_TRUE(stuck->waitLeft());
+    model->retryServer();
+    EXPECT_EQ(model->serverState(), ProbeAppServerState::listening(port));
 }
 
 TEST_F(ProbeAppModelServerTest, TheOwnerLookupNeverOverwritesALaterListeningState) {

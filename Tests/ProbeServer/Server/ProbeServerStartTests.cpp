@@ -4,8 +4,11 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <memory>
+
 #include "ProbeServer/Server/LoadCapacity.hpp"
 #include "ServerFixture.hpp"
+#include "StuckUDPCall.hpp"
 
 using namespace kestrava;
 using namespace kestrava::testing;
@@ -145,6 +148,57 @@ TEST_F(ProbeServerStart, StopPublishesAStoppedStatusAndKeepsRecordsAndCanStartAg
     server->start();
     EXPECT_TRUE(server->isRunning());
     EXPECT_TRUE(server->status().isListening);
+}
+
+// A stop that a UDP call outlives keeps that socket, and says so with its
+// port; a start meanwhile says the previous run still holds the port, not
+// another program; once the call has left, a start opens the port again.
+TEST_F(ProbeServerStart, ASocketAStuckCallKeepsBlocksTheRestartWithItsOwnReasonUntilTheCallLeaves) {
+    const std::uint16_t fixed = portFreeForBoth();
+    ASSERT_NE(fixed, 0);
+    auto stuck = std::make_shared<StuckUDPCall>();
+    const StuckUDPCall::Release release{*stuck};
+    auto c = configuration();
+    c.port = fixed;
+    c.timeouts.stopWait = 0.2;
+    c.services.udpService = StuckUDPCall::service(stuck, c.services.udpService);
+    startServer(c);
+    ASSERT_TRUE(stuck->waitInside());
+
+    server->stop();
+    const std::string p = std::to_string(fixed);
+    EXPECT_TRUE(logContains("[aviso] O socket UDP da porta " + p +
+                            " fica aberto: uma chamada nele não terminou em 2 s, e até ela terminar o Probe não "
+                            "consegue abrir essa porta de novo"));
+    // Only the UDP socket: the listener had no call left and was closed.
+    EXPECT_EQ(logText().find("O socket TCP de escuta"), std::string::npos);
+    EXPECT_FALSE(server->status().isListening);
+
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        SCOPED_TRACE(attempt == 0 ? "right after the stop" : "again, the call still inside");
+        try {
+            server->start();
+            FAIL() << "started while the previous run keeps the UDP socket";
+        } catch (const ProbeServer::StartError& error) {
+            EXPECT_EQ(error.kind(), ProbeServer::StartError::Kind::portInUse);
+            EXPECT_EQ(error.transport(), "UDP");
+            EXPECT_EQ(error.port(), fixed);
+            EXPECT_TRUE(error.heldByPreviousRun());
+            EXPECT_EQ(std::string(error.what()),
+                      "A porta UDP " + p +
+                          " ainda está presa pelo socket da execução anterior do Kestrava Probe (uma thread do "
+                          "servidor parado ainda não terminou). Tente de novo em instantes.");
+        }
+        EXPECT_FALSE(server->isRunning());
+    }
+
+    stuck->letGo();
+    ASSERT_TRUE(stuck->waitLeft());
+    ASSERT_NO_THROW(server->start());
+    EXPECT_TRUE(server->isRunning());
+    EXPECT_EQ(server->port(), fixed);
+    EXPECT_TRUE(server->status().isListening);
+    EXPECT_EQ(boundSocket(SOCK_DGRAM, fixed), -1) << "the new run holds the UDP port";
 }
 
 TEST_F(ProbeServerStart, RestoreKeepsTheLastEightOnceOnly) {

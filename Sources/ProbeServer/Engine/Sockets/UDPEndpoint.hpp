@@ -4,8 +4,8 @@
 #include <optional>
 #include <span>
 
-#include "Platform/UptimeClock.hpp"
 #include "Platform/CallGate.hpp"
+#include "Platform/UptimeClock.hpp"
 #include "ProbeServer/Engine/Sockets/ReceivedDatagram.hpp"
 #include "ProbeServer/Engine/Sockets/ReplyRoute.hpp"
 
@@ -32,6 +32,9 @@ public:
     // in progress (shut the socket down first to end them). True when none
     // is left, so that the owner may close the descriptor.
     bool retire(Duration wait) noexcept { return calls_.retire(wait); }
+    // One call's right to the socket for a caller that makes its own call on
+    // fd(): held across that call, it counts as one in progress.
+    CallGate::Pass enter() const noexcept { return calls_.enter(); }
 
     // One blocking receive (the socket's own time-out applies). nullopt when
     // it fails for any reason or the endpoint is retired.

@@ -324,6 +324,9 @@ private:
         bool lanTest = false;       // this model's own: its probes read free while it runs
         std::vector<IPv4Address> probes;
         std::set<IPv4Address> clients;
+        // Ended refused as busy: the busy notices its probes give are
+        // another's test, even when they name this computer.
+        bool turnedAway = false;
     };
     std::uint64_t beginOwnRun(bool lanTest, std::vector<IPv4Address> probes, std::set<IPv4Address> clients);
     void endOwnRun(std::uint64_t serial, bool turnedAwayBusy);
@@ -332,7 +335,7 @@ private:
     std::uint64_t searchMark() const { return endedRuns_; }
     // The runs that overlapped a search that started at the mark `since`,
     // whose busy notices are no reason to call their probes busy now: the
-    // LAN test's, and any that has ended.
+    // LAN test's, and any that has ended, unless its probe turned it away.
     std::vector<OwnRun> freeingRuns(std::uint64_t since) const;
     // Marks free the run's probes whose busy state is this run's own.
     void freeFromOwnRun(const OwnRun& run);

@@ -47,6 +47,7 @@ void LANSpeedModel::endOwnRun(std::uint64_t serial, bool turnedAwayBusy) {
     if (run == ownRuns_.end()) return;
     run->active = false;
     run->endedAt = ++endedRuns_;
+    run->turnedAway = turnedAwayBusy;
     // Copied: the observers told below may start another run.
     const OwnRun ended = *run;
     dropEndedRuns();
@@ -59,7 +60,7 @@ void LANSpeedModel::endOwnRun(std::uint64_t serial, bool turnedAwayBusy) {
 std::vector<LANSpeedModel::OwnRun> LANSpeedModel::freeingRuns(std::uint64_t since) const {
     std::vector<OwnRun> out;
     for (const auto& run : ownRuns_)
-        if ((run.active || run.endedAt > since) && (run.lanTest || !run.active)) out.push_back(run);
+        if (run.active ? run.lanTest : run.endedAt > since && !run.turnedAway) out.push_back(run);
     return out;
 }
 
