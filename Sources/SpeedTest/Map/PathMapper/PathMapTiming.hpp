@@ -22,6 +22,9 @@ struct PathMapTiming {
     int sweepSilentRun = 18;
     double infoTimeout = 2;
     double peerEchoTimeout = 0.6;
+    // After a relayed echo went unanswered, how long the origin has to
+    // answer "info", which it answers at once whatever the target does.
+    double originCheckTimeout = 3;
     // The longest a whole mapping takes, as the screen promises ("até cerca
     // de um minuto"): the size sweep stops when it is spent.
     Duration budget = std::chrono::seconds(60);

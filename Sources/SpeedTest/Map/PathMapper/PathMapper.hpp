@@ -90,18 +90,24 @@ struct PathMapper {
     // Over a connection the caller holds, relaying to the target; left open.
     // Throws ProbeFailure::noResponse("endereço do destino") for a target
     // without an address (nothing sent), the relay's failure when the origin
-    // stops relaying during the echoes, and ProbeCancelled.
+    // stops relaying during the echoes (its connection closed, or it answers
+    // nothing, not even "info": noResponse("resposta da origem (info)")), and
+    // ProbeCancelled.
     static PathMap mapPeer(KVTPControl& control, const speedresult::ProbeInfo& origin,
                            const speedresult::ProbeInfo& target, std::uint16_t targetPort, std::stop_token stop = {},
                            const PathMapTiming& timing = PathMapTiming(),
                            const PathMapEnvironment::Progress& progress = {});
-    // The origin's echoes towards the target, 30 of 64 bytes. When the
-    // origin stops relaying during the series: nothing, and lost says how.
+    // The origin's echoes towards the target, 30 of 64 bytes. After each
+    // unanswered echo the origin is asked for "info": one that answers lost
+    // the echo on the path. When the origin stops relaying during the series
+    // (or answers nothing within timing.originCheckTimeout): nothing, and
+    // lost says how.
     static std::optional<PathMap::Latency> peerEchoSeries(KVTPControl& control, std::stop_token stop = {},
                                                           const PathMapTiming& timing = PathMapTiming(),
                                                           std::optional<ProbeFailure>* lost = nullptr);
     // The relayed sweep, bounded as the one from this computer; it also
-    // stops when the origin no longer relays.
+    // stops when the origin no longer relays, or answers nothing after an
+    // unanswered echo, as the series does.
     static Samples peerSizeSweep(KVTPControl& control, std::stop_token stop = {},
                                  const PathMapTiming& timing = PathMapTiming(),
                                  std::optional<UptimeInstant> deadline = std::nullopt,

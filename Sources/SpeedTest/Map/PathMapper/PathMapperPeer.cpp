@@ -17,15 +17,50 @@ namespace kestrava {
 namespace {
 
 // One relayed echo: its round trip, or none for a lost echo; and, when the
-// origin no longer relays (its link closed, a send failed, it refused, or
-// the connection's reader ended, so that no answer can come), how it failed.
-// That ends a series: what follows would only be counted as lost.
+// origin no longer relays (its link closed, a send failed, it refused, the
+// connection's reader ended, so that no answer can come, or it answers
+// nothing at all), how it failed. That ends a series: what follows would
+// only be counted as lost.
 struct Relayed {
     std::optional<std::uint64_t> rttNs;
     std::optional<ProbeFailure> relayLost;
 };
 
-Relayed relayedEcho(KVTPControl& control, std::uint32_t seq, int size, std::stop_token stop, double timeout) {
+constexpr const char* originAnswer = "resposta da origem (info)";
+
+// A request that ended without an answer: the relay's failure when no answer
+// can come any more, nothing when it simply came too late.
+std::optional<ProbeFailure> unanswered(KVTPControl& control, const ProbeFailure& failure) {
+    if (failure.kind() != ProbeFailure::Kind::noResponse) return failure;
+    // An origin that went without a word: its answers had no way in.
+    if (control.readerEnded()) return ProbeFailure::closed();
+    return std::nullopt;
+}
+
+// Whether the origin itself still answers: nothing when it does, else how
+// the relay failed. An origin held still keeps its connection open, so a
+// lost echo alone cannot tell a frozen origin from a path that loses packets.
+std::optional<ProbeFailure> originSilence(KVTPControl& control, std::stop_token stop, double timeout) {
+    try {
+        (void)control.hub().request(
+            timeout, originAnswer, [&] { control.sendRaw(KVTPOutgoing::Info{}); },
+            [](const KVTPIncoming& m) { return m.is<KVTPIncoming::Info>(); }, std::move(stop));
+        return std::nullopt;
+    } catch (const ProbeFailure& failure) {
+        if (auto lost = unanswered(control, failure)) return lost;
+        return ProbeFailure::noResponse(originAnswer);
+    } catch (const ProbeCancelled&) {
+        return std::nullopt;
+    } catch (...) {
+        return ProbeFailure::closed();
+    }
+}
+
+// originCheck: after a lost echo, how long the origin has to show it still
+// answers; none to take the loss as it is.
+Relayed relayedEcho(KVTPControl& control, std::uint32_t seq, int size, std::stop_token stop, double timeout,
+                    std::optional<double> originCheck = std::nullopt) {
+    Relayed echo;
     try {
         const KVTPIncoming reply = control.hub().request(
             timeout, "eco",
@@ -36,19 +71,18 @@ Relayed relayedEcho(KVTPControl& control, std::uint32_t seq, int size, std::stop
                 auto* r = m.get<KVTPIncoming::PeerEchoReply>();
                 return r && r->seq == seq;
             },
-            std::move(stop));
-        if (auto* r = reply.get<KVTPIncoming::PeerEchoReply>()) return {r->rttNs, std::nullopt};
-        return {};
+            stop);
+        if (auto* r = reply.get<KVTPIncoming::PeerEchoReply>()) echo.rttNs = r->rttNs;
     } catch (const ProbeFailure& failure) {
-        if (failure.kind() != ProbeFailure::Kind::noResponse) return {std::nullopt, failure};
-        // An origin that went without a word: its answers had no way in.
-        if (control.readerEnded()) return {std::nullopt, ProbeFailure::closed()};
-        return {};
+        echo.relayLost = unanswered(control, failure);
     } catch (const ProbeCancelled&) {
         return {};
     } catch (...) {
-        return {std::nullopt, ProbeFailure::closed()};
+        echo.relayLost = ProbeFailure::closed();
     }
+    if (!echo.rttNs && !echo.relayLost && originCheck && !stop.stop_requested())
+        echo.relayLost = originSilence(control, std::move(stop), *originCheck);
+    return echo;
 }
 
 std::string upTo(Duration longest) {
@@ -67,7 +101,8 @@ std::optional<PathMap::Latency> PathMapper::peerEchoSeries(KVTPControl& control,
                                                            const Timing& timing, std::optional<ProbeFailure>* lost) {
     std::vector<std::optional<double>> rtts;
     for (int seq = 0; seq < timing.echoes && !stop.stop_requested(); ++seq) {
-        Relayed echo = relayedEcho(control, static_cast<std::uint32_t>(seq), 64, stop, timing.peerEchoTimeout);
+        Relayed echo = relayedEcho(control, static_cast<std::uint32_t>(seq), 64, stop, timing.peerEchoTimeout,
+                                   timing.originCheckTimeout);
         // A series the relay cut is no measure of the path, not even in part.
         if (echo.relayLost) {
             if (lost) *lost = std::move(echo.relayLost);
@@ -91,7 +126,8 @@ PathMapper::Samples PathMapper::peerSizeSweep(KVTPControl& control, std::stop_to
                 tally.end(SweepCut::Reason::timeLimit);
                 break;
             }
-            const Relayed echo = relayedEcho(control, seq++, size, stop, timing.peerEchoTimeout);
+            const Relayed echo =
+                relayedEcho(control, seq++, size, stop, timing.peerEchoTimeout, timing.originCheckTimeout);
             if (stop.stop_requested()) break;
             if (echo.relayLost) {
                 tally.end(SweepCut::Reason::relayLost);

@@ -204,7 +204,10 @@ void KVTPControl::readLoop(const std::shared_ptr<Shared>& s) {
                    message.is<PeerUDPLive>() || message.is<PeerUDPSummary>() ||
                    message.is<KVTPIncoming::PeerLoadStarted>() || message.is<KVTPIncoming::PeerLoadSnapshot>() ||
                    message.is<KVTPIncoming::PeerLoadStopped>() || message.is<KVTPIncoming::PeerTcpOpen>() ||
-                   message.is<KVTPIncoming::PeerUdpRegistered>()) {
+                   message.is<KVTPIncoming::PeerUdpRegistered>() ||
+                   (message.is<KVTPIncoming::Info>() && s->relaying->load())) {
+            // While relaying, an "info" can only be the origin's own answer
+            // (the target's come wrapped): a sign of life asked for on the hub.
             s->hub->dispatch(message);
         } else if (!queue(std::move(message), *n)) {
             return;

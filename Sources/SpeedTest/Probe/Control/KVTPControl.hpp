@@ -26,7 +26,8 @@ namespace kestrava {
 
 // The client's end of one control connection: framed JSON both ways, one
 // reader thread ("Kestrava.kvtp.control") sorting what arrives into the
-// mailbox or the peer hub, and, through an origin probe, the relay.
+// mailbox or the peer hub (the origin's replies to peer requests and, while
+// relaying, its own "info"), and, through an origin probe, the relay.
 class KVTPControl {
 public:
     struct Peer;
