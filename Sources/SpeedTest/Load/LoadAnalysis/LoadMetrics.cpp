@@ -25,15 +25,15 @@ std::optional<double> percentOf(const std::optional<LoadEchoCount>& c) {
     return static_cast<double>(c->lost) / static_cast<double>(c->sent) * 100;
 }
 
-// Records that did not keep the count took their idle reference over 3 s at
-// one echo every 20 ms.
-constexpr std::int64_t standardIdleEchoes = 150;
+// The idle reference is a fixed window: 3 s at one echo every 20 ms.
+constexpr std::int64_t idleBaselineSeconds = 3;
+constexpr std::int64_t echoesPerSecond = 50;
+constexpr std::int64_t idleEchoesSent = idleBaselineSeconds * echoesPerSecond;
 
 std::optional<LoadEchoCount> idleEchoCount(const LoadRunSummary& run) {
     if (!run.idleEchoLossPercent) return std::nullopt;
-    const std::int64_t sent = run.idleEchoSent && *run.idleEchoSent > 0 ? *run.idleEchoSent : standardIdleEchoes;
-    const double lost = std::clamp(*run.idleEchoLossPercent, 0.0, 100.0) * static_cast<double>(sent) / 100;
-    return LoadEchoCount{sent, std::llround(lost)};
+    const double lost = std::clamp(*run.idleEchoLossPercent, 0.0, 100.0) * static_cast<double>(idleEchoesSent) / 100;
+    return LoadEchoCount{idleEchoesSent, std::llround(lost)};
 }
 
 std::uint64_t sum(const load::LoadFailureCounts& f, std::initializer_list<LoadFailureKind> kinds) {

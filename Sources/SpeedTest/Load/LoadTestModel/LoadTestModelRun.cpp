@@ -279,10 +279,8 @@ void LoadTestModel::calibrate(Run& run) {
     run.idleP95 = link.run([this, &run] {
         const auto interval = run.monitor->collect();
         assign(idleEchoMs_, LoadController::percentile(interval.rtts, 50), Property::idleEchoMs);
-        if (interval.sent >= 10) {
+        if (interval.sent >= 10)
             idleEchoLossPercent_ = static_cast<double>(interval.lost) / static_cast<double>(interval.sent) * 100;
-            idleEchoSent_ = interval.sent;
-        }
         if (!idleEchoMs_)
             addEvent(Kind::warning,
                      "O eco UDP não respondeu: a latência da rede não vai aparecer (firewall do PC do "

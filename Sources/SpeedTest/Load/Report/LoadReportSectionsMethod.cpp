@@ -215,17 +215,13 @@ LoadReportSections::Rows LoadReportSections::numbers(const LoadRunSummary& s, st
     }
     // The full network's figures only where a fill ran.
     const bool filled = LoadAnalysis::whatRan(s).fill;
-    // The fill's own traffic beside its request, as the speed section counts it.
-    std::vector<std::string> means, asked;
-    for (const LoadRateStats& r : s.rateStats()) {
-        if (!r.requestedMbps || !filled) continue;
-        const std::string arrow = r.direction == load::LoadStreamDirection::download ? "↓ " : "↑ ";
-        means.push_back(arrow + Fmt::speed(r.meanMbps));
-        asked.push_back(arrow + Fmt::speed(*r.requestedMbps));
+    if (s.meanRxMbpsUnderLoad && s.meanTxMbpsUnderLoad && filled) {
+        std::string value = "média " + speedPair(*s.meanRxMbpsUnderLoad, *s.meanTxMbpsUnderLoad);
+        if (s.backgroundTargetRxMbps && s.backgroundTargetTxMbps) {
+            value += " (pedido " + speedPair(*s.backgroundTargetRxMbps, *s.backgroundTargetTxMbps) + ")";
+        }
+        rows.emplace_back("Vazão durante as conexões", value);
     }
-    if (!means.empty())
-        rows.emplace_back("Vazão durante as conexões",
-                          "média " + joined(means, " · ") + " (pedido " + joined(asked, " · ") + ")");
     std::vector<std::string> latency;
     if (s.idleEchoMs) latency.push_back("sem carga " + Fmt::ms(s.idleEchoMs));
     if (s.referenceLatencyMs && filled) latency.push_back("rede cheia " + Fmt::ms(s.referenceLatencyMs));

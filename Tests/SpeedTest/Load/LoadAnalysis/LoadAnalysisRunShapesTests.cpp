@@ -549,7 +549,8 @@ const std::vector<Shape>& shapes() {
              EXPECT_FALSE(a.graded);
              ASSERT_EQ(a.findings.size(), 1u);
              EXPECT_EQ(a.findings[0].title, "Interrompido durante a calibração");
-             EXPECT_EQ(a.verdict, "Sem nota: nenhuma conexão de carga chegou a ser aberta, então não há o que avaliar.");
+             EXPECT_EQ(a.verdict,
+                       "Sem nota: nenhuma conexão de carga chegou a ser aberta, então não há o que avaliar.");
              EXPECT_EQ(a.ran, (LoadAnalysis::Ran{true, true, true, false}));
              EXPECT_TRUE(a.components.empty());
              EXPECT_TRUE(a.tipTriggers.empty());
@@ -585,7 +586,7 @@ const std::vector<Shape>& shapes() {
              }
              EXPECT_EQ(a.verdict, "Houve falhas nas próprias conexões (veja os pontos de atenção).");
          }},
-        {"a fill squeezed by the load, the load's own bytes beside it",
+        {"a fill beside the load, whose own bytes count in the sample's whole rate",
          [] {
              Run run;
              run.r.backgroundTargetRxMbps = 22.9;
@@ -599,10 +600,10 @@ const std::vector<Shape>& shapes() {
          [](const LoadRunSummary&, const LoadAnalysis& a) {
              ASSERT_FALSE(a.rates.empty());
              ASSERT_EQ(a.rates[0].requestedMbps, 22.9);
-             EXPECT_DOUBLE_EQ(a.rates[0].sustainedMbps, 14.1);
-             EXPECT_DOUBLE_EQ(a.rates[0].meanMbps, 14.1);
-             EXPECT_TRUE(hasTitle(a, Kind::negative, "No limite, o download caiu: sustentado 14,1 Mbps"));
-             EXPECT_FALSE(hasTitle(a, Kind::positive, "Download sustentou"));
+             EXPECT_DOUBLE_EQ(a.rates[0].sustainedMbps, 24.2);
+             EXPECT_DOUBLE_EQ(a.rates[0].meanMbps, 24.2);
+             EXPECT_TRUE(hasTitle(a, Kind::positive, "Download sustentou 24,2 Mbps durante as conexões"));
+             EXPECT_FALSE(hasTitle(a, Kind::negative, "No limite, o download caiu"));
          }},
         {"a few drops in under a second of load earn no praise",
          [] {

@@ -47,7 +47,6 @@ struct LossyRuns {
         r.settings = LoadSettings::normal(1000);
         r.settings.mode = LoadModeChoice::concurrent;
         r.idleEchoMs = 1;
-        r.idleEchoSent = 150;
         r.idleEchoLossPercent = static_cast<double>(lost(150, before)) / 150 * 100;
         if (filled) {
             r.backgroundPercent = 80;
@@ -107,9 +106,10 @@ TEST(LoadEchoCount, AConstantLossIsNotPutOnTheLoadARiseIs) {
         EXPECT_LE(blamedShare(runs, 0.03, 0.03, filled, 400), 0.03);
         EXPECT_GE(blamedShare(runs, 0.01, 0.08, filled, 200), filled ? 0.99 : 0.9);
     }
-    // The run of the report: 2 of 151 lost at idle, 57 of 2,052 under load.
+    // A run that lost 1,3 % of its idle echoes and 57 of 2.052 under load
+    // (2,8 %): so few idle echoes allow for that much, so the loss is not
+    // put on the load, yet it is no less a fault to mend.
     auto r = runs.run(0, 0, false);
-    r.idleEchoSent = 151;
     r.idleEchoLossPercent = 2.0 / 151 * 100;
     for (std::size_t i = 0; i < r.samples.size(); ++i) {
         r.samples[i].echoSent = i == 0 ? 102 : 50;

@@ -548,9 +548,10 @@ private:
     load::LoadSnapshot snapshot_;
 };
 
-// The fill held 2 of its 8 Mbit/s while the load connections carried 50: the
-// live alert watches the fill's own rate, not the load's bytes beside it.
-TEST_F(LoadRunTest, TheThroughputAlertWatchesTheFillsOwnRate) {
+// The fill held 2 of its 8 Mbit/s while the load connections carried 1 more:
+// the live alert and the record's statistics watch each second's whole
+// rate, 3 Mbit/s, the load's bytes with the fill's.
+TEST_F(LoadRunTest, TheThroughputAlertWatchesTheWholeRate) {
     model->tickInterval = 20ms;
     int made = 0;
     model->driverFactory = [&made](std::int64_t) -> std::shared_ptr<LoadDriver> {
@@ -558,7 +559,7 @@ TEST_F(LoadRunTest, TheThroughputAlertWatchesTheFillsOwnRate) {
         ++made;
         if (made == 1) return std::make_shared<RateDriver>(10, 2);
         if (made == 2) return std::make_shared<RateDriver>(0, 0);
-        return std::make_shared<RateDriver>(50, 50);
+        return std::make_shared<RateDriver>(1, 1);
     };
     LoadSettings s = quietSettings();
     s.backgroundEnabled = true;
@@ -574,10 +575,12 @@ TEST_F(LoadRunTest, TheThroughputAlertWatchesTheFillsOwnRate) {
     ASSERT_TRUE(model->lastSummary());
     const auto& run = *model->lastSummary();
     ASSERT_NEAR(run.backgroundTargetRxMbps.value_or(0), 8, 1e-9);
-    EXPECT_NEAR(run.samples.back().rxMbps, 52, 1e-9) << "the fill and the load together";
-    EXPECT_TRUE(hasEvent(run.events, "O download caiu para 2,00 Mbps (25% do pedido de 8,00 Mbps)."));
+    EXPECT_NEAR(run.samples.back().rxMbps, 3, 1e-9) << "the fill and the load together";
+    EXPECT_NEAR(run.samples.back().backgroundRxMbps.value_or(0), 2, 1e-9);
+    EXPECT_TRUE(hasEvent(run.events, "O download caiu para 3,00 Mbps (38% do pedido de 8,00 Mbps)."));
     ASSERT_TRUE(run.downloadStats);
-    EXPECT_NEAR(run.downloadStats->sustainedMbps, 2, 1e-9);
+    EXPECT_NEAR(run.downloadStats->sustainedMbps, 3, 1e-9);
+    EXPECT_NEAR(run.meanRxMbpsUnderLoad.value_or(0), 3, 1e-9);
 }
 
 TEST_F(LoadRunTest, TheLiveSamplesThinTheirOlderHalf) {
