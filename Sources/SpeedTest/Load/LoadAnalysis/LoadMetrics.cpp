@@ -141,10 +141,18 @@ bool LoadMetrics::lossFromIdle() const {
     // A few seconds of idle echoes say little on their own: the counts, not
     // the shares, say what chance allows.
     LoadEchoCount before = *idleEchoes;
-    if (fillEchoes && !fillAddedLoss()) before += *fillEchoes;
+    if (countsFillAsIdle()) before += *fillEchoes;
     // A loss without its count (an older record) is taken as exact.
     const double lowest = loadEchoes ? loadEchoes->lowest() : *loadLossPercent / 100;
     return lowest <= before.highest();
+}
+
+bool LoadMetrics::countsFillAsIdle() const { return fillEchoes && !fillAddedLoss(); }
+
+bool LoadMetrics::fillShowsIdleLoss() const {
+    // The fill lost the larger share before the connections: the idle share
+    // alone would understate the loss already there.
+    return lossFromIdle() && countsFillAsIdle() && idleEchoes && fillEchoes->share() > idleEchoes->share();
 }
 
 bool LoadMetrics::fillAddedLoss() const {

@@ -331,6 +331,45 @@ const std::vector<Shape>& shapes() {
              EXPECT_LT(loss->score, 80);
              (void)r;
          }},
+        {"loss before the connections that the fill's echoes show, few of them lost at idle",
+         [] {
+             Run run;
+             // 1 of 150 idle echoes, 14 of 506 while filling, 52 of 2.000 under load.
+             run.r.idleEchoLossPercent = 0.66;
+             run.calibrate(10);
+             for (std::size_t i = 0; i < 10; ++i) {
+                 run.r.samples[i].echoSent = i == 0 ? 56 : 50;
+                 run.r.samples[i].echoLost = i < 4 ? 2 : 1;
+             }
+             run.step(1000, 20, [](LoadSample& s) {
+                 s.echoSent = 100;
+                 s.echoLost = s.t < 22 ? 3 : 2;
+             });
+             return run.done();
+         },
+         [](const LoadRunSummary& r, const LoadAnalysis& a) {
+             std::int64_t sent = 0, lost = 0;
+             for (const auto& s : r.samples)
+                 if (s.stage == LoadStage::filling) {
+                     sent += s.echoSent;
+                     lost += s.echoLost;
+                 }
+             ASSERT_EQ(sent, 506);
+             ASSERT_EQ(lost, 14);
+             ASSERT_TRUE(a.loadLossPercent);
+             EXPECT_NEAR(*a.loadLossPercent, 2.6, 1e-9);
+             const auto* f = finding(a, "Perda de 2,6% nos pacotes de teste, já sem carga");
+             ASSERT_TRUE(f);
+             // Beside the tile "Perda sem carga 0,66%", the loss that decided is named: the fill's.
+             EXPECT_EQ(f->detail,
+                       "Eco UDP do Probe. Com a rede cheia, antes das conexões, já era 2,8%, sem diferença "
+                       "significativa dos poucos ecos sem carga (0,66%): vem do caminho, não da saturação nem das "
+                       "conexões.");
+             ASSERT_FALSE(a.normalUse.empty());
+             EXPECT_TRUE(std::any_of(a.normalUse.begin(), a.normalUse.end(), [](const auto& item) {
+                 return item.label == "Perda sem carga" && item.value == "0,66%";
+             }));
+         }},
         {"a little loss at idle, the same under load",
          [] {
              Run run;

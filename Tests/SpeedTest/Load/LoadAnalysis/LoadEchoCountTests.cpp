@@ -84,8 +84,8 @@ struct LossyRuns {
 bool blamesTheLoad(const LoadAnalysis& a) {
     for (const auto& f : a.findings) {
         if (f.title.find("nos pacotes de teste") == std::string::npos) continue;
-        const bool idle = f.title.ends_with(", já sem carga") ||
-                          f.detail.value_or("").find("Sem carga, com a rede livre, já era") != std::string::npos;
+        const bool idle =
+            f.title.ends_with(", já sem carga") || f.detail.value_or("").find("vem do caminho") != std::string::npos;
         return !idle;
     }
     return false;
