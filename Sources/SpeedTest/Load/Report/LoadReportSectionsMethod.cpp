@@ -27,6 +27,15 @@ std::string details(const std::vector<PathMap::Detail>& details) {
 
 std::string speedPair(double down, double up) { return "↓ " + Fmt::speed(down) + " · ↑ " + Fmt::speed(up); }
 
+// The probe counts every connection of the run: stopped in calibration, those
+// are the transfers that measured the peaks and filled the network, and the
+// fill's control group when it opened, no load connection.
+std::string probeRowKey(const LoadRunSummary& s) {
+    if (!LoadAnalysis::stoppedInCalibration(s)) return "No Probe";
+    return LoadAnalysis::countsControlGroup(s) ? "No Probe (grupo de controle e transferências)"
+                                               : "No Probe (transferências)";
+}
+
 }  // namespace
 
 std::optional<std::string> LoadReportSections::host(const std::string& address) {
@@ -191,9 +200,10 @@ LoadReportSections::Rows LoadReportSections::numbers(const LoadRunSummary& s, st
     Rows rows;
     // Stopped during the fill, the counters are its control group's, not a load's.
     const bool control = LoadAnalysis::countsControlGroup(s);
-    rows.emplace_back(control ? "Grupo de controle" : "Conexões", Fmt::integer(static_cast<std::int64_t>(s.attempts)) + " tentativas · " +
-                                      Fmt::integer(static_cast<std::int64_t>(s.accepted)) + " aceitas · " +
-                                      Fmt::integer(static_cast<std::int64_t>(s.failures.total())) + " falhas");
+    rows.emplace_back(control ? "Grupo de controle" : "Conexões",
+                      Fmt::integer(static_cast<std::int64_t>(s.attempts)) + " tentativas · " +
+                          Fmt::integer(static_cast<std::int64_t>(s.accepted)) + " aceitas · " +
+                          Fmt::integer(static_cast<std::int64_t>(s.failures.total())) + " falhas");
     if (s.probeResult) {
         auto count = [](std::optional<std::uint64_t> n) {
             return Fmt::integer(static_cast<std::int64_t>(n.value_or(0)));
@@ -205,9 +215,9 @@ LoadReportSections::Rows LoadReportSections::numbers(const LoadRunSummary& s, st
         const std::string drops = dropped > seenHere ? count(dropped) + " contadas como quedas pelo Probe (" +
                                                            count(seenHere) + " vistas por este computador)"
                                                      : count(dropped) + " caíram";
-        rows.emplace_back(control ? "No Probe (grupo de controle)" : "No Probe", count(s.probeResult->accepted) + " aceitas · " +
-                                          count(s.probeResult->closedByClient) + " fechadas pelo computador · " +
-                                          drops);
+        rows.emplace_back(probeRowKey(s), count(s.probeResult->accepted) + " aceitas · " +
+                                              count(s.probeResult->closedByClient) + " fechadas pelo computador · " +
+                                              drops);
     }
     if (s.peakDownloadMbps && s.peakUploadMbps) {
         rows.emplace_back("Velocidade medida",

@@ -338,8 +338,10 @@ LoadRunSummary filledRun(int fill, int load) {
 TEST(LoadReportSections, AStopDuringTheFillReadsAsACalibrationStop) {
     LoadRunSummary run = filledRun(4, 0);
     run.peakActive = 100;  // as records kept it before the control group was told apart
+    // The probe counts the control group's 100 and the 32 transfers of the
+    // peaks and the fill alike.
     ProbeLoadResult probe;
-    probe.accepted = 100;
+    probe.accepted = 132;
     run.probeResult = probe;
     const LoadAnalysis analysis = LoadAnalysis::analyze(run);
     ASSERT_FALSE(analysis.graded);
@@ -357,10 +359,25 @@ TEST(LoadReportSections, AStopDuringTheFillReadsAsACalibrationStop) {
     for (const auto& [k, v] : rows) keys.push_back(k);
     EXPECT_EQ(keys[0], "Grupo de controle");
     EXPECT_EQ(rows[0].second, "100 tentativas · 100 aceitas · 0 falhas");
-    EXPECT_EQ(keys[1], "No Probe (grupo de controle)");
+    EXPECT_EQ(keys[1], "No Probe (grupo de controle e transferências)");
+    EXPECT_EQ(rows[1].second, "132 aceitas · 0 fechadas pelo computador · 0 caíram");
+    // Stopped during a peak, before the fill: the probe counted the transfers alone.
+    LoadRunSummary peak = filledRun(0, 0);
+    peak.samples.resize(2);
+    peak.backgroundPercent.reset();
+    peak.backgroundTargetRxMbps.reset();
+    peak.attempts = peak.accepted = 0;
+    probe.accepted = 8;
+    peak.probeResult = probe;
+    const auto peakRows = S::numbers(peak);
+    EXPECT_EQ(peakRows[0].first, "Conexões");
+    EXPECT_EQ(peakRows[1].first, "No Probe (transferências)");
     EXPECT_TRUE(std::none_of(keys.begin(), keys.end(), [](const auto& k) { return k == "Conexões"; }));
     // A graded run keeps its names.
-    EXPECT_EQ(S::numbers(filledRun(4, 10))[0].first, "Conexões");
+    LoadRunSummary graded = filledRun(4, 10);
+    graded.probeResult = probe;
+    EXPECT_EQ(S::numbers(graded)[0].first, "Conexões");
+    EXPECT_EQ(S::numbers(graded)[1].first, "No Probe");
 }
 
 // A churn run names the connections the probe accepted per second, not its
