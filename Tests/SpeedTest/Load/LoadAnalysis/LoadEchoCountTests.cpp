@@ -38,8 +38,14 @@ struct LossyRuns {
 
     explicit LossyRuns(unsigned seed) : random(seed) {}
 
+    // Each echo lost with that chance, drawn from the engine's own output
+    // (fixed by the standard, unlike the distributions'), so a seed gives
+    // the same runs with every library.
     std::int64_t lost(std::int64_t sent, double rate) {
-        return std::binomial_distribution<std::int64_t>(sent, rate)(random);
+        const double below = rate * 4294967296.0;  // of the engine's 2^32 outputs
+        std::int64_t n = 0;
+        for (std::int64_t i = 0; i < sent; ++i) n += static_cast<double>(random()) < below ? 1 : 0;
+        return n;
     }
 
     LoadRunSummary run(double before, double under, bool filled) {

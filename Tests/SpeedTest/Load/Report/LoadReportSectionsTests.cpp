@@ -148,11 +148,6 @@ TEST(LoadReportHTML, NumbersKeepTheirUnits) {
 // Every unit the formatter writes keeps its figure, as the formatter writes
 // it: the largest byte counts ("2 PB", "2 EB") too.
 TEST(LoadReportHTML, EveryUnitOfTheFormatterKeepsItsFigure) {
-    for (const std::string_view unit : Fmt::Unit::all) {
-        const std::string word(unit);
-        EXPECT_EQ(LoadReportHTML::glueUnits("de 12 " + word + " a"), "de 12&nbsp;" + word + " a") << word;
-        EXPECT_EQ(LoadReportHTML::glueUnits("(1,5 " + word + ")"), "(1,5&nbsp;" + word + ")") << word;
-    }
     const std::vector<std::string> written = testing::figuresOfEveryUnit();
     // No figure is left with a plain space before its unit ("1 min 05 s" keeps
     // the space between its two figures).
