@@ -369,8 +369,14 @@ std::vector<Finding> latencyFindings(const LoadMetrics& m) {
         const double idle = m.idleLossPercent.value_or(0);
         // Loss the network already had at idle is no effect of the load.
         const bool fromIdle = m.lossFromIdle();
-        const std::string idleText = "Sem carga, com a rede livre, já era " + percent(idle) +
-                                     ": vem do caminho, não da saturação nem das conexões.";
+        // Where the fill's echoes carried the rule, the sentence names the
+        // loss they saw before the connections, not the lower idle share.
+        const std::string idleText =
+            m.fillShowsIdleLoss() ? "Com a rede cheia, antes das conexões, já era " + percent(*m.filledLossPercent) +
+                                        ", sem diferença significativa dos poucos ecos sem carga (" + percent(idle) +
+                                        "): vem do caminho, não da saturação nem das conexões."
+                                  : "Sem carga, com a rede livre, já era " + percent(idle) +
+                                        ": vem do caminho, não da saturação nem das conexões.";
         if (loss <= 0.5) {
             out.push_back({K::positive, "Sem perda relevante de pacotes",
                            "Eco UDP durante a carga: " + percent(loss) + ".", std::nullopt});

@@ -25,15 +25,15 @@ std::optional<double> percentOf(const std::optional<LoadEchoCount>& c) {
     return static_cast<double>(c->lost) / static_cast<double>(c->sent) * 100;
 }
 
-// Records that did not keep the count took their idle reference over 3 s at
-// one echo every 20 ms.
-constexpr std::int64_t standardIdleEchoes = 150;
+// The idle reference is a fixed window: 3 s at one echo every 20 ms.
+constexpr std::int64_t idleBaselineSeconds = 3;
+constexpr std::int64_t echoesPerSecond = 50;
+constexpr std::int64_t idleEchoesSent = idleBaselineSeconds * echoesPerSecond;
 
 std::optional<LoadEchoCount> idleEchoCount(const LoadRunSummary& run) {
     if (!run.idleEchoLossPercent) return std::nullopt;
-    const std::int64_t sent = run.idleEchoSent && *run.idleEchoSent > 0 ? *run.idleEchoSent : standardIdleEchoes;
-    const double lost = std::clamp(*run.idleEchoLossPercent, 0.0, 100.0) * static_cast<double>(sent) / 100;
-    return LoadEchoCount{sent, std::llround(lost)};
+    const double lost = std::clamp(*run.idleEchoLossPercent, 0.0, 100.0) * static_cast<double>(idleEchoesSent) / 100;
+    return LoadEchoCount{idleEchoesSent, std::llround(lost)};
 }
 
 std::uint64_t sum(const load::LoadFailureCounts& f, std::initializer_list<LoadFailureKind> kinds) {
@@ -141,10 +141,18 @@ bool LoadMetrics::lossFromIdle() const {
     // A few seconds of idle echoes say little on their own: the counts, not
     // the shares, say what chance allows.
     LoadEchoCount before = *idleEchoes;
-    if (fillEchoes && !fillAddedLoss()) before += *fillEchoes;
+    if (countsFillAsIdle()) before += *fillEchoes;
     // A loss without its count (an older record) is taken as exact.
     const double lowest = loadEchoes ? loadEchoes->lowest() : *loadLossPercent / 100;
     return lowest <= before.highest();
+}
+
+bool LoadMetrics::countsFillAsIdle() const { return fillEchoes && !fillAddedLoss(); }
+
+bool LoadMetrics::fillShowsIdleLoss() const {
+    // The fill lost the larger share before the connections: the idle share
+    // alone would understate the loss already there.
+    return lossFromIdle() && countsFillAsIdle() && idleEchoes && fillEchoes->share() > idleEchoes->share();
 }
 
 bool LoadMetrics::fillAddedLoss() const {

@@ -52,6 +52,13 @@ struct LoadMetrics {
     // echoes taken before any connection (the idle ones, and the fill's when
     // the fill added none of its own).
     bool lossFromIdle() const;
+    // The fill's echoes count as the idle network's: it lost none beyond
+    // chance of its own.
+    bool countsFillAsIdle() const;
+    // The loss was already there at idle, and the fill's echoes, counted
+    // with the idle ones, show it best: what to cite as the loss before the
+    // connections.
+    bool fillShowsIdleLoss() const;
     // The fill lost more echoes than chance allows beside the idle network.
     bool fillAddedLoss() const;
     // "conexões/s" for churn, else "conexões".

@@ -322,7 +322,6 @@ private:
     load::LoadFailureCounts backgroundFailures_;
     std::map<load::LoadStreamDirection, bool> dropActive_;
     std::optional<double> idleEchoLossPercent_;
-    std::optional<std::int64_t> idleEchoSent_;
     std::vector<LoadSample> pathSamples_;
     double loadStartT_ = 0;
     std::chrono::steady_clock::time_point clockStart_ = std::chrono::steady_clock::now();

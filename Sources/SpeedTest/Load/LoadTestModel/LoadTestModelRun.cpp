@@ -279,10 +279,8 @@ void LoadTestModel::calibrate(Run& run) {
     run.idleP95 = link.run([this, &run] {
         const auto interval = run.monitor->collect();
         assign(idleEchoMs_, LoadController::percentile(interval.rtts, 50), Property::idleEchoMs);
-        if (interval.sent >= 10) {
+        if (interval.sent >= 10)
             idleEchoLossPercent_ = static_cast<double>(interval.lost) / static_cast<double>(interval.sent) * 100;
-            idleEchoSent_ = interval.sent;
-        }
         if (!idleEchoMs_)
             addEvent(Kind::warning,
                      "O eco UDP não respondeu: a latência da rede não vai aparecer (firewall do PC do "
@@ -494,10 +492,9 @@ void LoadTestModel::finish(Run& run, LoadEndReason reason, std::optional<std::st
         hadSamples = !samples_.empty();
         setState(RunState::stopping);
     });
-    if (run.keepalive) {
-        run.keepalive->requestStop();
-        (void)run.keepalive->waitAll(Duration::max());
-    }
+    // Joined once the control connection is shut down: a keepalive blocked
+    // on a full send buffer is woken only by that.
+    if (run.keepalive) run.keepalive->requestStop();
     for (const auto& driver : {run.down, run.up})
         if (driver) driver->apply(load::LoadPlan::idle());
     if (run.engine) {
@@ -515,9 +512,6 @@ void LoadTestModel::finish(Run& run, LoadEndReason reason, std::optional<std::st
         backgroundDown_.reset();
         backgroundUp_.reset();
     });
-    // The echo monitor sends on the control connection when relayed: it stops
-    // before that connection closes under it.
-    if (run.monitor) run.monitor->close();
     if (run.control) {
         // Without the model the probe is still told to stop; its answer is not awaited.
         bool haveResult = false;
@@ -538,8 +532,15 @@ void LoadTestModel::finish(Run& run, LoadEndReason reason, std::optional<std::st
             }
             quietly(link, [this, &result] { probeResult_ = result; });
         }
-        run.control->close();
+        // The relayed echo monitor and the keepalive send on this connection:
+        // shut down first, it fails their sends at once, where a sender blocked
+        // on a full buffer would wait out its 5 s; closed last, once none is
+        // left to send on its descriptor.
+        run.control->socket()->shutdown();
     }
+    if (run.keepalive) (void)run.keepalive->waitAll(Duration::max());
+    if (run.monitor) run.monitor->close();
+    if (run.control) run.control->close();
     quietly(link, [this, hadSamples, reason, &error] {
         if (hadSamples) {
             addEvent(Kind::info, "Fim: " + std::string(label(reason)) + ".");

@@ -168,9 +168,8 @@ void LoadTestModel::checkThroughput() {
     const auto watch = [&](load::LoadStreamDirection direction, const std::optional<double>& target, bool download) {
         if (!target || *target <= 0) return;
         double sum = 0;
-        // The fill's own traffic against its target, not the load connections' bytes.
-        for (const auto* sample : recent)
-            sum += (download ? sample->backgroundRxMbps : sample->backgroundTxMbps).value_or(0);
+        // The sample's whole rate in that direction, the load connections' included.
+        for (const auto* sample : recent) sum += download ? sample->rxMbps : sample->txMbps;
         const double average = sum / static_cast<double>(recent.size());
         const std::string percent = std::to_string(static_cast<std::int64_t>(std::round(average / *target * 100)));
         const std::string word = download ? "download" : "upload";
@@ -306,7 +305,6 @@ LoadRunSummary LoadTestModel::makeSummary(LoadEndReason reason, const std::optio
     r.meanTxMbpsUnderLoad = mean(tx);
     r.panelMode = runPanel_;
     r.idleEchoLossPercent = idleEchoLossPercent_;
-    r.idleEchoSent = idleEchoSent_;
     r.downloadStats =
         LoadRateStats::make(samples_, load::LoadStreamDirection::download, backgroundTargetRxMbps_, peakDownloadMbps_);
     r.uploadStats =

@@ -115,7 +115,6 @@ void LoadTestModel::start(const DiscoveredProbe& probe, const std::optional<Disc
     assign(throughputAlert_, std::optional<std::string>{}, Property::throughputAlert);
     dropActive_.clear();
     idleEchoLossPercent_.reset();
-    idleEchoSent_.reset();
     pathSamples_.clear();
     assign(pathMap_, std::optional<PathMap>{}, Property::pathMap);
     assign(lastSummary_, std::optional<LoadRunSummary>{}, Property::lastSummary);

@@ -27,6 +27,15 @@ std::string details(const std::vector<PathMap::Detail>& details) {
 
 std::string speedPair(double down, double up) { return "↓ " + Fmt::speed(down) + " · ↑ " + Fmt::speed(up); }
 
+// The probe counts every connection of the run: stopped in calibration, those
+// are the transfers that measured the peaks and filled the network, and the
+// fill's control group when it opened, no load connection.
+std::string probeRowKey(const LoadRunSummary& s) {
+    if (!LoadAnalysis::stoppedInCalibration(s)) return "No Probe";
+    return LoadAnalysis::countsControlGroup(s) ? "No Probe (grupo de controle e transferências)"
+                                               : "No Probe (transferências)";
+}
+
 }  // namespace
 
 std::optional<std::string> LoadReportSections::host(const std::string& address) {
@@ -191,9 +200,10 @@ LoadReportSections::Rows LoadReportSections::numbers(const LoadRunSummary& s, st
     Rows rows;
     // Stopped during the fill, the counters are its control group's, not a load's.
     const bool control = LoadAnalysis::countsControlGroup(s);
-    rows.emplace_back(control ? "Grupo de controle" : "Conexões", Fmt::integer(static_cast<std::int64_t>(s.attempts)) + " tentativas · " +
-                                      Fmt::integer(static_cast<std::int64_t>(s.accepted)) + " aceitas · " +
-                                      Fmt::integer(static_cast<std::int64_t>(s.failures.total())) + " falhas");
+    rows.emplace_back(control ? "Grupo de controle" : "Conexões",
+                      Fmt::integer(static_cast<std::int64_t>(s.attempts)) + " tentativas · " +
+                          Fmt::integer(static_cast<std::int64_t>(s.accepted)) + " aceitas · " +
+                          Fmt::integer(static_cast<std::int64_t>(s.failures.total())) + " falhas");
     if (s.probeResult) {
         auto count = [](std::optional<std::uint64_t> n) {
             return Fmt::integer(static_cast<std::int64_t>(n.value_or(0)));
@@ -205,9 +215,9 @@ LoadReportSections::Rows LoadReportSections::numbers(const LoadRunSummary& s, st
         const std::string drops = dropped > seenHere ? count(dropped) + " contadas como quedas pelo Probe (" +
                                                            count(seenHere) + " vistas por este computador)"
                                                      : count(dropped) + " caíram";
-        rows.emplace_back(control ? "No Probe (grupo de controle)" : "No Probe", count(s.probeResult->accepted) + " aceitas · " +
-                                          count(s.probeResult->closedByClient) + " fechadas pelo computador · " +
-                                          drops);
+        rows.emplace_back(probeRowKey(s), count(s.probeResult->accepted) + " aceitas · " +
+                                              count(s.probeResult->closedByClient) + " fechadas pelo computador · " +
+                                              drops);
     }
     if (s.peakDownloadMbps && s.peakUploadMbps) {
         rows.emplace_back("Velocidade medida",
@@ -215,17 +225,13 @@ LoadReportSections::Rows LoadReportSections::numbers(const LoadRunSummary& s, st
     }
     // The full network's figures only where a fill ran.
     const bool filled = LoadAnalysis::whatRan(s).fill;
-    // The fill's own traffic beside its request, as the speed section counts it.
-    std::vector<std::string> means, asked;
-    for (const LoadRateStats& r : s.rateStats()) {
-        if (!r.requestedMbps || !filled) continue;
-        const std::string arrow = r.direction == load::LoadStreamDirection::download ? "↓ " : "↑ ";
-        means.push_back(arrow + Fmt::speed(r.meanMbps));
-        asked.push_back(arrow + Fmt::speed(*r.requestedMbps));
+    if (s.meanRxMbpsUnderLoad && s.meanTxMbpsUnderLoad && filled) {
+        std::string value = "média " + speedPair(*s.meanRxMbpsUnderLoad, *s.meanTxMbpsUnderLoad);
+        if (s.backgroundTargetRxMbps && s.backgroundTargetTxMbps) {
+            value += " (pedido " + speedPair(*s.backgroundTargetRxMbps, *s.backgroundTargetTxMbps) + ")";
+        }
+        rows.emplace_back("Vazão durante as conexões", value);
     }
-    if (!means.empty())
-        rows.emplace_back("Vazão durante as conexões",
-                          "média " + joined(means, " · ") + " (pedido " + joined(asked, " · ") + ")");
     std::vector<std::string> latency;
     if (s.idleEchoMs) latency.push_back("sem carga " + Fmt::ms(s.idleEchoMs));
     if (s.referenceLatencyMs && filled) latency.push_back("rede cheia " + Fmt::ms(s.referenceLatencyMs));

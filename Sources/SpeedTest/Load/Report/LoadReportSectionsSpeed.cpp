@@ -19,10 +19,6 @@ double ratio(const LoadRateStats& s) {
     return s.requestedMbps && *s.requestedMbps > 0 ? s.sustainedMbps / *s.requestedMbps : 1;
 }
 
-// The share of the request, whole, as the table and the words print it: a
-// fill that held its request held all of it, never more.
-long shareOfRequest(double r) { return std::min(std::lround(r * 100), 100L); }
-
 }  // namespace
 
 std::string LoadReportSections::speedSection(const LoadAnalysis& analysis) {
@@ -41,7 +37,7 @@ std::string LoadReportSections::speedSection(const LoadAnalysis& analysis) {
         if (s.requestedMbps) {
             const double r = ratio(s);
             color = r >= 0.95 ? LoadReportColors::green : (r >= 0.8 ? LoadReportColors::amber : LoadReportColors::red);
-            pct = " <span class=\"pct\">" + std::to_string(shareOfRequest(r)) + "%</span>";
+            pct = " <span class=\"pct\">" + std::to_string(std::lround(r * 100)) + "%</span>";
         }
         std::string below = std::string(Fmt::missing);
         if (s.requestedMbps) below = s.secondsBelowHalf > 0 ? Fmt::duration(s.secondsBelowHalf) : "nunca";
@@ -68,10 +64,10 @@ std::string LoadReportSections::speedPlain(const std::vector<LoadRateStats>& sta
     for (const LoadRateStats& s : stats) {
         if (!s.requestedMbps) continue;
         const double r = ratio(s);
-        const long p = shareOfRequest(r);
+        const long p = std::lround(r * 100);
         std::string phrase = std::string("o ") + (isDownload(s) ? "download" : "upload");
         if (r >= 0.95 || *s.requestedMbps <= 0) {
-            phrase += " se manteve firme (" + std::to_string(p) + "% do pedido)";
+            phrase += " se manteve firme (" + std::to_string(std::min(p, 100L)) + "% do pedido)";
         } else if (r >= 0.8) {
             phrase += " oscilou um pouco (" + std::to_string(p) + "% do pedido)";
         } else {

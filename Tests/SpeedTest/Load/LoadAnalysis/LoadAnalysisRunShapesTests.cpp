@@ -331,6 +331,45 @@ const std::vector<Shape>& shapes() {
              EXPECT_LT(loss->score, 80);
              (void)r;
          }},
+        {"loss before the connections that the fill's echoes show, few of them lost at idle",
+         [] {
+             Run run;
+             // 1 of 150 idle echoes, 14 of 506 while filling, 52 of 2.000 under load.
+             run.r.idleEchoLossPercent = 0.66;
+             run.calibrate(10);
+             for (std::size_t i = 0; i < 10; ++i) {
+                 run.r.samples[i].echoSent = i == 0 ? 56 : 50;
+                 run.r.samples[i].echoLost = i < 4 ? 2 : 1;
+             }
+             run.step(1000, 20, [](LoadSample& s) {
+                 s.echoSent = 100;
+                 s.echoLost = s.t < 22 ? 3 : 2;
+             });
+             return run.done();
+         },
+         [](const LoadRunSummary& r, const LoadAnalysis& a) {
+             std::int64_t sent = 0, lost = 0;
+             for (const auto& s : r.samples)
+                 if (s.stage == LoadStage::filling) {
+                     sent += s.echoSent;
+                     lost += s.echoLost;
+                 }
+             ASSERT_EQ(sent, 506);
+             ASSERT_EQ(lost, 14);
+             ASSERT_TRUE(a.loadLossPercent);
+             EXPECT_NEAR(*a.loadLossPercent, 2.6, 1e-9);
+             const auto* f = finding(a, "Perda de 2,6% nos pacotes de teste, já sem carga");
+             ASSERT_TRUE(f);
+             // Beside the tile "Perda sem carga 0,66%", the loss that decided is named: the fill's.
+             EXPECT_EQ(f->detail,
+                       "Eco UDP do Probe. Com a rede cheia, antes das conexões, já era 2,8%, sem diferença "
+                       "significativa dos poucos ecos sem carga (0,66%): vem do caminho, não da saturação nem das "
+                       "conexões.");
+             ASSERT_FALSE(a.normalUse.empty());
+             EXPECT_TRUE(std::any_of(a.normalUse.begin(), a.normalUse.end(), [](const auto& item) {
+                 return item.label == "Perda sem carga" && item.value == "0,66%";
+             }));
+         }},
         {"a little loss at idle, the same under load",
          [] {
              Run run;
@@ -549,7 +588,8 @@ const std::vector<Shape>& shapes() {
              EXPECT_FALSE(a.graded);
              ASSERT_EQ(a.findings.size(), 1u);
              EXPECT_EQ(a.findings[0].title, "Interrompido durante a calibração");
-             EXPECT_EQ(a.verdict, "Sem nota: nenhuma conexão de carga chegou a ser aberta, então não há o que avaliar.");
+             EXPECT_EQ(a.verdict,
+                       "Sem nota: nenhuma conexão de carga chegou a ser aberta, então não há o que avaliar.");
              EXPECT_EQ(a.ran, (LoadAnalysis::Ran{true, true, true, false}));
              EXPECT_TRUE(a.components.empty());
              EXPECT_TRUE(a.tipTriggers.empty());
@@ -585,7 +625,7 @@ const std::vector<Shape>& shapes() {
              }
              EXPECT_EQ(a.verdict, "Houve falhas nas próprias conexões (veja os pontos de atenção).");
          }},
-        {"a fill squeezed by the load, the load's own bytes beside it",
+        {"a fill beside the load, whose own bytes count in the sample's whole rate",
          [] {
              Run run;
              run.r.backgroundTargetRxMbps = 22.9;
@@ -599,10 +639,10 @@ const std::vector<Shape>& shapes() {
          [](const LoadRunSummary&, const LoadAnalysis& a) {
              ASSERT_FALSE(a.rates.empty());
              ASSERT_EQ(a.rates[0].requestedMbps, 22.9);
-             EXPECT_DOUBLE_EQ(a.rates[0].sustainedMbps, 14.1);
-             EXPECT_DOUBLE_EQ(a.rates[0].meanMbps, 14.1);
-             EXPECT_TRUE(hasTitle(a, Kind::negative, "No limite, o download caiu: sustentado 14,1 Mbps"));
-             EXPECT_FALSE(hasTitle(a, Kind::positive, "Download sustentou"));
+             EXPECT_DOUBLE_EQ(a.rates[0].sustainedMbps, 24.2);
+             EXPECT_DOUBLE_EQ(a.rates[0].meanMbps, 24.2);
+             EXPECT_TRUE(hasTitle(a, Kind::positive, "Download sustentou 24,2 Mbps durante as conexões"));
+             EXPECT_FALSE(hasTitle(a, Kind::negative, "No limite, o download caiu"));
          }},
         {"a few drops in under a second of load earn no praise",
          [] {

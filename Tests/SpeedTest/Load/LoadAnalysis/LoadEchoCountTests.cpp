@@ -38,8 +38,14 @@ struct LossyRuns {
 
     explicit LossyRuns(unsigned seed) : random(seed) {}
 
+    // Each echo lost with that chance, drawn from the engine's own output
+    // (fixed by the standard, unlike the distributions'), so a seed gives
+    // the same runs with every library.
     std::int64_t lost(std::int64_t sent, double rate) {
-        return std::binomial_distribution<std::int64_t>(sent, rate)(random);
+        const double below = rate * 4294967296.0;  // of the engine's 2^32 outputs
+        std::int64_t n = 0;
+        for (std::int64_t i = 0; i < sent; ++i) n += static_cast<double>(random()) < below ? 1 : 0;
+        return n;
     }
 
     LoadRunSummary run(double before, double under, bool filled) {
@@ -47,7 +53,6 @@ struct LossyRuns {
         r.settings = LoadSettings::normal(1000);
         r.settings.mode = LoadModeChoice::concurrent;
         r.idleEchoMs = 1;
-        r.idleEchoSent = 150;
         r.idleEchoLossPercent = static_cast<double>(lost(150, before)) / 150 * 100;
         if (filled) {
             r.backgroundPercent = 80;
@@ -85,8 +90,8 @@ struct LossyRuns {
 bool blamesTheLoad(const LoadAnalysis& a) {
     for (const auto& f : a.findings) {
         if (f.title.find("nos pacotes de teste") == std::string::npos) continue;
-        const bool idle = f.title.ends_with(", já sem carga") ||
-                          f.detail.value_or("").find("Sem carga, com a rede livre, já era") != std::string::npos;
+        const bool idle =
+            f.title.ends_with(", já sem carga") || f.detail.value_or("").find("vem do caminho") != std::string::npos;
         return !idle;
     }
     return false;
@@ -107,9 +112,10 @@ TEST(LoadEchoCount, AConstantLossIsNotPutOnTheLoadARiseIs) {
         EXPECT_LE(blamedShare(runs, 0.03, 0.03, filled, 400), 0.03);
         EXPECT_GE(blamedShare(runs, 0.01, 0.08, filled, 200), filled ? 0.99 : 0.9);
     }
-    // The run of the report: 2 of 151 lost at idle, 57 of 2,052 under load.
+    // A run that lost 1,3 % of its idle echoes and 57 of 2.052 under load
+    // (2,8 %): so few idle echoes allow for that much, so the loss is not
+    // put on the load, yet it is no less a fault to mend.
     auto r = runs.run(0, 0, false);
-    r.idleEchoSent = 151;
     r.idleEchoLossPercent = 2.0 / 151 * 100;
     for (std::size_t i = 0; i < r.samples.size(); ++i) {
         r.samples[i].echoSent = i == 0 ? 102 : 50;

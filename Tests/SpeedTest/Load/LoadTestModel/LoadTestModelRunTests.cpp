@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <netinet/in.h>
+#include <poll.h>
 #include <set>
+#include <sstream>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <thread>
@@ -548,9 +552,10 @@ private:
     load::LoadSnapshot snapshot_;
 };
 
-// The fill held 2 of its 8 Mbit/s while the load connections carried 50: the
-// live alert watches the fill's own rate, not the load's bytes beside it.
-TEST_F(LoadRunTest, TheThroughputAlertWatchesTheFillsOwnRate) {
+// The fill held 2 of its 8 Mbit/s while the load connections carried 1 more:
+// the live alert and the record's statistics watch each second's whole
+// rate, 3 Mbit/s, the load's bytes with the fill's.
+TEST_F(LoadRunTest, TheThroughputAlertWatchesTheWholeRate) {
     model->tickInterval = 20ms;
     int made = 0;
     model->driverFactory = [&made](std::int64_t) -> std::shared_ptr<LoadDriver> {
@@ -558,7 +563,7 @@ TEST_F(LoadRunTest, TheThroughputAlertWatchesTheFillsOwnRate) {
         ++made;
         if (made == 1) return std::make_shared<RateDriver>(10, 2);
         if (made == 2) return std::make_shared<RateDriver>(0, 0);
-        return std::make_shared<RateDriver>(50, 50);
+        return std::make_shared<RateDriver>(1, 1);
     };
     LoadSettings s = quietSettings();
     s.backgroundEnabled = true;
@@ -574,10 +579,12 @@ TEST_F(LoadRunTest, TheThroughputAlertWatchesTheFillsOwnRate) {
     ASSERT_TRUE(model->lastSummary());
     const auto& run = *model->lastSummary();
     ASSERT_NEAR(run.backgroundTargetRxMbps.value_or(0), 8, 1e-9);
-    EXPECT_NEAR(run.samples.back().rxMbps, 52, 1e-9) << "the fill and the load together";
-    EXPECT_TRUE(hasEvent(run.events, "O download caiu para 2,00 Mbps (25% do pedido de 8,00 Mbps)."));
+    EXPECT_NEAR(run.samples.back().rxMbps, 3, 1e-9) << "the fill and the load together";
+    EXPECT_NEAR(run.samples.back().backgroundRxMbps.value_or(0), 2, 1e-9);
+    EXPECT_TRUE(hasEvent(run.events, "O download caiu para 3,00 Mbps (38% do pedido de 8,00 Mbps)."));
     ASSERT_TRUE(run.downloadStats);
-    EXPECT_NEAR(run.downloadStats->sustainedMbps, 2, 1e-9);
+    EXPECT_NEAR(run.downloadStats->sustainedMbps, 3, 1e-9);
+    EXPECT_NEAR(run.meanRxMbpsUnderLoad.value_or(0), 3, 1e-9);
 }
 
 TEST_F(LoadRunTest, TheLiveSamplesThinTheirOlderHalf) {
@@ -732,6 +739,180 @@ TEST_F(OriginLoadRunTest, TheOriginProbeGeneratesTheLoadAndMapsThePath) {
     EXPECT_EQ(run.probeResult->reason, "client");
     EXPECT_EQ(inhibitor->counts->held, 0);
     EXPECT_EQ(held.runs[0].turnedAwayBusy, false);
+}
+
+// A TCP relay to the origin for one client, on 127.0.0.1 in the caller's
+// namespace. stall() stops it reading either side, so what the client sends
+// piles up in its own send buffer; hangUp() then ends the client's reading
+// side, as a peer that stopped listening and went away half-way.
+class StallingRelay {
+public:
+    explicit StallingRelay(std::uint16_t originPort) : originPort_(originPort) {
+        listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        EXPECT_EQ(::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+        socklen_t size = sizeof address;
+        ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &size);
+        port = ntohs(address.sin_port);
+        ::listen(listener_, 1);
+        thread_ = std::thread([this] { serve(); });
+    }
+    ~StallingRelay() {
+        done_ = true;
+        ::shutdown(listener_, SHUT_RDWR);
+        thread_.join();
+        for (int fd : {client_.load(), upstream_, listener_})
+            if (fd >= 0) ::close(fd);
+    }
+    StallingRelay(const StallingRelay&) = delete;
+    StallingRelay& operator=(const StallingRelay&) = delete;
+
+    void stall() { stalled_ = true; }
+    void hangUp() { ::shutdown(client_.load(), SHUT_WR); }
+    // The client's end of its connection to the relay: local port 0 until it came.
+    std::uint16_t clientPort() const { return clientPort_.load(); }
+
+    std::uint16_t port = 0;
+
+private:
+    void serve() {
+        sockaddr_in peer{};
+        socklen_t size = sizeof peer;
+        const int client = ::accept4(listener_, reinterpret_cast<sockaddr*>(&peer), &size, SOCK_CLOEXEC);
+        if (client < 0) return;
+        upstream_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in origin{};
+        origin.sin_family = AF_INET;
+        origin.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        origin.sin_port = htons(originPort_);
+        if (::connect(upstream_, reinterpret_cast<sockaddr*>(&origin), sizeof origin) != 0) {
+            ::close(client);
+            return;
+        }
+        client_ = client;
+        clientPort_ = ntohs(peer.sin_port);
+        char buffer[4096];
+        while (!done_) {
+            if (stalled_) {
+                std::this_thread::sleep_for(10ms);
+                continue;
+            }
+            pollfd fds[2] = {{client, POLLIN, 0}, {upstream_, POLLIN, 0}};
+            if (::poll(fds, 2, 10) <= 0) continue;
+            for (int i = 0; i < 2; ++i) {
+                if (!(fds[i].revents & (POLLIN | POLLHUP))) continue;
+                const ssize_t n = ::recv(fds[i].fd, buffer, sizeof buffer, 0);
+                if (n <= 0) return;
+                if (::send(fds[1 - i].fd, buffer, static_cast<std::size_t>(n), MSG_NOSIGNAL) != n) return;
+            }
+        }
+    }
+
+    std::uint16_t originPort_;
+    int listener_ = -1;
+    int upstream_ = -1;
+    std::atomic<int> client_{-1};
+    std::atomic<std::uint16_t> clientPort_{0};
+    std::atomic<bool> stalled_{false};
+    std::atomic<bool> done_{false};
+    std::thread thread_;
+};
+
+// What the calling thread's namespace holds unsent or unacknowledged on the
+// IPv4 TCP socket with that local port on 127.0.0.1; none when there is none.
+std::optional<std::uint64_t> sendQueue(std::uint16_t localPort) {
+    std::ifstream table("/proc/thread-self/net/tcp");
+    std::string line;
+    char wanted[16];
+    std::snprintf(wanted, sizeof wanted, "0100007F:%04X", localPort);
+    std::getline(table, line);  // the heading
+    while (std::getline(table, line)) {
+        std::istringstream fields(line);
+        std::string slot, local, remote, state, queues;
+        fields >> slot >> local >> remote >> state >> queues;
+        if (local != wanted) continue;
+        return std::stoull(queues.substr(0, queues.find(':')), nullptr, 16);
+    }
+    return std::nullopt;
+}
+
+// The origin and the target in a namespace of the test whose TCP buffers are
+// a few kilobytes, so that a control connection nobody reads fills within
+// seconds; the model reaches the origin through a relay that can stall.
+class StalledOriginLoadRunTest : public OriginFixture, public LoadModelFixture {
+protected:
+    void SetUp() override {
+        const std::string why = testnet::unavailableReason();
+        if (!why.empty()) GTEST_SKIP() << why;
+        ServerFixture::SetUp();
+        space = spaces.add("relay");
+        for (const char* buffers : {"net/ipv4/tcp_wmem", "net/ipv4/tcp_rmem"})
+            testnet::setSysctl(space, buffers, "4096 4096 4096");
+        testnet::InNamespace in(space);
+        auto origin = configuration();
+        origin.peerOrigin = std::make_shared<NativePeerOrigin>();
+        startServer(origin);
+        startTarget();
+    }
+    void TearDown() override {
+        model.reset();
+        relay.reset();
+        OriginFixture::TearDown();
+    }
+
+    testnet::Namespaces spaces;
+    std::string space;
+    std::unique_ptr<StallingRelay> relay;
+};
+
+// The relayed echo monitor sends on the control connection: when the peer
+// stops reading, its sender blocks on the full buffer, and the keepalive with
+// it, each for up to the connection's 5 s send time-out. When the peer then
+// goes, the run ends with the control closed and its stop wakes them at once
+// instead of waiting that out.
+TEST_F(StalledOriginLoadRunTest, AStopBesideSendersBlockedOnTheControlReturnsAtOnce) {
+    testnet::InNamespace in(space);
+    relay = std::make_unique<StallingRelay>(port);
+    model->baselineSeconds = 0;
+    model->peakSeconds = 0;
+    model->fillSeconds = 0;
+    model->tickInterval = 100ms;
+    model->driverFactory = [](std::int64_t) { return std::make_shared<FakeDriver>(); };
+    model->setPanelMode(LoadPanelMode::expert);
+    model->setSettings(quietSettings());
+    model->start(probeAt(targetAddress, targetPort), probeAt(originAddress, relay->port, {"load", "peer"}), loopback());
+    ASSERT_TRUE(pump([&] { return model->latest() && model->latest()->stage == LoadStage::load; }, 60s));
+    ASSERT_NE(relay->clientPort(), 0);
+
+    relay->stall();
+    // Full once nothing more leaves this side: the echoes, 50 a second, stay queued.
+    std::optional<std::uint64_t> queued, before;
+    int steady = 0;
+    ASSERT_TRUE(pump(
+        [&] {
+            before = queued;
+            queued = sendQueue(relay->clientPort());
+            steady = queued && *queued > 0 && queued == before ? steady + 1 : 0;
+            if (steady < 20) std::this_thread::sleep_for(25ms);
+            return steady >= 20;  // 0,5 s without a byte more
+        },
+        60s))
+        << "the control connection never filled";
+    ASSERT_EQ(model->state(), State::running);
+
+    relay->hangUp();
+    const auto hungUp = std::chrono::steady_clock::now();
+    ASSERT_TRUE(pump([&] { return model->state() == State::idle; }, 60s));
+    const auto stopping = std::chrono::steady_clock::now() - hungUp;
+    EXPECT_LT(stopping, 2500ms) << "the stop waited out a send time-out: "
+                                << std::chrono::duration_cast<std::chrono::milliseconds>(stopping).count() << " ms";
+    history->waitForFileWork();
+    ASSERT_TRUE(model->lastSummary());
+    EXPECT_EQ(model->lastSummary()->endReason, LoadEndReason::controlClosed);
+    EXPECT_EQ(model->events().back().text, "Fim: a conexão com o Probe caiu.");
+    EXPECT_EQ(inhibitor->counts->held, 0);
 }
 
 }  // namespace

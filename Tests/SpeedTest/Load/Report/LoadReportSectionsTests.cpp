@@ -148,11 +148,6 @@ TEST(LoadReportHTML, NumbersKeepTheirUnits) {
 // Every unit the formatter writes keeps its figure, as the formatter writes
 // it: the largest byte counts ("2 PB", "2 EB") too.
 TEST(LoadReportHTML, EveryUnitOfTheFormatterKeepsItsFigure) {
-    for (const std::string_view unit : Fmt::Unit::all) {
-        const std::string word(unit);
-        EXPECT_EQ(LoadReportHTML::glueUnits("de 12 " + word + " a"), "de 12&nbsp;" + word + " a") << word;
-        EXPECT_EQ(LoadReportHTML::glueUnits("(1,5 " + word + ")"), "(1,5&nbsp;" + word + ")") << word;
-    }
     const std::vector<std::string> written = testing::figuresOfEveryUnit();
     // No figure is left with a plain space before its unit ("1 min 05 s" keeps
     // the space between its two figures).
@@ -276,22 +271,22 @@ TEST(LoadReportSections, SpeedSectionRatesTheSustainedSpeed) {
     EXPECT_TRUE(has(html, "<td>—</td><td>—</td><td style=\"color:#1b2430\"><b>50,0 Mbps</b></td>"));
     EXPECT_TRUE(has(html, "<td>nunca</td></tr>"));
 
-    // One figure in the table and the words: a fill that held its request
-    // held all of it, 100 % in both.
+    // Above its request, the table prints the share as measured; only the
+    // words stop at 100 %.
     LoadRateStats above;
     above.requestedMbps = 22.9;
     above.sustainedMbps = 24;
     analysis.rates = {above};
     const std::string held = S::speedSection(analysis);
-    EXPECT_TRUE(has(held, "<span class=\"pct\">100%</span>")) << held;
-    EXPECT_FALSE(has(held, "105%"));
+    EXPECT_TRUE(has(held, "<b>24,0 Mbps</b> <span class=\"pct\">105%</span>")) << held;
     EXPECT_TRUE(has(held, "o download se manteve firme (100% do pedido)"));
     EXPECT_TRUE(has(html, "</tbody></table><div class=\"plain\"><b>Em palavras simples:</b> "));
 }
 
 // A filled run's samples: `fill` seconds of fill with the control group
 // open, then `load` seconds at 1,000 connections; each second the fill
-// carries 14,1 Mbps of its 22,9 and the load connections 10 Mbps more.
+// carries 14,1 Mbps of its 22,9 and the load connections 10 Mbps more, and
+// 3 Mbps up. The means under load are the model's, over the load seconds.
 LoadRunSummary filledRun(int fill, int load) {
     LoadRunSummary r = testing::bareRun();
     r.settings.backgroundEnabled = true;
@@ -318,11 +313,16 @@ LoadRunSummary filledRun(int fill, int load) {
         s.attempts = s.accepted = i == 0 || i == fill ? (loaded ? 1000 : 100) : 0;
         s.backgroundRxMbps = 14.1;
         s.rxMbps = 14.1 + 10;
+        s.txMbps = 3;
         r.samples.push_back(s);
     }
     for (const auto& s : r.samples) {
         r.attempts += static_cast<std::uint64_t>(s.attempts);
         if (s.stage == LoadStage::load) r.peakActive = std::max(r.peakActive, s.active);
+    }
+    if (load > 0) {
+        r.meanRxMbpsUnderLoad = 14.1 + 10;
+        r.meanTxMbpsUnderLoad = 3;
     }
     r.accepted = r.attempts;
     return r;
@@ -333,8 +333,10 @@ LoadRunSummary filledRun(int fill, int load) {
 TEST(LoadReportSections, AStopDuringTheFillReadsAsACalibrationStop) {
     LoadRunSummary run = filledRun(4, 0);
     run.peakActive = 100;  // as records kept it before the control group was told apart
+    // The probe counts the control group's 100 and the 32 transfers of the
+    // peaks and the fill alike.
     ProbeLoadResult probe;
-    probe.accepted = 100;
+    probe.accepted = 132;
     run.probeResult = probe;
     const LoadAnalysis analysis = LoadAnalysis::analyze(run);
     ASSERT_FALSE(analysis.graded);
@@ -352,10 +354,25 @@ TEST(LoadReportSections, AStopDuringTheFillReadsAsACalibrationStop) {
     for (const auto& [k, v] : rows) keys.push_back(k);
     EXPECT_EQ(keys[0], "Grupo de controle");
     EXPECT_EQ(rows[0].second, "100 tentativas · 100 aceitas · 0 falhas");
-    EXPECT_EQ(keys[1], "No Probe (grupo de controle)");
+    EXPECT_EQ(keys[1], "No Probe (grupo de controle e transferências)");
+    EXPECT_EQ(rows[1].second, "132 aceitas · 0 fechadas pelo computador · 0 caíram");
+    // Stopped during a peak, before the fill: the probe counted the transfers alone.
+    LoadRunSummary peak = filledRun(0, 0);
+    peak.samples.resize(2);
+    peak.backgroundPercent.reset();
+    peak.backgroundTargetRxMbps.reset();
+    peak.attempts = peak.accepted = 0;
+    probe.accepted = 8;
+    peak.probeResult = probe;
+    const auto peakRows = S::numbers(peak);
+    EXPECT_EQ(peakRows[0].first, "Conexões");
+    EXPECT_EQ(peakRows[1].first, "No Probe (transferências)");
     EXPECT_TRUE(std::none_of(keys.begin(), keys.end(), [](const auto& k) { return k == "Conexões"; }));
     // A graded run keeps its names.
-    EXPECT_EQ(S::numbers(filledRun(4, 10))[0].first, "Conexões");
+    LoadRunSummary graded = filledRun(4, 10);
+    graded.probeResult = probe;
+    EXPECT_EQ(S::numbers(graded)[0].first, "Conexões");
+    EXPECT_EQ(S::numbers(graded)[1].first, "No Probe");
 }
 
 // A churn run names the connections the probe accepted per second, not its
@@ -376,19 +393,28 @@ TEST(LoadReportSections, ChurnNamesTheConnectionsAccepted) {
     EXPECT_FALSE(has(report(run), "1.002"));
 }
 
-// The fill's bandwidth is the fill's traffic: squeezed from 22,9 to 14,1 Mbps
-// by the load, it fell, in the table and in the words alike.
-TEST(LoadReportSections, TheFillsSpeedIsTheFillsOwnTraffic) {
+// Under load each second's whole rate counts, the load connections' bytes
+// beside the fill's: 24,1 Mbps against a request of 22,9, 105 % in the table,
+// the words capped at 100 %; the numbers give the means under load.
+TEST(LoadReportSections, TheSpeedUnderLoadIsEachSecondsWholeRate) {
     const LoadRunSummary run = filledRun(4, 10);
     const LoadAnalysis analysis = LoadAnalysis::analyze(run);
     ASSERT_EQ(analysis.rates.size(), 2u) << "the upload, with no request, is the load's own";
     const std::string html = S::speedSection(analysis);
-    EXPECT_TRUE(has(html, "<b>14,1 Mbps</b> <span class=\"pct\">62%</span>")) << html;
-    EXPECT_TRUE(has(html, "o download caiu bastante (só 62% do pedido)"));
-    EXPECT_FALSE(has(html, "se manteve firme"));
+    EXPECT_TRUE(has(html, "<b>24,1 Mbps</b> <span class=\"pct\">105%</span>")) << html;
+    EXPECT_TRUE(has(html, "o download se manteve firme (100% do pedido)"));
+    EXPECT_FALSE(has(html, "caiu bastante"));
     const auto rows = S::numbers(run, analysis.loadLossPercent);
     EXPECT_TRUE(std::any_of(rows.begin(), rows.end(), [](const auto& r) {
-        return r.first == "Vazão durante as conexões" && r.second == "média ↓ 14,1 Mbps (pedido ↓ 22,9 Mbps)";
+        return r.first == "Vazão durante as conexões" && r.second == "média ↓ 24,1 Mbps · ↑ 3,00 Mbps";
+    }));
+    // With both directions requested, the request follows.
+    LoadRunSummary both = run;
+    both.backgroundTargetTxMbps = 16;
+    const auto bothRows = S::numbers(both, analysis.loadLossPercent);
+    EXPECT_TRUE(std::any_of(bothRows.begin(), bothRows.end(), [](const auto& r) {
+        return r.first == "Vazão durante as conexões" &&
+               r.second == "média ↓ 24,1 Mbps · ↑ 3,00 Mbps (pedido ↓ 22,9 Mbps · ↑ 16,0 Mbps)";
     }));
 }
 

@@ -190,7 +190,6 @@ void to_json(json& j, const LoadRunSummary& r) {
     JsonFields::putOptional(out, "meanTxMbpsUnderLoad", r.meanTxMbpsUnderLoad);
     if (r.panelMode) out["panelMode"] = *r.panelMode;
     JsonFields::putOptional(out, "idleEchoLossPercent", r.idleEchoLossPercent);
-    JsonFields::putOptional(out, "idleEchoSent", r.idleEchoSent);
     if (r.downloadStats) out["downloadStats"] = *r.downloadStats;
     if (r.uploadStats) out["uploadStats"] = *r.uploadStats;
     if (r.pathData) out["pathData"] = *r.pathData;
@@ -254,7 +253,6 @@ void from_json(const json& j, LoadRunSummary& r) {
     o.meanTxMbpsUnderLoad = JsonFields::optional<double>(j, "meanTxMbpsUnderLoad");
     o.panelMode = JsonFields::optional<LoadPanelMode>(j, "panelMode");
     o.idleEchoLossPercent = JsonFields::optional<double>(j, "idleEchoLossPercent");
-    o.idleEchoSent = JsonFields::optional<std::int64_t>(j, "idleEchoSent");
     o.downloadStats = JsonFields::optional<LoadRateStats>(j, "downloadStats");
     o.uploadStats = JsonFields::optional<LoadRateStats>(j, "uploadStats");
     o.pathData = JsonFields::optional<LoadPathData>(j, "pathData");

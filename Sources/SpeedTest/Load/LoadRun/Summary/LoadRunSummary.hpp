@@ -78,8 +78,6 @@ struct LoadRunSummary {
     std::optional<double> meanTxMbpsUnderLoad;
     std::optional<LoadPanelMode> panelMode;
     std::optional<double> idleEchoLossPercent;
-    // The echoes of the idle reference that idleEchoLossPercent counts.
-    std::optional<std::int64_t> idleEchoSent;
     std::optional<LoadRateStats> downloadStats;
     std::optional<LoadRateStats> uploadStats;
     std::optional<LoadPathData> pathData;

@@ -34,16 +34,9 @@ std::optional<LoadRateStats> LoadRateStats::make(const std::vector<LoadSample>& 
         if (s.stage == LoadStage::load) kept.push_back(&s);
     if (kept.size() < 3) return std::nullopt;
 
-    // Against a request, what the fill itself carried: the load connections'
-    // own bytes are no part of it. Samples from before the fill's rate was
-    // kept apart have only the total.
-    const bool download = direction == LoadStreamDirection::download;
     std::vector<double> rates;
     rates.reserve(kept.size());
-    for (const auto* s : kept) {
-        const auto& fill = download ? s->backgroundRxMbps : s->backgroundTxMbps;
-        rates.push_back(requested && fill ? *fill : (download ? s->rxMbps : s->txMbps));
-    }
+    for (const auto* s : kept) rates.push_back(direction == LoadStreamDirection::download ? s->rxMbps : s->txMbps);
 
     LoadRateStats out;
     out.direction = direction;

@@ -10,8 +10,7 @@
 
 namespace kestrava {
 
-// What one direction carried during the load stage, in Mbit/s as sampled:
-// the fill's traffic when the fill asked for a rate, else all of it.
+// What one direction carried during the load stage, in Mbit/s as sampled.
 struct LoadRateStats {
     load::LoadStreamDirection direction = load::LoadStreamDirection::download;
     std::optional<double> peakBeforeMbps;
@@ -26,9 +25,7 @@ struct LoadRateStats {
     std::vector<LoadRateDrop> drops;
 
     // Load-stage samples only; none with fewer than 3. Download reads rxMbps,
-    // any other direction txMbps; with a request, the fill's own rate
-    // (backgroundRxMbps, backgroundTxMbps) where the sample has it.
-    // Percentiles by nearest rank, no interpolation.
+    // any other direction txMbps. Percentiles by nearest rank, no interpolation.
     static std::optional<LoadRateStats> make(const std::vector<LoadSample>& samples,
                                              load::LoadStreamDirection direction, std::optional<double> requested,
                                              std::optional<double> peakBefore);

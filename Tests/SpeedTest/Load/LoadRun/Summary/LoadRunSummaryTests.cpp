@@ -120,7 +120,7 @@ TEST(LoadRunSummary, RoundTripsThroughTheStore) {
     EXPECT_EQ(store.load(), runs);
     const json bare = bareRun();
     EXPECT_EQ(bare.size(), 19u);
-    EXPECT_EQ(json(fullRun()).size(), 53u);
+    EXPECT_EQ(json(fullRun()).size(), 52u);
 }
 
 // Records stored while every event had the nil id read back whole, each event
@@ -162,6 +162,12 @@ TEST(LoadRunSummary, StrictReading) {
     nulls["pathMap"] = nullptr;
     nulls["origin"] = nullptr;
     EXPECT_EQ(nulls.get<LoadRunSummary>(), bare);
+    // Keys the record does not hold are ignored: a record that kept its idle
+    // echo count reads as the same run, and writes without it.
+    json counted = good;
+    counted["idleEchoSent"] = 151;
+    EXPECT_EQ(counted.get<LoadRunSummary>(), good.get<LoadRunSummary>());
+    EXPECT_FALSE(json(counted.get<LoadRunSummary>()).contains("idleEchoSent"));
     // The settings inside are read tolerantly.
     json lenient = good;
     lenient["settings"]["rampStep"] = "muitos";

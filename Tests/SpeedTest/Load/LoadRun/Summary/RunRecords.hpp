@@ -74,7 +74,6 @@ inline LoadRunSummary fullRun(std::int64_t secondsSinceEpoch = 1'767'225'600) {
     r.meanTxMbpsUnderLoad = 400;
     r.panelMode = LoadPanelMode::normal;
     r.idleEchoLossPercent = 0;
-    r.idleEchoSent = 150;
     r.downloadStats = LoadRateStats::make(r.samples, load::LoadStreamDirection::download, 720, 900);
     r.uploadStats = LoadRateStats::make(r.samples, load::LoadStreamDirection::upload, 640, 800);
     r.pathData = LoadPathData::make(r.samples, std::nullopt, r.settings.mode, true, true);

@@ -55,6 +55,17 @@ std::optional<std::string> printed(const LoadRunSummary& run, const std::filesys
     return test::run("pdftotext -layout '" + file.string() + "' -");
 }
 
+// The text with every run of blanks and line ends as one space.
+std::string flat(const std::string& text) {
+    std::string out;
+    for (char c : text) {
+        const bool blank = std::isspace(static_cast<unsigned char>(c)) != 0;
+        if (blank && (out.empty() || out.back() == ' ')) continue;
+        out += blank ? ' ' : c;
+    }
+    return out;
+}
+
 std::vector<std::string> pages(const std::string& text) {
     std::vector<std::string> out{""};
     for (char c : text) {
@@ -186,6 +197,10 @@ TEST(LoadReportLayout, AStopDuringTheFillPrintsAsACalibrationStop) {
     run.idleEchoMs = 0.5;
     run.peakRxMbps = 28.6;
     run.peakTxMbps = 20;
+    // The probe counted the control group with the 32 transfers of the peaks and the fill.
+    ProbeLoadResult probe;
+    probe.accepted = 132;
+    run.probeResult = probe;
     for (int i = 0; i < 10; ++i) {
         LoadSample s;
         s.t = i;
@@ -213,6 +228,10 @@ TEST(LoadReportLayout, AStopDuringTheFillPrintsAsACalibrationStop) {
     EXPECT_EQ(text->find("abriu conexões em degraus"), std::string::npos);
     EXPECT_EQ(text->find("Como a nota foi calculada"), std::string::npos);
     EXPECT_NE(text->find("Grupo de controle"), std::string::npos);
+    // Its key wraps in the key column: "No Probe (grupo de controle" over "e transferências)".
+    const std::string printedText = flat(*text);
+    EXPECT_NE(printedText.find("No Probe (grupo de controle 132 aceitas"), std::string::npos) << *text;
+    EXPECT_NE(printedText.find("caíram e transferências)"), std::string::npos) << *text;
     EXPECT_EQ(text->find("Conexões abertas"), std::string::npos) << "no chart of load connections";
     EXPECT_NE(text->find("Depois manteve a rede a 80%"), std::string::npos) << "the fill ran";
 }

@@ -115,14 +115,9 @@ std::optional<std::string> LoadSummaryTexts::backgroundText(const LoadRunSummary
     if (run.backgroundTargetRxMbps) targets.push_back("↓ " + Fmt::speed(run.backgroundTargetRxMbps));
     if (run.backgroundTargetTxMbps) targets.push_back("↑ " + Fmt::speed(run.backgroundTargetTxMbps));
     if (auto parts = joined(targets)) text += " (" + *parts + ")";
-    // What the fill itself carried, beside what it asked for: the load
-    // connections' own bytes are no part of it.
-    std::vector<std::string> means;
-    for (const auto& r : run.rateStats())
-        if (r.requestedMbps)
-            means.push_back((r.direction == load::LoadStreamDirection::download ? "↓ " : "↑ ") +
-                            Fmt::speed(r.meanMbps));
-    if (auto parts = joined(means)) text += " · média durante as conexões " + *parts;
+    if (run.meanRxMbpsUnderLoad && run.meanTxMbpsUnderLoad)
+        text += " · média durante as conexões ↓ " + Fmt::speed(run.meanRxMbpsUnderLoad) + dot + "↑ " +
+                Fmt::speed(run.meanTxMbpsUnderLoad);
     return text;
 }
 

@@ -142,7 +142,8 @@ TEST(LoadSummaryTexts, FiguresGridLeavesOutWhatWasNotMeasured) {
     r.attempts = 0;
     EXPECT_EQ(row(r, "Vazão de pico"), "↓ 10 Kbps · ↑ 20 Kbps");
     EXPECT_EQ(row(r, "Velocidade medida"), "↓ 94,3 Mbps · ↑ 40,0 Mbps (pico, antes das conexões)");
-    EXPECT_EQ(row(r, "Rede no limite"), "80% do pico (↓ 80,0 Mbps · ↑ 30,0 Mbps)") << "no load second to average";
+    EXPECT_EQ(row(r, "Rede no limite"),
+              "80% do pico (↓ 80,0 Mbps · ↑ 30,0 Mbps) · média durante as conexões ↓ 70,0 Mbps · ↑ 25,0 Mbps");
     EXPECT_EQ(row(r, "Latência da rede"), "sem carga 2,0 ms · com a rede cheia 12 ms · perda 1,0%");
     EXPECT_EQ(row(r, "Conexões"), "0 tentativas · 11.990 aceitas · 0 falhas");
     EXPECT_EQ(row(r, "Tempo de resposta"), "p50 3,0 ms · pior p99 40 ms");
@@ -194,7 +195,8 @@ TEST(LoadSummaryTexts, ARunStoppedDuringCalibrationSaysOnlyWhatRan) {
 }
 
 // A stretch of a filled run: `seconds` samples of one stage, each with 50
-// echoes of which `lost` lost, the fill at 60 Mbps under 70 Mbps in all.
+// echoes of which `lost` lost, the fill at 60 Mbps under 70 Mbps in all, and
+// 5 Mbps up.
 void addSeconds(LoadRunSummary& r, LoadStage stage, int seconds, std::int64_t lost = 0) {
     for (int i = 0; i < seconds; ++i) {
         LoadSample s;
@@ -204,6 +206,7 @@ void addSeconds(LoadRunSummary& r, LoadStage stage, int seconds, std::int64_t lo
         s.active = stage == LoadStage::filling ? 100 : s.level;
         s.attempts = s.accepted = stage == LoadStage::load ? 100 : 0;
         s.rxMbps = 70;
+        s.txMbps = 5;
         s.backgroundRxMbps = 60;
         s.echoSent = 50;
         s.echoLost = lost;
@@ -220,15 +223,18 @@ LoadRunSummary filledRun() {
     return r;
 }
 
-// The fill's mean is what the fill carried, not the load's bytes with it; the
-// loss is the load stage's, read from the analysis, whatever the record's
-// whole-run figure says.
-TEST(LoadSummaryTexts, TheFillsFiguresAreTheFillsAndTheLossTheLoads) {
+// The means under load are the record's, each second's whole rate with the
+// load connections' bytes; the loss is the load stage's, read from the
+// analysis, whatever the record's whole-run figure says.
+TEST(LoadSummaryTexts, TheMeansAreTheRecordsAndTheLossTheLoads) {
     auto r = filledRun();
     addSeconds(r, LoadStage::filling, 10, 5);  // 10 % lost while filling
     addSeconds(r, LoadStage::load, 10, 1);     // 2 % under load
     r.echoLossPercent = 6;                     // the whole run's
-    EXPECT_EQ(row(r, "Rede no limite"), "80% do pico (↓ 80,0 Mbps) · média durante as conexões ↓ 60,0 Mbps");
+    r.meanRxMbpsUnderLoad = 70;
+    r.meanTxMbpsUnderLoad = 5;
+    EXPECT_EQ(row(r, "Rede no limite"),
+              "80% do pico (↓ 80,0 Mbps) · média durante as conexões ↓ 70,0 Mbps · ↑ 5,00 Mbps");
     EXPECT_EQ(row(r, "Latência da rede"), "perda 2,0%");
     EXPECT_EQ(row(r, "Conexões"), "12.000 tentativas · 11.990 aceitas · 0 falhas (0,00% ao abrir)");
 }
