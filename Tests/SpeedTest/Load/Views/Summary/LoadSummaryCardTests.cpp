@@ -25,6 +25,7 @@
 #include "Platform/UserDefaults.hpp"
 #include "SpeedTest/Load/Export/LoadExport.hpp"
 #include "SpeedTest/Load/Views/LoadScoreRing.hpp"
+#include "SpeedTest/Load/Views/LoadSpeedTable.hpp"
 #include "SpeedTest/Load/Views/LoadViewsFixtures.hpp"
 #include "SpeedTest/Load/Views/Report/LoadReportSheet.hpp"
 #include "SpeedTest/Load/Views/Report/ReportSheetDoubles.hpp"
@@ -280,6 +281,25 @@ TEST_F(CardFixture, TheExportMenuFocusedHasOneRingClearOfItsSymbolAndText) {
                 QStringLiteral("LoadSummary"),
                 QStringLiteral("export-menu-open-%1%2").arg(width).arg(c.first != c.shown ? "-switched" : ""), c.shown);
             menu->hide();
+        }
+}
+
+// The card's speed table at the four widths, light and dark: every text
+// whole, the card no wider than its window (its last columns were cut
+// mid-word at 480 px).
+TEST_F(CardFixture, ItsSpeedTableShowsEveryTextWholeAtEveryWidth) {
+    const auto run = test::recordedRun("wifi-filled");
+    for (const int width : test::kSweepWidths)
+        for (const auto appearance : {Appearance::light, Appearance::dark}) {
+            const std::string what =
+                std::to_string(width) + " px" + (appearance == Appearance::dark ? ", dark" : ", light");
+            QWidget window;
+            auto* card = new LoadSummaryCard(run, false, services());
+            test::hostAtWidth(window, *card, appearance, width);
+            EXPECT_EQ(window.width(), width) << what;
+            auto* table = card->findChild<LoadSpeedTable*>();
+            ASSERT_TRUE(table) << what;
+            for (const std::string& cut : test::cutTexts(*table)) ADD_FAILURE() << what << ": " << cut;
         }
 }
 
