@@ -22,19 +22,22 @@ int labelExtra(const QLabel& label) {
     return m.left() + m.right() + 2 * label.margin();
 }
 
+// What a cell asks for; an empty one (no layout, no hint) asks for nothing.
+QSize hint(const QWidget* w) { return w->sizeHint().expandedTo(QSize(0, 0)); }
+
 // The width a cell takes on one line.
 int naturalWidth(const QWidget* w) {
     if (const QLabel* label = wrapping(w))
         return static_cast<int>(std::ceil(QFontMetricsF(label->font()).horizontalAdvance(label->text()))) +
                labelExtra(*label) + 1;
-    return w->sizeHint().width();
+    return hint(w).width();
 }
 
 // The narrowest a cell can be without cutting a word: a wrapping text's
 // longest word; any other cell's natural width.
 int narrowestWidth(const QWidget* w) {
     const QLabel* label = wrapping(w);
-    if (!label) return w->sizeHint().width();
+    if (!label) return hint(w).width();
     static const QRegularExpression blanks(QStringLiteral("\\s+"));
     const QFontMetricsF metrics(label->font());
     double widest = 0;
@@ -44,8 +47,8 @@ int narrowestWidth(const QWidget* w) {
 }
 
 int heightAt(const QWidget* w, int width) {
-    if (w->hasHeightForWidth()) return w->heightForWidth(width);
-    return w->sizeHint().height();
+    if (w->hasHeightForWidth()) return std::max(0, w->heightForWidth(width));
+    return hint(w).height();
 }
 
 int bandWidth(int keyWidth, const std::vector<int>& widths, int spacing) {
