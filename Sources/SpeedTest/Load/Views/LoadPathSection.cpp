@@ -1,21 +1,23 @@
 #include "SpeedTest/Load/Views/LoadPathSection.hpp"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <vector>
 
+#include "DesignSystem/DisclosureToggle.hpp"
 #include "DesignSystem/Logic/Feature.hpp"
 #include "DesignSystem/Logic/QualityStyle.hpp"
 #include "DesignSystem/Surfaces.hpp"
 #include "DesignSystem/SymbolView.hpp"
 #include "DesignSystem/Theme.hpp"
-#include "SpeedTest/Load/Views/LoadChartView.hpp"
-#include "DesignSystem/DisclosureToggle.hpp"
-#include "SpeedTest/Load/Views/LoadPathTable.hpp"
-#include "SpeedTest/Load/Views/LoadSidewaysScroll.hpp"
-#include "SpeedTest/Load/Views/LoadViewText.hpp"
 #include "SpeedTest/Load/Charts/Logic/LoadChartPresenters.hpp"
+#include "SpeedTest/Load/Views/LoadChartView.hpp"
+#include "SpeedTest/Load/Views/LoadPathTable.hpp"
+#include "SpeedTest/Load/Views/LoadViewText.hpp"
 #include "SpeedTest/Load/Views/Logic/LoadPathViewTexts.hpp"
 
 namespace kestrava {
@@ -44,6 +46,76 @@ protected:
 
 private:
     std::optional<QColor> fill_;
+};
+
+// The legend's entries side by side, those that do not fit moved whole to
+// the next line: a narrow window wraps it rather than cutting it.
+class LegendFlow : public QWidget {
+public:
+    explicit LegendFlow(QWidget* parent) : QWidget(parent) {
+        QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+        policy.setHeightForWidth(true);
+        setSizePolicy(policy);
+    }
+    void add(QWidget* entry) {
+        entry->setParent(this);
+        entries_.push_back(entry);
+        updateGeometry();
+    }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override {
+        const auto places = placesAt(width);
+        int bottom = 0;
+        for (const QRect& r : places) bottom = std::max(bottom, r.bottom() + 1);
+        return bottom;
+    }
+    QSize sizeHint() const override {
+        int w = 0;
+        for (const QWidget* e : entries_) w += (w > 0 ? spacing : 0) + e->sizeHint().width();
+        return {w, heightForWidth(w)};
+    }
+    QSize minimumSizeHint() const override {
+        int w = 0;
+        for (const QWidget* e : entries_) w = std::max(w, e->sizeHint().width());
+        return {w, heightForWidth(sizeHint().width())};
+    }
+
+protected:
+    void resizeEvent(QResizeEvent*) override { arrange(); }
+    bool event(QEvent* event) override {
+        if (event->type() == QEvent::LayoutRequest) {
+            updateGeometry();
+            arrange();
+        }
+        return QWidget::event(event);
+    }
+
+private:
+    static constexpr int spacing = 12;
+    static constexpr int lineSpacing = 4;
+
+    std::vector<QRect> placesAt(int width) const {
+        std::vector<QRect> out;
+        int x = 0, y = 0, line = 0;
+        for (const QWidget* e : entries_) {
+            const QSize s = e->sizeHint();
+            if (x > 0 && x + s.width() > width) {
+                x = 0;
+                y += line + lineSpacing;
+                line = 0;
+            }
+            out.emplace_back(QPoint(x, y), s);
+            x += s.width() + spacing;
+            line = std::max(line, s.height());
+        }
+        return out;
+    }
+    void arrange() {
+        const auto places = placesAt(width());
+        for (std::size_t i = 0; i < entries_.size(); ++i) entries_[i]->setGeometry(places[i]);
+    }
+
+    std::vector<QWidget*> entries_;
 };
 
 }  // namespace
@@ -88,9 +160,8 @@ LoadPathSection::LoadPathSection(const LoadPath& path, QWidget* parent) : QWidge
     chart->setFixedHeight(170);
     col->addWidget(chart);
 
-    toggle_ =
-        new DisclosureToggle(QStringLiteral("Degrau a degrau"), std::string(),
-                                 Typography::font(TextStyle::callout, QFont::Medium), TextLabel::Tone::primary, this);
+    toggle_ = new DisclosureToggle(QStringLiteral("Degrau a degrau"), std::string(),
+                                   Typography::font(TextStyle::callout, QFont::Medium), TextLabel::Tone::primary, this);
     toggle_->setObjectName(QStringLiteral("pathTableToggle"));
     toggle_->setChecked(true);
     col->addWidget(toggle_, 0, Qt::AlignLeft);
@@ -98,24 +169,24 @@ LoadPathSection::LoadPathSection(const LoadPath& path, QWidget* parent) : QWidge
     auto* tableCol = new QVBoxLayout(table_);
     tableCol->setContentsMargins(0, 8, 0, 0);
     tableCol->setSpacing(8);
-    tableCol->addWidget(new LoadSidewaysScroll(new LoadPathTable(path, table_), table_));
-    auto* legend = new QHBoxLayout;
-    legend->setSpacing(12);
+    tableCol->addWidget(new LoadPathTable(path, table_));
+    auto* legend = new LegendFlow(table_);
     auto item = [&](std::optional<QColor> fill, const QString& text) {
-        auto* row = new QHBoxLayout;
+        auto* entry = new QWidget(legend);
+        auto* row = new QHBoxLayout(entry);
+        row->setContentsMargins(0, 0, 0, 0);
         row->setSpacing(4);
-        row->addWidget(new LegendMark(std::move(fill), table_));
-        auto* label = new LoadViewText(text, TextStyle::caption2, QFont::Normal, table_, Tone::secondary);
+        row->addWidget(new LegendMark(std::move(fill), entry));
+        auto* label = new LoadViewText(text, TextStyle::caption2, QFont::Normal, entry, Tone::secondary);
         label->setWordWrap(false);
         row->addWidget(label);
-        legend->addLayout(row);
+        legend->add(entry);
     };
     item(Theme::mark(QualityStyle::color(Quality::excellent)), QStringLiteral("dentro da margem"));
     item(Theme::mark(QualityStyle::color(Quality::fair)), QStringLiteral("piorou"));
     item(Theme::mark(QualityStyle::color(Quality::critical)), QStringLiteral("piorou muito"));
     if (!path.noReading().empty()) item(std::nullopt, QStringLiteral("sem leitura (a base já estava no limite)"));
-    legend->addStretch();
-    tableCol->addLayout(legend);
+    tableCol->addWidget(legend);
     col->addWidget(table_);
     connect(toggle_, &QToolButton::toggled, this, [this](bool on) { table_->setVisible(on); });
 

@@ -1,7 +1,5 @@
 #include "SpeedTest/Load/Views/LoadPathTable.hpp"
 
-#include <QFrame>
-#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPainterPath>
@@ -70,78 +68,76 @@ private:
 
 }  // namespace
 
-LoadPathTable::LoadPathTable(const LoadPath& path, QWidget* parent) : QWidget(parent) {
+LoadPathTable::LoadPathTable(const LoadPath& path, QWidget* parent) : LoadBandedTable(12, 5, parent) {
     using Tone = LoadViewText::Tone;
-    auto* grid = new QGridLayout(this);
-    grid->setContentsMargins(0, 0, 0, 0);
-    grid->setHorizontalSpacing(12);
-    grid->setVerticalSpacing(5);
-    const QStringList headers{QString::fromStdString(LoadPathViewTexts::levelHeader(path)),
-                              "Saúde",
-                              "Falhas",
-                              "Latência (p95)",
-                              "Perda",
-                              "Resposta (p95)",
-                              "Banda (Mbps)"};
-    for (int c = 0; c < headers.size(); ++c)
-        grid->addWidget(new LoadViewText(headers[c], TextStyle::caption, QFont::Normal, this, Tone::secondary), 0, c);
-    auto* divider = new QFrame(this);
-    divider->setFrameShape(QFrame::HLine);
-    grid->addWidget(divider, 1, 0, 1, 7);
-    int row = 2;
     auto oneLine = [](LoadViewText* t) {
         t->setWordWrap(false);
         return t;
     };
+    // A cell of a symbol beside its text.
+    auto pair = [this](QWidget* mark, QLabel* text, int spacing) {
+        auto* cell = new QWidget(this);
+        auto* row = new QHBoxLayout(cell);
+        row->setContentsMargins(0, 0, 0, 0);
+        row->setSpacing(spacing);
+        mark->setParent(cell);
+        text->setParent(cell);
+        row->addWidget(mark);
+        row->addWidget(text);
+        return cell;
+    };
+    const QString levelHeader = QString::fromStdString(LoadPathViewTexts::levelHeader(path));
+    std::vector<QWidget*> headers;
+    for (const char* title : {"Saúde", "Falhas", "Latência (p95)", "Perda", "Resposta (p95)", "Banda (Mbps)"})
+        headers.push_back(
+            new LoadViewText(QString::fromUtf8(title), TextStyle::caption, QFont::Normal, this, Tone::secondary));
+    setHeader(
+        [levelHeader](QWidget* parent) {
+            return new LoadViewText(levelHeader, TextStyle::caption, QFont::Normal, parent, Tone::secondary);
+        },
+        std::move(headers));
     for (const auto& l : path.levels) {
         const bool bold = path.clearUpTo && *path.clearUpTo == l.stats.level;
-        grid->addWidget(oneLine(new LoadViewText(QString::fromStdString(Fmt::integer(l.stats.level)),
-                                                 TextStyle::callout, bold ? QFont::Bold : QFont::Normal, this)),
-                        row, 0);
+        const QString level = QString::fromStdString(Fmt::integer(l.stats.level));
+        const auto levelCell = [level, bold, oneLine](QWidget* parent) {
+            return oneLine(new LoadViewText(level, TextStyle::callout, bold ? QFont::Bold : QFont::Normal, parent));
+        };
+        std::vector<QWidget*> cells;
         if (auto q = LoadPath::quality(l.health)) {
-            auto* cell = new QHBoxLayout;
-            cell->setSpacing(6);
             QColor c = Theme::mark(QualityStyle::color(*q));
             if (l.status == LoadPath::Level::Status::oscillation) c = Theme::withOpacity(c, 0.45);
-            cell->addWidget(new HealthBar(LoadPathViewTexts::healthBarWidth(*l.health), c, this));
-            cell->addWidget(
-                oneLine(new LoadViewText(QString::number(*l.health) + "%", TextStyle::callout, QFont::DemiBold, this)));
-            cell->addStretch();
-            grid->addLayout(cell, row, 1);
+            cells.push_back(pair(
+                new HealthBar(LoadPathViewTexts::healthBarWidth(*l.health), c, this),
+                oneLine(new LoadViewText(QString::number(*l.health) + "%", TextStyle::callout, QFont::DemiBold, this)),
+                6));
         } else {
-            grid->addWidget(oneLine(new LoadViewText("—", TextStyle::callout, QFont::Normal, this, Tone::secondary)),
-                            row, 1);
+            cells.push_back(oneLine(new LoadViewText("—", TextStyle::callout, QFont::Normal, this, Tone::secondary)));
         }
-        int col = 2;
         for (auto metric : LoadPath::allMetrics) {
             const auto* item = l.item(metric);
             if (!item) {
-                grid->addWidget(
-                    oneLine(new LoadViewText("—", TextStyle::callout, QFont::Normal, this, Tone::secondary)), row,
-                    col++);
+                cells.push_back(
+                    oneLine(new LoadViewText("—", TextStyle::callout, QFont::Normal, this, Tone::secondary)));
                 continue;
             }
-            auto* cell = new QHBoxLayout;
-            cell->setSpacing(4);
-            const auto dot = LoadPathViewTexts::dot(*item);
-            if (dot != LoadPathViewTexts::Dot::none) cell->addWidget(new StatusDot6(dot, this));
             const bool plain =
                 item->status == LoadPath::Item::Status::ok || item->status == LoadPath::Item::Status::worse;
-            cell->addWidget(
+            auto* text =
                 oneLine(new LoadViewText(QString::fromStdString(LoadPathViewTexts::itemText(*item)), TextStyle::callout,
-                                         QFont::Normal, this, plain ? Tone::primary : Tone::secondary)));
-            cell->addStretch();
-            grid->addLayout(cell, row, col++);
+                                         QFont::Normal, this, plain ? Tone::primary : Tone::secondary));
+            const auto dot = LoadPathViewTexts::dot(*item);
+            if (dot == LoadPathViewTexts::Dot::none)
+                cells.push_back(text);
+            else
+                cells.push_back(pair(new StatusDot6(dot, this), text, 4));
         }
-        ++row;
+        addRow(levelCell, std::move(cells));
         if (l.status != LoadPath::Level::Status::ok) {
             const QString text = QString::fromStdString(LoadFormat::upperFirst(l.description()));
-            auto* explanation = l.status == LoadPath::Level::Status::worse
-                                    ? new LoadViewText(text, TextStyle::caption, QFont::Normal, this,
-                                                       QualityStyle::color(Quality::poor))
-                                    : new LoadViewText(text, TextStyle::caption, QFont::Normal, this, Tone::secondary);
-            grid->addWidget(explanation, row, 1, 1, 6);
-            ++row;
+            addNote(l.status == LoadPath::Level::Status::worse
+                        ? new LoadViewText(text, TextStyle::caption, QFont::Normal, this,
+                                           QualityStyle::color(Quality::poor))
+                        : new LoadViewText(text, TextStyle::caption, QFont::Normal, this, Tone::secondary));
         }
     }
 }

@@ -8,6 +8,8 @@ class QLabel;
 
 namespace kestrava {
 
+class LoadBandedTable;
+
 // The speed each direction held during the test against the speed before
 // and the request, with a footnote on the two less obvious columns.
 class LoadSpeedTable : public QWidget {
@@ -17,8 +19,10 @@ public:
 
     // The "Sustentado" cell of a row (0 is the first direction).
     QLabel* sustainedCell(int row) const;
+    LoadBandedTable* table() const { return table_; }
 
 private:
+    LoadBandedTable* table_;
     std::vector<QLabel*> sustained_;
 };
 

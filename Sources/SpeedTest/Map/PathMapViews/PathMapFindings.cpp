@@ -1,8 +1,10 @@
 #include "SpeedTest/Map/PathMapViews/PathMapFindings.hpp"
 
+#include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "DesignSystem/SymbolView.hpp"
 #include "DesignSystem/Typography.hpp"
@@ -24,11 +26,21 @@ PathMapFindings::PathMapFindings(const std::vector<std::string>& findings, QWidg
             symbol->setColor(PathMapStyle::pathMapTint());
         else
             symbol->setTone(TextLabel::Tone::secondary);
-        row->addWidget(symbol, 0, Qt::AlignTop);
-        auto* text = PathMapStyle::selectable(
-            QString::fromStdString(findings[i]),
-            first ? Typography::font(TextStyle::callout, QFont::Medium) : Typography::font(TextStyle::callout), false,
-            this);
+        const QFont font =
+            first ? Typography::font(TextStyle::callout, QFont::Medium) : Typography::font(TextStyle::callout);
+        auto* text = PathMapStyle::selectable(QString::fromStdString(findings[i]), font, false, this);
+        // The text keeps to the top of its row and the symbol to the middle of
+        // the first line's capitals, so a row given more height than it needs
+        // (a lone finding takes all a taller section has to spare) still has
+        // its symbol beside its line.
+        text->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        const QFontMetricsF metrics(font);
+        const double capMiddle = text->contentsMargins().top() + metrics.ascent() - metrics.capHeight() / 2;
+        auto* mark = new QVBoxLayout;
+        mark->setContentsMargins(0, std::max(0, qRound(capMiddle - symbol->sizeHint().height() / 2.0)), 0, 0);
+        mark->addWidget(symbol);
+        mark->addStretch();
+        row->addLayout(mark);
         row->addWidget(text, 1);
         texts_.push_back(text);
         stack->addLayout(row);

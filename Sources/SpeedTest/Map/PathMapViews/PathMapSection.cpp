@@ -59,9 +59,9 @@ PathMapSection::PathMapSection(const PathMap& map, bool detailsExpanded, bool as
     stack->addWidget(findings_);
 
     // The flat chevron the other result groups open and close under.
-    disclosure_ = new DisclosureToggle(QString::fromUtf8(detailsTitle), std::string(),
-                                       Typography::font(TextStyle::callout, QFont::Medium), TextLabel::Tone::primary,
-                                       this);
+    disclosure_ =
+        new DisclosureToggle(QString::fromUtf8(detailsTitle), std::string(),
+                             Typography::font(TextStyle::callout, QFont::Medium), TextLabel::Tone::primary, this);
     stack->addWidget(disclosure_, 0, Qt::AlignLeft);
     detailsBox_ = new QWidget(this);
     auto* box = new QVBoxLayout(detailsBox_);
@@ -79,6 +79,11 @@ PathMapSection::PathMapSection(const PathMap& map, bool detailsExpanded, bool as
     foot->setTone(TextLabel::Tone::secondary);
     foot->setMaxLines(0);
     stack->addWidget(foot);
+    // Height the section is given beyond its content stays below the
+    // footnote: without it the findings' rows took it and a lone finding's
+    // text sank away from its symbol. It grows without asking for room.
+    stack->addSpacerItem(new QSpacerItem(0, 0, QSizePolicy::Minimum, QSizePolicy::Preferred));
+    stack->setStretch(stack->count() - 1, 1);
     fitStrip();
 }
 

@@ -3,7 +3,6 @@
 #include <QApplication>
 #include <QLabel>
 #include <QScrollArea>
-#include <QScrollBar>
 #include <QTest>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -97,15 +96,9 @@ TEST(LoadViewsWalk, KeyboardThroughTheResultViewsNarrowAndWideInBothAppearances)
         }
         // Nothing wider than the window: the views never scroll sideways.
         EXPECT_LE(column->width(), window.viewport()->width()) << width;
-        const auto strips = column->findChildren<QScrollArea*>();
-        ASSERT_EQ(strips.size(), 2U);
-        for (auto* strip : strips) {
-            const QRect r = in(strip, column);
-            EXPECT_GE(r.left(), 0);
-            EXPECT_LE(r.right(), column->width() - 1) << width;
-            // Only the narrow window needs the tables to scroll.
-            EXPECT_EQ(strip->horizontalScrollBar()->maximum() > 0, width < 1000) << width;
-        }
+        // The tables wrap their columns onto bands rather than scroll: every text whole in the window.
+        EXPECT_TRUE(column->findChildren<QScrollArea*>().empty()) << width;
+        for (const std::string& cut : test::cutTexts(*column)) ADD_FAILURE() << width << ": " << cut;
         std::vector<QRect> rects;
         for (auto* w : parts) {
             if (!w->isVisibleTo(column)) continue;
@@ -119,14 +112,8 @@ TEST(LoadViewsWalk, KeyboardThroughTheResultViewsNarrowAndWideInBothAppearances)
         for (auto* l : column->findChildren<QLabel*>()) {
             if (!l->isVisibleTo(column) || l->text().isEmpty()) continue;
             const QRect r = in(l, column);
-            // A wide table scrolls sideways inside its own strip, which stays inside the window.
-            QScrollArea* strip = nullptr;
-            for (QWidget* p = l->parentWidget(); p && p != column && !strip; p = p->parentWidget())
-                strip = qobject_cast<QScrollArea*>(p);
-            if (!strip) {
-                EXPECT_LE(r.right(), column->width() - 1) << width << " " << l->text().toStdString();
-                EXPECT_GE(r.left(), 0) << width << " " << l->text().toStdString();
-            }
+            EXPECT_LE(r.right(), column->width() - 1) << width << " " << l->text().toStdString();
+            EXPECT_GE(r.left(), 0) << width << " " << l->text().toStdString();
             if (l->wordWrap())
                 EXPECT_GE(r.height(), l->heightForWidth(r.width())) << width << " " << l->text().toStdString();
             for (const auto& [o, text] : labels)

@@ -15,6 +15,7 @@
 
 #include "DesignSystem/Logic/Feature.hpp"
 #include "DesignSystem/Logic/QualityStyle.hpp"
+#include "DesignSystem/SymbolView.hpp"
 #include "DesignSystem/TextLabel.hpp"
 #include "DesignSystem/Theme.hpp"
 #include "LanCore/Formatting/Fmt.hpp"
@@ -407,6 +408,70 @@ TEST(PathMapViews, AWidePathScrollsSidewaysAndLongNamesAreCutWithATooltip) {
     auto* last = section->diagram()->nodeViews()[9];
     EXPECT_EQ(last->nameLabel()->lineCount(last->width()), 2);
     EXPECT_TRUE(last->toolTip().contains("muito comprido"));
+}
+
+// The rows of ink unlike `background` inside `rect`, as [first, last]; empty when none.
+std::optional<std::pair<int, int>> inkRows(const QImage& image, const QRect& rect, const QColor& background) {
+    std::optional<std::pair<int, int>> out;
+    const QRect r = rect.intersected(image.rect());
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x)
+            if (test::colorDistance(image.pixelColor(x, y), background) > 60) {
+                out = out ? std::pair(out->first, y) : std::pair(y, y);
+                break;
+            }
+    return out;
+}
+
+// A finding's symbol stands beside the first line of its text, centred on
+// its capitals, whether the map has one finding or several, and also when
+// the section is given more height than it needs (the lone finding's row
+// took all of it, its text sank to the middle and left the symbol above).
+TEST(PathMapViews, EachFindingsSymbolStandsBesideItsFirstLine) {
+    for (const char* name : {"cable-same-network", "from-origin", "slow-probe-link"}) {
+        const PathMap map = load(name);
+        ASSERT_FALSE(map.findings.empty()) << name;
+        for (const int width : {480, 720, 1100, 1400})
+            for (const int extra : {0, 80})
+                for (const auto appearance : {Appearance::light, Appearance::dark}) {
+                    const std::string what = std::string(name) + " (" + std::to_string(map.findings.size()) + "), " +
+                                             std::to_string(width) + " px, +" + std::to_string(extra) +
+                                             (appearance == Appearance::dark ? ", dark" : ", light");
+                    QWidget window;
+                    Theme::apply(window, appearance);
+                    auto* column = new QVBoxLayout(&window);
+                    column->setContentsMargins(16, 16, 16, 16);
+                    auto* section = new PathMapSection(map, false, true);
+                    column->addWidget(section);
+                    window.resize(width, 100);
+                    window.show();
+                    column->activate();
+                    window.resize(width, column->heightForWidth(width) + extra);
+                    QCoreApplication::processEvents();
+                    if (extra > 0 && width == 720)
+                        test::saveScreenshot(window.grab().toImage(), "PathMapViews",
+                                             QStringLiteral("findings-taller-%1").arg(name), appearance);
+                    const QImage image = test::renderSharp(window);
+                    const auto symbols = section->findings()->findChildren<SymbolView*>();
+                    const auto& texts = section->findings()->texts();
+                    ASSERT_EQ(symbols.size(), static_cast<qsizetype>(texts.size())) << what;
+                    for (std::size_t i = 0; i < texts.size(); ++i) {
+                        const QRect textRect = test::sharpRect(texts[i], &window);
+                        const QColor background = test::textInk(image, textRect).background;
+                        const auto text = inkRows(image, textRect, background);
+                        const auto symbol =
+                            inkRows(image, test::sharpRect(symbols[static_cast<qsizetype>(i)], &window), background);
+                        ASSERT_TRUE(text && symbol) << what << ", finding " << i;
+                        // The first line's capitals, from the top of its ink (the picture is drawn at twice the size).
+                        const double cap = 2.0 * QFontMetricsF(texts[i]->font()).capHeight();
+                        const double capMiddle = text->first + cap / 2;
+                        const double symbolMiddle = (symbol->first + symbol->second) / 2.0;
+                        EXPECT_LE(std::abs(symbolMiddle - capMiddle), cap * 0.35)
+                            << what << ", finding " << i << ": the symbol's middle at " << symbolMiddle
+                            << ", the first line's capitals' at " << capMiddle;
+                    }
+                }
+    }
 }
 
 }  // namespace

@@ -14,6 +14,8 @@ namespace kestrava {
 class SaveDialog;
 
 // "Exportar": the timeline as CSV or the whole result as JSON, for one run.
+// Borderless: its symbol and text with room around them, so the keyboard's
+// focus ring goes round the button clear of both.
 class LoadExportMenu : public QToolButton {
     Q_OBJECT
 public:
@@ -27,8 +29,16 @@ public:
     QAction* jsonAction() const { return json_; }
     QMenu* exportMenu() const { return menu_; }
 
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+    static constexpr int padding = 8;
+    static constexpr int symbolSize = 14;
+    static constexpr int gap = 5;
+
 protected:
     void changeEvent(QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     void paintIcon();

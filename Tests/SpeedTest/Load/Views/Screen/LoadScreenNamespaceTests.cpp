@@ -138,10 +138,11 @@ TEST_F(LoadScreenNamespaceTest, AProbeWithoutTheLoadTestIsExplainedAndTheChoiceS
     ASSERT_TRUE(until([&] { return model->state() == LoadTestModel::RunState::idle; }, 60s));
 }
 
-// Our run over the cable, searched during it as the LAN screen would: the
-// probe names the pc, 10.1.0.2, which the run comes from; the moment the run
-// ends it is ready here, in the menu and in the shared list, with no search
-// in between.
+// Our run over the cable, searched during it as the LAN or path-map screen
+// would: the probe is busy with the pc, 10.1.0.2, which the run comes from,
+// while here it reads as our own run beside its stop; the moment the run ends
+// it is ready here, in the menu and in the shared list, with no search in
+// between, and the button offers a new test.
 TEST_F(LoadScreenNamespaceTest, OurRunsProbeIsReadyTheMomentTheRunEnds) {
     quietExpert(5);
     open();
@@ -169,21 +170,26 @@ TEST_F(LoadScreenNamespaceTest, OurRunsProbeIsReadyTheMomentTheRunEnds) {
     ASSERT_TRUE(listed().busy);
     EXPECT_EQ(lan->busyPeer(listed()), IPv4Address(10, 1, 0, 2)) << lan->busyMessages().at(readyAddress);
     ASSERT_TRUE(card->badge());
-    EXPECT_EQ(card->badge()->text(), "bombardeando");
+    EXPECT_EQ(card->badge()->text(), "bombardeando") << "our own run, beside its stop";
+    EXPECT_EQ(startTitle(), "Parar");
 
     bool readyAtTheEnd = false;
     const auto token = model->observe(LoadTestModel::Property::state, [&] {
         if (model->state() != LoadTestModel::RunState::idle) return;
-        readyAtTheEnd = !listed().busy && card->badge() && card->badge()->text() == "pronto" && screen->canStart() &&
+        readyAtTheEnd = !listed().busy && !lan->busyMessages().count(readyAddress) && card->badge() &&
+                        card->badge()->text() == "pronto" && screen->canStart() &&
                         menuText().find("ocupado") == std::string::npos;
     });
     const auto last = lan->lastDiscovery();
     model->stop();
     ASSERT_TRUE(until([&] { return model->state() == LoadTestModel::RunState::idle; }, 60s));
     model->removeObserver(LoadTestModel::Property::state, token);
+    EXPECT_EQ(model->problem(), std::nullopt);
     EXPECT_TRUE(readyAtTheEnd) << menuText();
     EXPECT_EQ(lan->lastDiscovery(), last) << "no search in between";
+    EXPECT_EQ(startTitle(), "Novo teste");
     EXPECT_TRUE(startButton()->isEnabled());
+    shoot(*screen, "load-run-ended");
 }
 
 // 100.64/10 is no local range: such a probe answers, but a load test

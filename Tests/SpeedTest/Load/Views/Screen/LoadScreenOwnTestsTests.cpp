@@ -1,16 +1,14 @@
 // The load screen beside this computer's other tests on the same real probe:
 // a LAN test holding the probe makes it busy here, though the shared list
-// shows it free for the LAN screen; our own load run leaves it ready the
-// moment it ends, whatever a search during the run found.
+// shows it free for the LAN screen. (Our own load run leaving its probe ready
+// the moment it ends is looked at over a cable between namespaces, where the
+// probe names the address the run comes from.)
 #include "LoadScreenFixture.hpp"
 
 namespace kestrava::testing {
 namespace {
 
-using State = LoadTestModel::RunState;
 using LoadScreenOwnTestsTest = LoadScreenFixture;
-
-const IPv4Address here(127, 0, 0, 1);  // this computer, as the probe names it on loopback
 
 std::string badgeText(LoadTargetCard& card) { return card.badge() ? card.badge()->text().toStdString() : ""; }
 
@@ -59,45 +57,6 @@ TEST_F(LoadScreenOwnTestsTest, AProbeOurLANTestHoldsIsBusyHereAndReadyTheMomentT
     EXPECT_TRUE(readyAtTheEnd) << badgeText(*card);
     EXPECT_EQ(lan->lastDiscovery(), last) << "no search in between";
     shoot(*screen, "lan-test-ended");
-}
-
-TEST_F(LoadScreenOwnTestsTest, OurLoadRunLeavesItsProbeReadyTheMomentItEnds) {
-    quietExpert(5);
-    open();
-    ASSERT_TRUE(until([&] { return !lan->probes().empty() && screen->canStart(); }));
-    auto* card = screen->targetCard();
-    const NetworkContext context = *selection->context();
-    startButton()->click();
-    ASSERT_TRUE(until([&] { return model->state() == State::running || !model->isRunning(); }, 60s));
-    ASSERT_TRUE(model->isRunning()) << (model->problem() ? model->problem()->message : "");
-
-    // The LAN or path-map screen, shown during our run, searches: there the
-    // probe is busy with this computer, which is why they cannot test it now.
-    bool searched = false;
-    lan->refreshProbes(context, true, [&] { searched = true; });
-    ASSERT_TRUE(until([&] { return searched; }));
-    ASSERT_TRUE(model->isRunning()) << "the search ended during the run";
-    ASSERT_TRUE(lan->probes().front().busy);
-    EXPECT_EQ(lan->busyPeer(lan->probes().front()), here);
-    EXPECT_EQ(badgeText(*card), "bombardeando") << "our own run, beside its stop";
-    EXPECT_EQ(startTitle(), "Parar");
-
-    bool readyAtTheEnd = false;
-    const auto token = model->observe(LoadTestModel::Property::state, [&] {
-        if (model->state() != State::idle) return;
-        readyAtTheEnd = !lan->probes().front().busy && lan->busyMessages().empty() && badgeText(*card) == "pronto" &&
-                        screen->canStart();
-    });
-    const auto last = lan->lastDiscovery();
-    model->stop();
-    ASSERT_TRUE(until([&] { return model->state() == State::idle; }, 60s));
-    model->removeObserver(LoadTestModel::Property::state, token);
-    EXPECT_EQ(model->problem(), std::nullopt);
-    EXPECT_TRUE(readyAtTheEnd) << badgeText(*card);
-    EXPECT_EQ(lan->lastDiscovery(), last) << "no search in between";
-    EXPECT_EQ(startTitle(), "Novo teste");
-    EXPECT_TRUE(startButton()->isEnabled());
-    shoot(*screen, "load-run-ended");
 }
 
 }  // namespace

@@ -5,6 +5,9 @@
 
 #include "DesignSystem/PageHeader.hpp"
 #include "DesignSystem/PageScaffold.hpp"
+#include "SpeedTest/Load/Views/LoadPathTable.hpp"
+#include "SpeedTest/Load/Views/LoadSpeedTable.hpp"
+#include "SpeedTest/Load/Views/LoadViewsFixtures.hpp"
 #include "SpeedTest/Load/Views/Screen/Dashboard/LoadEventsCard.hpp"
 
 namespace kestrava::testing {
@@ -97,7 +100,22 @@ TEST_F(LoadScreenSweepTest, DashboardDuringARunAndTheResultAfterIt) {
     test::sweepScreen(QStringLiteral("LoadTestView/sweep"), QStringLiteral("expert-running"), makeScreen(), live);
     model->stop();
     ASSERT_TRUE(until([&] { return model->state() == State::idle && model->lastSummary(); }, 60s));
-    test::sweepScreen(QStringLiteral("LoadTestView/sweep"), QStringLiteral("expert-result"), makeScreen(), options());
+    auto result = options();
+    result.prepare = [prepare = result.prepare](QWidget& page) {
+        prepare(page);
+        // The result's speed and load path tables show every text whole (their
+        // last columns were cut mid-word at 480 px).
+        const std::string width = std::to_string(page.window()->width()) + " px";
+        const auto speeds = page.findChildren<LoadSpeedTable*>();
+        const auto paths = page.findChildren<LoadPathTable*>();
+        EXPECT_EQ(speeds.size(), 1) << width;
+        EXPECT_EQ(paths.size(), 1) << width;
+        std::vector<const QWidget*> tables(speeds.begin(), speeds.end());
+        tables.insert(tables.end(), paths.begin(), paths.end());
+        for (const QWidget* table : tables)
+            for (const std::string& cut : test::cutTexts(*table)) ADD_FAILURE() << width << ": " << cut;
+    };
+    test::sweepScreen(QStringLiteral("LoadTestView/sweep"), QStringLiteral("expert-result"), makeScreen(), result);
 }
 
 // In a window of ordinary height the Expert panel's own button is below the

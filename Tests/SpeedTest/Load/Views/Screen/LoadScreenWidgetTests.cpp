@@ -407,6 +407,8 @@ TEST_F(LoadScreenWidgetTest, MenusAndListsOpenInTheWindowsAppearanceIdleAndDurin
         bool duringRun;
         std::function<QWidget*(LoadTestView&)> open;
         std::function<void(LoadTestView&)> close;
+        // What opens it: locked during a run unless it opens then.
+        std::function<QWidget*(LoadTestView&)> control;
     };
     const auto list = [](LoadOptionMenu* (LoadExpertPanel::*menu)() const) {
         return [menu](LoadTestView& v) {
@@ -418,6 +420,9 @@ TEST_F(LoadScreenWidgetTest, MenusAndListsOpenInTheWindowsAppearanceIdleAndDurin
     const auto hide = [](LoadOptionMenu* (LoadExpertPanel::*menu)() const) {
         return [menu](LoadTestView& v) { (v.controlPanel()->expertPanel()->*menu)()->hidePopup(); };
     };
+    const auto option = [](LoadOptionMenu* (LoadExpertPanel::*menu)() const) {
+        return [menu](LoadTestView& v) -> QWidget* { return (v.controlPanel()->expertPanel()->*menu)(); };
+    };
     const std::vector<Shown> popups{
         {"trocar", false,
          [](LoadTestView& v) {
@@ -425,17 +430,22 @@ TEST_F(LoadScreenWidgetTest, MenusAndListsOpenInTheWindowsAppearanceIdleAndDurin
              card->switchEntries()->popup(card->switchMenu()->mapToGlobal(QPoint(0, card->switchMenu()->height())));
              return static_cast<QWidget*>(card->switchEntries());
          },
-         [](LoadTestView& v) { v.targetCard()->switchEntries()->hide(); }},
+         [](LoadTestView& v) { v.targetCard()->switchEntries()->hide(); },
+         [](LoadTestView& v) -> QWidget* { return v.targetCard()->switchMenu(); }},
         {"origin", false,
          [](LoadTestView& v) {
              auto* o = v.targetCard()->originMenu();
              o->entries()->popup(o->mapToGlobal(QPoint(0, o->height())));
              return static_cast<QWidget*>(o->entries());
          },
-         [](LoadTestView& v) { v.targetCard()->originMenu()->entries()->hide(); }},
-        {"time-limit", false, list(&LoadExpertPanel::timeLimitMenu), hide(&LoadExpertPanel::timeLimitMenu)},
-        {"ramp-interval", true, list(&LoadExpertPanel::rampIntervalMenu), hide(&LoadExpertPanel::rampIntervalMenu)},
-        {"stop-action", true, list(&LoadExpertPanel::stopActionMenu), hide(&LoadExpertPanel::stopActionMenu)},
+         [](LoadTestView& v) { v.targetCard()->originMenu()->entries()->hide(); },
+         [](LoadTestView& v) -> QWidget* { return v.targetCard()->originMenu(); }},
+        {"time-limit", false, list(&LoadExpertPanel::timeLimitMenu), hide(&LoadExpertPanel::timeLimitMenu),
+         option(&LoadExpertPanel::timeLimitMenu)},
+        {"ramp-interval", true, list(&LoadExpertPanel::rampIntervalMenu), hide(&LoadExpertPanel::rampIntervalMenu),
+         option(&LoadExpertPanel::rampIntervalMenu)},
+        {"stop-action", true, list(&LoadExpertPanel::stopActionMenu), hide(&LoadExpertPanel::stopActionMenu),
+         option(&LoadExpertPanel::stopActionMenu)},
     };
     for (const bool running : {false, true}) {
         if (running) {
@@ -455,12 +465,13 @@ TEST_F(LoadScreenWidgetTest, MenusAndListsOpenInTheWindowsAppearanceIdleAndDurin
                 const QString at = QStringLiteral("%1-%2-%3").arg(running ? "running" : "idle").arg(width).arg(c.name);
                 for (const Shown& shown : popups) {
                     const std::string what = at.toStdString() + " " + shown.name;
+                    QWidget* control = shown.control(view);
+                    ASSERT_TRUE(control && control->isVisibleTo(&view)) << what;
                     if (running && !shown.duringRun) {
-                        EXPECT_FALSE(view.targetCard()->switchMenu()->isEnabled() &&
-                                     view.controlPanel()->expertPanel()->timeLimitMenu()->isEnabled())
-                            << what << ": open during a run";
+                        EXPECT_FALSE(control->isEnabled()) << what << ": open during a run";
                         continue;
                     }
+                    EXPECT_TRUE(control->isEnabled()) << what;
                     QWidget* popup = shown.open(view);
                     QApplication::processEvents();
                     ASSERT_TRUE(popup->isVisible()) << what;

@@ -5,8 +5,12 @@
 #include <QAction>
 #include <QApplication>
 #include <QFileDialog>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QMenu>
+#include <QPainter>
 #include <QPushButton>
+#include <QScreen>
 #include <QVBoxLayout>
 #include <nlohmann/json.hpp>
 
@@ -21,6 +25,7 @@
 #include "Platform/UserDefaults.hpp"
 #include "SpeedTest/Load/Export/LoadExport.hpp"
 #include "SpeedTest/Load/Views/LoadScoreRing.hpp"
+#include "SpeedTest/Load/Views/LoadSpeedTable.hpp"
 #include "SpeedTest/Load/Views/LoadViewsFixtures.hpp"
 #include "SpeedTest/Load/Views/Report/LoadReportSheet.hpp"
 #include "SpeedTest/Load/Views/Report/ReportSheetDoubles.hpp"
@@ -30,6 +35,7 @@
 #include "Support/Qt/OffscreenRender.hpp"
 #include "Support/Qt/ScreenSweep.hpp"
 #include "Support/TempFolder.hpp"
+#include "Support/WaitFor.hpp"
 
 namespace kestrava {
 namespace {
@@ -202,6 +208,99 @@ TEST_F(CardFixture, TheExportSymbolFollowsASwitchOfAppearance) {
     Theme::apply(window, Appearance::dark);
     QApplication::processEvents();
     EXPECT_TRUE(inked()) << "the light accent kept after the switch";
+}
+
+// "Exportar" focused from the keyboard: one ring around the button, clear of
+// its symbol and its text (it crossed the symbol), at the four widths, light,
+// dark from the start and switched to dark.
+TEST_F(CardFixture, TheExportMenuFocusedHasOneRingClearOfItsSymbolAndText) {
+    const auto run = test::recordedRun("churn-break");
+    for (const test::AppearanceCase& c : test::appearanceCases)
+        for (const int width : test::kSweepWidths) {
+            const std::string what = std::string(c.name) + ", " + std::to_string(width) + " px";
+            QWidget window;
+            auto* card = new LoadSummaryCard(run, false, services());
+            test::hostAtWidth(window, *card, c.first, width);
+            Theme::apply(window, c.shown);
+            QApplication::processEvents();
+            window.activateWindow();
+            LoadExportMenu* button = card->exportMenu();
+            // The first control of the window: it may hold the focus from the start.
+            button->clearFocus();
+            QApplication::processEvents();
+            ASSERT_FALSE(button->hasFocus()) << what;
+            const QImage plain = test::renderSharp(window);
+            button->setFocus(Qt::TabFocusReason);
+            QApplication::processEvents();
+            ASSERT_TRUE(button->hasFocus()) << what;
+            const QImage focused = test::renderSharp(window);
+            if (width == 480)
+                test::saveScreenshot(focused.copy(test::sharpRect(card->card(), &window)
+                                                      .adjusted(0, 0, 0, 0)
+                                                      .intersected(QRect(0, 0, focused.width(), 160))),
+                                     QStringLiteral("LoadSummary"),
+                                     QStringLiteral("export-focus%1").arg(c.first != c.shown ? "-switched" : ""),
+                                     c.shown);
+            // The symbol and the text: what stands out from the surface the button is on.
+            const QRect box = test::sharpRect(button, &window);
+            const QRect area = box.adjusted(-8, -8, 8, 8);
+            const QColor surface = test::textInk(plain, area).background;
+            QRect ink;
+            for (int y = box.top(); y <= box.bottom(); ++y)
+                for (int x = box.left(); x <= box.right(); ++x)
+                    if (Theme::contrast(plain.pixelColor(x, y), surface) > 1.5) ink |= QRect(x, y, 1, 1);
+            ASSERT_FALSE(ink.isEmpty()) << what;
+            EXPECT_LT(ink.left() - box.left(), box.width() / 3) << what << ": the symbol is missing";
+            test::expectOneFocusRing(plain, focused, area, ink, surface, what);
+
+            // Space opens its menu, under the button, in the window's appearance.
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
+            QKeyEvent release(QEvent::KeyRelease, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
+            QApplication::sendEvent(button, &press);
+            QApplication::sendEvent(button, &release);
+            QMenu* menu = button->exportMenu();
+            ASSERT_TRUE(testing::waitFor([&] { return menu->isVisible(); }, 5000)) << what;
+            QApplication::processEvents();
+            const QImage shown = menu->grab().toImage();
+            EXPECT_EQ(shown.pixelColor(shown.width() / 2, 2).lightness() < 128, c.shown == Appearance::dark) << what;
+            EXPECT_GE(menu->geometry().top(), button->mapToGlobal(QPoint(0, button->height())).y() - 1) << what;
+            // Over the window where the screen holds it (a wider window has its menu kept on the screen).
+            if (menu->screen()->geometry().contains(window.frameGeometry()))
+                EXPECT_LE(menu->geometry().right(), window.mapToGlobal(window.rect().topRight()).x()) << what;
+            // The picture: the window with the menu where it opened over it.
+            const QRect menuInWindow(window.mapFromGlobal(menu->pos()), menu->size());
+            QImage picture(window.rect().united(menuInWindow).size(), QImage::Format_ARGB32);
+            picture.fill(Qt::transparent);
+            {
+                QPainter painter(&picture);
+                painter.drawImage(0, 0, window.grab().toImage());
+                painter.drawImage(menuInWindow.topLeft(), shown);
+            }
+            test::saveScreenshot(
+                picture.copy(0, 0, picture.width(), std::min(picture.height(), menuInWindow.bottom() + 60)),
+                QStringLiteral("LoadSummary"),
+                QStringLiteral("export-menu-open-%1%2").arg(width).arg(c.first != c.shown ? "-switched" : ""), c.shown);
+            menu->hide();
+        }
+}
+
+// The card's speed table at the four widths, light and dark: every text
+// whole, the card no wider than its window (its last columns were cut
+// mid-word at 480 px).
+TEST_F(CardFixture, ItsSpeedTableShowsEveryTextWholeAtEveryWidth) {
+    const auto run = test::recordedRun("wifi-filled");
+    for (const int width : test::kSweepWidths)
+        for (const auto appearance : {Appearance::light, Appearance::dark}) {
+            const std::string what =
+                std::to_string(width) + " px" + (appearance == Appearance::dark ? ", dark" : ", light");
+            QWidget window;
+            auto* card = new LoadSummaryCard(run, false, services());
+            test::hostAtWidth(window, *card, appearance, width);
+            EXPECT_EQ(window.width(), width) << what;
+            auto* table = card->findChild<LoadSpeedTable*>();
+            ASSERT_TRUE(table) << what;
+            for (const std::string& cut : test::cutTexts(*table)) ADD_FAILURE() << what << ": " << cut;
+        }
 }
 
 // "Sustentado" without a sustained level reads "—", with no unit after it.
