@@ -7,6 +7,7 @@
 #include "DesignSystem/Theme.hpp"
 #include "DesignSystem/Typography.hpp"
 #include "RenderSupport.hpp"
+#include "Support/Qt/SecondaryTone.hpp"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -33,7 +34,7 @@ QWidget* inset(QWidget* content) {
 
 // On the card, an inset on the card, the page and an inset on the page, light,
 // dark from the start and switched to dark once shown: the text reads at 4.5:1
-// and stays below the window text (9:1 and more). A label whose caller asks
+// and stays below the window text. A label whose caller asks
 // for the window text reads as the window text.
 TEST(SelectableText, ReadsInTheSecondaryToneOnEverySurface) {
     const QString address = QStringLiteral("192.168.1.20 · cabo 1 Gbps");
@@ -66,14 +67,9 @@ TEST(SelectableText, ReadsInTheSecondaryToneOnEverySurface) {
         const QImage image = renderSharp(window);
         saveScreenshot(image, QStringLiteral("DesignSystem"),
                        QStringLiteral("selectable-text%1").arg(c.first != c.shown ? "-switched" : ""), c.shown);
-        const std::vector<std::pair<const char*, QLabel*>> secondary{
-            {"page", onPage}, {"inset on the page", onPageInset}, {"card", onCard}, {"inset", onInset}};
-        for (const auto& [where, label] : secondary) {
-            const TextInk ink = textInk(image, sharpRect(label, &window));
-            EXPECT_GE(ink.contrast, 4.5) << where << ": " << ink.ink.name().toStdString() << " on "
-                                         << ink.background.name().toStdString();
-            EXPECT_LT(ink.contrast, 8) << where << " reads as the window text";
-        }
+        expectSecondaryTone(
+            image, window,
+            {{"page", onPage}, {"inset on the page", onPageInset}, {"card", onCard}, {"inset", onInset}});
         EXPECT_GE(textInk(image, sharpRect(primary, &window)).contrast, 9);
     }
 }

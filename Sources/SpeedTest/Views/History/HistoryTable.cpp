@@ -12,6 +12,7 @@
 #include "DesignSystem/Logic/DesignTokens.hpp"
 #include "DesignSystem/Theme.hpp"
 #include "SpeedTest/Views/History/HistoryCellDelegate.hpp"
+#include "SpeedTest/Views/History/HistoryDateColumn.hpp"
 #include "SpeedTest/Views/History/HistoryTableFrame.hpp"
 #include "SpeedTest/Views/History/HistoryTableHeader.hpp"
 
@@ -94,6 +95,8 @@ HistoryTable::HistoryTable(QWidget* parent) : QTableView(parent) {
     addScrollBarWidget(gap(cornerRoom, 0), Qt::AlignRight);
     setCornerWidget(new QWidget);
     setHorizontalHeader(new HistoryTableHeader(this));
+    dates_ = new HistoryDateColumn(this, static_cast<int>(Column::date));
+    setVerticalHeader(dates_);
     setModel(&model_);
     setItemDelegate(new HistoryCellDelegate(this));
     setSelectionBehavior(SelectRows);
@@ -111,9 +114,22 @@ HistoryTable::HistoryTable(QWidget* parent) : QTableView(parent) {
     setTextElideMode(Qt::ElideRight);
     // As tall as `fitHeight` asks, no more and no less.
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    verticalHeader()->hide();
-    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    verticalHeader()->setDefaultSectionSize(rowHeight);
+    // The row header holds the dates while the other columns scroll; its
+    // title stands where the column titles meet it.
+    dates_->hide();
+    dates_->setSectionResizeMode(QHeaderView::Fixed);
+    dates_->setDefaultSectionSize(rowHeight);
+    setCornerButtonEnabled(false);
+    dateTitle_ = new HistoryTableHeader(this);
+    dateTitle_->setModel(&model_);
+    dateTitle_->setSectionsClickable(true);
+    dateTitle_->setSortIndicatorShown(true);
+    dateTitle_->setStretchLastSection(false);
+    dateTitle_->setSectionResizeMode(QHeaderView::Fixed);
+    dateTitle_->setFocusPolicy(Qt::NoFocus);
+    dateTitle_->hide();
+    connect(dateTitle_, &QHeaderView::sectionClicked, this,
+            [this](int section) { emit sortClicked(static_cast<HistorySort::Column>(section)); });
     auto* header = horizontalHeader();
     header->setSectionsClickable(true);
     header->setSortIndicatorShown(true);
@@ -149,7 +165,7 @@ void HistoryTable::fitHeight() {
     const int fitting = std::max(minimumRows, (room_ - HistoryTableHeader::height) / rowHeight);
     const int shown = std::min(rows, fitting);
     const int bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, verticalScrollBar());
-    const int columnsRoom = width() - (rows > shown ? bar : 0);
+    const int columnsRoom = width() - (rows > shown ? bar : 0) - (figuresFirst_ ? dates_->columnWidth() : 0);
     int height = HistoryTableHeader::height + shown * rowHeight;
     if (horizontalHeader()->length() > columnsRoom) height += horizontalScrollBar()->sizeHint().height();
     if (height == wantedHeight_) return;
@@ -200,51 +216,72 @@ void HistoryTable::placeColumns() {
         if (header->visualIndex(logical) != i) header->moveSection(header->visualIndex(logical), i);
     }
     figuresFirst_ = narrow;
+    // Narrow, the date leaves the columns that scroll for the row header at their left.
+    const int date = static_cast<int>(Column::date);
+    setColumnHidden(date, narrow);
+    dates_->setColumnWidth(needed_[date]);
+    dates_->setVisible(narrow);
+    for (int c = 0; c < HistorySort::columnCount; ++c) dateTitle_->setSectionHidden(c, c != date);
+    dateTitle_->resizeSection(date, needed_[date]);
+    dateTitle_->setVisible(narrow);
     // Narrow, the widths are the table's: a column dragged wider would be cut at the edge.
     for (int c = 0; c < HistorySort::columnCount; ++c)
         if (c != target) header->setSectionResizeMode(c, narrow ? QHeaderView::Fixed : QHeaderView::Interactive);
     header->setSectionResizeMode(target, narrow ? QHeaderView::Fixed : QHeaderView::Stretch);
     for (int c = 0; c < HistorySort::columnCount; ++c)
-        if (narrow || c != target) header->resizeSection(c, needed_[c]);
-    fillView();
+        if ((narrow && c != date) || (!narrow && c != target)) header->resizeSection(c, needed_[c]);
+    updateGeometries();
+}
+
+std::vector<int> HistoryTable::scrolling() const {
+    const auto* header = horizontalHeader();
+    std::vector<int> visuals;
+    for (int v = 0; v < header->count(); ++v)
+        if (!header->isSectionHidden(header->logicalIndex(v))) visuals.push_back(v);
+    return visuals;
 }
 
 int HistoryTable::lastLead() const {
     const auto* header = horizontalHeader();
+    const auto columns = scrolling();
     const int room = viewport()->width();
     int used = 0;
-    int lead = header->count();
-    while (lead > 0 && used + needed_[header->logicalIndex(lead - 1)] <= room) {
+    int lead = static_cast<int>(columns.size());
+    while (lead > 0 && used + needed_[header->logicalIndex(columns[static_cast<std::size_t>(lead - 1)])] <= room) {
         --lead;
-        used += needed_[header->logicalIndex(lead)];
+        used += needed_[header->logicalIndex(columns[static_cast<std::size_t>(lead)])];
     }
-    return std::min(lead, header->count() - 1);
+    return std::clamp(lead, 0, std::max(0, static_cast<int>(columns.size()) - 1));
 }
 
 // Narrow: the columns that fit whole from the one leading the view share
 // what room is left, so the view ends at a column's edge; the others keep
-// the width they need.
+// the width they need. The sideways position counts the columns that
+// scroll, the date held at the left apart.
 void HistoryTable::fillView() {
     if (!figuresFirst_ || filling_) return;
+    const auto columns = scrolling();
+    if (columns.empty()) return;
     filling_ = true;
     auto* header = horizontalHeader();
-    const int count = header->count();
+    const int count = static_cast<int>(columns.size());
     const int room = viewport()->width();
     const int lead = std::clamp(horizontalScrollBar()->value(), 0, count - 1);
+    auto logicalAt = [&](int i) { return header->logicalIndex(columns[static_cast<std::size_t>(i)]); };
     int used = 0;
     int last = lead;
-    for (int v = lead; v < count; ++v) {
-        const int width = needed_[header->logicalIndex(v)];
-        if (v > lead && used + width > room) break;
+    for (int i = lead; i < count; ++i) {
+        const int width = needed_[logicalAt(i)];
+        if (i > lead && used + width > room) break;
         used += width;
-        last = v;
+        last = i;
     }
     const int shown = last - lead + 1;
     const int spare = std::max(0, room - used);
-    for (int v = 0; v < count; ++v) {
-        const int logical = header->logicalIndex(v);
+    for (int i = 0; i < count; ++i) {
+        const int logical = logicalAt(i);
         int width = needed_[logical];
-        if (v >= lead && v <= last) width += spare / shown + (v - lead < spare % shown ? 1 : 0);
+        if (i >= lead && i <= last) width += spare / shown + (i - lead < spare % shown ? 1 : 0);
         if (header->sectionSize(logical) != width) header->resizeSection(logical, width);
     }
     // The widths before the lead may have changed under the scroll.
@@ -265,9 +302,12 @@ void HistoryTable::updateGeometries() {
         // Qt counts the last columns with the widths the view gave them; the
         // reach is the same whichever columns are widened now.
         const int lead = lastLead();
-        horizontalScrollBar()->setPageStep(horizontalHeader()->count() - lead);
+        horizontalScrollBar()->setPageStep(static_cast<int>(scrolling().size()) - lead);
         horizontalScrollBar()->setRange(0, lead);
         fillView();
+        // The date's title where the column titles meet the dates.
+        dateTitle_->setGeometry(dates_->x(), horizontalHeader()->y(), dates_->width(), horizontalHeader()->height());
+        dateTitle_->raise();
     }
     // The card's corners and border lie over the bars too.
     if (frame_) frame_->raise();
@@ -299,14 +339,17 @@ std::unordered_set<Uuid> HistoryTable::selectedIds() const {
 }
 
 void HistoryTable::showSortIndicator(const HistorySort::Key& key) {
-    horizontalHeader()->setSortIndicator(static_cast<int>(key.column),
-                                         key.ascending ? Qt::AscendingOrder : Qt::DescendingOrder);
+    const auto order = key.ascending ? Qt::AscendingOrder : Qt::DescendingOrder;
+    horizontalHeader()->setSortIndicator(static_cast<int>(key.column), order);
+    dateTitle_->setSortIndicator(static_cast<int>(key.column), order);
 }
 
 std::unordered_set<Uuid> HistoryTable::idsForMenuAt(const QPoint& pos) const {
-    const QModelIndex index = indexAt(pos);
-    if (!index.isValid()) return {};
-    const Uuid id = model_.rows()[static_cast<std::size_t>(index.row())].id();
+    // Left of the cells, over the dates held there: the row of that date.
+    const bool onDate = figuresFirst_ && pos.x() < 0 && pos.x() >= -dates_->width();
+    const int row = onDate ? rowAt(pos.y()) : indexAt(pos).row();
+    if (row < 0) return {};
+    const Uuid id = model_.rows()[static_cast<std::size_t>(row)].id();
     auto selected = selectedIds();
     // A click on a selected row acts on the whole selection.
     if (selected.contains(id)) return selected;
@@ -332,7 +375,12 @@ void HistoryTable::keyPressEvent(QKeyEvent* event) {
 }
 
 void HistoryTable::contextMenuEvent(QContextMenuEvent* event) {
-    auto* menu = makeContextMenu(idsForMenuAt(viewport()->mapFrom(this, event->pos())), this);
+    // A click's menu comes through the rows' viewport, in its coordinates
+    // (taken as the table's, it named the row above the one clicked); the
+    // menu key's comes to the table itself.
+    const QPoint at =
+        event->reason() == QContextMenuEvent::Mouse ? event->pos() : viewport()->mapFrom(this, event->pos());
+    auto* menu = makeContextMenu(idsForMenuAt(at), this);
     menu->setAttribute(Qt::WA_DeleteOnClose);
     menu->popup(event->globalPos());
 }

@@ -2,6 +2,7 @@
 #include <QTableView>
 #include <functional>
 #include <unordered_set>
+#include <vector>
 
 #include "SpeedTest/Views/History/HistoryTableModel.hpp"
 
@@ -9,14 +10,18 @@ class QMenu;
 
 namespace kestrava {
 
+class HistoryDateColumn;
+class HistoryTableHeader;
+
 // The history's table: several rows selectable, sorted by header clicks
 // through the screen, Delete and a context menu ask the screen to delete.
 // It shows whole rows only: as many as it has, up to the room the page
 // offers it and never fewer than `minimumRows`; more rows scroll inside it.
-// Where its columns do not fit, the figures come right after the date and
-// the type, interface and target follow them, and the table scrolls sideways
-// a whole column at a time: the columns in view are widened to fill it, so
-// that no title or figure is ever cut at its edge.
+// Where its columns do not fit, the date stays at the left, the figures come
+// right after it and the type, interface and target follow them, and the
+// columns beside the date scroll sideways a whole column at a time: those in
+// view are widened to fill it, so that no title or figure is ever cut at its
+// edge, and every row still says which test it is.
 class HistoryTable : public QTableView {
     Q_OBJECT
 public:
@@ -27,8 +32,13 @@ public:
 
     // The height the page has for the table below its top edge.
     void setRoom(int height);
-    // True while the figures come before the type, interface and target.
+    // True while the figures come before the type, interface and target,
+    // beside the date held at the left.
     bool figuresFirst() const { return figuresFirst_; }
+    // The dates held at the left while the other columns scroll (shown then
+    // only), and their title.
+    HistoryDateColumn* dateColumn() const { return dates_; }
+    HistoryTableHeader* dateTitle() const { return dateTitle_; }
     // The width a column's title and figures need.
     int neededWidth(HistorySort::Column column) const;
 
@@ -60,11 +70,15 @@ private:
     void fitColumns();
     void placeColumns();
     void fillView();
-    // The first column (on screen) that may lead the view when scrolled fully right.
+    // The columns that scroll, by visual index, in their order on screen.
+    std::vector<int> scrolling() const;
+    // The sideways position at which the view is scrolled fully right.
     int lastLead() const;
 
     HistoryTableModel model_;
     QWidget* frame_ = nullptr;
+    HistoryDateColumn* dates_ = nullptr;
+    HistoryTableHeader* dateTitle_ = nullptr;
     bool restoring_ = false;
     bool figuresFirst_ = false;
     bool filling_ = false;

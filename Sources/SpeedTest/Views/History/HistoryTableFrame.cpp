@@ -14,13 +14,25 @@ HistoryTableFrame::HistoryTableFrame(QWidget* table) : QWidget(table) {
     setAttribute(Qt::WA_NoSystemBackground);
     setFocusPolicy(Qt::NoFocus);
     table->installEventFilter(this);
+    for (QObject* child : table->children())
+        if (child != this && child->isWidgetType()) child->installEventFilter(this);
     setGeometry(table->rect());
     raise();
 }
 
 bool HistoryTableFrame::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == parentWidget() && (event->type() == QEvent::Resize || event->type() == QEvent::ChildAdded)) {
-        setGeometry(parentWidget()->rect());
+    if (watched == parentWidget()) {
+        if (event->type() == QEvent::ChildAdded) {
+            QObject* child = static_cast<QChildEvent*>(event)->child();
+            if (child != this && child->isWidgetType()) child->installEventFilter(this);
+        }
+        if (event->type() == QEvent::Resize || event->type() == QEvent::ChildAdded) {
+            setGeometry(parentWidget()->rect());
+            raise();
+        }
+    } else if (event->type() == QEvent::ZOrderChange && watched->parent() == parentWidget()) {
+        // The table raises its scroll bars' holders when it lays them out
+        // again (a scroll, a new look): the corners stay over them.
         raise();
     }
     return QWidget::eventFilter(watched, event);

@@ -39,6 +39,16 @@ int ProbeFacts::widthFor(int room) const {
     return i < 0 ? 0 : QFontMetrics(label_->font()).horizontalAdvance(lines_.at(i)) + 2;
 }
 
+int ProbeFacts::shortestWidth() const {
+    const QFontMetrics metrics(label_->font());
+    int least = 0;
+    for (const auto& line : lines_) {
+        const int width = metrics.horizontalAdvance(line) + 2;
+        if (least == 0 || width < least) least = width;
+    }
+    return least;
+}
+
 QSize ProbeFacts::sizeHint() const {
     const QFontMetrics metrics(label_->font());
     const int width = lines_.isEmpty() ? 0 : metrics.horizontalAdvance(lines_.front());

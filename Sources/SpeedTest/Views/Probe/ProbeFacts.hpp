@@ -23,6 +23,8 @@ public:
     static int fittingIndex(const QStringList& lines, const QFont& font, int width);
     // The width the line that fits `room` takes; 0 when none fits.
     int widthFor(int room) const;
+    // The least room in which some line fits whole; 0 without lines.
+    int shortestWidth() const;
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return {0, sizeHint().height()}; }

@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <functional>
 
 #include "Base/TextTrim.hpp"
 #include "DesignSystem/ActivitySpinner.hpp"
@@ -59,6 +60,22 @@ protected:
     }
 };
 
+// The row chooses the line of facts each time it is given its width, before
+// it places its parts: no picture of it falls between a width and the line
+// chosen for that width.
+class IdentityRow : public QHBoxLayout {
+public:
+    IdentityRow(QWidget* parent, std::function<void(int)> fit) : QHBoxLayout(parent), fit_(std::move(fit)) {}
+
+    void setGeometry(const QRect& rect) override {
+        fit_(rect.width() - contentsMargins().left() - contentsMargins().right());
+        QHBoxLayout::setGeometry(rect);
+    }
+
+private:
+    std::function<void(int)> fit_;
+};
+
 TextLabel* headline(const QString& text, QWidget* parent) {
     auto* label = new TextLabel(text, parent);
     label->setLabelFont(Typography::font(TextStyle::headline));
@@ -71,7 +88,11 @@ TextLabel* headline(const QString& text, QWidget* parent) {
 
 TargetIdentity::TargetIdentity(LANSpeedModel& model, std::optional<NetworkContext> context, ProbeUpdateCenter* center,
                                QWidget* parent)
-    : QWidget(parent), model_(model), context_(std::move(context)), center_(center), row_(new QHBoxLayout(this)) {
+    : QWidget(parent),
+      model_(model),
+      context_(std::move(context)),
+      center_(center),
+      row_(new IdentityRow(this, [this](int width) { fitFacts(width); })) {
     row_->setContentsMargins(0, 0, 0, 0);
     row_->setSpacing(8);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
@@ -148,7 +169,11 @@ void TargetIdentity::rebuild() {
              "Servidor OpenSpeedTest (compatibilidade), escolhido em Outro alvo…", nullptr);
         break;
     }
-    fitFacts();
+    // The parts show at once, in their places, rather than a turn later.
+    for (int i = 0; i < row_->count(); ++i)
+        if (QWidget* w = row_->itemAt(i)->widget(); w && !w->testAttribute(Qt::WA_WState_ExplicitShowHide)) w->show();
+    row_->activate();
+    emit lineChanged();
     // The details stay open while the same probe is shown.
     if (reopen && previous && shownProbe_ && previous->address == shownProbe_->address) toggleDetails();
 }
@@ -224,33 +249,37 @@ void TargetIdentity::styleName() {
             .arg(Theme::primary(palette()).name(QColor::HexArgb)));
 }
 
+namespace {
+
+// The parts of the row other than the facts, and how many parts take a place.
+std::pair<int, int> othersOf(const QBoxLayout& row, const QWidget* facts) {
+    int others = 0, parts = 0;
+    for (int i = 0; i < row.count(); ++i) {
+        QWidget* w = row.itemAt(i)->widget();
+        if (!w || w->isHidden()) continue;
+        ++parts;
+        if (w != facts) others += w->sizeHint().width();
+    }
+    return {others, parts};
+}
+
+}  // namespace
+
 // The facts take no more room than the line they show: the chip follows that
 // line, and the room left stays after it. Which line fits depends only on the
-// room the other parts leave, so the choice is made from that.
-void TargetIdentity::fitFacts() {
+// room the other parts leave.
+void TargetIdentity::fitFacts(int width) {
     if (!facts_) return;
-    int others = 0, shown = 0;
-    for (int i = 0; i < row_->count(); ++i) {
-        QWidget* w = row_->itemAt(i)->widget();
-        // Parts just added are shown a turn later; only those hidden on purpose stay out.
-        if (!w || (w->isHidden() && w->testAttribute(Qt::WA_WState_ExplicitShowHide))) continue;
-        ++shown;
-        if (w != facts_) others += w->sizeHint().width();
-    }
-    const int room = contentsRect().width() - others - row_->spacing() * std::max(0, shown - 1);
+    const auto [others, parts] = othersOf(*row_, facts_);
+    const int room = width - others - row_->spacing() * std::max(0, parts - 1);
     facts_->setMaximumWidth(std::max(0, facts_->widthFor(room)));
 }
 
-void TargetIdentity::resizeEvent(QResizeEvent* event) {
-    QWidget::resizeEvent(event);
-    fitFacts();
-}
-
-bool TargetIdentity::event(QEvent* event) {
-    const bool handled = QWidget::event(event);
-    // A part that changed its size (the chip with its update badge) changes the room.
-    if (event->type() == QEvent::LayoutRequest) fitFacts();
-    return handled;
+int TargetIdentity::neededWidth() const {
+    const auto [others, parts] = othersOf(*row_, facts_);
+    const QMargins margins = row_->contentsMargins();
+    return margins.left() + others + row_->spacing() * std::max(0, parts - 1) + (facts_ ? facts_->shortestWidth() : 0) +
+           margins.right();
 }
 
 void TargetIdentity::changeEvent(QEvent* event) {

@@ -44,14 +44,21 @@ public:
     Popover* popover() const { return popover_; }
     void toggleDetails();
 
+    // The width the line asks for: its parts beside the facts, and room for
+    // its shortest line of facts (which holds the address); the longer lines
+    // take what is left. Read from the parts, whether or not they are shown yet.
+    int neededWidth() const;
+
+signals:
+    // The line was built anew: what it asks for may have changed.
+    void lineChanged();
+
 protected:
     void changeEvent(QEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
-    bool event(QEvent* event) override;
 
 private:
     void styleName();
-    void fitFacts();
+    void fitFacts(int width);
     void rebuild();
     void clear();
     void discovered();

@@ -18,7 +18,6 @@
 #include "SpeedTest/Model/LAN/LANSpeedModel.hpp"
 #include "SpeedTest/Views/Probe/ControlSymbol.hpp"
 #include "SpeedTest/Views/Probe/OriginMenu.hpp"
-#include "SpeedTest/Views/Probe/ProbeFacts.hpp"
 #include "SpeedTest/Views/Probe/ProbeSetupPanel.hpp"
 #include "SpeedTest/Views/Probe/TargetIdentity.hpp"
 #include "SpeedTest/Views/Speed/SpeedStartButton.hpp"
@@ -109,6 +108,7 @@ ProbeTargetCard::ProbeTargetCard(LANSpeedModel& model, std::vector<HostSuggestio
     // The identity line grows on its own (the probe's facts arrive, the window
     // turns dark): the arrangement is chosen again whenever a line asks for room.
     top_->installEventFilter(this);
+    connect(identity_, &TargetIdentity::lineChanged, this, [this] { arrange(); });
     notices_ = new TargetNotices(model_, context_, this);
     addContent(notices_);
     setup_ = new ProbeSetupBlock(std::move(onExportProbe), this);
@@ -174,23 +174,11 @@ void ProbeTargetCard::refresh() {
     syncPopover();
 }
 
-int ProbeTargetCard::shortestFacts() const {
-    const ProbeFacts* facts = identity_->facts();
-    if (!facts || facts->widthFor(facts->sizeHint().width()) == 0) return 0;
-    // The least room in which some line of facts fits whole.
-    int none = 0, some = facts->sizeHint().width();
-    while (some - none > 1) {
-        const int mid = none + (some - none) / 2;
-        (facts->widthFor(mid) > 0 ? some : none) = mid;
-    }
-    return facts->widthFor(some);
-}
-
 int ProbeTargetCard::arrangement(int width) const {
     // The identity line asks for its name and chip, and for room for its
     // shortest line of facts, which holds the address: without it two probes
     // of one name look the same. The longer lines give way first.
-    const int identity = identity_->sizeHint().width() + shortestFacts();
+    const int identity = identity_->neededWidth();
     const int pickers = pickers_->sizeHint().width();
     const int actions = actions_->sizeHint().width();
     if (identity + 32 + pickers + 8 + actions <= width) return 1;
@@ -226,19 +214,19 @@ void ProbeTargetCard::arrange() {
         first->addSpacing(16);
         first->addWidget(pickers_, 0, Qt::AlignVCenter);
         first->addWidget(actions_, 0, Qt::AlignVCenter);
-        return;
-    }
-    auto* second = line();
-    second->addWidget(pickers_, 0, Qt::AlignVCenter);
-    if (lines == 2) {
+    } else {
+        auto* second = line();
+        second->addWidget(pickers_, 0, Qt::AlignVCenter);
+        if (lines == 3) {
+            second->addStretch(1);
+            second = line();
+        }
         second->addWidget(actions_, 0, Qt::AlignVCenter);
         second->addStretch(1);
-        return;
     }
-    second->addStretch(1);
-    auto* third = line();
-    third->addWidget(actions_, 0, Qt::AlignVCenter);
-    third->addStretch(1);
+    // The lines take their places now: the identity line chooses its facts
+    // for the width it is given here, before anything is drawn.
+    lines_->activate();
 }
 
 bool ProbeTargetCard::eventFilter(QObject* watched, QEvent* event) {

@@ -62,8 +62,6 @@ public:
     // How many lines the header takes at a content width: 1 (identity and
     // controls), 2 (the controls under the identity) or 3 (each group alone).
     int arrangement(int width) const;
-    // The width of the identity's shortest line of facts; 0 without facts.
-    int shortestFacts() const;
     int lineCount() const { return lineCount_; }
 
 protected:

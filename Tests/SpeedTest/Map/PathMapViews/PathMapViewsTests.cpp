@@ -28,6 +28,7 @@
 #include "SpeedTest/Views/ViewShots.hpp"
 #include "Support/FormattedUnits.hpp"
 #include "Support/Qt/OffscreenRender.hpp"
+#include "Support/Qt/SecondaryTone.hpp"
 
 namespace kestrava::testing {
 namespace {
@@ -196,18 +197,12 @@ TEST(PathMapViews, TheDetailsLabelsAndNotesReadInEveryAppearance) {
                                  QStringLiteral("details-secondary-%1%2")
                                      .arg(card ? "card" : "inset", c.first != c.shown ? "-switched" : ""),
                                  c.shown);
-            int measured = 0;
-            for (QLabel* label : section->details()->findChildren<QLabel*>()) {
-                const bool secondary = labels.contains(label->text()) || notes.contains(label->text());
-                if (!secondary) continue;
-                ++measured;
-                const test::TextInk ink = test::textInk(picture, test::sharpRect(label, &window));
-                EXPECT_GE(ink.contrast, 4.5) << label->text().toStdString() << ": " << ink.ink.name().toStdString()
-                                             << " on " << ink.background.name().toStdString();
-                // Secondary, not primary: below what the titles read at.
-                EXPECT_LT(ink.contrast, 12) << label->text().toStdString();
-            }
-            EXPECT_GE(measured, labels.size() + notes.size());
+            std::vector<test::ToneRow> rows;
+            for (QLabel* label : section->details()->findChildren<QLabel*>())
+                if (labels.contains(label->text()) || notes.contains(label->text()))
+                    rows.push_back({label->text().toStdString(), label});
+            EXPECT_GE(rows.size(), static_cast<std::size_t>(labels.size() + notes.size()));
+            test::expectSecondaryTone(picture, window, rows);
         }
 }
 

@@ -1,5 +1,6 @@
 #include <QApplication>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QItemSelectionModel>
 #include <QMenu>
 #include <QMessageBox>
@@ -7,6 +8,7 @@
 #include <QScrollBar>
 #include <QTest>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -25,6 +27,7 @@
 #include "SpeedTest/Results/SpeedHistoryCSV.hpp"
 #include "SpeedTest/Views/History/HistoryCellDelegate.hpp"
 #include "SpeedTest/Views/History/HistoryChartCard.hpp"
+#include "SpeedTest/Views/History/HistoryDateColumn.hpp"
 #include "SpeedTest/Views/History/HistoryFixtures.hpp"
 #include "SpeedTest/Views/History/HistoryTable.hpp"
 #include "SpeedTest/Views/History/HistoryTableFrame.hpp"
@@ -656,8 +659,10 @@ TEST(HistoryTable, FillsThePageWithWholeRowsAndScrollsInsideItsCard) {
                                            Column::interface, Column::target};
         for (int i = 0; i < HistorySort::columnCount; ++i)
             EXPECT_EQ(header->logicalIndex(i), static_cast<int>(expected[static_cast<std::size_t>(i)])) << width;
-        for (auto c : {Column::date, Column::download, Column::upload}) {
+        EXPECT_TRUE(table->dateColumn()->isVisible()) << width << ": the dates held at the left";
+        for (auto c : {Column::download, Column::upload}) {
             const QRect cell = table->visualRect(table->rowsModel().index(0, static_cast<int>(c)));
+            EXPECT_GE(cell.left(), 0) << width << " column " << static_cast<int>(c);
             EXPECT_LE(cell.right(), table->viewport()->width()) << width << " column " << static_cast<int>(c);
         }
         EXPECT_TRUE(table->horizontalScrollBar()->isVisible()) << width;
@@ -670,53 +675,6 @@ TEST(HistoryTable, FillsThePageWithWholeRowsAndScrollsInsideItsCard) {
     }
 }
 
-// No column title or figure is cut at the table's edge, at any width and at
-// any sideways position: the columns in view are whole and fill the view,
-// each title fits its column, and scrolling brings every column into view.
-TEST(HistoryTable, NoColumnIsCutAtTheEdgeAtAnyWidthOrPosition) {
-    SeededHistory seeded(thirty());
-    ScriptedSaveDialog dialog;
-    using Column = HistorySort::Column;
-    for (const int width : {480, 520, 720, 1100, 1400}) {
-        SizedScreen screen(*seeded.history, dialog, width, 1000, Appearance::light);
-        auto* table = screen.view->table();
-        auto* header = table->horizontalHeader();
-        QScrollBar* bar = table->horizontalScrollBar();
-        const int room = table->viewport()->width();
-        std::set<int> seen;
-        for (int position = bar->minimum(); position <= bar->maximum(); ++position) {
-            bar->setValue(position);
-            QCoreApplication::sendPostedEvents();
-            QCoreApplication::processEvents();
-            const std::string where = std::to_string(width) + " px, position " + std::to_string(position);
-            int end = 0;
-            for (int v = 0; v < header->count(); ++v) {
-                const int c = header->logicalIndex(v);
-                const int left = header->sectionViewportPosition(c);
-                const int right = left + header->sectionSize(c);
-                if (right <= 0 || left >= room) continue;
-                const std::string title = HistoryTableModel::title(static_cast<Column>(c)).toStdString();
-                EXPECT_GE(left, 0) << where << ": \"" << title << "\" cut at the left edge";
-                EXPECT_LE(right, room) << where << ": \"" << title << "\" cut at the right edge";
-                EXPECT_GE(header->sectionSize(c), header->sectionSizeHint(c)) << where << ": \"" << title << "\"";
-                if (c != static_cast<int>(Column::target))
-                    EXPECT_GE(header->sectionSize(c), table->neededWidth(static_cast<Column>(c)))
-                        << where << ": the figures of \"" << title << "\"";
-                end = std::max(end, right);
-                seen.insert(c);
-            }
-            EXPECT_EQ(end, room) << where << ": the columns in view fill it";
-            if (position == bar->minimum() || position == bar->maximum())
-                test::saveScreenshot(table->grab().toImage(), QStringLiteral("history"),
-                                     QStringLiteral("table-columns-%1-%2")
-                                         .arg(width)
-                                         .arg(position == bar->minimum() ? "start" : "end"),
-                                     Appearance::light);
-        }
-        EXPECT_EQ(seen.size(), static_cast<std::size_t>(HistorySort::columnCount)) << width << ": every column in reach";
-    }
-}
-
 // The strongest contrast any pixel of `area` makes with `fill`: antialiased
 // text reaches its own colour in the middle of its strokes.
 double strongestContrast(const QImage& image, const QRect& area, const QColor& fill) {
@@ -725,6 +683,344 @@ double strongestContrast(const QImage& image, const QRect& area, const QColor& f
         for (int x = area.left(); x <= area.right(); ++x)
             best = std::max(best, Theme::contrast(image.pixelColor(x, y), fill));
     return best;
+}
+
+// What the table shows sideways now: the columns in view are whole, each
+// as wide as its title and figures need, and they fill the view; narrow,
+// the date held at the left beside them is whole under its own title and
+// beside each row's figures. Adds the columns seen to `seen`.
+void expectWholeColumns(HistoryTable& table, const std::string& where, std::set<int>& seen) {
+    using Column = HistorySort::Column;
+    auto* header = table.horizontalHeader();
+    const int room = table.viewport()->width();
+    int end = 0;
+    for (int v = 0; v < header->count(); ++v) {
+        const int c = header->logicalIndex(v);
+        if (header->isSectionHidden(c)) continue;
+        const int left = header->sectionViewportPosition(c);
+        const int right = left + header->sectionSize(c);
+        if (right <= 0 || left >= room) continue;
+        const std::string title = HistoryTableModel::title(static_cast<Column>(c)).toStdString();
+        EXPECT_GE(left, 0) << where << ": \"" << title << "\" cut at the left edge";
+        EXPECT_LE(right, room) << where << ": \"" << title << "\" cut at the right edge";
+        EXPECT_GE(header->sectionSize(c), header->sectionSizeHint(c)) << where << ": \"" << title << "\"";
+        if (c != static_cast<int>(Column::target))
+            EXPECT_GE(header->sectionSize(c), table.neededWidth(static_cast<Column>(c)))
+                << where << ": the figures of \"" << title << "\"";
+        end = std::max(end, right);
+        seen.insert(c);
+    }
+    EXPECT_EQ(end, room) << where << ": the columns in view fill it";
+
+    const int date = static_cast<int>(Column::date);
+    HistoryDateColumn* dates = table.dateColumn();
+    if (!table.figuresFirst()) {
+        EXPECT_FALSE(dates->isVisible()) << where << ": wide, the date is a column like the others";
+        EXPECT_FALSE(header->isSectionHidden(date)) << where;
+        return;
+    }
+    ASSERT_TRUE(dates->isVisible()) << where << ": the dates left the view";
+    EXPECT_TRUE(header->isSectionHidden(date)) << where << ": the date shown twice";
+    const QRect held(dates->mapTo(&table, QPoint()), dates->size());
+    const QRect rows(table.viewport()->mapTo(&table, QPoint()), table.viewport()->size());
+    EXPECT_EQ(held.left(), 0) << where;
+    EXPECT_EQ(held.right() + 1, rows.left()) << where << ": the dates beside the columns that scroll";
+    EXPECT_GE(held.width(), table.neededWidth(Column::date)) << where << ": a date cut";
+    HistoryTableHeader* title = table.dateTitle();
+    ASSERT_TRUE(title->isVisible()) << where;
+    const QRect titleRect(title->mapTo(&table, QPoint()), title->size());
+    EXPECT_EQ(titleRect.left(), held.left()) << where;
+    EXPECT_EQ(titleRect.width(), held.width()) << where;
+    EXPECT_EQ(titleRect.bottom() + 1, held.top()) << where << ": the title above its dates";
+    EXPECT_GE(title->sectionSize(date), title->sectionSizeHint(date)) << where << ": \"Data\" cut";
+    // Each row's date beside its figures, the rows scrolled up or down.
+    for (int row = 0; row < table.rowsModel().rowCount(); ++row) {
+        EXPECT_EQ(dates->sectionViewportPosition(row), table.rowViewportPosition(row)) << where << ", row " << row;
+        EXPECT_EQ(dates->sectionSize(row), static_cast<QTableView&>(table).rowHeight(row)) << where << ", row " << row;
+    }
+    seen.insert(date);
+}
+
+// No column title or figure is cut at the table's edge, at any width and at
+// any sideways position: the columns in view are whole and fill the view,
+// each title fits its column, and scrolling brings every column into view.
+TEST(HistoryTable, NoColumnIsCutAtTheEdgeAtAnyWidthOrPosition) {
+    SeededHistory seeded(thirty());
+    ScriptedSaveDialog dialog;
+    for (const int width : {480, 520, 720, 1100, 1400}) {
+        SizedScreen screen(*seeded.history, dialog, width, 1000, Appearance::light);
+        auto* table = screen.view->table();
+        QScrollBar* bar = table->horizontalScrollBar();
+        std::set<int> seen;
+        for (int position = bar->minimum(); position <= bar->maximum(); ++position) {
+            bar->setValue(position);
+            QCoreApplication::sendPostedEvents();
+            QCoreApplication::processEvents();
+            expectWholeColumns(*table, std::to_string(width) + " px, position " + std::to_string(position), seen);
+            if (position == bar->minimum() || position == bar->maximum())
+                test::saveScreenshot(
+                    table->grab().toImage(), QStringLiteral("history"),
+                    QStringLiteral("table-columns-%1-%2").arg(width).arg(position == bar->minimum() ? "start" : "end"),
+                    Appearance::light);
+        }
+        EXPECT_EQ(seen.size(), static_cast<std::size_t>(HistorySort::columnCount))
+            << width << ": every column in reach";
+    }
+}
+
+// Narrow, the date stays at the left while the other columns scroll, however
+// they are scrolled: with the arrow keys from column to column and back,
+// and with the wheel, sideways and down (over the dates too); every row
+// keeps its date beside its figures, every column comes into reach whole.
+// (One step sideways took the date away, and the rows no longer said which
+// test they were.)
+TEST(HistoryTable, TheDateStaysAtTheLeftWhileTheOthersScroll) {
+    SeededHistory seeded(thirty());
+    ScriptedSaveDialog dialog;
+    for (const int width : {480, 520, 720}) {
+        SizedScreen screen(*seeded.history, dialog, width, 1000, Appearance::light);
+        auto* table = screen.view->table();
+        ASSERT_TRUE(table->figuresFirst()) << width;
+        QScrollBar* bar = table->horizontalScrollBar();
+        ASSERT_GT(bar->maximum(), 0) << width;
+        auto settle = [] {
+            QCoreApplication::sendPostedEvents();
+            QCoreApplication::processEvents();
+        };
+        const std::string at = std::to_string(width) + " px, ";
+
+        // The arrow keys walk the current cell along the row: each column it
+        // reaches is in view, whole, beside the date; then back to the first.
+        auto* header = table->horizontalHeader();
+        std::vector<int> order;
+        for (int v = 0; v < header->count(); ++v)
+            if (!header->isSectionHidden(header->logicalIndex(v))) order.push_back(header->logicalIndex(v));
+        table->setFocus();
+        table->setCurrentIndex(table->rowsModel().index(0, order.front()));
+        settle();
+        std::set<int> seen;
+        for (std::size_t step = 1; step < order.size(); ++step) {
+            QTest::keyClick(table, Qt::Key_Right);
+            settle();
+            const std::string where = at + "Right ×" + std::to_string(step);
+            ASSERT_EQ(table->currentIndex().column(), order[step]) << where;
+            const int left = header->sectionViewportPosition(order[step]);
+            EXPECT_GE(left, 0) << where << ": the current column is out of view";
+            EXPECT_LE(left + header->sectionSize(order[step]), table->viewport()->width()) << where;
+            expectWholeColumns(*table, where, seen);
+        }
+        EXPECT_EQ(bar->value(), bar->maximum()) << at << "the last column reached";
+        EXPECT_EQ(seen.size(), static_cast<std::size_t>(HistorySort::columnCount)) << at << "every column by keys";
+        for (std::size_t step = 1; step < order.size(); ++step) QTest::keyClick(table, Qt::Key_Left);
+        settle();
+        EXPECT_EQ(table->currentIndex().column(), order.front()) << at;
+        EXPECT_EQ(bar->value(), 0) << at << "back to the first column";
+        expectWholeColumns(*table, at + "back by keys", seen);
+
+        // The wheel sideways, one notch at a time, to the end.
+        auto wheel = [&](QWidget* over, QPoint delta) {
+            const QPointF inside(over->width() / 2.0, over->height() / 2.0);
+            QWheelEvent event(inside, over->mapToGlobal(inside), QPoint(), delta, Qt::NoButton, Qt::NoModifier,
+                              Qt::NoScrollPhase, false);
+            QApplication::sendEvent(over, &event);
+            settle();
+        };
+        for (int notch = 0; notch < 20 && bar->value() < bar->maximum(); ++notch) {
+            const int before = bar->value();
+            wheel(table->viewport(), QPoint(-120, 0));
+            ASSERT_GT(bar->value(), before) << at << "the sideways wheel does not scroll";
+            expectWholeColumns(*table, at + "wheel notch " + std::to_string(notch + 1), seen);
+        }
+        EXPECT_EQ(bar->value(), bar->maximum()) << at;
+
+        // Down, over the rows and over the dates: the dates go with their rows.
+        QScrollBar* down = table->verticalScrollBar();
+        ASSERT_TRUE(down->isVisible()) << at;
+        wheel(table->viewport(), QPoint(0, -120));
+        const int afterRows = down->value();
+        EXPECT_GT(afterRows, 0) << at << "the wheel does not scroll the rows";
+        expectWholeColumns(*table, at + "rows scrolled", seen);
+        wheel(table->dateColumn()->viewport(), QPoint(0, -120));
+        EXPECT_GT(down->value(), afterRows) << at << "the wheel over the dates does not scroll the rows";
+        expectWholeColumns(*table, at + "scrolled over the dates", seen);
+    }
+}
+
+// Narrow, the dates held at the left act on their rows as the cells do: a
+// click selects its row (Ctrl adds to the selection), the table takes the
+// keys, a right click offers the row's test or the selection it is part
+// of, the title sorts by date; and a selected date is drawn on the row's own
+// selection fill, readable, in both appearances, focused or not.
+TEST(HistoryTable, TheHeldDatesActOnTheirRows) {
+    SeededHistory seeded(thirty());
+    ScriptedSaveDialog dialog;
+    using Column = HistorySort::Column;
+    SizedScreen screen(*seeded.history, dialog, 480, 1000, Appearance::light);
+    auto* table = screen.view->table();
+    auto* dates = table->dateColumn();
+    ASSERT_TRUE(table->figuresFirst());
+    table->horizontalScrollBar()->setValue(2);
+    QCoreApplication::processEvents();
+    const auto& rows = table->rowsModel().rows();
+    auto idsOf = [&](std::initializer_list<int> list) {
+        std::unordered_set<Uuid> out;
+        for (int row : list) out.insert(rows[static_cast<std::size_t>(row)].id());
+        return out;
+    };
+    auto dateOf = [&](int row) {
+        return QPoint(dates->width() / 2, dates->sectionViewportPosition(row) + dates->sectionSize(row) / 2);
+    };
+    screen.view->interfacePicker()->setFocus();
+    QTest::mouseClick(dates->viewport(), Qt::LeftButton, Qt::NoModifier, dateOf(2));
+    EXPECT_EQ(screen.view->selection(), idsOf({2}));
+    EXPECT_TRUE(table->hasFocus()) << "the keys go to the rows after a click on a date";
+    QTest::mouseClick(dates->viewport(), Qt::LeftButton, Qt::ControlModifier, dateOf(5));
+    EXPECT_EQ(screen.view->selection(), idsOf({2, 5}));
+
+    auto offeredAt = [&](int row) {
+        std::unordered_set<Uuid> asked;
+        const auto connection = QObject::connect(table, &HistoryTable::deletionRequested, table,
+                                                 [&](const std::unordered_set<Uuid>& ids) { asked = ids; });
+        QContextMenuEvent event(QContextMenuEvent::Mouse, dateOf(row), dates->viewport()->mapToGlobal(dateOf(row)));
+        QApplication::sendEvent(dates->viewport(), &event);
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        EXPECT_TRUE(menu) << "no menu over the date of row " << row;
+        if (menu) {
+            menu->actions().front()->trigger();
+            menu->close();
+        }
+        QCoreApplication::processEvents();
+        QObject::disconnect(connection);
+        return asked;
+    };
+    EXPECT_EQ(offeredAt(5), idsOf({2, 5}));
+    EXPECT_EQ(offeredAt(7), idsOf({7}));
+
+    // The dates' title sorts by date, as the column's did: oldest first now.
+    ASSERT_EQ(screen.view->sortOrder().front().column, Column::date);
+    QWidget* title = table->dateTitle()->viewport();
+    QTest::mouseClick(title, Qt::LeftButton, Qt::NoModifier, QPoint(title->width() / 2, title->height() / 2));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(screen.view->sortOrder().front().column, Column::date);
+    EXPECT_TRUE(screen.view->sortOrder().front().ascending);
+    EXPECT_EQ(table->dateTitle()->sortIndicatorSection(), static_cast<int>(Column::date));
+    EXPECT_EQ(table->dateTitle()->sortIndicatorOrder(), Qt::AscendingOrder);
+    ASSERT_FALSE(table->rowsModel().rows().empty());
+    EXPECT_EQ(table->rowsModel().rows().front().date(), seeded.history->results().back().date());
+
+    // A selected date on its row's fill, as readable as the figures beside it.
+    for (const auto appearance : {Appearance::light, Appearance::dark}) {
+        Theme::apply(screen.window, appearance);
+        for (const bool focused : {true, false}) {
+            screen.view->setSelection(idsOf({1}));
+            QApplication::setActiveWindow(&screen.window);
+            if (focused)
+                table->setFocus();
+            else
+                screen.view->interfacePicker()->setFocus();
+            QCoreApplication::processEvents();
+            ASSERT_EQ(table->hasFocus(), focused);
+            const QImage image = table->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+            const std::string where = std::string(appearance == Appearance::dark ? "dark" : "light") +
+                                      (focused ? ", focused" : ", unfocused");
+            const QPoint origin = dates->mapTo(table, QPoint());
+            const QRect date(origin.x(), origin.y() + dates->sectionViewportPosition(1), dates->width(),
+                             dates->sectionSize(1));
+            // The first figure in view beside it.
+            const QRect figure = table->visualRect(table->rowsModel().index(1, table->columnAt(10)))
+                                     .translated(table->viewport()->pos());
+            const QColor rowFill = image.pixelColor(figure.left() + 2, figure.top() + 2);
+            const QColor dateFill = image.pixelColor(date.left() + 2, date.top() + 2);
+            EXPECT_LT(test::colorDistance(dateFill, rowFill), 3)
+                << where << ": the date on " << dateFill.name().toStdString() << ", its row on "
+                << rowFill.name().toStdString();
+            EXPECT_GE(strongestContrast(image, date.adjusted(1, 1, -1, -1), dateFill), 4.5) << where;
+            test::saveScreenshot(image, QStringLiteral("history"),
+                                 QStringLiteral("table-held-dates-%1").arg(focused ? "focused" : "unfocused"),
+                                 appearance);
+        }
+    }
+}
+
+// A right click on a row offers to delete that row's test, or the whole
+// selection when the row is part of it: the menu once took the click's place
+// in the rows for one in the table, and offered the test of the row above.
+TEST(HistoryTable, ARightClickOffersTheTestOfTheRowClicked) {
+    SeededHistory seeded(thirty());
+    ScriptedSaveDialog dialog;
+    const int download = static_cast<int>(HistorySort::Column::download);
+    for (const int width : {1100, 480}) {
+        SizedScreen screen(*seeded.history, dialog, width, 1000, Appearance::light);
+        auto* table = screen.view->table();
+        const auto& rows = table->rowsModel().rows();
+        auto idsOf = [&](std::initializer_list<int> list) {
+            std::unordered_set<Uuid> out;
+            for (int row : list) out.insert(rows[static_cast<std::size_t>(row)].id());
+            return out;
+        };
+        // What the menu opened at the row's cell deletes when chosen.
+        auto offeredAt = [&](int row) {
+            std::unordered_set<Uuid> asked;
+            const auto connection = QObject::connect(table, &HistoryTable::deletionRequested, table,
+                                                     [&](const std::unordered_set<Uuid>& ids) { asked = ids; });
+            const QPoint at = table->visualRect(table->rowsModel().index(row, download)).center();
+            QContextMenuEvent event(QContextMenuEvent::Mouse, at, table->viewport()->mapToGlobal(at));
+            QApplication::sendEvent(table->viewport(), &event);
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            EXPECT_TRUE(menu) << width << " px: no menu at row " << row;
+            if (menu) {
+                if (menu->actions().front()->isEnabled()) menu->actions().front()->trigger();
+                menu->close();
+            }
+            QCoreApplication::processEvents();
+            QObject::disconnect(connection);
+            return asked;
+        };
+        for (const int row : {0, 3, 7}) EXPECT_EQ(offeredAt(row), idsOf({row})) << width << " px, row " << row;
+        screen.view->setSelection(idsOf({2, 3}));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(offeredAt(3), idsOf({2, 3})) << width << " px: the selection it is part of";
+        EXPECT_EQ(offeredAt(5), idsOf({5})) << width << " px: a row outside the selection";
+    }
+}
+
+// The card's four corners stay round wherever the table is scrolled, down
+// or sideways, and after the window turns dark: the table raises its scroll
+// bars' holders when it lays them out again, and the titles' strip beside
+// the rows once covered the rounded top right corner.
+TEST(HistoryTable, ItsCornersStayRoundWhenItScrollsOrTurnsDark) {
+    SeededHistory seeded(thirty());
+    ScriptedSaveDialog dialog;
+    for (const int width : {480, 720, 1100})
+        for (const Appearance first : {Appearance::light, Appearance::dark}) {
+            SizedScreen screen(*seeded.history, dialog, width, 1000, first);
+            auto* table = screen.view->table();
+            auto look = [&](const std::string& when) {
+                screen.view->page()->ensureWidgetVisible(table, 0, 0);
+                for (int i = 0; i < 3; ++i) {
+                    QCoreApplication::sendPostedEvents();
+                    QCoreApplication::processEvents();
+                }
+                const QImage image = screen.window.grab().toImage().convertToFormat(QImage::Format_ARGB32);
+                const QPoint origin = table->mapTo(&screen.window, QPoint());
+                const QColor page = screen.window.palette().color(QPalette::Window);
+                const int right = table->width() - 1, bottom = table->height() - 1;
+                for (const QPoint corner : {QPoint(0, 0), QPoint(right, 0), QPoint(0, bottom), QPoint(right, bottom)}) {
+                    ASSERT_TRUE(image.rect().contains(origin + corner)) << width << " px " << when;
+                    EXPECT_EQ(image.pixelColor(origin + corner).rgb(), page.rgb())
+                        << width << " px, " << (first == Appearance::dark ? "dark" : "light") << ", " << when
+                        << ": the corner at " << corner.x() << "," << corner.y() << " is square";
+                }
+            };
+            look("as shown");
+            ASSERT_TRUE(table->verticalScrollBar()->isVisible());
+            table->verticalScrollBar()->setValue(table->verticalScrollBar()->maximum() / 2);
+            look("scrolled down");
+            table->horizontalScrollBar()->setValue(1);
+            look("scrolled sideways");
+            Theme::apply(screen.window, first == Appearance::dark ? Appearance::light : Appearance::dark);
+            look("switched");
+        }
 }
 
 // Selected rows read on the selection fill: every figure, grade letter and
@@ -856,7 +1152,8 @@ TEST(SpeedHistoryView, InterfacePickerEntriesCarryTheirKindSymbol) {
                 picker->itemIcon(i).pixmap(QSize(size, size), 1.0).toImage().convertToFormat(QImage::Format_ARGB32);
             int strongest = 0;
             for (int y = 0; y < symbol.height(); ++y)
-                for (int x = 0; x < symbol.width(); ++x) strongest = std::max(strongest, symbol.pixelColor(x, y).alpha());
+                for (int x = 0; x < symbol.width(); ++x)
+                    strongest = std::max(strongest, symbol.pixelColor(x, y).alpha());
             int strokes = 0, matching = 0;
             for (int y = 0; y < symbol.height(); ++y)
                 for (int x = 0; x < symbol.width(); ++x) {
@@ -864,9 +1161,10 @@ TEST(SpeedHistoryView, InterfacePickerEntriesCarryTheirKindSymbol) {
                     if (c.alpha() < strongest * 9 / 10) continue;
                     ++strokes;
                     const double a = c.alphaF();
-                    const QColor expected = QColor::fromRgbF(static_cast<float>(c.redF() * a + fill.redF() * (1 - a)),
-                                                             static_cast<float>(c.greenF() * a + fill.greenF() * (1 - a)),
-                                                             static_cast<float>(c.blueF() * a + fill.blueF() * (1 - a)));
+                    const QColor expected =
+                        QColor::fromRgbF(static_cast<float>(c.redF() * a + fill.redF() * (1 - a)),
+                                         static_cast<float>(c.greenF() * a + fill.greenF() * (1 - a)),
+                                         static_cast<float>(c.blueF() * a + fill.blueF() * (1 - a)));
                     if (test::colorDistance(open.pixelColor(at + QPoint(x, y)), expected) < 30) ++matching;
                 }
             EXPECT_GT(strokes, 8) << picker->itemText(i).toStdString();
@@ -940,8 +1238,8 @@ TEST(SpeedHistoryView, ANarrowWindowNeverScrollsSideways) {
     // A window of an ordinary height, whose page scrolls, opened at that
     // width or made narrow after it was shown: the page is as narrow as the
     // window (filters first laid out for a wider page must not hold it wide).
-    for (const auto& [width, first] : std::vector<std::pair<int, int>>{
-             {480, 480}, {520, 520}, {720, 720}, {480, 1100}, {520, 1100}, {720, 1100}}) {
+    for (const auto& [width, first] :
+         std::vector<std::pair<int, int>>{{480, 480}, {520, 520}, {720, 720}, {480, 1100}, {520, 1100}, {720, 1100}}) {
         SizedScreen screen(*seeded.history, dialog, first, 900, Appearance::light);
         screen.window.resize(width, 900);
         for (int i = 0; i < 3; ++i) {

@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QMenu>
 #include <QPainter>
+#include <QScrollBar>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
 
@@ -36,6 +37,14 @@ TEST(SpeedHistoryViewSweep, EmptyFullAndSelectedAtEveryWidth) {
     sweepScreen(
         QStringLiteral("SpeedTest/Sweep"), QStringLiteral("history-full"),
         [&](QWidget* parent) { return new SpeedHistoryView(*full.history, dialog, parent); }, fullOptions);
+
+    // One step sideways where the columns scroll: the dates stay at the left.
+    auto sideways = wholePage(
+        [](QWidget& screen) { static_cast<SpeedHistoryView&>(screen).table()->horizontalScrollBar()->setValue(1); });
+    sideways.widths = {480, 520, 720};
+    sweepScreen(
+        QStringLiteral("SpeedTest/Sweep"), QStringLiteral("history-sideways"),
+        [&](QWidget* parent) { return new SpeedHistoryView(*full.history, dialog, parent); }, sideways);
 
     // The newest test selected: its row in the table, its detail below. The
     // table reaches down to the window's bottom, so the window is grown
@@ -113,8 +122,7 @@ TEST(SpeedHistoryViewSweep, PopupsOpenAtEveryWidth) {
             menu->popup(table->viewport()->mapToGlobal(QPoint(20, 10)));
             settle();
             EXPECT_EQ(Theme::appearance(menu->palette()), appearance.shown) << where;
-            for (QAction* action : menu->actions())
-                EXPECT_EQ(menu->actionGeometry(action).height(), listRow) << where;
+            for (QAction* action : menu->actions()) EXPECT_EQ(menu->actionGeometry(action).height(), listRow) << where;
             EXPECT_GE(menu->width(), menu->sizeHint().width()) << where;
             saveScreenshot(withPopup(window, *menu), QStringLiteral("SpeedTest/Sweep"),
                            QStringLiteral("history-table-menu-%1").arg(suffix), appearance.shown);

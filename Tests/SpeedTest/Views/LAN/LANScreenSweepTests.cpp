@@ -6,15 +6,22 @@
 // LAN). Fails on cut, overlapping or escaped widgets, and when a screen
 // never settles into the state it is to show.
 #include "DesignSystem/PageHeader.hpp"
+#include "SpeedTest/Model/LAN/ProbeFleet.hpp"
 #include "SpeedTest/Views/LAN/HelpDisclosure.hpp"
 #include "SpeedTest/Views/LAN/LANScreenFixture.hpp"
 #include "SpeedTest/Views/LAN/ProbeProblemCard.hpp"
 #include "SpeedTest/Views/LAN/ServerProblemCard.hpp"
+#include "SpeedTest/Views/Probe/Logic/ProbeText.hpp"
 #include "SpeedTest/Views/Probe/ProbeExportMenu.hpp"
+#include "SpeedTest/Views/Probe/ProbeFacts.hpp"
 #include "SpeedTest/Views/Probe/ProbeSetupPanel.hpp"
+#include "SpeedTest/Views/Probe/TargetIdentity.hpp"
+#include "SpeedTest/Views/Target/ProbeTargetCard.hpp"
 #include "Support/FreePort.hpp"
 #include "Support/Qt/ScreenSweep.hpp"
 
+#include <QFontMetrics>
+#include <QLabel>
 #include <QLayout>
 #include <QMenu>
 #include <QVBoxLayout>
@@ -68,6 +75,100 @@ QWidget* sweptScreen(LANSpeedModel& model, NetworkSelection& selection, SpeedHis
 
 const QString sweepFolder = QStringLiteral("SpeedTest/LAN/sweep");
 
+// Looks at the identity line each time it is painted, as any picture of the
+// screen would show it: the chosen probe's facts are on it, whole, with its
+// address (two probes of one name differ only there), and no longer line of
+// facts would have fitted the room the line leaves.
+class FactsInEveryPicture : public QObject {
+public:
+    FactsInEveryPicture(LANSpeedModel& model, LANSpeedView& page) : model_(model), page_(page) {
+        page_.targetCard()->identity()->installEventFilter(this);
+    }
+    ~FactsInEveryPicture() override { page_.targetCard()->identity()->removeEventFilter(this); }
+
+    QStringList faults;
+    int pictures = 0;  // of the chosen probe's line
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint) look();
+        return false;
+    }
+
+private:
+    void look() {
+        // Until the search has found the probe, the line says so instead.
+        const auto probe = model_.selectedProbe();
+        if (!probe) return;
+        ++pictures;
+        const TargetIdentity* identity = page_.targetCard()->identity();
+        const QString where =
+            QStringLiteral("%1 lines, identity %2 px").arg(page_.targetCard()->lineCount()).arg(identity->width());
+        const QString address = QString::fromStdString(probe->address.description());
+        const ProbeFacts* facts = identity->facts();
+        if (!facts || !facts->isVisibleTo(identity) || facts->shownIndex() < 0) {
+            faults << where + ": the line has no facts (\"" + identity->titleText() + "\" alone)";
+            return;
+        }
+        const QString shown = facts->shownText();
+        if (!shown.contains(address)) faults << where + ": \"" + shown + "\" does not name " + address;
+        const auto* label = facts->findChild<QLabel*>();
+        if (!label || !label->isVisibleTo(identity) || label->sizeHint().width() > label->width() + 1)
+            faults << where + ": \"" + shown + "\" is cut at " + QString::number(label ? label->width() : 0) + " px";
+        // The facts may take what the chip leaves free after it.
+        const QWidget* chip = identity->badge();
+        const int free = chip ? identity->contentsRect().right() - chip->geometry().right() : 0;
+        const int room = facts->width() + std::max(0, free);
+        const QFontMetrics metrics(label ? label->font() : facts->font());
+        const auto variants = ProbeText::factVariants(model_.info(*probe), *probe);
+        for (int i = 0; i < std::min<int>(facts->shownIndex(), static_cast<int>(variants.size())); ++i) {
+            const QString longer = QString::fromStdString(ProbeText::joined(variants[static_cast<std::size_t>(i)]));
+            if (metrics.horizontalAdvance(longer) + 6 <= room)
+                faults << where + ": \"" + shown + "\" where \"" + longer + "\" fits in " + QString::number(room) +
+                              " px";
+        }
+    }
+
+    LANSpeedModel& model_;
+    LANSpeedView& page_;
+};
+
+// The screen made at each width in each look (light, dark from the start,
+// switched to dark), in a plain window as the sweeps make it, until `ready`
+// holds and the screen has settled; every picture of its identity line is
+// looked at, from the first one on.
+void expectTheChosenProbesFacts(LANSpeedModel& model, const std::function<QWidget*(QWidget*)>& make,
+                                const std::function<bool()>& ready, const QString& name) {
+    enum class Look { light, dark, switched };
+    for (const int width : test::kSweepWidths) {
+        for (const Look look : {Look::light, Look::dark, Look::switched}) {
+            const char* lookName = look == Look::light ? "light" : look == Look::dark ? "dark" : "switched";
+            QWidget window;
+            Theme::apply(window, look == Look::dark ? Appearance::dark : Appearance::light);
+            auto* column = new QVBoxLayout(&window);
+            column->setContentsMargins(0, 0, 0, 0);
+            auto* page = static_cast<LANSpeedView*>(make(&window));
+            column->addWidget(page);
+            const FactsInEveryPicture watch(model, *page);
+            window.resize(width, 900);
+            window.show();
+            EXPECT_TRUE(spinUntil([&] { return !model.isDiscovering() && ready(); }, 20s))
+                << name.toStdString() << " at " << width << " px (" << lookName << "): the screen never settled";
+            if (look == Look::switched) Theme::apply(window, Appearance::dark);
+            spinUntil([] { return false; }, 100ms);
+            const QImage picture = window.grab().toImage();
+            test::saveScreenshot(
+                picture, QStringLiteral("SpeedTest/LAN/facts"),
+                QStringLiteral("%1-%2%3").arg(name).arg(width).arg(look == Look::switched ? "-switched" : ""),
+                look == Look::light ? Appearance::light : Appearance::dark);
+            EXPECT_GT(watch.pictures, 0) << "the identity line was never painted";
+            for (const auto& fault : watch.faults)
+                ADD_FAILURE() << name.toStdString() << " at " << width << " px (" << lookName
+                              << "): " << fault.toStdString();
+        }
+    }
+}
+
 class LANScreenSweepLoopback : public LANScreenLoopbackTest {
 protected:
     QWidget* make(QWidget* parent) { return sweptScreen(*model, *selection, *history, parent); }
@@ -96,6 +197,32 @@ TEST_F(LANScreenSweepLoopback, AServerThatDoesNotAnswer) {
             [](LANSpeedView& page) { page.startTest(); }));
 }
 
+// Two probes of one name (both run on this computer): on the LAN screen, at
+// every width and in every look, the line names the chosen one's address.
+TEST_F(LANScreenSweepLoopback, TwoProbesOfOneNameSayWhichOneIsChosenAtEveryWidth) {
+    const IPv4Address one(127, 0, 0, 1), two(127, 0, 0, 2);
+    test::ProbeFleet fleet;
+    fleet.start(one);
+    fleet.start(two);
+    model->probePort = fleet.port();
+    model->discoveryTargets = std::vector<IPv4Address>{one, two};
+    open();
+    ASSERT_TRUE(spin([&] { return !model->isDiscovering() && model->probes().size() == 2; }))
+        << model->probes().size() << " probes found";
+    ASSERT_EQ(model->probes()[0].displayName(), model->probes()[1].displayName()) << "both probes run on this computer";
+    screen.reset();
+    for (const auto& chosen : std::vector<DiscoveredProbe>(model->probes())) {
+        model->selectProbe(chosen);
+        expectTheChosenProbesFacts(
+            *model, [this](QWidget* parent) { return make(parent); },
+            [&] {
+                return model->selectedProbeAddress() == chosen.address &&
+                       model->probeDetails().count(chosen.address) > 0;
+            },
+            QStringLiteral("lan-one-name-") + QString::number(chosen.address.octets()[3]));
+    }
+}
+
 class LANScreenSweepNet : public LANScreenNetTest {
 protected:
     QWidget* make(QWidget* parent) { return sweptScreen(*model, *selection, *history, parent); }
@@ -112,6 +239,14 @@ TEST_F(LANScreenSweepNet, AProbeFoundAndChosen) {
         settled(*model, "with the probe chosen", [this] { return chosen(); }));
 }
 
+// At 720 px the line was drawn as "vm pronto" alone, with room to spare: its
+// facts were chosen for a width the card had not settled on yet.
+TEST_F(LANScreenSweepNet, TheChosenProbesFactsAreInEveryPictureOfItsLine) {
+    expectTheChosenProbesFacts(
+        *model, [this](QWidget* parent) { return make(parent); }, [this] { return chosen(); },
+        QStringLiteral("lan-probe-ready"));
+}
+
 // One run through: while it measures the download, its results, and the
 // probe gone away before the next one.
 TEST_F(LANScreenSweepNet, ARunItsResultsAndAProbeThatStopped) {
@@ -119,7 +254,7 @@ TEST_F(LANScreenSweepNet, ARunItsResultsAndAProbeThatStopped) {
     ASSERT_TRUE(spin([&] { return chosen(); })) << "the loop never found the probe";
 
     // Long enough for every picture to be taken during the download.
-    model->setDurationSeconds(30);
+    model->setDurationSeconds(60);
     pressStart();
     const auto downloading = [this] {
         return model->isRunning() && model->live().phase == SpeedPhase::download && model->live().points.size() > 2;
@@ -131,6 +266,8 @@ TEST_F(LANScreenSweepNet, ARunItsResultsAndAProbeThatStopped) {
     running.compareSwitched = false;
     test::sweepScreen(
         sweepFolder, QStringLiteral("lan-running"), [this](QWidget* parent) { return make(parent); }, running);
+    expectTheChosenProbesFacts(
+        *model, [this](QWidget* parent) { return make(parent); }, downloading, QStringLiteral("lan-running"));
     model->cancel();
     ASSERT_TRUE(spin([&] { return !model->isRunning(); }, 30s));
 
@@ -146,6 +283,10 @@ TEST_F(LANScreenSweepNet, ARunItsResultsAndAProbeThatStopped) {
         sweepFolder, QStringLiteral("lan-finished"), [this](QWidget* parent) { return make(parent); },
         settled(*model, "with the results", [this] { return model->lastResult().has_value() && !model->isRunning(); },
                 {480, 520, 720, 900, 1100, 1400}));
+    expectTheChosenProbesFacts(
+        *model, [this](QWidget* parent) { return make(parent); },
+        [this] { return model->lastResult().has_value() && !model->isRunning() && chosen(); },
+        QStringLiteral("lan-finished"));
 
     probeOnA->stop();
     probeOnA.reset();

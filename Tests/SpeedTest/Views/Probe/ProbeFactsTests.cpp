@@ -12,6 +12,7 @@
 #include "SpeedTest/Views/Probe/ProbeViewsTest.hpp"
 #include "SpeedTest/Views/Probe/TargetIdentity.hpp"
 #include "Support/Qt/OffscreenRender.hpp"
+#include "Support/Qt/SecondaryTone.hpp"
 
 namespace kestrava::test {
 namespace {
@@ -44,10 +45,7 @@ TEST_F(ProbeViewsTest, TheFactLineReadsInTheSecondaryToneOnTheCard) {
                        QStringLiteral("facts-on-card%1").arg(c.first != c.shown ? "-switched" : ""), c.shown);
         const QLabel* line = identity->facts()->findChild<QLabel*>();
         ASSERT_TRUE(line);
-        const TextInk ink = textInk(image, sharpRect(line, &window));
-        EXPECT_GE(ink.contrast, 4.5) << identity->facts()->shownText().toStdString() << ": "
-                                     << ink.ink.name().toStdString() << " on " << ink.background.name().toStdString();
-        EXPECT_LT(ink.contrast, 8) << "reads as the window text";
+        expectSecondaryTone(image, window, {{identity->facts()->shownText().toStdString(), line}});
     }
 }
 

@@ -13,6 +13,7 @@
 #include "SpeedTest/Views/Speed/MethodNote.hpp"
 #include "SpeedTest/Views/SweepSupport.hpp"
 #include "Support/Qt/OffscreenRender.hpp"
+#include "Support/Qt/SecondaryTone.hpp"
 
 namespace kestrava::test {
 namespace {
@@ -46,11 +47,10 @@ TEST(MethodNote, TheParagraphReadsInTheSecondaryToneOnThePage) {
         const QImage image = renderSharp(window);
         saveScreenshot(image, QStringLiteral("SpeedTest/Speed"),
                        QStringLiteral("method-open%1").arg(c.first != c.shown ? "-switched" : ""), c.shown);
-        const TextInk text = textInk(image, sharpRect(paragraph, &window));
-        EXPECT_EQ(text.background, Theme::windowBackground(window.palette()).rgb() | 0xff000000u);
-        EXPECT_GE(text.contrast, 4.5) << text.ink.name().toStdString() << " on "
-                                      << text.background.name().toStdString();
-        EXPECT_LT(text.contrast, 8) << "reads as the window text";
+        EXPECT_EQ(textInk(image, sharpRect(paragraph, &window)).background,
+                  Theme::windowBackground(window.palette()).rgb() | 0xff000000u)
+            << "the paragraph lies on the page";
+        expectSecondaryTone(image, window, {{"the paragraph", paragraph}});
         const TextInk toggle = textInk(image, sharpRect(view->methodNote()->toggle(), &window));
         EXPECT_GE(toggle.contrast, 4.5) << toggle.ink.name().toStdString() << " on "
                                         << toggle.background.name().toStdString();

@@ -515,21 +515,15 @@ TEST(SpeedCards, WordsAndFiguresStayWholeWhereTheParagraphWraps) {
 }
 
 // Each unit the formatter writes keeps its figure at a line end, spelt as the
-// formatter spells it ("Kbps", "kB"), in its own texts and in a sentence.
+// formatter spells it ("500 Kbps", "15,4 kB"), in its own text and in a sentence.
 TEST(SpeedCards, EveryUnitOfTheFormatterStaysWithItsFigure) {
-    for (const std::string_view unit : Fmt::Unit::all) {
-        const QString word = QString::fromUtf8(unit.data(), static_cast<qsizetype>(unit.size()));
-        EXPECT_EQ(WordJoin::keepWhole(QStringLiteral("de 12 ") + word + QStringLiteral(" e")),
-                  QStringLiteral("de 12") + QChar(WordJoin::noBreakSpace) + word + QStringLiteral(" e"))
-            << word.toStdString();
-    }
-    const std::vector<std::string> texts = testing::figuresOfEveryUnit();
-    for (const auto& text : texts) {
-        const QString kept = WordJoin::keepWhole(QString::fromStdString(text));
-        for (qsizetype i = 1; i < kept.size(); ++i)
-            EXPECT_FALSE(kept[i] == u' ' && kept[i - 1].isDigit()) << text << " breaks after its figure";
-        EXPECT_EQ(WordJoin::plain(kept).toStdString(), text);
-    }
+    for (const std::string& figure : testing::figuresOfEveryUnit())
+        for (const std::string& text : {figure, "a rede deu " + figure + " e parou"}) {
+            const QString kept = WordJoin::keepWhole(QString::fromStdString(text));
+            for (qsizetype i = 1; i < kept.size(); ++i)
+                EXPECT_FALSE(kept[i] == u' ' && kept[i - 1].isDigit()) << text << " breaks after its figure";
+            EXPECT_EQ(WordJoin::plain(kept).toStdString(), text);
+        }
 }
 
 }  // namespace

@@ -218,13 +218,14 @@ TEST(SpeedFigures, QualityBoundsIncludeTheirValue) {
 // The tile's share of the link has no upper cap, in whole percent: a speed
 // above the link shows more than 100 %. Grading keeps its own rule: past 105 %
 // the link's rate is no capacity, so the speed is graded by the absolute
-// bounds, and the record's link use (the link card's bars) has no share.
+// bounds, and the record's link use (the link card's bars) has no share. A
+// speed of 0 has its share and no grade.
 TEST(SpeedFigures, TheTileShowsTheShareOfTheLinkUncappedAndGradesByItsOwnRule) {
     struct Case {
         double mbps;
         std::uint64_t link;
         std::string footnote;
-        Quality quality;
+        std::optional<Quality> quality;
         bool recordShare;
     };
     for (const auto& c : std::vector<Case>{
@@ -235,7 +236,7 @@ TEST(SpeedFigures, TheTileShowsTheShareOfTheLinkUncappedAndGradesByItsOwnRule) {
              {600, 1'000'000'000, "60% do link · 2 conexões", Quality::fair, true},
              {604.9, 1'000'000'000, "60% do link · 2 conexões", Quality::fair, true},
              {600, 500'000'000, "120% do link · 2 conexões", Quality::good, false},
-             {0, 1'000'000'000, "0% do link · 2 conexões", Quality::critical, true},
+             {0, 1'000'000'000, "0% do link · 2 conexões", std::nullopt, true},
          }) {
         auto r = fx::openSpeedTest();
         r.interface.linkSpeedBitsPerSecond = c.link;
@@ -245,7 +246,7 @@ TEST(SpeedFigures, TheTileShowsTheShareOfTheLinkUncappedAndGradesByItsOwnRule) {
         const SpeedFigures f(r);
         const auto tile = SpeedMetricTiles::speedTile(f, SpeedDirection::download);
         EXPECT_EQ(tile.footnote, c.footnote) << c.mbps << " on " << c.link;
-        if (c.mbps > 0) EXPECT_EQ(tile.quality, c.quality) << c.mbps << " on " << c.link;
+        EXPECT_EQ(tile.quality, c.quality) << c.mbps << " on " << c.link;
         EXPECT_EQ(r.linkUtilizationPercent(SpeedDirection::download).has_value(), c.recordShare)
             << c.mbps << " on " << c.link;
     }
