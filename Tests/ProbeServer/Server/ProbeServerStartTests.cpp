@@ -15,26 +15,6 @@ using namespace kestrava::testing;
 
 namespace {
 
-int boundSocket(int type, std::uint16_t port) {
-    const int fd = ::socket(AF_INET, type, 0);
-    const int on = 1;
-    if (type == SOCK_STREAM) ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-    sockaddr_in address = IPv4Address(127, 0, 0, 1).socketAddress(port);
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-        ::close(fd);
-        return -1;
-    }
-    if (type == SOCK_STREAM) ::listen(fd, 8);
-    return fd;
-}
-
-std::uint16_t localPort(int fd) {
-    sockaddr_in address{};
-    socklen_t length = sizeof address;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-    return ntohs(address.sin_port);
-}
-
 ProbeTestRecord record(int n) {
     ProbeTestRecord r;
     r.peer = "192.168.0." + std::to_string(n);
@@ -95,20 +75,9 @@ TEST_F(ProbeServerStart, TcpPortInUseFailsWithThePortAndLeavesNothingOpen) {
 }
 
 TEST_F(ProbeServerStart, UdpPortInUseClosesTheTcpSocket) {
-    // A UDP port whose TCP side is free (other tests leave TCP ports behind).
-    int taken = -1;
-    std::uint16_t busyPort = 0;
-    for (int attempt = 0; attempt < 50 && busyPort == 0; ++attempt) {
-        taken = boundSocket(SOCK_DGRAM, 0);
-        ASSERT_GE(taken, 0);
-        const int probe = boundSocket(SOCK_STREAM, localPort(taken));
-        if (probe >= 0) {
-            ::close(probe);
-            busyPort = localPort(taken);
-        } else {
-            ::close(taken);
-        }
-    }
+    const int taken = udpSocketWithTCPFree();
+    ASSERT_GE(taken, 0);
+    const std::uint16_t busyPort = localPort(taken);
     ASSERT_NE(busyPort, 0);
     auto c = configuration();
     c.port = busyPort;
