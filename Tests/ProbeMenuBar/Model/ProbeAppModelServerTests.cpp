@@ -3,6 +3,7 @@
 #include "ProbeServer/Server/ProbeTestClient.hpp"
 #include "ProbeServer/Server/StuckUDPCall.hpp"
 #include "ProbeServer/Status/RecentTestsStore.hpp"
+#include "Support/FreePort.hpp"
 
 #include <arpa/inet.h>
 #include <csignal>
@@ -146,7 +147,7 @@ TEST_F(ProbeAppModelServerTest, APortHeldByAnotherProgramNamesIt) {
 // program, the one holding the port being this one; once the call has left,
 // retrying opens it.
 TEST_F(ProbeAppModelServerTest, APortThePreviousRunStillHoldsSaysSoAndNamesNoProgram) {
-    const std::uint16_t port = portFreeForBoth();
+    const std::uint16_t port = freePort();
     ASSERT_NE(port, 0);
     auto stuck = std::make_shared<StuckUDPCall>();
     const StuckUDPCall::Release release{*stuck};

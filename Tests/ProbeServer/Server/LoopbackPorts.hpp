@@ -49,14 +49,4 @@ inline int udpSocketWithTCPFree() {
     return -1;
 }
 
-// A port of 127.0.0.1 free for both transports right now (0 when none was
-// found): a restart must come back to the same one.
-inline std::uint16_t portFreeForBoth() {
-    const int udp = udpSocketWithTCPFree();
-    if (udp < 0) return 0;
-    const std::uint16_t port = localPort(udp);
-    ::close(udp);
-    return port;
-}
-
 }  // namespace kestrava::testing

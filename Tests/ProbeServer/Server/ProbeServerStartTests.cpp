@@ -9,6 +9,7 @@
 #include "ProbeServer/Server/LoadCapacity.hpp"
 #include "ServerFixture.hpp"
 #include "StuckUDPCall.hpp"
+#include "Support/FreePort.hpp"
 
 using namespace kestrava;
 using namespace kestrava::testing;
@@ -123,7 +124,7 @@ TEST_F(ProbeServerStart, StopPublishesAStoppedStatusAndKeepsRecordsAndCanStartAg
 // port; a start meanwhile says the previous run still holds the port, not
 // another program; once the call has left, a start opens the port again.
 TEST_F(ProbeServerStart, ASocketAStuckCallKeepsBlocksTheRestartWithItsOwnReasonUntilTheCallLeaves) {
-    const std::uint16_t fixed = portFreeForBoth();
+    const std::uint16_t fixed = freePort();
     ASSERT_NE(fixed, 0);
     auto stuck = std::make_shared<StuckUDPCall>();
     const StuckUDPCall::Release release{*stuck};
