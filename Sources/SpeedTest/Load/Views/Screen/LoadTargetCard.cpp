@@ -69,6 +69,7 @@ LoadTargetCard::LoadTargetCard(LoadTestModel& model, LANSpeedModel& lan, std::op
     identity_->setContentsMargins(0, 0, 0, 0);
     identity_->setSpacing(8);
     row->addWidget(identityBox_, 1);
+    identityBox_->installEventFilter(this);
 
     refresh_ = new QToolButton(this);
     refresh_->setAutoRaise(true);
@@ -147,11 +148,15 @@ void LoadTargetCard::refresh() {
 }
 
 void LoadTargetCard::arrange() {
-    // What one line needs: the identity at its smallest, the new search and
-    // the menus beside it. It does not depend on how the card is laid out, so
-    // rearranging never calls for the other arrangement.
+    // What one line needs: the identity at its smallest, with room for its
+    // shortest line of facts, which holds the address (without it two probes
+    // of one name look the same), the new search and the menus beside it.
+    // It does not depend on how the card is laid out, so rearranging never
+    // calls for the other arrangement.
+    if (!refresh_ || !origin_ || !switch_) return;  // a request before the card is built
     const int gap = outer_->spacing();
-    int line = identityBox_->minimumSizeHint().width() + gap + refresh_->sizeHint().width();
+    int line = identityBox_->minimumSizeHint().width() + (facts_ ? facts_->shortestWidth() : 0) + gap +
+               refresh_->sizeHint().width();
     bool menus = false;
     for (QWidget* w : std::initializer_list<QWidget*>{origin_, switch_})
         if (!w->isHidden()) {
@@ -161,12 +166,28 @@ void LoadTargetCard::arrange() {
     const QMargins m = outer_->contentsMargins();
     const bool stacked = menus && width() - m.left() - m.right() < line;
     const auto direction = stacked ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight;
-    if (outer_->direction() != direction) outer_->setDirection(direction);
+    if (outer_->direction() == direction) return;
+    outer_->setDirection(direction);
+    // The parts take their places now, before anything is drawn.
+    outer_->activate();
 }
 
 void LoadTargetCard::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     arrange();
+}
+
+// A part that grew on its own (the tag with its update badge, the menu of who
+// measures) asks for room: the arrangement is chosen again before the lines,
+// or the parts of the identity, take their places.
+bool LoadTargetCard::event(QEvent* event) {
+    if (event->type() == QEvent::LayoutRequest) arrange();
+    return QWidget::event(event);
+}
+
+bool LoadTargetCard::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == identityBox_ && event->type() == QEvent::LayoutRequest) arrange();
+    return QWidget::eventFilter(watched, event);
 }
 
 LoadTargetTexts::Readiness LoadTargetCard::readinessOf(const DiscoveredProbe& probe) const {
@@ -281,6 +302,12 @@ void LoadTargetCard::rebuildIdentity() {
         identityBox_->setToolTip({});
         identityText_ = text->text();
     }
+    // The new parts show at once rather than a turn later: until then the
+    // line would ask the card for none of their room.
+    for (int i = 0; i < identity_->count(); ++i)
+        if (QWidget* w = identity_->itemAt(i)->widget(); w && !w->testAttribute(Qt::WA_WState_ExplicitShowHide))
+            w->show();
+    identity_->activate();
 }
 
 void LoadTargetCard::runningIdentity() {
