@@ -105,13 +105,23 @@ private:
 
 class LoadTargetFactsTest : public LoadScreenFixture {
 protected:
-    // Two probes of one name: both run on this computer, on 127.0.0.1 and
-    // 127.0.0.2. A new LAN model, so the screen finds them while it is shown.
-    void newNetworkOfTwo() {
+    // Two probes of one name: both run on this computer, by default on
+    // 127.0.0.1 and 127.0.0.2. A new LAN model, so the screen finds them while
+    // it is shown.
+    void newNetworkOfTwo(IPv4Address one = IPv4Address(127, 0, 0, 1), IPv4Address two = IPv4Address(127, 0, 0, 2)) {
         lan = std::make_unique<LANSpeedModel>(*speedHistory, defaults, main);
         lan->probePort = port;
         lan->discoveryDuration = 0.4s;
-        lan->discoveryTargets = std::vector<IPv4Address>{IPv4Address(127, 0, 0, 1), IPv4Address(127, 0, 0, 2)};
+        lan->discoveryTargets = std::vector<IPv4Address>{one, two};
+    }
+    // A probe at `address`, on the port of the others.
+    std::unique_ptr<ProbeServer> startProbe(IPv4Address address) {
+        auto c = configuration();
+        c.bindAddress = address;
+        c.port = port;
+        auto probe = std::make_unique<ProbeServer>(std::move(c), logger);
+        probe->start();
+        return probe;
     }
     // The probe the screen aims at, as the LAN model has described it, ready for a run.
     bool described(LoadTestView& page, std::optional<IPv4Address> address = std::nullopt) const {
@@ -217,16 +227,25 @@ TEST_F(LoadTargetFactsTest, TwoProbesOfOneNameAreToldApartFoundPickedRunningAndF
     second->stop();
 }
 
-// The same two on one screen as its window is made wider, two pixels at a
-// time: at each width the other probe is picked (the line is built anew)
-// and the menu of who measures, made at the width with another probe
-// measuring, grows to "De: este computador" on its own. The card never gives
-// the chosen one's address up, be it for the menus beside it, for an
-// arrangement chosen before its parts were shown or before a part grew.
-// Idle, and running.
-TEST_F(LoadTargetFactsTest, TwoProbesOfOneNameAreToldApartAtEachWidthOnOneScreen) {
-    auto second = startSecondProbe();
-    newNetworkOfTwo();
+// Two probes of one name on one screen as its window is made wider, two
+// pixels at a time: at each width the other probe is picked (the line is
+// built anew) and the menu of who measures, made at the width with another
+// probe measuring, grows to "De: este computador" on its own. The card never
+// gives the chosen one's address up, be it for the menus beside it, for an
+// arrangement chosen before its parts were shown or before a part grew, or
+// for a long name, which gives way first. Idle, and running.
+class LoadTargetFactsAtEachWidth : public LoadTargetFactsTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(LoadTargetFactsAtEachWidth, TwoProbesOfOneNameAreToldApartOnOneScreen) {
+    std::optional<OwnHostName> host;
+    if (*GetParam()) {
+        host.emplace(GetParam());
+        if (!host->error.empty()) GTEST_SKIP() << host->error;
+    }
+    const IPv4Address one(127, 0, 0, 3), two(127, 0, 0, 4);
+    auto first = startProbe(one);
+    auto second = startProbe(two);
+    newNetworkOfTwo(one, two);
     quietExpert(10);
     open({}, 480);
     ASSERT_TRUE(until([&] {
@@ -234,6 +253,7 @@ TEST_F(LoadTargetFactsTest, TwoProbesOfOneNameAreToldApartAtEachWidthOnOneScreen
     })) << lan->probes().size()
         << " probes found";
     ASSERT_EQ(lan->probes()[0].displayName(), lan->probes()[1].displayName()) << "one computer, one name";
+    if (*GetParam()) ASSERT_EQ(lan->probes()[0].displayName(), GetParam());
     const auto probes = lan->probes();
     const auto acrossWidths = [&](const std::string& what, int step, const std::function<void(int)>& atEachWidth) {
         FactsInEveryPicture watch(*model, *lan, *screen);
@@ -249,7 +269,7 @@ TEST_F(LoadTargetFactsTest, TwoProbesOfOneNameAreToldApartAtEachWidthOnOneScreen
         screen->chooseProbe(probes[index]);
         lan->selectOrigin(probes[1 - index]);
         settle();
-        ASSERT_EQ(screen->targetCard()->originMenu()->text().toStdString(), "De: " + probes[1 - index].displayName());
+        ASSERT_NE(screen->targetCard()->originMenu()->text(), "De: este computador") << "another probe measures";
         screen->resize(width, 900);
         settle();
         lan->selectOrigin(std::nullopt);
@@ -265,8 +285,15 @@ TEST_F(LoadTargetFactsTest, TwoProbesOfOneNameAreToldApartAtEachWidthOnOneScreen
     model->stop();
     ASSERT_TRUE(until([&] { return model->state() == State::idle; }, 60s));
     screen.reset();
-    second->stop();
 }
+
+// This computer's own name, and one longer than the line has room for at
+// 480 px beside the address (it is cut at its longest shown before that).
+INSTANTIATE_TEST_SUITE_P(Names, LoadTargetFactsAtEachWidth,
+                         ::testing::Values("", "Bancada & Cia do laboratório de redes do segundo andar"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                             return std::string(*info.param ? "LongName" : "ThisComputersName");
+                         });
 
 // The probe's update status arrives after the card was laid out, at the
 // narrowest width where the line held the menus: the tag grows by its
