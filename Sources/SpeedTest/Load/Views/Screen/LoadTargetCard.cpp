@@ -6,6 +6,8 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QResizeEvent>
+#include <QStyleOptionButton>
+#include <QStylePainter>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -41,6 +43,35 @@ QString q(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<i
 // A name longer than this is elided; the full one is in the tooltip.
 constexpr int longestName = 260;
 
+// The probe's name as a plain button, as long as it is shown (up to the
+// longest name) while the line has room; on a narrow line it gives way, cut
+// with "…", before the shortest line of facts, which holds the address.
+class NameButton : public QPushButton {
+public:
+    NameButton(QString name, QWidget* parent) : QPushButton(parent), name_(std::move(name)) {
+        setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
+    }
+
+    QSize minimumSizeHint() const override {
+        return {fontMetrics().horizontalAdvance(QStringLiteral("…")) + 2, sizeHint().height()};
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QStylePainter painter(this);
+        QStyleOptionButton option;
+        initStyleOption(&option);
+        const int room = style()->subElementRect(QStyle::SE_PushButtonContents, &option, this).width();
+        if (fontMetrics().size(Qt::TextShowMnemonic, option.text).width() > room)
+            option.text = QString::fromStdString(
+                LoadTargetTexts::escapedForMenu(fontMetrics().elidedText(name_, Qt::ElideRight, room).toStdString()));
+        painter.drawControl(QStyle::CE_PushButton, option);
+    }
+
+private:
+    QString name_;
+};
+
 }  // namespace
 
 LoadTargetCard::LoadTargetCard(LoadTestModel& model, LANSpeedModel& lan, std::optional<DiscoveredProbe> selected,
@@ -69,6 +100,7 @@ LoadTargetCard::LoadTargetCard(LoadTestModel& model, LANSpeedModel& lan, std::op
     identity_->setContentsMargins(0, 0, 0, 0);
     identity_->setSpacing(8);
     row->addWidget(identityBox_, 1);
+    identityBox_->installEventFilter(this);
 
     refresh_ = new QToolButton(this);
     refresh_->setAutoRaise(true);
@@ -147,11 +179,14 @@ void LoadTargetCard::refresh() {
 }
 
 void LoadTargetCard::arrange() {
-    // What one line needs: the identity at its smallest, the new search and
-    // the menus beside it. It does not depend on how the card is laid out, so
-    // rearranging never calls for the other arrangement.
+    // What one line needs: the identity with its whole name and the room of
+    // its shortest line of facts, which holds the address (without it two
+    // probes of one name look the same), the new search and the menus beside
+    // it. It does not depend on how the card is laid out, so rearranging
+    // never calls for the other arrangement.
+    if (!refresh_ || !origin_ || !switch_) return;  // a request before the card is built
     const int gap = outer_->spacing();
-    int line = identityBox_->minimumSizeHint().width() + gap + refresh_->sizeHint().width();
+    int line = identityBox_->sizeHint().width() + gap + refresh_->sizeHint().width();
     bool menus = false;
     for (QWidget* w : std::initializer_list<QWidget*>{origin_, switch_})
         if (!w->isHidden()) {
@@ -161,12 +196,28 @@ void LoadTargetCard::arrange() {
     const QMargins m = outer_->contentsMargins();
     const bool stacked = menus && width() - m.left() - m.right() < line;
     const auto direction = stacked ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight;
-    if (outer_->direction() != direction) outer_->setDirection(direction);
+    if (outer_->direction() == direction) return;
+    outer_->setDirection(direction);
+    // The parts take their places now, before anything is drawn.
+    outer_->activate();
 }
 
 void LoadTargetCard::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     arrange();
+}
+
+// A part that grew on its own (the tag with its update badge, the menu of who
+// measures) asks for room: the arrangement is chosen again before the lines,
+// or the parts of the identity, take their places.
+bool LoadTargetCard::event(QEvent* event) {
+    if (event->type() == QEvent::LayoutRequest) arrange();
+    return QWidget::event(event);
+}
+
+bool LoadTargetCard::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == identityBox_ && event->type() == QEvent::LayoutRequest) arrange();
+    return QWidget::eventFilter(watched, event);
 }
 
 LoadTargetTexts::Readiness LoadTargetCard::readinessOf(const DiscoveredProbe& probe) const {
@@ -281,6 +332,15 @@ void LoadTargetCard::rebuildIdentity() {
         identityBox_->setToolTip({});
         identityText_ = text->text();
     }
+    // The facts keep the room of their shortest line, which holds the
+    // address: on a narrow line the name gives way first.
+    if (facts_) facts_->setMinimumWidth(facts_->shortestWidth());
+    // The new parts show at once rather than a turn later: until then the
+    // line would ask the card for none of their room.
+    for (int i = 0; i < identity_->count(); ++i)
+        if (QWidget* w = identity_->itemAt(i)->widget(); w && !w->testAttribute(Qt::WA_WState_ExplicitShowHide))
+            w->show();
+    identity_->activate();
 }
 
 void LoadTargetCard::runningIdentity() {
@@ -324,7 +384,7 @@ void LoadTargetCard::idleIdentity(const DiscoveredProbe& probe) {
     symbol->setFixedWidth(24);
     identity_->addWidget(symbol);
     identityText_ = QString::fromStdString(probe.displayName());
-    nameButton_ = new QPushButton(identityBox_);
+    nameButton_ = new NameButton(identityText_, identityBox_);
     nameButton_->setFlat(true);
     nameButton_->setFont(Typography::font(TextStyle::headline));
     // Names are plain text: a button draws no markup, and "&" is doubled so
@@ -334,7 +394,6 @@ void LoadTargetCard::idleIdentity(const DiscoveredProbe& probe) {
     nameButton_->setToolTip(QString::fromStdString(ProbeText::detailsHelp(info)).left(600));
     nameButton_->setAccessibleName(identityText_.left(200));
     nameButton_->setFocusPolicy(Qt::StrongFocus);
-    nameButton_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     restyleName();
     connect(nameButton_, &QPushButton::clicked, this, &LoadTargetCard::toggleDetails);
     identity_->addWidget(nameButton_);

@@ -74,6 +74,8 @@ protected:
     void paintEvent(QPaintEvent*) override;
     void resizeEvent(QResizeEvent* event) override;
     void changeEvent(QEvent* event) override;
+    bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void restyleName();
@@ -106,10 +108,10 @@ private:
     QPushButton* nameButton_ = nullptr;
     ProbeFacts* facts_ = nullptr;
     Popover* popover_ = nullptr;
-    QToolButton* refresh_;
-    ActivitySpinner* spinner_;
-    OriginMenu* origin_;
-    MenuButton* switch_;
+    QToolButton* refresh_ = nullptr;
+    ActivitySpinner* spinner_ = nullptr;
+    OriginMenu* origin_ = nullptr;
+    MenuButton* switch_ = nullptr;
     QMenu* entries_;
     std::vector<DiscoveredProbe> listed_;
     std::optional<IPv4Address> checked_;

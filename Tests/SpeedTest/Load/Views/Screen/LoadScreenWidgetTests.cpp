@@ -544,9 +544,9 @@ namespace {
 // (root only) the probe started from it carries a long one with an "&".
 TEST_F(LoadScreenWidgetTest, ALongNameWithAnAmpersandIsElidedAndStaysPlainText) {
     if (::geteuid() != 0) GTEST_SKIP() << "a host name of its own needs root (unshare CLONE_NEWUTS)";
-    ASSERT_EQ(::unshare(CLONE_NEWUTS), 0) << std::strerror(errno);
     const std::string name = "Bancada & Cia do laboratório de redes do segundo andar";
-    ASSERT_EQ(::sethostname(name.data(), name.size()), 0) << std::strerror(errno);
+    const OwnHostName host(name);
+    ASSERT_TRUE(host.error.empty()) << host.error;
     auto c = configuration();
     c.bindAddress = IPv4Address(127, 0, 0, 3);
     c.port = port;
