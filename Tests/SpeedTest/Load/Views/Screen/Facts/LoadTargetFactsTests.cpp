@@ -1,7 +1,7 @@
 // The target card's line of facts as the load screen shows it: in every
 // picture of the card, at every width and look, idle, running and finished,
 // the chosen probe's facts are there, whole, with its address.
-#include "LoadScreenFixture.hpp"
+#include "SpeedTest/Load/Views/Screen/LoadScreenFixture.hpp"
 #include "Support/Qt/ScreenSweep.hpp"
 
 #include <QFontMetrics>
