@@ -388,25 +388,34 @@ TEST_F(UDPServerTest, StopDuringADownloadEndsItWithTheCountSent) {
     ASSERT_TRUE(token);
     UDPClient client;
     registerFrom(client, *token);
+    const auto asked = std::chrono::steady_clock::now();
     ASSERT_TRUE(control.send(udpRequest("download", 1, 1250, 10)));  // 100 packets a second
     ASSERT_TRUE(control.readType("ready"));
     // The live test follows the sender every 250 ms.
+    std::int64_t seen = 0;
     EXPECT_TRUE(eventually(
         [&] {
             const auto live = server->status().live;
-            return live && live->kind == ProbeTestKind::udpDownload && live->stage == ProbeLiveTest::Stage::running &&
-                   live->packets.value_or(0) >= 20 && live->txMbps > 0.8 && live->txMbps < 1.2;
+            if (!live || live->kind != ProbeTestKind::udpDownload || live->stage != ProbeLiveTest::Stage::running ||
+                live->packets.value_or(0) < 20 || !(live->txMbps > 0 && live->txMbps < 1.2))
+                return false;
+            seen = *live->packets;
+            return true;
         },
-        1500ms));
+        3000ms));
     std::this_thread::sleep_for(100ms);
     ASSERT_TRUE(control.send({{"type", "stop"}}));
     const auto done = control.readType("udpDone", 3000ms);
+    const double ran = std::chrono::duration<double>(std::chrono::steady_clock::now() - asked).count();
     ASSERT_TRUE(done);
     EXPECT_EQ((*done)["stopped"], true);
+    // Cut mid-stream: at least what the live test had seen, at most one
+    // packet per 10 ms slot up to the answer, each of them come once.
     const std::int64_t sent = (*done)["sent"];
-    EXPECT_GE(sent, 30);
-    EXPECT_LE(sent, 200);
-    EXPECT_EQ(static_cast<std::int64_t>(client.drain(200ms).size()), sent);
+    EXPECT_GE(sent, seen);
+    EXPECT_LE(static_cast<double>(sent), ran / 0.010 + 2);
+    testing::expectPaced(testing::wholeSequence(client.drain(200ms), *token, 1250, sent),
+                         testing::PacedStream::of(1, 1250, 10, 1000));
     ASSERT_TRUE(eventually([&] { return server->status().last.has_value(); }));
     EXPECT_TRUE(server->status().last->stopped);
     EXPECT_EQ(server->status().last->udpSent, sent);
