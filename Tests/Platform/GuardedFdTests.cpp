@@ -10,6 +10,8 @@
 #include <thread>
 #include <unistd.h>
 
+#include "Support/Watchdog.hpp"
+
 namespace kestrava {
 namespace {
 
@@ -78,8 +80,11 @@ TEST(GuardedFd, TheCloseWakesABlockedReceive) {
     });
     while (!started) std::this_thread::sleep_for(1ms);
     std::this_thread::sleep_for(10ms);
-    fd.close();  // would wait for ever if the shutdown did not wake the receive
-    receiver.join();
+    // Without the shutdown's wake-up the close would wait for ever.
+    testing::endsWithin(30s, "the close of a socket with a receive blocked in it", [&] {
+        fd.close();
+        receiver.join();
+    });
     EXPECT_EQ(got, 0);
 }
 

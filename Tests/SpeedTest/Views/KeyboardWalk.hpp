@@ -10,6 +10,7 @@
 
 #include "DesignSystem/TextLabel.hpp"
 #include "SpeedTest/Views/Speed/ViewSupport.hpp"
+#include "Support/Qt/LayoutSettle.hpp"
 
 namespace kestrava::test::walk {
 
@@ -36,7 +37,10 @@ inline bool tabTo(const QWidget* target, int limit = 60) {
     return QApplication::focusWidget() == target;
 }
 
+// Measured once the layout has settled: a label caught between a change and
+// its relayout is not cut, one still short after it is.
 inline void textsFit(QWidget& root, int width) {
+    EXPECT_TRUE(settleLayout(root)) << width << ": the layout never settled";
     for (const auto& [first, second] : overlaps<TextLabel>(root))
         ADD_FAILURE() << width << ": \"" << first->text().toStdString() << "\" overlaps \""
                       << second->text().toStdString() << "\"";

@@ -3,6 +3,7 @@
 // system refuses. Needs root, ip and nft; skipped otherwise.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <nlohmann/json.hpp>
 
 #include "ProbeServer/Protocol/UDPTestPacket.hpp"
@@ -132,15 +133,22 @@ TEST_F(UDPNamespaceTest, UploadThroughATenPercentDropShowsAboutTenPercentLost) {
     ASSERT_TRUE(control.send(udpRequest("upload", 10, 1250, 3)));
     ASSERT_TRUE(control.readType("ready"));
     UDPClient client;
-    const auto outcome = testing::sendUpload(client, loopback, port, *token, {UDPTestDirection::upload, 10, 1250, 3});
-    ASSERT_EQ(outcome.sent, 3000);
-    ASSERT_TRUE(control.send({{"type", "udpDone"}, {"sent", outcome.sent}}));
+    const auto upload = testing::sendUpload(client, loopback, port, *token, {UDPTestDirection::upload, 10, 1250, 3});
+    EXPECT_EQ(upload.failures, 0);
+    testing::expectShortOnlyPastTheHardEnd(upload.sent, testing::PacedStream::of(10, 1250, 3, 3000), upload.seconds);
+    ASSERT_TRUE(control.send({{"type", "udpDone"}, {"sent", upload.sent}}));
     const auto result = control.readType("udpResult");
     ASSERT_TRUE(result);
-    const double lost = (*result)["lost"].get<double>() / 3000.0 * 100.0;
-    EXPECT_GT(lost, 7.0);  // binomial: 10 % ± 0.55 % per standard deviation
-    EXPECT_LT(lost, 13.0);
-    EXPECT_EQ((*result)["received"].get<int>() + (*result)["lost"].get<int>(), 3000);
+    // The share is of what was sent: binomial, 10 % within 5.5 standard
+    // deviations (0.55 % each for 3,000 packets).
+    ASSERT_GT(upload.sent, 0);
+    const double sent = static_cast<double>(upload.sent);
+    EXPECT_EQ((*result)["sent"], upload.sent);
+    EXPECT_EQ((*result)["received"].get<std::int64_t>() + (*result)["lost"].get<std::int64_t>(), upload.sent);
+    const double lost = (*result)["lost"].get<double>() / sent * 100.0;
+    const double spread = 5.5 * std::sqrt(10.0 * 90.0 / sent);
+    EXPECT_GT(lost, 10.0 - spread);
+    EXPECT_LT(lost, 10.0 + spread);
     ASSERT_TRUE(eventually([&] { return server->status().last.has_value(); }));
     EXPECT_NEAR(*server->status().last->udpLossPercent(), lost, 1e-9);
 }

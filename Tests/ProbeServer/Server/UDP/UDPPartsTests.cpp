@@ -207,26 +207,24 @@ TEST(UDPDownloadSender, DeliversEveryPacketInOrderWithItsHeader) {
     job.sent = std::make_shared<StreamCounter>();
     job.queue = std::make_shared<SessionQueue>();
     job.run = 7;
+    const auto began = std::chrono::steady_clock::now();
     UDPDownloadSender::run(job);
+    const double ran = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
 
+    // All 3,125 on a machine that keeps the schedule; fewer only when its
+    // lateness moved slots past the hard end. Each one sent arrives once,
+    // paced, with its header and a zero filler.
+    const auto sent = static_cast<std::int64_t>(job.sent->bytes.load());
+    const auto stream = testing::PacedStream::of(5, 200, 1, 3125);
+    testing::expectShortOnlyPastTheHardEnd(sent, stream, ran);
     const auto packets = receiver.drain(std::chrono::milliseconds(200));
-    ASSERT_EQ(packets.size(), 3125u);
-    std::uint64_t previousSent = 0;
-    for (std::size_t i = 0; i < packets.size(); ++i) {
-        ASSERT_EQ(packets[i].bytes.size(), 200u);
-        const auto packet = UDPTestPacket::parse(packets[i].bytes);
-        ASSERT_TRUE(packet);
-        EXPECT_EQ(packet->session, job.token);
-        EXPECT_EQ(packet->seq, i);
-        EXPECT_GE(packet->sentNs, previousSent);
-        previousSent = packet->sentNs;
-        EXPECT_TRUE(std::all_of(packets[i].bytes.begin() + 32, packets[i].bytes.end(), [](auto b) { return b == 0; }));
-    }
-    EXPECT_EQ(job.sent->bytes.load(), 3125u);
+    testing::expectPaced(testing::wholeSequence(packets, job.token, 200, sent), stream);
+    for (const auto& packet : packets)
+        EXPECT_TRUE(std::all_of(packet.bytes.begin() + 32, packet.bytes.end(), [](auto b) { return b == 0; }));
     const auto done = job.queue->tryTake();
     ASSERT_TRUE(done);
     ASSERT_TRUE(std::holds_alternative<SessionEvent::UDPSendDone>(done->value));
-    EXPECT_EQ(std::get<SessionEvent::UDPSendDone>(done->value).sent, 3125);
+    EXPECT_EQ(std::get<SessionEvent::UDPSendDone>(done->value).sent, sent);
     // The report names its download, so that a late one is never taken for a later download's.
     EXPECT_EQ(std::get<SessionEvent::UDPSendDone>(done->value).run, 7u);
 }
@@ -240,16 +238,26 @@ TEST(UDPDownloadSender, StopFlagEndsSendingEarly) {
     job.params = {UDPTestDirection::download, 1, 1250, 30};
     job.stop = std::make_shared<StopFlag>();
     job.sent = std::make_shared<StreamCounter>();
-    std::thread stopper([stop = job.stop] {
+    using Clock = std::chrono::steady_clock;
+    const auto started = Clock::now();
+    Clock::time_point stoppedAt;
+    // 150 ms into a stream that began.
+    std::thread stopper([&] {
+        while (job.sent->bytes.load() == 0 && Clock::now() - started < std::chrono::seconds(5))
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         std::this_thread::sleep_for(std::chrono::milliseconds(150));
-        stop->set();
+        stoppedAt = Clock::now();
+        job.stop->set();
     });
-    const auto started = std::chrono::steady_clock::now();
     const auto outcome = UDPDownloadSender::send(job);
+    const auto ended = Clock::now();
     stopper.join();
-    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(2));
+    EXPECT_LT(ended - stoppedAt, std::chrono::seconds(1)) << "sending went on after the stop";
     EXPECT_GE(outcome.sent, 1);
-    EXPECT_LE(outcome.sent, 30);  // one every 10 ms
+    // One every 10 ms: at most the slots up to the stop, the one it was
+    // waiting for and the 5 ms a sender may run behind without moving them.
+    const double slots = std::chrono::duration<double>(stoppedAt - started).count() / 0.010;
+    EXPECT_LE(static_cast<double>(outcome.sent), slots + 3);
     EXPECT_EQ(outcome.failures, 0);
 }
 

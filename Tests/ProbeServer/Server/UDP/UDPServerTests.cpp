@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <nlohmann/json.hpp>
 #include <thread>
 
@@ -76,12 +77,15 @@ TEST_F(UDPServerTest, EchoesBeyond1000ASecondFromOneSourceAreDropped) {
     echo.resize(32, 0);
     std::atomic<bool> sending{true};
     std::size_t answered = 0;
+    std::chrono::steady_clock::time_point lastAnswer;
     std::thread receiver([&] {
         for (;;) {
-            if (client.receive(sending ? 10ms : 200ms))
+            if (const auto reply = client.receive(sending ? 10ms : 200ms)) {
                 ++answered;
-            else if (!sending)
+                lastAnswer = reply->at;
+            } else if (!sending) {
                 return;
+            }
         }
     });
     // 2,000 echoes over about 200 ms: the burst of 1,000 and about 200 more.
@@ -90,12 +94,14 @@ TEST_F(UDPServerTest, EchoesBeyond1000ASecondFromOneSourceAreDropped) {
         ASSERT_TRUE(client.sendTo(echo, loopback, port));
         std::this_thread::sleep_until(started + std::chrono::microseconds(100 * (i + 1)));
     }
-    const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     sending = false;
     receiver.join();
     RecordProperty("answered", static_cast<int>(answered));
     EXPECT_GE(answered, 1000u);
-    EXPECT_LE(static_cast<double>(answered), 1000.0 + 1000.0 * took + 20.0) << answered << " in " << took << " s";
+    // Every answer was weighed before it arrived here: the bucket cannot have
+    // refilled for longer than from the first echo to the last answer.
+    const double span = std::chrono::duration<double>(lastAnswer - started).count();
+    EXPECT_LE(static_cast<double>(answered), 1000.0 + 1000.0 * span + 1) << answered << " in " << span << " s";
 }
 
 TEST_F(UDPServerTest, DiscoveryByUnicastAnswersWithTheProbesDescription) {
@@ -126,16 +132,51 @@ TEST_F(UDPServerTest, DiscoveryByUnicastAnswersWithTheProbesDescription) {
 TEST_F(UDPServerTest, DiscoveryFloodGetsTenAnswersThenFivePerSecond) {
     UDPClient client;
     const Datagram discovery{'K', 'V', 'Q', 'D', 1};
-    for (int i = 0; i < 30; ++i) ASSERT_TRUE(client.sendTo(discovery, loopback, port));
-    const std::size_t burst = client.drain(300ms).size();
-    EXPECT_GE(burst, 10u);
-    EXPECT_LE(burst, 12u);
+    Datagram marker = bytesOf("KVQE");
+    marker.resize(16, 7);
+    using Clock = std::chrono::steady_clock;
+    struct Flood {
+        std::size_t answers = 0;
+        Clock::time_point began, sent, weighed;
+    };
+    // Thirty requests at once, then an echo: the service reads it after them,
+    // so its answer comes after the last of them was weighed.
+    const auto flood = [&] {
+        Flood f;
+        f.began = Clock::now();
+        for (int i = 0; i < 30; ++i) EXPECT_TRUE(client.sendTo(discovery, loopback, port));
+        f.sent = Clock::now();
+        EXPECT_TRUE(client.sendTo(marker, loopback, port));
+        bool marked = false;
+        while (const auto reply = client.receive(marked ? 300ms : 5000ms)) {
+            if (reply->bytes == marker) {
+                marked = true;
+                f.weighed = reply->at;
+            } else if (std::string(reply->bytes.begin(), reply->bytes.begin() + 4) == "KVQA") {
+                ++f.answers;
+            }
+        }
+        EXPECT_TRUE(marked) << "the echo after the requests was not answered";
+        return f;
+    };
+    const auto seconds = [](Clock::time_point from, Clock::time_point to) {
+        return std::chrono::duration<double>(to - from).count();
+    };
 
+    // Ten at once, and at most the tokens regained while the thirty were read.
+    const Flood first = flood();
+    EXPECT_GE(first.answers, 10u);
+    EXPECT_LE(static_cast<double>(first.answers), 10 + 5 * seconds(first.began, first.weighed));
+
+    // 5 a second regained in between, at most 10: at least what the quiet
+    // time between the two floods gives, at most what the widest gap gives.
     std::this_thread::sleep_for(1000ms);
-    for (int i = 0; i < 30; ++i) ASSERT_TRUE(client.sendTo(discovery, loopback, port));
-    const std::size_t later = client.drain(300ms).size();
-    EXPECT_GE(later, 4u);  // 5 per second regained (about 6.5 by now)
-    EXPECT_LE(later, 8u);
+    const Flood later = flood();
+    const double quiet = seconds(first.weighed, later.began), widest = seconds(first.sent, later.weighed);
+    EXPECT_GE(static_cast<double>(later.answers), std::min(10.0, std::floor(5 * quiet))) << quiet << " s";
+    EXPECT_LE(static_cast<double>(later.answers),
+              std::min(10.0, 1 + 5 * widest) + 5 * seconds(later.began, later.weighed))
+        << widest << " s";
 
     // Another source has its own allowance.
     UDPClient other;
@@ -174,39 +215,65 @@ TEST_F(UDPServerTest, UploadAt10MbpsLosesNothingAndIgnoresForeignPackets) {
     ASSERT_TRUE(client.sendTo(shortPacket, loopback, port));
     ASSERT_TRUE(client.sendTo(UDPTestPacket{SessionToken{1, 2}, 5, 1}.bytes(1250), loopback, port));
 
-    const auto outcome = testing::sendUpload(client, loopback, port, *token, {UDPTestDirection::upload, 10, 1250, 3});
-    ASSERT_EQ(outcome.sent, 3000);
-    // The live test follows the upload every 250 ms.
-    const auto live = server->status().live;
-    ASSERT_TRUE(live);
-    EXPECT_GE(live->packets.value_or(0), 2500);
-    EXPECT_NEAR(live->rxMbps, 10.0, 2.0);
-    EXPECT_EQ(live->rateMbps, 10.0);
-    EXPECT_GT(live->elapsed, 2.4);
-    ASSERT_TRUE(control.send({{"type", "udpDone"}, {"sent", outcome.sent}}));
+    // The live test follows the upload every 250 ms while it runs.
+    std::atomic<bool> sending{true};
+    double fastest = 0;
+    bool followed = false;
+    std::thread watch([&] {
+        while (sending) {
+            if (const auto live = server->status().live) {
+                fastest = std::max(fastest, live->rxMbps);
+                followed = followed || (live->packets.value_or(0) > 0 && live->rxMbps > 0);
+            }
+            std::this_thread::sleep_for(20ms);
+        }
+    });
+    const auto began = std::chrono::steady_clock::now();
+    const auto upload = testing::sendUpload(client, loopback, port, *token, {UDPTestDirection::upload, 10, 1250, 3});
+    sending = false;
+    watch.join();
+    EXPECT_EQ(upload.failures, 0);
+    testing::expectShortOnlyPastTheHardEnd(upload.sent, testing::PacedStream::of(10, 1250, 3, 3000), upload.seconds);
+    EXPECT_TRUE(followed) << "the live test showed no packets arriving";
+    EXPECT_LE(fastest, 2 * 10.0) << "a live rate far above the asked one";
+    // Once the sender is done, the live test holds every packet and the whole duration.
+    EXPECT_TRUE(eventually([&] {
+        const auto live = server->status().live;
+        return live && live->packets == upload.sent && live->elapsed == 3.0;
+    }));
+    EXPECT_EQ(server->status().live->rateMbps, 10.0);
+
+    ASSERT_TRUE(control.send({{"type", "udpDone"}, {"sent", upload.sent}}));
     const auto result = control.readType("udpResult");
+    const double over = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
     ASSERT_TRUE(result);
     EXPECT_EQ((*result)["direction"], "upload");
-    EXPECT_EQ((*result)["sent"], 3000);
-    EXPECT_EQ((*result)["received"], 3000);
+    EXPECT_EQ((*result)["sent"], upload.sent);
+    EXPECT_EQ((*result)["received"], upload.sent);
     EXPECT_EQ((*result)["lost"], 0);
     EXPECT_EQ((*result)["duplicates"], 0);
     EXPECT_EQ((*result)["outOfOrder"], 0);
-    EXPECT_NEAR((*result)["mbps"].get<double>(), 10.0, 0.5);
+    // The rate is what arrived over the arrivals' span, which lies inside
+    // the time the test took and, with no burst, is not much shorter than
+    // the slots the packets took.
+    const double mbps = (*result)["mbps"].get<double>();
+    EXPECT_GE(mbps, static_cast<double>(upload.sent - 1) * 1250 * 8 / over / 1e6);
+    EXPECT_LE(mbps, 10.0 * 1.1);
     EXPECT_FALSE(result->contains("stopped"));
 
     ASSERT_TRUE(eventually([&] { return server->status().last.has_value(); }));
     const ProbeTestRecord record = *server->status().last;
     EXPECT_EQ(record.kind, ProbeTestKind::udpUpload);
-    EXPECT_EQ(record.udpSent, 3000);
-    EXPECT_EQ(record.udpReceived, 3000);
+    EXPECT_EQ(record.udpSent, upload.sent);
+    EXPECT_EQ(record.udpReceived, upload.sent);
     EXPECT_EQ(record.udpLost, 0);
-    EXPECT_EQ(record.rxBytes, 3000u * 1250u);
+    EXPECT_EQ(record.rxBytes, static_cast<std::uint64_t>(upload.sent) * 1250u);
     EXPECT_EQ(record.client, "teste");
     EXPECT_FALSE(record.stopped);
     EXPECT_FALSE(server->status().live);
     EXPECT_TRUE(logContains("Teste UDP upload com 127.0.0.1 concluído: "));
-    EXPECT_TRUE(logContains("(recebidos 3000 de 3000, duplicados 0, fora de ordem 0)"));
+    const std::string sent = std::to_string(upload.sent);
+    EXPECT_TRUE(logContains("(recebidos " + sent + " de " + sent + ", duplicados 0, fora de ordem 0)"));
 }
 
 TEST_F(UDPServerTest, DownloadAfterRegistrationDeliversTheSequenceAtTheAskedRate) {
@@ -215,46 +282,41 @@ TEST_F(UDPServerTest, DownloadAfterRegistrationDeliversTheSequenceAtTheAskedRate
     ASSERT_TRUE(token);
     UDPClient client;
     registerFrom(client, *token);
+    const auto asked = std::chrono::steady_clock::now();
     ASSERT_TRUE(control.send(udpRequest("download", 10, 1250, 2)));
     const auto ready = control.readType("ready");
     ASSERT_TRUE(ready);
     EXPECT_EQ((*ready)["udpPort"], port);
 
-    std::vector<testing::Received> packets;
-    std::thread receiver([&] { packets = client.drain(1500ms); });
+    testing::StreamReceiver receiver(client);
     const auto done = control.readType("udpDone", 10000ms);
-    receiver.join();
+    const double ran = std::chrono::duration<double>(std::chrono::steady_clock::now() - asked).count();
+    const auto packets = receiver.over();
     ASSERT_TRUE(done);
-    EXPECT_EQ((*done)["sent"], 2000);
+    const std::int64_t sent = (*done)["sent"];
     EXPECT_FALSE(done->contains("stopped"));
+    const auto stream = testing::PacedStream::of(10, 1250, 2, 2000);
+    testing::expectShortOnlyPastTheHardEnd(sent, stream, ran);
 
-    ASSERT_EQ(packets.size(), 2000u);
-    std::uint64_t firstSent = 0, lastSent = 0;
-    for (std::size_t i = 0; i < packets.size(); ++i) {
-        const auto packet = UDPTestPacket::parse(packets[i].bytes);
-        ASSERT_TRUE(packet);
-        ASSERT_EQ(packet->seq, i);
-        EXPECT_EQ(packet->session, *token);
-        EXPECT_EQ(packets[i].bytes.size(), 1250u);
-        EXPECT_EQ(packets[i].source(), loopback);
-        if (i == 0) firstSent = packet->sentNs;
-        lastSent = packet->sentNs;
-    }
-    // 1,999 intervals of 1 ms between the first and the last packet, by the
-    // probe's send times and by the arrivals here.
-    const double sentSpan = static_cast<double>(lastSent - firstSent) / 1e9;
-    const double arrivalSpan = std::chrono::duration<double>(packets.back().at - packets.front().at).count();
-    const double expected = 1.999;
-    EXPECT_NEAR(sentSpan, expected, expected * 0.05);
-    EXPECT_NEAR(arrivalSpan, expected, expected * 0.05);
-    EXPECT_NEAR(1999.0 * 1250 * 8 / arrivalSpan / 1e6, 10.0, 0.5);
+    // Every packet sent came once, from the probe, 1 ms apart by the probe's
+    // send times or later, never in a burst.
+    const auto stamps = testing::wholeSequence(packets, *token, 1250, sent);
+    for (const auto& packet : packets) EXPECT_EQ(packet.source(), loopback);
+    testing::expectPaced(stamps, stream);
+    ASSERT_GE(stamps.size(), 2u);
+    const double sentSpan = static_cast<double>(stamps.back() - stamps.front()) / 1e9;
 
     ASSERT_TRUE(eventually([&] { return server->status().last.has_value(); }));
+    const double seen = std::chrono::duration<double>(std::chrono::steady_clock::now() - asked).count();
     const ProbeTestRecord record = *server->status().last;
     EXPECT_EQ(record.kind, ProbeTestKind::udpDownload);
-    EXPECT_EQ(record.udpSent, 2000);
-    EXPECT_EQ(record.txBytes, 2'500'000u);
-    EXPECT_NEAR(record.txMbps, 10.0, 1.0);
+    EXPECT_EQ(record.udpSent, sent);
+    EXPECT_EQ(record.txBytes, static_cast<std::uint64_t>(sent) * 1250u);
+    // Its time spans the sending and lies inside the test's.
+    EXPECT_GE(record.seconds, sentSpan);
+    EXPECT_LE(record.seconds, seen);
+    EXPECT_LE(record.txMbps, static_cast<double>(sent) * 1250 * 8 / sentSpan / 1e6);
+    EXPECT_GE(record.txMbps, static_cast<double>(sent) * 1250 * 8 / seen / 1e6);
     EXPECT_TRUE(logContains("UDP download para 127.0.0.1:" + std::to_string(client.port())));
     EXPECT_TRUE(logContains("Teste UDP download com 127.0.0.1 concluído: "));
 }
@@ -295,12 +357,15 @@ TEST_F(UDPServerTest, RegistrationFromAnotherAddressDoesNotRedirectTheStream) {
     ASSERT_TRUE(control.send(udpRequest("download", 1, 125, 1)));  // 1,000 packets
     EXPECT_FALSE(control.read(300ms));                             // waits for a registration of its own
     EXPECT_FALSE(ask(stranger, testing::registration(*token), 200ms));
+    const auto registered = std::chrono::steady_clock::now();
     registerFrom(client, *token);
     ASSERT_TRUE(control.readType("ready"));
     const auto done = control.readType("udpDone", 5000ms);
+    const double ran = std::chrono::duration<double>(std::chrono::steady_clock::now() - registered).count();
     ASSERT_TRUE(done);
-    EXPECT_EQ((*done)["sent"], 1000);
-    EXPECT_EQ(client.drain(300ms).size(), 1000u);
+    const std::int64_t sent = (*done)["sent"];
+    testing::expectShortOnlyPastTheHardEnd(sent, testing::PacedStream::of(1, 125, 1, 1000), ran);
+    EXPECT_EQ(static_cast<std::int64_t>(client.drain(300ms).size()), sent);
     EXPECT_TRUE(stranger.drain(100ms).empty());
 }
 
@@ -323,25 +388,34 @@ TEST_F(UDPServerTest, StopDuringADownloadEndsItWithTheCountSent) {
     ASSERT_TRUE(token);
     UDPClient client;
     registerFrom(client, *token);
+    const auto asked = std::chrono::steady_clock::now();
     ASSERT_TRUE(control.send(udpRequest("download", 1, 1250, 10)));  // 100 packets a second
     ASSERT_TRUE(control.readType("ready"));
     // The live test follows the sender every 250 ms.
+    std::int64_t seen = 0;
     EXPECT_TRUE(eventually(
         [&] {
             const auto live = server->status().live;
-            return live && live->kind == ProbeTestKind::udpDownload && live->stage == ProbeLiveTest::Stage::running &&
-                   live->packets.value_or(0) >= 20 && live->txMbps > 0.8 && live->txMbps < 1.2;
+            if (!live || live->kind != ProbeTestKind::udpDownload || live->stage != ProbeLiveTest::Stage::running ||
+                live->packets.value_or(0) < 20 || !(live->txMbps > 0 && live->txMbps < 1.2))
+                return false;
+            seen = *live->packets;
+            return true;
         },
-        1500ms));
+        3000ms));
     std::this_thread::sleep_for(100ms);
     ASSERT_TRUE(control.send({{"type", "stop"}}));
     const auto done = control.readType("udpDone", 3000ms);
+    const double ran = std::chrono::duration<double>(std::chrono::steady_clock::now() - asked).count();
     ASSERT_TRUE(done);
     EXPECT_EQ((*done)["stopped"], true);
+    // Cut mid-stream: at least what the live test had seen, at most one
+    // packet per 10 ms slot up to the answer, each of them come once.
     const std::int64_t sent = (*done)["sent"];
-    EXPECT_GE(sent, 30);
-    EXPECT_LE(sent, 200);
-    EXPECT_EQ(static_cast<std::int64_t>(client.drain(200ms).size()), sent);
+    EXPECT_GE(sent, seen);
+    EXPECT_LE(static_cast<double>(sent), ran / 0.010 + 2);
+    testing::expectPaced(testing::wholeSequence(client.drain(200ms), *token, 1250, sent),
+                         testing::PacedStream::of(1, 1250, 10, 1000));
     ASSERT_TRUE(eventually([&] { return server->status().last.has_value(); }));
     EXPECT_TRUE(server->status().last->stopped);
     EXPECT_EQ(server->status().last->udpSent, sent);
@@ -625,13 +699,16 @@ TEST_F(UDPStandardServicesTest, TheDefaultConfigurationReadsTheUDPPort) {
     ASSERT_TRUE(token);
     ASSERT_TRUE(client.sendTo(testing::registration(*token), loopback, port));
     ASSERT_TRUE(client.receive(1000ms));
+    const auto asked = std::chrono::steady_clock::now();
     ASSERT_TRUE(control.send(
         {{"type", "udp"}, {"direction", "download"}, {"rateMbps", 1}, {"packetSize", 125}, {"duration", 1}}));
     ASSERT_TRUE(control.readType("ready"));
     const auto done = control.readType("udpDone", 5000ms);
+    const double ran = std::chrono::duration<double>(std::chrono::steady_clock::now() - asked).count();
     ASSERT_TRUE(done);
-    EXPECT_EQ((*done)["sent"], 1000);
-    EXPECT_EQ(client.drain(300ms).size(), 1000u);
+    const std::int64_t sent = (*done)["sent"];
+    testing::expectShortOnlyPastTheHardEnd(sent, testing::PacedStream::of(1, 125, 1, 1000), ran);
+    EXPECT_EQ(static_cast<std::int64_t>(client.drain(300ms).size()), sent);
 }
 
 }  // namespace

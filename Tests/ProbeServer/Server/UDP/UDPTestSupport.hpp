@@ -8,21 +8,26 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "LanCore/Address/IPv4Address.hpp"
 #include "ProbeServer/Engine/Sockets/UDPEndpoint.hpp"
 #include "ProbeServer/Protocol/SessionToken.hpp"
 #include "ProbeServer/Protocol/UDPParams.hpp"
+#include "ProbeServer/Protocol/UDPTestPacket.hpp"
 #include "ProbeServer/Server/ProbeServer.hpp"
 #include "ProbeServer/Server/ServerServices.hpp"
 #include "ProbeServer/Server/UDP/UDPDownloadSender.hpp"
 #include "ProbeServer/Server/UDP/UDPServices.hpp"
+#include "Support/PacedStream.hpp"
 
 namespace kestrava::testing {
 
@@ -107,10 +112,16 @@ inline Datagram registration(const SessionToken& token) {
     return out;
 }
 
+struct SentUpload {
+    std::int64_t sent = 0;
+    std::int64_t failures = 0;
+    double seconds = 0;  // from before the sender began to after it ended
+};
+
 // Sends an upload's test packets from the client's socket at the test's rate,
 // with the probe's own sender (it writes the same KVQU packets).
-inline UDPDownloadSender::Outcome sendUpload(const UDPClient& client, IPv4Address server, std::uint16_t port,
-                                             const SessionToken& token, const UDPParams& params) {
+inline SentUpload sendUpload(const UDPClient& client, IPv4Address server, std::uint16_t port, const SessionToken& token,
+                             const UDPParams& params) {
     UDPEndpoint endpoint(client.fd());
     UDPDownloadSender::Job job;
     job.endpoint = &endpoint;
@@ -118,7 +129,74 @@ inline UDPDownloadSender::Outcome sendUpload(const UDPClient& client, IPv4Addres
     job.token = token;
     job.params = params;
     job.stop = std::make_shared<StopFlag>();
-    return UDPDownloadSender::send(job);
+    const auto began = std::chrono::steady_clock::now();
+    const UDPDownloadSender::Outcome outcome = UDPDownloadSender::send(job);
+    return {outcome.sent, outcome.failures,
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count()};
+}
+
+// Everything a stream brings to the client's socket, received on a thread of
+// its own from its start until over() was called and the socket has been
+// quiet for 300 ms since: the sender's count arrives after its last packet.
+class StreamReceiver {
+public:
+    explicit StreamReceiver(const UDPClient& client)
+        : thread_([this, &client] {
+              auto quietSince = std::chrono::steady_clock::now();
+              for (;;) {
+                  if (auto one = client.receive(std::chrono::milliseconds(50))) {
+                      packets_.push_back(std::move(*one));
+                      quietSince = std::chrono::steady_clock::now();
+                  } else if (over_ && std::chrono::steady_clock::now() - quietSince > std::chrono::milliseconds(300)) {
+                      return;
+                  }
+              }
+          }) {}
+    ~StreamReceiver() { (void)over(); }
+    StreamReceiver(const StreamReceiver&) = delete;
+    StreamReceiver& operator=(const StreamReceiver&) = delete;
+
+    std::vector<Received> over() {
+        over_ = true;
+        if (thread_.joinable()) thread_.join();
+        return std::move(packets_);
+    }
+
+private:
+    std::atomic<bool> over_{false};
+    std::vector<Received> packets_;
+    std::thread thread_;
+};
+
+// The test packets of a download: every sequence number from 0 to sent - 1
+// once (in whatever order they came), each of the packet size and of the
+// session. Returns their send stamps by sequence number.
+inline std::vector<std::uint64_t> wholeSequence(const std::vector<Received>& packets, const SessionToken& token,
+                                                std::size_t packetSize, std::int64_t sent) {
+    std::vector<std::uint64_t> stamps(static_cast<std::size_t>(std::max<std::int64_t>(sent, 0)), 0);
+    std::vector<int> seen(stamps.size(), 0);
+    std::size_t foreign = 0, beyond = 0, twice = 0, misshapen = 0;
+    for (const Received& datagram : packets) {
+        const auto packet = UDPTestPacket::parse(datagram.bytes);
+        if (!packet || packet->session != token) {
+            ++foreign;
+            continue;
+        }
+        if (datagram.bytes.size() != packetSize) ++misshapen;
+        if (packet->seq >= stamps.size()) {
+            ++beyond;
+            continue;
+        }
+        if (seen[packet->seq]++ > 0) ++twice;
+        stamps[packet->seq] = packet->sentNs;
+    }
+    EXPECT_EQ(packets.size(), stamps.size()) << "datagrams for " << sent << " sent";
+    EXPECT_EQ(foreign, 0u) << "datagrams that are no test packet of the session";
+    EXPECT_EQ(misshapen, 0u) << "packets not of " << packetSize << " bytes";
+    EXPECT_EQ(beyond, 0u) << "sequence numbers at or past the count sent";
+    EXPECT_EQ(twice, 0u) << "sequence numbers that came twice";
+    EXPECT_EQ(std::count(seen.begin(), seen.end(), 0), 0) << "sequence numbers that never came";
+    return stamps;
 }
 
 // The server's configuration with the UDP services alone, so that these

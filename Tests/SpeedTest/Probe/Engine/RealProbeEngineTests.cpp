@@ -10,6 +10,7 @@
 #include "SpeedTest/Probe/Origin/NativePeerOrigin.hpp"
 #include "SpeedTest/Probe/Planes/UDPPacingPlan.hpp"
 #include "SpeedTest/Probe/Protocol/KVTP.hpp"
+#include "Support/PacedStream.hpp"
 
 using namespace kestrava;
 using namespace kestrava::testing;
@@ -100,20 +101,27 @@ TEST_F(RealProbeEngineTest, UDPUploadAndDownloadLoseNothingOnLoopback) {
     const auto session = greet();
     const auto engine = engineFor(port, shortConfiguration(port));
     const ProbeUDPSettings settings{10, 1200, 1};
-    const auto expected = UDPPacingPlan{10, 1200, 1}.packetCount();
+    const UDPPacingPlan plan{10, 1200, 1};
+    const PacedStream stream{plan.intervalNs(), plan.packetCount(), plan.duration};
     RecordedEvents recorded;
+    const auto secondsSince = [](UptimeInstant from) { return secondsOf(UptimeClock::now() - from); };
 
+    // Each direction sends the plan, or less only when the sender's lateness
+    // moved slots past its hard end; every packet sent is counted once.
+    const UptimeInstant upBegan = UptimeClock::now();
     const auto up = engine.udpUpload(settings, control, session, "Linux", recorded.sink());
+    expectShortOnlyPastTheHardEnd(up.sent, stream, secondsSince(upBegan));
     EXPECT_EQ(up.direction, SpeedDirection::upload);
     EXPECT_EQ(up.measuredBy, SpeedTestResult::Side::probe);
-    EXPECT_EQ(up.sent, expected);
     EXPECT_EQ(up.received, up.sent);
     EXPECT_EQ(up.lost, 0);
+    EXPECT_EQ(up.duplicates, 0);
 
+    const UptimeInstant downBegan = UptimeClock::now();
     const auto down = engine.udpDownload(settings, control, session, "Linux", recorded.sink());
+    expectShortOnlyPastTheHardEnd(down.sent, stream, secondsSince(downBegan));
     EXPECT_EQ(down.direction, SpeedDirection::download);
     EXPECT_EQ(down.measuredBy, SpeedTestResult::Side::mac);
-    EXPECT_EQ(down.sent, expected);
     EXPECT_EQ(down.received, down.sent);
     EXPECT_EQ(down.lost, 0);
     EXPECT_EQ(down.duplicates, 0);

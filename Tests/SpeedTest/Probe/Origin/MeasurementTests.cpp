@@ -8,6 +8,7 @@
 #include "SpeedTest/Probe/Planes/RemoteUDPReceiver.hpp"
 #include "SpeedTest/Probe/Planes/RemoteUDPSender.hpp"
 #include "SpeedTest/Probe/Planes/UDPPacingPlan.hpp"
+#include "Support/PacedStream.hpp"
 
 using namespace kestrava;
 using namespace kestrava::testing;
@@ -117,8 +118,11 @@ TEST_F(OriginMeasurementTest, RepeatedShortUploadsAlwaysStartSending) {
 
 TEST_F(OriginMeasurementTest, UDPDownloadIsReceivedAndSummedUpByTheOrigin) {
     const UDPPacingPlan plan{20, 1000, 1};
+    const PacedStream stream{plan.intervalNs(), plan.packetCount(), plan.duration};
     auto receiver = std::make_shared<RemoteUDPReceiver>(control, plan.packetSize, plan.packetCount());
     receiver->start();
+    const auto began = std::chrono::steady_clock::now();
+    const auto since = [&] { return std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count(); };
     control->send(O::UDP{SpeedDirection::download, plan.rateMbps, plan.packetSize, plan.duration});
     const auto deadline = std::chrono::steady_clock::now() + 5s;
     while (!receiver->isRegistered() && std::chrono::steady_clock::now() < deadline) {
@@ -128,13 +132,17 @@ TEST_F(OriginMeasurementTest, UDPDownloadIsReceivedAndSummedUpByTheOrigin) {
     ASSERT_TRUE(receiver->isRegistered());
     (void)expectMessage<In::Ready>(*control);
     const auto done = expectMessage<In::UdpDone>(*control, 15);
-    EXPECT_EQ(done.sent, plan.packetCount());
+    expectShortOnlyPastTheHardEnd(done.sent, stream, since());
     EXPECT_TRUE(waitUntil([&] { return receiver->liveSummary().unique > 0; }, 2s));
     const auto summary = receiver->finish();
+    const double over = since();
     EXPECT_EQ(summary.unique, done.sent);
     EXPECT_EQ(summary.duplicates, 0);
+    // What came over the arrivals' span, inside the test's time, and with no
+    // burst not much above the asked rate.
     ASSERT_TRUE(summary.jitterMs && summary.receivedMbps);
-    EXPECT_NEAR(*summary.receivedMbps, 20.0, 4.0);
+    EXPECT_GE(*summary.receivedMbps, static_cast<double>(done.sent - 1) * 1000 * 8 / over / 1e6);
+    EXPECT_LE(*summary.receivedMbps, 20.0 * 1.2);
 }
 
 TEST_F(OriginMeasurementTest, UDPUploadIsSentByTheOriginAndCountedWholeByTheTarget) {
@@ -143,11 +151,13 @@ TEST_F(OriginMeasurementTest, UDPUploadIsSentByTheOriginAndCountedWholeByTheTarg
     const auto udpReady = expectMessage<In::Ready>(*control);
     ASSERT_TRUE(udpReady.udpPort);
     auto sender = std::make_shared<RemoteUDPSender>(control, *udpReady.udpPort, plan);
+    const auto began = std::chrono::steady_clock::now();
     sender->start();
     ASSERT_TRUE(waitUntil([&] { return !sender->isRunning(); }, 10s));
+    const double ran = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
     const auto outcome = sender->outcome();
     ASSERT_TRUE(outcome);
-    EXPECT_EQ(outcome->sent, plan.packetCount());
+    expectShortOnlyPastTheHardEnd(outcome->sent, {plan.intervalNs(), plan.packetCount(), plan.duration}, ran);
     EXPECT_FALSE(outcome->refused);
     EXPECT_EQ(sender->live().packets.load(), outcome->sent);
     control->send(O::UdpDone{outcome->sent});

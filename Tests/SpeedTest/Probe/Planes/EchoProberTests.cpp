@@ -48,13 +48,17 @@ TEST(EchoProber, PeriodicSendsAtOnceAndStopsWhenCancelled) {
     // A port that answers nothing: only the requests are counted.
     auto prober = EchoProber::direct(loopback, 9, std::nullopt);
     prober->start();
+    const auto began = std::chrono::steady_clock::now();
     auto task = prober->periodic(50ms);
     EXPECT_TRUE(waitUntil([&] { return prober->state().probes.size() >= 1; }, 1s));
-    std::this_thread::sleep_for(230ms);
+    // It goes on, one every 50 ms or later (a late wake sends none in
+    // between), never faster.
+    EXPECT_TRUE(waitUntil([&] { return prober->state().probes.size() >= 4; }, 5s));
     task->cancel();
     const std::size_t sent = prober->state().probes.size();
-    EXPECT_GE(sent, 3u);
-    EXPECT_LE(sent, 7u);
+    const double ran = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+    EXPECT_GE(sent, 4u);
+    EXPECT_LE(static_cast<double>(sent), 1 + ran / 0.050);
     std::this_thread::sleep_for(120ms);
     EXPECT_EQ(prober->state().probes.size(), sent);
     prober->close();

@@ -8,6 +8,7 @@
 
 #include "SpeedTest/Probe/Planes/UDPPacedSender.hpp"
 #include "SpeedTest/Probe/Protocol/KVTPDatagrams.hpp"
+#include "Support/PacedStream.hpp"
 
 using namespace kestrava;
 
@@ -40,19 +41,30 @@ TEST(UDPPacedSender, ALateSlotMovesTheScheduleInsteadOfBursting) {
     UDPLiveCounters live;
     const auto outcome = UDPPacedSender::run(plan, session, send, stop, live);
 
-    EXPECT_EQ(outcome.sent, 50);
-    EXPECT_GE(outcome.resyncs, 1);  // a busy machine may add one of its own
+    // All 50 unless the stall and a busy machine's own lateness moved slots
+    // past the hard end (the loop then ran past 0.55 s).
+    const kestrava::testing::PacedStream stream{plan.intervalNs(), plan.packetCount(), plan.duration};
+    kestrava::testing::expectShortOnlyPastTheHardEnd(outcome.sent, stream, outcome.seconds);
+    EXPECT_GE(outcome.resyncs, 1);  // a busy machine may add some of its own
     EXPECT_FALSE(outcome.refused);
-    EXPECT_EQ(live.packets.load(), 50);
-    EXPECT_EQ(live.bytes.load(), 50u * 1250);
-    ASSERT_EQ(sent.size(), 50u);
-    for (std::size_t k = 0; k < sent.size(); ++k) EXPECT_EQ(sent[k].seq, k);
+    EXPECT_EQ(live.packets.load(), outcome.sent);
+    EXPECT_EQ(live.bytes.load(), static_cast<std::uint64_t>(outcome.sent) * 1250);
+    ASSERT_EQ(sent.size(), static_cast<std::size_t>(outcome.sent));
+    ASSERT_GE(sent.size(), 13u);
+    std::vector<std::uint64_t> stamps;
+    for (std::size_t k = 0; k < sent.size(); ++k) {
+        EXPECT_EQ(sent[k].seq, k);
+        stamps.push_back(sent[k].stamped);
+    }
+    kestrava::testing::expectPaced(stamps, stream);
     // The late packet leaves at once; the next keeps one interval from it
     // instead of following at once to catch up.
     EXPECT_GE(sent[11].at - sent[10].at, std::chrono::milliseconds(19));
     const std::uint64_t after = sent[12].stamped - sent[11].stamped;
-    EXPECT_GE(after, 900'000u);
-    EXPECT_LE(after, 6'000'000u);
+    EXPECT_GE(after, 1'000'000u - 1);
+    // With no lateness but the stall's, the next left within 5 ms of its
+    // slot: the schedule moved by the stall, not by more.
+    if (outcome.resyncs == 1) EXPECT_LE(after, 6'000'000u);
     EXPECT_GT(outcome.seconds, 0.065);
 }
 

@@ -11,6 +11,7 @@
 #include "SpeedTest/Probe/Planes/LocalUDPSender.hpp"
 #include "SpeedTest/Probe/Planes/UDPReceiveStats.hpp"
 #include "Support/FreePort.hpp"
+#include "Support/PacedStream.hpp"
 
 using namespace kestrava;
 using namespace kestrava::testing;
@@ -51,16 +52,20 @@ TEST_F(UDPPlaneTest, UploadAtFiftyMegabitsArrivesWhole) {
     sender.start();
     EXPECT_TRUE(waitUntil([&] { return sender.live().packets.load() > 0; }, 2s));
     EXPECT_TRUE(waitUntil([&] { return !sender.isRunning(); }, 10s));
-    const auto elapsed = std::chrono::steady_clock::now() - start;
-    EXPECT_GT(elapsed, 2.9s) << "the packets are paced over the duration";
+    const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 
+    // Paced over the slots of what it sent, never in a burst; all of the
+    // plan unless its lateness moved slots past the hard end.
     const auto outcome = sender.outcome();
     ASSERT_TRUE(outcome);
-    EXPECT_EQ(outcome->sent, plan.packetCount());
+    const PacedStream stream{plan.intervalNs(), plan.packetCount(), plan.duration};
+    expectShortOnlyPastTheHardEnd(outcome->sent, stream, elapsed);
     EXPECT_FALSE(outcome->refused);
     EXPECT_EQ(sender.live().packets.load(), outcome->sent);
     EXPECT_EQ(sender.live().bytes.load(), static_cast<std::uint64_t>(outcome->sent) * 1200);
-    EXPECT_NEAR(sender.result()->seconds, 3.0, 0.5);
+    const double seconds = sender.result()->seconds;
+    EXPECT_GE(seconds, (static_cast<double>(outcome->sent - 1) * stream.intervalNs - PacedStream::lateNs) / 1e9);
+    EXPECT_LE(seconds, elapsed);
 
     control->send(O::UdpDone{outcome->sent});
     const auto result = expectMessage<In::UDPResult>(*control);
@@ -76,6 +81,7 @@ TEST_F(UDPPlaneTest, DownloadRegistersUntilConfirmedAndCountsEveryPacket) {
     const UDPPacingPlan plan{50, 1200, 3};
     LocalUDPReceiver receiver(loopback, std::nullopt, session, plan.packetCount());
     receiver.start();
+    const auto began = std::chrono::steady_clock::now();
     control->send(O::UDP{SpeedDirection::download, plan.rateMbps, plan.packetSize, plan.duration});
 
     // The probe's UDP port is its TCP port; it answers once the registration came.
@@ -100,22 +106,28 @@ TEST_F(UDPPlaneTest, DownloadRegistersUntilConfirmedAndCountsEveryPacket) {
         }
     });
     const auto done = expectMessage<In::UdpDone>(*control, 15);
+    const double ran = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
     watcher.join();
     EXPECT_TRUE(rising) << "the live bytes stood still while the probe sent";
-    EXPECT_EQ(done.sent, plan.packetCount());
+    expectShortOnlyPastTheHardEnd(done.sent, PacedStream{plan.intervalNs(), plan.packetCount(), plan.duration}, ran);
 
-    const auto live = receiver.liveSummary();
+    // The live summary catches up with every packet sent, and the end adds none.
+    EXPECT_TRUE(waitUntil([&] { return receiver.liveSummary().unique == done.sent; }, 5s))
+        << receiver.liveSummary().unique << " of " << done.sent;
     const auto summary = receiver.finish();
+    const double over = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
     EXPECT_EQ(summary.unique, done.sent);
-    EXPECT_GE(live.unique, summary.unique - 100);
     EXPECT_EQ(summary.duplicates, 0);
     EXPECT_EQ(summary.outOfOrder, 0);
     ASSERT_TRUE(summary.jitterMs);
     EXPECT_GE(*summary.jitterMs, 0.0);
     EXPECT_LT(*summary.jitterMs, 50.0);
+    // The arrivals lie inside the test's time; their rate is what came over
+    // them, and with no burst not much above the asked one.
     ASSERT_TRUE(summary.arrivalSeconds && summary.receivedMbps);
-    EXPECT_NEAR(*summary.arrivalSeconds, 3.0, 0.5);
-    EXPECT_NEAR(*summary.receivedMbps, 50.0, 5.0);
+    EXPECT_LE(*summary.arrivalSeconds, over);
+    EXPECT_GE(*summary.receivedMbps, static_cast<double>(done.sent - 1) * 1200 * 8 / over / 1e6);
+    EXPECT_LE(*summary.receivedMbps, 50.0 * 1.1);
     EXPECT_EQ(receiver.liveBytes(), static_cast<std::uint64_t>(done.sent) * 1200);
 }
 

@@ -123,7 +123,10 @@ TEST(ClosingUnderCalls, NothingIsSentToTheNextOwnerOfAClosedNumber) {
     }
 }
 
-TEST(ClosingUnderCalls, TheCloseOfADatagramSocketWakesAndWaitsForItsReceiver) {
+// That the close then waits for the receive to leave is GuardedFd's own test:
+// from out here, a stamp taken after the receive returns may come after the
+// close's return on a busy machine with the close right.
+TEST(ClosingUnderCalls, TheCloseOfADatagramSocketWakesItsReceiver) {
     auto socket = DatagramSocket::open(std::nullopt);
     sockaddr_in local = loopback.socketAddress(0);
     ASSERT_EQ(::bind(socket->fd(), reinterpret_cast<sockaddr*>(&local), sizeof local), 0);
@@ -147,9 +150,7 @@ TEST(ClosingUnderCalls, TheCloseOfADatagramSocketWakesAndWaitsForItsReceiver) {
     running = false;
     const auto closing = std::chrono::steady_clock::now();
     socket->close();
-    const auto closed = std::chrono::steady_clock::now();
     receiver.join();
     EXPECT_EQ(received.load(), 0) << "the close's wake-up is no datagram";
     EXPECT_LT(left - closing, 5s) << "the receive was not woken by the close";
-    EXPECT_LE(left, closed) << "the close returned while the receive was still inside";
 }

@@ -10,6 +10,7 @@
 #include "DesignSystem/ToggleSwitch.hpp"
 #include "SpeedTest/Views/Editions/EditionsFixture.hpp"
 #include "SpeedTest/Views/KeyboardWalk.hpp"
+#include "Support/Qt/LayoutSettle.hpp"
 #include "Support/Qt/VirtualDisplay.hpp"
 
 namespace kestrava::test {
@@ -79,6 +80,8 @@ TEST_F(EditionsTest, KeyboardWalkAtTwoWidths) {
             EXPECT_EQ(saved.front(), ProbePackage::windows);
             EXPECT_EQ(saved.back(), ProbePackage::android);
             waitUntil([] { return true; });
+            // The centre's last news may still have its relayout queued.
+            EXPECT_TRUE(settleLayout(window)) << width;
             saveScreenshot(window.grab().toImage(), shots, "saved-" + size, a);
             EXPECT_EQ(page.columns(), width < ProbeDownloadsView::twoColumnWidth ? 1 : 2) << width;
 

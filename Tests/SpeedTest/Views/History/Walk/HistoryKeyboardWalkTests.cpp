@@ -21,6 +21,7 @@
 #include "SpeedTest/Views/History/HistoryTable.hpp"
 #include "SpeedTest/Views/History/SpeedHistoryView.hpp"
 #include "SpeedTest/Views/KeyboardWalk.hpp"
+#include "Support/Qt/LayoutSettle.hpp"
 #include "Support/Qt/VirtualDisplay.hpp"
 
 namespace kestrava::test {
@@ -116,6 +117,7 @@ TEST(HistoryWalk, KeyboardAloneAtTwoWidths) {
             EXPECT_EQ(written, SpeedHistoryCSV::make(view.tableRows())) << width;
 
             // Nothing wider than the window, no text over another or cut off.
+            EXPECT_TRUE(settleLayout(view)) << width;
             EXPECT_LE(view.page()->widget()->width(), view.page()->viewport()->width()) << width;
             textsFit(*view.page()->widget(), width);
             saveScreenshot(view.grab().toImage(), shots, "walk-" + size, a);

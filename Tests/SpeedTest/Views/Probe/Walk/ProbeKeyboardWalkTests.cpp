@@ -11,7 +11,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include "DesignSystem/TextLabel.hpp"
+#include "SpeedTest/Views/KeyboardWalk.hpp"
 #include "SpeedTest/Views/LANResults/CardFixtures.hpp"
 #include "SpeedTest/Views/LANResults/LANResultSections.hpp"
 #include "SpeedTest/Views/Probe/OriginMenu.hpp"
@@ -23,6 +23,7 @@
 #include "SpeedTest/Views/Speed/BufferbloatCard.hpp"
 #include "SpeedTest/Views/Speed/ViewSupport.hpp"
 #include "SpeedTest/Views/ViewShots.hpp"
+#include "Support/Qt/LayoutSettle.hpp"
 #include "Support/Qt/VirtualDisplay.hpp"
 
 namespace kestrava::test {
@@ -67,16 +68,6 @@ protected:
         EXPECT_TRUE(seen) << shot.toStdString();
         EXPECT_FALSE(button->menu()->isVisible());
         EXPECT_EQ(QApplication::focusWidget(), button) << shot.toStdString();
-    }
-
-    static void textsFit(QWidget& root, int width) {
-        for (const auto& [first, second] : overlaps<TextLabel>(root))
-            ADD_FAILURE() << width << ": \"" << first->text().toStdString() << "\" overlaps \""
-                          << second->text().toStdString() << "\"";
-        for (auto* label : root.findChildren<TextLabel*>())
-            if (label->isVisibleTo(&root) && label->hasHeightForWidth())
-                EXPECT_GE(label->height(), label->heightForWidth(label->width()))
-                    << width << ": \"" << label->text().toStdString() << "\" cut off";
     }
 };
 
@@ -149,13 +140,14 @@ TEST_F(ProbeWalkTest, TabMenusAndPopoverAtTwoWidths) {
 
             // Nothing wider than the window; the probe pieces' and the
             // bufferbloat card's texts neither overlap nor are cut off.
+            EXPECT_TRUE(settleLayout(window)) << width;
             EXPECT_LE(page->width(), window.viewport()->width()) << width;
             QWidget* bufferbloat = nullptr;
             for (auto* w : sections->findChildren<QWidget*>())
                 if (dynamic_cast<BufferbloatCard*>(w)) bufferbloat = w;
             ASSERT_TRUE(bufferbloat);
             for (QWidget* root : {static_cast<QWidget*>(identity), static_cast<QWidget*>(setup), bufferbloat})
-                textsFit(*root, width);
+                walk::textsFit(*root, width);
         }
     }
 }

@@ -6,6 +6,7 @@
 #include "SpeedTest/Views/Speed/SpeedHeroCard.hpp"
 #include "SpeedTest/Views/Speed/SpeedStartButton.hpp"
 #include "SpeedTest/Views/Speed/ThroughputChart.hpp"
+#include "Support/Qt/LayoutSettle.hpp"
 #include "Support/Qt/VirtualDisplay.hpp"
 
 #include <QLabel>
@@ -64,7 +65,7 @@ TEST(InternetSpeedViewWalk, TabCtrlRAndSpaceAtThreeWidths) {
         for (auto a : {Appearance::light, Appearance::dark}) {
             Theme::apply(view, a);
             view.resize(width, 1300);
-            for (int i = 0; i < 4; ++i) QApplication::processEvents();
+            EXPECT_TRUE(settleLayout(view)) << width;
             saveScreenshot(view.grab().toImage(), "SpeedTest", QString("walk-%1").arg(width), a);
         }
         EXPECT_TRUE(overlaps<MetricTile>(view).empty()) << width;
