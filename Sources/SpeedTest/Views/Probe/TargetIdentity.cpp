@@ -5,8 +5,11 @@
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPushButton>
+#include <QStyleOptionButton>
+#include <QStylePainter>
 #include <QVBoxLayout>
 #include <functional>
+#include <utility>
 
 #include "Base/TextTrim.hpp"
 #include "DesignSystem/ActivitySpinner.hpp"
@@ -44,20 +47,38 @@ constexpr int longestName = 260;
 constexpr int nameRingRoom = 6;
 
 // The probe's name as a button: its keyboard focus is the design's ring around
-// the whole button, clear of the name (Qt's focus frame hugs the text).
+// the whole button, clear of the name (Qt's focus frame hugs the text). It is
+// as long as its name (up to the longest shown) while the line has room; on a
+// narrow line it gives way, cut with "…", before the shortest line of facts,
+// which holds the address.
 class NameButton : public QPushButton {
 public:
-    using QPushButton::QPushButton;
+    NameButton(QString name, QWidget* parent) : QPushButton(parent), name_(std::move(name)) {
+        setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
+    }
+
+    QSize minimumSizeHint() const override {
+        return {fontMetrics().horizontalAdvance(QStringLiteral("…")) + 2 * nameRingRoom + 2, sizeHint().height()};
+    }
 
 protected:
-    void paintEvent(QPaintEvent* event) override {
-        QPushButton::paintEvent(event);
+    void paintEvent(QPaintEvent*) override {
+        QStylePainter painter(this);
+        QStyleOptionButton option;
+        initStyleOption(&option);
+        const int room = style()->subElementRect(QStyle::SE_PushButtonContents, &option, this).width();
+        if (fontMetrics().size(Qt::TextShowMnemonic, option.text).width() > room)
+            option.text =
+                fontMetrics().elidedText(name_, Qt::ElideRight, room).replace(QLatin1Char('&'), QStringLiteral("&&"));
+        painter.drawControl(QStyle::CE_PushButton, option);
         if (!hasFocus()) return;
-        QPainter p(this);
         // The window's palette: the button's own is its style sheet's.
         const QWidget* around = parentWidget() ? parentWidget() : this;
-        ButtonStyle::paintFocusRing(p, QRectF(rect()), 4, around->palette());
+        ButtonStyle::paintFocusRing(painter, QRectF(rect()), 4, around->palette());
     }
+
+private:
+    QString name_;
 };
 
 // The row chooses the line of facts each time it is given its width, before
@@ -217,7 +238,7 @@ void TargetIdentity::probeLine(const DiscoveredProbe& probe) {
     shownProbe_ = probe;
     addSymbol(ProbeSystem::symbol(info.os ? info.os : probe.os));
     title_ = q(probe.displayName());
-    nameButton_ = new NameButton(this);
+    nameButton_ = new NameButton(title_, this);
     nameButton_->setFlat(true);
     nameButton_->setFont(Typography::font(TextStyle::headline));
     // A button reads "&" as a keyboard mnemonic: the name is shown as it stands.
@@ -227,11 +248,13 @@ void TargetIdentity::probeLine(const DiscoveredProbe& probe) {
     nameButton_->setToolTip(q(ProbeText::detailsHelp(info)).left(600));
     nameButton_->setAccessibleName(title_.left(200));
     nameButton_->setFocusPolicy(Qt::StrongFocus);
-    nameButton_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     styleName();
     connect(nameButton_, &QPushButton::clicked, this, &TargetIdentity::toggleDetails);
     row_->addWidget(nameButton_, 0, Qt::AlignVCenter);
     facts_ = new ProbeFacts(ProbeText::factVariants(info, probe), this);
+    // The facts keep the room of their shortest line, which holds the
+    // address (two probes of one name differ only there): the name gives way first.
+    facts_->setMinimumWidth(facts_->shortestWidth());
     row_->addWidget(facts_, 1, Qt::AlignVCenter);
     badge_ = new ProbeStatusBadge(model_, probe, center_, this);
     row_->addWidget(badge_, 0, Qt::AlignVCenter);
@@ -272,7 +295,7 @@ void TargetIdentity::fitFacts(int width) {
     if (!facts_) return;
     const auto [others, parts] = othersOf(*row_, facts_);
     const int room = width - others - row_->spacing() * std::max(0, parts - 1);
-    facts_->setMaximumWidth(std::max(0, facts_->widthFor(room)));
+    facts_->setMaximumWidth(std::max(facts_->shortestWidth(), facts_->widthFor(room)));
 }
 
 int TargetIdentity::neededWidth() const {

@@ -18,13 +18,16 @@
 #include "SpeedTest/Views/Probe/TargetIdentity.hpp"
 #include "SpeedTest/Views/Target/ProbeTargetCard.hpp"
 #include "Support/FreePort.hpp"
+#include "Support/OwnHostName.hpp"
 #include "Support/Qt/ScreenSweep.hpp"
 
 #include <QFontMetrics>
 #include <QLabel>
 #include <QLayout>
 #include <QMenu>
+#include <QPushButton>
 #include <QVBoxLayout>
+#include <optional>
 
 namespace kestrava::testing {
 namespace {
@@ -102,9 +105,17 @@ private:
         if (!probe) return;
         ++pictures;
         const TargetIdentity* identity = page_.targetCard()->identity();
-        const QString where =
-            QStringLiteral("%1 lines, identity %2 px").arg(page_.targetCard()->lineCount()).arg(identity->width());
+        const ProbeTargetCard* card = page_.targetCard();
+        const QWidget* view = page_.viewport();
+        const QString where = QStringLiteral("%1 px window, %2 lines, identity %3 px, %4")
+                                  .arg(view->width())
+                                  .arg(card->lineCount())
+                                  .arg(identity->width())
+                                  .arg(model_.isRunning() ? "running" : "idle");
         const QString address = QString::fromStdString(probe->address.description());
+        // Nothing of the card is out of its window.
+        if (const int right = card->mapTo(view, QPoint(card->width(), 0)).x(); right > view->width())
+            faults << where + ": the card reaches " + QString::number(right) + " px";
         const ProbeFacts* facts = identity->facts();
         if (!facts || !facts->isVisibleTo(identity) || facts->shownIndex() < 0) {
             faults << where + ": the line has no facts (\"" + identity->titleText() + "\" alone)";
@@ -127,6 +138,31 @@ private:
                 faults << where + ": \"" + shown + "\" where \"" + longer + "\" fits in " + QString::number(room) +
                               " px";
         }
+        lookAtTheName(*probe, *facts, free, where);
+    }
+
+    // The name is plain text, kept whole in the button's text (up to its
+    // longest), tooltip and accessible name; it is drawn cut only when the
+    // menus are under it, the facts are down to their shortest line and the
+    // chip ends the line.
+    void lookAtTheName(const DiscoveredProbe& probe, const ProbeFacts& facts, int free, const QString& where) {
+        const QPushButton* button = page_.targetCard()->identity()->nameButton();
+        if (!button) {
+            faults << where + ": the probe's name is no button";
+            return;
+        }
+        const QString name = QString::fromStdString(probe.displayName());
+        const QString text = QString(button->text()).replace(QStringLiteral("&&"), QStringLiteral("&"));
+        if (text != name && !(text.endsWith(QStringLiteral("…")) && name.startsWith(text.chopped(1))))
+            faults << where + ": the name button reads \"" + text + "\"";
+        if (button->accessibleName() != name) faults << where + ": its accessible name is \"" + button->accessibleName() + "\"";
+        if (!button->toolTip().contains(name)) faults << where + ": its tooltip is \"" + button->toolTip() + "\"";
+        if (button->width() >= button->sizeHint().width()) return;
+        const QString cut = where + ": the name is cut to " + QString::number(button->width()) + " of " +
+                            QString::number(button->sizeHint().width()) + " px";
+        if (page_.targetCard()->lineCount() == 1) faults << cut + " with the menus beside it";
+        if (facts.width() > facts.shortestWidth() + 1) faults << cut + " beside \"" + facts.shownText() + "\"";
+        if (free > 1) faults << cut + " with " + QString::number(free) + " px free after the chip";
     }
 
     LANSpeedModel& model_;
@@ -199,7 +235,16 @@ TEST_F(LANScreenSweepLoopback, AServerThatDoesNotAnswer) {
 
 // Two probes of one name (both run on this computer): on the LAN screen, at
 // every width and in every look, the line names the chosen one's address.
-TEST_F(LANScreenSweepLoopback, TwoProbesOfOneNameSayWhichOneIsChosenAtEveryWidth) {
+// Under a long host name (root only), the name gives way, cut with "…",
+// before the address does, and the card stays inside its window.
+class LANScreenSweepNames : public LANScreenSweepLoopback, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(LANScreenSweepNames, TwoProbesOfOneNameSayWhichOneIsChosenAtEveryWidth) {
+    std::optional<OwnHostName> host;
+    if (*GetParam()) {
+        host.emplace(GetParam());
+        if (!host->error.empty()) GTEST_SKIP() << host->error;
+    }
     const IPv4Address one(127, 0, 0, 1), two(127, 0, 0, 2);
     test::ProbeFleet fleet;
     fleet.start(one);
@@ -210,7 +255,9 @@ TEST_F(LANScreenSweepLoopback, TwoProbesOfOneNameSayWhichOneIsChosenAtEveryWidth
     ASSERT_TRUE(spin([&] { return !model->isDiscovering() && model->probes().size() == 2; }))
         << model->probes().size() << " probes found";
     ASSERT_EQ(model->probes()[0].displayName(), model->probes()[1].displayName()) << "both probes run on this computer";
+    if (*GetParam()) ASSERT_EQ(model->probes()[0].displayName(), GetParam());
     screen.reset();
+    const QString name = *GetParam() ? QStringLiteral("lan-long-name-") : QStringLiteral("lan-one-name-");
     for (const auto& chosen : std::vector<DiscoveredProbe>(model->probes())) {
         model->selectProbe(chosen);
         expectTheChosenProbesFacts(
@@ -219,9 +266,13 @@ TEST_F(LANScreenSweepLoopback, TwoProbesOfOneNameSayWhichOneIsChosenAtEveryWidth
                 return model->selectedProbeAddress() == chosen.address &&
                        model->probeDetails().count(chosen.address) > 0;
             },
-            QStringLiteral("lan-one-name-") + QString::number(chosen.address.octets()[3]));
+            name + QString::number(chosen.address.octets()[3]));
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Names, LANScreenSweepNames,
+                         ::testing::Values("", "Bancada & Cia do laboratório de redes do segundo andar"),
+                         [](const auto& info) { return std::string(*info.param ? "Long" : "ThisComputers"); });
 
 class LANScreenSweepNet : public LANScreenNetTest {
 protected:

@@ -10,14 +10,9 @@
 #include <QPushButton>
 #include <QSlider>
 #include <QToolButton>
-#include <cerrno>
-#include <cstring>
-#include <fcntl.h>
 #include <fstream>
 #include <nlohmann/json.hpp>
-#include <sched.h>
 #include <thread>
-#include <unistd.h>
 
 #include "DesignSystem/Desktop/ScriptedSaveDialog.hpp"
 #include "DesignSystem/InlineNotice.hpp"
@@ -53,6 +48,7 @@
 #include "SpeedTest/Results/History/SpeedHistory.hpp"
 #include "SpeedTest/Views/Probe/OriginMenu.hpp"
 #include "Support/ListedInterfaces.hpp"
+#include "Support/OwnHostName.hpp"
 #include "Support/Qt/OffscreenRender.hpp"
 
 namespace kestrava::testing {
@@ -70,35 +66,6 @@ public:
 class NoOpener final : public FileOpener {
 public:
     void open(const std::filesystem::path&) override {}
-};
-
-// This thread, and the probes it starts while this lives, under a host name
-// of their own, which the probes announce as their name (root only: a UTS
-// namespace of their own). The thread's own namespace comes back at the end,
-// so later tests keep this computer's name.
-class OwnHostName {
-public:
-    explicit OwnHostName(const std::string& name) {
-        if (::geteuid() != 0) {
-            error = "a host name of its own needs root (unshare CLONE_NEWUTS)";
-            return;
-        }
-        home_ = ::open("/proc/thread-self/ns/uts", O_RDONLY | O_CLOEXEC);
-        if (home_ < 0 || ::unshare(CLONE_NEWUTS) != 0 || ::sethostname(name.data(), name.size()) != 0)
-            error = std::strerror(errno);
-    }
-    ~OwnHostName() {
-        if (home_ < 0) return;
-        if (::setns(home_, CLONE_NEWUTS) != 0) ADD_FAILURE() << "this computer's host name is not back";
-        ::close(home_);
-    }
-    OwnHostName(const OwnHostName&) = delete;
-    OwnHostName& operator=(const OwnHostName&) = delete;
-
-    std::string error;  // empty when the name holds
-
-private:
-    int home_ = -1;
 };
 
 // The load-test screen over real models: a real probe on 127.0.0.1 found by
