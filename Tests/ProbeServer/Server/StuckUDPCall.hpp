@@ -7,7 +7,7 @@
 #include <future>
 #include <memory>
 
-#include "LoopbackPorts.hpp"
+#include "Support/LoopbackSockets.hpp"
 #include "ProbeServer/Server/ServerCore.hpp"
 
 namespace kestrava::testing {

@@ -5,8 +5,6 @@
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPushButton>
-#include <QStyleOptionButton>
-#include <QStylePainter>
 #include <QVBoxLayout>
 #include <functional>
 #include <utility>
@@ -25,6 +23,7 @@
 #include "SpeedTest/Views/Probe/Popover.hpp"
 #include "SpeedTest/Views/Probe/ProbeDetailsPopover.hpp"
 #include "SpeedTest/Views/Probe/ProbeFacts.hpp"
+#include "SpeedTest/Views/Probe/ProbeNameButton.hpp"
 #include "SpeedTest/Views/Probe/ProbeStatusBadge.hpp"
 
 namespace kestrava {
@@ -45,41 +44,6 @@ constexpr int longestName = 260;
 
 // Between the probe's name and its focus ring, which is drawn inside the button's edge.
 constexpr int nameRingRoom = 6;
-
-// The probe's name as a button: its keyboard focus is the design's ring around
-// the whole button, clear of the name (Qt's focus frame hugs the text). It is
-// as long as its name (up to the longest shown) while the line has room; on a
-// narrow line it gives way, cut with "…", before the shortest line of facts,
-// which holds the address.
-class NameButton : public QPushButton {
-public:
-    NameButton(QString name, QWidget* parent) : QPushButton(parent), name_(std::move(name)) {
-        setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
-    }
-
-    QSize minimumSizeHint() const override {
-        return {fontMetrics().horizontalAdvance(QStringLiteral("…")) + 2 * nameRingRoom + 2, sizeHint().height()};
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QStylePainter painter(this);
-        QStyleOptionButton option;
-        initStyleOption(&option);
-        const int room = style()->subElementRect(QStyle::SE_PushButtonContents, &option, this).width();
-        if (fontMetrics().size(Qt::TextShowMnemonic, option.text).width() > room)
-            option.text =
-                fontMetrics().elidedText(name_, Qt::ElideRight, room).replace(QLatin1Char('&'), QStringLiteral("&&"));
-        painter.drawControl(QStyle::CE_PushButton, option);
-        if (!hasFocus()) return;
-        // The window's palette: the button's own is its style sheet's.
-        const QWidget* around = parentWidget() ? parentWidget() : this;
-        ButtonStyle::paintFocusRing(painter, QRectF(rect()), 4, around->palette());
-    }
-
-private:
-    QString name_;
-};
 
 // The row chooses the line of facts each time it is given its width, before
 // it places its parts: no picture of it falls between a width and the line
@@ -238,16 +202,8 @@ void TargetIdentity::probeLine(const DiscoveredProbe& probe) {
     shownProbe_ = probe;
     addSymbol(ProbeSystem::symbol(info.os ? info.os : probe.os));
     title_ = q(probe.displayName());
-    nameButton_ = new NameButton(title_, this);
-    nameButton_->setFlat(true);
-    nameButton_->setFont(Typography::font(TextStyle::headline));
-    // A button reads "&" as a keyboard mnemonic: the name is shown as it stands.
-    nameButton_->setText(QFontMetrics(nameButton_->font())
-                             .elidedText(title_, Qt::ElideRight, longestName)
-                             .replace(QLatin1Char('&'), QStringLiteral("&&")));
+    nameButton_ = new ProbeNameButton(title_, true, this);
     nameButton_->setToolTip(q(ProbeText::detailsHelp(info)).left(600));
-    nameButton_->setAccessibleName(title_.left(200));
-    nameButton_->setFocusPolicy(Qt::StrongFocus);
     styleName();
     connect(nameButton_, &QPushButton::clicked, this, &TargetIdentity::toggleDetails);
     row_->addWidget(nameButton_, 0, Qt::AlignVCenter);

@@ -748,15 +748,9 @@ TEST_F(OriginLoadRunTest, TheOriginProbeGeneratesTheLoadAndMapsThePath) {
 class StallingRelay {
 public:
     explicit StallingRelay(std::uint16_t originPort) : originPort_(originPort) {
-        listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        EXPECT_EQ(::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-        socklen_t size = sizeof address;
-        ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &size);
-        port = ntohs(address.sin_port);
-        ::listen(listener_, 1);
+        listener_ = boundSocket(SOCK_STREAM, 0);
+        EXPECT_GE(listener_, 0);
+        port = localPort(listener_);
         thread_ = std::thread([this] { serve(); });
     }
     ~StallingRelay() {

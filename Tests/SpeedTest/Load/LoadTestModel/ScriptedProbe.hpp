@@ -12,20 +12,16 @@
 #include <thread>
 #include <unistd.h>
 
+#include "Support/LoopbackSockets.hpp"
+
 namespace kestrava::testing {
 
 class ScriptedProbe {
 public:
     explicit ScriptedProbe(std::string agent) : agent_(std::move(agent)) {
-        listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        EXPECT_EQ(::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-        socklen_t size = sizeof address;
-        ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &size);
-        port = ntohs(address.sin_port);
-        ::listen(listener_, 4);
+        listener_ = boundSocket(SOCK_STREAM, 0);
+        EXPECT_GE(listener_, 0);
+        port = localPort(listener_);
         thread_ = std::thread([this] { serve(); });
     }
     ~ScriptedProbe() {

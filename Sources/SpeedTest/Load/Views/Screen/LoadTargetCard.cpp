@@ -6,8 +6,6 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QResizeEvent>
-#include <QStyleOptionButton>
-#include <QStylePainter>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -31,6 +29,7 @@
 #include "SpeedTest/Views/Probe/Popover.hpp"
 #include "SpeedTest/Views/Probe/ProbeDetailsPopover.hpp"
 #include "SpeedTest/Views/Probe/ProbeFacts.hpp"
+#include "SpeedTest/Views/Probe/ProbeNameButton.hpp"
 #include "SpeedTest/Views/Probe/ProbeStatusBadge.hpp"
 #include "SpeedTest/Views/Probe/ProbeTagWithUpdate.hpp"
 
@@ -42,35 +41,6 @@ QString q(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<i
 
 // A name longer than this is elided; the full one is in the tooltip.
 constexpr int longestName = 260;
-
-// The probe's name as a plain button, as long as it is shown (up to the
-// longest name) while the line has room; on a narrow line it gives way, cut
-// with "…", before the shortest line of facts, which holds the address.
-class NameButton : public QPushButton {
-public:
-    NameButton(QString name, QWidget* parent) : QPushButton(parent), name_(std::move(name)) {
-        setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
-    }
-
-    QSize minimumSizeHint() const override {
-        return {fontMetrics().horizontalAdvance(QStringLiteral("…")) + 2, sizeHint().height()};
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QStylePainter painter(this);
-        QStyleOptionButton option;
-        initStyleOption(&option);
-        const int room = style()->subElementRect(QStyle::SE_PushButtonContents, &option, this).width();
-        if (fontMetrics().size(Qt::TextShowMnemonic, option.text).width() > room)
-            option.text = QString::fromStdString(
-                LoadTargetTexts::escapedForMenu(fontMetrics().elidedText(name_, Qt::ElideRight, room).toStdString()));
-        painter.drawControl(QStyle::CE_PushButton, option);
-    }
-
-private:
-    QString name_;
-};
 
 }  // namespace
 
@@ -384,16 +354,8 @@ void LoadTargetCard::idleIdentity(const DiscoveredProbe& probe) {
     symbol->setFixedWidth(24);
     identity_->addWidget(symbol);
     identityText_ = QString::fromStdString(probe.displayName());
-    nameButton_ = new NameButton(identityText_, identityBox_);
-    nameButton_->setFlat(true);
-    nameButton_->setFont(Typography::font(TextStyle::headline));
-    // Names are plain text: a button draws no markup, and "&" is doubled so
-    // it never becomes a shortcut.
-    nameButton_->setText(QString::fromStdString(LoadTargetTexts::escapedForMenu(
-        QFontMetrics(nameButton_->font()).elidedText(identityText_, Qt::ElideRight, longestName).toStdString())));
+    nameButton_ = new ProbeNameButton(identityText_, false, identityBox_);
     nameButton_->setToolTip(QString::fromStdString(ProbeText::detailsHelp(info)).left(600));
-    nameButton_->setAccessibleName(identityText_.left(200));
-    nameButton_->setFocusPolicy(Qt::StrongFocus);
     restyleName();
     connect(nameButton_, &QPushButton::clicked, this, &LoadTargetCard::toggleDetails);
     identity_->addWidget(nameButton_);

@@ -1,13 +1,11 @@
 #pragma once
-// Sockets bound on 127.0.0.1 by hand, for the tests of which ports a server
-// takes, keeps and gives back.
+// Sockets bound on 127.0.0.1 by hand: peers a test plays itself, and the
+// tests of which ports a server takes, keeps and gives back.
 #include <arpa/inet.h>
 #include <cstdint>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
-
-#include "LanCore/Address/IPv4Address.hpp"
 
 namespace kestrava::testing {
 
@@ -17,7 +15,10 @@ inline int boundSocket(int type, std::uint16_t port) {
     if (fd < 0) return -1;
     const int on = 1;
     if (type == SOCK_STREAM) ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-    sockaddr_in address = IPv4Address(127, 0, 0, 1).socketAddress(port);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(port);
     if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
         ::close(fd);
         return -1;
