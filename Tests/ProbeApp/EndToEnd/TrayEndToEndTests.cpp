@@ -928,9 +928,13 @@ TEST_P(OnScreens, EveryPointOfTheProbeAppOnThisScreen) {
         }
         std::string seen;
         for (int h : runs) seen += std::to_string(h) + " ";
-        // idle, then the live card, then the record: no flips between, and
-        // nothing shorter than the record once the live card came.
-        EXPECT_LE(runs.size(), 3u) << seen;
+        // idle, then the live card (while the test prepares, then with its
+        // figures: a slow machine shows the first for a while), then the
+        // record: no flip back to a height already left, and nothing shorter
+        // than the record once the live card came.
+        EXPECT_LE(runs.size(), 4u) << seen;
+        for (std::size_t i = 0; i < runs.size(); ++i)
+            for (std::size_t j = i + 2; j < runs.size(); ++j) EXPECT_NE(runs[i], runs[j]) << seen;
         EXPECT_GE(runs.front(), idle) << seen;
         for (std::size_t i = 1; i < runs.size(); ++i) EXPECT_GE(runs[i], settled) << seen;
         save(x->picture(panel->id), "e2e-panel-after-test-" + name);
