@@ -39,8 +39,6 @@ constexpr P watched[] = {P::probes,    P::selectedProbeAddress, P::hasDiscovered
                          P::useHTTPS,  P::usesFullAddress,      P::isRunning,     P::probeProblem};
 
 constexpr int symbolColumn = 24;
-// Names come from the network: the line keeps a bounded share for them.
-constexpr int longestName = 260;
 
 // Between the probe's name and its focus ring, which is drawn inside the button's edge.
 constexpr int nameRingRoom = 6;
@@ -64,7 +62,7 @@ private:
 TextLabel* headline(const QString& text, QWidget* parent) {
     auto* label = new TextLabel(text, parent);
     label->setLabelFont(Typography::font(TextStyle::headline));
-    label->setMaximumWidth(longestName);
+    label->setMaximumWidth(ProbeNameButton::longestName);
     label->setToolTip(text.left(400));
     return label;
 }

@@ -39,9 +39,6 @@ namespace {
 
 QString q(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<int>(s.size())); }
 
-// A name longer than this is elided; the full one is in the tooltip.
-constexpr int longestName = 260;
-
 }  // namespace
 
 LoadTargetCard::LoadTargetCard(LoadTestModel& model, LANSpeedModel& lan, std::optional<DiscoveredProbe> selected,
@@ -324,7 +321,7 @@ void LoadTargetCard::runningIdentity() {
     identityText_ = QString::fromStdString(probe.displayName());
     auto* name = new TextLabel(identityText_, identityBox_);
     name->setLabelFont(Typography::font(TextStyle::headline));
-    name->setMaximumWidth(longestName);
+    name->setMaximumWidth(ProbeNameButton::longestName);
     name->setToolTip(identityText_);
     identity_->addWidget(name);
     const std::string address = probe.address ? probe.address->description() : std::string();
@@ -338,7 +335,7 @@ void LoadTargetCard::runningIdentity() {
                                    identityBox_);
         from->setLabelFont(Typography::font(TextStyle::callout));
         from->setTone(TextLabel::Tone::secondary);
-        from->setMaximumWidth(longestName);
+        from->setMaximumWidth(ProbeNameButton::longestName);
         identity_->addWidget(from);
     }
     badge_ = new QualityBadge(Quality::excellent, q(LoadTargetTexts::runningBadge), identityBox_);
