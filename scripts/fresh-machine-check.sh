@@ -182,18 +182,31 @@ EOF
 }
 
 # Waits up to $3 s for process $2 to listen on 127.0.0.1:$1, then sends a hello
-# and expects the welcome.
+# and expects the welcome. With a file as $4, the $3 s start once that file
+# exists: a build before it takes what the machine gives it (on a busy one,
+# at this check's low priority, far more than the usual minutes), so only a
+# hang bounds it, after $5 s.
 welcomes() {
-  python3 - "$1" "$2" "$3" <<'EOF'
+  python3 - "$@" <<'EOF'
 import json, os, socket, struct, sys, time
 port, pid, wait = int(sys.argv[1]), int(sys.argv[2]), int(sys.argv[3])
-deadline = time.monotonic() + wait
+ready = sys.argv[4] if len(sys.argv) > 4 else None
+guard = int(sys.argv[5]) if len(sys.argv) > 5 else wait
+started = time.monotonic()
+deadline = None if ready else started + wait
 while True:
     try:
         os.kill(pid, 0)
     except OSError:
         sys.exit("the probe ended before it listened")
-    if time.monotonic() > deadline:
+    now = time.monotonic()
+    if deadline is None:
+        if os.path.exists(ready):
+            deadline = now + wait
+            print(f"{ready} there after {now - started:.0f} s")
+        elif now - started > guard:
+            sys.exit(f"{ready} was not there within {guard} s")
+    if deadline is not None and now > deadline:
         sys.exit(f"the probe did not listen within {wait} s")
     try:
         s = socket.create_connection(("127.0.0.1", port), timeout=2)
@@ -247,8 +260,10 @@ echo "=== ./run.sh --headless --port $port" >>"$log"
 chroot "$root" "${root_env[@]}" /bin/bash -c 'cd /root/kestrava && exec ./run.sh --headless --port "$1"' run "$port" \
   >>"$log" 2>&1 9>&- &
 probe=$!
-# The build takes minutes; the hello is answered within seconds of the listen.
-welcomes "$port" "$probe" 1800 >>"$log" 2>&1 || fail "the installed probe did not welcome a hello on port $port"
+# The build takes minutes; the hello is answered within seconds of the
+# install. Only a hang bounds the build: 4 h.
+welcomes "$port" "$probe" 120 "$root/usr/local/bin/kestrava-probe" 14400 >>"$log" 2>&1 ||
+  fail "the installed probe did not welcome a hello on port $port"
 stop_probe "the probe"
 step "unmounting the copy of the reserved ports for run.sh" umount "$root/proc/sys/net/ipv4/ip_local_reserved_ports"
 grep -Eq '(^|,)47474(,|$)' "$run_reserved" || fail "run.sh did not reserve port 47474"

@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
 # Runs clang-tidy (.clang-tidy) over the sources below Sources/ with the
 # compile database of a build (default: build/default, configured first when
-# missing); fails on any finding. Bounded: 20 minutes for the whole run.
+# missing); fails on any finding. Each run of four files is bounded by 15
+# minutes, a hang and not a slow machine: the whole run takes what the
+# machine gives it (about 16 minutes on a quiet 15-core one, three times that
+# beside two busy loops per core).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build/default}
@@ -22,11 +25,17 @@ PY
 log=$(mktemp)
 trap 'rm -f "$log"' EXIT
 status=0
+# shellcheck disable=SC2016
 printf '%s\0' "${files[@]}" |
-  timeout 1200 xargs -0 -n 4 -P "$(nproc)" "$tidy" -p "$build" --quiet >"$log" 2>&1 || status=$?
-grep -E '(warning|error): ' "$log" | sort -u || true
+  xargs -0 -n 4 -P "$(nproc)" bash -c '
+    tidy=$1 build=$2
+    shift 2
+    status=0
+    timeout 900 "$tidy" -p "$build" --quiet "$@" || status=$?
+    [ $status -ne 124 ] || echo "clang-tidy: over 15 minutes on $* (hung)"
+    exit $status' tidy "$tidy" "$build" >"$log" 2>&1 || status=$?
+grep -E '(warning|error): |\(hung\)$' "$log" | sort -u || true
 if [ $status -ne 0 ]; then
-  [ $status -eq 124 ] && echo "clang-tidy: ran out of its 20 minutes" >&2
   echo "clang-tidy: findings above (${#files[@]} files)" >&2
   exit 1
 fi
