@@ -69,6 +69,33 @@ void expectAtTheTop(PageScaffold& page, QWidget* next) {
     EXPECT_LE(gap, page.contentLayout()->spacing());
 }
 
+// The ids of the table's rows, by their place in the shown order.
+std::unordered_set<Uuid> rowIds(HistoryTable& table, std::initializer_list<int> list) {
+    const auto& rows = table.rowsModel().rows();
+    std::unordered_set<Uuid> out;
+    for (int row : list) out.insert(rows[static_cast<std::size_t>(row)].id());
+    return out;
+}
+
+// What the context menu opened at `at` on `viewport` deletes when its first
+// entry is chosen; nothing when no menu opened or the entry was disabled.
+std::unordered_set<Uuid> deletionOfferedAt(HistoryTable& table, QWidget* viewport, QPoint at) {
+    std::unordered_set<Uuid> asked;
+    const auto connection = QObject::connect(&table, &HistoryTable::deletionRequested, &table,
+                                             [&](const std::unordered_set<Uuid>& ids) { asked = ids; });
+    QContextMenuEvent event(QContextMenuEvent::Mouse, at, viewport->mapToGlobal(at));
+    QApplication::sendEvent(viewport, &event);
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    EXPECT_TRUE(menu) << "no menu at " << at.x() << "," << at.y();
+    if (menu) {
+        if (menu->actions().front()->isEnabled()) menu->actions().front()->trigger();
+        menu->close();
+    }
+    QCoreApplication::processEvents();
+    QObject::disconnect(connection);
+    return asked;
+}
+
 // The screen over a seeded history, hosted in a window that owns it.
 struct HistoryScreen {
     SeededHistory seeded;
@@ -861,12 +888,7 @@ TEST(HistoryTable, TheHeldDatesActOnTheirRows) {
     ASSERT_TRUE(table->figuresFirst());
     table->horizontalScrollBar()->setValue(2);
     QCoreApplication::processEvents();
-    const auto& rows = table->rowsModel().rows();
-    auto idsOf = [&](std::initializer_list<int> list) {
-        std::unordered_set<Uuid> out;
-        for (int row : list) out.insert(rows[static_cast<std::size_t>(row)].id());
-        return out;
-    };
+    auto idsOf = [&](std::initializer_list<int> list) { return rowIds(*table, list); };
     auto dateOf = [&](int row) {
         return QPoint(dates->width() / 2, dates->sectionViewportPosition(row) + dates->sectionSize(row) / 2);
     };
@@ -877,22 +899,7 @@ TEST(HistoryTable, TheHeldDatesActOnTheirRows) {
     QTest::mouseClick(dates->viewport(), Qt::LeftButton, Qt::ControlModifier, dateOf(5));
     EXPECT_EQ(screen.view->selection(), idsOf({2, 5}));
 
-    auto offeredAt = [&](int row) {
-        std::unordered_set<Uuid> asked;
-        const auto connection = QObject::connect(table, &HistoryTable::deletionRequested, table,
-                                                 [&](const std::unordered_set<Uuid>& ids) { asked = ids; });
-        QContextMenuEvent event(QContextMenuEvent::Mouse, dateOf(row), dates->viewport()->mapToGlobal(dateOf(row)));
-        QApplication::sendEvent(dates->viewport(), &event);
-        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-        EXPECT_TRUE(menu) << "no menu over the date of row " << row;
-        if (menu) {
-            menu->actions().front()->trigger();
-            menu->close();
-        }
-        QCoreApplication::processEvents();
-        QObject::disconnect(connection);
-        return asked;
-    };
+    auto offeredAt = [&](int row) { return deletionOfferedAt(*table, dates->viewport(), dateOf(row)); };
     EXPECT_EQ(offeredAt(5), idsOf({2, 5}));
     EXPECT_EQ(offeredAt(7), idsOf({7}));
 
@@ -952,29 +959,11 @@ TEST(HistoryTable, ARightClickOffersTheTestOfTheRowClicked) {
     for (const int width : {1100, 480}) {
         SizedScreen screen(*seeded.history, dialog, width, 1000, Appearance::light);
         auto* table = screen.view->table();
-        const auto& rows = table->rowsModel().rows();
-        auto idsOf = [&](std::initializer_list<int> list) {
-            std::unordered_set<Uuid> out;
-            for (int row : list) out.insert(rows[static_cast<std::size_t>(row)].id());
-            return out;
-        };
+        auto idsOf = [&](std::initializer_list<int> list) { return rowIds(*table, list); };
         // What the menu opened at the row's cell deletes when chosen.
         auto offeredAt = [&](int row) {
-            std::unordered_set<Uuid> asked;
-            const auto connection = QObject::connect(table, &HistoryTable::deletionRequested, table,
-                                                     [&](const std::unordered_set<Uuid>& ids) { asked = ids; });
-            const QPoint at = table->visualRect(table->rowsModel().index(row, download)).center();
-            QContextMenuEvent event(QContextMenuEvent::Mouse, at, table->viewport()->mapToGlobal(at));
-            QApplication::sendEvent(table->viewport(), &event);
-            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-            EXPECT_TRUE(menu) << width << " px: no menu at row " << row;
-            if (menu) {
-                if (menu->actions().front()->isEnabled()) menu->actions().front()->trigger();
-                menu->close();
-            }
-            QCoreApplication::processEvents();
-            QObject::disconnect(connection);
-            return asked;
+            return deletionOfferedAt(*table, table->viewport(),
+                                     table->visualRect(table->rowsModel().index(row, download)).center());
         };
         for (const int row : {0, 3, 7}) EXPECT_EQ(offeredAt(row), idsOf({row})) << width << " px, row " << row;
         screen.view->setSelection(idsOf({2, 3}));

@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QToolButton>
 
+#include "SpeedTest/Probe/UpdateCenter/NewerBuildCentre.hpp"
 #include "Support/FreePort.hpp"
 
 #include "DesignSystem/PhaseSteps.hpp"
@@ -308,13 +309,8 @@ TEST_F(LANScreenNetTest, AFoundProbeThatStoppedShowsOneSetupGuideInItsProblemCar
 }
 
 TEST_F(LANScreenNetTest, TheIdentityLineShowsTheUpdateBadgeOfAnOutdatedProbe) {
-    ProbeUpdateCatalog catalog;
-    catalog.version = "10.0.0";  // the probes here are 9.9.9
-    ProbeUpdateCenter::Environment env;
-    env.executor = &main;
-    env.resources = folder.path();
-    ProbeUpdateCenter centre(catalog, defaults, env);
-    centre.setAutoUpdate(false);  // a status, and no build sent
+    NewerBuildCentre newer(main, defaults, folder.path());
+    auto& centre = newer.centre;
     open({1100, 1400}, &centre);
     ASSERT_TRUE(spin([&] { return listed(probeA) && model->selectedProbe(); })) << "the loop never found the probe";
     auto* badge = qobject_cast<ProbeStatusBadge*>(screen->targetCard()->identity()->badge());

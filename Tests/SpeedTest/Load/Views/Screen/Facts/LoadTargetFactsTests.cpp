@@ -9,7 +9,7 @@
 #include <QVBoxLayout>
 #include <set>
 
-#include "SpeedTest/Probe/UpdateCenter/ProbeUpdateCenter.hpp"
+#include "SpeedTest/Probe/UpdateCenter/NewerBuildCentre.hpp"
 #include "SpeedTest/Views/Probe/Logic/ProbeText.hpp"
 #include "SpeedTest/Views/Probe/ProbeFacts.hpp"
 #include "SpeedTest/Views/Probe/ProbeUpdateBadge.hpp"
@@ -302,13 +302,8 @@ INSTANTIATE_TEST_SUITE_P(Names, LoadTargetFactsAtEachWidth,
 TEST_F(LoadTargetFactsTest, AnUpdateBadgeThatArrivesLaterTakesItsRoomFromTheMenusNotTheAddress) {
     auto second = startSecondProbe();
     newNetworkOfTwo();
-    ProbeUpdateCatalog catalog;
-    catalog.version = "10.0.0";  // the probes here are 9.9.9
-    ProbeUpdateCenter::Environment env;
-    env.executor = &main;
-    env.resources = folder.path();
-    ProbeUpdateCenter centre(catalog, defaults, env);
-    centre.setAutoUpdate(false);  // a status, and no build sent
+    NewerBuildCentre newer(main, defaults, folder.path());
+    auto& centre = newer.centre;
     // The screen goes before the centre it watches, whatever the test's end.
     struct ScreenFirst {
         std::unique_ptr<LoadTestView>& screen;
