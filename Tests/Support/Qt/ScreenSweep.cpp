@@ -2,6 +2,7 @@
 
 #include "DesignSystem/TextLabel.hpp"
 #include "DesignSystem/Theme.hpp"
+#include "LayoutSettle.hpp"
 #include "OffscreenRender.hpp"
 
 #include <QAbstractButton>
@@ -17,6 +18,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
+#include <cstdio>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -119,12 +121,20 @@ int roomBeside(const QWidget* label) {
     return best;
 }
 
-void settle() {
+// A few passes of the event loop for the timers a change starts, then until
+// the window's layout holds still: on a busy machine a relayout posted by the
+// last change may not have run after the fixed time, and a picture taken
+// then shows a card still at its former height.
+void settle(QWidget& window) {
     QCoreApplication::sendPostedEvents();
     QElapsedTimer clock;
     clock.start();
     while (clock.elapsed() < 30) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     QCoreApplication::sendPostedEvents();
+    // A live screen may keep moving (a clock, a growing list): its picture
+    // is then of whatever moment, as before.
+    if (!settleLayout(window, std::chrono::seconds(2)))
+        std::fprintf(stderr, "screen sweep: the layout still moved after 2 s\n");
 }
 
 struct Shot {
@@ -145,14 +155,14 @@ Shot host(const std::function<QWidget*(QWidget*)>& make, Appearance appearance, 
     column->addWidget(shot.screen);
     window.resize(width, 600);
     window.show();
-    settle();
+    settle(window);
     auto layOut = [&] {
         column->activate();
         int height = window.hasHeightForWidth() ? window.heightForWidth(width) : window.sizeHint().height();
         height = std::clamp(std::max(height, window.minimumSizeHint().height()), 100, options.maxHeight);
         window.resize(width, height);
         column->activate();
-        settle();
+        settle(window);
     };
     layOut();
     if (options.prepare) {
@@ -285,9 +295,9 @@ void sweepScreen(const QString& folder, const QString& name, const std::function
         }
         Shot shot = host(make, Appearance::light, width, options);
         Theme::apply(*shot.window, Appearance::dark);
-        settle();
+        settle(*shot.window);
         shot.window->layout()->activate();
-        settle();
+        settle(*shot.window);
         QImage switched = picture(*shot.window);
         saveScreenshot(switched, folder, QString("%1-%2-switched").arg(name).arg(width), Appearance::dark);
         if (options.compareSwitched) {
