@@ -97,4 +97,8 @@ if [ $status -ne 0 ]; then
   echo "clang-tidy: findings above (${#files[@]} of $total files looked at)" >&2
   exit 1
 fi
-echo "clang-tidy: no findings in $total files (${#files[@]} looked at, the others as they passed before)"
+if [ ${#files[@]} -eq "$total" ]; then
+  echo "clang-tidy: no findings in $total files"
+else
+  echo "clang-tidy: no findings in $total files (${#files[@]} looked at, the others as they passed before)"
+fi
