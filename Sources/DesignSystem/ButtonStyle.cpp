@@ -229,6 +229,30 @@ QString ButtonStyle::disclosureSheet(const QPalette& palette) {
         .arg(css(Theme::secondary(palette)), css(focusRingColor(palette)));
 }
 
+void ButtonStyle::makeSymbolButton(QToolButton& button, int symbolSize) {
+    button.setAutoRaise(true);
+    button.setFocusPolicy(Qt::StrongFocus);
+    button.setToolButtonStyle(Qt::ToolButtonIconOnly);
+    button.setIconSize(QSize(symbolSize, symbolSize));
+    // The ring's 2 px, then 3 px clear, around the symbol.
+    const int side = symbolSize + 2 * (2 + 3);
+    button.setFixedSize(side, side);
+    follow(button, &ButtonStyle::symbolButtonSheet);
+}
+
+QString ButtonStyle::symbolButtonSheet(const QPalette& palette) {
+    const QColor primary = Theme::primary(palette);
+    return QStringLiteral(
+               "QToolButton { border: 2px solid transparent; border-radius: %1px; background: transparent;"
+               " padding: 0px; outline: none; }"
+               "QToolButton:hover { background: %2; }"
+               "QToolButton:pressed { background: %3; }"
+               "QToolButton:focus { border-color: %4; }")
+        .arg(static_cast<int>(DS::Radius::small))
+        .arg(css(Theme::withOpacity(primary, 0.08)), css(Theme::withOpacity(primary, 0.16)),
+             css(focusRingColor(palette)));
+}
+
 void ButtonStyle::paintFocusRing(QPainter& painter, const QRectF& bounds, double radius, const QPalette& palette) {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);

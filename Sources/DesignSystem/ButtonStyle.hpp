@@ -42,6 +42,12 @@ struct ButtonStyle {
     // the window's palette.
     static void makeDisclosure(QToolButton& button);
     static QString disclosureSheet(const QPalette& palette);
+    // A tool button that shows only its symbol (refresh, search): flat, a
+    // faint fill under the pointer, and room between the symbol and the
+    // keyboard focus ring, which the platform look draws over the symbol's
+    // edge in a box the symbol's own size. The sheet follows the palette.
+    static void makeSymbolButton(QToolButton& button, int symbolSize);
+    static QString symbolButtonSheet(const QPalette& palette);
 };
 
 }  // namespace kestrava

@@ -83,15 +83,14 @@ ProbeTargetCard::ProbeTargetCard(LANSpeedModel& model, std::vector<HostSuggestio
     holder->addWidget(otherTarget_);
     right->addWidget(destination_);
     search_ = new QToolButton(controls);
-    search_->setAutoRaise(true);
-    search_->setFixedWidth(22);
+    ButtonStyle::makeSymbolButton(*search_, 16);
     paintSearchIcon();
     search_->setToolTip(QStringLiteral(
         "Procurar Kestrava Probe na rede (Ctrl+Shift+R). A tela também procura sozinha enquanto está aberta."));
     search_->setAccessibleName(QStringLiteral("Procurar Kestrava Probe"));
     right->addWidget(search_);
     searching_ = new ActivitySpinner(16, controls);
-    searching_->setFixedWidth(22);
+    searching_->setFixedWidth(search_->minimumWidth());  // no shift when one takes the other's place
     right->addWidget(searching_);
     searchShortcut_ = new QShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_R), this);
     searchShortcut_->setContext(Qt::WindowShortcut);

@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStyleOptionButton>
+#include <QToolButton>
 #include <algorithm>
 #include <cmath>
 #include <functional>
@@ -170,7 +171,8 @@ TEST_F(OtherTargetLookTest, TheCardsTextButtonsHaveOneRingClearOfTheirText) {
     };
     const Control controls[] = {
         {"other-target", none.get(), [](ProbeTargetCard& card) { return card.otherTargetLink(); }},
-        {"probe-name", chosen.get(), [](ProbeTargetCard& card) { return card.identity()->nameButton(); }}};
+        {"probe-name", chosen.get(), [](ProbeTargetCard& card) { return card.identity()->nameButton(); }},
+        {"search", chosen.get(), [](ProbeTargetCard& card) { return card.searchButton(); }}};
     for (const Control& control : controls)
         for (const AppearanceCase& c : appearanceCases)
             for (const int width : {480, 720, 1100, 1400}) {

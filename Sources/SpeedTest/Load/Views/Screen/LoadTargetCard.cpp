@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 
 #include "DesignSystem/ActivitySpinner.hpp"
+#include "DesignSystem/ButtonStyle.hpp"
 #include "DesignSystem/Logic/Feature.hpp"
 #include "DesignSystem/MenuButton.hpp"
 #include "DesignSystem/QualityBadge.hpp"
@@ -70,11 +71,9 @@ LoadTargetCard::LoadTargetCard(LoadTestModel& model, LANSpeedModel& lan, std::op
     identityBox_->installEventFilter(this);
 
     refresh_ = new QToolButton(this);
-    refresh_->setAutoRaise(true);
-    refresh_->setFixedWidth(22);
+    ButtonStyle::makeSymbolButton(*refresh_, 14);
     refresh_->setToolTip(q(LoadTargetTexts::refreshHelp));
     refresh_->setAccessibleName(q(LoadTargetTexts::refreshAccessibility));
-    refresh_->setFocusPolicy(Qt::StrongFocus);
     connect(refresh_, &QToolButton::clicked, this, [this] {
         // Returns at once; the LAN model reports what it finds.
         lan_.refreshProbes(context_, false);
@@ -153,7 +152,7 @@ void LoadTargetCard::arrange() {
     // never calls for the other arrangement.
     if (!refresh_ || !origin_ || !switch_) return;  // a request before the card is built
     const int gap = outer_->spacing();
-    int line = identityBox_->sizeHint().width() + gap + refresh_->sizeHint().width();
+    int line = identityBox_->sizeHint().width() + gap + refresh_->minimumWidth();
     bool menus = false;
     for (QWidget* w : std::initializer_list<QWidget*>{origin_, switch_})
         if (!w->isHidden()) {

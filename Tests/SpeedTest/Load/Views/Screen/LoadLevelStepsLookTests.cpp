@@ -1,9 +1,12 @@
-// The Expert level control's step buttons ("−1.000" … "+1.000") focused from
-// the keyboard: one ring around the button, clear of its text, in each
-// appearance, in the side-by-side and the stacked panel.
+// The Expert level control's step buttons ("−1.000" … "+1.000") and the
+// target card's refresh symbol focused from the keyboard: one ring around
+// the control, clear of its text or symbol, in each appearance.
 #include "LoadScreenFixture.hpp"
 
+#include <QToolButton>
+
 #include "DesignSystem/Card.hpp"
+#include "SpeedTest/Load/Views/Screen/LoadTargetCard.hpp"
 
 namespace kestrava::testing {
 namespace {
@@ -64,6 +67,45 @@ TEST_F(LoadLevelStepsLookTest, EachStepButtonFocusedByTabHasOneRingClearOfItsTex
                 const QRect area = box.adjusted(-8, -8, 8, 8);
                 test::expectOneFocusRing(plain, focused, area, text, test::textInk(plain, area).background, what);
             }
+            screen.reset();
+        }
+}
+
+TEST_F(LoadLevelStepsLookTest, TheRefreshSymbolFocusedHasOneRingClearOfIt) {
+    for (const test::AppearanceCase& c : test::appearanceCases)
+        for (const int width : {480, 1100}) {
+            const std::string what = std::string(c.name) + ", " + std::to_string(width);
+            screen = std::make_unique<LoadTestView>(*model, *lan, *selection, defaults, nullptr, nullptr);
+            Theme::apply(*screen, c.first);
+            screen->resize(width, 900);
+            screen->show();
+            QWidget* card = screen->targetCard();
+            QToolButton* refresh = screen->targetCard()->refreshButton();
+            ASSERT_TRUE(until([&] { return refresh->isVisibleTo(card) && refresh->isEnabled(); })) << what;
+            Theme::apply(*screen, c.shown);
+            until([] { return true; }, 50ms);
+            screen->activateWindow();
+            refresh->clearFocus();
+            QApplication::processEvents();
+            const QImage plain = test::renderSharp(*card);
+            refresh->setFocus(Qt::TabFocusReason);
+            QApplication::processEvents();
+            ASSERT_TRUE(refresh->hasFocus()) << what;
+            const QImage focused = test::renderSharp(*card);
+            if (width == 480)
+                test::saveScreenshot(focused.copy(test::sharpRect(refresh, card).adjusted(-40, -20, 40, 20)),
+                                     QStringLiteral("LoadTestView"), QStringLiteral("refresh-focus-%1").arg(c.name),
+                                     c.shown);
+            // The symbol: what stands out from the card inside the button.
+            const QRect box = test::sharpRect(refresh, card);
+            const QRect area = box.adjusted(-8, -8, 8, 8);
+            const QColor surface = test::textInk(plain, area).background;
+            QRect symbol;
+            for (int y = box.top(); y <= box.bottom(); ++y)
+                for (int x = box.left(); x <= box.right(); ++x)
+                    if (Theme::contrast(plain.pixelColor(x, y), surface) > 1.5) symbol |= QRect(x, y, 1, 1);
+            ASSERT_FALSE(symbol.isEmpty()) << what;
+            test::expectOneFocusRing(plain, focused, area, symbol, surface, what);
             screen.reset();
         }
 }
