@@ -128,6 +128,15 @@ void expectReadsMuted(const TextInk& enabled, const TextInk& disabled, const std
     EXPECT_LT(disabled.contrast, std::min(enabled.contrast, ceiling)) << what << " does not look disabled";
 }
 
+QRect inkBounds(const QImage& image, const QRect& rect, const QColor& surface, double above) {
+    QRect ink;
+    const QRect inside = rect.intersected(image.rect());
+    for (int y = inside.top(); y <= inside.bottom(); ++y)
+        for (int x = inside.left(); x <= inside.right(); ++x)
+            if (Theme::contrast(image.pixelColor(x, y), surface) > above) ink |= QRect(x, y, 1, 1);
+    return ink;
+}
+
 void expectOneFocusRing(const QImage& plain, const QImage& focused, const QRect& area, const QRect& text,
                         const QColor& surface, const std::string& what) {
     const auto drawn = [&](int x, int y) {

@@ -38,6 +38,10 @@ struct TextInk {
     double contrast = 1;  // WCAG ratio of the two
 };
 TextInk textInk(const QImage& image, const QRect& rect);
+// The smallest rectangle holding every pixel of `rect` in `image` that stands
+// out from `surface` by more than the WCAG ratio `above`: a control's text
+// or symbol, as drawn. Empty when nothing does.
+QRect inkBounds(const QImage& image, const QRect& rect, const QColor& surface, double above = 1.5);
 // Where `widget` lies in the picture renderSharp made of `window`, its ancestor.
 QRect sharpRect(const QWidget* widget, const QWidget* window);
 

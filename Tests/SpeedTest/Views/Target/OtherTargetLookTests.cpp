@@ -197,10 +197,7 @@ TEST_F(OtherTargetLookTest, TheCardsTextButtonsHaveOneRingClearOfTheirText) {
                 // The ring is what focus adds to the picture, looked for a little around the control too.
                 const QRect area = sharpRect(button, &host.window()).adjusted(-8, -8, 8, 8);
                 const QColor background = textInk(plain, area).background;
-                QRect text;
-                for (int y = area.top(); y <= area.bottom(); ++y)
-                    for (int x = area.left(); x <= area.right(); ++x)
-                        if (contrast(plain.pixelColor(x, y), background) > 1.5) text |= QRect(x, y, 1, 1);
+                const QRect text = inkBounds(plain, area, background);
                 ASSERT_FALSE(text.isEmpty()) << what;
                 expectOneFocusRing(plain, focused, area, text, background, what);
             }

@@ -58,10 +58,7 @@ TEST_F(LoadLevelStepsLookTest, EachStepButtonFocusedByTabHasOneRingClearOfItsTex
                 const QRect box = test::sharpRect(button, card);
                 const QRect inside = box.adjusted(6, 6, -6, -6);
                 const QColor fill = test::textInk(plain, inside).background;
-                QRect text;
-                for (int y = inside.top(); y <= inside.bottom(); ++y)
-                    for (int x = inside.left(); x <= inside.right(); ++x)
-                        if (Theme::contrast(plain.pixelColor(x, y), fill) > 2) text |= QRect(x, y, 1, 1);
+                const QRect text = test::inkBounds(plain, inside, fill, 2);
                 ASSERT_FALSE(text.isEmpty()) << what;
                 // The ring: what focus adds, looked for a little around the button too.
                 const QRect area = box.adjusted(-8, -8, 8, 8);
@@ -100,10 +97,7 @@ TEST_F(LoadLevelStepsLookTest, TheRefreshSymbolFocusedHasOneRingClearOfIt) {
             const QRect box = test::sharpRect(refresh, card);
             const QRect area = box.adjusted(-8, -8, 8, 8);
             const QColor surface = test::textInk(plain, area).background;
-            QRect symbol;
-            for (int y = box.top(); y <= box.bottom(); ++y)
-                for (int x = box.left(); x <= box.right(); ++x)
-                    if (Theme::contrast(plain.pixelColor(x, y), surface) > 1.5) symbol |= QRect(x, y, 1, 1);
+            const QRect symbol = test::inkBounds(plain, box, surface);
             ASSERT_FALSE(symbol.isEmpty()) << what;
             test::expectOneFocusRing(plain, focused, area, symbol, surface, what);
             screen.reset();

@@ -245,10 +245,7 @@ TEST_F(CardFixture, TheExportMenuFocusedHasOneRingClearOfItsSymbolAndText) {
             const QRect box = test::sharpRect(button, &window);
             const QRect area = box.adjusted(-8, -8, 8, 8);
             const QColor surface = test::textInk(plain, area).background;
-            QRect ink;
-            for (int y = box.top(); y <= box.bottom(); ++y)
-                for (int x = box.left(); x <= box.right(); ++x)
-                    if (Theme::contrast(plain.pixelColor(x, y), surface) > 1.5) ink |= QRect(x, y, 1, 1);
+            const QRect ink = test::inkBounds(plain, box, surface);
             ASSERT_FALSE(ink.isEmpty()) << what;
             EXPECT_LT(ink.left() - box.left(), box.width() / 3) << what << ": the symbol is missing";
             test::expectOneFocusRing(plain, focused, area, ink, surface, what);
