@@ -19,7 +19,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto again = nlohmann::json::parse(nlohmann::json(targets).dump()).get<std::vector<LANTarget>>();
     FUZZ_CHECK(again == targets);
     for (const auto& target : targets) {
-        FUZZ_CHECK(!target.isProbe || *target.isProbe);  // true or absent, never false
+        // A stored false is kept as read (the round trip above); one built
+        // here stores only true, never false.
+        const LANTarget built(target.host, target.port, target.https, target.name, target.isProbe.value_or(false));
+        FUZZ_CHECK(!built.isProbe || *built.isProbe);
+        FUZZ_CHECK(built.isProbe.value_or(false) == target.isProbe.value_or(false));
         FUZZ_CHECK(!target.id().empty());
         (void)target.urlText();
     }
