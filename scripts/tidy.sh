@@ -24,18 +24,22 @@ clang=$(command -v clang++-14 || command -v clang++ || true)
 [ "$cache" = off ] || mkdir -p "$cache"
 keys=$(mktemp)
 log=$(mktemp)
-trap 'rm -f "$log" "$keys"' EXIT
+count=$(mktemp)
+trap 'rm -f "$log" "$keys" "$count"' EXIT
 # Generated sources (moc, rcc) lie in the build folder and are left out. Prints
-# the files to look at; writes "file<TAB>key" to $keys for each.
-mapfile -t files < <(python3 - "$build/compile_commands.json" "$PWD" "$cache" "$clang" "$tidy" "$keys" <<'PY'
+# the files to look at; writes "file<TAB>key" to $keys for each, and how many
+# sources there are to $count.
+mapfile -t files < <(python3 - "$build/compile_commands.json" "$PWD" "$cache" "$clang" "$tidy" "$keys" "$count" <<'PY'
 import concurrent.futures, glob, hashlib, json, os, shlex, subprocess, sys
-database, root, cache, clang, tidy, keys = sys.argv[1:7]
+database, root, cache, clang, tidy, keys, count = sys.argv[1:8]
 sources = root + "/Sources/"
 entries, seen = [], set()
 for entry in json.load(open(database)):
     if entry["file"].startswith(sources) and entry["file"] not in seen:
         seen.add(entry["file"])
         entries.append(entry)
+with open(count, "w") as out:
+    out.write(f"{len(entries)}\n")
 if cache == "off":
     for e in entries:
         print(e["file"])
@@ -70,8 +74,7 @@ with open(keys, "w") as out:
         print(e["file"])
 PY
 )
-total=$(python3 -c 'import json, sys; print(len({e["file"] for e in json.load(open(sys.argv[1])) if e["file"].startswith(sys.argv[2])}))' \
-  "$build/compile_commands.json" "$PWD/Sources/")
+total=$(cat "$count")
 if [ ${#files[@]} -eq 0 ]; then
   echo "clang-tidy: no findings in $total files (all as they passed before)"
   exit 0
